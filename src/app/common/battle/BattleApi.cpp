@@ -1,5 +1,4 @@
 // The battle API: thin entries over the battle main object.
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
@@ -15,16 +14,6 @@ namespace vireo::battle {
 namespace {
 
 testing::HitReception gHitReception = nullptr;
-
-// The hit reception of the struck character comes with the hit code; until then no hit
-// lands (said once).
-std::int32_t absentHitReception(std::int32_t, std::int32_t, std::int32_t) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) {
-        debugPrintf("[battle] hit reception is not built yet: damage source hits do not land\n");
-    }
-    return 0;
-}
 
 BattleChara* charaOf(BattleMain& battle, std::int32_t handle) {
     BattleObject* object = battle.objectOf(handle);
@@ -71,12 +60,14 @@ bool canDamageSourceHit(std::int32_t chara, std::int32_t source) {
 }
 
 std::int32_t hitCharacter(std::int32_t chara, std::int32_t source, std::int32_t hitIndex, std::int32_t code,
-                          const Vector& contact, const Vector& position, const void* section) {
-    (void)code, (void)contact, (void)position, (void)section;
+                          const Vector& contact, const Vector& position, const BattleHitSection* section) {
     return locked(0, [&](BattleMain& battle) {
-        const BattleChara* c = charaOf(battle, chara);
-        if (c == nullptr || sourceOf(battle, source) == nullptr || !c->isJoined()) return 0;
-        return (gHitReception != nullptr ? gHitReception : absentHitReception)(chara, source, hitIndex);
+        BattleChara* c = charaOf(battle, chara);
+        BattleDamageSource* s = sourceOf(battle, source);
+        if (c == nullptr || s == nullptr || !c->isJoined()) return 0;
+        if (gHitReception != nullptr) return gHitReception(chara, source, hitIndex);
+        return c->hitDamageSource(*s, hitIndex, std::uint8_t(code), contact, position,
+                                  section);
     });
 }
 

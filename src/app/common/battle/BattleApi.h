@@ -6,6 +6,7 @@
 // battle update thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/battle/BattleHitResult.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
@@ -21,7 +22,7 @@ bool canDamageSourceHit(std::int32_t chara, std::int32_t source);
 // Lock. The hit reception's outcome (0 nothing, 1 evaded or blocked, 2 landed, 3 guarded)
 // for a character that takes part in the battle; 0 otherwise.
 std::int32_t hitCharacter(std::int32_t chara, std::int32_t source, std::int32_t hitIndex, std::int32_t code,
-                          const Vector& contact, const Vector& position, const void* section);
+                          const Vector& contact, const Vector& position, const BattleHitSection* section);
 // Lock. Stores a clip's value in the damage source.
 void setDamageSourceValue(std::int32_t source, std::int32_t value);
 // The player loses fraction x maximum hit points; below one point the hundredths carry until
@@ -60,7 +61,8 @@ FixedName getDefaultAbilityName();
 }  // namespace vireo::battle::BattleApi
 
 namespace vireo::battle::testing {
-// The hit reception that hitCharacter runs; null restores the built-in one.
+// A stand-in for the characters' hit reception that hitCharacter runs instead (for tests of
+// the damage sources alone); null restores the characters' own.
 using HitReception = std::int32_t (*)(std::int32_t chara, std::int32_t source, std::int32_t hitIndex);
 void setHitReception(HitReception reception);
 }  // namespace vireo::battle::testing

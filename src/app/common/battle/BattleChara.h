@@ -8,6 +8,7 @@
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleHitResult.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
@@ -52,6 +53,8 @@ struct BattleMemberInfo {
     FixedName specName{};
     std::uint32_t flags = 0;
 };
+
+class BattleDamageSource;
 
 class BattleChara : public BattleObject {
 public:
@@ -155,10 +158,140 @@ public:
     // ---- Hit points and Qvt (the parameters' own block comes with the parameters). ----
     std::int32_t getHp() const override { return hp; }
     std::int32_t getMaxHp() const { return maxHp; }
+    // ---- Hit points (BattleCharaHp.cpp). ----
     // The maximum stays at least 1; hit points follow it down.
     void setMaxHp(std::int32_t value);
-    // Clamped to minHp..maxHp.
-    void setHp(std::int32_t value);
+    // Clamped to minHp..maxHp (heldHp within 0..maximum while flag 67 holds the hit points);
+    // the fraction restarts. quiet refreshes the band without its notices and thresholds,
+    // snapshot takes the fill ratio.
+    void setHp(std::int32_t value, bool quiet = false, bool snapshot = false);
+    // A signed change within the lowest (minHp, 0 while the battle ignores it) and the
+    // maximum; an open overkill window holds 1 hit point (force passes it). The change
+    // applied; 0 for a loss in the battle's no-damage mode.
+    std::int32_t changeHp(std::int32_t amount, bool force = false);
+    // Regeneration and poison from parameter 2 over a frame of ms gauge milliseconds, in
+    // hundredths carried by hpFraction.
+    void regenerate(std::int32_t ms);
+    // What a status's kind does to the character when it is added and removed (reason 8: the
+    // countdown ran out). Both answer 0.
+    std::int32_t onStatusAdded(const BattleCharaStatusEffect& status, std::int32_t reason);
+    std::int32_t onStatusRemoved(const BattleCharaStatusEffect& status, std::int32_t reason);
+    // Invincible, or a developer invincibility option covers the character's side.
+    bool isDamageInvincible() const;
+    // The affinity class of an element: 0 normal, 1 weak, 2 halved, 3 strongly resisted,
+    // 4 immune, 5 absorbed.
+    std::int32_t getElementAffinity(std::int32_t element) const { return param.getElementClass(element); }
+    // Percent of the maximum rounded up, 1..99 between empty and full.
+    std::int32_t getHpPercentCeil() const;
+
+    // ---- Death, revival and overkill (BattleCharaDeath.cpp). ----
+    // 0 once dead (or already dead), else the spec script's veto value.
+    std::int32_t die(std::int32_t killer, bool playMotion, std::int32_t dropArg);
+    // 1 when a dead character lives again, else 0 (always 0 in the no-damage mode).
+    std::int32_t revive(std::int32_t reviver, bool keepMotion, std::int32_t notice);
+    // Once (flag 139) for a defeated enemy: its money (unless the player holds auto ability
+    // 286) and, for a kill from the player's side, its GP (unless the player holds 285).
+    void giveDefeatRewards();
+    // The automatic revival: alive again with the share of the revival source (10 % without
+    // one), which is then launched on the character.
+    void autoRevive();
+    // Windows nest; closing the last one carries out a held death. Whether a window stays open.
+    bool setOverkillWindow(bool open);
+    void setSharedOverkillWindow(bool open, std::int32_t target);
+    // Breakable part slot 1..8: true when this damage destroyed it.
+    bool damagePart(std::int32_t slot, std::int32_t damage);
+    std::uint8_t overkillNesting = 0;
+    std::int32_t overkillTotal = 0;
+    std::int32_t overkillValue = 0;
+    std::int32_t hpBeforeKill = 0;
+    std::int32_t deathStamp = 0;
+
+    // ---- Reaction states and forced actions (BattleCharaReaction.cpp). Each entry ends the
+    // running action first; the reaction states are entered with force, so a second hit
+    // restarts them. ----
+    std::int32_t enterDamageReaction(const BattleHitResult& hit, std::int32_t reaction);
+    std::int32_t enterDamageNoMotion(const BattleHitResult& hit);
+    std::int32_t enterLaunched(bool keep);
+    void enterBreakReaction();
+    // The reaction of a hit the frame update settles: 1 while the death motion is skipped, a
+    // keep value above 99 as it is, else a launch or damage reaction 1.
+    std::int32_t chooseDamageReaction();
+    std::int32_t forceActionClip(const FixedName& clip, std::int32_t slot);
+    std::int32_t forceCurrentAbility(std::int32_t slot);
+    std::int32_t forceAbility(const FixedName& name, std::int32_t target, std::int32_t slot);
+    void forceAbilityInState(const FixedName& name, std::int32_t target, std::int32_t state);
+    std::int32_t executeForcedAbility();
+    // forceAbility at the lock target, marked as forced by a cinematic (flag 162).
+    void forceAbilityAfterReset(const FixedName& name);
+    void retire(bool request, bool extra);
+    std::int32_t cancelToIdle();
+    // On: this character and its partner are held in overkill windows (the character itself is
+    // invincible) while every other joined character except the player returns to idle.
+    void setAggressiveSequence(bool on, std::int32_t partner);
+    std::int32_t damageReactionStamp = 0;
+    std::uint8_t forcedCount = 0;
+    std::int32_t aggressivePartner = -1;
+
+    // ---- Hit reception (BattleCharaHitDamageSource.cpp and its steps). ----
+    // One hit of the source on this character: the outcome (0 nothing, 1 evaded or blocked,
+    // 2 landed, 3 guarded). section may be null; it is read only during the call.
+    std::int32_t hitDamageSource(BattleDamageSource& source, std::int32_t hitNumber, std::uint8_t callerCode,
+                                 const Varn::Kiva::Engine::Math::Vector& contact,
+                                 const Varn::Kiva::Engine::Math::Vector& contact2, const BattleHitSection* section);
+    // The same into a record the caller keeps.
+    std::int32_t receiveHit_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber,
+                             std::uint8_t callerCode, const Varn::Kiva::Engine::Math::Vector& contact,
+                             const Varn::Kiva::Engine::Math::Vector& contact2, const BattleHitSection* section);
+    void acceptHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool checkHitImmunity_(BattleHitResult& result, const db::BattleDamageSourceInfo& row);
+    // Evade and counter (BattleCharaHitEvade.cpp): the reaction ability of a successful roll
+    // goes to the result; an avoided hit answers outcome 1.
+    void checkEvadeAndCounter_(BattleHitResult& result, BattleDamageSource& source,
+                               const db::BattleDamageSourceInfo& row);
+    bool checkAutoEvade_(const BattleDamageSource& source, const db::BattleDamageSourceInfo& row) const;
+    bool tryEvade_(FixedName& reaction, const BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool tryCounter_(FixedName& reaction, const BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    bool tryReaction_(FixedName& reaction, const db::BattleDamageSourceInfo& row, bool counter);
+    void guardHit_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row);
+    void applyHitDamage_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                         std::int32_t amount);
+    void grantHitRewards_(BattleHitResult& result, BattleDamageSource& source, bool sectionBroke);
+    void spawnHitGenerateDamageSource_(BattleHitResult& result, BattleDamageSource& source,
+                                       const db::BattleDamageSourceInfo& row);
+    // Status slots of a hit (BattleCharaHitStatus.cpp).
+    void checkStatusEffectHit_(BattleHitResult& result, BattleDamageSource& source,
+                               const db::BattleDamageSourceInfo& row, std::int32_t hitNumber);
+    bool rollHitStatusEffects_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber);
+    void applyHitStatusEffects_(BattleHitResult& result, BattleDamageSource& source,
+                                const db::BattleDamageSourceInfo& row);
+    // 1..4 or -2 applied, -3 refused and recorded, -4 not applied (also for a slot that did not
+    // land); outId receives the new status's id or -1.
+    std::int32_t applyStatusEffectFromHit_(std::int32_t* outId, std::uint32_t id, const db::BattleDamageSourceInfo& row,
+                                           std::int32_t slot, const db::StatusEffectInfo& record, bool landed,
+                                           BattleDamageSource& source, std::int32_t applyMode,
+                                           BattleHitResult& result);
+    std::int32_t computeBaseDamage_(BattleHitResult& result, BattleDamageSource& source, std::int32_t hitNumber);
+    std::int32_t computeFinalDamage_(BattleHitResult& result, BattleDamageSource& source,
+                                     const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, float base,
+                                     bool computeBase, std::int32_t breakAnswer);
+    FixedName lastHitAbility{};
+    FixedName lastHitRow{};
+    // The struck section of the hit being received (0 the body).
+    std::uint8_t hitPartSlot = 0;
+
+private:
+    // The common start of reactions, forced actions and the retire.
+    void tearDownAction_(bool keep, bool notify);
+    // A forced entry during the character's own time-stop technique ends the technique.
+    void guardTimeStop_(bool ability);
+    void setForcedMotionSlot_(std::int32_t slot);
+    // The spec scripts' hit events: the struck character's (16) and the attacker's (17).
+    void notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask);
+    // A one-shot effect of the hit reception on the character's scene object.
+    void playHitEffect_(const char* effect);
+
+public:
+    std::int32_t guardStamp = -kBattleStampLongAgo;
 
     // ---- Style auto abilities (the leader's only; others answer 0 or false). A style of -1
     // is the battle's current one; a style that resolves outside 0..2 answers 0 or false. ----

@@ -92,6 +92,9 @@ std::int32_t BattleChara::clearActionMotionSlots() {
 void BattleChara::enterGuardStance(bool secondMode) {
     if (testFlag(58) == 0) {
         setFlag(58);
+        // A new guard: its perfect window starts now and its reward may be given again.
+        guardStamp = getBattleTime();
+        clearFlag(156);
         if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 142, "BattleChara::enterGuardStance", 7, 1);
         for (std::int32_t kind : {171, 175, 176, 177, 178, 179, 180, 185, 186}) {
             if (!hasAutoAbility(kind, -1)) continue;

@@ -1,4 +1,4 @@
-// A battle character's hit points, its joins and leaves, battle start and release.
+// A battle character's joins and leaves, battle start and release.
 #include <app/common/battle/BattleChara.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -10,19 +10,6 @@ std::int32_t battleNowMs() {
     return battle != nullptr ? battle->battleTimeMs : 0;
 }
 }  // namespace
-
-void BattleChara::setMaxHp(std::int32_t value) {
-    maxHp = value < 1 ? 1 : value;
-    if (hp > maxHp) hp = maxHp;
-    runHpThresholdAutoAbilities();
-}
-
-void BattleChara::setHp(std::int32_t value) {
-    if (value > maxHp) value = maxHp;
-    if (value < minHp) value = minHp;
-    hp = value;
-    runHpThresholdAutoAbilities();
-}
 
 std::int32_t BattleChara::setJoined(std::int32_t joined) {
     const bool on = joined != 0;

@@ -404,7 +404,7 @@ std::int32_t BattleCharaParam::applyStatusEffectRow(std::int32_t* outId, std::in
     if (!damageSource.isEmpty() && battle != nullptr)
         record->damageSource = battle->createDamageSource(ownerHandle, source, damageSource, sourceAbility);
     takeSlot(record);
-    // The status side effects on hit points and motions come with their own code.
+    if (owner_ != nullptr) owner_->onStatusAdded(*record, applyMode);
     if (outId != nullptr) *outId = record->id;
     return record->id;
 }
@@ -446,6 +446,7 @@ std::int32_t BattleCharaParam::applyStatusEffect(std::int32_t* outId, const Fixe
     if (!damageSource.isEmpty() && battle != nullptr)
         record->damageSource = battle->createDamageSource(ownerHandle, source, damageSource, sourceAbility);
     takeSlot(record);
+    if (owner_ != nullptr) owner_->onStatusAdded(*record, applyMode);
     if (outId != nullptr) *outId = record->id;
     return record->id;
 }
@@ -495,7 +496,7 @@ std::int32_t BattleCharaParam::applyStatusEffectChain(std::int32_t* outId, std::
 
 void BattleCharaParam::removeStatusEffect(BattleCharaStatusEffect* record, std::int32_t reason,
                                           std::int32_t argument, const FixedName& name, bool followChain) {
-    (void)reason, (void)argument, (void)name;
+    (void)argument, (void)name;
     BattleMain* battle = BattleMain::instance();
     while (record != nullptr) {
         if (record->isEndurance())
@@ -515,9 +516,9 @@ void BattleCharaParam::removeStatusEffect(BattleCharaStatusEffect* record, std::
         }
         freeSlot(record);
         if ((record->flags & BattleCharaStatusEffect::kCounting) != 0) --countingCount_;
-        // The removal side effects on hit points and motions come with their own code.
         addModifierAmounts(record, false);
         recomputeModifierRows(record);
+        if (owner_ != nullptr) owner_->onStatusRemoved(*record, reason);
         if (record->damageSource != -1 && battle != nullptr) battle->releaseDamageSource(record->damageSource);
         BattleCharaStatusEffect* next = followChain && battle != nullptr ? battle->getStatusEffect(record->chainNext) : nullptr;
         // A chain link left in the list of another character is not followed.

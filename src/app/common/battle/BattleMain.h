@@ -361,6 +361,33 @@ public:
     // The characters a numbered query finds for a character, up to capacity into out (out may
     // be null to count). The queries come with the battle's targeting; until then none is found.
     std::int32_t queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out, std::int32_t capacity);
+    // ---- Hit and death services (BattleMainCharaServices.cpp). ----
+    // The battle's damage expression over its seven arguments (row id, attacker, character,
+    // attack, magic, power, 0); 0 while the expression's class is not loaded (said once).
+    std::int32_t calcDamage(const std::int32_t (&args)[7]);
+    // The status duration expression in milliseconds over (attacker, seconds, coefficient, 0,
+    // character); 0 while the class is not loaded (said once).
+    std::int32_t calcEnchantTime(const std::int32_t (&args)[5]);
+    // Deaths and revivals of characters, counted for the battle's end check and result.
+    void notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer);
+    void notifyRevival(std::int32_t chara, std::int32_t notice);
+    // Whether a held death may not be carried out now (the no-death mode; the cinematic and
+    // finish checks come with the battle's end).
+    bool deathsForbidden() const { return noDeathMode; }
+    // The controller feedback of this frame keeps the highest level of each of its two motors.
+    void requestControllerFeedback(std::int32_t low, std::int32_t high);
+    // The scaling table's attack and magic factors for enemy level scaling (1 and 1 without a
+    // table) and the scaling level (0 without one).
+    float scalingFactor(std::int32_t column) const { (void)column; return 1.0f; }
+    std::int32_t scalingLevel() const { return 0; }
+    bool noDamageMode = false;
+    bool noDeathMode = false;
+    bool ignoreMinHp = false;
+    std::int32_t deathNotices = 0;
+    std::int32_t revivalNotices = 0;
+    std::int32_t feedbackLevels[2] = {};
+    std::int32_t gpTotal = 0;
+    std::int32_t moneyTotal = 0;
     BattleUiManager* uiManager = nullptr;
     BattleEventLog eventLog;
     // Adds an entry to the debug event log under `lock`; dropped when 64 wait.

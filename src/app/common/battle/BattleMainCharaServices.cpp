@@ -3,6 +3,8 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/VmContext.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -38,6 +40,51 @@ std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle
                     unsigned(handle));
     }
     return 0;
+}
+
+namespace {
+
+constexpr const char* kExpressionClass = "btl/sys/ApiExpression";
+
+// The expression's answer; 0 without its class (said once per expression).
+template <int N>
+std::int32_t callExpression(const char* method, const std::int32_t (&args)[N], ::Varn::Kiva::Engine::SaidOnce& said) {
+    if (lang::java::JavaVm::classExists(kExpressionClass) == 0) {
+        if (said.First()) debugPrintf("[battle] %s is not loaded: %s answers 0\n", kExpressionClass, method);
+        return 0;
+    }
+    lang::java::VmHostArg hostArgs[N];
+    for (int i = 0; i < N; ++i) hostArgs[i] = {lang::java::kHostInt, static_cast<std::uint32_t>(args[i]), nullptr};
+    lang::java::VmSlot result{};
+    lang::java::JavaVm::callClassMethod(kExpressionClass, method, hostArgs, N, &result, lang::java::kHostInt);
+    return static_cast<std::int32_t>(result.value);
+}
+
+}  // namespace
+
+std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    return callExpression("apiCalcDamage", args, said);
+}
+
+std::int32_t BattleMain::calcEnchantTime(const std::int32_t (&args)[5]) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    return callExpression("apiCalcEnchantTime", args, said);
+}
+
+void BattleMain::notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer) {
+    (void)chara, (void)lastAttacker, (void)killer;
+    ++deathNotices;
+}
+
+void BattleMain::notifyRevival(std::int32_t chara, std::int32_t notice) {
+    (void)chara, (void)notice;
+    ++revivalNotices;
+}
+
+void BattleMain::requestControllerFeedback(std::int32_t low, std::int32_t high) {
+    if (low > feedbackLevels[0]) feedbackLevels[0] = low;
+    if (high > feedbackLevels[1]) feedbackLevels[1] = high;
 }
 
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {

@@ -165,6 +165,17 @@ public:
     virtual void onGaugeSpent() {}
     // The battle script bridge: event 41 with an ability pushed into a character's queue.
     virtual void onAbilityRequested(const FixedName& /*ability*/) {}
+    // A character's scene actor: damage reaction 1 or 2, whether it has a motion, a launch
+    // (false when it cannot be launched), a forced action clip at a motion slot with request
+    // flags, and whether it is in a mode (269 the no-reaction mode).
+    virtual void actorDamageReaction(std::int32_t /*object*/, std::int32_t /*reaction*/) {}
+    virtual bool actorHasMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
+    virtual bool launchActor(std::int32_t /*object*/, float /*height*/, float /*time*/) { return false; }
+    virtual void playActorClip(std::int32_t /*object*/, const FixedName& /*clip*/, std::int32_t /*slot*/,
+                               std::uint32_t /*flags*/) {}
+    virtual bool actorInMode(std::int32_t /*object*/, std::int32_t /*mode*/) { return false; }
+    // A motion by name on the actor; false when the actor refuses it (or there is none).
+    virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 

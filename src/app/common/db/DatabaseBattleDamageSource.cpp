@@ -147,6 +147,12 @@ const char* BattleDamageSourceFields<Source>::getHitGenerate() const {
 }
 
 template <class Source>
+const char* BattleDamageSourceFields<Source>::getHitGenerateSub() const {
+    const std::uint8_t* row = fieldRow();
+    return R::text(row, FI("sHitGenerateSub"));
+}
+
+template <class Source>
 FixedName BattleDamageSourceFields<Source>::getMultiHitUpgrade() const {
     const std::uint8_t* row = fieldRow();
     return R::listName(row, FI("s10MultiHitUpgrade"));

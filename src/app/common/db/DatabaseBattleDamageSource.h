@@ -36,6 +36,7 @@ public:
     void getEffectData(BattleDamageSourceEffectRequest* out, std::int32_t slot) const;
     const char* getHitReactArg3() const;
     const char* getHitGenerate() const;
+    const char* getHitGenerateSub() const;
     FixedName getMultiHitUpgrade() const;
     FixedName getBindCharaSpec() const;
     const char* getScriptId() const;

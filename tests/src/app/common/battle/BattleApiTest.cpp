@@ -62,10 +62,12 @@ TEST_F(ApiTest, HitsOnlyCharactersInTheBattle) {
     EXPECT_EQ(hitLog().size(), 1u);
     BattleApi::setDamageSourceValue(h, 77);
     EXPECT_EQ(source(h)->clipValue, 77);
-    // Without the test's reception no hit lands.
+    // Without the test's stand-in the character's own reception answers: the hit lands and,
+    // with no damage expression loaded, deals nothing.
     testing::setHitReception(nullptr);
     get(target)->setJoined(1);
-    EXPECT_EQ(BattleApi::hitCharacter(target, h, 1, 255, p, p, nullptr), 0);
+    EXPECT_EQ(BattleApi::hitCharacter(target, h, 1, 255, p, p, nullptr), 2);
+    EXPECT_EQ(get(target)->getHp(), 1000);
 }
 
 TEST_F(ApiTest, HandlesQueriesAndThePlayer) {

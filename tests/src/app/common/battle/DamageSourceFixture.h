@@ -111,9 +111,37 @@ public:
     void callSpecScriptEvent(const char*, std::int32_t, std::int32_t) override {}
     std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle, const std::int32_t* v,
                                            std::int32_t count) override {
-        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0});
-        return 0;
+        specEvents.push_back({event, handle, count > 1 ? v[0] : 0, count > 1 ? v[1] : 0, count > 3 ? v[3] : 0});
+        auto it = specAnswers.find(event);
+        return it != specAnswers.end() ? it->second : 0;
     }
+    // The draws the test lines up, each taken modulo the bound; 0 once they run out.
+    std::int32_t randomIndex(std::int32_t count) override {
+        if (draws.empty() || count <= 0) return 0;
+        const std::int32_t v = draws.front();
+        draws.erase(draws.begin());
+        return v % count;
+    }
+    std::vector<std::int32_t> draws;
+    std::map<std::int32_t, std::int32_t> specAnswers;
+    // The scene actors: reactions sent, the motions they have, launches allowed, clips played.
+    void actorDamageReaction(std::int32_t object, std::int32_t reaction) override {
+        actorReactions.push_back({object, reaction});
+    }
+    bool actorHasMotion(std::int32_t object, const char* motion) override {
+        return actorMotions.count({object, std::string(motion)}) != 0;
+    }
+    bool launchActor(std::int32_t, float, float) override { return launchable; }
+    bool requestActorMotion(std::int32_t object, const char* motion) override {
+        return actorMotions.count({object, std::string(motion)}) != 0;
+    }
+    void playActorClip(std::int32_t object, const FixedName& clip, std::int32_t, std::uint32_t) override {
+        clips.push_back({object, std::string(clip.chars, strnlen(clip.chars, 16))});
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> actorReactions;
+    std::set<std::pair<std::int32_t, std::string>> actorMotions;
+    bool launchable = false;
+    std::vector<std::pair<std::int32_t, std::string>> clips;
 
     // Scripts run on the script machine (else only recorded).
     bool realScripts = false;
@@ -138,7 +166,7 @@ public:
     std::vector<std::pair<std::string, bool>> sounds;
     std::vector<std::int32_t> stoppedSounds;
     struct SpecEvent {
-        std::int32_t event, handle, v0, v1;
+        std::int32_t event, handle, v0, v1, v3;
     };
     std::vector<SpecEvent> specEvents;
 };

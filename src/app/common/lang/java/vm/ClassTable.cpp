@@ -32,6 +32,8 @@ int g_bucketTail[kClassNameBuckets];
 int g_nextInBucket[kMaxClasses];
 ThreadUtil::MutexEx g_tableLock;
 std::once_flag g_initOnce;
+// Until the table exists its bucket heads read 0, not "empty": lookups find nothing then.
+std::atomic<bool> g_tableReady{false};
 std::atomic<bool> g_staticInitEnabled{true};
 std::atomic<VmContext*> g_staticInitContext{nullptr};
 
@@ -232,6 +234,7 @@ void initClassTable() {
         std::fill(std::begin(g_bucketTail), std::end(g_bucketTail), -1);
         ThreadUtil::MutexEx::prepare(&g_tableLock);
         ThreadUtil::MutexEx::create(&g_tableLock);
+        g_tableReady.store(true, std::memory_order_release);
     });
 }
 
@@ -280,7 +283,7 @@ int slotOfClass(const ClassRecord* c) {
 }
 
 ClassRecord* findClass(const char* name) {
-    if (!name) return nullptr;
+    if (!name || !g_tableReady.load(std::memory_order_acquire)) return nullptr;
     return findInIndex(name, nameHash(name));
 }
 
@@ -292,6 +295,7 @@ int loadedClassCount() {
 
 int classSlotsInNameOrder(int* out, int capacity) {
     int n = 0;
+    if (!g_tableReady.load(std::memory_order_acquire)) return 0;
     for (int b = 0; b < kClassNameBuckets; ++b)
         for (int s = g_bucketHead[b]; s >= 0 && n < capacity; s = g_nextInBucket[s]) out[n++] = s;
     return n;

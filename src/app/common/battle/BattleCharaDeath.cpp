@@ -1,0 +1,224 @@
+// A battle character's death, revival and the overkill window that holds a death back.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace vireo::battle {
+
+namespace {
+
+std::int32_t nowMs() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->battleTimeMs : 0;
+}
+
+BattleChara* charaAt(std::int32_t handle) {
+    if (handle == -1) return nullptr;
+    BattleObject* object = BattleMain::getBattleObject(handle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
+constexpr std::int32_t kDeadState = 18;
+constexpr std::int32_t kRisingState = 42;
+constexpr std::int32_t kEventDeathVeto = 32;
+constexpr std::int32_t kEventDied = 13;
+constexpr std::int32_t kEventRevived = 14;
+constexpr const char* kAutoReviveLabel = "mw110_01";
+
+}  // namespace
+
+std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t dropArg) {
+    (void)dropArg;  // the defeat drop bonus comes with the item drops
+    if (testFlag(4) != 0) return 0;
+    if (testFlag(52) != 0) {
+        const std::int32_t veto = callScriptEventValue(kEventDeathVeto, killer, lastAttacker, 0, 0);
+        if (veto != 0) return veto;
+    }
+    if (statusActive(37)) setFlag(132);
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr) battle->notifyDeath(handle(), lastAttacker, killer);
+    setFlag(4);
+    if (testFlag(52) != 0) callScriptEventValue(kEventDied, killer, lastAttacker, 0, 0);
+    param.removeAllStatusEffects(false);
+    heldStatus27Time = 0;
+    endActionState();
+    if (BattleChara* attacker = charaAt(lastAttacker)) attacker->lastDefeated = handle();
+    abilityQueue.cancelAll(0);
+    if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
+    if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
+    deathStamp = nowMs();
+    // The party state notice for the player's side comes with the battle's end checks.
+    if (isEnemyGroup()) giveDefeatRewards();
+    qvt = 0;
+    if (testFlag(149) != 0) {
+        overheatAmount = 0;
+        endOverheat();
+        overheatRatio = 0.0f;
+    }
+    // Bodies of the player's side stay; enemies fade out (the fade comes with the actor).
+    if (isPlayerGroup()) setFlag(42);
+    // A body-part parent takes its living parts with it.
+    if (isPartKind1()) {
+        for (std::int32_t i = 1; i < 8; ++i) {
+            BattleChara* part = charaAt(linkHandles[i]);
+            if (part != nullptr && part->testFlag(4) == 0) {
+                part->setLastAttacker(handle());
+                part->die(handle(), playMotion, 0);
+            }
+        }
+    }
+    clearFlag(103);
+    setActionState(kDeadState, true);
+    return 0;
+}
+
+std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int32_t notice) {
+    (void)reviver, (void)keepMotion;
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr && battle->noDamageMode) return 0;
+    if (testFlag(4) == 0) return 0;
+    for (std::int32_t f : {4, 42, 84, 85, 132, 27}) clearFlag(f);
+    setActionState(kRisingState, true);
+    if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
+    if (battle != nullptr) battle->notifyRevival(handle(), notice);
+    setLastAttacker(-1);
+    setReviveSeal(false);
+    return 1;
+}
+
+void BattleChara::autoRevive() {
+    if (revive(-1, false, 1) == 0) return;
+    // The revival source: the model's own form of the label, else the label, else the empty one.
+    db::BattleDamageSourceInfo row;
+    FixedName label{};
+    std::int32_t type = 0;
+    FixedName model{};
+    if (battleServices().charaSpec(currentSpecName, &type, &model) && !model.isEmpty()) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.16s_%s", model.chars, kAutoReviveLabel);
+        label = FixedName::fromText(text);
+    }
+    bool found = !label.isEmpty() && row.assign(label);
+    if (!found) {
+        label = FixedName::fromText(kAutoReviveLabel);
+        found = row.assign(label);
+    }
+    if (!found) {
+        label = FixedName{};
+        found = row.assign(label);
+    }
+    if (!found)
+        reportDebugError(nullptr, __FILE__, __LINE__, 19, "ダメージそーすラベル<%s>が見つかりません", kAutoReviveLabel);
+    std::int32_t percent = 10;
+    if (found && row.getExEff(0) == 122) percent = row.getExEffTime(0);
+    std::int32_t value = percent < 100 ? std::int32_t(std::int64_t(maxHp) * percent / 100) : maxHp;
+    if (value < 1) value = 1;
+    setHp(value, false, true);
+    // The healed amount over the character comes with the HUD.
+    BattleMain* battle = BattleMain::instance();
+    if (found && battle != nullptr) battle->createDamageSource(handle(), -1, label, FixedName{});
+    clearFlag(132);
+    param.removeStatusOfKind(37, 0);
+}
+
+void BattleChara::giveDefeatRewards() {
+    if (testFlag(139) != 0) return;
+    BattleMain* battle = BattleMain::instance();
+    const BattleChara* player = battle != nullptr ? charaAt(battle->playerHandle) : nullptr;
+    const db::BattleConstants constants;
+    const std::int32_t difficulty = db::getDifficulty();
+    // The item drops and the enemy information value come with their records.
+    if (testFlag(76) == 0 && specHandle.isBound() && !(player != nullptr && player->hasAutoAbility(286, -1))) {
+        // The battle's scale table (row 3) comes with the battle tables: its factor is 1.
+        double factor = 1.0;
+        if (difficulty == 2) factor += constants.getHdDvDrRate() - 1.0;
+        if (battleServices().isDeathZoneBattle()) factor *= constants.getDZDovinRate();
+        const std::int32_t money = std::int32_t(std::llround(double(specHandle.getDropDovin()) * factor));
+        if (money > 0) {
+            db::addDovin(money);
+            if (battle != nullptr) battle->moneyTotal += money;
+        }
+    }
+    const BattleChara* killer = charaAt(overkillAttacker);
+    const std::int32_t gpValue = specHandle.isBound() ? std::int32_t(specHandle.getGainLp()) : 0;
+    if (player != nullptr && !player->hasAutoAbility(285, -1) && testFlag(76) == 0 && gpValue > 0 &&
+        killer != nullptr && !killer->isEnemyGroup()) {
+        const double rate = difficulty == 0 ? constants.getEsGetGpRate() : difficulty == 2 ? constants.getHdGetGpRate() : 1.0;
+        std::int32_t gp = std::int32_t(gpValue * rate);
+        if (gp < 1) gp = 1;
+        db::addGp(gp, -1);
+        if (battle != nullptr) battle->gpTotal += gp;
+    }
+    setFlag(139);
+}
+
+bool BattleChara::setOverkillWindow(bool open) {
+    if (open) {
+        if (overkillNesting < 255) ++overkillNesting;
+    } else if (overkillNesting > 0) {
+        --overkillNesting;
+    }
+    const bool nested = overkillNesting > 0;
+    if (nested == (testFlag(83) != 0)) return nested;
+    if (nested) {
+        setFlag(83);
+        clearFlag(84);
+        overkillTotal = 0;
+        overkillValue = 0;
+        return true;
+    }
+    if (testFlag(84) == 0) {
+        overkillTotal = 0;
+        overkillValue = 0;
+        clearFlag(83);
+        clearFlag(84);
+        return false;
+    }
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr && battle->noDamageMode) {
+        setFlag(133);
+    } else {
+        clearFlag(83);
+        changeHp(-hp, true);
+        setLastAttacker(overkillAttacker);
+        if (battle != nullptr && battle->deathsForbidden()) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 0x8000u | 14u, "オーバーキル処理をスキップ");
+        } else {
+            die(0, true, 0);
+        }
+    }
+    clearFlag(83);
+    clearFlag(84);
+    return false;
+}
+
+void BattleChara::setSharedOverkillWindow(bool open, std::int32_t target) {
+    if (open == (testFlag(113) != 0)) return;
+    open ? setFlag(113) : clearFlag(113);
+    if (BattleChara* other = charaAt(target)) other->setOverkillWindow(open);
+    setOverkillWindow(open);
+}
+
+bool BattleChara::damagePart(std::int32_t slot, std::int32_t damage) {
+    if (slot < 1 || slot > 8 || damage <= 0) return false;
+    if (additionalParts[slot - 1].type != 2) return false;
+    const std::uint32_t index = additionalParts[slot - 1].index;
+    if (index >= 8) return false;
+    BreakablePart& part = breakableParts[index];
+    if (part.hp <= 0) return false;
+    part.hp -= damage;
+    if (part.hp >= 1) return false;
+    part.hp = 0;
+    // The destruction clip is forced through the action clips, which the battle does not play
+    // yet: the part is marked destroyed without it.
+    reportDebugError(nullptr, __FILE__, __LINE__, 19, "パーツ破壊時のACCが見つかりません");
+    return true;
+}
+
+}  // namespace vireo::battle
