@@ -150,11 +150,7 @@ public:
             ++depth_;
             return;
         }
-        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
-        if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
-            !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
-            EnterContended(self);
+        Lock();
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
     }
@@ -164,6 +160,19 @@ public:
         if (owner_.load(std::memory_order_relaxed) != Self()) return;
         if (--depth_ != 0) return;
         owner_.store(0, std::memory_order_relaxed);
+        Unlock();
+    }
+
+    // Entry without the owner's bookkeeping, for callers that never enter twice and always
+    // leave what they entered; not to be mixed with Enter and Leave on one section.
+    void Lock() {
+        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+        if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
+            !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            EnterContended(Self());
+    }
+    void Unlock() {
         // Only the holder writes the entry word: releasing it is a store of the next entry.
         entry_.store(entry_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         const std::uint32_t waiters = waiters_.load(std::memory_order_relaxed);
@@ -203,6 +212,18 @@ public:
     ~ScopedTurnCriticalSection() { cs_.Leave(); }
     ScopedTurnCriticalSection(const ScopedTurnCriticalSection&) = delete;
     ScopedTurnCriticalSection& operator=(const ScopedTurnCriticalSection&) = delete;
+
+private:
+    TurnCriticalSection& cs_;
+};
+
+// Lock and Unlock of a turn section over a scope.
+class ScopedTurnLock {
+public:
+    explicit ScopedTurnLock(TurnCriticalSection& cs) : cs_(cs) { cs_.Lock(); }
+    ~ScopedTurnLock() { cs_.Unlock(); }
+    ScopedTurnLock(const ScopedTurnLock&) = delete;
+    ScopedTurnLock& operator=(const ScopedTurnLock&) = delete;
 
 private:
     TurnCriticalSection& cs_;

@@ -43,7 +43,7 @@ FixedAllocatorCompound::~FixedAllocatorCompound() {
 }
 
 void* FixedAllocatorCompound::Take() {
-    plat::os::ScopedTurnCriticalSection guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     if (!anchor_) return nullptr;
     unsigned char* record = LinkOf(anchor_);
     if (!record) return nullptr;  // the count only moves for records really handed out
@@ -56,7 +56,7 @@ void FixedAllocatorCompound::Return(void* record) {
     if (!record) return;
     if (!Contains(record))
         plat::os::fatal("FixedAllocatorCompound: record %p does not belong to this pool", record);
-    plat::os::ScopedTurnCriticalSection guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     auto* r = static_cast<unsigned char*>(record);
     SetLink(r, LinkOf(anchor_));
     SetLink(anchor_, r);
@@ -64,7 +64,7 @@ void FixedAllocatorCompound::Return(void* record) {
 }
 
 std::uint32_t FixedAllocatorCompound::GetInUse() const {
-    plat::os::ScopedTurnCriticalSection guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     return inUse_;
 }
 
