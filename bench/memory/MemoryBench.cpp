@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
     if (!gTrackedSpace) return 1;
     gTrackedSpace->SetHooks(mem::TagStatistics::OnAllocate, mem::TagStatistics::OnFree, mem::TagStatistics::OnResize);
     for (int i = 0; i < kMixLabels; ++i) {
-        std::snprintf(gMixLabelText[i], sizeof gMixLabelText[i], "Bench.Mix.Subsystem%02d.Part", i);
+        std::snprintf(gMixLabelText[i], sizeof gMixLabelText[i], "Bench.Mix.Subsystem%02d.Object", i);
         gMixLabels[i] = gMixLabelText[i];
         gTrackedSpace->Free(gTrackedSpace->Allocate(16, gMixLabels[i]));
     }
