@@ -2,6 +2,7 @@
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,45 @@ void cpuRelax() {
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               std::atomic<std::uint32_t>::is_always_lock_free, "the futex word must be a bare 32-bit word");
+
+std::uint32_t* futexWord(std::atomic<std::uint32_t>& word) {
+    return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+// Sleeps while word holds expected, at most timeoutNs when given (0: no limit); may return early.
+void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, std::uint64_t timeoutNs = 0) {
+    timespec limit{};
+    limit.tv_sec = static_cast<time_t>(timeoutNs / 1000000000u);
+    limit.tv_nsec = static_cast<long>(timeoutNs % 1000000000u);
+    syscall(SYS_futex, futexWord(word), FUTEX_WAIT_PRIVATE, expected, timeoutNs != 0 ? &limit : nullptr, nullptr, 0);
+}
+
+void futexWakeOne(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, futexWord(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+std::uint64_t monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+// How long a holder that keeps taking a turn section again may keep it while a waiter waits.
+constexpr std::uint64_t kTurnNs = 50000;
+// The awake waiter of a turn section polls this many times, a few pauses (about 0.1 us) apart,
+// before it waits for the turn to end, and again once it asks before it sleeps. A section found
+// free at two polls in a row without an entry in between is idle: a holder between two of its
+// calls takes it again in far less time.
+constexpr int kTurnPollRounds = 24;
+// Sleepers of a turn section and its asking waiter nap at most this long before they look
+// again: the holder's leave can miss them in the moment its release is on its way.
+constexpr std::uint64_t kSleeperNapNs = 2000000;
+constexpr std::uint64_t kAskerNapNs = 200000;
+constexpr int kTurnPausesPerPoll = 4;
+
+void turnPause() {
+    for (int i = 0; i < kTurnPausesPerPoll; ++i) cpuRelax();
+}
 
 }  // namespace
 
@@ -214,6 +254,147 @@ void CriticalSection::Sleep() {
                                              std::memory_order_relaxed))
                 return;
         syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakes_), FUTEX_WAIT_PRIVATE, 0u, nullptr, nullptr, 0);
+    }
+}
+
+bool TurnCriticalSection::TryEnter() {
+    const std::uintptr_t self = Self();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+        ++depth_;
+        return true;
+    }
+    std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+    if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
+        !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+}
+
+bool TurnCriticalSection::TakeIfFree(std::uint32_t& entry) {
+    while (!(entry & kHeld))
+        if (entry_.compare_exchange_weak(entry, entry | kHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+            turnStart_.store(monotonicNs(), std::memory_order_relaxed);
+            return true;
+        }
+    return false;
+}
+
+void TurnCriticalSection::EnterContended(std::uintptr_t self) {
+    // A holder that was asked to hand the section over waits behind the sleepers.
+    std::uintptr_t mark = self;
+    const bool yielded = yielder_.compare_exchange_strong(mark, 0, std::memory_order_relaxed);
+    for (;;) {
+        std::uint32_t waiters = waiters_.load(std::memory_order_relaxed);
+        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+        if (!(waiters & kAsked) && TakeIfFree(entry)) return;
+        if (!(waiters & kAwake) && !(yielded && waiters >= kSleeper)) {
+            if (waiters_.compare_exchange_weak(waiters, waiters | kAwake, std::memory_order_relaxed,
+                                               std::memory_order_relaxed))
+                break;
+            continue;
+        }
+        // Counted in before a last look, so that a leave from now on sees this sleeper.
+        waiters_.fetch_add(kSleeper, std::memory_order_seq_cst);
+        entry = entry_.load(std::memory_order_seq_cst);
+        if (!(entry & kHeld) && !(waiters_.load(std::memory_order_relaxed) & kAsked)) {
+            waiters_.fetch_sub(kSleeper, std::memory_order_relaxed);
+            continue;
+        }
+        // Woken, the waker made this thread the awake waiter; after a nap it looks again.
+        if (Sleep()) break;
+    }
+
+    // The awake waiter: takes the section once it finds it idle.
+    std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+    bool sawFree = false;
+    std::uint32_t freeEntry = 0;
+    for (int round = 0; round < kTurnPollRounds; ++round) {
+        if (!(entry & kHeld)) {
+            if (sawFree && entry == freeEntry) {
+                if (TakeIfFree(entry)) {
+                    waiters_.fetch_and(~kAwake, std::memory_order_relaxed);
+                    return;
+                }
+                continue;
+            }
+            sawFree = true;
+            freeEntry = entry;
+        } else {
+            sawFree = false;
+        }
+        turnPause();
+        entry = entry_.load(std::memory_order_relaxed);
+    }
+
+    // The holder keeps it busy: let its turn run out, then ask for the section.
+    const std::uint64_t now = monotonicNs();
+    const std::uint64_t end = turnStart_.load(std::memory_order_relaxed) + kTurnNs;
+    if (end > now && end - now <= kTurnNs)
+        futexWait(askerWakes_, askerWakes_.load(std::memory_order_relaxed), end - now);
+    waiters_.fetch_or(kAsked, std::memory_order_relaxed);
+
+    // Asking: nobody else takes the section now; the holder wakes this thread when it leaves.
+    constexpr std::uint32_t kMine = kAwake | kAsked | kAskerAsleep;
+    for (;;) {
+        for (int round = 0; round < kTurnPollRounds; ++round) {
+            entry = entry_.load(std::memory_order_relaxed);
+            if (TakeIfFree(entry)) {
+                waiters_.fetch_and(~kMine, std::memory_order_relaxed);
+                return;
+            }
+            turnPause();
+        }
+        const std::uint32_t wakes = askerWakes_.load(std::memory_order_acquire);
+        waiters_.fetch_or(kAskerAsleep, std::memory_order_seq_cst);
+        entry = entry_.load(std::memory_order_seq_cst);
+        if (TakeIfFree(entry)) {
+            waiters_.fetch_and(~kMine, std::memory_order_relaxed);
+            return;
+        }
+        futexWait(askerWakes_, wakes, kAskerNapNs);
+    }
+}
+
+void TurnCriticalSection::LeaveContended(std::uint32_t waiters) {
+    if (waiters & kAsked) {
+        // Asked for the section: this thread's next entry waits behind the others.
+        yielder_.store(Self(), std::memory_order_relaxed);
+        if (waiters & kAskerAsleep) {
+            waiters_.fetch_and(~kAskerAsleep, std::memory_order_relaxed);
+            askerWakes_.fetch_add(1, std::memory_order_release);
+            futexWakeOne(askerWakes_);
+        }
+        return;
+    }
+    // Nobody asleep, or a waiter awake that will take the section.
+    while (waiters >= kSleeper && !(waiters & kAwake)) {
+        if (waiters_.compare_exchange_weak(waiters, waiters | kAwake, std::memory_order_relaxed,
+                                           std::memory_order_relaxed)) {
+            wakes_.fetch_add(1, std::memory_order_release);
+            futexWakeOne(wakes_);
+            return;
+        }
+    }
+}
+
+bool TurnCriticalSection::Sleep() {
+    // Each sleeper takes itself off the count; a posted wake-up makes it the awake waiter.
+    for (bool napped = false;; napped = true) {
+        std::uint32_t posted = wakes_.load(std::memory_order_relaxed);
+        while (posted != 0)
+            if (wakes_.compare_exchange_weak(posted, posted - 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                waiters_.fetch_sub(kSleeper, std::memory_order_relaxed);
+                return true;
+            }
+        if (napped) {
+            waiters_.fetch_sub(kSleeper, std::memory_order_relaxed);
+            return false;
+        }
+        futexWait(wakes_, 0, kSleeperNapNs);
     }
 }
 

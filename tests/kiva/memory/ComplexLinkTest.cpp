@@ -183,6 +183,29 @@ TEST(ComplexLinkTiny, HeaderPlusThreeHeadersServesOnlyZeroByteRequests) {
     mem::DestroySpace(space);
 }
 
+// A class whose free blocks are all too small is passed over, and a block freed into it
+// later is found there again: first fit in ring order, whatever the class held before.
+TEST_F(ComplexLinkSpace, ClassOfSmallerBlocksIsPassedOverUntilAFittingBlockJoinsIt) {
+    void* a1 = Alloc(32);
+    Alloc(16);
+    void* a2 = Alloc(32);
+    Alloc(16);
+    void* b = Alloc(48);
+    Alloc(16);
+    space_->Free(a1);
+    space_->Free(a2);  // class 32-63 holds a2, a1: both too small for 48
+    void* x = Alloc(48);
+    EXPECT_NE(x, a1);
+    EXPECT_NE(x, a2);
+    EXPECT_GT(Addr(x), Addr(b));  // cut from the large block behind
+    EXPECT_NE(Alloc(48), a1);     // still passed over
+    space_->Free(b);              // a fitting block joins the class at its front
+    EXPECT_EQ(Alloc(48), b);
+    EXPECT_EQ(Alloc(32), a2);
+    EXPECT_EQ(Alloc(32), a1);
+    space_->Verify();
+}
+
 TEST_F(ComplexLinkSpace, LargestFreeIsTheBiggestBlockOfTheHighestClass) {
     std::vector<void*> blocks;
     for (int i = 0; i < 8; ++i) blocks.push_back(Alloc(i % 2 ? 1000 : 1200 + 40 * i));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,42 @@ TEST_F(TrackedSpace, LabelsAreCutToFiftyOneCharactersAndMatchedOnThem) {
     EXPECT_EQ(e->bytes, 48u);
     space_->Free(a);
     space_->Free(b);
+}
+
+// Labels are found by their text, whatever address carries it: one buffer holding two texts in
+// turn feeds two entries, and two copies of one text feed one.
+TEST_F(TrackedSpace, LabelsAreFoundByTextNotByAddress) {
+    char buffer[32] = "Kiva.Test.First";
+    const std::string copy = "Kiva.Test.First";
+    void* a = space_->Allocate(16, buffer);
+    std::strcpy(buffer, "Kiva.Test.Second");
+    void* b = space_->Allocate(32, buffer);
+    void* c = space_->Allocate(48, copy.c_str());
+    EXPECT_EQ(TagStatistics::Find(buffer), 2);
+    EXPECT_EQ(TagStatistics::Find(copy.c_str()), 1);
+    const mem::TagStatisticsEntry* first = Snapshot("Kiva.Test.First");
+    const mem::TagStatisticsEntry* second = Snapshot("Kiva.Test.Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->bytes, 64u);
+    EXPECT_EQ(first->liveBlocks, 2u);
+    EXPECT_EQ(second->bytes, 32u);
+    // A free is counted under the text the label holds when the block goes back.
+    space_->Free(b);
+    EXPECT_EQ(Snapshot("Kiva.Test.Second")->bytes, 0u);
+    std::strcpy(buffer, "Kiva.Test.First");
+    space_->Free(a);
+    space_->Free(c);
+    EXPECT_EQ(Snapshot("Kiva.Test.First")->bytes, 0u);
+    EXPECT_EQ(Snapshot("Kiva.Test.First")->liveBlocks, 0u);
+    mem::testing::ResetTagStatistics();
+    TagStatistics::SetDefaultSpaceTracked(true);
+    // After a reset the table starts again from entry 1.
+    void* d = space_->Allocate(16, copy.c_str());
+    EXPECT_EQ(TagStatistics::Find(copy.c_str()), 1);
+    std::strcpy(buffer, "Kiva.Test.Third");
+    EXPECT_EQ(TagStatistics::Find(buffer), -1);
+    space_->Free(d);
 }
 
 TEST_F(TrackedSpace, SnapshotIsSortedByteWise) {

@@ -189,6 +189,121 @@ TEST(OsSync, CriticalSectionHandsOffBetweenPollersSleepersAndTriers) {
     }
 }
 
+TEST(OsSync, TurnCriticalSectionIsRecursiveAndIgnoresALeaveByAnotherThread) {
+    TurnCriticalSection cs;
+    cs.Enter();
+    ASSERT_TRUE(cs.TryEnter());
+    std::atomic<int> seen{-1};
+    auto other = [&] {
+        cs.Leave();  // not the owner: nothing happens
+        seen = cs.TryEnter() ? 1 : 0;
+        if (seen == 1) cs.Leave();
+    };
+    std::thread(other).join();
+    EXPECT_EQ(0, seen.load());
+    cs.Leave();
+    std::thread(other).join();
+    EXPECT_EQ(0, seen.load());  // still held once
+    cs.Leave();
+    std::thread(other).join();
+    EXPECT_EQ(1, seen.load());
+}
+
+// Threads that take the section again at once, threads that come now and then, threads that
+// only try, recursion, and one holder that keeps it for milliseconds at a time (its waiters
+// ask and then sleep): none may enter while another is inside, no increment may be lost, and
+// every waiter must get in. A hang fails after a minute.
+TEST(OsSync, TurnCriticalSectionHandsOffBetweenHammerersVisitorsTriersAndALongHolder) {
+    TurnCriticalSection cs;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> finished{0};
+    long counter = 0;
+    constexpr int kThreads = 8, kRounds = 20000;
+    auto work = [&] {
+        if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+        ++counter;
+        inside.fetch_sub(1);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const int rounds = t == 0 ? 20 : kRounds;
+            for (int i = 0; i < rounds; ++i) {
+                if (t == 0) {
+                    ScopedTurnCriticalSection hold(cs);
+                    work();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                } else if (t == 1) {
+                    while (!cs.TryEnter()) std::this_thread::yield();
+                    work();
+                    cs.Leave();
+                } else if (t == 2) {
+                    ScopedTurnCriticalSection hold(cs);
+                    if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    work();
+                } else {
+                    ScopedTurnCriticalSection hold(cs);
+                    if (i % 64 == 0) {
+                        ScopedTurnCriticalSection again(cs);  // recursion under contention
+                        work();
+                    } else {
+                        work();
+                    }
+                }
+            }
+            finished.fetch_add(1);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (finished.load() < kThreads) {
+        ADD_FAILURE() << "a thread never got the section";
+        std::_Exit(1);
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_EQ(20 + long{kThreads - 1} * kRounds, counter);
+    EXPECT_TRUE(cs.TryEnter());
+    cs.Leave();
+}
+
+// Four threads that never let go of the section for long: each must still get its turns while
+// the others keep taking it, rather than wait until they stop. Fails after 30 seconds.
+TEST(OsSync, TurnCriticalSectionGivesEveryHammeringThreadItsTurns) {
+    TurnCriticalSection cs;
+    constexpr int kThreads = 4;
+    constexpr long kWanted = 300000;
+    std::atomic<bool> stop{false};
+    std::atomic<long> entries[kThreads] = {};
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                ScopedTurnCriticalSection hold(cs);
+                ++counter;
+                entries[t].fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    auto everyoneServed = [&] {
+        for (const auto& e : entries)
+            if (e.load() < kWanted) return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!everyoneServed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool served = everyoneServed();
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(served) << entries[0].load() << " " << entries[1].load() << " " << entries[2].load() << " "
+                        << entries[3].load();
+    long sum = 0;
+    for (const auto& e : entries) sum += e.load();
+    EXPECT_EQ(sum, counter);
+}
+
 TEST(OsInterlocked, ReturnConventions) {
     volatile std::int32_t v = 5;
     EXPECT_EQ(6, interlockedIncrement(&v));

@@ -1,5 +1,6 @@
 // Waitable objects: events (auto and manual reset), counting semaphores with a
-// maximum, recursive mutexes and critical sections. Waits take milliseconds or kInfinite.
+// maximum, recursive mutexes and critical sections (also one that passes in turns).
+// Waits take milliseconds or kInfinite.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -123,6 +124,109 @@ public:
 
 private:
     CriticalSection& cs_;
+};
+
+// Recursive critical section for data that several threads use in many short calls (memory
+// spaces, record pools). Uncontended, entering it costs one atomic operation and leaving it a
+// plain store. Under contention one waiter at a time stays awake and the others sleep, woken
+// one at a time in the order they slept. The awake waiter polls briefly and takes the section
+// when it finds it idle, which serves a holder that needs it now and then; a holder that takes
+// it again between two calls keeps it for a turn of about 50 microseconds, after which the
+// awake waiter asks for it and the holder hands it over at its next leave, then waits itself.
+// A section passed at every call would move its data and the callers' caches between
+// processors each time and keep every waiter's processor busy; passed in turns, the holder
+// runs at the speed of a thread alone and the waiters cost nothing while they wait. A leave
+// that misses a sleeper (its store can still be on its way when it looks) costs that sleeper
+// at most a short timed wait. The all-zero state is a free section.
+class TurnCriticalSection {
+public:
+    constexpr TurnCriticalSection() = default;
+    TurnCriticalSection(const TurnCriticalSection&) = delete;
+    TurnCriticalSection& operator=(const TurnCriticalSection&) = delete;
+
+    void Enter() {
+        const std::uintptr_t self = Self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        Lock();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    bool TryEnter();
+    // Leaving a section this thread does not hold does nothing.
+    void Leave() {
+        if (owner_.load(std::memory_order_relaxed) != Self()) return;
+        if (--depth_ != 0) return;
+        owner_.store(0, std::memory_order_relaxed);
+        Unlock();
+    }
+
+    // Entry without the owner's bookkeeping, for callers that never enter twice and always
+    // leave what they entered; not to be mixed with Enter and Leave on one section.
+    void Lock() {
+        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+        if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
+            !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            EnterContended(Self());
+    }
+    void Unlock() {
+        // Only the holder writes the entry word: releasing it is a store of the next entry.
+        entry_.store(entry_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        const std::uint32_t waiters = waiters_.load(std::memory_order_relaxed);
+        if (waiters != 0) LeaveContended(waiters);
+    }
+
+private:
+    // entry_: bit 0 held; the count of entries and leaves above it, so that a waiter can tell
+    // a section left idle from one taken again in the meantime. waiters_: bit 0 a waiter is
+    // awake (it polls, waits for the holder's turn to end or asks) and will take the section;
+    // bit 1 the awake waiter asks for the section, which nobody else takes then; bit 2 the
+    // asking waiter sleeps until the holder leaves; the bits above count the sleepers.
+    static constexpr std::uint32_t kHeld = 1;
+    static constexpr std::uint32_t kAwake = 1, kAsked = 2, kAskerAsleep = 4, kSleeper = 8;
+    static std::uintptr_t Self() {
+        static thread_local constinit char mark = 0;
+        return reinterpret_cast<std::uintptr_t>(&mark);
+    }
+    void EnterContended(std::uintptr_t self);
+    void LeaveContended(std::uint32_t waiters);
+    bool TakeIfFree(std::uint32_t& entry);
+    bool Sleep();
+
+    std::atomic<std::uint32_t> entry_{0};
+    std::atomic<std::uint32_t> waiters_{0};
+    std::atomic<std::uint32_t> wakes_{0};      // wake-ups posted to sleepers and not yet taken
+    std::atomic<std::uint32_t> askerWakes_{0};  // bumped to wake the asking waiter
+    std::atomic<std::uint64_t> turnStart_{0};  // when the holder took the section from waiters, ns
+    std::atomic<std::uintptr_t> owner_{0};
+    std::atomic<std::uintptr_t> yielder_{0};  // the last holder asked to hand the section over
+    std::uint32_t depth_ = 0;                 // touched by the owner only
+};
+
+class ScopedTurnCriticalSection {
+public:
+    explicit ScopedTurnCriticalSection(TurnCriticalSection& cs) : cs_(cs) { cs_.Enter(); }
+    ~ScopedTurnCriticalSection() { cs_.Leave(); }
+    ScopedTurnCriticalSection(const ScopedTurnCriticalSection&) = delete;
+    ScopedTurnCriticalSection& operator=(const ScopedTurnCriticalSection&) = delete;
+
+private:
+    TurnCriticalSection& cs_;
+};
+
+// Lock and Unlock of a turn section over a scope.
+class ScopedTurnLock {
+public:
+    explicit ScopedTurnLock(TurnCriticalSection& cs) : cs_(cs) { cs_.Lock(); }
+    ~ScopedTurnLock() { cs_.Unlock(); }
+    ScopedTurnLock(const ScopedTurnLock&) = delete;
+    ScopedTurnLock& operator=(const ScopedTurnLock&) = delete;
+
+private:
+    TurnCriticalSection& cs_;
 };
 
 }  // namespace plat::os

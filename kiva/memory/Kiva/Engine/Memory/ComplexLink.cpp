@@ -88,11 +88,27 @@ void ComplexLink::InsertAfter(Header* node, Header* block) {
 }
 
 void ComplexLink::InsertFront(Header* block) {
-    InsertAfter(Head(ClassOf(block->size)), block);
+    const std::uint32_t cls = ClassOf(block->size);
+    RaiseBound(cls, block->size);
+    InsertAfter(Head(cls), block);
 }
 
 void ComplexLink::InsertBack(Header* block) {
-    InsertAfter(Prev(Head((ClassOf(block->size) + 1) % kComplexLinkClassCount)), block);
+    const std::uint32_t cls = ClassOf(block->size);
+    RaiseBound(cls, block->size);
+    InsertAfter(Prev(Head((cls + 1) % kComplexLinkClassCount)), block);
+}
+
+std::uintptr_t ComplexLink::BoundOf(std::uint32_t cls) const {
+    return heads_[cls].PrevSize();
+}
+
+void ComplexLink::SetBound(std::uint32_t cls, std::uintptr_t bound) {
+    heads_[cls].prevSizeUsed = (bound << 1) | 1u;
+}
+
+void ComplexLink::RaiseBound(std::uint32_t cls, std::uintptr_t size) {
+    if (size > BoundOf(cls)) SetBound(cls, size);
 }
 
 void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag, const char* label) {
@@ -101,23 +117,31 @@ void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag,
     const std::uintptr_t a =
         std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
 
-    // First fit from the request's own class upwards; smaller classes are never visited.
+    // First fit from the request's own class upwards; smaller classes are never visited. A
+    // class whose blocks are all smaller than the request is passed over whole: the walk
+    // would visit each of them and take none.
     Header* block = nullptr;
     std::uintptr_t pad = 0;
-    for (Header* node = Next(Head(ClassOf(n))); node != Head(0); node = Next(node)) {
-        if (node->Used()) continue;  // a class head
-        // Headers sit on 16-byte boundaries, so the default alignment never pads (and a
-        // division per visited node would dominate the walk).
-        if (a > 16) {
-            const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
-            pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
-            // The front piece must hold a header of its own.
-            if (pad != 0 && pad < kHeader) pad += a;
+    for (std::uint32_t cls = ClassOf(n); cls < kComplexLinkClassCount && !block; ++cls) {
+        if (BoundOf(cls) < n) continue;
+        std::uintptr_t largest = 0;
+        Header* node = Next(Head(cls));
+        for (; !node->Used(); node = Next(node)) {  // up to the next class head
+            // Headers sit on 16-byte boundaries, so the default alignment never pads (and a
+            // division per visited node would dominate the walk).
+            if (a > 16) {
+                const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
+                pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
+                // The front piece must hold a header of its own.
+                if (pad != 0 && pad < kHeader) pad += a;
+            }
+            if (node->size >= pad + n) {
+                block = node;
+                break;
+            }
+            largest = std::max(largest, node->size);
         }
-        if (node->size >= pad + n) {
-            block = node;
-            break;
-        }
+        if (!block) SetBound(cls, largest);  // every block of the class seen: the bound is exact
     }
     if (!block) return nullptr;
 

@@ -76,7 +76,8 @@ private:
 
 // A complex-link block header. Used: {data size, previous size * 2 | 1, label, owner space}.
 // Free: {data size, previous size * 2, next in ring, previous in ring}. Ring heads have the
-// same shape with size 0 and the used bit set, so block walks never take them.
+// same shape with size 0 and the used bit set, so block walks never take them; in place of a
+// previous size a head holds a bound that no free block of its class exceeds.
 struct ComplexLinkBlockHeader {
     std::uintptr_t size;
     std::uintptr_t prevSizeUsed;
@@ -118,6 +119,9 @@ private:
     static void InsertAfter(ComplexLinkBlockHeader* node, ComplexLinkBlockHeader* block);
     void InsertFront(ComplexLinkBlockHeader* block);  // right after its class head
     void InsertBack(ComplexLinkBlockHeader* block);   // just before the next class head
+    std::uintptr_t BoundOf(std::uint32_t cls) const;
+    void SetBound(std::uint32_t cls, std::uintptr_t bound);
+    void RaiseBound(std::uint32_t cls, std::uintptr_t size);
     void WalkRing(const ComplexLinkBlockHeader* block, std::size_t limit);
 
     ComplexLinkBlockHeader heads_[kComplexLinkClassCount];

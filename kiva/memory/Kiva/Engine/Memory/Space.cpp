@@ -15,18 +15,15 @@ namespace Varn::Kiva::Engine::Memory {
 namespace {
 
 static_assert(sizeof(Space) <= kSpaceFrontSize, "the front object must fit before the module");
-static_assert(sizeof(plat::os::CriticalSection) <= 48 && alignof(plat::os::CriticalSection) <= 8);
+static_assert(sizeof(plat::os::TurnCriticalSection) <= 48 && alignof(plat::os::TurnCriticalSection) <= 8);
 static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 &&
               kComplexLinkModuleSize % 16 == 0);
 
-plat::os::CriticalSection& LockOf(unsigned char* storage) {
-    return *std::launder(reinterpret_cast<plat::os::CriticalSection*>(storage));
+// Calls hold the lock for a few hundred instructions at most, and threads that allocate
+// much do so in long runs of calls: the lock passes between them in turns.
+plat::os::TurnCriticalSection& LockOf(unsigned char* storage) {
+    return *std::launder(reinterpret_cast<plat::os::TurnCriticalSection*>(storage));
 }
-
-// Calls hold the lock for a few hundred instructions at most, so a waiter polls a hundred
-// rounds (a few microseconds) before it sleeps; polling longer only burns the processor
-// the holder may need when the machine is busy.
-constexpr std::uint32_t kLockSpinCount = 100;
 
 const char* OrUnknown(const char* text) {
     return text ? text : "Unknown";
@@ -110,7 +107,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
     space->dataSize_ = size != 0 ? size - header : 0;
     space->ownsMemory_ = owns;
     space->name_ = name;
-    new (space->lock_) plat::os::CriticalSection(kLockSpinCount);
+    new (space->lock_) plat::os::TurnCriticalSection();
     unsigned char* modulePlace = static_cast<unsigned char*>(memory) + kSpaceFrontSize;
     if (kind == kSystemHeap)
         space->module_ = new (modulePlace) SystemHeap();
@@ -121,7 +118,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
 
 void DestroySpace(Space* space) {
     if (!space) return;
-    LockOf(space->lock_).~CriticalSection();
+    LockOf(space->lock_).~TurnCriticalSection();
     // The module is not destroyed and blocks still allocated are left as they are.
     if (space->ownsMemory_) FreeBlock(space);
 }
@@ -129,7 +126,7 @@ void DestroySpace(Space* space) {
 void* Space::Allocate(std::size_t size, const AllocTag& tag) {
     void* data;
     {
-        plat::os::ScopedCriticalSection guard(LockOf(lock_));
+        plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
         data = module_->Allocate(this, size, tag, tag.label);
         if (data && allocHook_) allocHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
     }
@@ -139,7 +136,7 @@ void* Space::Allocate(std::size_t size, const AllocTag& tag) {
 
 void Space::Free(void* data) {
     if (!data) return;
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     if (freeHook_) freeHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
     module_->Free(this, data);
 }
@@ -149,7 +146,7 @@ void* Space::Reallocate(void* data, std::size_t newSize) {
     void* moved;
     const char* label;
     {
-        plat::os::ScopedCriticalSection guard(LockOf(lock_));
+        plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
         const std::uint32_t oldSize = module_->GetBlockSize(data);
         label = module_->GetBlockLabel(data);
         moved = module_->Reallocate(this, data, newSize);
@@ -162,35 +159,35 @@ void* Space::Reallocate(void* data, std::size_t newSize) {
 
 std::uint32_t Space::GetBlockSize(const void* data) {
     if (!data) return 0;
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     return module_->GetBlockSize(data);
 }
 
 const char* Space::GetBlockLabel(const void* data) {
     if (!data) return nullptr;
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     return module_->GetBlockLabel(data);
 }
 
 void Space::SetHooks(AllocHook allocHook, FreeHook freeHook, ResizeHook resizeHook) {
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     allocHook_ = allocHook;
     freeHook_ = freeHook;
     resizeHook_ = resizeHook;
 }
 
 std::uint32_t Space::GetFreeBytes() {
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     return module_->GetFreeBytes(this);
 }
 
 std::uint32_t Space::GetLowestFreeBytes() {
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     return module_->GetLowestFreeBytes(this);
 }
 
 std::uint32_t Space::GetLargestFree() {
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     return module_->GetLargestFree(this);
 }
 
@@ -199,7 +196,7 @@ std::uint32_t Space::GetKind() {
 }
 
 void Space::Verify() {
-    plat::os::ScopedCriticalSection guard(LockOf(lock_));
+    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     module_->Verify(this);
 }
 

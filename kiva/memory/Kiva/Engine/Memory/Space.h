@@ -107,7 +107,7 @@ private:
     AllocHook allocHook_ = nullptr;
     FreeHook freeHook_ = nullptr;
     ResizeHook resizeHook_ = nullptr;
-    alignas(8) unsigned char lock_[48];  // plat::os::CriticalSection, kept out of this header
+    alignas(8) unsigned char lock_[48];  // plat::os::TurnCriticalSection, kept out of this header
 };
 
 }  // namespace Varn::Kiva::Engine::Memory

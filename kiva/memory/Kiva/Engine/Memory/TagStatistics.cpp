@@ -27,19 +27,45 @@ std::atomic<bool> gDefaultTracked{false};
 std::atomic<bool> gVolatileTracked{false};
 std::atomic<int> gSpin{0};
 
-// A bare exchange loop: the hooks hold it for a few instructions only.
+// A bare exchange loop: the hooks hold it for a few instructions only. Waiters read the
+// flag until it looks free, so that they do not take its line from the holder; leaving is
+// a plain store.
 struct SpinGuard {
     SpinGuard() {
-        while (gSpin.exchange(1, std::memory_order_acquire) != 0) {
-        }
+        while (gSpin.exchange(1, std::memory_order_acquire) != 0)
+            while (gSpin.load(std::memory_order_relaxed) != 0) {
+            }
     }
-    ~SpinGuard() { gSpin.exchange(0, std::memory_order_release); }
+    ~SpinGuard() { gSpin.store(0, std::memory_order_release); }
 };
+
+// Where a label address was last found in the live table. Every call would otherwise compare
+// the label with each entry before its own; a hit is checked against its entry's text, and
+// entries never match the same label twice (a label is only added when none matches), so a
+// checked hit is the entry the full search finds. Guarded by the spin lock.
+constexpr std::uint32_t kLabelCacheSize = 256;
+struct LabelCacheEntry {
+    const char* label;
+    std::uint32_t index;
+};
+constinit LabelCacheEntry gLabelCache[kLabelCacheSize] = {};
+
+LabelCacheEntry& CacheSlot(const char* label) {
+    const std::uint64_t h = reinterpret_cast<std::uintptr_t>(label) * 0x9E3779B97F4A7C15ull;
+    return gLabelCache[h >> 56];
+}
 
 int FindLocked(const char* label) {
     if (!label) return 0;
+    LabelCacheEntry& slot = CacheSlot(label);
+    if (slot.label == label && slot.index < gLive.count &&
+        std::strncmp(gLive.entries[slot.index].label, label, kTagLabelLength) == 0)
+        return static_cast<int>(slot.index);
     for (std::uint32_t i = 1; i < gLive.count; ++i)
-        if (std::strncmp(gLive.entries[i].label, label, kTagLabelLength) == 0) return static_cast<int>(i);
+        if (std::strncmp(gLive.entries[i].label, label, kTagLabelLength) == 0) {
+            slot = LabelCacheEntry{label, i};
+            return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -60,6 +86,7 @@ void TagStatistics::OnAllocate(std::uint32_t size, const char* label) {
         e = TagStatisticsEntry{};
         std::strncpy(e.label, label, kTagLabelLength);
         e.label[kTagLabelLength] = '\0';
+        CacheSlot(label) = LabelCacheEntry{label, static_cast<std::uint32_t>(index)};
     }
     TagStatisticsEntry& e = gLive.entries[index];
     e.bytes += size;
@@ -118,6 +145,7 @@ void ResetTagStatistics() {
     {
         SpinGuard guard;
         gLive = MakeEmptyTable();
+        for (LabelCacheEntry& slot : gLabelCache) slot = LabelCacheEntry{};
     }
     gSnapshot = MakeEmptyTable();
     gDefaultTracked.store(false);

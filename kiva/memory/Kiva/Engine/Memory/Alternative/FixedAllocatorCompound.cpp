@@ -1,7 +1,6 @@
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
-#include <plat/os/Thread.h>
 
 #include <cstring>
 
@@ -19,28 +18,7 @@ void SetLink(unsigned char* record, unsigned char* next) {
     std::memcpy(record, &next, sizeof next);
 }
 
-// The holder needs a few dozen instructions; after that long it has most likely lost its
-// processor, so the waiter yields.
-constexpr int kSpinRounds = 30;
-
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
-
-void FixedAllocatorCompound::Guard::Wait(std::atomic<bool>& flag) {
-    for (int round = 0;; ++round) {
-        // Reads until the flag looks free, so that waiters do not steal its line from the holder.
-        if (!flag.load(std::memory_order_relaxed) && !flag.exchange(true, std::memory_order_acquire)) return;
-        if (round < kSpinRounds)
-            CpuRelax();
-        else
-            plat::os::yieldThread();
-    }
-}
 
 FixedAllocatorCompound::FixedAllocatorCompound(Space* space, std::uint32_t recordSize, std::size_t totalSize)
     : space_(space), recordSize_(recordSize) {
@@ -65,7 +43,7 @@ FixedAllocatorCompound::~FixedAllocatorCompound() {
 }
 
 void* FixedAllocatorCompound::Take() {
-    Guard guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     if (!anchor_) return nullptr;
     unsigned char* record = LinkOf(anchor_);
     if (!record) return nullptr;  // the count only moves for records really handed out
@@ -78,7 +56,7 @@ void FixedAllocatorCompound::Return(void* record) {
     if (!record) return;
     if (!Contains(record))
         plat::os::fatal("FixedAllocatorCompound: record %p does not belong to this pool", record);
-    Guard guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     auto* r = static_cast<unsigned char*>(record);
     SetLink(r, LinkOf(anchor_));
     SetLink(anchor_, r);
@@ -86,7 +64,7 @@ void FixedAllocatorCompound::Return(void* record) {
 }
 
 std::uint32_t FixedAllocatorCompound::GetInUse() const {
-    Guard guard(lock_);
+    plat::os::ScopedTurnLock guard(lock_);
     return inUse_;
 }
 

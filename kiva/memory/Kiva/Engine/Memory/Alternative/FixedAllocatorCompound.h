@@ -2,7 +2,8 @@
 // permanent anchor, so a pool of capacity N hands out at most N - 1 records. Take and
 // Return are safe from any thread (the pool's own lock).
 #pragma once
-#include <atomic>
+#include <plat/os/Sync.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,23 +32,9 @@ public:
     bool Contains(const void* record) const;
 
 private:
-    // Held for a handful of instructions, so a bare flag: taking it is one atomic exchange,
-    // releasing it one store. A waiter polls it, then yields its processor between polls.
-    class Guard {
-    public:
-        explicit Guard(std::atomic<bool>& flag) : flag_(flag) {
-            if (flag_.exchange(true, std::memory_order_acquire)) Wait(flag_);
-        }
-        ~Guard() { flag_.store(false, std::memory_order_release); }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-    private:
-        static void Wait(std::atomic<bool>& flag);
-        std::atomic<bool>& flag_;
-    };
-
-    mutable std::atomic<bool> lock_{false};
+    // Held for a handful of instructions by threads that take and return records in long
+    // runs: a lock that passes between them in turns instead of at every call.
+    mutable plat::os::TurnCriticalSection lock_;
     Space* space_;
     unsigned char* anchor_ = nullptr;
     std::uint32_t recordSize_;

@@ -157,12 +157,13 @@ struct SpaceState {
         if (e.label != label) e = LabelCacheEntry{label, LayMemoryLabelIndex(label)};
         return e.index;
     }
-    plat::os::CriticalSection lock{100};
+    // Loaders and tasks allocate in long runs of calls: the lock passes between them in turns.
+    plat::os::TurnCriticalSection lock;
     std::atomic<std::uint32_t> releaseCount{0};
 
     SpaceState() { ClearStatistics(); }
     ~SpaceState() {
-        plat::os::ScopedCriticalSection guard(lock);
+        plat::os::ScopedTurnCriticalSection guard(lock);
         ReleaseAll();
     }
 
@@ -402,7 +403,7 @@ const char* LayMemoryLabelName(int index) {
 void* LayMemorySpace::Allocate(std::size_t size, const Memory::AllocTag& tag) {
     if (size > 0xFFFFFFFFu - kLayMemoryHeaderSize) return nullptr;
     const std::size_t blockSize = size + kLayMemoryHeaderSize;
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     const int labelIndex = gSpace.LabelIndexOf(tag.label);
     auto* block = static_cast<unsigned char*>(gSpace.AllocateBlock(blockSize, tag.label, labelIndex));
     if (!block) return nullptr;
@@ -419,18 +420,18 @@ void LayMemorySpace::Free(void* address) {
     std::uint32_t blockSize;
     std::memcpy(&blockSize, block, sizeof blockSize);
     const int labelIndex = block[4];
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     Lower(gSpace.stats.caller, blockSize - kLayMemoryHeaderSize);
     gSpace.FreeBlock(block, blockSize, LayMemoryLabelName(labelIndex), labelIndex);
 }
 
 void* LayMemorySpace::AllocateBlock(std::size_t size, const char* label) {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     return gSpace.AllocateBlock(size, label, gSpace.LabelIndexOf(label));
 }
 
 void LayMemorySpace::FreeBlock(void* address, std::size_t size, const char* label) {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     gSpace.FreeBlock(address, size, label, -1);
 }
 
@@ -501,32 +502,32 @@ Memory::Space* LayMemorySpace::GetBackingSpace() {
 }
 
 LayMemoryStatistics LayMemorySpace::GetStatistics() {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     return gSpace.stats;
 }
 
 bool LayMemorySpace::GetLabelCounter(int index, LayMemoryCounter* out) {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     if (index < 0 || index >= kLayMemoryLabelCount || !gSpace.labels || !out) return false;
     *out = gSpace.labels[index];
     return true;
 }
 
 LayMemoryPageCounters LayMemorySpace::GetPageCounters() {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     return gSpace.pageAllocator ? gSpace.pageAllocator->counters : LayMemoryPageCounters{};
 }
 
 int LayMemorySpace::GetPoolCount(int sizeClass) {
     if (sizeClass < 0 || sizeClass >= kLayMemorySizeClassCount) return 0;
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     int n = 0;
     for (Pool* p = gSpace.heads[sizeClass]; p; p = p->next) ++n;
     return n;
 }
 
 int LayMemorySpace::GetPoolPageCount() {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     int n = 0;
     for (PoolPage* p = gSpace.pages; p; p = p->next) ++n;
     return n;
@@ -578,7 +579,7 @@ void LayoutMemoryObject::operator delete(void* address, const Memory::AllocTag&)
 
 namespace testing {
 void ResetLayMemoryStatistics() {
-    plat::os::ScopedCriticalSection guard(gSpace.lock);
+    plat::os::ScopedTurnCriticalSection guard(gSpace.lock);
     gSpace.ClearStatistics();
     gSpace.deferred = DeferredState{};
 }
