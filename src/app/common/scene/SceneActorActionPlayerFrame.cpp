@@ -53,7 +53,10 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
     gLivePlayers.fetch_sub(1);
-    bindEngineActor(nullptr);
+    if (ownsEngineActor_)
+        releaseActor();
+    else
+        bindEngineActor(nullptr);
     freeHistory();
     delete observer_;
     liveMarker_ = kDeadMarker;
@@ -79,6 +82,7 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
         // The proxy and its controller belong to the engine actor.
         proxy_ = nullptr;
         proxyController_ = nullptr;
+        ownsEngineActor_ = false;
     }
     engineActor_ = actor;
     auto* controller = actor ? actor->GetScheduleController() : nullptr;
@@ -326,6 +330,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
     if (engineActor_) advanceFades(sceneMs);
     if ((behaviour_ & bit(25)) != 0) applyMeshGroups();  // the drawable may exist now
     state_ &= ~bit(5);
+    if (collisionDirty_) updateCollision_();
     if (engineActor_) {
         const std::int64_t ticks = std::int64_t(actorMs) * 300;
         modelControls_.update(ticks);
