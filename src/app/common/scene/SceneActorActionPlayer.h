@@ -124,6 +124,9 @@ struct ActionPlayerServices {
     // The scene deletes an engine actor (and its model) at a safe point of its frame. Without
     // it the main thread's queue does.
     void (*destroyEngineActorLater)(::Varn::Kiva::Engine::Fw::SceneObject::Actor* actor) = nullptr;
+    // Whether the caller is the application's main thread; without it every thread not
+    // started as a game thread counts as the main thread.
+    bool (*isMainThread)() = nullptr;
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();

@@ -53,8 +53,8 @@ constexpr Column kProxySizeY{16, 0, 14};      // signed sixteenths
 constexpr Column kModelVariation{14, 0, 5};
 constexpr Column kPhysicsMustCalc{14, 5, 1};
 constexpr Column kNoSpuCompress16bit{14, 6, 1};
-constexpr Column kScale{17, 14, 9};
-constexpr Column kScaleRnd{17, 23, 9};
+constexpr Column kScale{13, 0, 9};
+constexpr Column kScaleRnd{13, 9, 9};
 
 std::uint32_t field(const std::uint8_t* row, const Column& c) {
     return (ds::readRecordWord(row, c.word) >> c.shift) & ((1u << c.width) - 1);
@@ -180,10 +180,11 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         detail::logAbsentOnce("the action player's footstep listener");
         return false;
     }
-    if (!actor->GetScheduleController()) actor->CreateScheduleController();
+    actor->SetUpParts();
     modelName_ = model;
     userData_.charaSpec = spec;
-    userData_.skeletonResource = SceneDataSheet::getCharaSpecRowText(row, "s10SkeletonResourceName");
+    // The skeleton's name is the text column the loaders read as the action pack.
+    userData_.skeletonResource = SceneDataSheet::getCharaSpecRowText(row, "s10sActionPack");
     actor->SetUniformScale(modelScale_);
     bindEngineActor(actor);
     ownsEngineActor_ = true;
@@ -262,7 +263,8 @@ bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::
         proxyController_->SetupCapsule(r, h <= 1.0f ? 1.0f : h, base);
         break;
     case 3:
-        proxyController_->SetCapsuleSize(r, h, base);
+        // Resizing needs a body; a fresh proxy has none yet.
+        if (!proxyController_->SetCapsuleSize(r, h, base)) proxyController_->SetupCapsule(r, h, base);
         break;
     case 2:
         proxyController_->CreateCubeProxy(1.0f, 1.0f);
@@ -274,9 +276,10 @@ bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::
     setProxyBodyUserData(true);
     RD::RigidBody* body = proxy_->GetBody();
     RD::Shape* shape = body ? body->GetFirstShape() : nullptr;
-    const float shapeHalf = shape ? shape->GetHeight() * 0.5f : 0.0f;
-    const float shapeRadius = shape ? shape->GetBoundingRadius() : 0.0f;
-    const float shapeHeight = shape ? shape->GetHeight() : 0.0f;
+    // A box keeps its half extents; the capsule's radius and cylinder length are the proxy's.
+    const float shapeHalf = shape ? shape->GetExtents().y : 0.0f;
+    const float shapeRadius = proxy_->GetRadius();
+    const float shapeHeight = proxy_->GetLength();
     const CapsuleSizes sizes = capsuleSizes(type, r, h, b, a, shapeHalf, shapeRadius, shapeHeight);
 
     const float vx = getVfxProxySizeX(row);
@@ -388,7 +391,8 @@ void SceneActorActionPlayer::unbindEngineActor_() {
     Actor* actor = engineActor_;
     setProxyBodyUserData(false);
     setEngineActorUserData(false);
-    const bool mainThread = ThreadUtil::isMainThread();
+    const ActionPlayerServices& services = actionPlayerServices();
+    const bool mainThread = services.isMainThread ? services.isMainThread() : ThreadUtil::isMainThread();
     stopAllActions(mainThread ? 1 : 0);
     bindEngineActor(nullptr);
     ownsEngineActor_ = false;
@@ -397,7 +401,6 @@ void SceneActorActionPlayer::unbindEngineActor_() {
         deleteEngineActorCall(reinterpret_cast<std::uintptr_t>(actor), 0, 0);
         return;
     }
-    const ActionPlayerServices& services = actionPlayerServices();
     if (services.destroyEngineActorLater) {
         services.destroyEngineActorLater(actor);
     } else if (DelegateQueue* queue = mainDelegateQueue()) {
