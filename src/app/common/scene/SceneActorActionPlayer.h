@@ -17,6 +17,9 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 class CharacterController;
 }
@@ -695,6 +698,7 @@ private:
     Varn::Kiva::Engine::Math::Vector bodyPlaces_[2]{};
     Varn::Kiva::Engine::Math::Vector capsuleSize_{0.0f, 0.0f, 0.0f, 0.0f};
     void unbindEngineActor_();
+    void onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor);
     void deleteBodies_();
     SceneActorCharacterProxy* proxy_ = nullptr;
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::CharacterController* proxyController_ = nullptr;

@@ -532,5 +532,17 @@ TEST_F(PlayerCreateTest, ReleaseDeletesAtOnceOnTheMainThreadAndThroughTheSceneEl
     EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount()) << "left for the scene";
 }
 
+TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    delete world_;
+    world_ = nullptr;
+    EXPECT_EQ(nullptr, player_->getEngineActor());
+    EXPECT_FALSE(player_->ownsEngineActor());
+    player_->releaseActor();
+    EXPECT_TRUE(gDeferred.empty());
+    // A world-less set-up makes nothing.
+    EXPECT_FALSE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
