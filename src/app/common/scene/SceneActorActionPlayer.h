@@ -448,11 +448,25 @@ public:
     // The part is active only while activation is allowed.
     void setActive(bool on) { active_ = on && (behaviour_ & (1u << 13)) != 0; }
     bool isActive() const { return active_; }
-    // Without a character proxy (none is bound yet) the model's world matrix, answering false;
+    // The proxy's world matrix (true); without a proxy the model's world matrix (false);
     // identity without an engine actor.
     bool getWorldMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
-    // Without a proxy the matrix goes into the model's transform; 0 without an engine actor.
-    std::int32_t setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t arg);
+    // The Euler angles of getWorldMatrix (w 0).
+    Varn::Kiva::Engine::Math::Vector getWorldEuler() const;
+    // Through the proxy (teleport nonzero: also the model's transform); without a proxy the
+    // matrix goes into the model's transform; 0 without an engine actor.
+    std::int32_t setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t teleport);
+    // The proxy's position, (0, 0, 0, 1) without one.
+    Varn::Kiva::Engine::Math::Vector getProxyPosition() const;
+    // Only while the proxy takes a velocity (its gravity flag).
+    void setProxyVelocity(const Varn::Kiva::Engine::Math::Vector& velocity);
+    // The engine actor's stored position, zero without one.
+    Varn::Kiva::Engine::Math::Vector getModelPosition() const;
+    // The world position of the element "trans"; without it reported with the model name and
+    // (0, 0, 0, 1).
+    Varn::Kiva::Engine::Math::Vector getTransPosition() const;
+    // The Euler angles of the element "trans"; (0, 0, 0, 1) without it.
+    Varn::Kiva::Engine::Math::Vector getTransEuler() const;
     // With an element index its local (relative to the part) or world matrix; without one the
     // identity (local) or the model's world matrix. False only without an engine actor.
     bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const ElementReference& element, bool local) const;
@@ -497,8 +511,8 @@ public:
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
     void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
-    // Behaviour bit 3.
-    void setPhysicsDriven(bool on) { setBehaviourBit(3, on, false); }
+    // Behaviour bit 3; the proxy's velocity is zeroed.
+    void setPhysicsDriven(bool on);
     // A behaviour bit the state steps name (0-31).
     void setBehaviourFlag(int n, bool on) {
         if (n >= 0 && n < 32) setBehaviourBit(n, on, false);

@@ -532,6 +532,48 @@ TEST_F(PlayerCreateTest, ReleaseDeletesAtOnceOnTheMainThreadAndThroughTheSceneEl
     EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount()) << "left for the scene";
 }
 
+TEST_F(PlayerCreateTest, PhysicsAccessorsGoThroughTheProxyWhenThereIsOne) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 m;
+    EXPECT_FALSE(player_->getWorldMatrix(m)) << "no engine actor";
+    EXPECT_EQ(1.0f, m[0].x);
+    EXPECT_EQ(1.0f, player_->getProxyPosition().w);
+    EXPECT_EQ(0, player_->setWorldMatrix(m, 1));
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    printed();
+    const Vector trans = player_->getTransPosition();
+    EXPECT_EQ(Vector(0, 0, 0, 1).w, trans.w);
+    EXPECT_EQ(0.0f, trans.x);
+    EXPECT_EQ(1u, count(printed(), "trans骨がないです。データチェックしてください<c012>"));
+    EXPECT_EQ(1.0f, player_->getTransEuler().w);
+    Matrix44 place;
+    place.setIdentity();
+    place[3] = Vector(1, 2, 3, 1);
+    EXPECT_EQ(1, player_->setWorldMatrix(place, 0));
+    EXPECT_FALSE(player_->getWorldMatrix(m)) << "no proxy: the model's matrix";
+    EXPECT_FLOAT_EQ(2.0f, m[3].y);
+    player_->releaseActor();
+
+    bindBorrowed();
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("t3"), &physics_, true, true));
+    place[3] = Vector(4, 5, 6, 1);
+    EXPECT_EQ(1, player_->setWorldMatrix(place, 1));
+    EXPECT_TRUE(player_->getWorldMatrix(m));
+    EXPECT_NEAR(4.0f, m[3].x, 1e-4f);
+    EXPECT_NEAR(6.0f, m[3].z, 1e-4f);
+    EXPECT_NEAR(4.0f, player_->getProxyPosition().x, 1e-4f);
+    SceneActorCharacterProxy* proxy = player_->characterProxy();
+    proxy->SetFlag(0x2, false);
+    player_->setProxyVelocity(Vector(0, 3, 0, 0));
+    EXPECT_EQ(0.0f, proxy->GetVelocity().y) << "no velocity without the gravity flag";
+    proxy->SetFlag(0x2, true);
+    player_->setProxyVelocity(Vector(0, 3, 0, 0));
+    EXPECT_EQ(3.0f, proxy->GetVelocity().y);
+    player_->setPhysicsDriven(true);
+    EXPECT_EQ(0.0f, proxy->GetVelocity().y);
+    EXPECT_NE(0u, player_->behaviourFlags() & (1u << 3));
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
