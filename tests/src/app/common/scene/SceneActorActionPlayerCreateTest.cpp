@@ -574,6 +574,35 @@ TEST_F(PlayerCreateTest, PhysicsAccessorsGoThroughTheProxyWhenThereIsOne) {
     EXPECT_NE(0u, player_->behaviourFlags() & (1u << 3));
 }
 
+TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) {
+    controller_.createWeaponActor(0, name("t3"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(nullptr, weapon->getEngineActor()) << "t3 names no loaded model";
+    controller_.deletePartsBySpecName(name("t3"));
+    controller_.removePart(1);
+    controller_.createWeaponActor(0, name("c012"), "act1.w0.c012", nullptr, 0);
+    weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(nullptr, weapon->getEngineActor());
+    EXPECT_STREQ("act1.w0.c012", weapon->getEngineActor()->GetName());
+    EXPECT_EQ(nullptr, weapon->characterProxy());
+    EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 1)) << "collision mode A off";
+    weapon->releaseActor();
+    controller_.removePart(1);
+
+    // The scene actor's model build makes its main part's engine actor.
+    ASSERT_NE(owner_->actionController, nullptr);
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_EQ(name("c012"), main->modelName());
+    main->releaseActor();
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
