@@ -144,7 +144,7 @@ bool SceneActorActionPlayer::setUpWeaponActor(const FixedName& spec, const char*
 
 bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const FixedName& model,
                                                  const char* resourceRoot, bool createProxy, bool createBodies,
-                                                 bool physics, bool /*familyFlag*/) {
+                                                 bool physics, bool familyFlag) {
     SceneActor* owner = ownerActor(owner_);
     const bool resourceLess = owner && (owner->stateFlags & bit(30)) != 0;
     const ActionPlayerServices& services = actionPlayerServices();
@@ -192,6 +192,8 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     actor->CreateModel(modelResource, physics, true);
     RD::World* physicsWorld = Scene::physicsWorld();
     createIkRaycasts_(physicsWorld);
+    // Draw setting 65 (50, or 0 for a movable floor) has no slot on the engine's actor yet.
+    detail::logAbsentOnce("the engine actor's draw setting 65");
 
     SO::ModelObject* object = actor->GetModelObject();
     const std::uint32_t variation = field(row, kModelVariation);
@@ -211,6 +213,14 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     setBehaviourBit(28, skinned, false);
     if (partIndex_ == 0 && skinned) createProxyAndBodies_(row, physicsWorld, createProxy, createBodies);
     applyAlpha();
+    if (physics && skinned && object) {
+        C::PhysicsController* controller = object->GetPhysicsController();
+        if (!controller) controller = object->CreatePhysicsController(modelResource);
+        // The model controls were set up at binding, before the model had its physics.
+        modelControls_.release();
+        modelControls_.setUp(this, controller, partIndex_ == 0, familyFlag);
+        if (controller) detail::logAbsentOnce("the action player's overlap controller");
+    }
     detail::logAbsentOnce("the action player's footstep listener");
     return true;
 }
