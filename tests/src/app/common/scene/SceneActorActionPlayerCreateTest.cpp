@@ -486,6 +486,16 @@ TEST_F(PlayerCreateTest, CollisionModeTable) {
             EXPECT_EQ(marker, proxy->companionBody());
     }
     proxy->setCompanionBody(nullptr);
+    // The update applies a changed mode once.
+    owner_->stateFlags = 0;
+    owner_->layoutFlags = 0;
+    owner_->objectFlagWord1 = 0;
+    player_->setCollisionModeA(false);
+    EXPECT_TRUE(player_->collisionDirty());
+    player_->update(16, 16);
+    EXPECT_FALSE(player_->collisionDirty());
+    EXPECT_EQ(16, proxy->GetCollisionGroup());
+    EXPECT_FALSE(second->IsActive());
     // The extra body is put back at its own place.
     second->SetPosition(Vector(5, 5, 5, 1));
     player_->setProxyExtraBody_(second);
