@@ -145,6 +145,8 @@ bool SceneActorActionPlayer::setUpWeaponActor(const FixedName& spec, const char*
 bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const FixedName& model,
                                                  const char* resourceRoot, bool createProxy, bool createBodies,
                                                  bool physics, bool familyFlag) {
+    // A second set-up would orphan the first engine actor and its bodies: they go first.
+    if (engineActor_ || bodies_[0] || bodies_[1]) releaseActor();
     SceneActor* owner = ownerActor(owner_);
     const bool resourceLess = owner && (owner->stateFlags & bit(30)) != 0;
     const ActionPlayerServices& services = actionPlayerServices();

@@ -415,6 +415,10 @@ TEST_F(PlayerCreateTest, TheCharacterSetUpMakesAnEngineActorFromTheWorld) {
     EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount()) << "deleted at once on the main thread";
     ASSERT_TRUE(controller_.setMainModel(name("c012"), "act1.c012"));
     EXPECT_NE(nullptr, player_->getEngineActor());
+    // Set up again: the first engine actor goes, one is left.
+    ASSERT_TRUE(controller_.setMainModel(name("c012"), "act1.again"));
+    EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount());
+    EXPECT_STREQ("act1.again", player_->getEngineActor()->GetName());
 }
 
 TEST_F(PlayerCreateTest, ModelVariationsBelowSixAreReportedAndStillSetTheirGroup) {
