@@ -309,6 +309,17 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
 }
 
+// The action players find models and loaded specs in the resident character loader.
+loader::ChrLoader* gPlayerChrLoader = nullptr;
+
+loader::ResourceNode* findPlayerModel(const FixedName& model) {
+    return gPlayerChrLoader ? gPlayerChrLoader->findModel(model) : nullptr;
+}
+
+bool isPlayerSpecLoaded(const FixedName& spec) {
+    return loader::ChrLoader::hasLoadedResource(spec);
+}
+
 // The GUI finds its packs in the resident GUI loader (null: none), of any category.
 loader::GuiResourceLoader* gGuiPackLoader = nullptr;
 
@@ -614,6 +625,9 @@ void AppGame::ResidentInitialize() {
         gPlayerActionLoader = actionLoader_;
         scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
         playerServices.findSchedule = &findPlayerSchedule;
+        gPlayerChrLoader = chrLoader_;
+        playerServices.findModelResource = &findPlayerModel;
+        playerServices.isSpecLoaded = &isPlayerSpecLoaded;
         scene::setActionPlayerServices(playerServices);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
@@ -971,6 +985,7 @@ void AppGame::releaseResidentServices() {
     extraPackageJob_ = nullptr;
     if (chrLoader_) {
         loader::ChrLoader::install(nullptr);
+        gPlayerChrLoader = nullptr;
         delete chrLoader_;
         chrLoader_ = nullptr;
     }

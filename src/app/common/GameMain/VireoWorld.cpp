@@ -3,6 +3,7 @@
 #include "PhysicsWorldSetup.h"
 
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -57,11 +58,11 @@ VireoWorld::VireoWorld() {
     drawLayerManager = layers;
     sceneRoot_ = new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) SG::DagNode();
     if (sceneRoot_) sceneRoot_->AddRef();
+    // The engine's container makes the actors of the game's characters.
+    actorContainer = new SO::ActorContainer(this);
     if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
-            "[VireoWorld] no physics collision world or actor container in this build: the world answers null for "
-            "them\n",
-            2);
+            "[VireoWorld] no physics collision world in this build: the world answers null for it\n", 2);
 }
 
 VireoWorld::~VireoWorld() {

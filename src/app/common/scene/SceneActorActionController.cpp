@@ -125,7 +125,7 @@ void SceneActorActionController::returnAdoptedPart() {
     mainPart = partsByIndex_[0];
 }
 
-void SceneActorActionController::createWeaponActor(std::int32_t slot, const FixedName& specName, const void*,
+void SceneActorActionController::createWeaponActor(std::int32_t slot, const FixedName& specName, const void* data,
                                                    const char* attachName, std::int32_t targetIndex) {
     const std::int32_t index = slot + 1;
     if (index < 0 || index >= kParts) VIREO_ACTION_CONTROLLER_STOP("createWeaponActor: slot %d", slot);
@@ -137,8 +137,7 @@ void SceneActorActionController::createWeaponActor(std::int32_t slot, const Fixe
     SceneActorActionPlayer* part = partsByIndex_[index];
     part->setCharaSpec(specName);
     part->applySpecScale(specName);
-    // The weapon's engine actor is built from the spec by the engine actor binding, and its
-    // spec row and default state come with the spec sheets; neither is here yet.
+    part->setUpWeaponActor(specName, static_cast<const char*>(data));
     if (index == 1 && owner) owner->weaponName = specName;
     if (!mainPart || !mainPart->getEngineActor() || !part->getEngineActor()) return;
     if (attachName)
@@ -213,6 +212,10 @@ void SceneActorActionController::setActorScale(const Varn::Kiva::Engine::Math::V
 void SceneActorActionController::setModelScale(float s) {
     modelScale = s;
     if (SceneActorActionPlayer* part = partsByIndex_[0]) part->setModelScale(s);
+}
+
+bool SceneActorActionController::setMainModel(const FixedName& specName, const char* data) {
+    return mainPart && mainPart->setUpCharacterActor(specName, data);
 }
 
 void SceneActorActionController::applySpecSize(const FixedName& specName, std::uint32_t) {

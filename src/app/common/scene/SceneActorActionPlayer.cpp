@@ -600,23 +600,8 @@ bool SceneActorActionPlayer::isActionAvailable(const FixedName& id, bool modelSp
     return findSchedule(2, key) != nullptr || findSchedule(1, key) != nullptr;
 }
 
-float SceneActorActionPlayer::applySpecScale(const FixedName&) {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[SceneActorActionPlayer] no spec rows reach the parts yet: the model scale stays\n");
-    }
-    return modelScale_;
-}
-
 void SceneActorActionPlayer::setActivationAllowed(bool on) {
     behaviour_ = on ? behaviour_ | bit(13) : behaviour_ & ~bit(13);
-}
-
-void SceneActorActionPlayer::releaseActor() {
-    stopAllActions(0);
-    modelControls_.release();
-    bindEngineActor(nullptr);
 }
 
 // ---- History ----

@@ -17,11 +17,15 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
 namespace Varn::Kiva::Engine::Fw::SceneObject::Controllers {
 class CharacterController;
 }
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class World;
+class RigidBody;
 }
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
@@ -115,6 +119,17 @@ struct ActionPlayerServices {
     // motion named motion at a frame; false when the motion or its curves are absent.
     bool (*sampleMotionRoot)(const FixedName& motion, const FixedName& charaSpec, const FixedName& specId,
                              const FixedName& wspecId, float frame, ::Varn::Kiva::Engine::Math::Matrix44& out) = nullptr;
+    // The loaded model resource root of a model name; null when not loaded.
+    ResourceNode* (*findModelResource)(const FixedName& model) = nullptr;
+    // Whether the loader holds the resources of a character spec (after the database's spec
+    // replacement), searched under the loader's lock.
+    bool (*isSpecLoaded)(const FixedName& spec) = nullptr;
+    // The scene deletes an engine actor (and its model) at a safe point of its frame. Without
+    // it the main thread's queue does.
+    void (*destroyEngineActorLater)(::Varn::Kiva::Engine::Fw::SceneObject::Actor* actor) = nullptr;
+    // Whether the caller is the application's main thread; without it every thread not
+    // started as a game thread counts as the main thread.
+    bool (*isMainThread)() = nullptr;
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
@@ -380,19 +395,78 @@ public:
     const Varn::Kiva::Engine::Math::Vector& actorScale() const { return actorScale_; }
     void setModelScale(float s) { modelScale_ = s; }
     float modelScale() const { return modelScale_; }
-    // The model scale the spec's row gives; no spec row reaches the player yet, so the scale
-    // stays as it is (said once in the log). The scale after the call.
-    float applySpecScale(const FixedName& spec);
+    // The model scale the spec's row gives: (u9Scale + a random whole number below u9ScaleRnd)
+    // x 0.01 when either is nonzero and flags bit 20 is clear, else 1.0; without the row the
+    // scale stays. The scale after the call.
+    float applySpecScale(const FixedName& spec, std::uint32_t flags = 0);
+
+    // ---- Creation from a character spec (SceneActorActionPlayerCreate.cpp) ----
+    // The main part's engine actor from the spec's row: false (reported) without the row or
+    // when no engine actor could be made. resourceRoot names the engine actor.
+    bool setUpCharacterActor(const FixedName& spec, const char* resourceRoot);
+    // A weapon part's engine actor: never a proxy or body capsules.
+    bool setUpWeaponActor(const FixedName& spec, const char* resourceRoot);
+    // The common creation; false when the model resource, the spec row or the loaded spec is
+    // missing (three reports) or the world makes no engine actor. The engine actor made here
+    // belongs to the player until releaseActor.
+    bool createEngineActor_(const FixedName& spec, const FixedName& model, const char* resourceRoot,
+                            bool createProxy, bool createBodies, bool physics, bool familyFlag);
+    // The proxy (shape type not 9) and, with createBodies, the two body capsules of the main
+    // part on its bound engine actor, sized by the spec row and the model scale. False when
+    // no proxy was made.
+    bool createProxyAndBodies_(const std::uint8_t* specRow,
+                               ::Varn::Kiva::Engine::Kinet::RigidDynamics::World* world, bool createProxy,
+                               bool createBodies);
+    // The body capsules a shape type gives: first radius, second radius, length (before the
+    // two capsules take their radii off).
+    struct CapsuleSizes {
+        float first = 0.0f;
+        float second = 0.0f;
+        float length = 0.0f;
+    };
+    // Types 1 and 3 from the proxy sizes (radius r, height h, battle b, added a, all scaled);
+    // 2 and the others from the shaped proxy (box half height, or bounding radius q and
+    // height) passed in shapeHalf and shapeRadius/shapeHeight.
+    static CapsuleSizes capsuleSizes(std::int32_t shapeType, float r, float h, float b, float a, float shapeHalf,
+                                     float shapeRadius, float shapeHeight);
+    // (radius, height) of the capsule effects use; zero until a proxy was sized.
+    const Varn::Kiva::Engine::Math::Vector& getCapsuleSize() const { return capsuleSize_; }
+    // Body capsule 0 (group 4) or 1 (group 21); null when not made.
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodyCapsule(std::int32_t i) const {
+        return (i == 0 || i == 1) ? bodies_[i] : nullptr;
+    }
+    // Bits 28-30 of the family row's sixteenth word.
+    std::uint32_t familyBits() const { return familyBits_; }
+    bool ownsEngineActor() const { return ownsEngineActor_; }
+    // The collision mode (behaviour bits 1 and 2) on the proxy and the body capsules; run by
+    // the update while the collisions are dirty. Nothing without an owner scene actor.
+    void updateCollision_();
+    // The body becomes the proxy's extra body (null: none) and is put back at its own place.
+    void setProxyExtraBody_(::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body);
     // Behaviour bit 13: the part's engine actor may be active.
     void setActivationAllowed(bool on);
     // The part is active only while activation is allowed.
     void setActive(bool on) { active_ = on && (behaviour_ & (1u << 13)) != 0; }
     bool isActive() const { return active_; }
-    // Without a character proxy (none is bound yet) the model's world matrix, answering false;
+    // The proxy's world matrix (true); without a proxy the model's world matrix (false);
     // identity without an engine actor.
     bool getWorldMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
-    // Without a proxy the matrix goes into the model's transform; 0 without an engine actor.
-    std::int32_t setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t arg);
+    // The Euler angles of getWorldMatrix (w 0).
+    Varn::Kiva::Engine::Math::Vector getWorldEuler() const;
+    // Through the proxy (teleport nonzero: also the model's transform); without a proxy the
+    // matrix goes into the model's transform; 0 without an engine actor.
+    std::int32_t setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t teleport);
+    // The proxy's position, (0, 0, 0, 1) without one.
+    Varn::Kiva::Engine::Math::Vector getProxyPosition() const;
+    // Only while the proxy takes a velocity (its gravity flag).
+    void setProxyVelocity(const Varn::Kiva::Engine::Math::Vector& velocity);
+    // The engine actor's stored position, zero without one.
+    Varn::Kiva::Engine::Math::Vector getModelPosition() const;
+    // The world position of the element "trans"; without it reported with the model name and
+    // (0, 0, 0, 1).
+    Varn::Kiva::Engine::Math::Vector getTransPosition() const;
+    // The Euler angles of the element "trans"; (0, 0, 0, 1) without it.
+    Varn::Kiva::Engine::Math::Vector getTransEuler() const;
     // With an element index its local (relative to the part) or world matrix; without one the
     // identity (local) or the model's world matrix. False only without an engine actor.
     bool getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const ElementReference& element, bool local) const;
@@ -422,8 +496,10 @@ public:
     }
     // The request flags of the current main action; 0 without one.
     std::uint32_t currentRequestFlags() const { return currentSlot_ ? currentRequest_.flags : 0; }
-    // Stops every action, releases the model controls and lets the engine actor go (the
-    // player only borrows it).
+    // Deletes the body capsules, releases the model controls and unbinds the engine actor.
+    // An engine actor this player made is deleted: at once on the main thread (actions
+    // stopped in release mode 1), else by the scene later (release mode 0); a borrowed one is
+    // only let go.
     void releaseActor();
     // Set up when an engine actor is bound (with its model's physics controller), released
     // when it goes; updated and run by update.
@@ -435,8 +511,8 @@ public:
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
     void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
-    // Behaviour bit 3.
-    void setPhysicsDriven(bool on) { setBehaviourBit(3, on, false); }
+    // Behaviour bit 3; the proxy's velocity is zeroed.
+    void setPhysicsDriven(bool on);
     // A behaviour bit the state steps name (0-31).
     void setBehaviourFlag(int n, bool on) {
         if (n >= 0 && n < 32) setBehaviourBit(n, on, false);
@@ -630,6 +706,14 @@ private:
     std::int32_t nextHit_ = 0;
     PropSummary propSummary_{};
     ActorUserData userData_{};
+    bool ownsEngineActor_ = false;
+    std::uint32_t familyBits_ = 0;
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};
+    Varn::Kiva::Engine::Math::Vector bodyPlaces_[2]{};
+    Varn::Kiva::Engine::Math::Vector capsuleSize_{0.0f, 0.0f, 0.0f, 0.0f};
+    void unbindEngineActor_();
+    void onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor);
+    void deleteBodies_();
     SceneActorCharacterProxy* proxy_ = nullptr;
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::CharacterController* proxyController_ = nullptr;
 };

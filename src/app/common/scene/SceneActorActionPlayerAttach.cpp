@@ -4,7 +4,9 @@
 #include <app/common/scene/SceneAttachPointTables.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -53,15 +55,74 @@ bool SceneActorActionPlayer::getWorldMatrix(Varn::Kiva::Engine::Math::Matrix44& 
         out.setIdentity();
         return false;
     }
+    if (proxyController_) {
+        proxyController_->GetTransform(&out);
+        return true;
+    }
     engineActor_->GetModelMatrix(out);
     return false;
 }
 
-std::int32_t SceneActorActionPlayer::setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t) {
+Varn::Kiva::Engine::Math::Vector SceneActorActionPlayer::getWorldEuler() const {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getWorldMatrix(m);
+    Varn::Kiva::Engine::Math::Vector out;
+    m.toEuler(out);
+    return out;
+}
+
+std::int32_t SceneActorActionPlayer::setWorldMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix,
+                                                    std::int32_t teleport) {
     auto* model = engineActor_ ? engineActor_->GetModelObject() : nullptr;
     if (!model) return 0;
+    if (proxyController_) {
+        proxyController_->SetTransform(matrix, teleport != 0);
+        if (teleport != 0) model->SetMatrix(matrix);
+        return 1;
+    }
     model->SetMatrix(matrix);
     return 1;
+}
+
+Varn::Kiva::Engine::Math::Vector SceneActorActionPlayer::getProxyPosition() const {
+    return proxy_ ? proxy_->GetPosition() : Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void SceneActorActionPlayer::setProxyVelocity(const Varn::Kiva::Engine::Math::Vector& velocity) {
+    if (proxy_ && proxyController_ && proxy_->HasFlag(0x2)) proxyController_->SetVelocity(velocity);
+}
+
+void SceneActorActionPlayer::setPhysicsDriven(bool on) {
+    setBehaviourBit(3, on, false);
+    if (proxyController_) proxyController_->SetVelocity(Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+Varn::Kiva::Engine::Math::Vector SceneActorActionPlayer::getModelPosition() const {
+    Varn::Kiva::Engine::Math::Vector out(0.0f, 0.0f, 0.0f, 0.0f);
+    if (engineActor_) engineActor_->GetPosition(out);
+    return out;
+}
+
+Varn::Kiva::Engine::Math::Vector SceneActorActionPlayer::getTransPosition() const {
+    const std::int32_t joint = engineActor_ ? engineActor_->FindJoint("trans") : -1;
+    if (joint < 0) {
+        reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21, "trans骨がないです。データチェックしてください<%s>",
+                         modelName_.c_str());
+        return Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    engineActor_->GetJointWorldMatrix(m, joint);
+    return m[3];
+}
+
+Varn::Kiva::Engine::Math::Vector SceneActorActionPlayer::getTransEuler() const {
+    const std::int32_t joint = engineActor_ ? engineActor_->FindJoint("trans") : -1;
+    if (joint < 0) return Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    engineActor_->GetJointWorldMatrix(m, joint);
+    Varn::Kiva::Engine::Math::Vector out;
+    m.toEuler(out);
+    return out;
 }
 
 bool SceneActorActionPlayer::getElementMatrix(Varn::Kiva::Engine::Math::Matrix44& out,

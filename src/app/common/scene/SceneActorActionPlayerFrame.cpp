@@ -20,10 +20,16 @@ const ActionPlayerServices& gServices() { return actionPlayerServices(); }
 }  // namespace
 
 // Hears the schedule controller's starts, loops and ends for the player.
+// Also hears of the bound engine actor's end, which the world may bring first when it deletes
+// every actor of its container.
 class SceneActorActionPlayer::ScheduleObserver final
-    : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver {
+    : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver,
+      public ::Varn::Kiva::Engine::Common::ISceneObject::IActorListener {
 public:
     explicit ScheduleObserver(SceneActorActionPlayer* player) : player_(player) {}
+    void OnActorReleased(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) override {
+        player_->onEngineActorReleased_(actor);
+    }
     void OnScheduleStarted(IScheduleObject* schedule) override { player_->onScheduleStarted_(schedule); }
     void OnScheduleLooped(IScheduleObject* schedule) override { player_->onScheduleLooped_(schedule); }
     void OnScheduleEnded(IScheduleObject* schedule) override { player_->onScheduleEnded_(schedule); }
@@ -53,7 +59,10 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
     gLivePlayers.fetch_sub(1);
-    bindEngineActor(nullptr);
+    if (ownsEngineActor_)
+        releaseActor();
+    else
+        bindEngineActor(nullptr);
     freeHistory();
     delete observer_;
     liveMarker_ = kDeadMarker;
@@ -69,16 +78,28 @@ bool SceneActorActionPlayer::setCallbackListener(ISceneActorActionPlayerCallback
     return true;
 }
 
+void SceneActorActionPlayer::onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) {
+    if (!engineActor_ || actor != static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActor*>(engineActor_))
+        return;
+    // Someone else deletes it: the player only lets it go.
+    deleteBodies_();
+    stopAllActions(0);
+    bindEngineActor(nullptr);
+}
+
 void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
     if (engineActor_) {
         stopAllActions(1);
         if (auto* controller = engineActor_->GetScheduleController()) controller->SetScheduleObserver(nullptr);
+        if (actor != engineActor_) engineActor_->RemoveListener(observer_);
     }
+    if (actor && actor != engineActor_) actor->AddListener(observer_);
     if (modelControls_.isSetUp()) modelControls_.release();
     if (actor != engineActor_) {
         // The proxy and its controller belong to the engine actor.
         proxy_ = nullptr;
         proxyController_ = nullptr;
+        ownsEngineActor_ = false;
     }
     engineActor_ = actor;
     auto* controller = actor ? actor->GetScheduleController() : nullptr;
@@ -326,6 +347,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
     if (engineActor_) advanceFades(sceneMs);
     if ((behaviour_ & bit(25)) != 0) applyMeshGroups();  // the drawable may exist now
     state_ &= ~bit(5);
+    if (collisionDirty_) updateCollision_();
     if (engineActor_) {
         const std::int64_t ticks = std::int64_t(actorMs) * 300;
         modelControls_.update(ticks);

@@ -161,14 +161,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     updateRole();
     if (flags & bit(13)) {
         modelFlags |= bit(14);
-    } else if (c && c->mainPart) {
-        // The main engine actor is built by the engine actor binding from the spec and the
-        // load name; until it exists the main part stays without one.
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[SceneActor] createModel: no engine actor binding builds the main model yet\n");
-        }
+    } else if (c) {
+        c->setMainModel(charaSpecName, loadName);
     }
     if ((flags & bit(2))) {
         setObjectBit(47, true);

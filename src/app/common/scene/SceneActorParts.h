@@ -220,6 +220,8 @@ public:
     void setModelScale(float s);
     float getModelScale() const { return modelScale; }
     void applySpecSize(const FixedName& specName, std::uint32_t flags);
+    // The main part's engine actor from the spec (named by data); false when none was made.
+    bool setMainModel(const FixedName& specName, const char* data);
     void setOwnerTuningA(float second, float first, float third);
     void setOwnerTuningB1(float x) { ownerTuningB[0] = x; }
     void setOwnerTuningB2(float x) { ownerTuningB[1] = x; }

@@ -22,6 +22,7 @@
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/VireoWorld.h>
 #include <app/common/loader/BgInterface.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -42,7 +43,7 @@ TEST(VireoWorld, HoldsItsCamerasAndAnswersNullForAbsentParts) {
     EXPECT_EQ(nullptr, world->GetBGLayoutController()->GetLayoutSystem());
     EXPECT_EQ(nullptr, world->GetResourceSceneGraph());
     EXPECT_EQ(nullptr, world->GetInquiryPackResource());
-    EXPECT_EQ(nullptr, world->GetActorContainer());
+    ASSERT_NE(nullptr, world->GetActorContainer());
     EXPECT_EQ(nullptr, world->GetPhysicsSystem());
     // Without a renderer the layer manager keeps the table and answers no layers.
     ASSERT_NE(nullptr, world->GetDrawLayerManager());
@@ -50,7 +51,9 @@ TEST(VireoWorld, HoldsItsCamerasAndAnswersNullForAbsentParts) {
     EXPECT_EQ(-1, world->GetDrawLayerManager()->FindLayer("MENU"));
     ASSERT_NE(nullptr, world->GetSceneRoot());
     EXPECT_EQ(nullptr, world->GetSceneRoot()->GetFirstChild());
-    // Cameras made through the world go when the world goes.
+    // Cameras and actors made through the world go when the world goes.
+    ASSERT_NE(nullptr, world->GetActorContainer()->CreateActor("hero", 1));
+    EXPECT_EQ(1, world->GetActorContainer()->GetActorCount());
     world->GetCameraContainer()->CreateCamera("field");
     world->GetCameraContainer()->CreateSlaveCamera();
     vireo::VireoWorld::Destroy(world);

@@ -1,0 +1,633 @@
+// The action player's engine actor from character spec rows written with the sheet writer,
+// on a world with an actor container and the physics library's own world: the resource
+// checks, the proxy shapes and body capsules, the model variation, the scale, the collision
+// mode and the release on the main thread and on another thread.
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneDataSheet.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "DemoSheets.h"
+#include "KvqWriter.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace SO = Eng::Fw::SceneObject;
+namespace ISO = Eng::Common::ISceneObject;
+namespace RD = Eng::Kinet::RigidDynamics;
+namespace R = Eng::Dw::SceneGraph::Resource;
+namespace SG = Eng::Dw::SceneGraph;
+namespace Mem = Eng::Memory;
+using ::Varn::Kiva::Engine::Math::Vector;
+
+int quiet(const char*, int) {
+    return 0;
+}
+
+void addSheet(const std::string& sheetName, const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << sheetName << ": " << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << sheetName << ": " << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName.c_str());
+    ASSERT_NE(schema, nullptr) << sheetName;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(sheetName.c_str()), FixedName{},
+                                                            package, std::uint32_t(bytes.size()), schema->schema(),
+                                                            false));
+}
+
+// The r_charaspec words of a row, field by field: "name=value" for every schema field that
+// holds part of the words, so that any bit layout can be written.
+class SpecWords {
+public:
+    SpecWords() {
+        const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
+        fields_.resize(schema->descriptorCount);
+        ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, fields_.data());
+        names_ = schema->descriptors;
+    }
+    // Bits [low, low + width) of word take value (two's complement for negative values).
+    SpecWords& set(std::uint32_t word, std::uint32_t low, std::uint32_t width, std::int32_t value) {
+        const std::uint32_t mask = width >= 32 ? ~0u : (1u << width) - 1;
+        words_[word] = (words_[word] & ~(mask << low)) | ((static_cast<std::uint32_t>(value) & mask) << low);
+        touched_[word] = true;
+        return *this;
+    }
+    // A size in sixteenths.
+    SpecWords& size(std::uint32_t word, std::uint32_t low, float value) {
+        return set(word, low, 14, static_cast<std::int32_t>(std::lround(value * 16.0f)));
+    }
+    std::string text() const {
+        std::ostringstream out;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const ds::FieldLayout& f = fields_[i];
+            if (f.column >= 0 || f.word >= 24 || !touched_[f.word]) continue;
+            const std::uint32_t mask = f.width >= 32 ? ~0u : (1u << f.width) - 1;
+            const std::uint32_t v = (words_[f.word] >> f.bit) & mask;
+            if (v) out << " " << names_[i] << "=" << v;
+        }
+        return out.str();
+    }
+
+private:
+    std::vector<ds::FieldLayout> fields_;
+    const char* const* names_ = nullptr;
+    std::uint32_t words_[24] = {};
+    bool touched_[24] = {};
+};
+
+// Shape type in word 14 bits 27-31; radius word 15 bits 14-27 and height word 16 bits 0-13;
+// battle word 16 bits 14-27, added word 17 bits 0-13; effect sizes word 14 bits 13-26 and word
+// 15 bits 0-13; variation word 14 bits 0-4; scale word 13 bits 0-8 and 9-17.
+SpecWords proxyRow(std::int32_t type, float r, float h, float battle = 0.0f, float add = 0.0f) {
+    SpecWords w;
+    w.set(14, 27, 5, type).size(15, 14, r).size(16, 0, h).size(16, 14, battle).size(17, 0, add);
+    return w;
+}
+
+struct TestPhysics final : ISO::IPhysicsSystem {
+    std::uint32_t GetOptionWord() const override { return 0; }
+};
+
+class TestWorld final : public SO::BaseWorld {
+public:
+    TestWorld() {
+        resourceSceneGraph = new SO::ResourceSceneGraph();
+        physicsSystem = new TestPhysics();
+        actorContainer = new SO::ActorContainer(this);
+    }
+};
+
+// The model resources the loader double holds, the specs it reports loaded and the engine
+// actors the scene double was asked to delete later.
+R::ResourceNode* gModel = nullptr;
+bool gSpecLoaded = true;
+std::vector<SO::Actor*> gDeferred;
+
+R::ResourceNode* findModel(const FixedName& model) {
+    return model == FixedName::fromText("c012") ? gModel : nullptr;
+}
+bool specLoaded(const FixedName&) {
+    return gSpecLoaded;
+}
+void destroyLater(SO::Actor* actor) {
+    gDeferred.push_back(actor);
+}
+std::thread::id gMainThread;
+bool onMainThread() {
+    return std::this_thread::get_id() == gMainThread;
+}
+
+class PlayerCreateTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &quiet;
+        ASSERT_TRUE(physics_.Initialize());
+        Scene::setPhysicsWorld(&physics_);
+        world_ = new TestWorld();
+        model_ = SG::ReferencePtr<R::ResourceNode>(new (Mem::MakeTag("Test")) R::ResourceRoot(FixedName::fromText("c012")));
+        gModel = model_.Get();
+        gSpecLoaded = true;
+        gDeferred.clear();
+        savedServices_ = actionPlayerServices();
+        ActionPlayerServices services = savedServices_;
+        services.findModelResource = &findModel;
+        services.isSpecLoaded = &specLoaded;
+        services.destroyEngineActorLater = &destroyLater;
+        services.isMainThread = &onMainThread;
+        gMainThread = std::this_thread::get_id();
+        setActionPlayerServices(services);
+        ds::DatasheetManager::createInstance();
+        addSheet("r_charafamily", readDemoSheetText("r_charafamily") + "keyed fam_c iWord15=0x50000000\n");
+        addSheet("r_charaspec",
+                 readDemoSheetText("r_charaspec") +
+                     "keyed c012 s12ModelResourceName=c012 s12FamilyResName=fam_c s10sActionPack=skel_c" +
+                     proxyRow(1, 0.5f, 1.75f).text() +
+                     "\n"
+                     "keyed nomodel s12ModelResourceName=c999\n"
+                     "keyed vari3 s12ModelResourceName=c012" +
+                     SpecWords().set(14, 0, 5, 3).text() +
+                     "\n"
+                     "keyed vari7 s12ModelResourceName=c012" +
+                     SpecWords().set(14, 0, 5, 7).text() +
+                     "\n"
+                     "keyed s0 s12ModelResourceName=c012\n"
+                     "keyed s100 s12ModelResourceName=c012" +
+                     SpecWords().set(13, 0, 9, 100).set(13, 9, 9, 10).text() +
+                     "\n"
+                     "keyed t9" + proxyRow(9, 0.5f, 1.75f).text() +
+                     "\n"
+                     "keyed t1" + proxyRow(1, 0.375f, 1.75f).text() +
+                     "\n"
+                     "keyed t1short" + proxyRow(1, 0.5f, 0.5f, 0.5f, 0.25f).text() +
+                     "\n"
+                     "keyed t3" + proxyRow(3, 0.5f, 2.0f, 0.25f, 0.125f).text() +
+                     "\n"
+                     "keyed vfx" + proxyRow(3, 0.5f, 2.0f).size(14, 13, 0.75f).size(15, 0, 1.5f).text() + "\n");
+        owner_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        ASSERT_NE(owner_, nullptr);
+        controller_.owner = owner_;
+        controller_.ownerHandle = owner_->handle();
+        player_ = controller_.getPart(0);
+        ASSERT_NE(player_, nullptr);
+    }
+    void TearDown() override {
+        player_->releaseActor();
+        for (SO::Actor* a : gDeferred) {
+            a->DeleteModel();
+            delete a;
+        }
+        gDeferred.clear();
+        delete bound_;
+        delete world_;
+        model_ = {};
+        gModel = nullptr;
+        Scene::setPhysicsWorld(nullptr);
+        physics_.Finalize();
+        setActionPlayerServices(savedServices_);
+        scene_->lock(Scene::kObjectTableLock);
+        scene_->removeObject(owner_->handle());
+        scene_->unlock(Scene::kObjectTableLock);
+        ds::DatasheetManager::destroyInstance();
+        Eng::engineLogCallback = saved_;
+        SceneTest::TearDown();
+    }
+    const std::uint8_t* row(const char* spec) {
+        const std::uint8_t* r = SceneDataSheet::findCharaSpecRow(FixedName::fromText(spec));
+        EXPECT_NE(r, nullptr) << spec;
+        return r;
+    }
+    // A borrowed engine actor with no skeleton, bound to the main part, for the proxy steps.
+    void bindBorrowed() {
+        bound_ = new SO::Actor("hero", 1, nullptr);
+        player_->bindEngineActor(bound_);
+    }
+    static float radiusOf(RD::RigidBody* body) { return body->GetFirstShape()->GetExtents().x; }
+    static float lengthOf(RD::RigidBody* body) { return body->GetFirstShape()->GetExtents().y; }
+
+    RD::World physics_;
+    TestWorld* world_ = nullptr;
+    SG::ReferencePtr<R::ResourceNode> model_;
+    ActionPlayerServices savedServices_;
+    Eng::EngineLogFunction saved_ = nullptr;
+    SceneActor* owner_ = nullptr;
+    SceneActorActionController controller_;
+    SceneActorActionPlayer* player_ = nullptr;
+    SO::Actor* bound_ = nullptr;
+};
+
+TEST_F(PlayerCreateTest, CapsuleSizesByShapeType) {
+    struct Case {
+        std::int32_t type;
+        float r, h, b, a, half, q, height;
+        float first, second, length;
+    } cases[] = {
+        {1, 0.4f, 1.8f, 0.0f, 0.2f, 0, 0, 0, 0.3f, 0.2f, 1.8f},  // 0.2 raised to the minimum
+        {1, 0.8f, 0.5f, 0.0f, 0.0f, 0, 0, 0, 0.4f, 0.0f, 1.0f},  // a short proxy stands 1.0 high
+        {1, 0.4f, 1.8f, 0.5f, 0.0f, 0, 0, 0, 0.5f, 0.0f, 1.8f},
+        {3, 0.4f, 1.8f, 0.0f, 0.1f, 0, 0, 0, 0.2f, 0.1f, 1.8f},  // no minimum
+        {3, 0.4f, 0.5f, -1.0f, 0.0f, 0, 0, 0, 0.2f, 0.0f, 0.5f},
+        {2, 0.4f, 1.8f, 0.5f, 0.5f, 0.75f, 0, 0, 0.0f, 1.0f, 1.5f},
+        {0, 0.4f, 1.8f, 0.5f, 0.5f, 0, 0.35f, 1.2f, 0.35f, 0.0f, 1.9f},
+        {5, 0.4f, 1.8f, 0.5f, 0.5f, 0, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const auto s = SceneActorActionPlayer::capsuleSizes(c.type, c.r, c.h, c.b, c.a, c.half, c.q, c.height);
+        EXPECT_FLOAT_EQ(c.first, s.first) << c.type << " r " << c.r;
+        EXPECT_FLOAT_EQ(c.second, s.second) << c.type << " r " << c.r;
+        EXPECT_FLOAT_EQ(c.length, s.length) << c.type << " r " << c.r;
+    }
+}
+
+TEST_F(PlayerCreateTest, SpecRowsShapeTheProxyAndTheBodyCapsules) {
+    struct Case {
+        const char* spec;
+        bool proxy;
+        float first, firstLength;
+        float second, secondLength;  // radius 0: no second body
+    } cases[] = {
+        {"t9", false, 0, 0, 0, 0},
+        // r 0.375: half of it is 0.1875, raised to 0.3; length 1.75 - 0.6.
+        {"t1", true, 0.3f, 1.15f, 0, 0},
+        // 1.0 - 2 x 0.5 and 0.01 - 2 x 0.25 both fall below 0.01.
+        {"t1short", true, 0.5f, 0.01f, 0.25f, 0.01f},
+        {"t3", true, 0.25f, 1.5f, 0.125f, 1.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        bindBorrowed();
+        player_->setModelScale(1.0f);
+        EXPECT_EQ(c.proxy, player_->createProxyAndBodies_(row(c.spec), &physics_, true, true));
+        EXPECT_EQ(c.proxy, player_->characterProxy() != nullptr);
+        RD::RigidBody* first = player_->bodyCapsule(0);
+        RD::RigidBody* second = player_->bodyCapsule(1);
+        ASSERT_EQ(c.proxy, first != nullptr);
+        if (first) {
+            EXPECT_NEAR(c.first, radiusOf(first), 1e-5f);
+            EXPECT_NEAR(c.firstLength, lengthOf(first), 1e-5f);
+            EXPECT_NEAR(c.firstLength * 0.5f + c.first, first->GetMatrix()[3].y, 1e-5f);
+            EXPECT_FALSE(first->IsActive());
+            EXPECT_EQ(&player_->userData(), first->GetUserData());
+            EXPECT_EQ(4, first->GetFirstShape()->GetCollisionGroup());
+            EXPECT_EQ(&player_->userData(), player_->getProxyBodyUserData());
+        }
+        ASSERT_EQ(c.second > 0.0f, second != nullptr);
+        if (second) {
+            EXPECT_NEAR(c.second, radiusOf(second), 1e-5f);
+            EXPECT_NEAR(c.secondLength, lengthOf(second), 1e-5f);
+            EXPECT_NEAR(c.secondLength * 0.5f + c.second, second->GetMatrix()[3].y, 1e-5f);
+            EXPECT_EQ(21, second->GetFirstShape()->GetCollisionGroup());
+        }
+        player_->releaseActor();
+        EXPECT_EQ(nullptr, player_->bodyCapsule(0));
+        delete bound_;
+        bound_ = nullptr;
+    }
+}
+
+TEST_F(PlayerCreateTest, OnlyTheMainPartGetsAProxyAndTheCapsuleSizeFollowsTheRow) {
+    SceneActorActionPlayer weapon(&controller_, 1);
+    SO::Actor sword("sword", 1, nullptr);
+    weapon.bindEngineActor(&sword);
+    EXPECT_FALSE(weapon.createProxyAndBodies_(row("t3"), &physics_, true, true));
+    EXPECT_EQ(nullptr, weapon.characterProxy());
+    EXPECT_EQ(nullptr, weapon.bodyCapsule(0));
+    weapon.bindEngineActor(nullptr);
+
+    bindBorrowed();
+    player_->setModelScale(2.0f);
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("vfx"), &physics_, true, false));
+    EXPECT_EQ(nullptr, player_->bodyCapsule(0)) << "no bodies asked for";
+    EXPECT_FLOAT_EQ(0.75f, player_->getCapsuleSize().x) << "the effect sizes, unscaled";
+    EXPECT_FLOAT_EQ(1.5f, player_->getCapsuleSize().y);
+    player_->releaseActor();
+    delete bound_;
+    bound_ = nullptr;
+    bindBorrowed();
+    player_->setModelScale(2.0f);
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("t3"), &physics_, true, true));
+    EXPECT_FLOAT_EQ(0.5f, player_->getCapsuleSize().x) << "the proxy sizes, unscaled";
+    EXPECT_FLOAT_EQ(2.0f, player_->getCapsuleSize().y);
+    EXPECT_NEAR(0.5f, radiusOf(player_->bodyCapsule(0)), 1e-5f) << "the bodies are scaled";
+    EXPECT_NEAR(3.0f, lengthOf(player_->bodyCapsule(0)), 1e-5f);
+}
+
+TEST_F(PlayerCreateTest, SpecScaleFromItsRow) {
+    EXPECT_FLOAT_EQ(1.0f, player_->applySpecScale(name("s0")));
+    for (int i = 0; i < 40; ++i) {
+        const float s = player_->applySpecScale(name("s100"));
+        EXPECT_GE(s, 1.0f - 1e-6f);
+        EXPECT_LE(s, 1.09f + 1e-6f);
+        EXPECT_FLOAT_EQ(s * 100.0f, std::round(s * 100.0f));
+    }
+    EXPECT_FLOAT_EQ(1.0f, player_->applySpecScale(name("s100"), 1u << 20)) << "flags bit 20";
+    player_->setModelScale(0.7f);
+    EXPECT_FLOAT_EQ(0.7f, player_->applySpecScale(name("no_such_spec"))) << "without a row the scale stays";
+}
+
+TEST_F(PlayerCreateTest, MissingResourcesGiveTheirReportsAndNoEngineActor) {
+    struct Case {
+        const char* spec;
+        const char* model;
+        bool loaded;
+        const char* reports[3];
+    } cases[] = {
+        {"nomodel", "c999", true, {"<nomodel>のリそースがないのにアクター<c999>を生成しようとしました。", nullptr, nullptr}},
+        {"c012", "c012", false, {"キャラスペック <c012>が読まれていません。", nullptr, nullptr}},
+    };
+    for (const Case& c : cases) {
+        gSpecLoaded = c.loaded;
+        printed();
+        EXPECT_FALSE(player_->setUpCharacterActor(name(c.spec), "act1.x")) << c.spec;
+        EXPECT_EQ(nullptr, player_->getEngineActor());
+        const std::string text = printed();
+        for (const char* r : c.reports)
+            if (r) {
+                EXPECT_EQ(1u, count(text, r)) << text;
+            }
+    }
+    // A spec the sheet lacks: the set-up stops at its first step; the common creation reports
+    // the row, the model and the unloaded spec.
+    gSpecLoaded = false;
+    printed();
+    EXPECT_FALSE(player_->setUpCharacterActor(name("ghost"), "act1.x"));
+    EXPECT_EQ(1u, count(printed(), "キャラスペック<ghost>がありません"));
+    player_->setCharaSpec(name("ghost"));
+    EXPECT_FALSE(player_->createEngineActor_(name("ghost"), name("c999"), "act1.x", true, true, true, false));
+    const std::string text = printed();
+    EXPECT_EQ(1u, count(text, "<ghost>のリそースがないのにアクター<c999>を生成しようとしました。"));
+    EXPECT_EQ(1u, count(text, "キャラスペック <ghost>がDBに登録されていません。"));
+    EXPECT_EQ(1u, count(text, "キャラスペック <ghost>が読まれていません。"));
+    EXPECT_EQ(nullptr, player_->getEngineActor());
+    // A resource-less owner is not reported.
+    owner_->stateFlags |= 1u << 30;
+    printed();
+    EXPECT_FALSE(player_->createEngineActor_(name("ghost"), name("c012"), "act1.x", true, true, true, false));
+    EXPECT_EQ(0u, count(printed(), "ghost"));
+}
+
+TEST_F(PlayerCreateTest, TheCharacterSetUpMakesAnEngineActorFromTheWorld) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    SO::Actor* actor = player_->getEngineActor();
+    ASSERT_NE(actor, nullptr);
+    EXPECT_TRUE(player_->ownsEngineActor());
+    EXPECT_STREQ("act1.c012", actor->GetName());
+    EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount());
+    EXPECT_EQ(name("c012"), player_->modelName());
+    EXPECT_EQ(name("c012"), player_->charaSpec());
+    EXPECT_EQ(&player_->userData(), reinterpret_cast<ActorUserData*>(actor->GetUserData()));
+    EXPECT_EQ(name("c012"), player_->userData().charaSpec);
+    EXPECT_EQ(name("skel_c"), player_->userData().skeletonResource);
+    EXPECT_EQ(5u, player_->familyBits()) << "bits 28-30 of the family's sixteenth word";
+    EXPECT_NE(nullptr, actor->GetScheduleController());
+    // A model without a skeleton gets neither a proxy nor bodies.
+    EXPECT_EQ(0u, player_->behaviourFlags() & (1u << 28));
+    EXPECT_EQ(nullptr, player_->characterProxy());
+    EXPECT_EQ(nullptr, player_->bodyCapsule(0));
+    // The scene actor's build reaches it through the controller's main model.
+    player_->releaseActor();
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount()) << "deleted at once on the main thread";
+    ASSERT_TRUE(controller_.setMainModel(name("c012"), "act1.c012"));
+    EXPECT_NE(nullptr, player_->getEngineActor());
+    // Set up again: the first engine actor goes, one is left.
+    ASSERT_TRUE(controller_.setMainModel(name("c012"), "act1.again"));
+    EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount());
+    EXPECT_STREQ("act1.again", player_->getEngineActor()->GetName());
+}
+
+TEST_F(PlayerCreateTest, ModelVariationsBelowSixAreReportedAndStillSetTheirGroup) {
+    struct Case {
+        const char* spec;
+        bool reported;
+        std::uint32_t bit;
+    } cases[] = {{"vari3", true, 3}, {"vari7", false, 7}};
+    for (const Case& c : cases) {
+        player_->setMeshGroupMaskA(-1);
+        player_->setMeshGroupMaskB(0x7FFFFFC5);
+        printed();
+        ASSERT_TRUE(player_->setUpCharacterActor(name(c.spec), "act1.v")) << c.spec;
+        const std::string text = printed();
+        EXPECT_EQ(c.reported ? 1u : 0u,
+                  count(text, std::string("ModelVariationは6以上でお願いします。<") + c.spec + ">"))
+            << text;
+        const std::uint32_t a = static_cast<std::uint32_t>(player_->meshGroupMaskA());
+        const std::uint32_t b = static_cast<std::uint32_t>(player_->meshGroupMaskB());
+        EXPECT_EQ(0x3Fu | (1u << c.bit), a) << c.spec;
+        EXPECT_EQ(0x05u | (1u << c.bit), b) << c.spec;
+        player_->releaseActor();
+    }
+}
+
+TEST_F(PlayerCreateTest, CollisionModeTable) {
+    bindBorrowed();
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("t3"), &physics_, true, true));
+    SceneActorCharacterProxy* proxy = player_->characterProxy();
+    RD::RigidBody* first = player_->bodyCapsule(0);
+    RD::RigidBody* second = player_->bodyCapsule(1);
+    RD::RigidBody* body = proxy->GetBody();
+    ASSERT_TRUE(first && second && body);
+    player_->setCollisionGroup(9);
+    struct Case {
+        bool a, b;
+        std::uint32_t state, layout, object;
+        std::int32_t group;
+        bool firstActive, secondActive;
+        RD::RigidBody* extra;
+        bool setsExtra;
+    } cases[] = {
+        {false, true, 0, 0, 0, 16, false, false, nullptr, false},
+        {true, false, 0, 0, 0, 17, false, true, nullptr, false},
+        {true, true, 1u << 10, 0, 0, 19, false, true, nullptr, false},
+        {true, true, 0, 1u << 22, 0, 19, false, true, nullptr, false},
+        {true, true, 0, 0, 1u << 30, 21, true, false, first, true},
+        {true, true, 1u << 27, 0, 0, 23, false, true, second, true},
+        {true, true, 0, 0, 0, 9, false, true, second, true},
+    };
+    RD::RigidBody* marker = reinterpret_cast<RD::RigidBody*>(&physics_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        owner_->stateFlags = c.state;
+        owner_->layoutFlags = c.layout;
+        owner_->objectFlagWord1 = c.object;
+        proxy->setCompanionBody(marker);  // unchanged unless set
+        player_->setCollisionModeA(c.a);
+        player_->setCollisionModeB(c.b);
+        player_->updateCollision_();
+        EXPECT_FALSE(player_->collisionDirty());
+        EXPECT_EQ(c.group, proxy->GetCollisionGroup());
+        EXPECT_EQ(c.firstActive, first->IsActive());
+        EXPECT_EQ(c.secondActive, second->IsActive());
+        EXPECT_EQ(c.a, body->IsActive());
+        if (c.setsExtra)
+            EXPECT_EQ(c.extra, proxy->companionBody());
+        else
+            EXPECT_EQ(marker, proxy->companionBody());
+    }
+    proxy->setCompanionBody(nullptr);
+    // The update applies a changed mode once.
+    owner_->stateFlags = 0;
+    owner_->layoutFlags = 0;
+    owner_->objectFlagWord1 = 0;
+    player_->setCollisionModeA(false);
+    EXPECT_TRUE(player_->collisionDirty());
+    player_->update(16, 16);
+    EXPECT_FALSE(player_->collisionDirty());
+    EXPECT_EQ(16, proxy->GetCollisionGroup());
+    EXPECT_FALSE(second->IsActive());
+    // The extra body is put back at its own place.
+    second->SetPosition(Vector(5, 5, 5, 1));
+    player_->setProxyExtraBody_(second);
+    EXPECT_NEAR(1.25f * 0.5f + 0.125f, second->GetMatrix()[3].y, 1e-5f);
+    EXPECT_NEAR(0.0f, second->GetMatrix()[3].x, 1e-5f);
+}
+
+TEST_F(PlayerCreateTest, TheProxyShapesAreStampedByTheOwnersRole) {
+    bindBorrowed();
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("t3"), &physics_, true, true));
+    RD::Shape* shape = player_->characterProxy()->GetBody()->GetFirstShape();
+    struct Case {
+        std::int32_t role;
+        std::uint32_t object;
+        std::int32_t stamp;
+    } cases[] = {{1, 0, 2}, {2, 0, 8}, {3, 0, 16}, {4, 0, 4}, {5, 0, 0}, {1, 1u << 15, 0}};
+    for (const Case& c : cases) {
+        shape->GetShapeData()->userValue = 0;
+        owner_->setRole(c.role);
+        owner_->objectFlagWord1 = c.object;
+        player_->setCollisionModeA(true);
+        player_->setCollisionModeB(false);
+        player_->updateCollision_();
+        EXPECT_EQ(c.stamp, shape->GetShapeData()->userValue) << "role " << c.role;
+    }
+}
+
+TEST_F(PlayerCreateTest, ReleaseDeletesAtOnceOnTheMainThreadAndThroughTheSceneElsewhere) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    player_->releaseActor();
+    EXPECT_EQ(nullptr, player_->getEngineActor());
+    EXPECT_TRUE(gDeferred.empty());
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    SO::Actor* actor = player_->getEngineActor();
+    std::thread other([this] { player_->releaseActor(); });
+    other.join();
+    EXPECT_EQ(nullptr, player_->getEngineActor());
+    EXPECT_FALSE(player_->ownsEngineActor());
+    ASSERT_EQ(1u, gDeferred.size());
+    EXPECT_EQ(actor, gDeferred[0]);
+    EXPECT_EQ(0u, actor->GetUserData()) << "the engine actor no longer names the player";
+    EXPECT_EQ(1, world_->GetActorContainer()->GetActorCount()) << "left for the scene";
+}
+
+TEST_F(PlayerCreateTest, PhysicsAccessorsGoThroughTheProxyWhenThereIsOne) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 m;
+    EXPECT_FALSE(player_->getWorldMatrix(m)) << "no engine actor";
+    EXPECT_EQ(1.0f, m[0].x);
+    EXPECT_EQ(1.0f, player_->getProxyPosition().w);
+    EXPECT_EQ(0, player_->setWorldMatrix(m, 1));
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    printed();
+    const Vector trans = player_->getTransPosition();
+    EXPECT_EQ(Vector(0, 0, 0, 1).w, trans.w);
+    EXPECT_EQ(0.0f, trans.x);
+    EXPECT_EQ(1u, count(printed(), "trans骨がないです。データチェックしてください<c012>"));
+    EXPECT_EQ(1.0f, player_->getTransEuler().w);
+    Matrix44 place;
+    place.setIdentity();
+    place[3] = Vector(1, 2, 3, 1);
+    EXPECT_EQ(1, player_->setWorldMatrix(place, 0));
+    EXPECT_FALSE(player_->getWorldMatrix(m)) << "no proxy: the model's matrix";
+    EXPECT_FLOAT_EQ(2.0f, m[3].y);
+    player_->releaseActor();
+
+    bindBorrowed();
+    ASSERT_TRUE(player_->createProxyAndBodies_(row("t3"), &physics_, true, true));
+    place[3] = Vector(4, 5, 6, 1);
+    EXPECT_EQ(1, player_->setWorldMatrix(place, 1));
+    EXPECT_TRUE(player_->getWorldMatrix(m));
+    EXPECT_NEAR(4.0f, m[3].x, 1e-4f);
+    EXPECT_NEAR(6.0f, m[3].z, 1e-4f);
+    EXPECT_NEAR(4.0f, player_->getProxyPosition().x, 1e-4f);
+    SceneActorCharacterProxy* proxy = player_->characterProxy();
+    proxy->SetFlag(0x2, false);
+    player_->setProxyVelocity(Vector(0, 3, 0, 0));
+    EXPECT_EQ(0.0f, proxy->GetVelocity().y) << "no velocity without the gravity flag";
+    proxy->SetFlag(0x2, true);
+    player_->setProxyVelocity(Vector(0, 3, 0, 0));
+    EXPECT_EQ(3.0f, proxy->GetVelocity().y);
+    player_->setPhysicsDriven(true);
+    EXPECT_EQ(0.0f, proxy->GetVelocity().y);
+    EXPECT_NE(0u, player_->behaviourFlags() & (1u << 3));
+}
+
+TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) {
+    controller_.createWeaponActor(0, name("t3"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(nullptr, weapon->getEngineActor()) << "t3 names no loaded model";
+    controller_.deletePartsBySpecName(name("t3"));
+    controller_.removePart(1);
+    controller_.createWeaponActor(0, name("c012"), "act1.w0.c012", nullptr, 0);
+    weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(nullptr, weapon->getEngineActor());
+    EXPECT_STREQ("act1.w0.c012", weapon->getEngineActor()->GetName());
+    EXPECT_EQ(nullptr, weapon->characterProxy());
+    EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 1)) << "collision mode A off";
+    weapon->releaseActor();
+    controller_.removePart(1);
+
+    // The scene actor's model build makes its main part's engine actor.
+    ASSERT_NE(owner_->actionController, nullptr);
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_EQ(name("c012"), main->modelName());
+    main->releaseActor();
+}
+
+TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    delete world_;
+    world_ = nullptr;
+    EXPECT_EQ(nullptr, player_->getEngineActor());
+    EXPECT_FALSE(player_->ownsEngineActor());
+    player_->releaseActor();
+    EXPECT_TRUE(gDeferred.empty());
+    // A world-less set-up makes nothing.
+    EXPECT_FALSE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

@@ -1,0 +1,276 @@
+// A character spec's engine actor over a real model and skeleton (written by the fixture
+// writers under a resource root): the main part gets its proxy, its two body capsules and its
+// physics, a weapon part none of them.
+#include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Common/Thread.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/RendererMemory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <Kiva/Engine/Memory/Alternative/Handle.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <gtest/gtest.h>
+#include <plat/gpu/Testing.h>
+#include <writers/ChunkWriter.h>
+#include <writers/SkeletonWriter.h>
+#include <writers/StreamWriter.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "../../../../kiva/memory/MovableTestSupport.h"
+#include "DemoSheets.h"
+#include "KvqWriter.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace SO = Eng::Fw::SceneObject;
+namespace ISO = Eng::Common::ISceneObject;
+namespace RD = Eng::Kinet::RigidDynamics;
+namespace Res = Eng::Dw::SceneGraph::Resource;
+namespace SG = Eng::Dw::SceneGraph;
+namespace DwR = Eng::Dw::Renderer;
+namespace RI = Eng::Dw::RenderInterface;
+namespace Alt = Eng::Memory::Alternative;
+namespace Mem = Eng::Memory;
+namespace Common = Eng::Common;
+using fixtures::Bytes;
+using fixtures::Chunk;
+using fixtures::MakeChunk;
+
+int quiet(const char*, int) {
+    return 0;
+}
+
+Bytes Word(std::uint32_t v) {
+    Bytes b;
+    fixtures::PutU32(b, v);
+    return b;
+}
+
+// A model of one part of one triangle mesh with one instance record on joint -1.
+Bytes Model() {
+    Bytes head(24, 0);
+    const Bytes count = Word(1);
+    std::copy(count.begin(), count.end(), head.begin() + 20);
+    Bytes nameBytes = {'b', 'o', 'd', 'y', 0};
+    Chunk part = MakeChunk("MDL", {}, {MakeChunk("HEAD", head), MakeChunk("NAME", nameBytes)});
+    fixtures::MeshDescription m;
+    m.vertexCount = 3;
+    fixtures::Stream positions;
+    positions.elements = {{0, 1, 3, 0, 0}};
+    positions.count = 3;
+    positions.stride = 12;
+    positions.data.assign(36, 0);
+    m.streams = {fixtures::IndexStream({0, 1, 2}), positions};
+    part.children.push_back(fixtures::MeshChunk(m));
+    Bytes mhead(28, 0);
+    std::copy(count.begin(), count.end(), mhead.begin() + 20);
+    mhead[24] = 1;
+    Chunk mdlc = MakeChunk("MDLC", {}, {MakeChunk("HEAD", mhead), part});
+    Bytes mins = Word(0xFFFFFFFFu);
+    const Bytes zero = Word(0);
+    mins.insert(mins.end(), zero.begin(), zero.end());
+    mins.insert(mins.end(), {7, 1, 0, 0, 0, 1, 2, 3});
+    mins.resize(36, 0);
+    const std::int32_t none = -1;
+    std::memcpy(&mins[32], &none, 4);
+    Chunk mict = MakeChunk("MICT", Word(1));
+    mict.children.push_back(MakeChunk("MINS", {}, {MakeChunk("HEAD", mins), MakeChunk("NAME", nameBytes)}));
+    return fixtures::WriteChunkData("wrb", 34, true, MakeChunk("ROOT", {}, {mdlc, mict}));
+}
+
+void addSheet(const std::string& sheetName, const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << sheetName << ": " << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << sheetName << ": " << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema(sheetName.c_str());
+    ASSERT_NE(schema, nullptr) << sheetName;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(sheetName.c_str()), FixedName{},
+                                                            package, std::uint32_t(bytes.size()), schema->schema(),
+                                                            false));
+}
+
+struct TestPhysics final : ISO::IPhysicsSystem {
+    std::uint32_t GetOptionWord() const override { return 0; }
+};
+
+class TestWorld final : public SO::BaseWorld {
+public:
+    TestWorld() {
+        resourceSceneGraph = new SO::ResourceSceneGraph();
+        physicsSystem = new TestPhysics();
+        actorContainer = new SO::ActorContainer(this);
+    }
+};
+
+Res::ResourceNode* gModel = nullptr;
+Res::ResourceNode* findModel(const FixedName&) {
+    return gModel;
+}
+bool specLoaded(const FixedName&) {
+    return true;
+}
+
+class SkinnedCreateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &quiet;
+        DwR::CreateFixedMemoryContext();
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        Common::SetTaskThreadCountForTesting(3);
+        ASSERT_TRUE(scheduler_.Initialize(550, Mem::GetGlobalSpace(), Mem::GetGlobalSpace()));
+        Common::SetTaskScheduler(&scheduler_);
+        drawManager_ = new (Mem::MakeTag("Test")) DwR::DrawManager();
+        drawManager_->AddDrawLayer("MODEL", 0);
+        ASSERT_TRUE(physics_.Initialize());
+        Scene::setPhysicsWorld(&physics_);
+        world_ = new TestWorld();
+        root_ = SG::ReferencePtr<Res::ResourceNode>(new (Mem::MakeTag("Test")) Res::ResourceRoot(Res::NameKey("c012")));
+        const Bytes bytes = Model();
+        store_.reset(new std::uint8_t[bytes.size() + 16]());
+        auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(store_.get()) + 15) &
+                                                        ~std::uintptr_t(15));
+        std::memcpy(aligned, bytes.data(), bytes.size());
+        handle_.reset(new (Mem::MakeTag("Test")) Alt::Handle(aligned, std::uint32_t(bytes.size())));
+        const std::uint32_t type = DwR::kTypeModel;
+        model_ = SG::ReferencePtr<DwR::ModelResourceNode>(
+            DwR::ModelResourceNode::CreateOnHandle(&type, "c012.wrb", handle_.get(), nullptr));
+        ASSERT_TRUE(model_.Get());
+        root_->AddChild(SG::ReferencePtr<SG::DagNode>(model_.Get()));
+        skltest::Skeleton s = skltest::Chain(3);
+        s.nodes[0].name = "trans";
+        s.nodes[1].name = "body_center";
+        s.nodes[2].name = "head";
+        const std::vector<unsigned char> bin = skltest::Write(s);
+        Res::SkeletonResourceNode* node =
+            Res::SkeletonResourceNode::CreateCopy(bin.data(), std::uint32_t(bin.size()), "c012.skl");
+        ASSERT_NE(nullptr, node);
+        root_->AddChild(SG::ReferencePtr<SG::DagNode>(node));
+        gModel = root_.Get();
+        saved_services_ = actionPlayerServices();
+        ActionPlayerServices services = saved_services_;
+        services.findModelResource = &findModel;
+        services.isSpecLoaded = &specLoaded;
+        setActionPlayerServices(services);
+        ds::DatasheetManager::createInstance();
+        addSheet("r_charafamily", readDemoSheetText("r_charafamily"));
+        // Shape type 3 (word 14 bits 27-31), radius 0.5 (word 15 bits 14-27), height 2.0
+        // (word 16 bits 0-13), battle 0.25 (word 16 bits 14-27), added 0.125 (word 17 bits 0-13).
+        addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
+                                    "keyed c012 s12ModelResourceName=c012 uWork14=" + std::to_string(3u << 27) +
+                                    " uWork15=" + std::to_string(8u << 14) +
+                                    " u28Work16=" + std::to_string(32u | (4u << 14)) + " u14Work17=2\n"
+                                    "keyed t9 s12ModelResourceName=c012 uWork14=" + std::to_string(9u << 27) +
+                                    " uWork15=" + std::to_string(8u << 14) + " u28Work16=32\n");
+        player_ = controller_.getPart(0);
+    }
+    void TearDown() override {
+        player_->releaseActor();
+        delete world_;
+        ds::DatasheetManager::destroyInstance();
+        setActionPlayerServices(saved_services_);
+        gModel = nullptr;
+        root_ = {};
+        model_ = {};
+        handle_.reset();
+        Scene::setPhysicsWorld(nullptr);
+        physics_.Finalize();
+        delete drawManager_;
+        Res::DestroyResourceFactorySet();
+        Common::SetTaskScheduler(nullptr);
+        scheduler_.Shutdown();
+        Common::ResetTaskThreadCountForTesting();
+        Alt::SetResourceSeparateHeap(nullptr);
+        DwR::DestroyFixedMemoryContext();
+        Eng::engineLogCallback = saved_;
+        RI::Finalize();
+        plat::gpu::testing::reset();
+    }
+
+    Eng::EngineLogFunction saved_ = nullptr;
+    memtest::SeparateHeap heap_{256 * 1024, 0, 64, 64};
+    Common::TaskScheduler scheduler_;
+    DwR::DrawManager* drawManager_ = nullptr;
+    RD::World physics_;
+    TestWorld* world_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> store_;
+    std::unique_ptr<Alt::Handle> handle_;
+    SG::ReferencePtr<DwR::ModelResourceNode> model_;
+    SG::ReferencePtr<Res::ResourceNode> root_;
+    ActionPlayerServices saved_services_;
+    SceneActorActionController controller_;
+    SceneActorActionPlayer* player_ = nullptr;
+};
+
+TEST_F(SkinnedCreateTest, TheMainPartOfASkinnedModelGetsItsProxyAndBodies) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* actor = player_->getEngineActor();
+    ASSERT_NE(actor, nullptr);
+    ASSERT_GT(actor->GetJointCount(), 0);
+    EXPECT_NE(0u, player_->behaviourFlags() & (1u << 28));
+    ASSERT_NE(nullptr, player_->characterProxy());
+    EXPECT_EQ(actor->GetCharacterController(), player_->proxyController());
+    EXPECT_NEAR(0.5f, player_->characterProxy()->GetRadius(), 1e-5f);
+    RD::RigidBody* first = player_->bodyCapsule(0);
+    RD::RigidBody* second = player_->bodyCapsule(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(0.25f, first->GetFirstShape()->GetExtents().x, 1e-5f);
+    EXPECT_NEAR(1.5f, first->GetFirstShape()->GetExtents().y, 1e-5f);
+    EXPECT_NEAR(0.125f, second->GetFirstShape()->GetExtents().x, 1e-5f);
+    EXPECT_NEAR(1.25f, second->GetFirstShape()->GetExtents().y, 1e-5f);
+    EXPECT_EQ(&player_->userData(), player_->getProxyBodyUserData());
+    player_->releaseActor();
+    EXPECT_EQ(nullptr, player_->bodyCapsule(0));
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+
+    // Shape type 9: no proxy and no bodies, the engine actor all the same.
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("t9"), "act1.t9"));
+    EXPECT_NE(nullptr, player_->getEngineActor());
+    EXPECT_EQ(nullptr, player_->characterProxy());
+    EXPECT_EQ(nullptr, player_->bodyCapsule(0));
+    player_->releaseActor();
+
+    // A weapon part never gets either.
+    controller_.createWeaponActor(0, FixedName::fromText("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(nullptr, weapon->getEngineActor());
+    EXPECT_GT(weapon->getEngineActor()->GetJointCount(), 0);
+    EXPECT_EQ(nullptr, weapon->characterProxy());
+    EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
+    weapon->releaseActor();
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
