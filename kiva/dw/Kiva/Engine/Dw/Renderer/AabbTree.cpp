@@ -38,6 +38,10 @@ constexpr Mem::AllocTag kTag = Mem::MakeTag("Kiva.Dw.Renderer.AabbTree");
 std::mutex gPoolLock;
 AabbTree::Node* gPool = nullptr;
 int gTreeCount = 0;
+// No pool node below this index is free, and this many are: allocation takes the first free
+// node as a scan from the start would, without the scan (or at once none when all are taken).
+int gFirstFree = 0;
+int gFreeCount = 0;
 ::Varn::Kiva::Engine::SaidOnce gPoolFull;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -51,6 +55,14 @@ void ClearBox(Math::Aabb& b) { b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math:
 
 bool IsEmpty(const Math::Aabb& b) { return std::isnan(b.min.x); }
 
+// Aabb::merge, lane by lane, where the tree's walks can inline it.
+void Merge(Math::Aabb& node, const Math::Aabb& box) {
+    for (int i = 0; i < 4; ++i) {
+        node.min[i] = node.min[i] < box.min[i] ? node.min[i] : box.min[i];
+        node.max[i] = node.max[i] > box.max[i] ? node.max[i] : box.max[i];
+    }
+}
+
 // Grows the node box by box; an empty node takes it, a NaN box changes nothing.
 void Grow(Math::Aabb& node, const Math::Aabb& box) {
     if (HasNaN(box)) return;
@@ -58,7 +70,7 @@ void Grow(Math::Aabb& node, const Math::Aabb& box) {
         node = box;
         return;
     }
-    node.merge(node, box);
+    Merge(node, box);
 }
 
 // Whether box fits the node box enlarged by the tolerance about its centre; a fitting box
@@ -70,7 +82,7 @@ bool Fits(Math::Aabb& node, const Math::Aabb& box) {
         const float c = (node.min[a] + node.max[a]) * 0.5f, h = (node.max[a] - node.min[a]) * 0.5f * (1.0f + kTolerance);
         if (box.min[a] < c - h || box.max[a] > c + h) return false;
     }
-    node.merge(node, box);
+    Merge(node, box);
     return true;
 }
 
@@ -137,6 +149,8 @@ AabbTree::AabbTree() {
             gPool = static_cast<Node*>(MemorySpace()->Allocate(sizeof(Node) * kPoolSize, kTag));
             if (!gPool) plat::os::fatal("[AabbTree] no memory for the node pool");
             for (int i = 0; i < kPoolSize; ++i) gPool[i].owner = nullptr;
+            gFirstFree = 0;
+            gFreeCount = kPoolSize;
         }
         ++gTreeCount;
     }
@@ -150,7 +164,7 @@ AabbTree::AabbTree() {
 AabbTree::~AabbTree() {
     std::lock_guard<std::mutex> lock(gPoolLock);
     ReleaseChildren(root_);
-    root_->owner = nullptr;
+    ReleaseNode(root_);
     Mem::FreeBlock(items_);
     if (--gTreeCount == 0) {
         Mem::FreeBlock(gPool);
@@ -160,9 +174,11 @@ AabbTree::~AabbTree() {
 
 AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth) {
     std::lock_guard<std::mutex> lock(gPoolLock);
-    for (int i = 0; i < kPoolSize; ++i) {
+    for (int i = gFreeCount > 0 ? gFirstFree : kPoolSize; i < kPoolSize; ++i) {
         Node& n = gPool[i];
         if (n.owner) continue;
+        gFirstFree = i + 1;
+        --gFreeCount;
         ClearBox(n.box);
         n.owner = this;
         n.parent = parent;
@@ -182,11 +198,18 @@ AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::
 }
 
 // Under the pool lock.
+void AabbTree::ReleaseNode(Node* node) {
+    node->owner = nullptr;
+    gFirstFree = std::min(gFirstFree, int(node - gPool));
+    ++gFreeCount;
+}
+
+// Under the pool lock.
 void AabbTree::ReleaseChildren(Node* node) {
     for (Node*& child : node->children) {
         if (!child) continue;
         ReleaseChildren(child);
-        child->owner = nullptr;
+        ReleaseNode(child);
         --nodeCount_;
         child = nullptr;
     }
@@ -206,7 +229,7 @@ std::int32_t AabbTree::DrawOrderOf(const CullingObject* object) const {
     return i < 0 ? -1 : items_[i].order;
 }
 
-void AabbTree::SortRange(std::int32_t first, std::int32_t last) {
+void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order) {
     const std::int32_t n = last - first;
     if (n < 2) return;
     // Sorting (key, order) words with their positions and moving each item once costs far
@@ -215,14 +238,26 @@ void AabbTree::SortRange(std::int32_t first, std::int32_t last) {
     sortWords_.resize(std::size_t(n));
     bool sorted = true;
     for (std::int32_t i = 0; i < n; ++i) {
-        const Item& item = items_[first + i];
-        sortWords_[std::size_t(i)] = {(std::uint64_t(item.key) << 32) | std::uint32_t(item.order), first + i};
+        const std::int32_t at = order ? order[i] : first + i;
+        const Item& item = items_[at];
+        sortWords_[std::size_t(i)] = {(std::uint64_t(item.key) << 32) | std::uint32_t(item.order), at};
         sorted = sorted && (i == 0 || sortWords_[std::size_t(i - 1)].word <= sortWords_[std::size_t(i)].word);
     }
-    if (sorted) return;
-    std::sort(sortWords_.begin(), sortWords_.end(), [](const SortWord& a, const SortWord& b) {
+    if (sorted && !order) return;
+    const auto less = [](const SortWord& a, const SortWord& b) {
         return a.word != b.word ? a.word < b.word : a.index < b.index;
-    });
+    };
+    // The runs sorted here are mostly in order already (few items re-filed, or a rebuild's
+    // cells in key order): insertion first, the full sort once that stops paying.
+    std::int64_t budget = 8 * std::int64_t(n);
+    for (std::int32_t i = 1; i < n && budget >= 0; ++i) {
+        const SortWord w = sortWords_[std::size_t(i)];
+        std::int32_t j = i;
+        for (; j > 0 && less(w, sortWords_[std::size_t(j - 1)]); --j) sortWords_[std::size_t(j)] = sortWords_[std::size_t(j - 1)];
+        sortWords_[std::size_t(j)] = w;
+        budget -= i - j;
+    }
+    if (budget < 0) std::sort(sortWords_.begin(), sortWords_.end(), less);
     sortItems_.resize(std::size_t(n));
     for (std::int32_t i = 0; i < n; ++i) sortItems_[std::size_t(i)] = items_[sortWords_[std::size_t(i)].index];
     std::copy(sortItems_.begin(), sortItems_.end(), items_ + first);
@@ -470,7 +505,13 @@ void AabbTree::Rebuild(Node* node) {
         rebuildScratch_.resize(indices.size());
         BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data());
     }
-    SortNodeRun(node);
+    // The built index list runs in key order, cell by cell: the run's sort starts from it.
+    std::int32_t runFirst = 0, runLast = 0;
+    NodeRun(node, &runFirst, &runLast);
+    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first))
+        SortRange(runFirst, runLast, indices.data());
+    else
+        SortNodeRun(node);
 }
 
 void AabbTree::Maintain(Node* node) {

@@ -68,11 +68,13 @@ public:
 private:
     Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
     void ReleaseChildren(Node* node);
+    static void ReleaseNode(Node* node);
     std::int32_t FindItem(const CullingObject* object) const;
     void SortIfDirty();
     void SortAll();
-    // Sorts items [first, last) by key and draw order, both unsigned.
-    void SortRange(std::int32_t first, std::int32_t last);
+    // Sorts items [first, last) by key and draw order, both unsigned; order, when given, lists
+    // the same items in an order close to the sorted one.
+    void SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order = nullptr);
     // The items under node lie together while the array is sorted and re-keying keeps them
     // inside the node's key interval, so sorting that run keeps the whole array sorted.
     void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
