@@ -46,9 +46,10 @@ int gFreeCount = 0;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-bool HasNaN(const Math::Aabb& b) {
-    return std::isnan(b.min.x) || std::isnan(b.min.y) || std::isnan(b.min.z) || std::isnan(b.max.x) ||
-           std::isnan(b.max.y) || std::isnan(b.max.z);
+// Every lane equals itself unless one is NaN.
+inline bool HasNaN(const Math::Aabb& b) {
+    return !(b.min.x == b.min.x && b.min.y == b.min.y && b.min.z == b.min.z && b.max.x == b.max.x &&
+             b.max.y == b.max.y && b.max.z == b.max.z);
 }
 
 void ClearBox(Math::Aabb& b) { b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math::Vector(kNaN, kNaN, kNaN, kNaN)); }
@@ -64,7 +65,7 @@ void Merge(Math::Aabb& node, const Math::Aabb& box) {
 }
 
 // Grows the node box by box; an empty node takes it, a NaN box changes nothing.
-void Grow(Math::Aabb& node, const Math::Aabb& box) {
+[[gnu::always_inline]] inline void Grow(Math::Aabb& node, const Math::Aabb& box) {
     if (HasNaN(box)) return;
     if (IsEmpty(node)) {
         node = box;
@@ -516,6 +517,8 @@ void AabbTree::Rebuild(Node* node) {
 
 void AabbTree::Maintain(Node* node) {
     if (node->state & kRebuild) return;
+    // The node's cells come again after its children: the search then starts from here.
+    const std::int32_t start = cellHint_;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey || node->depth > 7) continue;
@@ -540,6 +543,7 @@ void AabbTree::Maintain(Node* node) {
             return;
         }
     }
+    cellHint_ = start;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey) continue;
