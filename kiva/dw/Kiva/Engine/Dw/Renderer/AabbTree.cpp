@@ -27,6 +27,11 @@ struct AabbTree::Node {
     std::uint32_t state;  // bit 0 re-key moved items, bit 1 rebuild
     std::uint32_t subtreeFlags;
     std::uint8_t depth;
+    // Something below may have changed since the last Update (an item's flags or box, a filing,
+    // a mark, a new node), or a leaf cell holds an item still marked moved or is big enough for
+    // the maintenance to split: the frame's walks enter only such nodes, as the others would
+    // come out of them unchanged.
+    bool touched;
 };
 
 namespace {
@@ -191,6 +196,7 @@ AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::
         n.state = 0;
         n.subtreeFlags = 0;
         n.depth = depth;
+        n.touched = true;
         ++nodeCount_;
         return &n;
     }
@@ -343,6 +349,7 @@ void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
 
 // Files the item under node without a fit test at node (the caller did it) and answers its key.
 std::uint32_t AabbTree::FileIn(Node* node, Item& item, bool testFit) {
+    node->touched = true;
     const int o = OctantOf(node->box, item.center);
     if (node->children[o]) return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
     if (node->cellKeys[o] == kNoKey) node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
@@ -351,6 +358,7 @@ std::uint32_t AabbTree::FileIn(Node* node, Item& item, bool testFit) {
 }
 
 std::uint32_t AabbTree::InsertAt(Node* node, Item& item) {
+    node->touched = true;
     node->subtreeFlags |= item.flags;
     if (node->state & kRebuild) {
         Grow(node->box, item.box);
@@ -421,6 +429,7 @@ bool AabbTree::RemoveObject(CullingObject* object) {
         if (!kept) node->cellKeys[o] = kNoKey;
     }
     Refit(node);
+    Touch(node);
     object->Unlink();
     return true;
 }
@@ -516,7 +525,7 @@ void AabbTree::Rebuild(Node* node) {
 }
 
 void AabbTree::Maintain(Node* node) {
-    if (node->state & kRebuild) return;
+    if (!node->touched || (node->state & kRebuild)) return;
     // The node's cells come again after its children: the search then starts from here.
     const std::int32_t start = cellHint_;
     for (int o = 0; o < 8; ++o) {
@@ -595,23 +604,42 @@ void AabbTree::UpdateNode(Node* node) {
         node->state &= ~(kRebuild | kReKey);
     }
     std::uint32_t flags = 0;
+    bool keep = false;
     for (int o = 0; o < 8; ++o) {
         if (Node* child = node->children[o]) {
-            UpdateNode(child);
+            if (child->touched) UpdateNode(child);
+            keep = keep || child->touched;
             flags |= child->subtreeFlags;
             // A child rebuilt below may have outgrown this box: keep it enclosing its children.
             Grow(node->box, child->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            ForCell(node->cellKeys[o], [&](std::int32_t i) { flags |= items_[i].flags; });
+            std::int32_t count = 0;
+            bool moved = false;
+            ForCell(node->cellKeys[o], [&](std::int32_t i) {
+                flags |= items_[i].flags;
+                moved = moved || (items_[i].flags & CullingObject::kMoved);
+                ++count;
+            });
+            // A moved item the re-filing did not reach is taken up by the next frame's walk.
+            keep = keep || moved || (count >= 7 && node->depth <= 7);
         }
     }
     node->subtreeFlags = flags;
+    node->touched = keep;
+}
+
+void AabbTree::Touch(Node* node) {
+    for (; node && !node->touched; node = node->parent) node->touched = true;
 }
 
 void AabbTree::Update() {
     for (std::int32_t i = 0; i < itemCount_; ++i) {
         Item& item = items_[i];
         if (item.order < 0) continue;
+        if (item.flags != item.object->flags) {
+            int o = 0;
+            Touch(NodeOfKey(item.key, &o));
+        }
         item.flags = item.object->flags;
         if (item.flags & CullingObject::kMoved) {
             item.box = item.object->WorldBox();
@@ -620,7 +648,7 @@ void AabbTree::Update() {
     }
     SortIfDirty();
     Maintain(root_);
-    UpdateNode(root_);
+    if (root_->touched) UpdateNode(root_);
     SortIfDirty();
 }
 

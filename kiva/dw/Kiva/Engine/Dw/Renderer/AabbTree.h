@@ -69,6 +69,8 @@ private:
     Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
     void ReleaseChildren(Node* node);
     static void ReleaseNode(Node* node);
+    // Marks node and the nodes above it for the next Update's walks.
+    static void Touch(Node* node);
     std::int32_t FindItem(const CullingObject* object) const;
     void SortIfDirty();
     void SortAll();
