@@ -27,6 +27,11 @@ struct AabbTree::Node {
     std::uint32_t state;  // bit 0 re-key moved items, bit 1 rebuild
     std::uint32_t subtreeFlags;
     std::uint8_t depth;
+    // Something below may have changed since the last Update (an item's flags or box, a filing,
+    // a mark, a new node), or a leaf cell holds an item still marked moved or is big enough for
+    // the maintenance to split: the frame's walks enter only such nodes, as the others would
+    // come out of them unchanged.
+    bool touched;
 };
 
 namespace {
@@ -38,27 +43,40 @@ constexpr Mem::AllocTag kTag = Mem::MakeTag("Kiva.Dw.Renderer.AabbTree");
 std::mutex gPoolLock;
 AabbTree::Node* gPool = nullptr;
 int gTreeCount = 0;
+// No pool node below this index is free, and this many are: allocation takes the first free
+// node as a scan from the start would, without the scan (or at once none when all are taken).
+int gFirstFree = 0;
+int gFreeCount = 0;
 ::Varn::Kiva::Engine::SaidOnce gPoolFull;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-bool HasNaN(const Math::Aabb& b) {
-    return std::isnan(b.min.x) || std::isnan(b.min.y) || std::isnan(b.min.z) || std::isnan(b.max.x) ||
-           std::isnan(b.max.y) || std::isnan(b.max.z);
+// Every lane equals itself unless one is NaN.
+inline bool HasNaN(const Math::Aabb& b) {
+    return !(b.min.x == b.min.x && b.min.y == b.min.y && b.min.z == b.min.z && b.max.x == b.max.x &&
+             b.max.y == b.max.y && b.max.z == b.max.z);
 }
 
 void ClearBox(Math::Aabb& b) { b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math::Vector(kNaN, kNaN, kNaN, kNaN)); }
 
 bool IsEmpty(const Math::Aabb& b) { return std::isnan(b.min.x); }
 
+// Aabb::merge, lane by lane, where the tree's walks can inline it.
+void Merge(Math::Aabb& node, const Math::Aabb& box) {
+    for (int i = 0; i < 4; ++i) {
+        node.min[i] = node.min[i] < box.min[i] ? node.min[i] : box.min[i];
+        node.max[i] = node.max[i] > box.max[i] ? node.max[i] : box.max[i];
+    }
+}
+
 // Grows the node box by box; an empty node takes it, a NaN box changes nothing.
-void Grow(Math::Aabb& node, const Math::Aabb& box) {
+[[gnu::always_inline]] inline void Grow(Math::Aabb& node, const Math::Aabb& box) {
     if (HasNaN(box)) return;
     if (IsEmpty(node)) {
         node = box;
         return;
     }
-    node.merge(node, box);
+    Merge(node, box);
 }
 
 // Whether box fits the node box enlarged by the tolerance about its centre; a fitting box
@@ -70,7 +88,7 @@ bool Fits(Math::Aabb& node, const Math::Aabb& box) {
         const float c = (node.min[a] + node.max[a]) * 0.5f, h = (node.max[a] - node.min[a]) * 0.5f * (1.0f + kTolerance);
         if (box.min[a] < c - h || box.max[a] > c + h) return false;
     }
-    node.merge(node, box);
+    Merge(node, box);
     return true;
 }
 
@@ -90,6 +108,38 @@ bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
     return Math::FrustumIntersectsBox(f, c, e) == 0;
 }
 
+// Whether the box lies inside all six planes with a margin far above the rounding of the box
+// test, so that the test passes every box inside this one. NaN and infinite boxes are not.
+bool InsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
+    const float c[3] = {(b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f};
+    const float e[3] = {(b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f};
+    for (int g = 0; g < 2; ++g)
+        for (int k = 0; k < 3; ++k) {
+            float d = f.planes[g][3][k], r = 0.0f, scale = std::fabs(d);
+            for (int a = 0; a < 3; ++a) {
+                const float term = c[a] * f.planes[g][a][k];
+                d += term;
+                r += e[a] * f.absPlanes[g][a][k];
+                scale += std::fabs(term);
+            }
+            if (!(d - r > 1e-4f * (scale + r))) return false;
+        }
+    return true;
+}
+
+bool Contains(const Math::Aabb& outer, const Math::Aabb& b) {
+    return b.min.x >= outer.min.x && b.min.y >= outer.min.y && b.min.z >= outer.min.z && b.max.x <= outer.max.x &&
+           b.max.y <= outer.max.y && b.max.z <= outer.max.z;
+}
+
+// The tree's copy of the flags follows the object's; an item without the bit leaves the
+// object untouched (rebuilds file an item at each level).
+void ClearMoved(AabbTree::Item& item) {
+    if (!(item.flags & CullingObject::kMoved)) return;
+    item.object->flags &= ~CullingObject::kMoved;
+    item.flags &= ~CullingObject::kMoved;
+}
+
 bool ItemLess(const AabbTree::Item& a, const AabbTree::Item& b) {
     if (a.key != b.key) return a.key < b.key;
     return static_cast<std::uint32_t>(a.order) < static_cast<std::uint32_t>(b.order);
@@ -105,6 +155,8 @@ AabbTree::AabbTree() {
             gPool = static_cast<Node*>(MemorySpace()->Allocate(sizeof(Node) * kPoolSize, kTag));
             if (!gPool) plat::os::fatal("[AabbTree] no memory for the node pool");
             for (int i = 0; i < kPoolSize; ++i) gPool[i].owner = nullptr;
+            gFirstFree = 0;
+            gFreeCount = kPoolSize;
         }
         ++gTreeCount;
     }
@@ -118,7 +170,7 @@ AabbTree::AabbTree() {
 AabbTree::~AabbTree() {
     std::lock_guard<std::mutex> lock(gPoolLock);
     ReleaseChildren(root_);
-    root_->owner = nullptr;
+    ReleaseNode(root_);
     Mem::FreeBlock(items_);
     if (--gTreeCount == 0) {
         Mem::FreeBlock(gPool);
@@ -128,9 +180,11 @@ AabbTree::~AabbTree() {
 
 AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth) {
     std::lock_guard<std::mutex> lock(gPoolLock);
-    for (int i = 0; i < kPoolSize; ++i) {
+    for (int i = gFreeCount > 0 ? gFirstFree : kPoolSize; i < kPoolSize; ++i) {
         Node& n = gPool[i];
         if (n.owner) continue;
+        gFirstFree = i + 1;
+        --gFreeCount;
         ClearBox(n.box);
         n.owner = this;
         n.parent = parent;
@@ -142,6 +196,7 @@ AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::
         n.state = 0;
         n.subtreeFlags = 0;
         n.depth = depth;
+        n.touched = true;
         ++nodeCount_;
         return &n;
     }
@@ -150,11 +205,18 @@ AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::
 }
 
 // Under the pool lock.
+void AabbTree::ReleaseNode(Node* node) {
+    node->owner = nullptr;
+    gFirstFree = std::min(gFirstFree, int(node - gPool));
+    ++gFreeCount;
+}
+
+// Under the pool lock.
 void AabbTree::ReleaseChildren(Node* node) {
     for (Node*& child : node->children) {
         if (!child) continue;
         ReleaseChildren(child);
-        child->owner = nullptr;
+        ReleaseNode(child);
         --nodeCount_;
         child = nullptr;
     }
@@ -174,8 +236,42 @@ std::int32_t AabbTree::DrawOrderOf(const CullingObject* object) const {
     return i < 0 ? -1 : items_[i].order;
 }
 
+void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order) {
+    const std::int32_t n = last - first;
+    if (n < 2) return;
+    // Sorting (key, order) words with their positions and moving each item once costs far
+    // less than sorting the items themselves. Live items have distinct orders, and removed
+    // items all go to the end together, so the array comes out as the item sort leaves it.
+    sortWords_.resize(std::size_t(n));
+    bool sorted = true;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t at = order ? order[i] : first + i;
+        const Item& item = items_[at];
+        sortWords_[std::size_t(i)] = {(std::uint64_t(item.key) << 32) | std::uint32_t(item.order), at};
+        sorted = sorted && (i == 0 || sortWords_[std::size_t(i - 1)].word <= sortWords_[std::size_t(i)].word);
+    }
+    if (sorted && !order) return;
+    const auto less = [](const SortWord& a, const SortWord& b) {
+        return a.word != b.word ? a.word < b.word : a.index < b.index;
+    };
+    // The runs sorted here are mostly in order already (few items re-filed, or a rebuild's
+    // cells in key order): insertion first, the full sort once that stops paying.
+    std::int64_t budget = 8 * std::int64_t(n);
+    for (std::int32_t i = 1; i < n && budget >= 0; ++i) {
+        const SortWord w = sortWords_[std::size_t(i)];
+        std::int32_t j = i;
+        for (; j > 0 && less(w, sortWords_[std::size_t(j - 1)]); --j) sortWords_[std::size_t(j)] = sortWords_[std::size_t(j - 1)];
+        sortWords_[std::size_t(j)] = w;
+        budget -= i - j;
+    }
+    if (budget < 0) std::sort(sortWords_.begin(), sortWords_.end(), less);
+    sortItems_.resize(std::size_t(n));
+    for (std::int32_t i = 0; i < n; ++i) sortItems_[std::size_t(i)] = items_[sortWords_[std::size_t(i)].index];
+    std::copy(sortItems_.begin(), sortItems_.end(), items_ + first);
+}
+
 void AabbTree::SortAll() {
-    std::sort(items_, items_ + itemCount_, ItemLess);
+    SortRange(0, itemCount_);
     while (itemCount_ > 0 && items_[itemCount_ - 1].order < 0) {
         items_[itemCount_ - 1] = Item();
         --itemCount_;
@@ -205,16 +301,45 @@ void AabbTree::SortNodeRun(const Node* node) {
     }
     std::int32_t first = 0, last = 0;
     NodeRun(node, &first, &last);
-    std::sort(items_ + first, items_ + last, ItemLess);
+    SortRange(first, last);
+}
+
+std::int32_t AabbTree::FirstOfKey(std::uint32_t key) {
+    const std::int32_t n = itemCount_;
+    const std::int32_t h = std::clamp(cellHint_, 0, n);
+    std::int32_t lo = 0, hi = n;
+    if (h < n && items_[h].key < key) {
+        // Every item up to h is below key: step right, doubling, until one is not.
+        std::int32_t step = 1;
+        lo = h + 1;
+        while (lo + step - 1 < n && items_[lo + step - 1].key < key) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(n, lo + step - 1);
+    } else {
+        // Every item from h on is at least key: step left the same way.
+        std::int32_t step = 1;
+        hi = h;
+        while (hi - step >= 0 && items_[hi - step].key >= key) {
+            hi -= step;
+            step *= 2;
+        }
+        lo = std::max(0, hi - step + 1);
+    }
+    return std::int32_t(std::partition_point(items_ + lo, items_ + hi, [key](const Item& i) { return i.key < key; }) -
+                        items_);
 }
 
 template <class F>
-void AabbTree::ForCell(std::uint32_t key, F f) {
+void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
     if (!dirty_) {
-        const Item* first = std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess);
-        const std::int32_t end = std::int32_t(first - items_);
+        const std::int32_t end =
+            wholeSearch ? std::int32_t(std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess) - items_)
+                        : FirstOfKey(key);
         std::int32_t last = end;
         while (last < itemCount_ && items_[last].key == key) ++last;
+        cellHint_ = last;
         for (std::int32_t i = end; i < last; ++i) f(i);
         return;
     }
@@ -223,16 +348,18 @@ void AabbTree::ForCell(std::uint32_t key, F f) {
 }
 
 // Files the item under node without a fit test at node (the caller did it) and answers its key.
-std::uint32_t AabbTree::FileIn(Node* node, const Item& item, bool testFit) {
+std::uint32_t AabbTree::FileIn(Node* node, Item& item, bool testFit) {
+    node->touched = true;
     const int o = OctantOf(node->box, item.center);
     if (node->children[o]) return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
     if (node->cellKeys[o] == kNoKey) node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
-    item.object->flags &= ~CullingObject::kMoved;
+    ClearMoved(item);
     return node->cellKeys[o];
 }
 
-std::uint32_t AabbTree::InsertAt(Node* node, const Item& item) {
-    node->subtreeFlags |= item.object->flags;
+std::uint32_t AabbTree::InsertAt(Node* node, Item& item) {
+    node->touched = true;
+    node->subtreeFlags |= item.flags;
     if (node->state & kRebuild) {
         Grow(node->box, item.box);
         return FileIn(node, item, false);
@@ -262,7 +389,7 @@ bool AabbTree::AddObject(CullingObject* object) {
     if (order < orderCounter_)
         for (std::int32_t i = 0; i < itemCount_; ++i)
             if (items_[i].order >= order) ++items_[i].order;
-    Item item{object, kNoKey, order, object->WorldBox(), object->WorldCenter()};
+    Item item{object, kNoKey, order, object->WorldBox(), object->WorldCenter(), object->flags};
     item.key = InsertAt(root_, item);
     items_[itemCount_++] = item;
     ++orderCounter_;
@@ -302,6 +429,7 @@ bool AabbTree::RemoveObject(CullingObject* object) {
         if (!kept) node->cellKeys[o] = kNoKey;
     }
     Refit(node);
+    Touch(node);
     object->Unlink();
     return true;
 }
@@ -339,7 +467,7 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
         const int o = OctantOf(node->box, item.center);
         ++counts[o];
         item.key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
-        item.object->flags &= ~CullingObject::kMoved;
+        ClearMoved(item);
     }
     // Group the indices by octant; the array is sorted by key afterwards, so their order
     // inside an octant does not matter here.
@@ -387,11 +515,19 @@ void AabbTree::Rebuild(Node* node) {
         rebuildScratch_.resize(indices.size());
         BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data());
     }
-    SortNodeRun(node);
+    // The built index list runs in key order, cell by cell: the run's sort starts from it.
+    std::int32_t runFirst = 0, runLast = 0;
+    NodeRun(node, &runFirst, &runLast);
+    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first))
+        SortRange(runFirst, runLast, indices.data());
+    else
+        SortNodeRun(node);
 }
 
 void AabbTree::Maintain(Node* node) {
-    if (node->state & kRebuild) return;
+    if (!node->touched || (node->state & kRebuild)) return;
+    // The node's cells come again after its children: the search then starts from here.
+    const std::int32_t start = cellHint_;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey || node->depth > 7) continue;
@@ -416,11 +552,12 @@ void AabbTree::Maintain(Node* node) {
             return;
         }
     }
+    cellHint_ = start;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
         if (node->children[o] || key == kNoKey) continue;
         bool moved = false;
-        ForCell(key, [&](std::int32_t i) { moved = moved || (items_[i].object->flags & CullingObject::kMoved); });
+        ForCell(key, [&](std::int32_t i) { moved = moved || (items_[i].flags & CullingObject::kMoved); });
         if (!moved) continue;
         if (!Refit(node)) node->state |= kReKey;
         return;
@@ -435,10 +572,10 @@ void AabbTree::UpdateNode(Node* node) {
             if (node->children[o] || key == kNoKey) continue;
             std::vector<std::int32_t>& cell = cellScratch_;
             cell.clear();
-            ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
+            ForCell(key, [&](std::int32_t i) { cell.push_back(i); }, refiled);
             for (std::int32_t i : cell) {
                 Item& item = items_[i];
-                if (!(item.object->flags & CullingObject::kMoved)) continue;
+                if (!(item.flags & CullingObject::kMoved)) continue;
                 const int now = OctantOf(node->box, item.center);
                 if (now != o) {
                     if (node->children[now]) {
@@ -450,7 +587,7 @@ void AabbTree::UpdateNode(Node* node) {
                     }
                     refiled = true;
                 }
-                item.object->flags &= ~CullingObject::kMoved;
+                ClearMoved(item);
             }
         }
         if (refiled) SortNodeRun(node);
@@ -467,49 +604,79 @@ void AabbTree::UpdateNode(Node* node) {
         node->state &= ~(kRebuild | kReKey);
     }
     std::uint32_t flags = 0;
+    bool keep = false;
     for (int o = 0; o < 8; ++o) {
         if (Node* child = node->children[o]) {
-            UpdateNode(child);
+            if (child->touched) UpdateNode(child);
+            keep = keep || child->touched;
             flags |= child->subtreeFlags;
             // A child rebuilt below may have outgrown this box: keep it enclosing its children.
             Grow(node->box, child->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            ForCell(node->cellKeys[o], [&](std::int32_t i) { flags |= items_[i].object->flags; });
+            std::int32_t count = 0;
+            bool moved = false;
+            ForCell(node->cellKeys[o], [&](std::int32_t i) {
+                flags |= items_[i].flags;
+                moved = moved || (items_[i].flags & CullingObject::kMoved);
+                ++count;
+            });
+            // A moved item the re-filing did not reach is taken up by the next frame's walk.
+            keep = keep || moved || (count >= 7 && node->depth <= 7);
         }
     }
     node->subtreeFlags = flags;
+    node->touched = keep;
+}
+
+void AabbTree::Touch(Node* node) {
+    for (; node && !node->touched; node = node->parent) node->touched = true;
 }
 
 void AabbTree::Update() {
-    for (std::int32_t i = 0; i < itemCount_; ++i)
-        if (items_[i].order >= 0 && (items_[i].object->flags & CullingObject::kMoved)) {
-            items_[i].box = items_[i].object->WorldBox();
-            items_[i].center = items_[i].object->WorldCenter();
+    for (std::int32_t i = 0; i < itemCount_; ++i) {
+        Item& item = items_[i];
+        if (item.order < 0) continue;
+        if (item.flags != item.object->flags) {
+            int o = 0;
+            Touch(NodeOfKey(item.key, &o));
         }
+        item.flags = item.object->flags;
+        if (item.flags & CullingObject::kMoved) {
+            item.box = item.object->WorldBox();
+            item.center = item.object->WorldCenter();
+        }
+    }
     SortIfDirty();
     Maintain(root_);
-    UpdateNode(root_);
+    if (root_->touched) UpdateNode(root_);
     SortIfDirty();
 }
 
-void AabbTree::QueryNode(const Node* node, std::uint32_t mask) {
+void AabbTree::QueryNode(const Node* node, std::uint32_t mask, bool inside) {
     if ((node->subtreeFlags & mask) != mask) return;
-    if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box)) return;
+    if (!inside) {
+        if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box)) return;
+        inside = InsideFrustum(frustum_, node->box);
+    }
+    // Inside the view, a box within this node's box passes the frustum test: children and
+    // items that lie within it skip the test; any other takes it as always.
     for (int o = 0; o < 8; ++o) {
         if (const Node* child = node->children[o]) {
-            QueryNode(child, mask);
+            QueryNode(child, mask, inside && Contains(node->box, child->box));
             continue;
         }
         const std::uint32_t key = node->cellKeys[o];
         if (key == kNoKey) continue;
-        const Item* first = std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess);
-        for (const Item* it = first; it < items_ + itemCount_ && (it->key == key || it->order < 0); ++it) {
+        const Item* it = items_ + FirstOfKey(key);
+        for (; it < items_ + itemCount_ && (it->key == key || it->order < 0); ++it) {
             if (it->order < 0) continue;
             const CullingObject* object = it->object;
             if ((object->flags & mask) != mask) continue;
-            if ((object->flags & CullingObject::kNeverCulled) || !OutsideFrustum(frustum_, it->box))
+            if ((object->flags & CullingObject::kNeverCulled) || (inside && Contains(node->box, it->box)) ||
+                !OutsideFrustum(frustum_, it->box))
                 result_.push_back(it->object);
         }
+        cellHint_ = std::int32_t(it - items_);
     }
 }
 
@@ -518,7 +685,7 @@ const std::vector<CullingObject*>& AabbTree::Query(std::uint32_t mask, const Mat
     result_.clear();
     if (itemCount_ == 0) return result_;
     Math::BuildFrustum(frustum_, viewProjection);
-    QueryNode(root_, mask);
+    QueryNode(root_, mask, false);
     return result_;
 }
 

@@ -31,6 +31,9 @@ public:
         // so refits, filing and queries read these instead of transforming them again.
         ::Varn::Kiva::Engine::Math::Aabb box{};
         ::Varn::Kiva::Engine::Math::Vector center{};
+        // The object's culling flags as of the last Update or add, kept with the moved bit
+        // the tree clears, so the frame's walks read no object.
+        std::uint32_t flags = 0;
     };
     struct Node;
 
@@ -65,27 +68,38 @@ public:
 private:
     Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
     void ReleaseChildren(Node* node);
+    static void ReleaseNode(Node* node);
+    // Marks node and the nodes above it for the next Update's walks.
+    static void Touch(Node* node);
     std::int32_t FindItem(const CullingObject* object) const;
     void SortIfDirty();
     void SortAll();
+    // Sorts items [first, last) by key and draw order, both unsigned; order, when given, lists
+    // the same items in an order close to the sorted one.
+    void SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order = nullptr);
     // The items under node lie together while the array is sorted and re-keying keeps them
     // inside the node's key interval, so sorting that run keeps the whole array sorted.
     void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
     void SortNodeRun(const Node* node);
-    std::uint32_t InsertAt(Node* node, const Item& item);
-    std::uint32_t FileIn(Node* node, const Item& item, bool testFit);
+    std::uint32_t InsertAt(Node* node, Item& item);
+    std::uint32_t FileIn(Node* node, Item& item, bool testFit);
     // Files the items of indices [first, last) below node; scratch is as long as indices.
     void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch);
     void Rebuild(Node* node);
     bool Refit(Node* node);
     void Maintain(Node* node);
     void UpdateNode(Node* node);
-    void QueryNode(const Node* node, std::uint32_t mask);
+    // inside: the node's box is known to lie inside the frustum.
+    void QueryNode(const Node* node, std::uint32_t mask, bool inside);
     Node* NodeOfKey(std::uint32_t key, int* octant) const;
-    // Calls f (item index) for every item of the cell key: a binary search while the array is
-    // sorted, a scan otherwise.
+    // Calls f (item index) for every item of the cell key: a search while the array is sorted,
+    // a scan otherwise. wholeSearch is for a run whose keys changed since its last sort: the
+    // binary search over the whole array then decides, as it always has, which items it finds.
     template <class F>
-    void ForCell(std::uint32_t key, F f);
+    void ForCell(std::uint32_t key, F f, bool wholeSearch = false);
+    // The first item whose key is at least key, the array being sorted: a gallop from where the
+    // last cell ended, as cells are mostly visited in key order.
+    std::int32_t FirstOfKey(std::uint32_t key);
 
     ::Varn::Kiva::Engine::Math::Frustum frustum_{};
     Node* root_ = nullptr;
@@ -96,11 +110,18 @@ private:
     std::int32_t sortedCount_ = 0;
     std::int32_t orderCounter_ = 0;
     bool dirty_ = false;
+    std::int32_t cellHint_ = 0;
     std::vector<CullingObject*> result_;
     // Reused by each frame's re-filing and rebuilds, which never nest.
     std::vector<std::int32_t> cellScratch_;
     std::vector<std::int32_t> rebuildIndices_;
     std::vector<std::int32_t> rebuildScratch_;
+    struct SortWord {
+        std::uint64_t word;
+        std::int32_t index;
+    };
+    std::vector<SortWord> sortWords_;
+    std::vector<Item> sortItems_;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

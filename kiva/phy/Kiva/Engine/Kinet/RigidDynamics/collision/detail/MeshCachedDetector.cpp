@@ -4,6 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KIVA_CAST_LANES 1
+#endif
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
@@ -143,24 +147,36 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
     }
 }
 
-// The casts' walk: as WalkMesh, but a node is entered only when the ray o + t d (mesh space,
-// 0 <= t <= reach()) passes its box grown by grow per axis. No triangle the cast can meet is
-// left out (node boxes are widened by one quantisation step), and far fewer are tested.
-// Whether the ray o + t d, 0 <= t <= t1, meets the box [bmin - grow, bmax + grow]; inv holds
-// the reciprocals of d (0 for a direction along which it does not move).
-bool RayMeetsBox(const float o[3], const float inv[3], const float bmin[3], const float bmax[3], const float grow[3],
-                 float t1) {
+// The casts' walk: as WalkMesh, but a grid cell, tree or node is entered only when the ray
+// o + t d (mesh space, 0 <= t <= reach()) passes its box grown by grow per axis. No triangle
+// the cast can meet is left out (node boxes are widened by one quantisation step), and far
+// fewer are tested.
+
+// One axis of a box test against the ray, for a fixed slab [bmin - grow, bmax + grow]: the
+// interval of t inside it, or, for a direction along which the ray does not move, whether
+// the origin lies outside it.
+struct RaySlab {
+    float u, v;
+    bool still, outside;
+};
+
+RaySlab MakeRaySlab(float o, float inv, float bmin, float bmax, float grow) {
+    const float lo = bmin - grow, hi = bmax + grow;
+    if (inv == 0.0f) return RaySlab{0.0f, 0.0f, true, o < lo || o > hi};
+    float u = (lo - o) * inv, v = (hi - o) * inv;
+    if (u > v) std::swap(u, v);
+    return RaySlab{u, v, false, false};
+}
+
+bool RayMeetsSlabs(const RaySlab& x, const RaySlab& y, const RaySlab& z, float t1) {
     float t0 = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-        const float lo = bmin[a] - grow[a], hi = bmax[a] + grow[a];
-        if (inv[a] == 0.0f) {
-            if (o[a] < lo || o[a] > hi) return false;
+    for (const RaySlab* s : {&x, &y, &z}) {
+        if (s->still) {
+            if (s->outside) return false;
             continue;
         }
-        float u = (lo - o[a]) * inv[a], v = (hi - o[a]) * inv[a];
-        if (u > v) std::swap(u, v);
-        t0 = std::max(t0, u);
-        t1 = std::min(t1, v);
+        t0 = std::max(t0, s->u);
+        t1 = std::min(t1, s->v);
         if (t0 > t1) return false;
     }
     return true;
@@ -195,17 +211,20 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
         step[a] = back ? -1 : 1;
         count[a] = range.hi[a] - range.lo[a] + 1;
     }
+    // A cell's box is the product of one slab per axis: each slab's ray interval is reckoned
+    // once per walk, and a cell then takes the axis-by-axis steps in order.
+    RaySlab slabs[3][kGridCellsPerAxis];
+    for (int a = 0; a < 3; ++a)
+        for (std::int32_t c = range.lo[a]; c <= range.hi[a]; ++c) {
+            // The outer cells reach past the grid box: clamped points land there.
+            const float bmin = c == 0 ? -FLT_MAX : gmin[a] + float(c) * size[a];
+            const float bmax = c == 7 ? FLT_MAX : gmin[a] + float(c + 1) * size[a];
+            slabs[a][c] = MakeRaySlab(o[a], inv[a], bmin, bmax, slack[a]);
+        }
     for (std::int32_t k = 0, z = first[2]; k < count[2]; ++k, z += step[2])
         for (std::int32_t j = 0, y = first[1]; j < count[1]; ++j, y += step[1])
             for (std::int32_t i = 0, x = first[0]; i < count[0]; ++i, x += step[0]) {
-                const std::int32_t c[3] = {x, y, z};
-                float bmin[3], bmax[3];
-                for (int a = 0; a < 3; ++a) {
-                    // The outer cells reach past the grid box: clamped points land there.
-                    bmin[a] = c[a] == 0 ? -FLT_MAX : gmin[a] + float(c[a]) * size[a];
-                    bmax[a] = c[a] == 7 ? FLT_MAX : gmin[a] + float(c[a] + 1) * size[a];
-                }
-                if (!RayMeetsBox(o, inv, bmin, bmax, slack, reach())) continue;
+                if (!RayMeetsSlabs(slabs[0][x], slabs[1][y], slabs[2][z], reach())) continue;
                 const std::uint32_t cell = std::uint32_t(x + 8 * y + 64 * z);
                 for (std::uint32_t e = Read<std::uint32_t>(m, starts + 4 * std::size_t(cell));; ++e) {
                     const std::uint16_t n = Read<std::uint16_t>(m, lists + 2 * std::size_t(e));
@@ -218,6 +237,140 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
             }
 }
 
+// The box tests of the casts' walk: a tree's box [min - grow - step, max + grow + step] and a
+// node's box [base + q step - grow - step, base + q step + grow + step] per axis, each against
+// the ray o + t d, 0 <= t <= limit. The lanes hold the three axes and do each axis's
+// arithmetic as the one float operation of the axis-by-axis test, so the answer is that
+// test's (an interval check that fails at one axis fails at the end too).
+struct BoxRay {
+#if defined(KIVA_CAST_LANES)
+    __m128 org, inv, moving, stillFar;  // moving: all bits in lanes the ray moves along
+    __m128 base, step, grow;
+#else
+    float org[3], inv[3], base[3], step[3], grow[3];
+#endif
+};
+
+BoxRay MakeBoxRay(const float grow[3], const float org[3], const float inv[3]) {
+    BoxRay r;
+#if defined(KIVA_CAST_LANES)
+    r.grow = _mm_setr_ps(grow[0], grow[1], grow[2], 0.0f);
+    r.org = _mm_setr_ps(org[0], org[1], org[2], 0.0f);
+    r.inv = _mm_setr_ps(inv[0], inv[1], inv[2], 0.0f);
+    const __m128 still = _mm_cmpeq_ps(r.inv, _mm_setzero_ps());
+    r.moving = _mm_andnot_ps(still, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    // Far ends: no bound along a still axis.
+    r.stillFar = _mm_or_ps(_mm_and_ps(still, _mm_set1_ps(HUGE_VALF)), _mm_and_ps(r.moving, _mm_set1_ps(-HUGE_VALF)));
+    r.base = r.step = _mm_setzero_ps();
+#else
+    for (int a = 0; a < 3; ++a) {
+        r.grow[a] = grow[a];
+        r.org[a] = org[a];
+        r.inv[a] = inv[a];
+        r.base[a] = r.step[a] = 0.0f;
+    }
+#endif
+    return r;
+}
+
+#if defined(KIVA_CAST_LANES)
+// t0 and t1 receive the ray's interval in the box when it meets it.
+bool LanesMeetRay(const BoxRay& r, __m128 bmin, __m128 bmax, float limit, float& t0, float& t1) {
+    // A still axis (and the fourth lane) only asks the origin to lie in the slab.
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(r.org, bmin), _mm_cmple_ps(r.org, bmax));
+    if (_mm_movemask_ps(_mm_or_ps(r.moving, inside)) != 0xF) return false;
+    const __m128 u = _mm_mul_ps(_mm_sub_ps(bmin, r.org), r.inv), v = _mm_mul_ps(_mm_sub_ps(bmax, r.org), r.inv);
+    // Still lanes give near ends of zero, which the start at 0 already bounds.
+    __m128 near = _mm_min_ps(u, v), far = _mm_max_ps(_mm_max_ps(u, v), r.stillFar);
+    near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(2, 3, 0, 1)));
+    near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
+    far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
+    far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
+    t0 = std::max(0.0f, _mm_cvtss_f32(near));
+    t1 = std::min(limit, _mm_cvtss_f32(far));
+    return t0 <= t1;
+}
+#else
+bool AxesMeetRay(const BoxRay& r, const float bmin[3], const float bmax[3], float limit, float& t0, float& t1) {
+    t0 = 0.0f;
+    t1 = limit;
+    bool meets = true;
+    for (int a = 0; a < 3; ++a) {
+        if (r.inv[a] == 0.0f) {
+            meets = meets && r.org[a] >= bmin[a] && r.org[a] <= bmax[a];
+            continue;
+        }
+        float u = (bmin[a] - r.org[a]) * r.inv[a], v = (bmax[a] - r.org[a]) * r.inv[a];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        meets = meets && t0 <= t1;
+    }
+    return meets;
+}
+#endif
+
+// The tree box test; when the ray meets it, r takes the tree's quantisation for its nodes.
+bool TreeMeetsRay(BoxRay& r, const unsigned char* tree, float limit, float& t0, float& t1) {
+#if defined(KIVA_CAST_LANES)
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 tmin = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 32)), xyz);
+    const __m128 tmax = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 48)), xyz);
+    const __m128 step = _mm_div_ps(_mm_sub_ps(tmax, tmin), _mm_set1_ps(32768.0f));
+    const __m128 bmin = _mm_sub_ps(_mm_sub_ps(tmin, r.grow), step);
+    const __m128 bmax = _mm_add_ps(_mm_add_ps(tmax, r.grow), step);
+    if (!LanesMeetRay(r, bmin, bmax, limit, t0, t1)) return false;
+    r.step = step;
+    r.base = _mm_sub_ps(tmin, _mm_mul_ps(_mm_set1_ps(16384.0f), step));
+    return true;
+#else
+    float bmin[3], bmax[3], step[3], tmin[3];
+    for (int a = 0; a < 3; ++a) {
+        tmin[a] = Read<float>(tree, 32 + 4 * std::size_t(a));
+        const float tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
+        step[a] = (tmax - tmin[a]) / 32768.0f;
+        bmin[a] = tmin[a] - r.grow[a] - step[a];
+        bmax[a] = tmax + r.grow[a] + step[a];
+    }
+    if (!AxesMeetRay(r, bmin, bmax, limit, t0, t1)) return false;
+    for (int a = 0; a < 3; ++a) {
+        r.step[a] = step[a];
+        r.base[a] = tmin[a] - 16384.0f * step[a];
+    }
+    return true;
+#endif
+}
+
+void StoreStep(const BoxRay& r, float step[3]) {
+#if defined(KIVA_CAST_LANES)
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, r.step);
+    for (int a = 0; a < 3; ++a) step[a] = lanes[a];
+#else
+    for (int a = 0; a < 3; ++a) step[a] = r.step[a];
+#endif
+}
+
+bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, float limit) {
+#if defined(KIVA_CAST_LANES)
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(n.lane));
+    const __m128 qmin = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lanes, _mm_setzero_si128()));
+    const __m128 qmax = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lanes, _mm_setzero_si128()));
+    const __m128 bmin = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(r.base, _mm_mul_ps(qmin, r.step)), r.grow), r.step);
+    const __m128 bmax = _mm_add_ps(_mm_add_ps(_mm_add_ps(r.base, _mm_mul_ps(qmax, r.step)), r.grow), r.step);
+    float t0, t1;
+    return LanesMeetRay(r, bmin, bmax, limit, t0, t1);
+#else
+    float bmin[3], bmax[3];
+    for (int a = 0; a < 3; ++a) {
+        bmin[a] = r.base[a] + n.lane[a] * r.step[a] - r.grow[a] - r.step[a];
+        bmax[a] = r.base[a] + n.lane[4 + a] * r.step[a] + r.grow[a] + r.step[a];
+    }
+    float t0, t1;
+    return AxesMeetRay(r, bmin, bmax, limit, t0, t1);
+#endif
+}
+
 template <class Reach, class Visit>
 void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vector& hi,
                       const AttributeFilter* treeFilter, const Vector& o, const Vector& d, const float grow[3],
@@ -226,6 +379,9 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
     float inv[3];
     for (int a = 0; a < 3; ++a) inv[a] = std::fabs(dir[a]) < 1e-12f ? 0.0f : 1.0f / dir[a];
     bool stopped = false;
+    BoxRay ray = MakeBoxRay(grow, org, inv);
+    const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
+    const unsigned char* vertices = binary + Read<std::uint32_t>(binary, 56);
     WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
         const std::uint32_t trees = TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
@@ -234,26 +390,11 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
             if (treeFilter &&
                 !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
                 continue;
-            float base[3], step[3];
-            bool crosses = true;
-            float t0 = 0.0f, t1 = reach();
-            for (int a = 0; a < 3; ++a) {
-                const float tmin = Read<float>(tree, 32 + 4 * std::size_t(a)), tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
-                step[a] = (tmax - tmin) / 32768.0f;
-                base[a] = tmin - 16384.0f * step[a];
-                // A tree whose box the ray misses is not entered at all.
-                const float bmin = tmin - grow[a] - step[a], bmax = tmax + grow[a] + step[a];
-                if (inv[a] == 0.0f) {
-                    crosses = crosses && org[a] >= bmin && org[a] <= bmax;
-                    continue;
-                }
-                float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
-                if (u > v) std::swap(u, v);
-                t0 = std::max(t0, u);
-                t1 = std::min(t1, v);
-                crosses = crosses && t0 <= t1;
-            }
-            if (!crosses) continue;
+            // A tree whose box the ray misses is not entered at all.
+            float t0, t1;
+            if (!TreeMeetsRay(ray, tree, reach(), t0, t1)) continue;
+            float step[3];
+            StoreStep(ray, step);
             // The quantised query is the box of the part of the ray inside the tree (grown),
             // so the integer node test already turns away most nodes off the ray.
             Vector slo, shi;
@@ -265,26 +406,15 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
             TreeWalkCursor cursor;
             if (!BeginTreeWalk(cursor, collection, t, slo, shi)) continue;
             const QuantizedNode* n = cursor.base;
+            // The reach only changes when a triangle is taken.
+            float limit = reach();
             while (n < cursor.end) {
+                // A node that fails goes on at its escape, far ahead in the array: ask for it now.
+                __builtin_prefetch(cursor.base + n->lane[3]);
                 bool pass = true;
                 for (int a = 0; a < 3 && pass; ++a)
                     pass = n->lane[a] <= cursor.query.lane[a] && cursor.query.lane[4 + a] <= n->lane[4 + a];
-                if (pass) {
-                    float t0 = 0.0f, t1 = reach();
-                    for (int a = 0; a < 3 && pass; ++a) {
-                        const float bmin = base[a] + n->lane[a] * step[a] - grow[a] - step[a];
-                        const float bmax = base[a] + n->lane[4 + a] * step[a] + grow[a] + step[a];
-                        if (inv[a] == 0.0f) {
-                            pass = org[a] >= bmin && org[a] <= bmax;
-                            continue;
-                        }
-                        float u = (bmin - org[a]) * inv[a], v = (bmax - org[a]) * inv[a];
-                        if (u > v) std::swap(u, v);
-                        t0 = std::max(t0, u);
-                        t1 = std::min(t1, v);
-                        pass = t0 <= t1;
-                    }
-                }
+                pass = pass && NodeMeetsRay(ray, *n, limit);
                 if (!pass) {
                     n = cursor.base + n->lane[3];
                     continue;
@@ -292,11 +422,20 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
                 const std::uint16_t leaf = n->lane[7];
                 if (leaf != 0xFFFF) {
                     const std::uint32_t first = leaf & 0x3FFF, count = (leaf >> 14) + 1u;
+                    // The leaf's corners lie scattered through the vertex array: ask for all of
+                    // them before the first test waits on its own.
+                    for (std::uint32_t i = 0; i < count; ++i) {
+                        const unsigned char* record =
+                            records + 8 * std::size_t(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)));
+                        for (int k = 0; k < 3; ++k)
+                            __builtin_prefetch(vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))));
+                    }
                     for (std::uint32_t i = 0; i < count; ++i)
                         if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) {
                             stopped = true;
                             return false;
                         }
+                    limit = reach();
                 }
                 ++n;
             }
