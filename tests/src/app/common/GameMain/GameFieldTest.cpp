@@ -1,0 +1,150 @@
+// The running game's field: the root made at start-up, its frame run by the zone's interval
+// step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
+// order, then the frame serial), and all of it undone at shutdown.
+#include <app/common/GameMain/GameField.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneManager.h>
+#include <app/common/zone/ZoneServices.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+std::vector<std::string> gOrder;
+
+struct ClockAlarm : field::IWorldAlarmCallback {
+    void onAlarm(field::WorldTime) override { gOrder.push_back("clock"); }
+};
+
+// The music manager asks whether its pending music is loaded in its frame.
+class AskedMusic : public field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName&) override {
+        gOrder.push_back("managers");
+        return false;
+    }
+    void play(const FixedName&, float, float) override {}
+    void stop(const FixedName&, float) override {}
+    void pause(const FixedName&, float) override {}
+    void resume(const FixedName&, float) override {}
+    FixedName currentBgm() override { return FixedName{}; }
+    float currentVolume() override { return 1.0f; }
+    void setCurrentVolume(float, float) override {}
+    std::int32_t requestBank(const FixedName&, const FixedName&, std::int32_t, bool) override { return 1; }
+    std::int32_t loadedBanks(const FixedName&, FixedName*, std::int32_t) override { return 0; }
+};
+
+// The player controller's frame starts with the map area under the player.
+class SeenPlayer : public field::PlayerFieldServices {
+public:
+    std::int32_t mapAreaInfo(std::int32_t, field::MapAreaInfo* out) override {
+        *out = field::MapAreaInfo{};
+        gOrder.push_back("player");
+        return -1;
+    }
+};
+
+DelegateQueue::Word queued(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    gOrder.push_back("queue");
+    return 0;
+}
+
+class GameFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        gOrder.clear();
+        field::api::FieldHostHooks hooks;
+        hooks.callScript = [](const char* method) { gOrder.push_back(method); };
+        field::api::setFieldHostHooks(hooks);
+    }
+    void TearDown() override {
+        field::api::setFieldHostHooks({});
+        field::setFieldBgmSound(nullptr);
+        field::setPlayerFieldServices(nullptr);
+    }
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+};
+
+TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    ASSERT_EQ(nullptr, field::FieldInterface::getInstance());
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_NE(nullptr, field::FieldObjectManager::getInstance());
+    EXPECT_NE(nullptr, field::PlayerController::getInstance());
+    // The game's own player services are installed in place of the defaults.
+    EXPECT_NE(nullptr, dynamic_cast<field::PlayerFieldServices*>(&field::playerFieldServices()));
+    // No zone is loaded: the interval step runs no field frame.
+    std::int32_t ticks = 10000;
+    zones.onInterval(&ticks);
+    EXPECT_EQ(0u, root->frameSerial());
+    stopGameField(&zones);
+    EXPECT_EQ(nullptr, field::FieldInterface::getInstance());
+    EXPECT_EQ(nullptr, field::FieldObjectManager::getInstance());
+    EXPECT_EQ(nullptr, field::PlayerController::getInstance());
+    // The hook is gone with the root: a later interval step runs nothing of the field.
+    zones.onInterval(&ticks);
+    EXPECT_TRUE(gOrder.empty());
+}
+
+TEST_F(GameFieldTest, OneIntervalStepRunsOneFieldFrameInOrder) {
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    ClockAlarm alarm;
+    const std::int64_t before = clock.currentTime().ticks;
+    ASSERT_TRUE(clock.addAlarm(&alarm, field::WorldTime(before + 1), field::WorldTime(0), 0, "frame_test"));
+    AskedMusic music;
+    field::setFieldBgmSound(&music);
+    field::FieldBGMPriorityManager& bgm = field::FieldObjectManager::getInstance()->bgmPriority();
+    bgm.m_step = field::FieldBGMPriorityManager::STEP_LOAD_WAIT;
+    bgm.m_playBgm = FixedName::fromText("music_wait");
+    SeenPlayer player;
+    field::setPlayerFieldServices(&player);
+    root->setCounter(2);  // 2 ms: one frame of 3,000 ticks (10 ms) takes it to 0
+    field::FieldInterface::rootQueue()->postQueued(queued, nullptr, 0, 0, 0);
+
+    std::int32_t ticks = 3000;
+    zones.onInterval(&ticks);
+    EXPECT_EQ((std::vector<std::string>{"clock", "managers", "player", "_sys_7seg_tmzc", "queue"}), gOrder);
+    EXPECT_EQ(before + 3000, clock.currentTime().ticks);
+    EXPECT_EQ(1u, root->frameSerial());
+    EXPECT_EQ(0, root->getCounter());
+
+    // The countdown keeps the part of a millisecond a short frame leaves.
+    root->setCounter(1);
+    ticks = 200;  // two thirds of a millisecond
+    zones.onInterval(&ticks);
+    EXPECT_EQ(1, root->getCounter());
+    zones.onInterval(&ticks);
+    EXPECT_EQ(0, root->getCounter());
+    EXPECT_EQ(3u, root->frameSerial());
+
+    bgm.m_step = field::FieldBGMPriorityManager::STEP_IDLE;
+    clock.removeAlarms(&alarm);
+    clock.setTime(field::WorldTime(before));
+    stopGameField(&zones);
+}
+
+}  // namespace
+}  // namespace vireo
