@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameZoneServices.h>
 
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldInterface.h>
@@ -34,6 +35,11 @@ private:
 GamePlayerFieldServices gPlayerServices;
 
 }  // namespace
+
+std::uint32_t GameZoneStateServices::fieldFrameSerial() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->frameSerial() : 0;
+}
 
 void runGameFieldFrame(zone::ZoneInterface& zones) {
     field::FieldInterface* root = field::FieldInterface::getInstance();

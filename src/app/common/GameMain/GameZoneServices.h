@@ -130,6 +130,8 @@ public:
     // for), and the end of the talk shown.
     void suspendField(bool on) override;
     bool fieldSuspended() override;
+    // The field root's frame serial (0 without a root).
+    std::uint32_t fieldFrameSerial() override;
     void stopTalkAndPrompts() override;
 
 private:

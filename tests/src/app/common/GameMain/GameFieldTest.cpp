@@ -2,6 +2,7 @@
 // step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
 // order, then the frame serial), and all of it undone at shutdown.
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -95,6 +96,7 @@ TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
     zones.onInterval(&ticks);
     EXPECT_EQ(0u, root->frameSerial());
     stopGameField(&zones);
+    EXPECT_EQ(0u, GameZoneStateServices(nullptr).fieldFrameSerial());
     EXPECT_EQ(nullptr, field::FieldInterface::getInstance());
     EXPECT_EQ(nullptr, field::FieldObjectManager::getInstance());
     EXPECT_EQ(nullptr, field::PlayerController::getInstance());
@@ -124,8 +126,12 @@ TEST_F(GameFieldTest, OneIntervalStepRunsOneFieldFrameInOrder) {
     root->setCounter(2);  // 2 ms: one frame of 3,000 ticks (10 ms) takes it to 0
     field::FieldInterface::rootQueue()->postQueued(queued, nullptr, 0, 0, 0);
 
+    GameZoneStateServices game(nullptr);
+    EXPECT_EQ(0u, game.fieldFrameSerial());
     std::int32_t ticks = 3000;
     zones.onInterval(&ticks);
+    // The zone's waits for one field frame see it.
+    EXPECT_EQ(1u, game.fieldFrameSerial());
     EXPECT_EQ((std::vector<std::string>{"clock", "managers", "player", "_sys_7seg_tmzc", "queue"}), gOrder);
     EXPECT_EQ(before + 3000, clock.currentTime().ticks);
     EXPECT_EQ(1u, root->frameSerial());
