@@ -146,7 +146,9 @@ void ResumeFieldObjects(std::int32_t argument) {
 }
 
 void RebindPlayerObjects() {
+    // Recording and re-linking the other objects' bindings belongs to the population.
     sayAbsentOnce("the population's scene bindings");
+    if (PlayerController* player = PlayerController::getInstance()) player->refreshSceneObject();
 }
 
 bool IsFieldSuspended() {
