@@ -437,5 +437,22 @@ TEST_F(FieldApiLoadTest, RebindTakesThePlayersSceneHandleAfresh) {
     setPlayerFieldServices(nullptr);
 }
 
+// The party hook answers through the party AI's hook while one is set, else 0.
+TEST_F(FieldApiLoadTest, ThePartyHookForwardsToThePartyAiWhenItHasOne) {
+    struct Hook : PartyCharaHolder::IAiHook {
+        std::int32_t seen = -1;
+        std::int32_t call(std::int32_t sceneObject) override {
+            seen = sceneObject;
+            return 7;
+        }
+    } hook;
+    EXPECT_EQ(0, api::CallPartyHook(0x10002));
+    FieldInterface::getInstance()->partyHolder().setAiHook(&hook);
+    EXPECT_EQ(7, api::CallPartyHook(0x10002));
+    EXPECT_EQ(0x10002, hook.seen);
+    FieldInterface::getInstance()->partyHolder().setAiHook(nullptr);
+    EXPECT_EQ(0, api::CallPartyHook(0x10002));
+}
+
 }  // namespace
 }  // namespace vireo::field::test
