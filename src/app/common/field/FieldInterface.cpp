@@ -49,6 +49,8 @@ std::uint32_t FieldInterface::getFrameCounter() {
     return gFrameCounter.load();
 }
 
+void FieldInterface::advanceFrameCounter() { gFrameCounter.fetch_add(1); }
+
 DelegateQueue* FieldInterface::rootQueue() {
     static DelegateQueue* queue = [] {
         auto* q = new DelegateQueue(nullptr, 4096);

@@ -82,8 +82,9 @@ public:
     bool runStartup(StartupContext& context);
     MessageManager& messageManager() { return *messages_; }
 
-    // The field root's frame counter; any thread.
+    // The field root's frame counter, advanced once per presented frame; any thread.
     static std::uint32_t getFrameCounter();
+    static void advanceFrameCounter();
     // Queues (never runs inline) the owner change of a field character when the index is not
     // negative and the owners differ.
     static void notifyOwnerChange(std::int32_t fieldIndex, std::int32_t newOwner, std::int32_t oldOwner);
