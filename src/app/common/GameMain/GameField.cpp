@@ -41,6 +41,15 @@ std::uint32_t GameZoneStateServices::fieldFrameSerial() {
     return root ? root->frameSerial() : 0;
 }
 
+std::uint32_t GameZoneStateServices::fieldStatusWord() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->stateWord() : 0;
+}
+
+void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
+}
+
 void runGameFieldFrame(zone::ZoneInterface& zones) {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     // The field's objects, player and areas belong to a zone: without one there is no field.

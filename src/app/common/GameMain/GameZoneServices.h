@@ -132,6 +132,9 @@ public:
     bool fieldSuspended() override;
     // The field root's frame serial (0 without a root).
     std::uint32_t fieldFrameSerial() override;
+    // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.
+    std::uint32_t fieldStatusWord() override;
+    void setFieldStatusBit(std::int32_t bit, bool on) override;
     void stopTalkAndPrompts() override;
 
 private:

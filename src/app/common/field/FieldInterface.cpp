@@ -215,6 +215,13 @@ bool FieldInterface::getStateBit(std::int32_t bit) const {
     return on;
 }
 
+std::uint32_t FieldInterface::stateWord() const {
+    lock();
+    const std::uint32_t word = stateWords_[0];
+    unlock();
+    return word;
+}
+
 bool FieldInterface::playerOperationAllowed() const {
     lock();
     const bool allowed = runCounter_ > 0 && !blockFlags_[0] && disableCounter_ == 0 && !blockFlags_[1] &&

@@ -59,6 +59,7 @@ public:
     static constexpr std::int32_t kStateEventRunning = 5;
     void setStateBit(std::int32_t bit, bool on);  // a bit past the words is ignored
     bool getStateBit(std::int32_t bit) const;
+    std::uint32_t stateWord() const;  // the first word, bits 0..31
     // The player-operation test in one read of the spin lock.
     bool playerOperationAllowed() const;
 

@@ -152,5 +152,25 @@ TEST_F(GameFieldTest, OneIntervalStepRunsOneFieldFrameInOrder) {
     stopGameField(&zones);
 }
 
+// The zone's encounter and battle bits go into the field root's status word it reads back.
+TEST_F(GameFieldTest, TheZoneWritesAndReadsTheFieldsStatusWord) {
+    GameZoneStateServices game(nullptr);
+    game.setFieldStatusBit(0, true);  // no root: nothing, and the word reads 0
+    EXPECT_EQ(0u, game.fieldStatusWord());
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    struct Case {
+        std::int32_t bit;
+        bool on;
+        std::uint32_t word;
+    };
+    for (const Case& c : {Case{0, true, 0x1u}, Case{1, true, 0x3u}, Case{4, true, 0x13u}, Case{0, false, 0x12u},
+                          Case{40, true, 0x12u}, Case{-1, true, 0x12u}}) {
+        game.setFieldStatusBit(c.bit, c.on);
+        EXPECT_EQ(c.word, game.fieldStatusWord()) << c.bit;
+    }
+    stopGameField(&zones);
+}
+
 }  // namespace
 }  // namespace vireo
