@@ -1,6 +1,8 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameZoneServices.h>
 
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
@@ -34,6 +36,19 @@ private:
 
 GamePlayerFieldServices gPlayerServices;
 
+// The cinemas' view of the field root's talk manager; nothing while no root exists.
+class GameCinemaTalk : public cinema::ICinemaTalkManager {
+public:
+    void enterSkip() override {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->talkManager().enterSkip();
+    }
+    void leaveSkip() override {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->talkManager().leaveSkip();
+    }
+};
+
+GameCinemaTalk gCinemaTalk;
+
 }  // namespace
 
 std::uint32_t GameZoneStateServices::fieldFrameSerial() {
@@ -62,6 +77,10 @@ void startGameField(zone::ZoneInterface* zones) {
     gPlayerServices.setZones(zones);
     field::setPlayerFieldServices(&gPlayerServices);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
+}
+
+void connectGameFieldToCinema(cinema::CinemaController* controller) {
+    if (controller) controller->talkManager = &gCinemaTalk;
 }
 
 void stopGameField(zone::ZoneInterface* zones) {

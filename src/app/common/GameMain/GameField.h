@@ -6,11 +6,17 @@
 namespace vireo::zone {
 class ZoneInterface;
 }
+namespace vireo::cinema {
+class CinemaController;
+}
 
 namespace vireo {
 
 void startGameField(zone::ZoneInterface* zones);
 void stopGameField(zone::ZoneInterface* zones);
+// Gives the cinema controller the field's talk manager (its skip state), which the cinemas
+// call while they run; null takes it back.
+void connectGameFieldToCinema(cinema::CinemaController* controller);
 // One field frame: nothing without a field root or without a loaded zone.
 void runGameFieldFrame(zone::ZoneInterface& zones);
 

@@ -822,6 +822,7 @@ void AppGame::ResidentInitialize() {
         // The game's clip classes go into the cutscene player's registry before any schedule.
         cinemaController_->onInitialize();
         cinemaController_->installListeners();
+        connectGameFieldToCinema(cinemaController_);
         services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());

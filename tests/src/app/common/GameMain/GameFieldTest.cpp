@@ -3,6 +3,8 @@
 // order, then the frame serial), and all of it undone at shutdown.
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -170,6 +172,25 @@ TEST_F(GameFieldTest, TheZoneWritesAndReadsTheFieldsStatusWord) {
         EXPECT_EQ(c.word, game.fieldStatusWord()) << c.bit;
     }
     stopGameField(&zones);
+}
+
+// A skipped cinema puts the field's talks into their skip state and takes them out again.
+TEST_F(GameFieldTest, TheCinemasReachTheFieldsTalkSkipState) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(7);  // the controller's task ids
+    cinema::CinemaController controller;
+    connectGameFieldToCinema(&controller);
+    ASSERT_NE(nullptr, controller.talkManager);
+    controller.talkManager->enterSkip();  // no root: nothing
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    EXPECT_FALSE(root->talkManager().isSkipping());
+    controller.talkManager->enterSkip();
+    EXPECT_TRUE(root->talkManager().isSkipping());
+    controller.talkManager->leaveSkip();
+    EXPECT_FALSE(root->talkManager().isSkipping());
+    stopGameField(&zones);
+    controller.talkManager->leaveSkip();
 }
 
 }  // namespace
