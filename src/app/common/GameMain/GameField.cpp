@@ -4,6 +4,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -63,6 +64,13 @@ std::uint32_t GameZoneStateServices::fieldStatusWord() {
 
 void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
+}
+
+void GameZoneServices::fieldSuspend(bool on) {
+    if (on)
+        field::api::SuspendFieldObjects(0);
+    else
+        field::api::ResumeFieldObjects(0);
 }
 
 void runGameFieldFrame(zone::ZoneInterface& zones) {

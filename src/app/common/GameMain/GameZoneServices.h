@@ -198,6 +198,8 @@ public:
     // The field: whether its root exists, and the navigation target the zone's teardown puts
     // back (nothing without a root).
     bool fieldHasField() override;
+    // The zone's teardown hides the field's objects first and shows them again last.
+    void fieldSuspend(bool on) override;
     void naviMapRestore() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).

@@ -193,5 +193,22 @@ TEST_F(GameFieldTest, TheCinemasReachTheFieldsTalkSkipState) {
     controller.talkManager->leaveSkip();
 }
 
+// The zone's teardown suspends the field's objects and its end shows them again.
+TEST_F(GameFieldTest, TheZonesTeardownSuspendsAndResumesTheFieldsObjects) {
+    GameZoneServices zone(nullptr);
+    zone.fieldSuspend(true);  // no root: nothing
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    root->setObjectsShown(true);
+    zone.fieldSuspend(true);
+    EXPECT_FALSE(root->getFlag(field::FieldInterface::kFlagObjectsShown));
+    EXPECT_TRUE(field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    zone.fieldSuspend(false);
+    EXPECT_TRUE(root->getFlag(field::FieldInterface::kFlagObjectsShown));
+    EXPECT_FALSE(field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    stopGameField(&zones);
+}
+
 }  // namespace
 }  // namespace vireo
