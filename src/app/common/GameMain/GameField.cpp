@@ -6,6 +6,7 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
@@ -71,6 +72,13 @@ void GameZoneServices::fieldSuspend(bool on) {
         field::api::SuspendFieldObjects(0);
     else
         field::api::ResumeFieldObjects(0);
+}
+
+bool GameZoneServices::fieldZoneSetUpDone() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (!objects) return false;
+    objects->setUpManagers();
+    return true;
 }
 
 void runGameFieldFrame(zone::ZoneInterface& zones) {

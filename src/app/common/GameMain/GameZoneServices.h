@@ -200,6 +200,8 @@ public:
     bool fieldHasField() override;
     // The zone's teardown hides the field's objects first and shows them again last.
     void fieldSuspend(bool on) override;
+    // The field's zone set-up: its managers are set up anew (done at once).
+    bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).

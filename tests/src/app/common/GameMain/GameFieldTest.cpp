@@ -210,5 +210,19 @@ TEST_F(GameFieldTest, TheZonesTeardownSuspendsAndResumesTheFieldsObjects) {
     stopGameField(&zones);
 }
 
+// The zone's creation waits for the field's zone set-up: the managers' schedulers are made.
+TEST_F(GameFieldTest, TheFieldsZoneSetUpMakesTheManagersSchedulers) {
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldZoneSetUpDone());  // no field
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    EXPECT_EQ(nullptr, objects->timerSchedules().charaEffect());
+    EXPECT_TRUE(zone.fieldZoneSetUpDone());
+    EXPECT_NE(nullptr, objects->timerSchedules().charaEffect());
+    EXPECT_NE(nullptr, objects->timerSchedules().trainEffect());
+    stopGameField(&zones);
+}
+
 }  // namespace
 }  // namespace vireo
