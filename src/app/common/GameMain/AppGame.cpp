@@ -30,6 +30,7 @@
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
@@ -583,6 +584,8 @@ void AppGame::OnGraphicsPresent() {
         if (services_.gui) services_.gui->onDrawEnd();
     }
     Framework::OnGraphicsPresent();
+    // Waits for "one frame later" (a character's readiness among them) count these.
+    if (IsReady()) field::FieldInterface::advanceFrameCounter();
 }
 
 void AppGame::OnDrawDebugBackBuffer() {

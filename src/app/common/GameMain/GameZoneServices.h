@@ -130,6 +130,11 @@ public:
     // for), and the end of the talk shown.
     void suspendField(bool on) override;
     bool fieldSuspended() override;
+    // The field root's frame serial (0 without a root).
+    std::uint32_t fieldFrameSerial() override;
+    // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.
+    std::uint32_t fieldStatusWord() override;
+    void setFieldStatusBit(std::int32_t bit, bool on) override;
     void stopTalkAndPrompts() override;
 
 private:
@@ -193,6 +198,10 @@ public:
     // The field: whether its root exists, and the navigation target the zone's teardown puts
     // back (nothing without a root).
     bool fieldHasField() override;
+    // The zone's teardown hides the field's objects first and shows them again last.
+    void fieldSuspend(bool on) override;
+    // The field's zone set-up: its managers are set up anew (done at once).
+    bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).

@@ -48,6 +48,7 @@
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/animation/PombitWand.h>
+#include <app/common/GameMain/GameField.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
@@ -828,6 +829,8 @@ void AppGame::ResidentInitialize() {
         zoneInterface_ = new zone::ZoneInterface(zoneSheets_, zoneStateServices_, zoneServices_);
         zoneInterface_->onInitialize();
         services_.zone = zoneInterface_;
+        // The field root, which the zone's load road starts and whose frame the zone runs.
+        startGameField(zoneInterface_);
         // The cinema controller, which the zone opens for creation once a zone is ready.
         cinemaServices_ = new GameCinemaServices(this);
         cinemaController_ = new cinema::CinemaController(cinemaServices_);
@@ -835,6 +838,7 @@ void AppGame::ResidentInitialize() {
         // The game's clip classes go into the cutscene player's registry before any schedule.
         cinemaController_->onInitialize();
         cinemaController_->installListeners();
+        connectGameFieldToCinema(cinemaController_);
         services_.cinema = cinemaController_;
         // The budget checker's peaks of zone-bound categories follow the zone from here on.
         if (memoryChecker_) memoryChecker_->setProbes(gameMemoryProbes());
@@ -945,6 +949,8 @@ void AppGame::releaseResidentServices() {
     }
     delete cinemaServices_;
     cinemaServices_ = nullptr;
+    // The field goes before the zone that runs its frames.
+    stopGameField(zoneInterface_);
     if (zoneInterface_) {
         services_.zone = nullptr;
         UnregisterSerializer(zoneInterface_);

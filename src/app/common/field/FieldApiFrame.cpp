@@ -38,10 +38,13 @@ DelegateQueue::Word resumeApplication(DelegateQueue::Word flags, DelegateQueue::
     return 0;
 }
 
-// Undoes the pause a field load request set, once the field is ready.
+// Undoes the pause a field load request set, once the field is ready. A start-up without a
+// load request pending raised nothing: lowering the deny counter then would leave it below 0.
 class InitializeListener : public FieldInterface::IInitializeListener {
 public:
     void onInitialized() override {
+        const FieldInterface* root = FieldInterface::getInstance();
+        if (!root || !root->getFlag(FieldInterface::kFlagLoadPending)) return;
         scene::SceneDataSheet::callMainWork(resumeApplication, kResumePauseFlags, 0, 0);
         if (auto lower = gLowerDenyCounter.load()) lower();
     }

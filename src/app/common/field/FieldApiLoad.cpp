@@ -146,7 +146,9 @@ void ResumeFieldObjects(std::int32_t argument) {
 }
 
 void RebindPlayerObjects() {
+    // Recording and re-linking the other objects' bindings belongs to the population.
     sayAbsentOnce("the population's scene bindings");
+    if (PlayerController* player = PlayerController::getInstance()) player->refreshSceneObject();
 }
 
 bool IsFieldSuspended() {
@@ -216,7 +218,10 @@ void RestorePartyObjects() {
     root->setFlag(FieldInterface::kFlagPartyRestored, true);
 }
 
-std::int32_t CallPartyHook(std::int32_t) {
+std::int32_t CallPartyHook(std::int32_t sceneObject) {
+    FieldInterface* root = FieldInterface::getInstance();
+    PartyCharaHolder::IAiHook* hook = root ? root->partyHolder().aiHook() : nullptr;
+    if (hook) return hook->call(sceneObject);
     sayAbsentOnce("the party holder's AI hook");
     return 0;
 }

@@ -49,6 +49,8 @@ std::uint32_t FieldInterface::getFrameCounter() {
     return gFrameCounter.load();
 }
 
+void FieldInterface::advanceFrameCounter() { gFrameCounter.fetch_add(1); }
+
 DelegateQueue* FieldInterface::rootQueue() {
     static DelegateQueue* queue = [] {
         auto* q = new DelegateQueue(nullptr, 4096);
@@ -211,6 +213,13 @@ bool FieldInterface::getStateBit(std::int32_t bit) const {
     const bool on = (stateWords_[bit / 32] >> (bit % 32)) & 1u;
     unlock();
     return on;
+}
+
+std::uint32_t FieldInterface::stateWord() const {
+    lock();
+    const std::uint32_t word = stateWords_[0];
+    unlock();
+    return word;
 }
 
 bool FieldInterface::playerOperationAllowed() const {

@@ -59,6 +59,7 @@ public:
     static constexpr std::int32_t kStateEventRunning = 5;
     void setStateBit(std::int32_t bit, bool on);  // a bit past the words is ignored
     bool getStateBit(std::int32_t bit) const;
+    std::uint32_t stateWord() const;  // the first word, bits 0..31
     // The player-operation test in one read of the spin lock.
     bool playerOperationAllowed() const;
 
@@ -82,8 +83,9 @@ public:
     bool runStartup(StartupContext& context);
     MessageManager& messageManager() { return *messages_; }
 
-    // The field root's frame counter; any thread.
+    // The field root's frame counter, advanced once per presented frame; any thread.
     static std::uint32_t getFrameCounter();
+    static void advanceFrameCounter();
     // Queues (never runs inline) the owner change of a field character when the index is not
     // negative and the owners differ.
     static void notifyOwnerChange(std::int32_t fieldIndex, std::int32_t newOwner, std::int32_t oldOwner);
@@ -147,6 +149,13 @@ public:
     // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
     // "_sys_7seg_tmzc".
     void updateCountdown(std::int32_t frameMilliseconds);
+    // ---- The field frame (FieldInterfaceFrame.cpp) ----
+    // One field frame of frameTicks (300,000 a second): the world clock, the field object
+    // manager's managers, the player controller, the countdown (whole milliseconds, the rest
+    // carried to the next frame), the auto-door areas, the root's queue and the talks; then the
+    // frame serial advances.
+    void updateFrame(std::int64_t frameTicks);
+    std::uint32_t frameSerial() const { return frameSerial_.load(); }
     // The player's start matrix under the spin lock; markSet also sets flag bit 1.
     void setStartMatrix(const Matrix44& matrix, bool markSet);
     Matrix44 startMatrix() const;
@@ -192,6 +201,8 @@ private:
     FixedName savedMarker_{};
     std::int32_t savedMarkerValue_ = 0;
     std::int32_t countdown_ = 0;
+    std::int64_t countdownTicks_ = 0;  // ticks not yet a whole millisecond
+    std::atomic<std::uint32_t> frameSerial_{0};
     Matrix44 startMatrix_ = identityMatrix();
     std::int32_t requestCounter_ = 0;
     float talkCone_ = 25.0f;

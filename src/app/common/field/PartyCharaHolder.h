@@ -33,11 +33,21 @@ public:
     std::int32_t releaseMembers(std::int32_t out[kMembers]);
     // Actor parameter 29 = 1 on each member's scene object.
     void restoreMembers();
+    // The party AI's hook on a scene object, set by the party AI while it runs (borrowed; null
+    // none).
+    class IAiHook {
+    public:
+        virtual ~IAiHook() = default;
+        virtual std::int32_t call(std::int32_t sceneObject) = 0;
+    };
+    void setAiHook(IAiHook* hook) { aiHook_ = hook; }
+    IAiHook* aiHook() const { return aiHook_; }
 
 private:
     std::int32_t markerIndex_ = -1;
     std::int32_t members_[kMembers] = {-1, -1, -1};
     std::int32_t leader_ = -1;
+    IAiHook* aiHook_ = nullptr;
     Matrix44 placement_[kMembers] = {identity(), identity(), identity()};
     static Matrix44 identity() {
         Matrix44 m;

@@ -163,7 +163,8 @@ bool PlayerFieldServices::isEventRunning() {
 }
 
 bool PlayerFieldServices::sceneFlag(std::int32_t flag) {
-    return scene::api::TestSceneFlag(flag);
+    // The scene API reads the scene without a test; the field may run a frame before it exists.
+    return scene::Scene::getInstance() != nullptr && scene::api::TestSceneFlag(flag);
 }
 
 bool PlayerFieldServices::isFieldIdle() {

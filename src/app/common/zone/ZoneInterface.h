@@ -179,8 +179,15 @@ public:
     void onUpdate(std::int32_t* ticks) override;
     // With debug flag 21: the state name (or "NO_ZONESTATE") and the script counter.
     void onDebugDraw() override;
-    // The application runs the zone's frame work from its interval step.
-    void onInterval(std::int32_t* ticks) override { onUpdate(ticks); }
+    // The application runs the zone's frame work from its interval step: the zone's update,
+    // then the field's step (the machine's field-frame hook and the field script).
+    void onInterval(std::int32_t* ticks) override {
+        onUpdate(ticks);
+        intervalTicks_ = ticks ? *ticks : 0;
+        updateFieldScript();
+    }
+    // The ticks (300,000 a second) of the interval step under way, for the field's frame.
+    std::int32_t intervalTicks() const { return intervalTicks_; }
 
     // The data sheets were reloaded: the descriptions are built again, the machine's
     // succession records and the neighbours' sheet pointers are looked up again and the
@@ -413,6 +420,7 @@ private:
     bool archiveReadsBlocked_ = false;
     std::uint32_t savedCinemaState_ = 0;
     float lastBusVolume_ = -1.0f;
+    std::int32_t intervalTicks_ = 0;
     std::atomic<std::int32_t> busy_{0};
     bool initialized_ = false;
     bool battleCameraDenied_ = false;

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
@@ -436,11 +437,14 @@ TEST_F(AppGameTest, BeforeTheReadyWordOnlyTheMenuTextureDrawActs) {
     for (const CountingService* s : {&battle, &actor, &gui, &bg, &effect, &field, &zone, &sound, &cinema})
         EXPECT_EQ(s->total(), 0);
 
+    const std::uint32_t presented = vireo::field::FieldInterface::getFrameCounter();
     game->MarkReady();
     Frames(2);
     EXPECT_EQ(battle.updates, 2);
     EXPECT_EQ(battle.scenes, 2);
     EXPECT_EQ(battle.drawEnds, 2);
+    // The field's frame counter counts the presented frames once the game is ready.
+    EXPECT_EQ(vireo::field::FieldInterface::getFrameCounter(), presented + 2);
     EXPECT_EQ(actor.updates, 2);
     EXPECT_EQ(actor.scenes, 2);
     EXPECT_EQ(actor.intervals, 2);

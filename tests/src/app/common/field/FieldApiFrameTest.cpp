@@ -242,6 +242,26 @@ TEST_F(EncountTest, InitializeFieldIsTrueOnlyOnceTheStartUpFinishes) {
     root_->setStartupSequence(nullptr);
 }
 
+// The zone's road starts the field without a load request when its script asked for none:
+// nothing was paused or raised, so nothing is undone.
+TEST_F(EncountTest, AStartUpWithoutALoadRequestUndoesNoPause) {
+    gPauses.clear();
+    gDenyLowered = 0;
+    api::FieldHostHooks hooks;
+    hooks.setPause = [](bool pause, std::uint32_t flags) { gPauses.emplace_back(pause, flags); };
+    hooks.lowerDenyCounter = [] { ++gDenyLowered; };
+    api::setFieldHostHooks(hooks);
+    FieldInterface::StartupContext context;
+    EXPECT_TRUE(api::InitializeField(&context));
+    EXPECT_TRUE(gPauses.empty());
+    EXPECT_EQ(0, gDenyLowered);
+    root_->setLoadPending(true);
+    EXPECT_TRUE(api::InitializeField(&context));
+    EXPECT_EQ(1u, gPauses.size());
+    EXPECT_EQ(1, gDenyLowered);
+    api::setFieldHostHooks({});
+}
+
 TEST_F(FieldApiFrameTest, FlagBitsPastTheWordsAreIgnored) {
     root_->setFlag(9, true);
     root_->setFlag(127, true);

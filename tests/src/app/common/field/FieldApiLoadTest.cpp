@@ -2,6 +2,8 @@
 // application, the database and the GUI as recording doubles and sheets written by the pack
 // tool's sheet writer.
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -408,6 +410,48 @@ TEST_F(FieldApiLoadTest, RestorePartyObjectsSetsItsBitsAndTheNoOpIsQueued) {
     FieldInterface::destroy();
     EXPECT_EQ(0u, api::QueueFieldNoOp());
     root_ = nullptr;
+}
+
+// A rebind takes the player's scene handle afresh from its field object.
+TEST_F(FieldApiLoadTest, RebindTakesThePlayersSceneHandleAfresh) {
+    struct Rebound : PlayerFieldServices {
+        std::vector<std::string> calls;
+        std::int32_t fetchSceneObject(std::int32_t fieldObject) override {
+            calls.push_back("fetch " + std::to_string(fieldObject));
+            return 0x20009;
+        }
+    } services;
+    setPlayerFieldServices(&services);
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    player->setPlayer(12, 0x10003, 0x10004, 0x10005);
+    api::RebindPlayerObjects();
+    EXPECT_EQ(std::vector<std::string>{"fetch 12"}, services.calls);
+    EXPECT_EQ(0x20009, player->heldHandle(0));
+    // Without a player object the handle is left as it is.
+    services.calls.clear();
+    player->setPlayer(-1, 0x10003, -1, -1);
+    api::RebindPlayerObjects();
+    EXPECT_EQ(0x10003, player->heldHandle(0));
+    EXPECT_TRUE(services.calls.empty());
+    setPlayerFieldServices(nullptr);
+}
+
+// The party hook answers through the party AI's hook while one is set, else 0.
+TEST_F(FieldApiLoadTest, ThePartyHookForwardsToThePartyAiWhenItHasOne) {
+    struct Hook : PartyCharaHolder::IAiHook {
+        std::int32_t seen = -1;
+        std::int32_t call(std::int32_t sceneObject) override {
+            seen = sceneObject;
+            return 7;
+        }
+    } hook;
+    EXPECT_EQ(0, api::CallPartyHook(0x10002));
+    FieldInterface::getInstance()->partyHolder().setAiHook(&hook);
+    EXPECT_EQ(7, api::CallPartyHook(0x10002));
+    EXPECT_EQ(0x10002, hook.seen);
+    FieldInterface::getInstance()->partyHolder().setAiHook(nullptr);
+    EXPECT_EQ(0, api::CallPartyHook(0x10002));
 }
 
 }  // namespace

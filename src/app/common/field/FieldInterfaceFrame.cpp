@@ -1,0 +1,30 @@
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/PlayerController.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+namespace vireo::field {
+namespace {
+constexpr std::int64_t kTicksPerMillisecond = 300;
+}
+
+void FieldInterface::updateFrame(std::int64_t frameTicks) {
+    if (frameTicks < 0) frameTicks = 0;
+    FieldWorldTimerManager::instance().update(frameTicks);
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->updateManagers(frameTicks);
+    if (PlayerController* player = PlayerController::getInstance()) player->update();
+    // The countdown loses whole milliseconds only, so short frames still add up.
+    countdownTicks_ += frameTicks;
+    const std::int64_t milliseconds = countdownTicks_ / kTicksPerMillisecond;
+    countdownTicks_ -= milliseconds * kTicksPerMillisecond;
+    updateCountdown(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : std::int32_t(milliseconds));
+    autoDoors_.update(frameTicks > 0x7FFFFFFF ? 0x7FFFFFFF : std::int32_t(frameTicks));
+    // Talk starts, marks and owner changes posted from other threads run here, then the talks
+    // marked ending give their handles back.
+    rootQueue()->run();
+    talkManager().update();
+    frameSerial_.fetch_add(1);
+}
+
+}  // namespace vireo::field

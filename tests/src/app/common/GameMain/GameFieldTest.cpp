@@ -1,0 +1,228 @@
+// The running game's field: the root made at start-up, its frame run by the zone's interval
+// step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
+// order, then the frame serial), and all of it undone at shutdown.
+#include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneManager.h>
+#include <app/common/zone/ZoneServices.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+std::vector<std::string> gOrder;
+
+struct ClockAlarm : field::IWorldAlarmCallback {
+    void onAlarm(field::WorldTime) override { gOrder.push_back("clock"); }
+};
+
+// The music manager asks whether its pending music is loaded in its frame.
+class AskedMusic : public field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName&) override {
+        gOrder.push_back("managers");
+        return false;
+    }
+    void play(const FixedName&, float, float) override {}
+    void stop(const FixedName&, float) override {}
+    void pause(const FixedName&, float) override {}
+    void resume(const FixedName&, float) override {}
+    FixedName currentBgm() override { return FixedName{}; }
+    float currentVolume() override { return 1.0f; }
+    void setCurrentVolume(float, float) override {}
+    std::int32_t requestBank(const FixedName&, const FixedName&, std::int32_t, bool) override { return 1; }
+    std::int32_t loadedBanks(const FixedName&, FixedName*, std::int32_t) override { return 0; }
+};
+
+// The player controller's frame starts with the map area under the player.
+class SeenPlayer : public field::PlayerFieldServices {
+public:
+    std::int32_t mapAreaInfo(std::int32_t, field::MapAreaInfo* out) override {
+        *out = field::MapAreaInfo{};
+        gOrder.push_back("player");
+        return -1;
+    }
+};
+
+DelegateQueue::Word queued(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    gOrder.push_back("queue");
+    return 0;
+}
+
+class GameFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        gOrder.clear();
+        field::api::FieldHostHooks hooks;
+        hooks.callScript = [](const char* method) { gOrder.push_back(method); };
+        field::api::setFieldHostHooks(hooks);
+    }
+    void TearDown() override {
+        field::api::setFieldHostHooks({});
+        field::setFieldBgmSound(nullptr);
+        field::setPlayerFieldServices(nullptr);
+    }
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+};
+
+TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    ASSERT_EQ(nullptr, field::FieldInterface::getInstance());
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_NE(nullptr, field::FieldObjectManager::getInstance());
+    EXPECT_NE(nullptr, field::PlayerController::getInstance());
+    // The game's own player services are installed in place of the defaults.
+    EXPECT_NE(nullptr, dynamic_cast<field::PlayerFieldServices*>(&field::playerFieldServices()));
+    // No zone is loaded: the interval step runs no field frame.
+    std::int32_t ticks = 10000;
+    zones.onInterval(&ticks);
+    EXPECT_EQ(0u, root->frameSerial());
+    stopGameField(&zones);
+    EXPECT_EQ(0u, GameZoneStateServices(nullptr).fieldFrameSerial());
+    EXPECT_EQ(nullptr, field::FieldInterface::getInstance());
+    EXPECT_EQ(nullptr, field::FieldObjectManager::getInstance());
+    EXPECT_EQ(nullptr, field::PlayerController::getInstance());
+    // The hook is gone with the root: a later interval step runs nothing of the field.
+    zones.onInterval(&ticks);
+    EXPECT_TRUE(gOrder.empty());
+}
+
+TEST_F(GameFieldTest, OneIntervalStepRunsOneFieldFrameInOrder) {
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    ClockAlarm alarm;
+    const std::int64_t before = clock.currentTime().ticks;
+    ASSERT_TRUE(clock.addAlarm(&alarm, field::WorldTime(before + 1), field::WorldTime(0), 0, "frame_test"));
+    AskedMusic music;
+    field::setFieldBgmSound(&music);
+    field::FieldBGMPriorityManager& bgm = field::FieldObjectManager::getInstance()->bgmPriority();
+    bgm.m_step = field::FieldBGMPriorityManager::STEP_LOAD_WAIT;
+    bgm.m_playBgm = FixedName::fromText("music_wait");
+    SeenPlayer player;
+    field::setPlayerFieldServices(&player);
+    root->setCounter(2);  // 2 ms: one frame of 3,000 ticks (10 ms) takes it to 0
+    field::FieldInterface::rootQueue()->postQueued(queued, nullptr, 0, 0, 0);
+
+    GameZoneStateServices game(nullptr);
+    EXPECT_EQ(0u, game.fieldFrameSerial());
+    std::int32_t ticks = 3000;
+    zones.onInterval(&ticks);
+    // The zone's waits for one field frame see it.
+    EXPECT_EQ(1u, game.fieldFrameSerial());
+    EXPECT_EQ((std::vector<std::string>{"clock", "managers", "player", "_sys_7seg_tmzc", "queue"}), gOrder);
+    EXPECT_EQ(before + 3000, clock.currentTime().ticks);
+    EXPECT_EQ(1u, root->frameSerial());
+    EXPECT_EQ(0, root->getCounter());
+
+    // The countdown keeps the part of a millisecond a short frame leaves.
+    root->setCounter(1);
+    ticks = 200;  // two thirds of a millisecond
+    zones.onInterval(&ticks);
+    EXPECT_EQ(1, root->getCounter());
+    zones.onInterval(&ticks);
+    EXPECT_EQ(0, root->getCounter());
+    EXPECT_EQ(3u, root->frameSerial());
+
+    bgm.m_step = field::FieldBGMPriorityManager::STEP_IDLE;
+    clock.removeAlarms(&alarm);
+    clock.setTime(field::WorldTime(before));
+    stopGameField(&zones);
+}
+
+// The zone's encounter and battle bits go into the field root's status word it reads back.
+TEST_F(GameFieldTest, TheZoneWritesAndReadsTheFieldsStatusWord) {
+    GameZoneStateServices game(nullptr);
+    game.setFieldStatusBit(0, true);  // no root: nothing, and the word reads 0
+    EXPECT_EQ(0u, game.fieldStatusWord());
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    struct Case {
+        std::int32_t bit;
+        bool on;
+        std::uint32_t word;
+    };
+    for (const Case& c : {Case{0, true, 0x1u}, Case{1, true, 0x3u}, Case{4, true, 0x13u}, Case{0, false, 0x12u},
+                          Case{40, true, 0x12u}, Case{-1, true, 0x12u}}) {
+        game.setFieldStatusBit(c.bit, c.on);
+        EXPECT_EQ(c.word, game.fieldStatusWord()) << c.bit;
+    }
+    stopGameField(&zones);
+}
+
+// A skipped cinema puts the field's talks into their skip state and takes them out again.
+TEST_F(GameFieldTest, TheCinemasReachTheFieldsTalkSkipState) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(7);  // the controller's task ids
+    cinema::CinemaController controller;
+    connectGameFieldToCinema(&controller);
+    ASSERT_NE(nullptr, controller.talkManager);
+    controller.talkManager->enterSkip();  // no root: nothing
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    EXPECT_FALSE(root->talkManager().isSkipping());
+    controller.talkManager->enterSkip();
+    EXPECT_TRUE(root->talkManager().isSkipping());
+    controller.talkManager->leaveSkip();
+    EXPECT_FALSE(root->talkManager().isSkipping());
+    stopGameField(&zones);
+    controller.talkManager->leaveSkip();
+}
+
+// The zone's teardown suspends the field's objects and its end shows them again.
+TEST_F(GameFieldTest, TheZonesTeardownSuspendsAndResumesTheFieldsObjects) {
+    GameZoneServices zone(nullptr);
+    zone.fieldSuspend(true);  // no root: nothing
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    root->setObjectsShown(true);
+    zone.fieldSuspend(true);
+    EXPECT_FALSE(root->getFlag(field::FieldInterface::kFlagObjectsShown));
+    EXPECT_TRUE(field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    zone.fieldSuspend(false);
+    EXPECT_TRUE(root->getFlag(field::FieldInterface::kFlagObjectsShown));
+    EXPECT_FALSE(field::FieldObjectManager::getInstance()->stateWord & field::FieldObjectManager::kStateSuspended);
+    stopGameField(&zones);
+}
+
+// The zone's creation waits for the field's zone set-up: the managers' schedulers are made.
+TEST_F(GameFieldTest, TheFieldsZoneSetUpMakesTheManagersSchedulers) {
+    GameZoneServices zone(nullptr);
+    EXPECT_FALSE(zone.fieldZoneSetUpDone());  // no field
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    EXPECT_EQ(nullptr, objects->timerSchedules().charaEffect());
+    EXPECT_TRUE(zone.fieldZoneSetUpDone());
+    EXPECT_NE(nullptr, objects->timerSchedules().charaEffect());
+    EXPECT_NE(nullptr, objects->timerSchedules().trainEffect());
+    stopGameField(&zones);
+}
+
+}  // namespace
+}  // namespace vireo
