@@ -428,7 +428,6 @@ constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
-constexpr char kPartTarget[] = "the main part's level";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
 constexpr char kLift[] = "the actor's lifted mode";
@@ -443,16 +442,15 @@ struct AbsentRow {
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
     {121, kActionOps},     {122, kActionOps},     {131, kActorWords},
-    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {139, kPartTarget},    {144, kMotionDriver},  {147, kMotionDriver},
+    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
-    {212, kActionOps},     {215, kActionOps},
+    {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
     {240, kPhysics},       {242, kEngineActor},
     {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
     {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
-    {274, kPartOps},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
@@ -482,6 +480,30 @@ void mainPartTarget(Scene& scene, SceneCommand& r) {
     if (!main) return;
     if (r.id == 138) return main->clearTargetPoint();
     main->setTargetPoint(r.slots[2].asVector());
+}
+
+// 139: the main part's 2-bit level (its bind-effect set; above 2 is 2).
+void mainPartLevel(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionController* controller = a ? a->actionController : nullptr;
+    if (SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr) main->setBindEffectSet(r.arg(1));
+}
+
+// 212: every part's fade to slot 1 over slot 2's seconds, no delay, on channel slot 3 (a
+// channel the parts do not have is refused by each part).
+void partsFade(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (SceneActorActionController* controller = a ? a->actionController : nullptr)
+        controller->setPartsFade(r.slots[1].asFloat(), r.slots[2].asFloat(), 0.0f, r.arg(3));
+}
+
+// 274: the speed factor of the main part's action of that name (nothing when it does not
+// play it).
+void mainPartActionSpeed(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionController* controller = a ? a->actionController : nullptr;
+    if (SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr)
+        main->setActionSpeedFactor(r.slots[1].asName(), r.slots[2].asFloat());
 }
 
 // 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
@@ -589,6 +611,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[233] = markCarriers;
     h[123] = rebindSpec;
     h[137] = mainPartTarget;
+    h[139] = mainPartLevel;
+    h[212] = partsFade;
+    h[274] = mainPartActionSpeed;
     h[138] = mainPartTarget;
     h[237] = refreshPartsCommand;
     h[273] = refreshPartsCommand;

@@ -480,6 +480,46 @@ TEST_F(SceneCommandActorTest, ReleasingAnAbsentEngineActorIsReported) {
     EXPECT_NE(actor().actionController->getPart(0), nullptr);  // the main part stays
 }
 
+
+TEST_F(SceneCommandActorTest, LevelAndFadeRowsReachTheMainPartAndEveryPart) {
+    SceneActorActionController& controller = *actor().actionController;
+    ASSERT_TRUE(controller.createPart(2));
+    SceneActorActionPlayer& main = *controller.getPart(0);
+    SceneActorActionPlayer& weapon = *controller.getPart(2);
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    const std::int32_t stale = scene_->createObject(kSceneObjectActor);
+    scene_->destroyObjectFinal(stale);
+    const auto fade = [&](std::int32_t target, float weight, float seconds, std::int32_t channel) {
+        run(212, SceneValue16::ofInt(target), SceneValue16::ofFloat(weight), SceneValue16::ofFloat(seconds),
+            SceneValue16::ofInt(channel));
+    };
+    struct Level {
+        std::int32_t value, level;
+    } levels[] = {{1, 1}, {7, 2}, {0, 0}, {2, 2}, {-3, 0}};
+    for (const Level& c : levels) {
+        run(139, c.value);
+        EXPECT_EQ(main.bindEffectSet(), c.level) << c.value;
+        EXPECT_EQ(weapon.bindEffectSet(), 0) << c.value;  // the main part only
+    }
+    // An at-once fade (no time) sets the channel's weight on every part; a timed one only
+    // starts (the frames move it).
+    fade(actor_, 0.25f, 0.0f, 2);
+    EXPECT_FLOAT_EQ(main.getFadeWeight(2), 0.25f);
+    EXPECT_FLOAT_EQ(weapon.getFadeWeight(2), 0.25f);
+    EXPECT_FLOAT_EQ(main.getFadeWeight(1), 1.0f);
+    fade(actor_, 1.0f, 0.2669336f, 2);
+    EXPECT_FLOAT_EQ(main.getFadeWeight(2), 0.25f);
+    // A channel the parts lack, a stale handle and a camera change nothing.
+    fade(actor_, 0.5f, 0.0f, 9);
+    for (std::int32_t target : {stale, camera}) {
+        fade(target, 0.5f, 0.0f, 2);
+        run(139, SceneValue16::ofInt(target), SceneValue16::ofInt(1));
+    }
+    for (std::int32_t channel = 0; channel < SceneActorActionPlayer::kFadeChannels; ++channel)
+        EXPECT_FLOAT_EQ(weapon.getFadeWeight(channel), channel == 2 ? 0.25f : 1.0f) << channel;
+    EXPECT_EQ(main.bindEffectSet(), 0);
+    controller.removePart(2);
+}
 TEST(SceneCommandProps, PropFileAndNodeNamesByAttachKind) {
     struct Case {
         std::int32_t kind;
