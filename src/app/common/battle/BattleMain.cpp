@@ -144,7 +144,7 @@ void BattleMain::destroy() {
     eventLog.clear();
     clearCommandQueues(false);
     // Damage sources go first: they hold references on the characters.
-    while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
+    releaseAllDamageSources();
     for (PendingDamageSource& p : pendingDamageSources) p = PendingDamageSource{};
     destroyBattleDamageSourcePool();
     destroyProgramRegistry();
@@ -175,6 +175,7 @@ void BattleMain::destroy() {
     delete cinematicControl;
     cinematicControl = nullptr;
     stopEnemyAi();
+    longVoiceUpdates = longVoiceStops = 0;
     ownBattle() = nullptr;
     releaseBattleSceneHooks();
 }

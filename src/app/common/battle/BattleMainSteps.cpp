@@ -41,6 +41,20 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
     const std::int32_t now = currentStep();
     if (!held() || now == 25) {
         switch (now) {
+        case 5:
+        case 15:
+        case 16:
+        case 17:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+            updateLongVoices();
+            break;
+        default:
+            break;
+        }
+        switch (now) {
         case 0:
         case 24:
         case 29:
@@ -262,6 +276,7 @@ void BattleMain::chooseOpeningCamera() {
 
 void BattleMain::stepPrepare() {
     BattleServices& s = battleServices();
+    if (subStep >= 3) updateLongVoices();
     switch (subStep) {
     case 0:
         if (flag(0)) s.setBattleOverlay(true);
@@ -340,6 +355,7 @@ void BattleMain::sendOpeningSignal() {
 }
 
 void BattleMain::stepFight(std::int32_t) {
+    updateLongVoices();
     if (flag(39)) return;
     updateDamageSources();
     if (flag(47)) {

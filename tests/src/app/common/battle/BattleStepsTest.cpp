@@ -279,6 +279,35 @@ TEST_F(BattleTest, FinishOnlyActsOnceAndOnlyAfterSetup) {
     EXPECT_EQ(services_.guiResets, 3);        // the GUI's reference is always reset
 }
 
+TEST_F(BattleTest, LongVoicesUpdateInTheirStepsAndStopAtTheFinish) {
+    struct Case {
+        std::int32_t step, subStep, held;
+        std::int32_t updates;
+    };
+    const Case cases[] = {
+        {4, 0, 0, 1},  {5, 0, 0, 1},  {15, 0, 0, 1}, {17, 1, 0, 1}, {22, 0, 0, 1}, {23, 0, 0, 1},
+        {24, 0, 0, 1}, {25, 0, 0, 1}, {3, 3, 0, 1},  {3, 4, 0, 1},  {1, 0, 0, 0},  {9, 0, 0, 0},
+        {19, 0, 0, 0}, {26, 0, 0, 0}, {3, 1, 0, 0},  {5, 0, 71, 0}, {25, 0, 71, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "step " << c.step << " sub " << c.subStep << " held " << c.held);
+        battle_->setStep(c.step, true);
+        battle_->setSubStep(c.subStep, true);
+        if (c.held != 0) battle_->setFlag(c.held, true);
+        const std::int32_t before = battle_->longVoiceUpdates;
+        frame();
+        EXPECT_EQ(battle_->longVoiceUpdates - before, c.updates);
+        if (c.held != 0) battle_->setFlag(c.held, false);
+    }
+    battle_->setStep(0, true);
+    startFight();
+    EXPECT_EQ(battle_->longVoiceStops, 0);
+    FinishBattle();
+    EXPECT_EQ(battle_->longVoiceStops, 1);
+    FinishBattle();
+    EXPECT_EQ(battle_->longVoiceStops, 1);  // only the finishing call
+}
+
 TEST_F(BattleTest, RetryGoesThroughStep2BackToStep1) {
     startFight();
     battle_->setFlag(16, true);
