@@ -432,6 +432,8 @@ private:
     void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
     void executeCommand(BattleCommand& command);
+    std::int32_t createDamageSourceOfCommand(const BattleCommand& command, std::int32_t owner, std::int32_t target,
+                                             std::int32_t parent);
     void runDebugPadShortcuts();
     void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();

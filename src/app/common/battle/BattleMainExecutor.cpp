@@ -1,7 +1,8 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (characters, damage sources, cameras, the GUI) answer
-// with one log line per kind.
+// operations come with later subsystems (character lifecycle, cameras, the GUI) answer with one
+// log line per kind.
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -36,6 +37,38 @@ void BattleMain::absentOperation(std::int32_t kind, const char* what) {
     const std::uint32_t bit = 1u << (kind % 32);
     if ((gAbsentReported[kind / 32].fetch_or(bit) & bit) == 0)
         debugPrintf("[BattleMain] command %d: %s is not built yet; the command does nothing\n", kind, what);
+}
+
+// Kinds 5, 6 and 7: a source from the label of op1 for owner and target (a child of parent,
+// which gives its owner, creation byte and kind, when parent is not -1), then the settings of op3:
+// its no-collision flag, user word and factor.
+std::int32_t BattleMain::createDamageSourceOfCommand(const BattleCommand& c, std::int32_t owner, std::int32_t target,
+                                                     std::int32_t parent) {
+    const BattleCommandValue* op = c.operands;
+    std::uint8_t creationByte = std::uint8_t(op[0].word(2));
+    std::int32_t kind = -1;
+    FixedName abilityLabel{};
+    if (BattleObject* p = getDamageSource(parent); p != nullptr && p->asBattleDamageSource() != nullptr) {
+        const BattleDamageSource& from = *p->asBattleDamageSource();
+        owner = from.owner;
+        creationByte = from.creationByte;
+        kind = from.kind;
+        abilityLabel = from.abilityLabel;
+    } else {
+        parent = -1;
+    }
+    const std::int32_t handle =
+        createDamageSource(owner, target, -1, op[1].asName(), abilityLabel, creationByte, kind, nullptr, parent);
+    BattleObject* made = getDamageSource(handle);
+    if (made == nullptr || made->asBattleDamageSource() == nullptr) return -1;
+    BattleDamageSource& source = *made->asBattleDamageSource();
+    if (op[3].word(0) != 0) source.flags |= BattleDamageSource::kCarriedToFollowUps;
+    source.releaseUserData = op[3].word(1);
+    const std::int32_t factorWord = op[3].word(2);
+    float factor = 0.0f;
+    std::memcpy(&factor, &factorWord, sizeof factor);
+    source.powerScale = factor;
+    return handle;
 }
 
 void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock) {
@@ -120,20 +153,28 @@ void BattleMain::executeCommand(BattleCommand& c) {
         } else if (frames > 0) {
             postTimedCommand(6, frames * 1000 / 60, operandsOf(c), false);
         } else {
-            absentOperation(6, "creating a damage source");
+            createDamageSourceOfCommand(c, op[0].word(0), op[0].word(1), -1);
         }
         break;
     }
     case 6:
-        absentOperation(6, "creating a damage source");
+        createDamageSourceOfCommand(c, op[0].word(0), op[0].word(1), -1);
         break;
-    case 7:
-        // No damage source exists yet, so the parent is never available.
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
-                         "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>", op[1].asName().c_str());
-        absentOperation(7, "creating a damage source");
+    case 7: {
+        const std::int32_t parent = op[0].word(0);
+        if (getDamageSource(parent) != nullptr) {
+            createDamageSourceOfCommand(c, -1, op[0].word(3), parent);
+        } else {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                             "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>",
+                             op[1].asName().c_str());
+            createDamageSourceOfCommand(c, op[0].word(2), op[0].word(3), -1);
+        }
         break;
+    }
     case 8:
+        removeDamageSource(op[0].asInt(), false, op[1].asInt() != 0);
+        break;
     case 9:
     case 14:
         absentOperation(c.kind, "the damage source");
