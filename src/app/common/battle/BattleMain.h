@@ -28,6 +28,7 @@ class GfIdNodeList;
 namespace vireo::battle {
 
 class BattleServices;
+class BattleChara;
 class BattleUiManager;
 class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
@@ -425,6 +426,8 @@ private:
     void stepHold();
     void stepDecided(std::int32_t frameMs);
     void stepResult(std::int32_t frameMs);
+    // The character of winnerHandle; null when it is stale or not a character.
+    const BattleChara* winnerChara() const;
     void stepReturnToField();
     void stepFinishing();
     void decideAndClose();

@@ -1,5 +1,6 @@
 // The step machine: one frame of the current step, then the clock advance. Runs on the update
 // thread; the step work runs without `lock` except where it changes shared words.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleDebugTools.h>
 #include <app/common/battle/BattleEnemyAi.h>
@@ -435,6 +436,11 @@ void BattleMain::stepDecided(std::int32_t frameMs) {
     }
 }
 
+const BattleChara* BattleMain::winnerChara() const {
+    BattleObject* object = objectOf(winnerHandle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
 void BattleMain::stepResult(std::int32_t) {
     BattleServices& s = battleServices();
     switch (subStep) {
@@ -458,7 +464,12 @@ void BattleMain::stepResult(std::int32_t) {
             wait = (s.sceneQuickResult(sceneId) ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding(sceneId) ? 500 : 0);
         }
         if (!flag(47) && subStepWatch.elapsed() < wait) return;
-        if (s.sceneHasEnding(sceneId) && !flag(47)) setFlag(43, true);
+        if (s.sceneHasEnding(sceneId) && !flag(47)) {
+            setFlag(43, true);
+            // The ending waits for the winner to finish its action (state 35) or go down.
+            const BattleChara* w = winnerChara();
+            if (!flag(17) && w != nullptr && w->getBattleState() != 35 && !w->isDead()) return;
+        }
         if (flag(47)) {
             setSubStep(6, true);
             return;
@@ -470,12 +481,11 @@ void BattleMain::stepResult(std::int32_t) {
     case 2: {
         s.tellZoneResult(battleResult);
         const bool lost = battleResult == 2;
-        const BattleObject* winner = objectOf(winnerHandle);
-        if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56)) {
+        const BattleChara* winner = winnerChara();
+        if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56) || (!lost && winner != nullptr && winner->isDead())) {
             setSubStep(lost ? 5 : 6, true);
             return;
         }
-        (void)winner;
         setFlag(57, true);
         if (!lost) requestCamArts("default_ed_win", winnerHandle);
         else requestCamArts("default_ed_lose", -1);

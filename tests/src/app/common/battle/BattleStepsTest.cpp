@@ -1,6 +1,7 @@
 // The step machine frame by frame with doubles of the neighbours: set-up over several calls,
 // the normal road, the missing scene, the motion viewer, retry, suspension, the held battle,
 // the waits that report every 5,000 ms and the choice of the opening camera.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -187,6 +188,50 @@ TEST_F(BattleTest, NormalRoadFrameByFrame) {
     EXPECT_EQ(step(), 0);
     EXPECT_EQ(IsBattleFinished(), 1);
     EXPECT_EQ(services_.guiResets, 1);
+}
+
+TEST_F(BattleTest, TheEndingWaitsForTheWinnerAndSkipsItWhenTheWinnerIsDown) {
+    struct Case {
+        const char* what;
+        std::int32_t state;
+        bool dead;
+        bool waits;   // sub 1 still waits after the result wait
+        bool ending;  // the ending camera arts are requested
+    };
+    const Case cases[] = {
+        {"acting", 0, false, true, true},
+        {"done acting", 35, false, false, true},
+        {"down", 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services_.hasEnding = true;
+        services_.results.clear();
+        startFight();
+        const std::int32_t winner = battle_->createBattleChara();
+        ASSERT_NE(winner, -1);
+        BattleChara* chara = BattleMain::getBattleObject(winner)->asBattleChara();
+        if (c.state != 0) chara->setActionState(c.state, true);
+        if (c.dead) chara->setFlag(4);
+        battle_->battleResult = 1;
+        battle_->winnerHandle = winner;
+        for (std::int32_t i = 0; i < 100 && step() != 16; ++i) frame();
+        ASSERT_EQ(step(), 16);
+        frames(40);  // well past the result wait
+        EXPECT_TRUE(battle_->flag(43));
+        EXPECT_EQ(battle_->subStep == 1, c.waits);
+        if (c.waits) {
+            EXPECT_TRUE(services_.results.empty());
+            battle_->setFlag(17, true);  // the ending may go on
+            frames(2);
+        }
+        EXPECT_EQ(count(services_.results, 1), 1);
+        EXPECT_EQ(battle_->flag(57), c.ending);
+        EXPECT_STREQ(battle_->cameraArtsName, c.ending ? "default_ed_win" : "");
+        // A fresh battle for the next case.
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(BattleTest, ShortResultWaitMovesOnInTheSameFrame) {
