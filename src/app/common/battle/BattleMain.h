@@ -128,10 +128,13 @@ public:
     // Accepts a camera-arts request: its name and the character it aims at (-1 none).
     void requestCamArts(const char* name, std::int32_t target);
     char cameraArtsName[16] = {};
-    // The battle's long voice lines: the steps update them every frame and the finish stops
-    // them. No voice is requested until the battle's voices exist, so these only count calls.
+    // The battle's long voice lines (the steps update them every frame, the finish stops them)
+    // and the game-over voice of a loss. No voice is requested until the battle's voices exist,
+    // so these only count calls.
     void updateLongVoices();
     void stopAllLongVoices();
+    void playGameOverVoice();
+    std::int32_t gameOverVoices = 0;
     std::int32_t longVoiceUpdates = 0;
     std::int32_t longVoiceStops = 0;
     // Releases every live damage source, forced, as the battle's finish does.

@@ -45,6 +45,8 @@ void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 
 void BattleMain::stopAllLongVoices() { ++longVoiceStops; }
 
+void BattleMain::playGameOverVoice() { ++gameOverVoices; }
+
 void BattleMain::releaseAllDamageSources() {
     while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
 }

@@ -10,6 +10,8 @@
 #include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <app/common/scene/SceneApi.h>
+
 #include <plat/os/Process.h>
 
 #include <cstdio>
@@ -481,6 +483,7 @@ void BattleMain::stepResult(std::int32_t) {
     case 2: {
         s.tellZoneResult(battleResult);
         const bool lost = battleResult == 2;
+        if (lost) playGameOverVoice();
         const BattleChara* winner = winnerChara();
         if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56) || (!lost && winner != nullptr && winner->isDead())) {
             setSubStep(lost ? 5 : 6, true);
@@ -491,6 +494,12 @@ void BattleMain::stepResult(std::int32_t) {
         else requestCamArts("default_ed_lose", -1);
         s.showDebugText("Battle End", kDebugRed, 500);
         s.raiseSceneBattleFlags(0x80001u);
+        if (!lost && winner != nullptr && s.randomIndex(100) < s.battleConstant("iWinVoiceProb", 0)) {
+            const std::int32_t kind = winner->getCharaType();
+            const std::int32_t victory = kind == 0 || kind == 2 ? 23 : kind == 1 ? 24 : -1;
+            if (victory >= 0 && winner->sceneObjectHandle >= 0)
+                scene::api::PostCommand146(winner->sceneObjectHandle, victory, 0);
+        }
         setSubStep(3, true);
         return;
     }

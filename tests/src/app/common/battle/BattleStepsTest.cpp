@@ -234,6 +234,40 @@ TEST_F(BattleTest, TheEndingWaitsForTheWinnerAndSkipsItWhenTheWinnerIsDown) {
     }
 }
 
+TEST_F(BattleTest, TheWinnersVictoryStateByKindAndChanceAndTheGameOverVoice) {
+    struct Case {
+        std::int32_t result, kind, prob, pick;
+        std::int32_t state;  // posted victory state, -1 none
+    };
+    const Case cases[] = {
+        {1, 0, 50, 49, 23}, {1, 2, 50, 10, 23}, {1, 1, 50, 0, 24}, {1, 3, 100, 0, -1},
+        {1, 0, 50, 50, -1}, {1, 0, 0, 0, -1},   {2, 0, 100, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "result " << c.result << " kind " << c.kind << " pick " << c.pick);
+        services_.hasEnding = true;
+        services_.winVoiceProb = c.prob;
+        services_.randomPick = c.pick;
+        startFight();
+        const std::int32_t winner = battle_->createBattleChara();
+        BattleChara* chara = BattleMain::getBattleObject(winner)->asBattleChara();
+        chara->charaType = std::uint8_t(c.kind);
+        chara->sceneObjectHandle = 321;
+        chara->setActionState(35, true);
+        battle_->battleResult = c.result;
+        battle_->winnerHandle = winner;
+        scene::testing::takeCommands();
+        for (std::int32_t i = 0; i < 400 && !(step() == 16 && battle_->subStep >= 3); ++i) frame();
+        std::vector<std::int32_t> posted;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 146 && call.object == 321) posted.push_back(call.values[0]);
+        EXPECT_EQ(posted, c.state < 0 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{c.state});
+        EXPECT_EQ(battle_->gameOverVoices, c.result == 2 ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(BattleTest, ShortResultWaitMovesOnInTheSameFrame) {
     startFight();
     battle_->battleResult = 1;
