@@ -313,6 +313,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
             if (span >= 0) pausedTotalMs += span;
             setFlag(25, false);
             s.lowerDenyCounter();
+            holdCharacterScenes(false);
         }
         break;
     case 76:
