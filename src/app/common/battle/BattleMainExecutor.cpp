@@ -2,6 +2,7 @@
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
 // operations come with later subsystems (character lifecycle, cameras, the GUI) answer with one
 // log line per kind.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -248,6 +249,11 @@ void BattleMain::executeCommand(BattleCommand& c) {
         else absentOperation(c.kind, "the leader's abilities");
         break;
     }
+    case 38:
+        // The leader's abilities that have not started; nothing without a leader.
+        if (BattleObject* o = objectOf(leaderHandle); o != nullptr && o->asBattleChara() != nullptr)
+            o->asBattleChara()->cancelAllNoExecuteAbility(1);
+        break;
     case 40:
     case 41:
         absentOperation(c.kind, "target selection");
