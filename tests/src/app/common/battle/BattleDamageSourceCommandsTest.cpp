@@ -82,6 +82,21 @@ TEST_F(DamageSourceCommandsTest, ByLabelAtOnceOrAfterTheRowsStartDelay) {
     EXPECT_EQ(battle_->timedCommands.count, 0);
 }
 
+TEST_F(DamageSourceCommandsTest, TheDeferredQueueCreatesAndRemovesUnderTheBattleLock) {
+    rows({{"hit", {}}});
+    const std::int32_t owner = chara(0);
+    battle_->postDeferredCommand(6, ops(owner, -1, 0, 0, "hit"));
+    battle_->runDeferredCommands();
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    EXPECT_EQ(battle_->lock.lockCount, 0);
+    BattleCommandOperands remove;
+    remove.op[0] = BattleCommandValue::integer(only()->handle());
+    battle_->postDeferredCommand(8, remove);
+    battle_->runDeferredCommands();
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    EXPECT_EQ(battle_->lock.lockCount, 0);
+}
+
 TEST_F(DamageSourceCommandsTest, SubSourcesFollowTheirParentOrStandAlone) {
     rows({{"mom", {}}, {"kid", {}}});
     const std::int32_t owner = chara(0);
