@@ -46,8 +46,6 @@ void BattleMain::absentOperation(std::int32_t kind, const char* what) {
 std::int32_t BattleMain::createDamageSourceOfCommand(const BattleCommand& c, std::int32_t owner, std::int32_t target,
                                                      std::int32_t parent) {
     const BattleCommandValue* op = c.operands;
-    // The deferred queue runs outside the battle's lock; the tables need it (it is recursive).
-    ThreadUtil::MutexExLock guard(&lock);
     std::uint8_t creationByte = std::uint8_t(op[0].word(2));
     std::int32_t kind = -1;
     FixedName abilityLabel{};
@@ -107,7 +105,12 @@ void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& 
     }
     while (BattleCommand* c = run.first) {
         run.unlink(c);
-        executeCommand(*c);
+        {
+            // The deferred queue runs outside the battle's lock, and the kinds reach its tables
+            // and characters; the timed queue holds it already (the lock is recursive).
+            ThreadUtil::MutexExLock guard(&lock);
+            executeCommand(*c);
+        }
         gCommandsRun.fetch_add(1, std::memory_order_relaxed);
         freeBattleCommand(c);
     }
@@ -164,7 +167,6 @@ void BattleMain::executeCommand(BattleCommand& c) {
         createDamageSourceOfCommand(c, op[0].word(0), op[0].word(1), -1);
         break;
     case 7: {
-        ThreadUtil::MutexExLock guard(&lock);
         const std::int32_t parent = op[0].word(0);
         if (getDamageSource(parent) != nullptr) {
             createDamageSourceOfCommand(c, -1, op[0].word(3), parent);
@@ -176,11 +178,9 @@ void BattleMain::executeCommand(BattleCommand& c) {
         }
         break;
     }
-    case 8: {
-        ThreadUtil::MutexExLock guard(&lock);
+    case 8:
         removeDamageSource(op[0].asInt(), false, op[1].asInt() != 0);
         break;
-    }
     case 9:
     case 14:
         absentOperation(c.kind, "the damage source");
@@ -254,13 +254,11 @@ void BattleMain::executeCommand(BattleCommand& c) {
         else absentOperation(c.kind, "the leader's abilities");
         break;
     }
-    case 38: {
+    case 38:
         // The leader's abilities that have not started; nothing without a leader.
-        ThreadUtil::MutexExLock guard(&lock);
         if (BattleObject* o = objectOf(leaderHandle); o != nullptr && o->asBattleChara() != nullptr)
             o->asBattleChara()->cancelAllNoExecuteAbility(1);
         break;
-    }
     case 40:
     case 41:
         absentOperation(c.kind, "target selection");
