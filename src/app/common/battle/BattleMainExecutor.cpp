@@ -150,6 +150,21 @@ void BattleMain::executeCommand(BattleCommand& c) {
             scene::api::SetObjectMatrix(o->sceneObjectHandle, m, 0);
         }
         break;
+    case 84:
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0) {
+            // The stage's orientation turned about the vertical axis; the object keeps its place.
+            using Varn::Kiva::Engine::Math::Matrix44;
+            Matrix44 turn;
+            turn.makeRotationY(op[1].asFloat());
+            Matrix44 placed;
+            stageMatrix.multiply(placed, turn);
+            Matrix44 now;
+            now.setIdentity();
+            s.sceneMatrix(o->sceneObjectHandle, -1, &now);
+            placed.setTranslation(now.row[3]);
+            s.setSceneMatrix(o->sceneObjectHandle, placed);
+        }
+        break;
     case 5: {
         const FixedName label = op[1].asName();
         const std::int32_t frames = s.damageSourceStartDelay(label);
@@ -218,7 +233,6 @@ void BattleMain::executeCommand(BattleCommand& c) {
     case 74:
     case 79:
     case 81:
-    case 84:
     case 85:
         if (character() != nullptr) absentOperation(c.kind, "the character");
         break;

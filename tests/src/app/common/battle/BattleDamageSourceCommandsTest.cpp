@@ -97,6 +97,33 @@ TEST_F(DamageSourceCommandsTest, TheDeferredQueueCreatesAndRemovesUnderTheBattle
     EXPECT_EQ(battle_->lock.lockCount, 0);
 }
 
+TEST_F(DamageSourceCommandsTest, PlacingACharacterTurnsTheStageOrientationInPlace) {
+    const std::int32_t hero = chara(0, 3.0f, -2.0f);
+    const std::int32_t object = get(hero)->sceneObjectHandle;
+    // A stage turned a quarter about the vertical axis: a further quarter faces the other way.
+    battle_->stageMatrix.makeRotationY(1.5707964f);
+    battle_->stageMatrix.setTranslation(Varn::Kiva::Engine::Math::Vector(50.0f, 0.0f, 50.0f, 1.0f));
+    BattleCommandOperands o;
+    o.op[0] = BattleCommandValue::integer(hero);
+    o.op[1] = BattleCommandValue::floating(1.5707964f);
+    battle_->postTimedCommand(84, 0, o, false);
+    run(10);
+    const Matrix44& m = scene_.matrices[object];
+    EXPECT_NEAR(m.row[2].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.row[2].z, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.row[0].x, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.row[1].y, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 3.0f);  // in place, not at the stage's origin
+    EXPECT_FLOAT_EQ(m.row[3].z, -2.0f);
+    // A stale handle places nothing.
+    const Matrix44 before = m;
+    o.op[0] = BattleCommandValue::integer((hero & 0xffff) | 0x7f0000);
+    o.op[1] = BattleCommandValue::floating(0.5f);
+    battle_->postTimedCommand(84, 0, o, false);
+    run(20);
+    EXPECT_FLOAT_EQ(scene_.matrices[object].row[0].x, before.row[0].x);
+}
+
 TEST_F(DamageSourceCommandsTest, SubSourcesFollowTheirParentOrStandAlone) {
     rows({{"mom", {}}, {"kid", {}}});
     const std::int32_t owner = chara(0);
