@@ -112,8 +112,11 @@ public:
     void suspendBattle();
     // The closing operation of the zone's result, once (bit 52).
     void closeBattle(bool fromSuspension);
-    // Puts every live character's scene object on hold (or releases it).
+    // Puts every character's scene object on hold (or releases it).
     void holdCharacterScenes(bool on);
+    // The commands' hold: every live character, its abilities that have not started cancelled
+    // first; no release once the battle is decided (bit 26).
+    void holdCharacters(bool on);
 
     // ---- Operations the steps call whose full work comes with later subsystems
     // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----

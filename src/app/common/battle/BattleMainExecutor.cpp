@@ -210,7 +210,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
         lightScale[0] = op[0].asFloat();
         break;
     case 13:
-        holdCharacterScenes(op[0].asInt() != 0);
+        holdCharacters(op[0].asInt() != 0);
         break;
     case 20:
     case 21:
@@ -338,7 +338,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
             if (span >= 0) pausedTotalMs += span;
             setFlag(25, false);
             s.lowerDenyCounter();
-            holdCharacterScenes(false);
+            holdCharacters(false);
         }
         break;
     case 76:

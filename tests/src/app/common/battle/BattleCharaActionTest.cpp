@@ -139,6 +139,32 @@ TEST_F(ActionTest, TheCancelCommandTakesBackOnlyTheLeadersPendingAbilities) {
     battle_->releaseBattleChara(other->getHandle());
 }
 
+TEST_F(ActionTest, TheHoldCommandCancelsPendingAbilitiesAndHoldsOnlyLiveCharacters) {
+    BattleChara* live = make();
+    BattleChara* dead = make(1);
+    dead->setFlag(4);
+    reserveOne(live);
+    battle_->setFlag(5, true);
+    const auto hold = [&](std::int32_t on) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(on);
+        battle_->postTimedCommand(13, 0, ops, false);
+        battle_->runTimedCommands();
+    };
+    hold(1);
+    EXPECT_TRUE(live->sceneHeld());
+    EXPECT_EQ(live->abilityQueue.reserved.count, 0);
+    EXPECT_FALSE(dead->sceneHeld());
+    battle_->setFlag(26, true);  // decided: the hold stays
+    hold(0);
+    EXPECT_TRUE(live->sceneHeld());
+    battle_->setFlag(26, false);
+    hold(0);
+    EXPECT_FALSE(live->sceneHeld());
+    battle_->releaseBattleChara(live->getHandle());
+    battle_->releaseBattleChara(dead->getHandle());
+}
+
 TEST_F(ActionTest, TheCrackOfAnAction) {
     struct Case {
         std::int32_t type;
