@@ -80,7 +80,8 @@ public:
     // The damage-source label's start delay in frames at 60 per second (its row's "i16Delay",
     // a negative one as 0); -1 for a label without a row.
     virtual std::int32_t damageSourceStartDelay(const FixedName& label);
-    virtual bool abilityExists(const FixedName& /*label*/) { return false; }
+    // Whether the ability table has a row of that label.
+    virtual bool abilityExists(const FixedName& label);
     // The factor by which delayed commands count while time is slowed (flag bit 78).
     virtual float slowedEffectFactor() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.

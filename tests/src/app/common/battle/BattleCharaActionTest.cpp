@@ -165,6 +165,20 @@ TEST_F(ActionTest, TheHoldCommandCancelsPendingAbilitiesAndHoldsOnlyLiveCharacte
     battle_->releaseBattleChara(dead->getHandle());
 }
 
+TEST_F(ActionTest, TheAbilityCommandReportsOnlyLabelsMissingFromTheTable) {
+    battle_->setFlag(5, true);
+    for (const char* label : {"one", "nothing"}) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::name(name(label));
+        captureReports();
+        battle_->postTimedCommand(32, 0, ops, false);
+        battle_->runTimedCommands();
+        const bool reported = reports().find(std::string("アビリティラベル<") + label + ">がみつかりません") !=
+                              std::string::npos;
+        EXPECT_EQ(reported, std::string(label) == "nothing") << label;
+    }
+}
+
 TEST_F(ActionTest, TheCrackOfAnAction) {
     struct Case {
         std::int32_t type;
