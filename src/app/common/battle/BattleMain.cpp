@@ -1,3 +1,4 @@
+#include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMagicControl.h>
@@ -125,14 +126,13 @@ BattleMain::BattleMain() {
     if (cinematicControl != nullptr) plat::os::fatal("BattleMain: the cinematic battle mode control already exists");
     cinematicControl = new BattleCinematicBattleModeControl();
     cinematicControl->start();
-    // 7: the sizes of the battle's records as they stand; damage sources, character
-    // parameters and the AI come with their own subsystems: 0 until then.
+    // 7: the sizes of the battle's records as they stand.
     debugPrintf("--------------- battle class size dump ---------------\n");
     debugPrintf("BattleChara = %d\n", int(sizeof(BattleChara)));
     debugPrintf("BattleDamageSource = %d\n", int(sizeof(BattleDamageSource)));
     debugPrintf("BattleCharaStatusModifyInfoItem = %d\n", int(sizeof(BattleCharaStatusEffect)));
     debugPrintf("BattleCharaParam = %d\n", int(sizeof(BattleCharaParam)));
-    debugPrintf("BattleAi = %d\n", 0);
+    debugPrintf("BattleAi = %d\n", int(sizeof(BattleAi)));
     // 8: the battle characters' scene callback.
     if ((battleServices().applicationFlags() & 0x200u) == 0) sceneCallback = std::make_unique<BattleCharaSceneCallback>();
     highlightHandle = -1;
@@ -144,7 +144,7 @@ void BattleMain::destroy() {
     eventLog.clear();
     clearCommandQueues(false);
     // Damage sources go first: they hold references on the characters.
-    while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
+    releaseAllDamageSources();
     for (PendingDamageSource& p : pendingDamageSources) p = PendingDamageSource{};
     destroyBattleDamageSourcePool();
     destroyProgramRegistry();
@@ -175,6 +175,7 @@ void BattleMain::destroy() {
     delete cinematicControl;
     cinematicControl = nullptr;
     stopEnemyAi();
+    longVoiceUpdates = longVoiceStops = 0;
     ownBattle() = nullptr;
     releaseBattleSceneHooks();
 }

@@ -28,6 +28,7 @@ class GfIdNodeList;
 namespace vireo::battle {
 
 class BattleServices;
+class BattleChara;
 class BattleUiManager;
 class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
@@ -111,8 +112,11 @@ public:
     void suspendBattle();
     // The closing operation of the zone's result, once (bit 52).
     void closeBattle(bool fromSuspension);
-    // Puts every live character's scene object on hold (or releases it).
+    // Puts every character's scene object on hold (or releases it).
     void holdCharacterScenes(bool on);
+    // The commands' hold: every live character, its abilities that have not started cancelled
+    // first; no release once the battle is decided (bit 26).
+    void holdCharacters(bool on);
 
     // ---- Operations the steps call whose full work comes with later subsystems
     // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----
@@ -127,6 +131,17 @@ public:
     // Accepts a camera-arts request: its name and the character it aims at (-1 none).
     void requestCamArts(const char* name, std::int32_t target);
     char cameraArtsName[16] = {};
+    // The battle's long voice lines (the steps update them every frame, the finish stops them)
+    // and the game-over voice of a loss. No voice is requested until the battle's voices exist,
+    // so these only count calls.
+    void updateLongVoices();
+    void stopAllLongVoices();
+    void playGameOverVoice();
+    std::int32_t gameOverVoices = 0;
+    std::int32_t longVoiceUpdates = 0;
+    std::int32_t longVoiceStops = 0;
+    // Releases every live damage source, forced, as the battle's finish does.
+    void releaseAllDamageSources();
 
     // ---- Tables and handles (BattleMainTables.cpp); the caller holds `lock`. ----
     // Each answers null for -1, for a free slot and for a handle whose slot now holds another
@@ -417,6 +432,8 @@ private:
     void stepHold();
     void stepDecided(std::int32_t frameMs);
     void stepResult(std::int32_t frameMs);
+    // The character of winnerHandle; null when it is stale or not a character.
+    const BattleChara* winnerChara() const;
     void stepReturnToField();
     void stepFinishing();
     void decideAndClose();
@@ -424,6 +441,8 @@ private:
     void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
     void executeCommand(BattleCommand& command);
+    std::int32_t createDamageSourceOfCommand(const BattleCommand& command, std::int32_t owner, std::int32_t target,
+                                             std::int32_t parent);
     void runDebugPadShortcuts();
     void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();

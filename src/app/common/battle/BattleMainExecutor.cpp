@@ -1,7 +1,9 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (characters, damage sources, cameras, the GUI) answer
-// with one log line per kind.
+// operations come with later subsystems (character lifecycle, cameras, the GUI) answer with one
+// log line per kind.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -38,6 +40,38 @@ void BattleMain::absentOperation(std::int32_t kind, const char* what) {
         debugPrintf("[BattleMain] command %d: %s is not built yet; the command does nothing\n", kind, what);
 }
 
+// Kinds 5, 6 and 7: a source from the label of op1 for owner and target (a child of parent,
+// which gives its owner, creation byte and kind, when parent is not -1), then the settings of op3:
+// its no-collision flag, user word and factor.
+std::int32_t BattleMain::createDamageSourceOfCommand(const BattleCommand& c, std::int32_t owner, std::int32_t target,
+                                                     std::int32_t parent) {
+    const BattleCommandValue* op = c.operands;
+    std::uint8_t creationByte = std::uint8_t(op[0].word(2));
+    std::int32_t kind = -1;
+    FixedName abilityLabel{};
+    if (BattleObject* p = getDamageSource(parent); p != nullptr && p->asBattleDamageSource() != nullptr) {
+        const BattleDamageSource& from = *p->asBattleDamageSource();
+        owner = from.owner;
+        creationByte = from.creationByte;
+        kind = from.kind;
+        abilityLabel = from.abilityLabel;
+    } else {
+        parent = -1;
+    }
+    const std::int32_t handle =
+        createDamageSource(owner, target, -1, op[1].asName(), abilityLabel, creationByte, kind, nullptr, parent);
+    BattleObject* made = getDamageSource(handle);
+    if (made == nullptr || made->asBattleDamageSource() == nullptr) return -1;
+    BattleDamageSource& source = *made->asBattleDamageSource();
+    if (op[3].word(0) != 0) source.flags |= BattleDamageSource::kCarriedToFollowUps;
+    source.releaseUserData = op[3].word(1);
+    const std::int32_t factorWord = op[3].word(2);
+    float factor = 0.0f;
+    std::memcpy(&factor, &factorWord, sizeof factor);
+    source.powerScale = factor;
+    return handle;
+}
+
 void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock) {
     BattleCommandList run;
     {
@@ -71,7 +105,12 @@ void BattleMain::executeCommands(BattleCommandList& queue, ThreadUtil::MutexEx& 
     }
     while (BattleCommand* c = run.first) {
         run.unlink(c);
-        executeCommand(*c);
+        {
+            // The deferred queue runs outside the battle's lock, and the kinds reach its tables
+            // and characters; the timed queue holds it already (the lock is recursive).
+            ThreadUtil::MutexExLock guard(&lock);
+            executeCommand(*c);
+        }
         gCommandsRun.fetch_add(1, std::memory_order_relaxed);
         freeBattleCommand(c);
     }
@@ -111,6 +150,21 @@ void BattleMain::executeCommand(BattleCommand& c) {
             scene::api::SetObjectMatrix(o->sceneObjectHandle, m, 0);
         }
         break;
+    case 84:
+        if (const BattleObject* o = character(); o != nullptr && o->sceneObjectHandle >= 0) {
+            // The stage's orientation turned about the vertical axis; the object keeps its place.
+            using Varn::Kiva::Engine::Math::Matrix44;
+            Matrix44 turn;
+            turn.makeRotationY(op[1].asFloat());
+            Matrix44 placed;
+            stageMatrix.multiply(placed, turn);
+            Matrix44 now;
+            now.setIdentity();
+            s.sceneMatrix(o->sceneObjectHandle, -1, &now);
+            placed.setTranslation(now.row[3]);
+            s.setSceneMatrix(o->sceneObjectHandle, placed);
+        }
+        break;
     case 5: {
         const FixedName label = op[1].asName();
         const std::int32_t frames = s.damageSourceStartDelay(label);
@@ -120,20 +174,28 @@ void BattleMain::executeCommand(BattleCommand& c) {
         } else if (frames > 0) {
             postTimedCommand(6, frames * 1000 / 60, operandsOf(c), false);
         } else {
-            absentOperation(6, "creating a damage source");
+            createDamageSourceOfCommand(c, op[0].word(0), op[0].word(1), -1);
         }
         break;
     }
     case 6:
-        absentOperation(6, "creating a damage source");
+        createDamageSourceOfCommand(c, op[0].word(0), op[0].word(1), -1);
         break;
-    case 7:
-        // No damage source exists yet, so the parent is never available.
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
-                         "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>", op[1].asName().c_str());
-        absentOperation(7, "creating a damage source");
+    case 7: {
+        const std::int32_t parent = op[0].word(0);
+        if (getDamageSource(parent) != nullptr) {
+            createDamageSourceOfCommand(c, -1, op[0].word(3), parent);
+        } else {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                             "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>",
+                             op[1].asName().c_str());
+            createDamageSourceOfCommand(c, op[0].word(2), op[0].word(3), -1);
+        }
         break;
+    }
     case 8:
+        removeDamageSource(op[0].asInt(), false, op[1].asInt() != 0);
+        break;
     case 9:
     case 14:
         absentOperation(c.kind, "the damage source");
@@ -148,7 +210,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
         lightScale[0] = op[0].asFloat();
         break;
     case 13:
-        holdCharacterScenes(op[0].asInt() != 0);
+        holdCharacters(op[0].asInt() != 0);
         break;
     case 20:
     case 21:
@@ -171,7 +233,6 @@ void BattleMain::executeCommand(BattleCommand& c) {
     case 74:
     case 79:
     case 81:
-    case 84:
     case 85:
         if (character() != nullptr) absentOperation(c.kind, "the character");
         break;
@@ -207,6 +268,11 @@ void BattleMain::executeCommand(BattleCommand& c) {
         else absentOperation(c.kind, "the leader's abilities");
         break;
     }
+    case 38:
+        // The leader's abilities that have not started; nothing without a leader.
+        if (BattleObject* o = objectOf(leaderHandle); o != nullptr && o->asBattleChara() != nullptr)
+            o->asBattleChara()->cancelAllNoExecuteAbility(1);
+        break;
     case 40:
     case 41:
         absentOperation(c.kind, "target selection");
@@ -272,6 +338,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
             if (span >= 0) pausedTotalMs += span;
             setFlag(25, false);
             s.lowerDenyCounter();
+            holdCharacters(false);
         }
         break;
     case 76:

@@ -41,6 +41,16 @@ void BattleMain::requestCamArts(const char* name, std::int32_t target) {
     cameraArtsOwner = target;
 }
 
+void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
+
+void BattleMain::stopAllLongVoices() { ++longVoiceStops; }
+
+void BattleMain::playGameOverVoice() { ++gameOverVoices; }
+
+void BattleMain::releaseAllDamageSources() {
+    while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
+}
+
 void BattleMain::returnToField(bool) {
     BattleServices& s = battleServices();
     s.setSceneTimeRate(1000);

@@ -111,9 +111,10 @@ void BattleMain::finishBattle() {
             setFlag(39, true);
             if (uiManager != nullptr) uiManager->sendEvent(13);
             holdCharacterScenes(true);
-            // Aggressive actions, damage sources and long voices come with their own
-            // subsystems; none exists yet to release or stop.
+            // No aggressive action exists yet to release before the damage sources.
+            releaseAllDamageSources();
             setStep(25, false);
+            stopAllLongVoices();
             finished = true;
         }
     }

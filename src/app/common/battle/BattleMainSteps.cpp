@@ -1,5 +1,6 @@
 // The step machine: one frame of the current step, then the clock advance. Runs on the update
 // thread; the step work runs without `lock` except where it changes shared words.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleDebugTools.h>
 #include <app/common/battle/BattleEnemyAi.h>
@@ -8,6 +9,8 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <app/common/scene/SceneApi.h>
 
 #include <plat/os/Process.h>
 
@@ -40,6 +43,20 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
     updateThread = ThreadUtil::getCurrentThreadId();
     const std::int32_t now = currentStep();
     if (!held() || now == 25) {
+        switch (now) {
+        case 5:
+        case 15:
+        case 16:
+        case 17:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+            updateLongVoices();
+            break;
+        default:
+            break;
+        }
         switch (now) {
         case 0:
         case 24:
@@ -262,6 +279,7 @@ void BattleMain::chooseOpeningCamera() {
 
 void BattleMain::stepPrepare() {
     BattleServices& s = battleServices();
+    if (subStep >= 3) updateLongVoices();
     switch (subStep) {
     case 0:
         if (flag(0)) s.setBattleOverlay(true);
@@ -340,6 +358,7 @@ void BattleMain::sendOpeningSignal() {
 }
 
 void BattleMain::stepFight(std::int32_t) {
+    updateLongVoices();
     if (flag(39)) return;
     updateDamageSources();
     if (flag(47)) {
@@ -419,6 +438,11 @@ void BattleMain::stepDecided(std::int32_t frameMs) {
     }
 }
 
+const BattleChara* BattleMain::winnerChara() const {
+    BattleObject* object = objectOf(winnerHandle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
 void BattleMain::stepResult(std::int32_t) {
     BattleServices& s = battleServices();
     switch (subStep) {
@@ -442,7 +466,12 @@ void BattleMain::stepResult(std::int32_t) {
             wait = (s.sceneQuickResult(sceneId) ? 0 : 300) + (battleResult == 1 && !s.sceneHasEnding(sceneId) ? 500 : 0);
         }
         if (!flag(47) && subStepWatch.elapsed() < wait) return;
-        if (s.sceneHasEnding(sceneId) && !flag(47)) setFlag(43, true);
+        if (s.sceneHasEnding(sceneId) && !flag(47)) {
+            setFlag(43, true);
+            // The ending waits for the winner to finish its action (state 35) or go down.
+            const BattleChara* w = winnerChara();
+            if (!flag(17) && w != nullptr && w->getBattleState() != 35 && !w->isDead()) return;
+        }
         if (flag(47)) {
             setSubStep(6, true);
             return;
@@ -454,17 +483,23 @@ void BattleMain::stepResult(std::int32_t) {
     case 2: {
         s.tellZoneResult(battleResult);
         const bool lost = battleResult == 2;
-        const BattleObject* winner = objectOf(winnerHandle);
-        if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56)) {
+        if (lost) playGameOverVoice();
+        const BattleChara* winner = winnerChara();
+        if (!s.sceneHasEnding(sceneId) || flag(55) || flag(56) || (!lost && winner != nullptr && winner->isDead())) {
             setSubStep(lost ? 5 : 6, true);
             return;
         }
-        (void)winner;
         setFlag(57, true);
         if (!lost) requestCamArts("default_ed_win", winnerHandle);
         else requestCamArts("default_ed_lose", -1);
         s.showDebugText("Battle End", kDebugRed, 500);
         s.raiseSceneBattleFlags(0x80001u);
+        if (!lost && winner != nullptr && s.randomIndex(100) < s.battleConstant("iWinVoiceProb", 0)) {
+            const std::int32_t kind = winner->getCharaType();
+            const std::int32_t victory = kind == 0 || kind == 2 ? 23 : kind == 1 ? 24 : -1;
+            if (victory >= 0 && winner->sceneObjectHandle >= 0)
+                scene::api::PostCommand146(winner->sceneObjectHandle, victory, 0);
+        }
         setSubStep(3, true);
         return;
     }

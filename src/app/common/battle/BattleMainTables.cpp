@@ -45,6 +45,16 @@ void BattleMain::holdCharacterScenes(bool on) {
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) static_cast<BattleChara*>(o)->setSceneHold(on);
 }
 
+void BattleMain::holdCharacters(bool on) {
+    if (!on && flag(26)) return;
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        auto* chara = static_cast<BattleChara*>(o);
+        if (chara->isDead()) continue;
+        if (on) chara->cancelAllNoExecuteAbility(1);
+        chara->setSceneHold(on);
+    }
+}
+
 bool createBattleCharaPool() { return CharaPool::createPool(kBattleObjectCount); }
 void destroyBattleCharaPool() {
     if (CharaPool::poolExists() && CharaPool::freeCount() != std::uint32_t(kBattleObjectCount))

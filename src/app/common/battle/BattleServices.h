@@ -77,9 +77,11 @@ public:
     virtual std::int32_t reloadBattleConstants() { return 0; }
     // A battle constant by name ("iEndWait", "iEndWaitShort", "iWinVoiceProb"); fallback when absent.
     virtual std::int32_t battleConstant(const char* /*name*/, std::int32_t fallback) { return fallback; }
-    // The damage-source label's start delay in frames at 60 per second; -1 for a missing label.
-    virtual std::int32_t damageSourceStartDelay(const FixedName& /*label*/) { return -1; }
-    virtual bool abilityExists(const FixedName& /*label*/) { return false; }
+    // The damage-source label's start delay in frames at 60 per second (its row's "i16Delay",
+    // a negative one as 0); -1 for a label without a row.
+    virtual std::int32_t damageSourceStartDelay(const FixedName& label);
+    // Whether the ability table has a row of that label.
+    virtual bool abilityExists(const FixedName& label);
     // The factor by which delayed commands count while time is slowed (flag bit 78).
     virtual float slowedEffectFactor() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.

@@ -2,6 +2,8 @@
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -12,6 +14,18 @@ void sayOnce(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
     if (said.First()) debugPrintf("[battle] the scene has no %s yet\n", what);
 }
 }  // namespace
+
+std::int32_t BattleServices::damageSourceStartDelay(const FixedName& label) {
+    db::BattleDamageSourceInfo info;
+    if (label.isEmpty() || !info.assign(label)) return -1;
+    const std::int32_t frames = info.getDelay();
+    return frames > 0 ? frames : 0;
+}
+
+bool BattleServices::abilityExists(const FixedName& label) {
+    db::BattleAbilityInfo info;
+    return !label.isEmpty() && info.assign(label);
+}
 
 std::int32_t BattleServices::createObstacle() { return scene::api::CreateObject(scene::kSceneObjectObstacle); }
 

@@ -1,6 +1,7 @@
 // Action-state operations and tests of a battle character over ability, status, auto-ability
 // and damage-source rows written by vireo-pack's sheet writer.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -109,6 +110,72 @@ TEST_F(ActionTest, CancellingTheQueueLeavesTheActionOnlyWithNothingExecuting) {
             << k.what;
         EXPECT_EQ(c->abilityQueue.executing.count, k.executing ? 1 : 0) << k.what;
         battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(ActionTest, TheCancelCommandTakesBackOnlyTheLeadersPendingAbilities) {
+    BattleChara* leader = make();
+    BattleChara* other = make();
+    reserveOne(leader);
+    bool full = false;
+    leader->abilityQueue.beginExecution(&full);
+    reserveOne(leader);
+    reserveOne(other);
+    battle_->setFlag(5, true);
+    const auto cancel = [&](std::int32_t leaderHandle) {
+        battle_->leaderHandle = leaderHandle;
+        battle_->postTimedCommand(38, 0, BattleCommandOperands{}, false);
+        battle_->runTimedCommands();
+    };
+    cancel(-1);  // no leader: nothing
+    EXPECT_EQ(leader->abilityQueue.reserved.count, 1);
+    cancel((leader->getHandle() & 0xffff) | 0x7f0000);  // stale: nothing
+    EXPECT_EQ(leader->abilityQueue.reserved.count, 1);
+    cancel(leader->getHandle());
+    EXPECT_EQ(leader->abilityQueue.reserved.count, 0);
+    EXPECT_EQ(leader->abilityQueue.executing.count, 1);  // the started one stays
+    EXPECT_EQ(other->abilityQueue.reserved.count, 1);
+    battle_->releaseBattleChara(leader->getHandle());
+    battle_->releaseBattleChara(other->getHandle());
+}
+
+TEST_F(ActionTest, TheHoldCommandCancelsPendingAbilitiesAndHoldsOnlyLiveCharacters) {
+    BattleChara* live = make();
+    BattleChara* dead = make(1);
+    dead->setFlag(4);
+    reserveOne(live);
+    battle_->setFlag(5, true);
+    const auto hold = [&](std::int32_t on) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(on);
+        battle_->postTimedCommand(13, 0, ops, false);
+        battle_->runTimedCommands();
+    };
+    hold(1);
+    EXPECT_TRUE(live->sceneHeld());
+    EXPECT_EQ(live->abilityQueue.reserved.count, 0);
+    EXPECT_FALSE(dead->sceneHeld());
+    battle_->setFlag(26, true);  // decided: the hold stays
+    hold(0);
+    EXPECT_TRUE(live->sceneHeld());
+    battle_->setFlag(26, false);
+    hold(0);
+    EXPECT_FALSE(live->sceneHeld());
+    battle_->releaseBattleChara(live->getHandle());
+    battle_->releaseBattleChara(dead->getHandle());
+}
+
+TEST_F(ActionTest, TheAbilityCommandReportsOnlyLabelsMissingFromTheTable) {
+    battle_->setFlag(5, true);
+    for (const char* label : {"one", "nothing"}) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::name(name(label));
+        captureReports();
+        battle_->postTimedCommand(32, 0, ops, false);
+        battle_->runTimedCommands();
+        const bool reported = reports().find(std::string("アビリティラベル<") + label + ">がみつかりません") !=
+                              std::string::npos;
+        EXPECT_EQ(reported, std::string(label) == "nothing") << label;
     }
 }
 

@@ -306,6 +306,7 @@ TEST_F(BattleCommandsTest, CharacterKindsReachTheirSceneObjectUnlessStale) {
         {1, stale, 1, -1}, {2, stale, 5, -1}, {82, stale, 1, -1}, {71, stale, 0, -1}, {72, stale, 0, -1},
         {73, stale, 0, -1}, {74, stale, 0, -1},
         {13, 1, 0, 98}, {13, 1, 0, -1}, {13, 0, 0, 98},  // hold every character, once; then release
+        {69, 0, 0, -1}, {13, 1, 0, 98}, {70, 0, 0, 98}, {70, 0, 0, -1},  // the pause's end releases them
     };
     for (const Case& c : cases) {
         battle_->postTimedCommand(c.kind, 0, ints(c.handle, c.value), false);

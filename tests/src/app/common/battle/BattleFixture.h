@@ -36,6 +36,7 @@ public:
     bool systemEnding() override { return ending.load(); }
     bool applicationPaused() override { return appPaused; }
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
+        if (std::string(name) == "iWinVoiceProb") return winVoiceProb;
         return std::string(name) == "iEndWait" ? endWait : fallback;
     }
     bool sceneHasEnding(std::int32_t) override { return hasEnding; }
@@ -68,6 +69,7 @@ public:
     std::atomic<bool> ending{false};
     std::int32_t zoneState = 0;
     std::int32_t endWait = 0;
+    std::int32_t winVoiceProb = 0;
     std::int32_t randomPick = 0;
     std::set<std::int32_t> scenes;
     std::set<std::string> sequences;

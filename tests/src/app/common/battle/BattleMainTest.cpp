@@ -1,6 +1,10 @@
 // The battle main object: creation and destruction orders, the constructed fields, the flag
 // words, the step history ring, the four time types and the result-time cap, and handle lookups.
+#include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <gtest/gtest.h>
 
@@ -65,9 +69,17 @@ TEST_F(BattleTest, CreationPrintsTheClassSizeDump) {
     battle_ = createBattleMain();
     const std::string text = reports();
     EXPECT_NE(text.find("--------------- battle class size dump ---------------"), std::string::npos);
-    for (const char* line : {"BattleChara = ", "BattleDamageSource = ", "BattleCharaStatusModifyInfoItem = ",
-                             "BattleCharaParam = ", "BattleAi = "})
+    const std::pair<const char*, std::size_t> lines[] = {
+        {"BattleChara", sizeof(BattleChara)},
+        {"BattleDamageSource", sizeof(BattleDamageSource)},
+        {"BattleCharaStatusModifyInfoItem", sizeof(BattleCharaStatusEffect)},
+        {"BattleCharaParam", sizeof(BattleCharaParam)},
+        {"BattleAi", sizeof(BattleAi)},
+    };
+    for (const auto& [name, size] : lines) {
+        const std::string line = std::string(name) + " = " + std::to_string(size) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(BattleTest, FlagBitsAreNumberedAcrossThreeWords) {

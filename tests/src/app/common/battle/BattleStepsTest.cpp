@@ -1,6 +1,7 @@
 // The step machine frame by frame with doubles of the neighbours: set-up over several calls,
 // the normal road, the missing scene, the motion viewer, retry, suspension, the held battle,
 // the waits that report every 5,000 ms and the choice of the opening camera.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -189,6 +190,84 @@ TEST_F(BattleTest, NormalRoadFrameByFrame) {
     EXPECT_EQ(services_.guiResets, 1);
 }
 
+TEST_F(BattleTest, TheEndingWaitsForTheWinnerAndSkipsItWhenTheWinnerIsDown) {
+    struct Case {
+        const char* what;
+        std::int32_t state;
+        bool dead;
+        bool waits;   // sub 1 still waits after the result wait
+        bool ending;  // the ending camera arts are requested
+    };
+    const Case cases[] = {
+        {"acting", 0, false, true, true},
+        {"done acting", 35, false, false, true},
+        {"down", 0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        services_.hasEnding = true;
+        services_.results.clear();
+        startFight();
+        const std::int32_t winner = battle_->createBattleChara();
+        ASSERT_NE(winner, -1);
+        BattleChara* chara = BattleMain::getBattleObject(winner)->asBattleChara();
+        if (c.state != 0) chara->setActionState(c.state, true);
+        if (c.dead) chara->setFlag(4);
+        battle_->battleResult = 1;
+        battle_->winnerHandle = winner;
+        for (std::int32_t i = 0; i < 100 && step() != 16; ++i) frame();
+        ASSERT_EQ(step(), 16);
+        frames(40);  // well past the result wait
+        EXPECT_TRUE(battle_->flag(43));
+        EXPECT_EQ(battle_->subStep == 1, c.waits);
+        if (c.waits) {
+            EXPECT_TRUE(services_.results.empty());
+            battle_->setFlag(17, true);  // the ending may go on
+            frames(2);
+        }
+        EXPECT_EQ(count(services_.results, 1), 1);
+        EXPECT_EQ(battle_->flag(57), c.ending);
+        EXPECT_STREQ(battle_->cameraArtsName, c.ending ? "default_ed_win" : "");
+        // A fresh battle for the next case.
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BattleTest, TheWinnersVictoryStateByKindAndChanceAndTheGameOverVoice) {
+    struct Case {
+        std::int32_t result, kind, prob, pick;
+        std::int32_t state;  // posted victory state, -1 none
+    };
+    const Case cases[] = {
+        {1, 0, 50, 49, 23}, {1, 2, 50, 10, 23}, {1, 1, 50, 0, 24}, {1, 3, 100, 0, -1},
+        {1, 0, 50, 50, -1}, {1, 0, 0, 0, -1},   {2, 0, 100, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "result " << c.result << " kind " << c.kind << " pick " << c.pick);
+        services_.hasEnding = true;
+        services_.winVoiceProb = c.prob;
+        services_.randomPick = c.pick;
+        startFight();
+        const std::int32_t winner = battle_->createBattleChara();
+        BattleChara* chara = BattleMain::getBattleObject(winner)->asBattleChara();
+        chara->charaType = std::uint8_t(c.kind);
+        chara->sceneObjectHandle = 321;
+        chara->setActionState(35, true);
+        battle_->battleResult = c.result;
+        battle_->winnerHandle = winner;
+        scene::testing::takeCommands();
+        for (std::int32_t i = 0; i < 400 && !(step() == 16 && battle_->subStep >= 3); ++i) frame();
+        std::vector<std::int32_t> posted;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 146 && call.object == 321) posted.push_back(call.values[0]);
+        EXPECT_EQ(posted, c.state < 0 ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{c.state});
+        EXPECT_EQ(battle_->gameOverVoices, c.result == 2 ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(BattleTest, ShortResultWaitMovesOnInTheSameFrame) {
     startFight();
     battle_->battleResult = 1;
@@ -277,6 +356,35 @@ TEST_F(BattleTest, FinishOnlyActsOnceAndOnlyAfterSetup) {
     EXPECT_EQ(step(), 24);
     EXPECT_EQ(services_.fieldBattleEnds, 1);  // only the finishing call ends the field battle
     EXPECT_EQ(services_.guiResets, 3);        // the GUI's reference is always reset
+}
+
+TEST_F(BattleTest, LongVoicesUpdateInTheirStepsAndStopAtTheFinish) {
+    struct Case {
+        std::int32_t step, subStep, held;
+        std::int32_t updates;
+    };
+    const Case cases[] = {
+        {4, 0, 0, 1},  {5, 0, 0, 1},  {15, 0, 0, 1}, {17, 1, 0, 1}, {22, 0, 0, 1}, {23, 0, 0, 1},
+        {24, 0, 0, 1}, {25, 0, 0, 1}, {3, 3, 0, 1},  {3, 4, 0, 1},  {1, 0, 0, 0},  {9, 0, 0, 0},
+        {19, 0, 0, 0}, {26, 0, 0, 0}, {3, 1, 0, 0},  {5, 0, 71, 0}, {25, 0, 71, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "step " << c.step << " sub " << c.subStep << " held " << c.held);
+        battle_->setStep(c.step, true);
+        battle_->setSubStep(c.subStep, true);
+        if (c.held != 0) battle_->setFlag(c.held, true);
+        const std::int32_t before = battle_->longVoiceUpdates;
+        frame();
+        EXPECT_EQ(battle_->longVoiceUpdates - before, c.updates);
+        if (c.held != 0) battle_->setFlag(c.held, false);
+    }
+    battle_->setStep(0, true);
+    startFight();
+    EXPECT_EQ(battle_->longVoiceStops, 0);
+    FinishBattle();
+    EXPECT_EQ(battle_->longVoiceStops, 1);
+    FinishBattle();
+    EXPECT_EQ(battle_->longVoiceStops, 1);  // only the finishing call
 }
 
 TEST_F(BattleTest, RetryGoesThroughStep2BackToStep1) {

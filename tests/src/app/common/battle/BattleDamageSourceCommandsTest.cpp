@@ -1,0 +1,186 @@
+// The damage-source commands over real rows: creation by label at once or after the row's start
+// delay with the settings of the last operand, sub-sources of a parent, removal, and the finish
+// that releases every live source.
+#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleDamageSource.h>
+
+#include "DamageSourceFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::count;
+
+std::int32_t floatWord(float f) {
+    std::int32_t w = 0;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+class DamageSourceCommandsTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        battle_->setFlag(5, true);
+    }
+    BattleCommandOperands ops(std::int32_t w0, std::int32_t w1, std::int32_t w2, std::int32_t w3, const char* label,
+                              std::int32_t noCollision = 0, std::int32_t user = 0, float factor = 1.0f) {
+        BattleCommandOperands o;
+        o.op[0] = BattleCommandValue::words(w0, w1, w2, w3);
+        o.op[1] = BattleCommandValue::name(name(label));
+        o.op[3] = BattleCommandValue::words(noCollision, user, floatWord(factor));
+        return o;
+    }
+    // Runs the timed queue at the battle time now.
+    void run(std::int32_t now) {
+        battle_->battleTimeMs = now;
+        battle_->runTimedCommands();
+    }
+    BattleDamageSource* only() {
+        BattleObject* o = battle_->damageSourceList.first;
+        return o != nullptr ? o->asBattleDamageSource() : nullptr;
+    }
+};
+
+TEST_F(DamageSourceCommandsTest, ByLabelAtOnceOrAfterTheRowsStartDelay) {
+    rows({{"now", {}}, {"late", {{"i16Delay", "30"}}}, {"early", {{"i16Delay", "-4"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    battle_->postTimedCommand(5, 0, ops(owner, target, 3, 0, "now", 1, 0x1234, 0.5f), false);
+    run(1000);
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    BattleDamageSource* s = only();
+    EXPECT_EQ(s->owner, owner);
+    EXPECT_EQ(s->target, target);
+    EXPECT_EQ(s->creationByte, 3);
+    EXPECT_NE(s->flags & BattleDamageSource::kCarriedToFollowUps, 0u);
+    EXPECT_EQ(s->releaseUserData, 0x1234);
+    EXPECT_EQ(s->powerScale, 0.5f);
+    battle_->releaseAllDamageSources();
+    // 30 frames at 60 a second: kind 6 is queued 500 ms later and creates the source then.
+    battle_->postTimedCommand(5, 0, ops(owner, -1, 0, 0, "late"), false);
+    run(1000);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->kind, 6);
+    run(1499);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    run(1500);
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    EXPECT_EQ(only()->flags & BattleDamageSource::kCarriedToFollowUps, 0u);
+    battle_->releaseAllDamageSources();
+    // A negative delay runs at once; a label without a row is reported and makes nothing.
+    battle_->postTimedCommand(5, 0, ops(owner, -1, 0, 0, "early"), false);
+    run(2000);
+    EXPECT_EQ(battle_->damageSourceList.count, 1);
+    battle_->releaseAllDamageSources();
+    captureReports();
+    battle_->postTimedCommand(5, 0, ops(owner, -1, 0, 0, "gone"), false);
+    run(2000);
+    EXPECT_EQ(count(reports(), "ダメージそーすラベル<gone>が見つかりません"), 1u);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+}
+
+TEST_F(DamageSourceCommandsTest, TheDeferredQueueCreatesAndRemovesUnderTheBattleLock) {
+    rows({{"hit", {}}});
+    const std::int32_t owner = chara(0);
+    battle_->postDeferredCommand(6, ops(owner, -1, 0, 0, "hit"));
+    battle_->runDeferredCommands();
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    EXPECT_EQ(battle_->lock.lockCount, 0);
+    BattleCommandOperands remove;
+    remove.op[0] = BattleCommandValue::integer(only()->handle());
+    battle_->postDeferredCommand(8, remove);
+    battle_->runDeferredCommands();
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    EXPECT_EQ(battle_->lock.lockCount, 0);
+}
+
+TEST_F(DamageSourceCommandsTest, PlacingACharacterTurnsTheStageOrientationInPlace) {
+    const std::int32_t hero = chara(0, 3.0f, -2.0f);
+    const std::int32_t object = get(hero)->sceneObjectHandle;
+    // A stage turned a quarter about the vertical axis: a further quarter faces the other way.
+    battle_->stageMatrix.makeRotationY(1.5707964f);
+    battle_->stageMatrix.setTranslation(Varn::Kiva::Engine::Math::Vector(50.0f, 0.0f, 50.0f, 1.0f));
+    BattleCommandOperands o;
+    o.op[0] = BattleCommandValue::integer(hero);
+    o.op[1] = BattleCommandValue::floating(1.5707964f);
+    battle_->postTimedCommand(84, 0, o, false);
+    run(10);
+    const Matrix44& m = scene_.matrices[object];
+    EXPECT_NEAR(m.row[2].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.row[2].z, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.row[0].x, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.row[1].y, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 3.0f);  // in place, not at the stage's origin
+    EXPECT_FLOAT_EQ(m.row[3].z, -2.0f);
+    // A stale handle places nothing.
+    const Matrix44 before = m;
+    o.op[0] = BattleCommandValue::integer((hero & 0xffff) | 0x7f0000);
+    o.op[1] = BattleCommandValue::floating(0.5f);
+    battle_->postTimedCommand(84, 0, o, false);
+    run(20);
+    EXPECT_FLOAT_EQ(scene_.matrices[object].row[0].x, before.row[0].x);
+}
+
+TEST_F(DamageSourceCommandsTest, SubSourcesFollowTheirParentOrStandAlone) {
+    rows({{"mom", {}}, {"kid", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t other = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t mom =
+        battle_->createDamageSource(owner, target, -1, name("mom"), name("ab"), 7, -1, nullptr, -1);
+    ASSERT_NE(mom, -1);
+    // With the parent: its owner, creation byte and ability; the child is linked to it.
+    battle_->postTimedCommand(7, 0, ops(mom, owner, other, target, "kid", 0, 9, 2.0f), false);
+    run(100);
+    ASSERT_EQ(battle_->damageSourceList.count, 2);
+    BattleDamageSource* kid = battle_->damageSourceList.last->asBattleDamageSource();
+    EXPECT_EQ(kid->parent, mom);
+    EXPECT_EQ(kid->owner, owner);
+    EXPECT_EQ(kid->creationByte, 7);
+    EXPECT_EQ(kid->abilityLabel, name("ab"));
+    EXPECT_EQ(kid->releaseUserData, 9);
+    EXPECT_EQ(kid->powerScale, 2.0f);
+    EXPECT_EQ(source(mom)->childLinks, 1);
+    battle_->releaseAllDamageSources();
+    // Without it: reported, and a plain source of the command's own owner and target.
+    captureReports();
+    battle_->postTimedCommand(7, 0, ops(mom, owner, other, target, "kid"), false);
+    run(200);
+    EXPECT_EQ(count(reports(), "サブダメージそース生成時に親ダメージそースが参照できませんでした<kid>"), 1u);
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    EXPECT_EQ(only()->parent, -1);
+    EXPECT_EQ(only()->owner, other);
+    EXPECT_EQ(only()->target, target);
+}
+
+TEST_F(DamageSourceCommandsTest, RemovalAndTheFinishReleaseSources) {
+    rows({{"hit", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t a = create(owner, -1, "hit");
+    const std::int32_t b = create(owner, -1, "hit");
+    BattleCommandOperands remove;
+    remove.op[0] = BattleCommandValue::integer(a);
+    remove.op[1] = BattleCommandValue::integer(0);
+    battle_->postTimedCommand(8, 0, remove, false);
+    run(10);
+    EXPECT_EQ(source(a), nullptr);
+    ASSERT_NE(source(b), nullptr);
+    battle_->postTimedCommand(8, 0, remove, false);  // stale: nothing
+    run(20);
+    EXPECT_NE(source(b), nullptr);
+    // A parent waiting for its child goes with it: the finish forces every release.
+    const std::int32_t kid = create(owner, -1, "hit", b);
+    ASSERT_NE(kid, -1);
+    battle_->setFlag(41, true);
+    battle_->finishBattle();
+    EXPECT_EQ(battle_->currentStep(), 25);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    EXPECT_EQ(battleDamageSourcePoolFree(), kBattleDamageSourceCount);
+    EXPECT_EQ(get(owner)->damageSourceRefs, 0);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
