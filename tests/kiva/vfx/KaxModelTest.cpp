@@ -1,7 +1,8 @@
 // Model objects of "vmdl" resources built from embedded effect model files on the stand-in
 // device: the model of its own with its textures bound through the resource, the parameter
 // snapshot restored before each draw, and the cube for records whose file cannot be made
-// (past the binary, of version 0, cut short, a reload of a model kind above 1).
+// (past the binary, of version 0, cut short, a reload of a model kind above 1); model and
+// texture nodes in a movable heap that draw the same after a compaction.
 #include "LogCapture.h"
 #include "VfxBuildableModels.h"
 #include "VfxModelFixture.h"
@@ -296,6 +297,151 @@ TEST_F(KaxModelTest, AReloadRebuildsTheModelAndAModelKindAboveOneGivesTheCube) {
     replace(odd);
     EXPECT_EQ(r->GetModel(), Cube());
     EXPECT_TRUE(log.Contains("use dummy model"));
+}
+
+}  // namespace
+
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
+#include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+
+#include <writers/VtexWriter.h>
+
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+namespace {
+
+namespace Sg = Varn::Kiva::Engine::KivaVfx::Kax::Sgnode;
+namespace SG = Varn::Kiva::Engine::Dw::SceneGraph;
+namespace alt = Varn::Kiva::Engine::Memory::Alternative;
+namespace mem = Varn::Kiva::Engine::Memory;
+using Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource;
+using Varn::Kiva::Engine::Common::ISceneObject::IReferenceResourceListener;
+using Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+namespace probe = ::plat::gpu::testing;
+
+// Finds the nodes it was given by name.
+class NamedNodes : public IReferenceResource {
+public:
+    std::map<std::string, ResourceNode*> byName;
+    std::int32_t GetResourceCount(std::uint32_t) override { return 0; }
+    std::int32_t GetReferenceCount() override { return 0; }
+    ResourceNode* GetReference(std::int32_t) override { return nullptr; }
+    ResourceNode* FindResource(std::uint32_t, const ::FixedName& name) override {
+        auto it = byName.find(std::string(name.chars, strnlen(name.chars, 16)));
+        return it == byName.end() ? nullptr : it->second;
+    }
+    std::int32_t GetResources(ResourceNode**, std::int32_t, std::uint32_t, std::int32_t) override { return 0; }
+    void AddReference(ResourceNode*, std::int32_t) override {}
+    void RemoveReference(ResourceNode*) override {}
+    void ClearReferences() override {}
+    bool AddListener(IReferenceResourceListener*) override { return true; }
+    bool RemoveListener(IReferenceResourceListener*) override { return true; }
+};
+
+// What a draw of the model puts on the device: streams and draws (with their vertex and index
+// buffers), textures, in order.
+std::vector<std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t, const void*>> DrawCalls() {
+    std::vector<std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t, const void*>> out;
+    for (const probe::Entry& e : probe::journal())
+        if (e.op == probe::Op::SetTexture || e.op == probe::Op::SetStreamSource || e.op == probe::Op::Draw ||
+            e.op == probe::Op::DrawIndexed || e.op == probe::Op::DrawUser || e.op == probe::Op::DrawIndexedUser)
+            out.emplace_back(int(e.op), e.index, e.type, e.value, e.object);
+    return out;
+}
+
+// Texture and model nodes over copies in a movable heap whose first 8 KiB are a hole: the
+// model binds the texture node's texture, and after the compaction closes the hole every
+// address follows and the model draws as before.
+TEST_F(KaxModelTest, ModelAndTextureNodesInAMovableHeapDrawTheSameAfterCompaction) {
+    Varn::Kiva::Engine::Vfx::Kax::Manager effects(nullptr);
+    effects.SetMovableData(1);
+    mem::Space* parent = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "ModelNodesParent");
+    {
+        alt::FixedAllocatorCompound blocks(parent, mem::kBlockRecordSize, 64 * mem::kBlockRecordSize);
+        alt::FixedAllocatorCompound listeners(parent, mem::kListenerRecordSize, 64 * mem::kListenerRecordSize);
+        constexpr std::size_t kHeapSize = 1 << 18;
+        void* memory = std::aligned_alloc(128, kHeapSize);
+        alt::SeparateHeapSpace* heap =
+            alt::createSeparateHeapSpace(kHeapSize, memory, parent, &blocks, &listeners, "ModelNodesHeap");
+        alt::IHandle* hole = heap->AllocateHandle(8192, 128, "hole");
+        Sg::BaseResourceSgnode::SetCopySpace(heap);
+        NamedNodes nodes;
+        {
+            fixtures::VtexDescription t;
+            t.id = "tx_a";
+            const std::vector<std::uint8_t> vtex = fixtures::WriteVtex(t);
+            SG::ReferencePtr<ResourceNode> textureHeld(new (mem::MakeTag("test")) Sg::TextureResourceSgnode());
+            auto* texture = SG::DownCast<Sg::TextureResourceSgnode>(textureHeld.Get());
+            texture->InitializeFromData(vtex.data(), std::uint32_t(vtex.size()), &nodes);
+            nodes.byName["tx_a"] = texture;
+            const std::vector<std::uint8_t> vmdl = WriteVmdl(WithModel());
+            SG::ReferencePtr<ResourceNode> modelHeld(new (mem::MakeTag("test")) Sg::ModelResourceSgnode());
+            auto* model = SG::DownCast<Sg::ModelResourceSgnode>(modelHeld.Get());
+            model->InitializeFromData(vmdl.data(), std::uint32_t(vmdl.size()), &nodes,
+                                      Sg::BaseResourceSgnode::kModelCopyAlignment);
+            ASSERT_EQ(texture->GetErrorCode(), 0u);
+            ASSERT_EQ(model->GetErrorCode(), 0u);
+            model->Build();
+            ASSERT_TRUE(model->IsBuilt());
+            auto* resource = static_cast<X::ExModelResource*>(model->GetRuntimeResource());
+            auto* kax = dynamic_cast<R::KaxModel*>(resource->GetModel());
+            ASSERT_NE(kax, nullptr) << "a model of its own, not the cube";
+            VRM::VfxTexture* bound =
+                static_cast<X::ExTextureResource*>(texture->GetRuntimeResource())->GetTexture()->GetEffectTexture();
+            ASSERT_NE(bound, DummyTexture());
+            EXPECT_EQ(kax->GetModelResource()->GetTextureTable()[0], bound);
+            EXPECT_EQ(kax->GetModelResource()->GetTextureTable()[1], DummyTexture());
+
+            Core()->BeginScene();
+            probe::clearJournal();
+            kax->Draw();
+            const auto first = DrawCalls();
+            ASSERT_FALSE(first.empty());
+            std::size_t draws = 0;
+            for (const auto& call : first) draws += std::get<0>(call) == int(probe::Op::DrawIndexed);
+            EXPECT_EQ(draws, 2u) << "one draw per mesh node";
+
+            Varn::Kiva::Engine::Math::Vector centre;
+            kax->GetModelResource()->ComputeCentroid(centre);
+            auto* modelData = static_cast<std::uint8_t*>(model->GetDataAddress());
+            auto* textureData = static_cast<std::uint8_t*>(texture->GetDataAddress());
+            heap->FreeHandle(hole);
+            heap->CompactLow();
+            const std::ptrdiff_t modelMoved = static_cast<std::uint8_t*>(model->GetDataAddress()) - modelData;
+            const std::ptrdiff_t textureMoved = static_cast<std::uint8_t*>(texture->GetDataAddress()) - textureData;
+            EXPECT_LE(modelMoved, -4096);
+            EXPECT_LE(textureMoved, -4096);
+            EXPECT_EQ(model->GetDataAddress(), model->GetDataBlock()->GetAddress());
+            EXPECT_EQ(model->GetEffectsHandle()->GetAddress(), model->GetDataAddress());
+            EXPECT_EQ(texture->GetEffectsHandle()->GetAddress(), texture->GetDataAddress());
+            EXPECT_EQ(resource->GetBinary().image.Base(),
+                      static_cast<std::uint8_t*>(model->GetDataAddress()) + resource->GetBinary().imageOffset);
+            EXPECT_TRUE(resource->GetFlags() & X::ExBaseResource::kFlagMoved);
+            EXPECT_EQ(resource->GetModel(), kax);
+            EXPECT_EQ(kax->GetModelResource()->GetTextureTable()[0], bound);
+            // The vertices the model reads are where they were.
+            Varn::Kiva::Engine::Math::Vector after;
+            kax->GetModelResource()->ComputeCentroid(after);
+            EXPECT_EQ(std::memcmp(&after, &centre, sizeof centre), 0);
+
+            probe::clearJournal();
+            kax->Draw();
+            EXPECT_EQ(DrawCalls(), first) << "the next frame draws the same";
+            Core()->EndScene();
+            modelHeld = nullptr;
+            textureHeld = nullptr;
+        }
+        Sg::BaseResourceSgnode::SetCopySpace(nullptr);
+        alt::destroyAlternativeSpace(heap);
+        std::free(memory);
+    }
+    mem::DestroySpace(parent);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VfxResourceModelManager.h>
 
 #include <gtest/gtest.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
@@ -235,6 +236,12 @@ TEST(KivaManager, InitializeAfterWorldCreatesTheDefaultContextBoundToTheWorld) {
     EXPECT_EQ(manager.GetCommonWorld(), commonWorld);
     ASSERT_NE(manager.GetKivaWorld(), nullptr);
     EXPECT_EQ(manager.GetKivaWorld()->GetCommonWorld(), commonWorld);
+    // The resource-model manager made with the bridge manager keeps the world's adapter.
+    using Varn::Kiva::Engine::Vfx::VfxResourceModel::VfxResourceModelManager;
+    ASSERT_NE(VfxResourceModelManager::GetGlobalInstance(), nullptr);
+    ASSERT_NE(manager.GetKivaWorld()->GetHandleAdapter(), nullptr);
+    EXPECT_EQ(VfxResourceModelManager::GetGlobalInstance()->word,
+              reinterpret_cast<std::uintptr_t>(manager.GetKivaWorld()->GetHandleAdapter()));
     EXPECT_EQ(manager.GetDefaultContext()->GetEffectFactory(), KV::Factory::EffectFactory::Get())
         << "the bridge context makes bridge effects";
     // The dummies exist from here to the manager's end.

@@ -5,6 +5,8 @@
 #include "LogCapture.h"
 #include "RenderDeviceFixture.h"
 
+#include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
+#include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
@@ -158,6 +160,42 @@ TEST_F(TextureResource, ABareEngineTextureIsWrappedAndReplaced) {
     EXPECT_EQ(r.GetTexture()->GetEffectTexture()->GetDeviceTexture(), second);
     I().baseTexture->Destroy(first);
     I().baseTexture->Destroy(second);
+}
+
+// The host hands the "vtex" factory a texture it already has: no data, no block, no handle,
+// and no reference resource is needed; the node answers the id as its name.
+TEST_F(TextureResource, TheTextureFactoryMakesANodeOverAnEngineTextureNamedAfterTheId) {
+    namespace F = Varn::Kiva::Engine::KivaVfx::Kax::Factory;
+    namespace Sg = Varn::Kiva::Engine::KivaVfx::Kax::Sgnode;
+    namespace IV = Varn::Kiva::Engine::Vfx::IVfxObject;
+    auto device = Core()->CreateTexture(2, 2, 1, 0, 4, 1);
+    const std::uint8_t id[16] = {'s', 'c', 'r', 'e', 'e', 'n', '_', 'c', 'a', 'p', 't', 'u', 'r', 'e', '_', '1'};
+    F::EffectResourceNodeFactory textures(nullptr, IV::kResourceTypeVtex);
+    F::EffectResourceNodeFactory models(nullptr, IV::kResourceTypeVmdl);
+    EXPECT_EQ(models.CreateNodeFromTexture(id, device), nullptr);
+    Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode> made(
+        textures.CreateNodeFromTexture(id, device));
+    auto* node = Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Sg::TextureResourceSgnode>(made.Get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetErrorCode(), 0u);
+    EXPECT_EQ(node->GetResourceType(), IV::kResourceTypeVtex);
+    EXPECT_EQ(std::memcmp(node->GetResourceId().chars, id, 16), 0);
+    EXPECT_EQ(node->GetDataBlock(), nullptr);
+    EXPECT_EQ(node->GetEffectsHandle(), nullptr);
+    EXPECT_TRUE(node->IsBuilt());
+    EXPECT_FALSE(node->HasBuildFailed());
+    auto* resource = static_cast<X::ExTextureResource*>(node->GetRuntimeResource());
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(std::memcmp(resource->GetResourceId(), id, 16), 0);
+    ASSERT_NE(resource->GetTexture(), DummyTexture());
+    EXPECT_EQ(resource->GetTexture()->GetEffectTexture()->GetDeviceTexture(), device);
+    // Such a node's texture is the one the host may swap later.
+    auto next = Core()->CreateTexture(2, 2, 1, 0, 4, 1);
+    resource->ReplaceEngineTexture(next);
+    EXPECT_EQ(resource->GetTexture()->GetEffectTexture()->GetDeviceTexture(), next);
+    made = nullptr;  // the node and its resource go; the engine textures stay the host's
+    I().baseTexture->Destroy(device);
+    I().baseTexture->Destroy(next);
 }
 
 TEST_F(TextureResource, AMovedBinaryIsReBasedWithoutTheMovedMark) {

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VfxResourceModelManager.h>
 
 #include <new>
 
@@ -20,7 +21,6 @@ namespace Varn::Kiva::Engine::KivaVfx::Kax {
 namespace {
 
 namespace Vfx = ::Varn::Kiva::Engine::Vfx;
-Vfx::Common::Io::Printer* Out() { return Vfx::Common::Io::Printer::GetInstance(); }
 
 }  // namespace
 
@@ -31,11 +31,13 @@ void KivaManager::InstallMemoryCallbacks(::Varn::Kiva::Engine::Memory::Space* ge
 }
 
 KivaManager::KivaManager(const ManagerSettings* settings) : Manager(settings) {
-    Out()->Print(4, "[KivaManager] resource-model manager: absent");
+    Vfx::VfxResourceModel::VfxResourceModelManager::CreateGlobalInstance_Static();
 }
 
 KivaManager::~KivaManager() {
     DestroyReference_();
+    // The adapter goes with the world: nobody may keep it in the resource-model manager.
+    Vfx::VfxResourceModel::VfxResourceModelManager::DestroyGlobalInstance_Static();
     delete kivaWorld_;
     kivaWorld_ = nullptr;
     // The base destructor's Terminate is the base's own: the dummies and the singletons go here.
@@ -52,6 +54,8 @@ void KivaManager::InitializeAfterWorld(IWorld* commonWorld) {
     kivaWorld_ = new KivaWorld(commonWorld);
     Vfx::Kax::ExResource::ExModelResource::CreateDummyExModelResource_Static();
     Vfx::Kax::ExResource::ExTextureResource::CreateDummyExTextureResource_Static();
+    if (auto* models = Vfx::VfxResourceModel::VfxResourceModelManager::GetGlobalInstance())
+        models->word = reinterpret_cast<std::uintptr_t>(kivaWorld_->GetHandleAdapter());
     CreateDefaultContext();
     if (Vfx::Kax::Context* context = GetDefaultContext()) {
         if (commonWorld) context->SetWorld(commonWorld);

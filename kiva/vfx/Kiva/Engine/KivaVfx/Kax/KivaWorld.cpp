@@ -2,13 +2,27 @@
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
 
-#include <atomic>
 #include <cmath>
+#include <new>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 namespace IV = ::Varn::Kiva::Engine::Vfx::IVfxObject;
+
+KivaWorld::KivaWorld(CommonWorld* commonWorld) : commonWorld_(commonWorld) {
+    void* block = ::Varn::Kiva::Engine::Vfx::Common::Memory::Malloc(
+        sizeof(KivaHandleAdapter), ::Varn::Kiva::Engine::Vfx::Common::Memory::kCategoryMustFix, 16,
+        "Varn::Kiva::Engine::KivaVfx::Kax::KivaWorld::KivaWorld", "kiva/vfx/Kiva/Engine/KivaVfx/Kax/KivaWorld", __LINE__);
+    if (!block) ::Varn::Kiva::Engine::Vfx::Common::Io::StopProgram("[KivaWorld] no memory for the handle adapter.");
+    adapter_ = new (block) KivaHandleAdapter();
+}
+
+KivaWorld::~KivaWorld() {
+    adapter_->~KivaHandleAdapter();
+    ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(adapter_);
+}
 
 std::int32_t KivaWorld::SecondsToTicks(double seconds) {
     double ticks = std::trunc(seconds * IV::kTicksPerSecond);
@@ -24,12 +38,6 @@ void KivaWorld::GetTime(std::int32_t* ticks) {
     *ticks = clock ? SecondsToTicks(clock->GetTimeInSeconds()) : 0;
 }
 
-IV::IHandleAdapter* KivaWorld::GetHandleAdapter() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        ::Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
-            3, "[KivaWorld] handle adapter: absent\n");
-    return nullptr;
-}
+IV::IHandleAdapter* KivaWorld::GetHandleAdapter() { return adapter_; }
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax

@@ -1,7 +1,8 @@
 // The bridge's world: the effects engine's view of the engine world. Its time is the world
-// clock's seconds in ticks; a world without a clock answers 0. The movable-memory handle
-// adapter is not part of this build: its query answers null and says so once.
+// clock's seconds in ticks; a world without a clock answers 0. It owns the handle adapter it
+// lends the effects engine.
 #pragma once
+#include <Kiva/Engine/KivaVfx/Kax/KivaHandleAdapter.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IWorld.h>
 
@@ -17,7 +18,10 @@ class KivaWorld final : public ::Varn::Kiva::Engine::Vfx::IVfxObject::IWorld,
                         public ::Varn::Kiva::Engine::Vfx::Common::Object {
 public:
     using CommonWorld = ::Varn::Kiva::Engine::Common::ISceneObject::IWorld;
-    explicit KivaWorld(CommonWorld* commonWorld) : commonWorld_(commonWorld) {}
+    explicit KivaWorld(CommonWorld* commonWorld);
+    ~KivaWorld() override;
+    KivaWorld(const KivaWorld&) = delete;
+    KivaWorld& operator=(const KivaWorld&) = delete;
 
     void GetTime(std::int32_t* ticks) override;
     ::Varn::Kiva::Engine::Vfx::IVfxObject::IHandleAdapter* GetHandleAdapter() override;
@@ -29,6 +33,7 @@ public:
 
 private:
     CommonWorld* commonWorld_;
+    KivaHandleAdapter* adapter_;
 };
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax

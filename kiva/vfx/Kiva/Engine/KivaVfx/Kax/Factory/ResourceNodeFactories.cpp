@@ -65,4 +65,12 @@ R::ResourceNode* EffectResourceNodeFactory::CreateNode(const std::uint32_t*, con
     return node;
 }
 
+R::ResourceNode* EffectResourceNodeFactory::CreateNodeFromTexture(
+    const std::uint8_t* id, ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture) {
+    if (kind_ != ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex) return nullptr;
+    auto* node = static_cast<TextureResourceSgnode*>(NewNode_());
+    if (node) node->InitializeFromTexture(id, texture);
+    return node;
+}
+
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory

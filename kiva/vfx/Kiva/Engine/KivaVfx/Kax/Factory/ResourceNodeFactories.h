@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Vfx/Common/Object.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
+#include <Kiva/Engine/Vfx/RenderInterface/RenderObjects.h>
 
 namespace Varn::Kiva::Engine::Memory {
 class Space;
@@ -31,6 +32,10 @@ public:
     R::ResourceNode* CreateNode(const std::uint32_t* type, const char* name,
                                 ::Varn::Kiva::Engine::Memory::Alternative::IHandle* handle,
                                 std::int32_t extra) override;
+    // The "vtex" factory only: a texture node over an engine texture the host already holds,
+    // named after the 16-byte id; null from the other kinds or without memory.
+    R::ResourceNode* CreateNodeFromTexture(const std::uint8_t* id,
+                                           ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture);
 
 private:
     ::Varn::Kiva::Engine::Memory::Space* NodeSpace_() const;

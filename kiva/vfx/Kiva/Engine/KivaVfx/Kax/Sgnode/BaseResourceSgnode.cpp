@@ -135,6 +135,16 @@ void BaseResourceSgnode::Attach_(IReferenceResource* reference) {
         resource_ = CreateResource_(handle_, block_->GetSize());
         if (!resource_) SetError(kErrorNoResource);
     }
+    Name_();
+}
+
+void BaseResourceSgnode::AdoptResource_(Resource* resource) {
+    resource_ = resource;
+    if (!resource_) SetError(kErrorNoResource);
+    Name_();
+}
+
+void BaseResourceSgnode::Name_() {
     if (HasError()) {
         char spaces[FixedName::kSize];
         std::memset(spaces, ' ', sizeof spaces);
@@ -373,6 +383,16 @@ BaseResourceSgnode::Resource* EffectResourceSgnode::CreateResource_(IV::ILinkHan
 }
 
 TextureResourceSgnode::~TextureResourceSgnode() = default;
+
+void TextureResourceSgnode::InitializeFromTexture(const std::uint8_t* id,
+                                                  ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture) {
+    std::uint8_t name[16] = {};
+    if (id) std::memcpy(name, id, sizeof name);
+    void* at = VM::Malloc(sizeof(X::ExTextureResource), kHandleCategory, 16,
+                          "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::TextureResourceSgnode::InitializeThisNonBinary_",
+                          kFile, __LINE__);
+    AdoptResource_(at ? new (at) X::ExTextureResource(std::uint8_t(kHandleCategory), name, texture) : nullptr);
+}
 
 BaseResourceSgnode::Resource* TextureResourceSgnode::CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
     void* at = VM::Malloc(sizeof(X::ExTextureResource), kHandleCategory, 16,

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
+#include <Kiva/Engine/Vfx/RenderInterface/RenderObjects.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +127,9 @@ public:
     void ReservedOperation8(void*, void*) override {}
 
 protected:
+    // The runtime resource made apart from any data (no block, no handle, no reference
+    // resource) becomes the node's: named after it, or error 1 when there is none.
+    void AdoptResource_(Resource* resource);
     // The runtime resource over handle (blockSize bytes), or null when it cannot be made.
     virtual Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) {
         (void)handle, (void)blockSize;
@@ -137,6 +141,7 @@ protected:
 
 private:
     void Attach_(IReferenceResource* reference);
+    void Name_();
     void ReleaseData_();
     void ReplaceCore_(Alt::IHandle* block);
     void DestroyResource_();
@@ -172,6 +177,10 @@ class TextureResourceSgnode : public NodeTrait<TextureResourceSgnode, BaseResour
 public:
     static NodeTypeInfo typeInfo;
     ~TextureResourceSgnode() override;
+
+    // Over an engine texture that the host already has: no resource data, the node is named
+    // after the 16-byte id and its resource is a bare-texture one.
+    void InitializeFromTexture(const std::uint8_t* id, ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture);
 
 protected:
     Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
