@@ -300,6 +300,54 @@ TEST_F(HitTest, MinimumDamageThreshold) {
     EXPECT_EQ(hitDamage(owner, target, "p11"), 11);
 }
 
+TEST_F(HitTest, DeveloperOneHitKillsBySide) {
+    rows(damageRows());
+    struct Case {
+        const char* what;
+        std::int32_t word;
+        std::uint32_t bit;
+        std::int32_t ownerGroup, targetGroup;
+        std::int32_t reduction;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"player option, the leader's group", kDebugBattleWord, kDebugDeathTouchSwitch, 0, 1, 0, 999999},
+        {"player option, a partner: capped", kDebugBattleWord, kDebugDeathTouchSwitch, 3, 1, 0, 99999},
+        {"player option leaves enemies alone", kDebugBattleWord, kDebugDeathTouchSwitch, 1, 0, 0, 100},
+        {"enemy option", kDebugEnemyDeathTouchWord, kDebugEnemyDeathTouchSwitch, 1, 0, 0, 99999},
+        {"enemy option leaves the player alone", kDebugEnemyDeathTouchWord, kDebugEnemyDeathTouchSwitch, 0, 1, 0, 100},
+        {"a hit of 0 stays 0", kDebugBattleWord, kDebugDeathTouchSwitch, 0, 1, 100, 0},
+    };
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    for (const Case& c : cases) {
+        place(owner, c.ownerGroup, 5.0f);
+        place(target, c.targetGroup, 0.0f);
+        get(target)->param.setValue(40, kLayerValue, c.reduction);
+        setDebugOptionBits(c.word, c.bit, true);
+        EXPECT_EQ(hitDamage(owner, target, "p100"), c.expected) << c.what;
+        setDebugOptionBits(c.word, c.bit, false);
+    }
+}
+
+// The counts of present hostiles come from the battle's character queries (none yet found):
+// effect 269 adds nothing, effect 264 keeps the entries whose threshold is at most 0.
+TEST_F(HitTest, ReductionsByTheNumberOfHostiles) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    place(owner, 0, 5.0f);
+    place(target, 1, 0.0f);
+    autoAbility(target, 269, 50);
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 100);
+    get(target)->styleParam->styleTable[0].allocateList(8);
+    get(target)->styleParam->styleTable[0].add(264, 0, 20, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 0, 30, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 0, 10, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 2, 90, FixedName{}, name("aa"));
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 70);
+}
+
 TEST_F(HitTest, NullificationDrawsAndEvadeAll) {
     rows(damageRows());
     const std::int32_t owner = chara(1);
