@@ -8,6 +8,7 @@
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../db/DbSheetFixture.h"
@@ -628,6 +629,39 @@ protected:
     std::int32_t owner_ = -1, target_ = -1;
 };
 
+TEST_F(StatusHitTest, DeathPostsItsBattleEventAndRevivalGrantsRevivalStatusesOnce) {
+    addSheet("r_btautoablty", {{"rev70", {{"u9AutoAblKind", "70"}, {"i16AutoAblArgInt0", "5"},
+                                          {"sAutoAblArgStr0", "sys21"}, {"sAutoAblArgStr1", "sys26"}}}});
+    BattleChara* t = get(target_);
+    struct Case {
+        std::int32_t group, event;
+    };
+    for (const Case& c : {Case{0, 7}, Case{3, 7}, Case{1, 6}, Case{5, 6}}) {
+        place(target_, c.group, 0.0f);
+        const std::int32_t before = battle_->battleEvents.count;
+        t->changeHp(-1000);
+        t->die(-1, false, 0);
+        EXPECT_EQ(battle_->battleEvents.count, before + 1) << c.group;
+        EXPECT_EQ(battle_->battleEvents.kind, c.event) << c.group;
+        EXPECT_EQ(battle_->battleEvents.chara, target_) << c.group;
+        EXPECT_EQ(t->revive(-1, false, 0), 1);
+    }
+    place(target_, 0, 0.0f);
+    t->styleParam = std::make_unique<BattleCharaStyleParam>();
+    t->styleParam->styleTable[0].allocateList(2);
+    t->styleParam->styleTable[0].add(70, 5, 0, FixedName{}, name("rev70"));
+    for (std::int32_t round = 0; round < 2; ++round) {
+        t->changeHp(-1000);
+        t->die(-1, false, 0);
+        EXPECT_FALSE(t->hasStatusEffect(21));
+        ASSERT_EQ(t->revive(-1, false, 0), 1);
+        EXPECT_EQ(t->ai.work.state, 9);
+        // The entry fires on the first revival only.
+        EXPECT_EQ(t->hasStatusEffect(21), round == 0) << round;
+        EXPECT_EQ(t->hasStatusEffect(26), round == 0) << round;
+    }
+}
+
 TEST_F(StatusHitTest, RatesResistancesAndAccumulation) {
     BattleChara* t = get(target_);
     struct Case {
@@ -875,6 +909,80 @@ std::vector<std::int32_t>& trophies() {
     return list;
 }
 void recordTrophy(std::int32_t index) { trophies().push_back(index); }
+
+TEST_F(HitTest, PartBreaksAreCountedAndTheFiftyFirstAsksForTheAchievement) {
+    db::setTrophyProgressSink(&recordTrophy);
+    struct Case {
+        std::int32_t before, after;
+        bool achievement;
+    };
+    const Case cases[] = {{0, 1, false}, {49, 50, false}, {50, 51, true}, {0x7fffffff, 0x7fffffff, true}};
+    for (const Case& c : cases) {
+        trophies().clear();
+        PlayLogParamTable::instance().findOrAdd("battle.partBreak").setInt(c.before);
+        countPartBreak();
+        EXPECT_EQ(PlayLogParamTable::instance().findOrAdd("battle.partBreak").getInt(), c.after) << c.before;
+        EXPECT_EQ(trophies() == std::vector<std::int32_t>{38}, c.achievement) << c.before;
+    }
+    db::setTrophyProgressSink(nullptr);
+}
+
+TEST_F(HitTest, ALandedHitIsNoticedByTheBattleScript) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    R missed;
+    EXPECT_EQ(hit(missed, owner, target, "alivetg"), 0);
+    EXPECT_EQ(battle_->scriptNotices.count, 0);
+    R landed;
+    EXPECT_EQ(hit(landed, owner, target, "p100", 0, 0, 1.0f, 0, "slash"), 2);
+    EXPECT_EQ(battle_->scriptNotices.count, 1);
+    EXPECT_EQ(battle_->scriptNotices.kind, 3);
+    EXPECT_EQ(battle_->scriptNotices.chara, owner);
+    EXPECT_EQ(battle_->scriptNotices.ability, name("slash"));
+}
+
+// A hit that destroys a breakable part asks for the break camera; without a cut the camera
+// hears of the hit when it comes from the ability the battle follows.
+TEST_F(HitTest, APartDestroyingHitReportsToTheCamera) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    BattleChara* t = get(target);
+    battle_->followedAbilityName = name("ab");
+    struct Case {
+        const char* what;
+        bool cinematicOwner;
+        const char* ability;
+        std::int32_t partHp, hp;
+        std::vector<std::pair<std::int32_t, std::int32_t>> events;
+    };
+    const Case cases[] = {
+        {"a destroyed part", true, "ab", 50, 1000, {{6, 0}}},
+        {"a destroyed part and a kill", true, "ab", 50, 50, {{6, 0}, {8, 0}}},
+        {"the part holds", true, "ab", 5000, 1000, {}},
+        {"another ability", true, "other", 50, 1000, {}},
+        {"an attacker without the cinematic", false, "ab", 50, 1000, {}},
+    };
+    for (const Case& c : cases) {
+        place(owner, 0, 5.0f);
+        place(target, 1, 0.0f);
+        t->additionalParts[2] = {2, 0};
+        t->breakableParts[0].hp = c.partHp;
+        t->setHp(c.hp);
+        if (c.cinematicOwner) get(owner)->setFlag(23);
+        else get(owner)->clearFlag(23);
+        const std::int32_t h = battle_->createDamageSource(owner, target, -1, name("p100"), name(c.ability), 0, -1,
+                                                           nullptr, -1);
+        ASSERT_NE(h, -1);
+        scene_.cameraEvents.clear();  // the source's own follow events
+        const BattleHitSection section{3};
+        const Vector p(0, 0, 0, 1);
+        R result;
+        EXPECT_EQ(t->receiveHit_(result, *source(h), 1, 255, p, p, &section), 2) << c.what;
+        EXPECT_EQ(scene_.cameraEvents, c.events) << c.what;
+    }
+}
 
 TEST_F(HitTest, PerfectGuard) {
     rows(damageRows());
