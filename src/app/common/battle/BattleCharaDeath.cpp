@@ -61,6 +61,10 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     if (BattleChara* attacker = charaAt(lastAttacker)) attacker->lastDefeated = handle();
     ai.onDeath();
     abilityQueue.cancelAll(0);
+    // Down already: lying, launched or falling. The actor's standing and airborne answers come
+    // with the scene's actor queries.
+    const std::int32_t stateNow = getBattleState();
+    const bool down = stateNow == 15 || stateNow == 17 || stateNow == 21 || stateNow == 23;
     if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
     if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
     deathStamp = nowMs();
@@ -85,6 +89,11 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
         }
     }
     clearFlag(103);
+    if (playMotion && skipsDeathMotion() == 0 && down && (getGroup() == 0 || getGroup() == 2)) {
+        const db::BattleConstants constants;
+        battleServices().launchActor(sceneObjectHandle, constants.getAirDeadBlsH(), constants.getAirDeadBlsT());
+    }
+    // Any other dying actor's death mode comes with the scene's actor modes.
     setActionState(kDeadState, true);
     if (battle != nullptr) battle->postBattleEvent(isPlayerGroup() ? kEventPlayerSideDied : kEventOtherDied, handle(), 0, 0);
     return 0;

@@ -3,6 +3,7 @@
 // (attack + power - magic) and run on the script machine, lined-up random draws.
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -1118,6 +1119,40 @@ TEST_F(HitTest, SpecScriptsHearOfHits) {
     EXPECT_TRUE(eventsOf(16, target).empty());
     ASSERT_EQ(eventsOf(17, owner).size(), 1u);
     EXPECT_EQ(eventsOf(17, owner)[0].v3, 100);
+}
+
+// A player-side character that dies while down is blown up by the air-death blast, only when
+// its death may show a motion.
+TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
+    struct Case {
+        const char* what;
+        std::int32_t group, state;
+        bool playMotion, skipFlag, blast;
+    };
+    const Case cases[] = {
+        {"leader launched", 0, 23, true, false, true},  {"group 2 lying", 2, 21, true, false, true},
+        {"leader standing", 0, 0, true, false, false},  {"an enemy down", 1, 23, true, false, false},
+        {"without the motion", 0, 23, false, false, false}, {"skipping the motion", 0, 23, true, true, false},
+    };
+    const std::int32_t h = chara(0);
+    BattleChara* c = get(h);
+    for (const Case& k : cases) {
+        place(h, k.group, 0.0f);
+        c->setActionState(k.state, true);
+        if (k.skipFlag) c->setFlag(169);
+        else c->clearFlag(169);
+        scene_.launchRequests.clear();
+        c->changeHp(-1000);
+        c->die(-1, k.playMotion, 0);
+        ASSERT_EQ(scene_.launchRequests.size(), k.blast ? 1u : 0u) << k.what;
+        if (k.blast) {
+            EXPECT_EQ(scene_.launchRequests[0].object, c->sceneObjectHandle);
+            EXPECT_FLOAT_EQ(scene_.launchRequests[0].height, db::BattleConstants().getAirDeadBlsH());
+            EXPECT_FLOAT_EQ(scene_.launchRequests[0].time, db::BattleConstants().getAirDeadBlsT());
+        }
+        EXPECT_EQ(c->getBattleState(), 18) << k.what;
+        c->revive(-1, false, 0);
+    }
 }
 
 TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {
