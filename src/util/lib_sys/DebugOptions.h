@@ -34,6 +34,11 @@ constexpr std::uint32_t kDebugMutekiMemberSwitch = 1u << 25;
 constexpr std::uint32_t kDebugMutekiEnemySwitch = 1u << 26;
 constexpr std::uint32_t kDebugAiStopSwitch = 1u << 27;
 constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 31;
+// One-hit kills: "bt_death_touch" (word 0) for player-side attackers, "bt_enemy_death_touch"
+// (word 1) for enemy attackers.
+constexpr std::uint32_t kDebugDeathTouchSwitch = 1u << 30;
+constexpr int kDebugEnemyDeathTouchWord = 1;
+constexpr std::uint32_t kDebugEnemyDeathTouchSwitch = 1u << 22;
 // Word 4: the battle's Qvt switches. "style_qvt" is on by default, so its bit says it is off;
 // "bt_user_qvt_max" (the controlled character's gauge kept full) and "for_pv_capture" (no
 // ability name window) are on while set.

@@ -43,6 +43,10 @@ public:
     // The AI work's state from the owner's new battle state; 0 in this form.
     std::int32_t setStateFromBattleState(std::int32_t battleState) { return 0; }
     void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }
+    // Death: this form holds nothing for its character. Revival: the AI restarts in state 9.
+    void onDeath() {}
+    void onRevive() { work.state = kReviveState; }
+    static constexpr std::int32_t kReviveState = 9;
 
     AiWork work;
     // The eight AI values that clips and scripts set.

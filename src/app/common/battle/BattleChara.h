@@ -56,6 +56,9 @@ struct BattleMemberInfo {
 
 class BattleDamageSource;
 
+// One more broken part in the play statistics; past fifty the achievement is asked for.
+void countPartBreak();
+
 class BattleChara : public BattleObject {
 public:
     BattleChara();
@@ -287,6 +290,10 @@ private:
     void setForcedMotionSlot_(std::int32_t slot);
     // The spec scripts' hit events: the struck character's (16) and the attacker's (17).
     void notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask);
+    // On revival: the statuses of the style's unfired revival auto abilities, once each.
+    void applyRevivalStatuses_();
+    // The camera's events of a hit by the ability the battle follows.
+    void reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source);
     // A one-shot effect of the hit reception on the character's scene object.
     void playHitEffect_(const char* effect);
 

@@ -4,6 +4,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -30,6 +31,15 @@ constexpr std::int32_t kEventDeathVeto = 32;
 constexpr std::int32_t kEventDied = 13;
 constexpr std::int32_t kEventRevived = 14;
 constexpr const char* kAutoReviveLabel = "mw110_01";
+constexpr std::int32_t kEventOtherDied = 6;
+constexpr std::int32_t kEventPlayerSideDied = 7;
+constexpr std::int32_t kAutoAbilityRevivalStatuses = 70;
+
+// Seconds as milliseconds, kept within the int range.
+std::int32_t saturatingMs(std::int32_t seconds) {
+    const std::int64_t ms = std::int64_t(seconds) * 1000;
+    return ms > 0x7fffffff ? 0x7fffffff : ms < -0x7fffffff ? -0x7fffffff : std::int32_t(ms);
+}
 
 }  // namespace
 
@@ -49,7 +59,12 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     heldStatus27Time = 0;
     endActionState();
     if (BattleChara* attacker = charaAt(lastAttacker)) attacker->lastDefeated = handle();
+    ai.onDeath();
     abilityQueue.cancelAll(0);
+    // Down already: lying, launched or falling. The actor's standing and airborne answers come
+    // with the scene's actor queries.
+    const std::int32_t stateNow = getBattleState();
+    const bool down = stateNow == 15 || stateNow == 17 || stateNow == 21 || stateNow == 23;
     if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
     if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
     deathStamp = nowMs();
@@ -74,7 +89,13 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
         }
     }
     clearFlag(103);
+    if (playMotion && skipsDeathMotion() == 0 && down && (getGroup() == 0 || getGroup() == 2)) {
+        const db::BattleConstants constants;
+        battleServices().launchActor(sceneObjectHandle, constants.getAirDeadBlsH(), constants.getAirDeadBlsT());
+    }
+    // Any other dying actor's death mode comes with the scene's actor modes.
     setActionState(kDeadState, true);
+    if (battle != nullptr) battle->postBattleEvent(isPlayerGroup() ? kEventPlayerSideDied : kEventOtherDied, handle(), 0, 0);
     return 0;
 }
 
@@ -84,12 +105,32 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     if (battle != nullptr && battle->noDamageMode) return 0;
     if (testFlag(4) == 0) return 0;
     for (std::int32_t f : {4, 42, 84, 85, 132, 27}) clearFlag(f);
+    ai.onRevive();
     setActionState(kRisingState, true);
+    applyRevivalStatuses_();
+    // The style's start statuses come with the spec and style change.
     if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
     if (battle != nullptr) battle->notifyRevival(handle(), notice);
     setLastAttacker(-1);
     setReviveSeal(false);
     return 1;
+}
+
+void BattleChara::applyRevivalStatuses_() {
+    const std::int32_t style = BattleMain::getCurrentStyleIndex();
+    if (styleParam == nullptr || !hasAutoAbility(kAutoAbilityRevivalStatuses, -1)) return;
+    for (std::int32_t i = 0; i < styleParam->getCombinedListCount(style); ++i) {
+        ListedAutoAbility* item = styleParam->getCombinedListItem(style, i);
+        if (item == nullptr || item->kind() != kAutoAbilityRevivalStatuses || item->used()) continue;
+        const db::BattleAutoAbilityInfo row(item->name);
+        for (std::int32_t n = 0; n < 2 && row.isBound(); ++n) {
+            const FixedName status = row.getArgString(n);
+            if (!status.isEmpty())
+                applyStatusEffectByName(nullptr, status, saturatingMs(std::int32_t(item->extra)), handle(), FixedName{},
+                                        1, false, 1.0f);
+        }
+        item->word |= ListedAutoAbility::kUsed;
+    }
 }
 
 void BattleChara::autoRevive() {

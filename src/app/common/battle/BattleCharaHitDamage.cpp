@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
 
@@ -96,7 +97,27 @@ std::int32_t BattleChara::computeBaseDamage_(BattleHitResult& result, BattleDama
 
     std::int32_t reduction = getParamUnits(40, 0);
     if (result.attacker != handle()) {
-        // The counts of present hostile characters come with the battle's character queries.
+        const bool by269 = hasAutoAbility(269, -1), by264 = hasAutoAbility(264, -1);
+        if (by269 || by264) {
+            BattleMain* main = BattleMain::instance();
+            const std::int32_t hostiles = main != nullptr ? main->queryCharacters(0, handle(), nullptr, 0) : 0;
+            if (by269) reduction = saturatingInt(double(reduction) + double(getAutoAbilityValue(269, -1)) * hostiles);
+            if (by264 && styleParam != nullptr) {
+                const std::int32_t current = BattleMain::getCurrentStyleIndex();
+                std::int32_t keptThreshold = 0, keptBonus = 0;
+                for (std::int32_t i = 0; i < styleParam->getCombinedListCount(current); ++i) {
+                    const ListedAutoAbility* item = styleParam->getCombinedListItem(current, i);
+                    if (item == nullptr || item->kind() != 264 || std::int32_t(item->extra) > hostiles) continue;
+                    if (std::int32_t(item->extra) > keptThreshold) {
+                        keptThreshold = std::int32_t(item->extra);
+                        keptBonus = std::int32_t(item->extra2);
+                    } else if (std::int32_t(item->extra2) > keptBonus) {
+                        keptBonus = std::int32_t(item->extra2);
+                    }
+                }
+                reduction += keptBonus;
+            }
+        }
         if (hasAutoAbility(20, -1) && styleParam != nullptr) {
             const std::int32_t percent = getHpPercentCeil();
             const std::int32_t current = BattleMain::getCurrentStyleIndex();
@@ -211,6 +232,11 @@ std::int32_t BattleChara::computeFinalDamage_(BattleHitResult& result, BattleDam
         if (!source.isOwnerPlayerGroup()) result.computedDamage = saturatingInt(value);
     }
     std::int32_t damage = saturatingInt(value);
+    if (attacker != nullptr && damage > 0 &&
+        ((attacker->isPlayerGroup() && (debugOptionWord(kDebugBattleWord) & kDebugDeathTouchSwitch) != 0) ||
+         (attacker->isEnemyGroup() &&
+          (debugOptionWord(kDebugEnemyDeathTouchWord) & kDebugEnemyDeathTouchSwitch) != 0)))
+        damage = 999999;
     if (isEnemyGroup() && attacker != nullptr && attacker->hasAutoAbility(204, style) && damage > 0 &&
         result.damageType != 6 && result.damageType != 7 && !result.hasDetail(BattleHitResult::kImmuneElement))
         damage = saturatingInt(double(damage) + attacker->getAutoAbilityValue(204, style));

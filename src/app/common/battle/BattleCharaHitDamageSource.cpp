@@ -7,6 +7,7 @@
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseRewards.h>
+#include <util/lib_gf/PlayLog.h>
 
 #include <cstring>
 
@@ -21,6 +22,11 @@ BattleChara* charaAt(std::int32_t handle) {
 }
 
 constexpr std::int32_t kTrophyPerfectGuard = 41;
+constexpr std::int32_t kTrophyPartBreaks = 38;
+constexpr std::int32_t kNoticeHit = 3;
+constexpr std::int32_t kPopupPartBreak = 3;
+// The play statistics' count of broken parts.
+constexpr const char* kPartBreakCounter = "battle.partBreak";
 constexpr std::int32_t kEventHit = 16;
 constexpr std::int32_t kEventDealtHit = 17;
 
@@ -141,6 +147,8 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     if (result.landed()) {
         spawnHitGenerateDamageSource_(result, source, row);
         source.notifyHit(handle());
+        if (BattleMain* battle = BattleMain::instance())
+            battle->postScriptNotice(kNoticeHit, result.attacker, 0, source.abilityLabel);
     } else {
         result.damage = 0;
         result.computedDamage = 0;
@@ -158,6 +166,13 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         } else {
             result.resultFlags |= BattleHitResult::kAlreadyDead;
         }
+    }
+    if (breakAnswer != -1) {
+        if (hp < 1) {
+            battleServices().hudMessagePopup(handle(), kPopupPartBreak);
+            countPartBreak();
+        }
+        // A living character's part break is handled with the damage display.
     }
     partBrokenThisHit = 0;
     if (BattleChara* parent = parentHandle != -1 ? charaAt(parentHandle) : nullptr) {
@@ -210,6 +225,10 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     result.contactPoint = contact;
     result.contactPoint2 = contact2;
     // The hit position, direction and reaction come with the hit reactions.
+    if (result.hasDetail(BattleHitResult::kSectionBroke) || (result.controlFlags & BattleHitResult::kTellBattle) != 0) {
+        BattleMain* battle = BattleMain::instance();
+        if (battle == nullptr || !battle->requestBreakCamera(handle(), result)) reportHitEvents_(result, source);
+    }
     if (result.hasEffect()) notifyHitScripts_(result, source, mask);
     return result.outcome;
 }
@@ -234,6 +253,31 @@ void BattleChara::notifyHitScripts_(const BattleHitResult& result, BattleDamageS
     } else if ((result.has(BattleHitResult::kBlocked) || result.hasDetail(BattleHitResult::kEvaded)) && tellAttacker) {
         attacker->callScriptEventValue(kEventDealtHit, handle(), source.handle(), result.outcome, 100);
     }
+}
+
+void BattleChara::reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source) {
+    const BattleChara* attacker = charaAt(result.attacker);
+    const BattleMain* battle = BattleMain::instance();
+    if (attacker == nullptr || attacker->testFlag(23) == 0 || battle == nullptr ||
+        !battle->isWatchedAbility(source.abilityLabel))
+        return;
+    BattleServices& services = battleServices();
+    if (result.landed()) {
+        if (result.has(BattleHitResult::kForcedReaction)) services.cameraControlEvent(9, 0, -1);
+        if (result.has(BattleHitResult::kReaction24)) services.cameraControlEvent(14, 0, -1);
+        if (result.has(BattleHitResult::kReaction25)) services.cameraControlEvent(15, 0, -1);
+        services.cameraControlEvent(6, 0, -1);
+    } else {
+        services.cameraControlEvent(7, 0, -1);
+    }
+    if (result.has(BattleHitResult::kCracked)) services.cameraControlEvent(8, 0, -1);
+}
+
+void countPartBreak() {
+    Gf::PlayLogParamHashNode& node = PlayLogParamTable::instance().findOrAdd(kPartBreakCounter);
+    const std::int32_t before = node.getInt();
+    if (before != 0x7fffffff) node.setInt(before + 1);
+    if (before > 49) db::tellTrophyProgress(kTrophyPartBreaks);
 }
 
 void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source,

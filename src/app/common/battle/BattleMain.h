@@ -34,6 +34,7 @@ class BattleCinematicBattleModeControl;
 class BattleCharaSceneCallback;
 class BattleCharaStatusEffect;
 struct BattleDamageSourceClip;
+struct BattleHitResult;
 class BattleMagicProgramRegistry;
 }  // namespace vireo::battle
 namespace vireo::db {
@@ -386,6 +387,18 @@ public:
     // Deaths and revivals of characters, counted for the battle's end check and result.
     void notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer);
     void notifyRevival(std::int32_t chara, std::int32_t notice);
+    // A notice to the battle's script (kind 3 a landed hit); kept as the last one and a count
+    // until the battle script takes them.
+    void postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability);
+    // A battle event for the event list (6 an enemy died, 7 a player-side character died); kept
+    // as the last one and a count until the event list is built.
+    void postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b);
+    // The break camera for a hit; whether a camera cut started (never, until the battle cameras).
+    bool requestBreakCamera(std::int32_t chara, const BattleHitResult& result);
+    // Whether the label is the ability the battle's camera follows (an empty label never is).
+    bool isWatchedAbility(const FixedName& label) const {
+        return !label.isEmpty() && followedAbilityName == label;
+    }
     // Whether a held death may not be carried out now (the no-death mode; the cinematic and
     // finish checks come with the battle's end).
     bool deathsForbidden() const { return noDeathMode; }
@@ -400,6 +413,13 @@ public:
     bool ignoreMinHp = false;
     std::int32_t deathNotices = 0;
     std::int32_t revivalNotices = 0;
+    struct PostedRecord {
+        std::int32_t count = 0;
+        std::int32_t kind = -1, chara = -1, a = 0, b = 0;
+        FixedName ability{};
+    };
+    PostedRecord scriptNotices;
+    PostedRecord battleEvents;
     std::int32_t feedbackLevels[2] = {};
     std::int32_t gpTotal = 0;
     std::int32_t moneyTotal = 0;

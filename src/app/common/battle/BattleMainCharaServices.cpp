@@ -82,6 +82,23 @@ void BattleMain::notifyRevival(std::int32_t chara, std::int32_t notice) {
     ++revivalNotices;
 }
 
+void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability) {
+    ++scriptNotices.count;
+    scriptNotices.kind = kind, scriptNotices.chara = chara, scriptNotices.a = value, scriptNotices.ability = ability;
+}
+
+void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b) {
+    ++battleEvents.count;
+    battleEvents.kind = event, battleEvents.chara = chara, battleEvents.a = a, battleEvents.b = b;
+}
+
+bool BattleMain::requestBreakCamera(std::int32_t chara, const BattleHitResult& result) {
+    (void)result;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the break camera is not built yet: no cut for %08x\n", unsigned(chara));
+    return false;
+}
+
 void BattleMain::requestControllerFeedback(std::int32_t low, std::int32_t high) {
     if (low > feedbackLevels[0]) feedbackLevels[0] = low;
     if (high > feedbackLevels[1]) feedbackLevels[1] = high;

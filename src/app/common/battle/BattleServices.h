@@ -126,6 +126,8 @@ public:
     virtual void guiBattleStarts() {}
     virtual void clearGuiBattleObject() {}
     virtual bool guiScreenOpen(std::int32_t /*screen*/) { return false; }
+    // The HUD's message popup of a kind over a character (3: a part broke).
+    virtual void hudMessagePopup(std::int32_t /*chara*/, std::int32_t /*kind*/) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

@@ -3,11 +3,13 @@
 // (attack + power - magic) and run on the script machine, lined-up random draws.
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../db/DbSheetFixture.h"
@@ -300,6 +302,54 @@ TEST_F(HitTest, MinimumDamageThreshold) {
     EXPECT_EQ(hitDamage(owner, target, "p11"), 11);
 }
 
+TEST_F(HitTest, DeveloperOneHitKillsBySide) {
+    rows(damageRows());
+    struct Case {
+        const char* what;
+        std::int32_t word;
+        std::uint32_t bit;
+        std::int32_t ownerGroup, targetGroup;
+        std::int32_t reduction;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"player option, the leader's group", kDebugBattleWord, kDebugDeathTouchSwitch, 0, 1, 0, 999999},
+        {"player option, a partner: capped", kDebugBattleWord, kDebugDeathTouchSwitch, 3, 1, 0, 99999},
+        {"player option leaves enemies alone", kDebugBattleWord, kDebugDeathTouchSwitch, 1, 0, 0, 100},
+        {"enemy option", kDebugEnemyDeathTouchWord, kDebugEnemyDeathTouchSwitch, 1, 0, 0, 99999},
+        {"enemy option leaves the player alone", kDebugEnemyDeathTouchWord, kDebugEnemyDeathTouchSwitch, 0, 1, 0, 100},
+        {"a hit of 0 stays 0", kDebugBattleWord, kDebugDeathTouchSwitch, 0, 1, 100, 0},
+    };
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    for (const Case& c : cases) {
+        place(owner, c.ownerGroup, 5.0f);
+        place(target, c.targetGroup, 0.0f);
+        get(target)->param.setValue(40, kLayerValue, c.reduction);
+        setDebugOptionBits(c.word, c.bit, true);
+        EXPECT_EQ(hitDamage(owner, target, "p100"), c.expected) << c.what;
+        setDebugOptionBits(c.word, c.bit, false);
+    }
+}
+
+// The counts of present hostiles come from the battle's character queries (none yet found):
+// effect 269 adds nothing, effect 264 keeps the entries whose threshold is at most 0.
+TEST_F(HitTest, ReductionsByTheNumberOfHostiles) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    place(owner, 0, 5.0f);
+    place(target, 1, 0.0f);
+    autoAbility(target, 269, 50);
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 100);
+    get(target)->styleParam->styleTable[0].allocateList(8);
+    get(target)->styleParam->styleTable[0].add(264, 0, 20, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 0, 30, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 0, 10, FixedName{}, name("aa"));
+    get(target)->styleParam->styleTable[0].add(264, 2, 90, FixedName{}, name("aa"));
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 70);
+}
+
 TEST_F(HitTest, NullificationDrawsAndEvadeAll) {
     rows(damageRows());
     const std::int32_t owner = chara(1);
@@ -580,6 +630,39 @@ protected:
     std::int32_t owner_ = -1, target_ = -1;
 };
 
+TEST_F(StatusHitTest, DeathPostsItsBattleEventAndRevivalGrantsRevivalStatusesOnce) {
+    addSheet("r_btautoablty", {{"rev70", {{"u9AutoAblKind", "70"}, {"i16AutoAblArgInt0", "5"},
+                                          {"sAutoAblArgStr0", "sys21"}, {"sAutoAblArgStr1", "sys26"}}}});
+    BattleChara* t = get(target_);
+    struct Case {
+        std::int32_t group, event;
+    };
+    for (const Case& c : {Case{0, 7}, Case{3, 7}, Case{1, 6}, Case{5, 6}}) {
+        place(target_, c.group, 0.0f);
+        const std::int32_t before = battle_->battleEvents.count;
+        t->changeHp(-1000);
+        t->die(-1, false, 0);
+        EXPECT_EQ(battle_->battleEvents.count, before + 1) << c.group;
+        EXPECT_EQ(battle_->battleEvents.kind, c.event) << c.group;
+        EXPECT_EQ(battle_->battleEvents.chara, target_) << c.group;
+        EXPECT_EQ(t->revive(-1, false, 0), 1);
+    }
+    place(target_, 0, 0.0f);
+    t->styleParam = std::make_unique<BattleCharaStyleParam>();
+    t->styleParam->styleTable[0].allocateList(2);
+    t->styleParam->styleTable[0].add(70, 5, 0, FixedName{}, name("rev70"));
+    for (std::int32_t round = 0; round < 2; ++round) {
+        t->changeHp(-1000);
+        t->die(-1, false, 0);
+        EXPECT_FALSE(t->hasStatusEffect(21));
+        ASSERT_EQ(t->revive(-1, false, 0), 1);
+        EXPECT_EQ(t->ai.work.state, 9);
+        // The entry fires on the first revival only.
+        EXPECT_EQ(t->hasStatusEffect(21), round == 0) << round;
+        EXPECT_EQ(t->hasStatusEffect(26), round == 0) << round;
+    }
+}
+
 TEST_F(StatusHitTest, RatesResistancesAndAccumulation) {
     BattleChara* t = get(target_);
     struct Case {
@@ -828,6 +911,80 @@ std::vector<std::int32_t>& trophies() {
 }
 void recordTrophy(std::int32_t index) { trophies().push_back(index); }
 
+TEST_F(HitTest, PartBreaksAreCountedAndTheFiftyFirstAsksForTheAchievement) {
+    db::setTrophyProgressSink(&recordTrophy);
+    struct Case {
+        std::int32_t before, after;
+        bool achievement;
+    };
+    const Case cases[] = {{0, 1, false}, {49, 50, false}, {50, 51, true}, {0x7fffffff, 0x7fffffff, true}};
+    for (const Case& c : cases) {
+        trophies().clear();
+        PlayLogParamTable::instance().findOrAdd("battle.partBreak").setInt(c.before);
+        countPartBreak();
+        EXPECT_EQ(PlayLogParamTable::instance().findOrAdd("battle.partBreak").getInt(), c.after) << c.before;
+        EXPECT_EQ(trophies() == std::vector<std::int32_t>{38}, c.achievement) << c.before;
+    }
+    db::setTrophyProgressSink(nullptr);
+}
+
+TEST_F(HitTest, ALandedHitIsNoticedByTheBattleScript) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    R missed;
+    EXPECT_EQ(hit(missed, owner, target, "alivetg"), 0);
+    EXPECT_EQ(battle_->scriptNotices.count, 0);
+    R landed;
+    EXPECT_EQ(hit(landed, owner, target, "p100", 0, 0, 1.0f, 0, "slash"), 2);
+    EXPECT_EQ(battle_->scriptNotices.count, 1);
+    EXPECT_EQ(battle_->scriptNotices.kind, 3);
+    EXPECT_EQ(battle_->scriptNotices.chara, owner);
+    EXPECT_EQ(battle_->scriptNotices.ability, name("slash"));
+}
+
+// A hit that destroys a breakable part asks for the break camera; without a cut the camera
+// hears of the hit when it comes from the ability the battle follows.
+TEST_F(HitTest, APartDestroyingHitReportsToTheCamera) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    BattleChara* t = get(target);
+    battle_->followedAbilityName = name("ab");
+    struct Case {
+        const char* what;
+        bool cinematicOwner;
+        const char* ability;
+        std::int32_t partHp, hp;
+        std::vector<std::pair<std::int32_t, std::int32_t>> events;
+    };
+    const Case cases[] = {
+        {"a destroyed part", true, "ab", 50, 1000, {{6, 0}}},
+        {"a destroyed part and a kill", true, "ab", 50, 50, {{6, 0}, {8, 0}}},
+        {"the part holds", true, "ab", 5000, 1000, {}},
+        {"another ability", true, "other", 50, 1000, {}},
+        {"an attacker without the cinematic", false, "ab", 50, 1000, {}},
+    };
+    for (const Case& c : cases) {
+        place(owner, 0, 5.0f);
+        place(target, 1, 0.0f);
+        t->additionalParts[2] = {2, 0};
+        t->breakableParts[0].hp = c.partHp;
+        t->setHp(c.hp);
+        if (c.cinematicOwner) get(owner)->setFlag(23);
+        else get(owner)->clearFlag(23);
+        const std::int32_t h = battle_->createDamageSource(owner, target, -1, name("p100"), name(c.ability), 0, -1,
+                                                           nullptr, -1);
+        ASSERT_NE(h, -1);
+        scene_.cameraEvents.clear();  // the source's own follow events
+        const BattleHitSection section{3};
+        const Vector p(0, 0, 0, 1);
+        R result;
+        EXPECT_EQ(t->receiveHit_(result, *source(h), 1, 255, p, p, &section), 2) << c.what;
+        EXPECT_EQ(scene_.cameraEvents, c.events) << c.what;
+    }
+}
+
 TEST_F(HitTest, PerfectGuard) {
     rows(damageRows());
     addSheet("r_status_eff", {{"sys5", {{"i16SysIdx", "5"}}}});
@@ -962,6 +1119,40 @@ TEST_F(HitTest, SpecScriptsHearOfHits) {
     EXPECT_TRUE(eventsOf(16, target).empty());
     ASSERT_EQ(eventsOf(17, owner).size(), 1u);
     EXPECT_EQ(eventsOf(17, owner)[0].v3, 100);
+}
+
+// A player-side character that dies while down is blown up by the air-death blast, only when
+// its death may show a motion.
+TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
+    struct Case {
+        const char* what;
+        std::int32_t group, state;
+        bool playMotion, skipFlag, blast;
+    };
+    const Case cases[] = {
+        {"leader launched", 0, 23, true, false, true},  {"group 2 lying", 2, 21, true, false, true},
+        {"leader standing", 0, 0, true, false, false},  {"an enemy down", 1, 23, true, false, false},
+        {"without the motion", 0, 23, false, false, false}, {"skipping the motion", 0, 23, true, true, false},
+    };
+    const std::int32_t h = chara(0);
+    BattleChara* c = get(h);
+    for (const Case& k : cases) {
+        place(h, k.group, 0.0f);
+        c->setActionState(k.state, true);
+        if (k.skipFlag) c->setFlag(169);
+        else c->clearFlag(169);
+        scene_.launchRequests.clear();
+        c->changeHp(-1000);
+        c->die(-1, k.playMotion, 0);
+        ASSERT_EQ(scene_.launchRequests.size(), k.blast ? 1u : 0u) << k.what;
+        if (k.blast) {
+            EXPECT_EQ(scene_.launchRequests[0].object, c->sceneObjectHandle);
+            EXPECT_FLOAT_EQ(scene_.launchRequests[0].height, db::BattleConstants().getAirDeadBlsH());
+            EXPECT_FLOAT_EQ(scene_.launchRequests[0].time, db::BattleConstants().getAirDeadBlsT());
+        }
+        EXPECT_EQ(c->getBattleState(), 18) << k.what;
+        c->revive(-1, false, 0);
+    }
 }
 
 TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {

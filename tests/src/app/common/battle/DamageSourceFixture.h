@@ -131,7 +131,15 @@ public:
     bool actorHasMotion(std::int32_t object, const char* motion) override {
         return actorMotions.count({object, std::string(motion)}) != 0;
     }
-    bool launchActor(std::int32_t, float, float) override { return launchable; }
+    bool launchActor(std::int32_t object, float height, float time) override {
+        launchRequests.push_back({object, height, time});
+        return launchable;
+    }
+    struct LaunchRequest {
+        std::int32_t object;
+        float height, time;
+    };
+    std::vector<LaunchRequest> launchRequests;
     bool requestActorMotion(std::int32_t object, const char* motion) override {
         return actorMotions.count({object, std::string(motion)}) != 0;
     }
