@@ -9,6 +9,7 @@
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
+#include <app/common/field/FieldGalloonManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldObjectActivator.h>
@@ -101,6 +102,7 @@ public:
     FieldNpcSeManager& npcSounds() { return npcSounds_; }
     FieldBGMBattleManager& bgmBattle() { return bgmBattle_; }
     FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
+    FieldGalloonManager& galloon() { return galloon_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time
     // and every relative timer is stopped.
     void setUpManagers();
@@ -127,6 +129,7 @@ private:
     FieldNpcSeManager npcSounds_;
     FieldBGMBattleManager bgmBattle_{bgmPriority_};
     FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
+    FieldGalloonManager galloon_;
 };
 
 }  // namespace vireo::field
