@@ -90,10 +90,14 @@ void FieldObjectManager::resumeObjects(std::int32_t) {
 void FieldObjectManager::setUpManagers() {
     timerSchedules_.createSchedulers();
     relativeTimers_.stopAll();
+    downEffect_.orbs().clearOrbs();
+    downEffect_.clearDownEffect();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     relativeTimers_.update(frameTicks);
+    downEffect_.updateDown();
+    downEffect_.orbs().updateOrbs(frameTicks);
     const std::uint32_t ticks = frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks);
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);

@@ -10,6 +10,7 @@
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldGalloonManager.h>
+#include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldObjectActivator.h>
@@ -103,8 +104,9 @@ public:
     FieldBGMBattleManager& bgmBattle() { return bgmBattle_; }
     FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
     FieldGalloonManager& galloon() { return galloon_; }
-    // The field is set up: the world-clock schedulers are made anew against the clock's time
-    // and every relative timer is stopped.
+    FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
+    // The field is set up: the world-clock schedulers are made anew against the clock's time,
+    // every relative timer is stopped and the down effect and recovery orbs are cleared.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -130,6 +132,7 @@ private:
     FieldBGMBattleManager bgmBattle_{bgmPriority_};
     FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
     FieldGalloonManager galloon_;
+    FieldHalcyraDownEffectManager downEffect_;
 };
 
 }  // namespace vireo::field

@@ -1,6 +1,8 @@
-// libFuzzer entry over the small field records' suspend readers (the mount record). The input
-// is one section, held in a heap block of exactly its size; the record is written back after.
+// libFuzzer entry over the small field records' suspend readers (the mount record and the down
+// flag). The input is one section, held in a heap block of exactly its size; each record is
+// written back after.
 #include <app/common/field/FieldGalloonManager.h>
+#include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
@@ -22,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mount.readSuspendBytes(n == 0 ? nullptr : bytes.get(), std::int32_t(n));
     std::uint8_t out[FieldGalloonManager::kSuspendSize];
     mount.writeSuspendBytes(out);
+    FieldHalcyraDownEffectManager down;
+    down.readSuspendBytes(n == 0 ? nullptr : bytes.get(), std::int32_t(n));
+    down.updateDown();
+    std::uint8_t flag[FieldHalcyraDownEffectManager::kSuspendSize];
+    down.writeSuspendBytes(flag);
     return 0;
 }
