@@ -45,10 +45,10 @@ public:
     void writeSuspendBytes(std::uint8_t out[kSuspendSize]) const;
 
 private:
-    std::uint32_t guardHead_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardHead_ = kGuard;  // guard words around the record, for memory views
     std::atomic<std::int32_t> counter_{0};
     FixedName name_{};
-    std::uint32_t guardTail_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardTail_ = kGuard;
 };
 
 }  // namespace vireo::field
