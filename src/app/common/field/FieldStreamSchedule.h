@@ -1,0 +1,41 @@
+// The time-of-day schedule of a streamed map block's light sets: the packed schedule record of
+// the schedule table, the entry current at a time, the blend curves of a transition and the
+// block numbers of a map-set row. A light set's id is also the hour at which it becomes
+// current. Any thread (no state).
+#pragma once
+#include "FieldWorldTimerManager.h"
+
+#include <cstdint>
+
+namespace vireo::field {
+
+struct StreamScheduleEntry {
+    // 0 light-set id (its start hour); 1, 2 transition start hour and minute (a shutter's
+    // block: its length in minutes and seconds); 3, 4 transition end; 5 blend curve.
+    std::int8_t values[6] = {-1, -1, -1, -1, -1, -1};
+    std::int32_t lightSet() const { return values[0]; }
+    std::int32_t curve() const { return values[5]; }
+};
+
+constexpr std::int32_t kStreamScheduleMaxEntries = 8;
+
+// Bit 0 of the record's first word: the default schedule.
+inline bool streamScheduleIsDefault(const std::uint32_t* words) { return (words[0] & 1u) != 0; }
+// The entries of a packed record of wordCount words: the count from bits 1-4, each entry 31
+// bits (widths 5, 5, 6, 5, 6, 4), entry 0 from bit 5 of word 0, entry n from bit 4 of word n,
+// both running into bits 0-3 of the next word. A count above eight uses eight, and a record
+// too short for its count uses the entries it holds; both with one report naming the schedule.
+std::int32_t unpackStreamSchedule(const std::uint32_t* words, std::int32_t wordCount, const char* scheduleName,
+                                  StreamScheduleEntry out[kStreamScheduleMaxEntries]);
+// The entry current at the time: the first i whose following entry (modulo count) starts later
+// in the day (whole seconds), else the last; -1 for a count of 0 or less.
+std::int32_t findStreamScheduleIndex(const StreamScheduleEntry* entries, std::int32_t count, WorldTime time);
+// The blend of the transition's progress v (0..1): curves 1 and 5 smooth (3v^2 - 2v^3),
+// curve 2 a step just past 0.01, others v itself.
+float streamBlendValue(std::int32_t curve, float v);
+// A map-set row's block column: the block (0 for a skipped column) and whether the map set
+// lists it with a non-negative number; numbers of 1000 and more, or below -999, carry a
+// marker of 1000 that is taken off first.
+std::int32_t mapSetColumnBlock(std::int32_t column, bool* listed);
+
+}  // namespace vireo::field
