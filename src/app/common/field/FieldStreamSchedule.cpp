@@ -50,6 +50,58 @@ std::int32_t findStreamScheduleIndex(const StreamScheduleEntry* entries, std::in
     return count - 1;
 }
 
+void fixStreamScheduleWindows(StreamScheduleEntry* entries, std::int32_t count, const char* scheduleName) {
+    if (entries == nullptr || count <= 1) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int8_t* v = entries[i].values;
+        if (v[1] != v[3] || v[2] != v[4]) continue;
+        v[4] = std::int8_t(v[4] + 1);
+        debugPrintf("Stream : スケジュール<%s>の補完時間が不正　\n", scheduleName ? scheduleName : "");
+    }
+}
+
+WorldTime streamMoveDays(WorldTime time, std::int32_t days) {
+    const std::int64_t day = std::int64_t(WorldTime::getDay(time)) + days;
+    return WorldTime::fromDayHourMinuteSecond(std::uint32_t(day < 0 ? 0 : day), WorldTime::getHour(time),
+                                              WorldTime::getMinute(time), std::int32_t(WorldTime::getSecond(time)));
+}
+
+namespace {
+WorldTime onDayOf(WorldTime day, std::int32_t hour, std::int32_t minute) {
+    return WorldTime::fromDayHourMinuteSecond(WorldTime::getDay(day), std::uint32_t(hour), std::uint32_t(minute), 0);
+}
+}  // namespace
+
+StreamWindow computeStreamWindow(const StreamScheduleEntry* entries, std::int32_t count, std::int32_t current,
+                                 std::int32_t hour, WorldTime from, bool scheduledStart) {
+    StreamWindow w;
+    w.start = from;
+    WorldTime target = onDayOf(from, hour, 0);
+    if (target.ticks < from.ticks) target = streamMoveDays(target, 1);
+    w.end = target;
+    if (entries == nullptr || current < 0 || current >= count) return w;
+    const std::int8_t* v = entries[current].values;
+    WorldTime s = onDayOf(target, v[1], v[2]);
+    if (s.ticks > target.ticks) s = streamMoveDays(s, -1);
+    if (w.start.ticks < s.ticks || scheduledStart) w.start = s;
+    WorldTime e = onDayOf(target, v[3], v[4]);
+    if (w.end.ticks > e.ticks) {
+        w.end = e;
+    } else if (w.end.ticks < e.ticks) {
+        e = streamMoveDays(e, -1);
+        if (w.end.ticks > e.ticks) w.end = e;
+    }
+    if (w.end.ticks < w.start.ticks) w.end = streamMoveDays(w.end, 1);
+    w.curve = v[5];
+    return w;
+}
+
+float streamWindowProgress(const StreamWindow& window, WorldTime now) {
+    if (window.end.ticks <= window.start.ticks) return 1.0f;
+    const double v = double(now.ticks - window.start.ticks) / double(window.end.ticks - window.start.ticks);
+    return v < 0.0 ? 0.0f : v > 1.0 ? 1.0f : float(v);
+}
+
 float streamBlendValue(std::int32_t curve, float v) {
     if (v < 0.0f) v = 0.0f;
     if (v > 1.0f) v = 1.0f;

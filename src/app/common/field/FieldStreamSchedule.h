@@ -30,6 +30,27 @@ std::int32_t unpackStreamSchedule(const std::uint32_t* words, std::int32_t wordC
 // The entry current at the time: the first i whose following entry (modulo count) starts later
 // in the day (whole seconds), else the last; -1 for a count of 0 or less.
 std::int32_t findStreamScheduleIndex(const StreamScheduleEntry* entries, std::int32_t count, WorldTime time);
+// A schedule of more than one entry whose transition starts where it ends gets one minute more
+// on its end, with one report naming the schedule per entry so fixed.
+void fixStreamScheduleWindows(StreamScheduleEntry* entries, std::int32_t count, const char* scheduleName);
+
+// A transition window and the curve blending through it.
+struct StreamWindow {
+    WorldTime start;
+    WorldTime end;
+    std::int32_t curve = 0;
+};
+// The window of the current entry toward the set of the hour, seen from a time: it ends at the
+// next time of that hour (or at the entry's transition end when earlier) and starts at from, or
+// at the entry's transition start when later (always with scheduledStart). Without a current
+// entry (-1) it runs from from to the hour, linear.
+StreamWindow computeStreamWindow(const StreamScheduleEntry* entries, std::int32_t count, std::int32_t current,
+                                 std::int32_t hour, WorldTime from, bool scheduledStart);
+// The progress through the window at now: 1 when the window is empty, else clamped to 0..1.
+float streamWindowProgress(const StreamWindow& window, WorldTime now);
+// The time moved whole days (its hour, minute and second kept).
+WorldTime streamMoveDays(WorldTime time, std::int32_t days);
+
 // The blend of the transition's progress v (0..1): curves 1 and 5 smooth (3v^2 - 2v^3),
 // curve 2 a step just past 0.01, others v itself.
 float streamBlendValue(std::int32_t curve, float v);

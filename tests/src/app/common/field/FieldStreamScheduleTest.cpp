@@ -95,6 +95,68 @@ TEST_F(FieldStreamScheduleTest, BlendCurves) {
     EXPECT_FLOAT_EQ(0.5f, streamBlendValue(1, half));
 }
 
+WorldTime at(std::uint32_t day, std::uint32_t hour, std::uint32_t minute) {
+    return WorldTime::fromDayHourMinuteSecond(day, hour, minute, 0);
+}
+
+TEST_F(FieldStreamScheduleTest, TransitionWindowsFromTheCurrentEntry) {
+    StreamScheduleEntry entries[kStreamScheduleMaxEntries];
+    const std::vector<std::uint32_t> words = PackStreamSchedule(
+        {{0, 7, 0, 8, 0, 2}, {8, 17, 0, 18, 0, 1}, {18, 23, 30, 0, 0, 5}, {20, 19, 0, 19, 30, 0}}, false);
+    ASSERT_EQ(4, unpackStreamSchedule(words.data(), std::int32_t(words.size()), "sch_w", entries));
+    struct Case {
+        const char* what;
+        std::int32_t current, hour;
+        WorldTime from;
+        bool scheduledStart;
+        WorldTime start, end;
+        std::int32_t curve;
+    };
+    const Case cases[] = {
+        {"ahead of the window", 1, 18, at(1, 12, 0), false, at(1, 17, 0), at(1, 18, 0), 1},
+        {"inside it", 1, 18, at(1, 17, 20), false, at(1, 17, 20), at(1, 18, 0), 1},
+        {"inside it, scheduled start", 1, 18, at(1, 17, 20), true, at(1, 17, 0), at(1, 18, 0), 1},
+        {"across midnight", 2, 0, at(1, 20, 0), false, at(1, 23, 30), at(2, 0, 0), 5},
+        {"an end before the hour", 3, 0, at(1, 12, 0), false, at(1, 19, 0), at(1, 19, 30), 0},
+        {"no current entry", -1, 18, at(1, 12, 0), false, at(1, 12, 0), at(1, 18, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StreamWindow w = computeStreamWindow(entries, 4, c.current, c.hour, c.from, c.scheduledStart);
+        EXPECT_EQ(c.start.ticks, w.start.ticks);
+        EXPECT_EQ(c.end.ticks, w.end.ticks);
+        EXPECT_EQ(c.curve, w.curve);
+    }
+    // A 17:00-18:00 transition: smooth 0.5 at 17:30; the step curve is full just after 17:00.
+    const StreamWindow w = computeStreamWindow(entries, 4, 1, 18, at(1, 12, 0), false);
+    EXPECT_FLOAT_EQ(0.5f, streamBlendValue(w.curve, streamWindowProgress(w, at(1, 17, 30))));
+    EXPECT_FLOAT_EQ(1.0f, streamBlendValue(2, streamWindowProgress(w, at(1, 17, 1))));
+    EXPECT_FLOAT_EQ(0.0f, streamWindowProgress(w, at(1, 16, 0)));
+    EXPECT_FLOAT_EQ(1.0f, streamWindowProgress(w, at(1, 19, 0)));
+    EXPECT_FLOAT_EQ(1.0f, streamWindowProgress(StreamWindow{at(1, 5, 0), at(1, 5, 0), 1}, at(1, 4, 0)));
+}
+
+TEST_F(FieldStreamScheduleTest, WindowsThatStartWhereTheyEndGetAMinute) {
+    const std::vector<std::uint32_t> words =
+        PackStreamSchedule({{0, 7, 0, 7, 0, 1}, {12, 17, 0, 18, 0, 1}}, false);
+    StreamScheduleEntry entries[kStreamScheduleMaxEntries];
+    ASSERT_EQ(2, unpackStreamSchedule(words.data(), std::int32_t(words.size()), "sch_eq", entries));
+    fixStreamScheduleWindows(entries, 2, "sch_eq");
+    EXPECT_EQ(1, entries[0].values[4]);
+    EXPECT_EQ(0, entries[1].values[4]);
+    // One entry has no transition to fix.
+    StreamScheduleEntry one[kStreamScheduleMaxEntries];
+    unpackStreamSchedule(PackStreamSchedule({{0, 7, 0, 7, 0, 1}}, false).data(), 2, "sch_1", one);
+    fixStreamScheduleWindows(one, 1, "sch_1");
+    EXPECT_EQ(0, one[0].values[4]);
+}
+
+TEST_F(FieldStreamScheduleTest, DaysMoveKeepingTheTimeOfDay) {
+    EXPECT_EQ(at(6, 17, 30).ticks, streamMoveDays(at(5, 17, 30), 1).ticks);
+    EXPECT_EQ(at(4, 17, 30).ticks, streamMoveDays(at(5, 17, 30), -1).ticks);
+    EXPECT_EQ(at(0, 3, 0).ticks, streamMoveDays(at(0, 3, 0), -1).ticks);  // no day before day 0
+}
+
 TEST_F(FieldStreamScheduleTest, MapSetColumnsCarryTheThousandMarker) {
     struct Case {
         std::int32_t column, block;
