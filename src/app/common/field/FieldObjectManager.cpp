@@ -89,9 +89,9 @@ void FieldObjectManager::resumeObjects(std::int32_t) {
 
 void FieldObjectManager::setUpManagers() {
     timerSchedules_.createSchedulers();
-    relativeTimers_.stopAll();
     downEffect_.orbs().clearOrbs();
     downEffect_.clearDownEffect();
+    relativeTimers_.stopAll();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {

@@ -1,7 +1,11 @@
 // The down effect and the recovery orbs over a recording effects-and-sounds double: the down
 // effect follows the player controller's state 2, orbs arrive after 2.0 s of frame time however
 // the frames are cut and add their GP once, clearing releases them; the down flag's section.
+#include "FieldApiFixture.h"
+
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -161,6 +165,47 @@ TEST_F(FieldHalcyraDownEffectManagerTest, TheDownFlagSectionIsBigEndianAndShortS
     EXPECT_FALSE(back.readSuspendBytes(three.data(), 3));
     EXPECT_EQ(0u, back.down());
     EXPECT_FALSE(back.readSuspendBytes(nullptr, 0));
+}
+
+// The field object manager owns the manager: the field API reaches it, each frame steps the
+// down effect and the orbs, and the field's set-up clears them.
+class FieldDownEffectInFieldTest : public FieldApiTest {
+protected:
+    void SetUp() override {
+        FieldApiTest::SetUp();
+        setFieldDownEffectServices(&services_);
+    }
+    void TearDown() override {
+        FieldApiTest::TearDown();
+        setFieldDownEffectServices(nullptr);
+    }
+    Services services_;
+};
+
+TEST_F(FieldDownEffectInFieldTest, TheFieldStepsClearsAndReachesTheManager) {
+    FieldHalcyraDownEffectManager& m = objects_->downEffect();
+    m.setDown(1);
+    services_.state = 2;
+    EXPECT_TRUE(api::IsDownShown());
+    api::SetDownTarget(9);
+    objects_->updateManagers(5000);
+    EXPECT_EQ("actor 2097154 vfcf701fb596dab 9", services_.log.back());
+
+    const std::int32_t id = m.orbs().startRecoveryOrb(40, 3, 12);
+    for (int i = 0; i < 120; ++i) objects_->updateManagers(5001);
+    EXPECT_TRUE(m.orbs().isOrbFinished(id));
+    EXPECT_EQ(12, services_.gp);
+
+    m.orbs().startRecoveryOrb(40, 3, 4);
+    api::ClearRecoveryOrbs();
+    EXPECT_EQ(16, services_.gp);
+    EXPECT_EQ(0, m.orbs().count());
+
+    m.orbs().startRecoveryOrb(40, 3, 1);
+    objects_->setUpManagers();
+    EXPECT_EQ(0, m.orbs().count());
+    EXPECT_EQ(-1, m.downEffect());
+    EXPECT_EQ(17, services_.gp);
 }
 
 }  // namespace
