@@ -96,6 +96,20 @@ StreamWindow computeStreamWindow(const StreamScheduleEntry* entries, std::int32_
     return w;
 }
 
+bool shutterStreamWindow(const StreamScheduleEntry* entries, std::int32_t count, bool slot0, WorldTime now,
+                         StreamWindow* out) {
+    if (entries == nullptr || count != 2 || out == nullptr) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "Stream : a shutter drives a schedule of %d entries; only two can follow it", count);
+        return false;
+    }
+    const std::int8_t* v = entries[slot0 ? 0 : 1].values;
+    out->start = now;
+    out->end = WorldTime(now.ticks + (std::int64_t(v[1]) * 60 + v[2]) * WorldTime::kTicksPerSecond);
+    out->curve = v[5];
+    return true;
+}
+
 float streamWindowProgress(const StreamWindow& window, WorldTime now) {
     if (window.end.ticks <= window.start.ticks) return 1.0f;
     const double v = double(now.ticks - window.start.ticks) / double(window.end.ticks - window.start.ticks);

@@ -48,6 +48,23 @@ StreamWindow computeStreamWindow(const StreamScheduleEntry* entries, std::int32_
                                  std::int32_t hour, WorldTime from, bool scheduledStart);
 // The progress through the window at now: 1 when the window is empty, else clamped to 0..1.
 float streamWindowProgress(const StreamWindow& window, WorldTime now);
+// A shutter-driven block's window: entry 0 when the light set asked for is slot 0's, else entry
+// 1; it starts now and lasts the entry's minutes (value 1) and seconds (value 2). Only
+// two-entry schedules follow a shutter: false (reported) for any other count.
+bool shutterStreamWindow(const StreamScheduleEntry* entries, std::int32_t count, bool slot0, WorldTime now,
+                         StreamWindow* out);
+// The frame ticks added to the clock for curve 5 after an instant shutter switch: past any window.
+constexpr std::int64_t kStreamInstantElapsed = 300000000;
+// The blend time of a stream: the clock, plus the elapsed frame ticks for curve 5.
+inline WorldTime streamBlendNow(WorldTime clock, std::int32_t curve, std::int64_t elapsed) {
+    return curve == 5 ? WorldTime(clock.ticks + elapsed) : clock;
+}
+// The weight the renderer gets for a block: 0 for a schedule of at most one entry, else the
+// blend value (inverted when asked).
+inline float streamRendererWeight(std::int32_t count, float value, bool invert) {
+    return count <= 1 ? 0.0f : invert ? 1.0f - value : value;
+}
+
 // The time moved whole days (its hour, minute and second kept).
 WorldTime streamMoveDays(WorldTime time, std::int32_t days);
 

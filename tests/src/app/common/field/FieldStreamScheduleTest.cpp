@@ -151,6 +151,31 @@ TEST_F(FieldStreamScheduleTest, WindowsThatStartWhereTheyEndGetAMinute) {
     EXPECT_EQ(0, one[0].values[4]);
 }
 
+TEST_F(FieldStreamScheduleTest, ShutterWindowsAndRendererWeights) {
+    StreamScheduleEntry entries[kStreamScheduleMaxEntries];
+    const std::vector<std::uint32_t> words = PackStreamSchedule({{0, 1, 30, 0, 0, 5}, {12, 0, 45, 0, 0, 1}}, false);
+    ASSERT_EQ(2, unpackStreamSchedule(words.data(), std::int32_t(words.size()), "sch_sh", entries));
+    const WorldTime now = at(3, 10, 0);
+    StreamWindow w;
+    ASSERT_TRUE(shutterStreamWindow(entries, 2, true, now, &w));
+    EXPECT_EQ(now.ticks, w.start.ticks);
+    EXPECT_EQ(now.ticks + 90 * WorldTime::kTicksPerSecond, w.end.ticks);
+    EXPECT_EQ(5, w.curve);
+    // Switched with instant set, curve 5 runs on the elapsed frame ticks and is done at once;
+    // without it the switch has just begun.
+    EXPECT_FLOAT_EQ(1.0f, streamBlendValue(5, streamWindowProgress(w, streamBlendNow(now, 5, kStreamInstantElapsed))));
+    EXPECT_FLOAT_EQ(0.0f, streamBlendValue(5, streamWindowProgress(w, streamBlendNow(now, 5, 0))));
+    EXPECT_EQ(now.ticks, streamBlendNow(now, 1, kStreamInstantElapsed).ticks);
+    ASSERT_TRUE(shutterStreamWindow(entries, 2, false, now, &w));
+    EXPECT_EQ(now.ticks + 45 * WorldTime::kTicksPerSecond, w.end.ticks);
+    EXPECT_EQ(1, w.curve);
+    for (std::int32_t count : {1, 3, 0}) EXPECT_FALSE(shutterStreamWindow(entries, count, true, now, &w)) << count;
+
+    EXPECT_FLOAT_EQ(0.0f, streamRendererWeight(1, 0.7f, false));  // one entry: weight 0
+    EXPECT_FLOAT_EQ(0.7f, streamRendererWeight(2, 0.7f, false));
+    EXPECT_NEAR(0.3f, streamRendererWeight(3, 0.7f, true), 1e-6f);
+}
+
 TEST_F(FieldStreamScheduleTest, DaysMoveKeepingTheTimeOfDay) {
     EXPECT_EQ(at(6, 17, 30).ticks, streamMoveDays(at(5, 17, 30), 1).ticks);
     EXPECT_EQ(at(4, 17, 30).ticks, streamMoveDays(at(5, 17, 30), -1).ticks);
