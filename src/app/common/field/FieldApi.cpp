@@ -1,5 +1,6 @@
 #include "FieldApi.h"
 
+#include <app/common/field/FieldGalloonManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 
 #include <atomic>
@@ -27,10 +28,15 @@ bool IsMessageWindowOpen() {
 }
 
 std::int32_t GetGameCycle() {
+    if (const FieldGalloonManager* record = FieldGalloonManager::live()) return record->counter();
     return gGameCycle.load();
 }
 
 void SetGameCycle(std::int32_t cycle) {
+    if (FieldGalloonManager* record = FieldGalloonManager::live()) {
+        record->setCounter(cycle);
+        return;
+    }
     gGameCycle.store(cycle);
 }
 

@@ -16,8 +16,8 @@ void SetWorldTime(Gf::WorldTime time);
 std::int32_t GetRecordTally();
 // Whether a field message window is open; no message window exists yet: false.
 bool IsMessageWindowOpen();
-// The play-through cycle number (1 on the first play-through): the one the game stores at
-// start and on loading a save, 1 before; any thread.
+// The mount record's counter (the play-through cycle number scripts keep there); without a
+// live mount record a value of its own, 1 at first. Any thread.
 std::int32_t GetGameCycle();
 void SetGameCycle(std::int32_t cycle);
 

@@ -186,17 +186,17 @@ void ResetMountActivator() {
     sayAbsentOnce("the mount activator");
 }
 
-void SetDownTarget(std::int32_t) {
-    sayAbsentOnce("the down-effect manager");
+void SetDownTarget(std::int32_t actorHandle) {
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->downEffect().setDownTarget(actorHandle);
 }
 
 bool IsDownShown() {
-    sayAbsentOnce("the down-effect manager");
-    return false;
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects != nullptr && objects->downEffect().isDownShown();
 }
 
 void ClearRecoveryOrbs() {
-    sayAbsentOnce("the down-effect manager");
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->downEffect().orbs().clearOrbs();
 }
 
 void ClearFieldEffectSchedules() {

@@ -50,6 +50,7 @@ std::int32_t LogPartyEquipment();
 // False for the all-zero name; the quest manager is not built yet, so false.
 bool IsQuestItemWanted(const FixedName& item);
 void ResetMountActivator();
+// The field object manager's down effect and recovery orbs (nothing, false without it).
 void SetDownTarget(std::int32_t actorHandle);
 bool IsDownShown();
 void ClearRecoveryOrbs();

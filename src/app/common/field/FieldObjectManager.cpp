@@ -89,11 +89,15 @@ void FieldObjectManager::resumeObjects(std::int32_t) {
 
 void FieldObjectManager::setUpManagers() {
     timerSchedules_.createSchedulers();
+    downEffect_.orbs().clearOrbs();
+    downEffect_.clearDownEffect();
     relativeTimers_.stopAll();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     relativeTimers_.update(frameTicks);
+    downEffect_.updateDown();
+    downEffect_.orbs().updateOrbs(frameTicks);
     const std::uint32_t ticks = frameTicks <= 0 ? 0u : frameTicks > 0xFFFFFFFF ? 0xFFFFFFFFu : std::uint32_t(frameTicks);
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);

@@ -9,6 +9,8 @@
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
+#include <app/common/field/FieldGalloonManager.h>
+#include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldLifeDurationManager.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/field/FieldObjectActivator.h>
@@ -101,8 +103,10 @@ public:
     FieldNpcSeManager& npcSounds() { return npcSounds_; }
     FieldBGMBattleManager& bgmBattle() { return bgmBattle_; }
     FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
-    // The field is set up: the world-clock schedulers are made anew against the clock's time
-    // and every relative timer is stopped.
+    FieldGalloonManager& galloon() { return galloon_; }
+    FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
+    // The field is set up: the world-clock schedulers are made anew against the clock's time,
+    // every relative timer is stopped and the down effect and recovery orbs are cleared.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -127,6 +131,8 @@ private:
     FieldNpcSeManager npcSounds_;
     FieldBGMBattleManager bgmBattle_{bgmPriority_};
     FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
+    FieldGalloonManager galloon_;
+    FieldHalcyraDownEffectManager downEffect_;
 };
 
 }  // namespace vireo::field

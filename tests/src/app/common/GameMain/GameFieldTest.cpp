@@ -4,6 +4,7 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
@@ -221,6 +222,31 @@ TEST_F(GameFieldTest, TheFieldsZoneSetUpMakesTheManagersSchedulers) {
     EXPECT_TRUE(zone.fieldZoneSetUpDone());
     EXPECT_NE(nullptr, objects->timerSchedules().charaEffect());
     EXPECT_NE(nullptr, objects->timerSchedules().trainEffect());
+    stopGameField(&zones);
+}
+
+// The running game plays the recovery orbs through the effect API: the start and travelling
+// effects at the object's node (category 6, flags 128); without an effect manager the travel
+// does not play and the orb is finished at once, and leaves at the next field frame.
+TEST_F(GameFieldTest, RecoveryOrbsPlayThroughTheGamesEffects) {
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    ASSERT_NE(nullptr, objects);
+    effect::testing::takePlayedEffects();
+    field::RecoveryOrbList& orbs = objects->downEffect().orbs();
+    const std::int32_t id = orbs.startRecoveryOrb(-1, 0);
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(2u, played.size());
+    EXPECT_STREQ("c_regp_01", played[0].resourceName.c_str());
+    EXPECT_STREQ("c_regp_02", played[1].resourceName.c_str());
+    for (const auto& p : played) {
+        EXPECT_EQ(6, p.category);
+        EXPECT_EQ(128u, p.flags);
+    }
+    EXPECT_TRUE(orbs.isOrbFinished(id));
+    objects->updateManagers(5000);
+    EXPECT_EQ(0, orbs.count());
     stopGameField(&zones);
 }
 
