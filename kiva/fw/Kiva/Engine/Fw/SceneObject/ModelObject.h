@@ -208,6 +208,9 @@ public:
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
     void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
+    // The mesh groups the owner wants shown (all ones at first); kept with the model.
+    void SetMeshGroupMask(std::int32_t mask) { meshGroupMask_ = mask; }
+    std::int32_t GetMeshGroupMask() const { return meshGroupMask_; }
     std::uint8_t GetStateFlags() const { return stateFlags_; }
     std::uint8_t GetControlFlags() const { return controlFlags_; }
     void SetPhysicsHooksEnabled(bool on);
