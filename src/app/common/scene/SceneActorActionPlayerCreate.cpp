@@ -192,6 +192,28 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     bindEngineActor(actor);
     ownsEngineActor_ = true;
     setEngineActorUserData(true);
+    if (auto* kiva = dynamic_cast<SceneKivaActor*>(actor)) {
+        kiva->setPhysicsFirstHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            physicsFirstHook(a, t);
+            return 0;
+        });
+        kiva->setPhysicsSecondHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            physicsSecondHook(a, t);
+            return 0;
+        });
+        kiva->setPhysicsWaitHook([](SceneKivaActor* a, std::int32_t*) -> std::int32_t {
+            physicsWaitHook(a);
+            return 0;
+        });
+        kiva->setTransformUpdatedHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            transformUpdatedHook(a, t);
+            return 0;
+        });
+        kiva->setAttachmentHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            attachmentHook(a, t);
+            return 0;
+        });
+    }
     actor->CreateModel(modelResource, physics, true);
     RD::World* physicsWorld = Scene::physicsWorld();
     createIkRaycasts_(physicsWorld);
@@ -412,6 +434,12 @@ void SceneActorActionPlayer::releaseActor() {
 
 void SceneActorActionPlayer::unbindEngineActor_() {
     Actor* actor = engineActor_;
+    // The wait and attachment hooks stay: they answer nothing once the user data is gone.
+    if (auto* kiva = dynamic_cast<SceneKivaActor*>(actor)) {
+        kiva->setPhysicsFirstHook(nullptr);
+        kiva->setPhysicsSecondHook(nullptr);
+        kiva->setTransformUpdatedHook(nullptr);
+    }
     setProxyBodyUserData(false);
     setEngineActorUserData(false);
     const ActionPlayerServices& services = actionPlayerServices();
