@@ -307,7 +307,7 @@ TEST_F(SkinnedCreateTest, TheCharacterEngineActorIsTheGamesActorWithItsEarlyTask
     EXPECT_EQ(50, actor->drawSetting65()) << "no movable floor without an owner";
     EXPECT_EQ(actor->FindJointExact("body_center"), actor->centreJoint());
     EXPECT_GE(actor->centreJoint(), 0);
-    EXPECT_FALSE(actor->IsPhysicsStepEnabled()) << "no second hook yet";
+    EXPECT_TRUE(actor->IsPhysicsStepEnabled()) << "the player installed its second hook";
     // The drawable showed its one group 0: the model keeps groups 0 and 1, never 2, and the
     // drawable still shows the group it has.
     DwR::DrawableObject* drawable = actor->GetModelObject()->GetDrawable();
