@@ -206,12 +206,15 @@ void BoundSeTable::disableSeBinding() {
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,9 +237,32 @@ FixedName nameOf(const SO::Actor& actor) {
     return FixedName::fromText(text);
 }
 
+// One line at level 2, cut to 1,022 characters and ended with a newline.
+void logFixedMemory(const char* text) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "%.1022s\n", text);
+    Varn::Kiva::Engine::EngineLog(line, 2);
+}
+
 [[noreturn]] void stopInOrder(const char* what) {
     debugPrintf("[SceneKivaActor] %s\n", what);
     std::abort();
+}
+void freeLayoutBlock(void* block) { Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Free(block); }
+
+// Models take their fixed memory from the layout space first, the default space second.
+void* actorFixedMemory(std::size_t size, const Mem::AllocTag& tag, SO::ModelObject::FixedBlockFree* free) {
+    if (void* block = Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Allocate(size, tag)) {
+        *free = &freeLayoutBlock;
+        return block;
+    }
+    *free = nullptr;
+    if (void* block = Mem::GetGlobalSpace()->Allocate(size, tag)) {
+        logFixedMemory("\xE2\x86\x91[Actor-Fixed] Don't worry lay memory fail, You got memory from default space");
+        return block;
+    }
+    logFixedMemory("[Actor-Fixed] You can't get memory");
+    stopInOrder("no memory for a model");
 }
 }  // namespace
 
@@ -396,11 +422,13 @@ bool SceneKivaActor::boundSeAttachPointPosition(std::int32_t index, float out[4]
 SceneKivaActorContainer::SceneKivaActorContainer(IWorld* world) : ActorContainer(world) {
     ReserveActors(kReservedActors);
     gContainer = this;
-    detail::logAbsentOnce("the model-memory fallback from the layout space");
+    SO::ModelObject::SetFixedMemoryAllocator(&actorFixedMemory);
 }
 
 SceneKivaActorContainer::~SceneKivaActorContainer() {
-    if (gContainer == this) gContainer = nullptr;
+    if (gContainer != this) return;
+    gContainer = nullptr;
+    if (SO::ModelObject::GetFixedMemoryAllocator() == &actorFixedMemory) SO::ModelObject::SetFixedMemoryAllocator(nullptr);
 }
 
 SceneKivaActorContainer* SceneKivaActorContainer::instance() { return gContainer; }

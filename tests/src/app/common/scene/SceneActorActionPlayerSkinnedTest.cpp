@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
@@ -403,6 +404,38 @@ TEST_F(SkinnedCreateTest, TheFirstListedBackgroundBecomesTheSpecialOneUntilItGoe
     EXPECT_EQ(again, SceneKivaActor::specialBackground());
     container->DestroyActor(again);
     container->DestroyActor(other);
+}
+
+std::vector<std::string> gLogLines;
+int capture(const char* text, int level) {
+    if (level == 2) gLogLines.emplace_back(text);
+    return 0;
+}
+
+TEST_F(SkinnedCreateTest, ModelMemoryComesFromTheLayoutSpaceAndFallsBackToTheDefaultOneWithAMessage) {
+    namespace Lay = Eng::Lay::Calyra;
+    const std::string fallback =
+        "\xE2\x86\x91[Actor-Fixed] Don't worry lay memory fail, You got memory from default space\n";
+    Eng::engineLogCallback = &capture;
+    // No layout space bound: the default space serves the model, with the message.
+    Lay::LayMemorySpace::ReleaseAll();
+    gLogLines.clear();
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    ASSERT_NE(nullptr, player_->getEngineActor()->GetModelObject()->GetDrawable());
+    EXPECT_EQ(1, std::count(gLogLines.begin(), gLogLines.end(), fallback));
+    player_->releaseActor();
+    // With the layout space the model takes its memory there, silently, and gives it back.
+    ASSERT_TRUE(Lay::LayMemorySpace::Initialize(Mem::GetGlobalSpace(), 4));
+    const auto before = Lay::LayMemorySpace::GetStatistics();
+    gLogLines.clear();
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    ASSERT_NE(nullptr, player_->getEngineActor()->GetModelObject()->GetDrawable());
+    EXPECT_EQ(0, std::count(gLogLines.begin(), gLogLines.end(), fallback));
+    EXPECT_GT(Lay::LayMemorySpace::GetStatistics().caller.liveBytes, before.caller.liveBytes);
+    player_->releaseActor();
+    EXPECT_EQ(before.caller.liveBytes, Lay::LayMemorySpace::GetStatistics().caller.liveBytes);
+    Lay::LayMemorySpace::ReleaseAll();
+    Eng::engineLogCallback = &quiet;
 }
 
 }  // namespace
