@@ -385,6 +385,18 @@ void SceneKivaActor::UpdateBefore(std::int32_t* ticks) {
     if (SO::Controllers::ScheduleController* schedule = GetScheduleController()) schedule->Update(ticks);
 }
 
+std::uintptr_t SceneKivaActor::requestResource(std::uint32_t tag, const char* name) {
+    if (GetKind() == kKindBackground) {
+        if (tag != tagOf("btm\0") && tag != tagOf("bcm\0") && tag != tagOf("sniv")) return 0;
+        // The data sheet's layout manager does not hand out layout instances by name yet.
+        detail::logAbsentOnce("the background layout instance's resource request");
+        return 0;
+    }
+    detail::logAbsentOnce("the resource manager's request from an engine actor");
+    setLastRequestName(name);
+    return 0;
+}
+
 void SceneKivaActor::setLastRequestName(const char* name) {
     std::memset(lastRequestName_, 0, sizeof lastRequestName_);
     if (name) std::strncpy(lastRequestName_, name, sizeof lastRequestName_ - 1);

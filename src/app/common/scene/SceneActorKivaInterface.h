@@ -152,6 +152,15 @@ public:
     void setModelOptionBit(bool on) { modelOptionBit_ = on; }
     bool modelOptionBit() const { return modelOptionBit_; }
 
+    // A resource the actor's model needs (four-character tag, 16-byte name). A background
+    // actor asks its layout instance for "btm", "bcm" and "sniv" only; any other actor asks
+    // the resource manager and remembers the name. 0 when nothing answers.
+    std::uintptr_t requestResource(std::uint32_t tag, const char* name);
+    static constexpr std::uint32_t tagOf(const char (&text)[5]) {
+        return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+               std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+    }
+    const char* lastRequestName() const { return lastRequestName_; }
     // Remembered for the sound-binding reports (15 characters).
     void setLastRequestName(const char* name);
     bool modelReady() const { return modelReady_ != 0; }

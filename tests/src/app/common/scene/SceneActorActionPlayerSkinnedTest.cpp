@@ -438,5 +438,21 @@ TEST_F(SkinnedCreateTest, ModelMemoryComesFromTheLayoutSpaceAndFallsBackToTheDef
     Eng::engineLogCallback = &quiet;
 }
 
+TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
+    auto* container = SceneKivaActorContainer::instance();
+    auto* bg = dynamic_cast<SceneKivaActor*>(container->CreateActor("lbg_100_00001", SceneKivaActor::kKindBackground));
+    auto* chara = dynamic_cast<SceneKivaActor*>(container->CreateActor("chara", SceneKivaActor::kKindCharacter));
+    ASSERT_TRUE(bg && chara);
+    const std::uint32_t tags[] = {SceneKivaActor::tagOf("btm\0"), SceneKivaActor::tagOf("bcm\0"),
+                                  SceneKivaActor::tagOf("sniv"), SceneKivaActor::tagOf("btmx"),
+                                  SceneKivaActor::tagOf("wrb\0")};
+    for (std::uint32_t tag : tags) EXPECT_EQ(0u, bg->requestResource(tag, "lbg_100_00001_long_name")) << tag;
+    EXPECT_STREQ("", bg->lastRequestName()) << "a background actor remembers no request";
+    EXPECT_EQ(0u, chara->requestResource(SceneKivaActor::tagOf("wrb\0"), "c012_a_very_long_name"));
+    EXPECT_STREQ("c012_a_very_lon", chara->lastRequestName()) << "the first 15 characters";
+    container->DestroyActor(bg);
+    container->DestroyActor(chara);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
