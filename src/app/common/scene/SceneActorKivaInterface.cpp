@@ -267,7 +267,7 @@ void* actorFixedMemory(std::size_t size, const Mem::AllocTag& tag, SO::ModelObje
 }  // namespace
 
 SceneKivaActor::SceneKivaActor(const char* name, std::int32_t kind, SceneKivaActorContainer* container)
-    : Actor(name, kind, container), boundSe_(this), kivaContainer_(container) {
+    : Actor(name, kind, container), boundSe_(this) {
     updateBeforeTask_.Set<&SceneKivaActor::UpdateBefore>(this, kUpdateBeforeRow, Varn::Kiva::Engine::Common::kSharedSlot,
                                                          "UPDATE_ACTOR_BEFORE_VIREO");
     CreateVfxActor();

@@ -185,7 +185,6 @@ private:
     Hook transformUpdatedHook_ = nullptr;
     Hook attachmentHook_ = nullptr;
     BoundSeTable boundSe_;
-    SceneKivaActorContainer* kivaContainer_;
     std::int32_t drawSetting65_ = 0;
     std::int32_t centreJoint_ = -1;
     bool mustCalculate_ = false;
