@@ -19,6 +19,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <cmath>
@@ -616,6 +617,13 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     ASSERT_NE(main, nullptr);
     ASSERT_NE(nullptr, main->getEngineActor());
     EXPECT_EQ(name("c012"), main->modelName());
+    // The scene and its API reach the main part's engine actor as the game's actor.
+    SceneKivaActor* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor());
+    ASSERT_NE(kiva, nullptr);
+    EXPECT_EQ(kiva, scene_->getKivaActor(owner_->handle()));
+    EXPECT_EQ(kiva, api::GetKivaActor(owner_->handle()));
+    EXPECT_EQ(kiva, api::GetActorPartKivaActor(owner_->handle(), 0));
+    EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(kiva));
     main->releaseActor();
 }
 
