@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/loader/ResourceManager.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 
 #include <atomic>
 
@@ -58,8 +59,7 @@ VireoWorld::VireoWorld() {
     drawLayerManager = layers;
     sceneRoot_ = new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.GameMain")) SG::DagNode();
     if (sceneRoot_) sceneRoot_->AddRef();
-    // The engine's container makes the actors of the game's characters.
-    actorContainer = new SO::ActorContainer(this);
+    actorContainer = new scene::SceneKivaActorContainer(this);
     if (gAbsentNoted.First())
         Varn::Kiva::Engine::EngineLog(
             "[VireoWorld] no physics collision world in this build: the world answers null for it\n", 2);

@@ -1,5 +1,8 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
+#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
 #include <app/common/scene/CameraVibrationManager.h>
@@ -526,8 +529,9 @@ std::int32_t Scene::removeObject(std::int32_t handle) {
 }
 
 SceneKivaActor* Scene::getKivaActor(std::int32_t handle) const {
-    if (findActor(handle)) logAbsentOnce("the engine actor of a scene actor");
-    return nullptr;
+    SceneActor* actor = findActor(handle);
+    SceneActorActionPlayer* main = actor && actor->actionController ? actor->actionController->mainPart : nullptr;
+    return main ? dynamic_cast<SceneKivaActor*>(main->getEngineActor()) : nullptr;
 }
 
 std::int32_t Scene::removeActorsWithKey(const FixedName& key, std::int32_t* count) {

@@ -14,6 +14,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
@@ -191,13 +192,43 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     bindEngineActor(actor);
     ownsEngineActor_ = true;
     setEngineActorUserData(true);
+    if (auto* kiva = dynamic_cast<SceneKivaActor*>(actor)) {
+        kiva->setPhysicsFirstHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            physicsFirstHook(a, t);
+            return 0;
+        });
+        kiva->setPhysicsSecondHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            physicsSecondHook(a, t);
+            return 0;
+        });
+        kiva->setPhysicsWaitHook([](SceneKivaActor* a, std::int32_t*) -> std::int32_t {
+            physicsWaitHook(a);
+            return 0;
+        });
+        kiva->setTransformUpdatedHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            transformUpdatedHook(a, t);
+            return 0;
+        });
+        kiva->setAttachmentHook([](SceneKivaActor* a, std::int32_t* t) -> std::int32_t {
+            attachmentHook(a, t);
+            return 0;
+        });
+    }
     actor->CreateModel(modelResource, physics, true);
     RD::World* physicsWorld = Scene::physicsWorld();
     createIkRaycasts_(physicsWorld);
-    // Draw setting 65 (50, or 0 for a movable floor) has no slot on the engine's actor yet.
-    detail::logAbsentOnce("the engine actor's draw setting 65");
+    auto* kiva = dynamic_cast<SceneKivaActor*>(actor);
+    // A movable floor draws in the ordinary rows.
+    if (kiva) kiva->setDrawSetting65(owner && owner->testFlagBit(28) ? 0 : 50);
 
     SO::ModelObject* object = actor->GetModelObject();
+    if (kiva && object) {
+        const std::int32_t centre = actor->FindJointExact("body_center");
+        if (centre >= 0) kiva->setCentreJoint(centre);
+        SceneActorActionPlayer* first = owner_ ? owner_->getPart(0) : nullptr;
+        auto* firstActor = first ? dynamic_cast<SceneKivaActor*>(first->getEngineActor()) : nullptr;
+        if (firstActor && firstActor != kiva) kiva->setModelOptionBit(firstActor->modelOptionBit());
+    }
     const std::uint32_t variation = field(row, kModelVariation);
     if (variation != 0) {
         if (variation < 6)
@@ -208,8 +239,10 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         meshGroupMaskA_ = static_cast<std::int32_t>((static_cast<std::uint32_t>(meshGroupMaskA_) & keep) | group);
         meshGroupMaskB_ = static_cast<std::int32_t>((static_cast<std::uint32_t>(meshGroupMaskB_) & keep) | group);
     }
-    if (field(row, kPhysicsMustCalc) != 0 || field(row, kNoSpuCompress16bit) == 0)
-        detail::logAbsentOnce("the model's must-calculate and 16-bit skinning flags");
+    if (kiva) {
+        kiva->setMustCalculate(field(row, kPhysicsMustCalc) != 0);
+        kiva->setCompress16Bit(field(row, kNoSpuCompress16bit) == 0);
+    }
 
     const bool skinned = object && actor->GetJointCount() > 0;
     setBehaviourBit(28, skinned, false);
@@ -401,6 +434,12 @@ void SceneActorActionPlayer::releaseActor() {
 
 void SceneActorActionPlayer::unbindEngineActor_() {
     Actor* actor = engineActor_;
+    // The wait and attachment hooks stay: they answer nothing once the user data is gone.
+    if (auto* kiva = dynamic_cast<SceneKivaActor*>(actor)) {
+        kiva->setPhysicsFirstHook(nullptr);
+        kiva->setPhysicsSecondHook(nullptr);
+        kiva->setTransformUpdatedHook(nullptr);
+    }
     setProxyBodyUserData(false);
     setEngineActorUserData(false);
     const ActionPlayerServices& services = actionPlayerServices();

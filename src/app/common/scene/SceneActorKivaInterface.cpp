@@ -201,3 +201,254 @@ void BoundSeTable::disableSeBinding() {
 }
 
 }  // namespace vireo::scene
+
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjects.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vireo::scene {
+
+namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+namespace DwR = Varn::Kiva::Engine::Dw::Renderer;
+namespace Mem = Varn::Kiva::Engine::Memory;
+
+namespace {
+SceneKivaActor* gSpecialBackground = nullptr;
+SceneKivaActorContainer* gContainer = nullptr;
+
+// The background maps whose actor other subsystems reach as the special one, in order.
+constexpr const char* kSpecialBackgrounds[] = {"lbg_460_00001", "lbg_460_00002", "lbg_461_00001", "lbg_462_00001"};
+
+FixedName nameOf(const SO::Actor& actor) {
+    char text[16] = {};
+    std::strncpy(text, actor.GetName(), 15);
+    return FixedName::fromText(text);
+}
+
+// One line at level 2, cut to 1,022 characters and ended with a newline.
+void logFixedMemory(const char* text) {
+    char line[1024];
+    std::snprintf(line, sizeof line, "%.1022s\n", text);
+    Varn::Kiva::Engine::EngineLog(line, 2);
+}
+
+[[noreturn]] void stopInOrder(const char* what) {
+    debugPrintf("[SceneKivaActor] %s\n", what);
+    std::abort();
+}
+void freeLayoutBlock(void* block) { Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Free(block); }
+
+// Models take their fixed memory from the layout space first, the default space second.
+void* actorFixedMemory(std::size_t size, const Mem::AllocTag& tag, SO::ModelObject::FixedBlockFree* free) {
+    if (void* block = Varn::Kiva::Engine::Lay::Calyra::LayMemorySpace::Allocate(size, tag)) {
+        *free = &freeLayoutBlock;
+        return block;
+    }
+    *free = nullptr;
+    if (void* block = Mem::GetGlobalSpace()->Allocate(size, tag)) {
+        logFixedMemory("\xE2\x86\x91[Actor-Fixed] Don't worry lay memory fail, You got memory from default space");
+        return block;
+    }
+    logFixedMemory("[Actor-Fixed] You can't get memory");
+    stopInOrder("no memory for a model");
+}
+}  // namespace
+
+SceneKivaActor::SceneKivaActor(const char* name, std::int32_t kind, SceneKivaActorContainer* container)
+    : Actor(name, kind, container), boundSe_(this) {
+    updateBeforeTask_.Set<&SceneKivaActor::UpdateBefore>(this, kUpdateBeforeRow, Varn::Kiva::Engine::Common::kSharedSlot,
+                                                         "UPDATE_ACTOR_BEFORE_VIREO");
+    CreateVfxActor();
+    CreateReferenceResource();
+    if (kind == kKindCharacter) {
+        CreateConstraintInfo();
+        CreateScheduleController();
+    } else if (kind == kKindBackground) {
+        CreateScheduleController();
+    }
+    if (hasUpdateBeforeTask()) SO::AddSceneTask(updateBeforeTask_);
+}
+
+SceneKivaActor::~SceneKivaActor() {
+    if (hasUpdateBeforeTask()) SO::UnlinkSceneTask(updateBeforeTask_);
+    if (isSpecialBackground_ && gSpecialBackground == this) gSpecialBackground = nullptr;
+    isSpecialBackground_ = 0;
+    // The field's shutter, clock, train and station managers hold no background names yet.
+    if (GetKind() == kKindBackground) detail::logAbsentOnce("the field managers' background bindings");
+    boundSe_.stopAllBoundSe();
+    updateBeforeTask_.Unlink();
+}
+
+SceneActor* SceneKivaActor::getOwnerSceneActor(SO::Actor* actor) {
+    if (!actor) return nullptr;
+    const auto* data = reinterpret_cast<const ActorUserData*>(actor->GetUserData());
+    if (!data || !data->player) return nullptr;
+    SceneActorActionController* controller = data->player->actionController();
+    return controller ? controller->owner : nullptr;
+}
+
+SceneKivaActor* SceneKivaActor::specialBackground() { return gSpecialBackground; }
+
+bool SceneKivaActor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {
+    const bool ok = Actor::CreateModel(root, withPhysics, withIK);
+    if (!ok) return ok;
+    SO::ModelObject* model = GetModelObject();
+    DwR::DrawableObject* drawable = model ? model->GetDrawable() : nullptr;
+    if (drawable) drawable->SetDrawableFlag(kDrawableFlags);
+    if (GetKind() == kKindCharacter) {
+        modelReady_ = 1;
+        // Group 1 shows and group 2 hides by default on every character.
+        const std::uint32_t current = drawable ? drawable->GetMeshGroupVisibility() : ~0u;
+        const std::uint32_t mask = (current & ~(1u << 2)) | (1u << 1);
+        if (model) model->SetMeshGroupMask(static_cast<std::int32_t>(mask));
+        if (drawable) drawable->SetMeshGroupVisibility(mask);
+    }
+    return ok;
+}
+
+void SceneKivaActor::DeleteModel() {
+    if (GetKind() == kKindCharacter) modelReady_ = 0;
+    Actor::DeleteModel();
+}
+
+void SceneKivaActor::OnModelCreated(DwR::DrawableObject* drawable) {
+    SceneActor* owner = getOwnerSceneActor(this);
+    if (owner && (owner->stateFlags & 0x800000u) != 0) {
+        if (drawable) drawable->layerIndex = kLayerInsertion;
+        api::SetObjectVisible(owner->handle(), false);
+        detail::logAbsentOnce("the field colour correction of insertion owners");
+        return;
+    }
+    if (GetKind() == kKindBackground) {
+        onBackgroundDrawable(drawable);
+        return;
+    }
+    if (GetKind() != kKindCharacter || !owner) return;
+    if (owner->resourceName == FixedName::fromText("f319")) SetUpdateLevelOffset(0);
+    if (!owner->isPlayer(true)) return;
+    // The player's colours come from its style equipment, which the database does not offer yet.
+    detail::logAbsentOnce("the player's style-equipment colour correction");
+}
+
+void SceneKivaActor::onBackgroundDrawable(DwR::DrawableObject* drawable) {
+    if (drawable) drawable->layerIndex = kLayerBg;
+    SetUpdateLevelOffset(kBackgroundRowOffset);
+    if (!gSpecialBackground) {
+        const FixedName name = nameOf(*this);
+        for (const char* special : kSpecialBackgrounds) {
+            if (name != FixedName::fromText(special)) continue;
+            gSpecialBackground = this;
+            isSpecialBackground_ = 1;
+            break;
+        }
+    }
+    detail::logAbsentOnce("the background drawable's wind record and the field managers' bindings");
+}
+
+void SceneKivaActor::OnUpdatePhysicsFirst(std::int32_t* ticks) {
+    if (physicsFirstHook_) physicsFirstHook_(this, ticks);
+}
+
+void SceneKivaActor::OnUpdatePhysicsSecondBegin(std::int32_t* ticks) {
+    if (physicsSecondHook_) physicsSecondHook_(this, ticks);
+}
+
+void SceneKivaActor::OnUpdatePhysicsSecondWait(std::int32_t* ticks) {
+    if (physicsWaitHook_) physicsWaitHook_(this, ticks);
+    boundSe_.updateBoundSePositions();
+}
+
+void SceneKivaActor::UpdateAttachment(std::int32_t* ticks) {
+    Actor::UpdateAttachment(ticks);
+    if (transformUpdatedHook_) transformUpdatedHook_(this, ticks);
+    boundSe_.purgeStoppedSe();
+}
+
+void SceneKivaActor::OnTransformUpdated(std::int32_t* ticks) {
+    if (attachmentHook_) attachmentHook_(this, ticks);
+}
+
+void SceneKivaActor::UpdateBefore(std::int32_t* ticks) {
+    if (!modelReady_) return;
+    if (SO::Controllers::ScheduleController* schedule = GetScheduleController()) schedule->Update(ticks);
+}
+
+std::uintptr_t SceneKivaActor::requestResource(std::uint32_t tag, const char* name) {
+    if (GetKind() == kKindBackground) {
+        if (tag != tagOf("btm\0") && tag != tagOf("bcm\0") && tag != tagOf("sniv")) return 0;
+        // The data sheet's layout manager does not hand out layout instances by name yet.
+        detail::logAbsentOnce("the background layout instance's resource request");
+        return 0;
+    }
+    detail::logAbsentOnce("the resource manager's request from an engine actor");
+    setLastRequestName(name);
+    return 0;
+}
+
+void SceneKivaActor::setLastRequestName(const char* name) {
+    std::memset(lastRequestName_, 0, sizeof lastRequestName_);
+    if (name) std::strncpy(lastRequestName_, name, sizeof lastRequestName_ - 1);
+}
+
+std::int32_t SceneKivaActor::boundSeJointIndex(const char* name) const {
+    return const_cast<SceneKivaActor*>(this)->FindJoint(name);
+}
+
+bool SceneKivaActor::boundSeJointPosition(std::int32_t joint, float out[4]) const {
+    if (joint < 0 || !GetModelObject()) return false;
+    Matrix44 m;
+    const_cast<SceneKivaActor*>(this)->GetJointWorldMatrix(m, joint);
+    const auto t = m[3];
+    out[0] = t.x;
+    out[1] = t.y;
+    out[2] = t.z;
+    out[3] = t.w;
+    return true;
+}
+
+bool SceneKivaActor::boundSeAttachPointPosition(std::int32_t index, float out[4]) const {
+    const auto* data = reinterpret_cast<const ActorUserData*>(const_cast<SceneKivaActor*>(this)->GetUserData());
+    if (!data || !data->player || !getOwnerSceneActor(const_cast<SceneKivaActor*>(this))) return false;
+    Matrix44 m;
+    if (!data->player->getAttachPointMatrix(m, index, false)) return false;
+    const auto t = m[3];
+    out[0] = t.x;
+    out[1] = t.y;
+    out[2] = t.z;
+    out[3] = t.w;
+    return true;
+}
+
+SceneKivaActorContainer::SceneKivaActorContainer(IWorld* world) : ActorContainer(world) {
+    ReserveActors(kReservedActors);
+    gContainer = this;
+    SO::ModelObject::SetFixedMemoryAllocator(&actorFixedMemory);
+}
+
+SceneKivaActorContainer::~SceneKivaActorContainer() {
+    if (gContainer != this) return;
+    gContainer = nullptr;
+    if (SO::ModelObject::GetFixedMemoryAllocator() == &actorFixedMemory) SO::ModelObject::SetFixedMemoryAllocator(nullptr);
+}
+
+SceneKivaActorContainer* SceneKivaActorContainer::instance() { return gContainer; }
+
+SceneKivaActorContainer::IActor* SceneKivaActorContainer::CreateActor(const char* name, std::int32_t kind) {
+    auto* actor = new (SO::MemorySpace(nullptr), Mem::MakeTag("Vireo.Scene.KivaActor")) SceneKivaActor(name, kind, this);
+    if (!actor || !actor->GetModelObject()) stopInOrder("an actor could not be made");
+    return actor;
+}
+
+}  // namespace vireo::scene

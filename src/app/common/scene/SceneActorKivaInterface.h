@@ -1,8 +1,15 @@
 // What the scene actor's engine actor binding offers the rest of the actor layer.
 #pragma once
+#include <Kiva/Engine/Common/TaskNode.h>
+#include <Kiva/Engine/Dw/Renderer/WindParameter.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawableObject;
+}
 
 namespace vireo::scene {
 
@@ -76,6 +83,140 @@ private:
     Entry entries_[kCapacity];
     std::uint32_t count_ = 0;
     bool enabled_ = true;
+};
+
+class SceneActor;
+class SceneKivaActorContainer;
+
+// The game's engine actor: the action player's per-frame hooks, the early update task, the
+// draw layer and update rows chosen when the drawable is made, the special background actor
+// and the sounds bound to its joints.
+class SceneKivaActor : public Varn::Kiva::Engine::Fw::SceneObject::Actor, public IBoundSeOwner {
+public:
+    using Hook = std::int32_t (*)(SceneKivaActor* actor, std::int32_t* ticks);
+    static constexpr std::int32_t kKindCharacter = 1;
+    static constexpr std::int32_t kKindBackground = 2;
+    // One row before the engine's actor rows.
+    static constexpr std::int32_t kUpdateBeforeRow = 109;
+    static constexpr std::uint8_t kBackgroundRowOffset = 50;
+    static constexpr std::int32_t kLayerBg = 6;
+    static constexpr std::int32_t kLayerInsertion = 8;
+    static constexpr std::uint8_t kDrawableFlags = 0x10 | 0x20;
+
+    // Only the container makes these (SceneKivaActorContainer::CreateActor).
+    SceneKivaActor(const char* name, std::int32_t kind, SceneKivaActorContainer* container);
+    ~SceneKivaActor() override;
+
+    // The owner scene actor of an engine actor bound by an action player; null otherwise.
+    static SceneActor* getOwnerSceneActor(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);
+    // At most one background actor of the listed maps; null when none.
+    static SceneKivaActor* specialBackground();
+
+    bool CreateModel(ResourceNode* root, bool withPhysics, bool withIK) override;
+    using Actor::CreateModel;
+    void DeleteModel() override;
+    // The model's drawable was made: draw layer, update rows and background bindings.
+    void OnModelCreated(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable) override;
+    void OnUpdatePhysicsFirst(std::int32_t* ticks) override;
+    void OnUpdatePhysicsSecondBegin(std::int32_t* ticks) override;
+    void OnUpdatePhysicsSecondWait(std::int32_t* ticks) override;
+    void UpdateAttachment(std::int32_t* ticks) override;
+    // Inside the engine's attachment update.
+    void OnTransformUpdated(std::int32_t* ticks) override;
+    // The model's physics is stepped only once the second hook is installed.
+    bool IsPhysicsStepEnabled() const { return physicsSecondHook_ != nullptr; }
+    // The early task: runs the schedule controller while a character's model exists.
+    void UpdateBefore(std::int32_t* ticks);
+
+    void setPhysicsFirstHook(Hook h) { physicsFirstHook_ = h; }
+    void setPhysicsSecondHook(Hook h) { physicsSecondHook_ = h; }
+    void setPhysicsWaitHook(Hook h) { physicsWaitHook_ = h; }
+    void setTransformUpdatedHook(Hook h) { transformUpdatedHook_ = h; }
+    void setAttachmentHook(Hook h) { attachmentHook_ = h; }
+    Hook physicsFirstHook() const { return physicsFirstHook_; }
+    Hook physicsSecondHook() const { return physicsSecondHook_; }
+    Hook physicsWaitHook() const { return physicsWaitHook_; }
+    Hook transformUpdatedHook() const { return transformUpdatedHook_; }
+    Hook attachmentHook() const { return attachmentHook_; }
+
+    // Creation's draw setting 65 (50, or 0 for a movable floor): kept and passed on.
+    void setDrawSetting65(std::int32_t value) { drawSetting65_ = value; }
+    std::int32_t drawSetting65() const { return drawSetting65_; }
+    // The model settings creation copies from the spec row and part 0.
+    void setCentreJoint(std::int32_t joint) { centreJoint_ = joint; }
+    std::int32_t centreJoint() const { return centreJoint_; }
+    void setMustCalculate(bool on) { mustCalculate_ = on; }
+    bool mustCalculate() const { return mustCalculate_; }
+    void setCompress16Bit(bool on) { compress16Bit_ = on; }
+    bool compress16Bit() const { return compress16Bit_; }
+    void setModelOptionBit(bool on) { modelOptionBit_ = on; }
+    bool modelOptionBit() const { return modelOptionBit_; }
+
+    // A resource the actor's model needs (four-character tag, 16-byte name). A background
+    // actor asks its layout instance for "btm", "bcm" and "sniv" only; any other actor asks
+    // the resource manager and remembers the name. 0 when nothing answers.
+    std::uintptr_t requestResource(std::uint32_t tag, const char* name);
+    static constexpr std::uint32_t tagOf(const char (&text)[5]) {
+        return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+               std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+    }
+    const char* lastRequestName() const { return lastRequestName_; }
+    // Remembered for the sound-binding reports (15 characters).
+    void setLastRequestName(const char* name);
+    bool modelReady() const { return modelReady_ != 0; }
+    bool isSpecialBackground() const { return isSpecialBackground_ != 0; }
+    const Varn::Kiva::Engine::Common::TaskNode& updateBeforeTask() const { return updateBeforeTask_; }
+    BoundSeTable& boundSe() { return boundSe_; }
+
+    const char* boundSeActorName() const override { return GetName(); }
+    const char* boundSeLastRequestName() const override { return lastRequestName_; }
+    std::int32_t boundSeJointIndex(const char* name) const override;
+    bool boundSeJointPosition(std::int32_t joint, float out[4]) const override;
+    bool boundSeAttachPointPosition(std::int32_t index, float out[4]) const override;
+
+private:
+    bool hasUpdateBeforeTask() const { return GetKind() == kKindCharacter || GetKind() == kKindBackground; }
+    void onBackgroundDrawable(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable);
+
+    char lastRequestName_[16] = {};
+    Hook physicsFirstHook_ = nullptr;
+    Hook physicsSecondHook_ = nullptr;
+    Hook physicsWaitHook_ = nullptr;
+    Hook transformUpdatedHook_ = nullptr;
+    Hook attachmentHook_ = nullptr;
+    BoundSeTable boundSe_;
+    std::int32_t drawSetting65_ = 0;
+    std::int32_t centreJoint_ = -1;
+    bool mustCalculate_ = false;
+    bool compress16Bit_ = false;
+    bool modelOptionBit_ = false;
+    std::uint32_t isSpecialBackground_ = 0;
+    std::uint8_t modelReady_ = 0;
+    Varn::Kiva::Engine::Common::TaskNode updateBeforeTask_;
+};
+
+// The game's actor container: makes SceneKivaActors and keeps the wind record the background
+// drawables share. One per process, made with the world.
+class SceneKivaActorContainer : public Varn::Kiva::Engine::Fw::SceneObject::ActorContainer {
+public:
+    static constexpr std::size_t kReservedActors = 512;
+    struct WindRecord {
+        void* first = nullptr;
+        void* second = nullptr;
+        Varn::Kiva::Engine::Dw::Renderer::WindParameter parameter{};
+        std::uint32_t counter = 0;
+    };
+
+    explicit SceneKivaActorContainer(IWorld* world);
+    ~SceneKivaActorContainer() override;
+    static SceneKivaActorContainer* instance();
+
+    // A SceneKivaActor from the scene-object memory; a failed allocation stops the program.
+    IActor* CreateActor(const char* name, std::int32_t kind) override;
+    WindRecord& wind() { return wind_; }
+
+private:
+    WindRecord wind_;
 };
 
 }  // namespace vireo::scene

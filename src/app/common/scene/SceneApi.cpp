@@ -130,8 +130,8 @@ bool IsActor(std::int32_t object) {
     return FindActor(object) != nullptr;
 }
 
-SceneKivaActor* GetKivaActor(std::int32_t) {
-    return nullptr;
+SceneKivaActor* GetKivaActor(std::int32_t object) {
+    return Scene::getInstance()->getKivaActor(object);
 }
 
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {

@@ -2,6 +2,8 @@
 // words, the action controller's parts (indexes checked against the 30 parts), the locked
 // reads, the actor commands, the delay in frames and the nearest-actor search. A stale handle
 // or an object that is not an actor gives each function's default.
+#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
@@ -330,10 +332,8 @@ std::int32_t GetActorPartValue(std::int32_t object, std::int32_t part) {
 SceneKivaActor* GetActorPartKivaActor(std::int32_t object, std::int32_t part) {
     SceneActor* a = detail::actor(object);
     if (!a || !partInside(part, "GetActorPartKivaActor")) return nullptr;
-    // The game's engine-actor binding of a part is not built: no part answers one.
     const SceneActorActionPlayer* p = partOf(a, part);
-    if (p && p->getEngineActor()) absent("an action part's engine-actor binding");
-    return nullptr;
+    return p ? dynamic_cast<SceneKivaActor*>(p->getEngineActor()) : nullptr;
 }
 
 // The four factors are the first active part's fade weights.

@@ -3,6 +3,7 @@
 // checks, the proxy shapes and body capsules, the model variation, the scale, the collision
 // mode and the release on the main thread and on another thread.
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
@@ -17,6 +18,8 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 
 #include <cmath>
@@ -118,7 +121,7 @@ public:
     TestWorld() {
         resourceSceneGraph = new SO::ResourceSceneGraph();
         physicsSystem = new TestPhysics();
-        actorContainer = new SO::ActorContainer(this);
+        actorContainer = new SceneKivaActorContainer(this);
     }
 };
 
@@ -614,6 +617,13 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     ASSERT_NE(main, nullptr);
     ASSERT_NE(nullptr, main->getEngineActor());
     EXPECT_EQ(name("c012"), main->modelName());
+    // The scene and its API reach the main part's engine actor as the game's actor.
+    SceneKivaActor* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor());
+    ASSERT_NE(kiva, nullptr);
+    EXPECT_EQ(kiva, scene_->getKivaActor(owner_->handle()));
+    EXPECT_EQ(kiva, api::GetKivaActor(owner_->handle()));
+    EXPECT_EQ(kiva, api::GetActorPartKivaActor(owner_->handle(), 0));
+    EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(kiva));
     main->releaseActor();
 }
 
@@ -627,6 +637,87 @@ TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     EXPECT_TRUE(gDeferred.empty());
     // A world-less set-up makes nothing.
     EXPECT_FALSE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+}
+
+TEST_F(PlayerCreateTest, TheOwnerDecidesTheDrawLayerTheRowsAndDrawSetting65) {
+    namespace DwR = Eng::Dw::Renderer;
+    auto drawableOf = [](SceneKivaActor* actor) {
+        SG::ReferencePtr<DwR::DrawableObject> drawable(new (Mem::MakeTag("Test")) DwR::DrawableObject());
+        actor->SetUpdateLevelOffset(50);
+        actor->OnModelCreated(drawable.Get());
+        return drawable;
+    };
+    struct Case {
+        const char* resource;
+        bool movableFloor;
+        std::uint8_t offset;
+        std::int32_t setting65;
+    };
+    const Case cases[] = {{"f319", false, 0, 50}, {"c012", false, 50, 50}, {"c012", true, 50, 0}};
+    for (const Case& c : cases) {
+        owner_->resourceName = name(c.resource);
+        owner_->setFlagBit(28, c.movableFloor);
+        ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012")) << c.resource;
+        auto* actor = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(actor));
+        EXPECT_EQ(c.setting65, actor->drawSetting65()) << c.resource << " " << c.movableFloor;
+        SG::ReferencePtr<DwR::DrawableObject> drawable = drawableOf(actor);
+        EXPECT_EQ(c.offset, actor->GetUpdateLevelOffset()) << c.resource;
+        EXPECT_EQ(0, drawable->layerIndex) << "characters keep the model layer";
+        EXPECT_FALSE(owner_->testFlagBit(SceneObject::kFlagBitHidden));
+        player_->releaseActor();
+    }
+    owner_->setFlagBit(28, false);
+    // An owner in its insertion state draws in the insertion layer and is hidden.
+    owner_->resourceName = name("f319");
+    owner_->stateFlags |= SceneActorCharacterProxy::kStateInsertion;
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    auto* actor = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(actor, nullptr);
+    SG::ReferencePtr<DwR::DrawableObject> drawable = drawableOf(actor);
+    EXPECT_EQ(SceneKivaActor::kLayerInsertion, drawable->layerIndex);
+    EXPECT_EQ(50, actor->GetUpdateLevelOffset()) << "the insertion case ends before the character rules";
+    EXPECT_TRUE(owner_->testFlagBit(SceneObject::kFlagBitHidden));
+    owner_->stateFlags &= ~SceneActorCharacterProxy::kStateInsertion;
+    player_->releaseActor();
+    // Without user data there is no owner: nothing changes.
+    SceneKivaActor* bare =
+        dynamic_cast<SceneKivaActor*>(world_->GetActorContainer()->CreateActor("bare", SceneKivaActor::kKindCharacter));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(nullptr, SceneKivaActor::getOwnerSceneActor(bare));
+    drawable = drawableOf(bare);
+    EXPECT_EQ(50, bare->GetUpdateLevelOffset());
+    world_->GetActorContainer()->DestroyActor(bare);
+}
+
+TEST_F(PlayerCreateTest, ThePlayerInstallsTheHooksAndClearsThreeWhenItLetsGo) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    auto* actor = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(actor, nullptr);
+    EXPECT_TRUE(actor->physicsFirstHook() && actor->physicsSecondHook() && actor->physicsWaitHook() &&
+                actor->transformUpdatedHook() && actor->attachmentHook());
+    EXPECT_TRUE(actor->IsPhysicsStepEnabled());
+    std::int32_t ticks = 10000;
+    actor->OnUpdatePhysicsFirst(&ticks);
+    actor->OnUpdatePhysicsSecondBegin(&ticks);
+    actor->OnUpdatePhysicsSecondWait(&ticks);
+    actor->UpdateAttachment(&ticks);
+    // Released off the main thread the actor outlives the player: the remaining hooks find no
+    // user data and do nothing.
+    gMainThread = std::thread::id{};
+    player_->releaseActor();
+    gMainThread = std::this_thread::get_id();
+    ASSERT_EQ(1u, gDeferred.size());
+    EXPECT_EQ(actor, gDeferred[0]);
+    EXPECT_EQ(nullptr, actor->physicsFirstHook());
+    EXPECT_EQ(nullptr, actor->physicsSecondHook());
+    EXPECT_EQ(nullptr, actor->transformUpdatedHook());
+    EXPECT_NE(nullptr, actor->physicsWaitHook());
+    EXPECT_NE(nullptr, actor->attachmentHook());
+    EXPECT_FALSE(actor->IsPhysicsStepEnabled());
+    actor->OnUpdatePhysicsSecondWait(&ticks);
+    actor->UpdateAttachment(&ticks);
 }
 
 }  // namespace

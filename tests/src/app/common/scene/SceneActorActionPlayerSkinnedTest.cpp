@@ -3,6 +3,12 @@
 // physics, a weapon part none of them.
 #include <Kiva/Engine/Common/ISceneObject/IPhysicsSystem.h>
 #include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
@@ -27,6 +33,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <gtest/gtest.h>
 #include <plat/gpu/Testing.h>
@@ -34,7 +41,9 @@
 #include <writers/SkeletonWriter.h>
 #include <writers/StreamWriter.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -126,7 +135,7 @@ public:
     TestWorld() {
         resourceSceneGraph = new SO::ResourceSceneGraph();
         physicsSystem = new TestPhysics();
-        actorContainer = new SO::ActorContainer(this);
+        actorContainer = new SceneKivaActorContainer(this);
     }
 };
 
@@ -270,6 +279,179 @@ TEST_F(SkinnedCreateTest, TheMainPartOfASkinnedModelGetsItsProxyAndBodies) {
     EXPECT_EQ(nullptr, weapon->characterProxy());
     EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
     weapon->releaseActor();
+}
+
+// Walks the (row, any-thread) list of the scene's task table; the names of its nodes.
+std::vector<std::string> taskNames(std::int32_t row) {
+    std::vector<std::string> names;
+    const Common::TaskTable* table = SO::SceneTaskTable();
+    const Common::TaskLink* head = table ? table->GetListHead(row, Common::kSharedSlot) : nullptr;
+    if (!head) return names;
+    int guard = 0;
+    for (const Common::TaskLink* l = head->next; l != head && guard < 1000; l = l->next, ++guard)
+        names.push_back(static_cast<const Common::TaskNode*>(l)->name);
+    EXPECT_LT(guard, 1000) << "the list must close";
+    return names;
+}
+
+std::int32_t hookCalls = 0;
+std::int32_t countingHook(SceneKivaActor*, std::int32_t*) {
+    return ++hookCalls;
+}
+
+TEST_F(SkinnedCreateTest, TheCharacterEngineActorIsTheGamesActorWithItsEarlyTaskAndModelSettings) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    auto* actor = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(actor, nullptr) << "the world's container makes the game's actors";
+    EXPECT_EQ(actor, SceneKivaActorContainer::instance()->FindActor("act1.c012"));
+    EXPECT_TRUE(actor->modelReady());
+    EXPECT_EQ(50, actor->drawSetting65()) << "no movable floor without an owner";
+    EXPECT_EQ(actor->FindJointExact("body_center"), actor->centreJoint());
+    EXPECT_GE(actor->centreJoint(), 0);
+    EXPECT_TRUE(actor->IsPhysicsStepEnabled()) << "the player installed its second hook";
+    // The drawable showed its one group 0: the model keeps groups 0 and 1, never 2, and the
+    // drawable still shows the group it has.
+    DwR::DrawableObject* drawable = actor->GetModelObject()->GetDrawable();
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_EQ(0x3, actor->GetModelObject()->GetMeshGroupMask());
+    EXPECT_EQ(1u, drawable->GetMeshGroupVisibility());
+    // The early task sits in row 109, one row before the actors' rows.
+    const std::vector<std::string> names = taskNames(SceneKivaActor::kUpdateBeforeRow);
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), std::string("UPDATE_ACTOR_BEFORE_VIREO")));
+    EXPECT_TRUE(actor->updateBeforeTask().IsLinked());
+    // The early update runs only while the model exists.
+    actor->DeleteModel();
+    EXPECT_FALSE(actor->modelReady());
+    player_->releaseActor();
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+    const std::vector<std::string> after = taskNames(SceneKivaActor::kUpdateBeforeRow);
+    EXPECT_EQ(0, std::count(after.begin(), after.end(), std::string("UPDATE_ACTOR_BEFORE_VIREO")))
+        << "destruction unlinks the early task and the list walks cleanly";
+}
+
+TEST_F(SkinnedCreateTest, ActorKindsDecideTheEarlyTaskAndTheScheduleController) {
+    struct Case {
+        std::int32_t kind;
+        bool scheduled;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, true}, {3, false}};
+    auto* container = SceneKivaActorContainer::instance();
+    ASSERT_NE(container, nullptr);
+    for (const Case& c : cases) {
+        auto* actor = dynamic_cast<SceneKivaActor*>(container->CreateActor("kind", c.kind));
+        ASSERT_NE(actor, nullptr) << c.kind;
+        EXPECT_EQ(c.scheduled, actor->GetScheduleController() != nullptr) << c.kind;
+        EXPECT_EQ(c.scheduled, actor->updateBeforeTask().IsLinked()) << c.kind;
+        EXPECT_EQ(c.scheduled ? 1 : 0, static_cast<int>(taskNames(SceneKivaActor::kUpdateBeforeRow).size())) << c.kind;
+        EXPECT_FALSE(actor->modelReady());
+        container->DestroyActor(actor);
+        EXPECT_TRUE(taskNames(SceneKivaActor::kUpdateBeforeRow).empty()) << c.kind;
+    }
+}
+
+TEST_F(SkinnedCreateTest, TheHooksRunOnlyOnceInstalled) {
+    auto* actor = dynamic_cast<SceneKivaActor*>(SceneKivaActorContainer::instance()->CreateActor("hooks", 1));
+    ASSERT_NE(actor, nullptr);
+    std::int32_t ticks = 10000;
+    hookCalls = 0;
+    actor->OnUpdatePhysicsFirst(&ticks);
+    actor->OnUpdatePhysicsSecondBegin(&ticks);
+    actor->OnUpdatePhysicsSecondWait(&ticks);
+    actor->UpdateAttachment(&ticks);
+    EXPECT_EQ(0, hookCalls) << "null hooks are skipped";
+    EXPECT_FALSE(actor->IsPhysicsStepEnabled());
+    actor->setPhysicsFirstHook(&countingHook);
+    actor->setPhysicsSecondHook(&countingHook);
+    actor->setPhysicsWaitHook(&countingHook);
+    actor->setTransformUpdatedHook(&countingHook);
+    actor->setAttachmentHook(&countingHook);
+    EXPECT_TRUE(actor->IsPhysicsStepEnabled());
+    actor->OnUpdatePhysicsFirst(&ticks);
+    actor->OnUpdatePhysicsSecondBegin(&ticks);
+    actor->OnUpdatePhysicsSecondWait(&ticks);
+    EXPECT_EQ(3, hookCalls);
+    actor->UpdateAttachment(&ticks);
+    EXPECT_EQ(5, hookCalls) << "the attachment hook inside, the transform hook after";
+    SceneKivaActorContainer::instance()->DestroyActor(actor);
+}
+
+TEST_F(SkinnedCreateTest, TheFirstListedBackgroundBecomesTheSpecialOneUntilItGoes) {
+    auto* container = SceneKivaActorContainer::instance();
+    auto made = [&](const char* name) {
+        auto* actor = dynamic_cast<SceneKivaActor*>(container->CreateActor(name, SceneKivaActor::kKindBackground));
+        EXPECT_NE(actor, nullptr) << name;
+        SG::ReferencePtr<DwR::DrawableObject> drawable(new (Mem::MakeTag("Test")) DwR::DrawableObject());
+        actor->OnModelCreated(drawable.Get());
+        EXPECT_EQ(SceneKivaActor::kLayerBg, drawable->layerIndex) << name;
+        EXPECT_EQ(SceneKivaActor::kBackgroundRowOffset, actor->GetUpdateLevelOffset()) << name;
+        return actor;
+    };
+    ASSERT_EQ(nullptr, SceneKivaActor::specialBackground());
+    SceneKivaActor* other = made("lbg_100_00001");
+    EXPECT_EQ(nullptr, SceneKivaActor::specialBackground()) << "not a listed map";
+    SceneKivaActor* first = made("lbg_460_00001");
+    EXPECT_EQ(first, SceneKivaActor::specialBackground());
+    EXPECT_TRUE(first->isSpecialBackground());
+    SceneKivaActor* second = made("lbg_461_00001");
+    EXPECT_EQ(first, SceneKivaActor::specialBackground()) << "a second listed map does not replace it";
+    EXPECT_FALSE(second->isSpecialBackground());
+    container->DestroyActor(first);
+    EXPECT_EQ(nullptr, SceneKivaActor::specialBackground()) << "cleared while the other still exists";
+    container->DestroyActor(second);
+    EXPECT_EQ(nullptr, SceneKivaActor::specialBackground());
+    // Once cleared, the next listed map's drawable registers it again.
+    SceneKivaActor* again = made("lbg_462_00001");
+    EXPECT_EQ(again, SceneKivaActor::specialBackground());
+    container->DestroyActor(again);
+    container->DestroyActor(other);
+}
+
+std::vector<std::string> gLogLines;
+int capture(const char* text, int level) {
+    if (level == 2) gLogLines.emplace_back(text);
+    return 0;
+}
+
+TEST_F(SkinnedCreateTest, ModelMemoryComesFromTheLayoutSpaceAndFallsBackToTheDefaultOneWithAMessage) {
+    namespace Lay = Eng::Lay::Calyra;
+    const std::string fallback =
+        "\xE2\x86\x91[Actor-Fixed] Don't worry lay memory fail, You got memory from default space\n";
+    Eng::engineLogCallback = &capture;
+    // No layout space bound: the default space serves the model, with the message.
+    Lay::LayMemorySpace::ReleaseAll();
+    gLogLines.clear();
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    ASSERT_NE(nullptr, player_->getEngineActor()->GetModelObject()->GetDrawable());
+    EXPECT_EQ(1, std::count(gLogLines.begin(), gLogLines.end(), fallback));
+    player_->releaseActor();
+    // With the layout space the model takes its memory there, silently, and gives it back.
+    ASSERT_TRUE(Lay::LayMemorySpace::Initialize(Mem::GetGlobalSpace(), 4));
+    const auto before = Lay::LayMemorySpace::GetStatistics();
+    gLogLines.clear();
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    ASSERT_NE(nullptr, player_->getEngineActor()->GetModelObject()->GetDrawable());
+    EXPECT_EQ(0, std::count(gLogLines.begin(), gLogLines.end(), fallback));
+    EXPECT_GT(Lay::LayMemorySpace::GetStatistics().caller.liveBytes, before.caller.liveBytes);
+    player_->releaseActor();
+    EXPECT_EQ(before.caller.liveBytes, Lay::LayMemorySpace::GetStatistics().caller.liveBytes);
+    Lay::LayMemorySpace::ReleaseAll();
+    Eng::engineLogCallback = &quiet;
+}
+
+TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
+    auto* container = SceneKivaActorContainer::instance();
+    auto* bg = dynamic_cast<SceneKivaActor*>(container->CreateActor("lbg_100_00001", SceneKivaActor::kKindBackground));
+    auto* chara = dynamic_cast<SceneKivaActor*>(container->CreateActor("chara", SceneKivaActor::kKindCharacter));
+    ASSERT_TRUE(bg && chara);
+    const std::uint32_t tags[] = {SceneKivaActor::tagOf("btm\0"), SceneKivaActor::tagOf("bcm\0"),
+                                  SceneKivaActor::tagOf("sniv"), SceneKivaActor::tagOf("btmx"),
+                                  SceneKivaActor::tagOf("wrb\0")};
+    for (std::uint32_t tag : tags) EXPECT_EQ(0u, bg->requestResource(tag, "lbg_100_00001_long_name")) << tag;
+    EXPECT_STREQ("", bg->lastRequestName()) << "a background actor remembers no request";
+    EXPECT_EQ(0u, chara->requestResource(SceneKivaActor::tagOf("wrb\0"), "c012_a_very_long_name"));
+    EXPECT_STREQ("c012_a_very_lon", chara->lastRequestName()) << "the first 15 characters";
+    container->DestroyActor(bg);
+    container->DestroyActor(chara);
 }
 
 }  // namespace

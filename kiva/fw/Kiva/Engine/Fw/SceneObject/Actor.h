@@ -253,6 +253,10 @@ public:
     bool AddActor(IActor* actor) override;
     bool RemoveActor(IActor* actor) override;
 
+protected:
+    // Room for count actors before the list grows.
+    void ReserveActors(std::size_t count) { actors_.reserve(count); }
+
 private:
     IWorld* world_;
     std::vector<Actor*> actors_;

@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
@@ -139,9 +140,21 @@ std::uint32_t ModelObject::GetFixedBlockSize() const {
     return fixedBlock_ ? Mem::OwnerOf(fixedBlock_)->GetBlockSize(fixedBlock_) : 0;
 }
 
+namespace {
+std::atomic<ModelObject::FixedMemoryAllocator> gFixedMemoryAllocator{nullptr};
+}
+
+void ModelObject::SetFixedMemoryAllocator(FixedMemoryAllocator allocator) { gFixedMemoryAllocator.store(allocator); }
+
+ModelObject::FixedMemoryAllocator ModelObject::GetFixedMemoryAllocator() { return gFixedMemoryAllocator.load(); }
+
 void ModelObject::FreeFixedBlock() {
-    if (fixedBlock_) Mem::FreeBlock(fixedBlock_);
+    if (fixedBlock_) {
+        if (fixedBlockFree_) fixedBlockFree_(fixedBlock_);
+        else Mem::FreeBlock(fixedBlock_);
+    }
     fixedBlock_ = nullptr;
+    fixedBlockFree_ = nullptr;
 }
 
 bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* root, bool withPhysics,
@@ -154,7 +167,12 @@ bool ModelObject::CreateModel(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::Re
     const std::uint32_t work = DwR::DrawableBuilder::GetWorkMemorySize(root, 1, &adapter);
     FreeFixedBlock();  // the caller deleted the model that used it
     Mem::Space* global = Mem::GetGlobalSpace();
-    if (size != 0) fixedBlock_ = global->Allocate(size + kArenaAlign, Mem::MakeTag("Kiva.Fw.FixedMemory"));
+    if (size != 0) {
+        const FixedMemoryAllocator allocator = gFixedMemoryAllocator.load();
+        fixedBlockFree_ = nullptr;
+        fixedBlock_ = allocator ? allocator(size + kArenaAlign, Mem::MakeTag("Kiva.Fw.FixedMemory"), &fixedBlockFree_)
+                                : global->Allocate(size + kArenaAlign, Mem::MakeTag("Kiva.Fw.FixedMemory"));
+    }
     void* workBlock = work != 0 ? global->Allocate(work, Mem::MakeTag("Kiva.Fw.SceneObject")) : nullptr;
     if ((size != 0 && !fixedBlock_) || (work != 0 && !workBlock)) {
         if (workBlock) Mem::FreeBlock(workBlock);

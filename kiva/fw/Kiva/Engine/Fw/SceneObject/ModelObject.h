@@ -5,8 +5,11 @@
 // controllers. Lives exactly as long as its actor; the thread that updates the scene, and in
 // task rows, where each task touches only its own model object and its drawable.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -208,6 +211,17 @@ public:
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
     void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
+    // Where the models' fixed memory comes from: the allocator answers the block and the
+    // function that frees it (null: the engine's own FreeBlock). Without one, the global space.
+    using FixedBlockFree = void (*)(void* block);
+    using FixedMemoryAllocator = void* (*)(std::size_t size, const ::Varn::Kiva::Engine::Memory::AllocTag& tag,
+                                           FixedBlockFree* free);
+    static void SetFixedMemoryAllocator(FixedMemoryAllocator allocator);
+    static FixedMemoryAllocator GetFixedMemoryAllocator();
+
+    // The mesh groups the owner wants shown (all ones at first); kept with the model.
+    void SetMeshGroupMask(std::int32_t mask) { meshGroupMask_ = mask; }
+    std::int32_t GetMeshGroupMask() const { return meshGroupMask_; }
     std::uint8_t GetStateFlags() const { return stateFlags_; }
     std::uint8_t GetControlFlags() const { return controlFlags_; }
     void SetPhysicsHooksEnabled(bool on);
@@ -266,6 +280,7 @@ private:
     ::Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable_ = nullptr;
     bool secondReference_ = false;
     ::Varn::Kiva::Engine::Dw::Renderer::DrawManager* registeredWith_ = nullptr;  // outlives the world
+    FixedBlockFree fixedBlockFree_ = nullptr;
     void* fixedBlock_ = nullptr;  // as allocated; the arena starts at its first 16-byte boundary
     std::uint8_t fixedBlockUse_ = 0;
     Matrix44 previousMatrix_{};  // the drawable's world matrix of the last model-matrix task
