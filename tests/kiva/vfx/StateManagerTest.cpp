@@ -3,12 +3,18 @@
 // control's debug drawing, solo and released selections.
 #include "EffectScope.h"
 
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +189,282 @@ TEST_F(StateManagerTest, SoloStopsAndHidesTheOthersAndShowAllBringsThemBack) {
     state->ShowAllEffects();
     EXPECT_TRUE(b->IsPlaying());
     EXPECT_TRUE(b->IsVisible());
+}
+
+// The overlay's lines and curtains as drawn.
+struct Recorder : Dbg::Debug2DTarget {
+    struct Line {
+        float x, y;
+        std::string text;
+        float color[4];
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<float>> fills;
+    void Text(float x, float y, const char* text, const float color[4]) override {
+        lines.push_back({x, y, text, {color[0], color[1], color[2], color[3]}});
+    }
+    void Fill(float x0, float y0, float x1, float y1, const float color[4]) override {
+        fills.push_back({x0, y0, x1, y1, color[0], color[1], color[2], color[3]});
+    }
+    // The lines in white (the shadows left out).
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const Line& l : lines)
+            if (l.color[0] != 0 || l.color[1] != 0 || l.color[2] != 0) out.push_back(l.text);
+        return out;
+    }
+    bool Has(const std::string& text) const {
+        for (const Line& l : lines)
+            if (l.text == text) return true;
+        return false;
+    }
+};
+
+TEST_F(StateManagerTest, TwoDoublePressesOfCrossTurnTheFreeCameraOnAndRestoreTheScreenCamera) {
+    scope->context->SetWorld(nullptr);  // the screens, without a world camera
+    Kax::Draw::ScreenManager* screens = scope->context->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    ASSERT_TRUE(screens->AddScreen(0));
+    ASSERT_TRUE(screens->SelectScreen(0, false));
+    Varn::Kiva::Engine::Vfx::IVfxObject::ICamera* camera = screens->GetCurrentScreenItem()->GetCamera(0);
+    ASSERT_NE(camera, nullptr);
+    Varn::Kiva::Engine::Math::Matrix44 view, projection;
+    view.setIdentity();
+    projection.setIdentity();
+    view[3].x = 4.0f, view[1].y = 0.5f, projection[0].x = 1.75f, projection[2].w = -1.0f;
+    camera->SetViewMatrix(view);
+    camera->SetProjectionMatrix(projection);
+    auto doublePress = [&] {
+        pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+        pad->triggerCount[Dbg::kPadCross] = 2;
+        pad->triggerTimer[Dbg::kPadCross] = 5;
+        state->Update();
+        EXPECT_EQ(pad->triggerCount[Dbg::kPadCross], 0) << "the double press is consumed";
+        EXPECT_EQ(pad->triggerTimer[Dbg::kPadCross], 0);
+        pad->Reset();
+    };
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    // One press alone does nothing.
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 1;
+    state->Update();
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    pad->Reset();
+
+    doublePress();
+    EXPECT_TRUE(state->IsFreeCameraOn());
+    // Something else moves the screen camera meanwhile.
+    Varn::Kiva::Engine::Math::Matrix44 other;
+    other.setIdentity();
+    other[3].y = -9.0f;
+    camera->SetViewMatrix(other);
+    camera->SetProjectionMatrix(other);
+    doublePress();
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    EXPECT_EQ(std::memcmp(camera->GetBaseViewMatrix(), &view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(camera->GetBaseProjectionMatrix(), &projection, sizeof projection), 0);
+}
+
+TEST_F(StateManagerTest, SteeringTheFreeCameraKeepsTheElevationAndDistanceInBounds) {
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    ASSERT_TRUE(state->IsFreeCameraOn());
+    Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera& camera = state->GetFreeCamera();
+    // name, direction held, what is read after each frame, its bound
+    struct Case {
+        const char* name;
+        std::uint32_t button;
+        float (*read)(const Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera&);
+        float low, high;
+    };
+    const Case cases[] = {
+        {"cross + down", Dbg::kPadDown, [](const auto& c) { return c.GetElevation(); }, -89.9f, 90.0f},
+        {"cross + up", Dbg::kPadUp, [](const auto& c) { return c.GetElevation(); }, -90.0f, 89.9f},
+        {"cross + left", Dbg::kPadLeft, [](const auto& c) { return c.GetDistance(); }, 1.0f, 1e9f},
+    };
+    for (const Case& c : cases) {
+        float last = c.read(camera);
+        for (int frame = 0; frame < 100; ++frame) {
+            pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld;
+            pad->state[c.button] = Dbg::DebugPad::kHeld;
+            pad->heldFrames[c.button] = std::uint8_t(std::min(frame, 255));
+            state->Update();
+            EXPECT_EQ(state->GetFrameFlags() & Dbg::StateManager::kFrameCameraSteered, 8u);
+            last = c.read(camera);
+            ASSERT_GE(last, c.low) << c.name << " frame " << frame;
+            ASSERT_LE(last, c.high) << c.name << " frame " << frame;
+            pad->Reset();
+        }
+        EXPECT_FLOAT_EQ(last, c.button == Dbg::kPadUp ? 89.9f : c.low) << c.name << ": reaches its bound";
+    }
+    // Square + right moves the target by the accelerated target step.
+    const float x = camera.GetTarget()->x;
+    pad->state[Dbg::kPadSquare] = Dbg::DebugPad::kHeld;
+    pad->state[Dbg::kPadRight] = Dbg::DebugPad::kHeld;
+    state->Update();
+    EXPECT_FLOAT_EQ(camera.GetTarget()->x, x + 0.05f);
+    pad->Reset();
+    state->Update();
+    EXPECT_EQ(state->GetFrameFlags(), 0u) << "cleared every update";
+}
+
+TEST_F(StateManagerTest, TheOverlayPrintsItsHeadingsAndMetersAsSpelledWithTheCurtainBehindEachLine) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->cpuBudget = 16666;
+    state->gpuBudget = 16666;
+    Dbg::StateManager::SetTiming(0, 0, 1000);   // r
+    Dbg::StateManager::SetTiming(0, 2, 3333);   // calc
+    Dbg::StateManager::SetTiming(0, 8, 8332000); // gpu, thousandths
+    state->UpdatePeakMeters();
+    state->DrawText();
+    for (int e : {0, 2, 8}) Dbg::StateManager::SetTiming(0, e, 0);
+    const std::vector<std::string> texts = out.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0],
+              "vfx StateManager(L1 + u,d,l,r), toggle camera(cross*2), eye(cross + u,d,L1,R1), "
+              "regard(square + u,d,l,r,L1,R1), distance(cross + l,r), change effect(cross + L2,R2), "
+              "allstop(sel + start)");
+    // 4333 of 16666 is 25.99...%, 8332 is 49.99...%: truncated.
+    EXPECT_EQ(texts[1],
+              "all per-ave(16666,16666)     total( 4333, 4333/ 25%, 25%)[r( 1000, 1000),graph(    0,    0),"
+              "calc( 3333, 3333),pdraw(    0,    0),end(    0,    0),draw(    0,    0)],gpu( 8332, 8332/ 49%, 49%)");
+    // Every line has its shadow one pixel down and right, and its curtain.
+    ASSERT_EQ(out.lines.size(), 2 * texts.size());
+    EXPECT_EQ(out.lines[0].x, 33.0f);
+    EXPECT_EQ(out.lines[0].y, 657.0f);
+    EXPECT_EQ(out.lines[1].x, 32.0f);
+    ASSERT_EQ(out.fills.size(), texts.size());
+    EXPECT_EQ(out.fills[0], (std::vector<float>{32, 656, 32 + 6.0f * float(texts[0].size()), 668, 0, 0, 0, 0.45f}));
+
+    // Without the curtain flag, no curtain; page 11 draws nothing at all.
+    out = Recorder{};
+    state->SetBlackCurtain(false);
+    state->DrawText();
+    EXPECT_TRUE(out.fills.empty());
+    EXPECT_FALSE(out.lines.empty());
+    Press({Dbg::kPadL1}, {Dbg::kPadUp});
+    ASSERT_EQ(state->GetPage(), 11);
+    out = Recorder{};
+    state->DrawText();
+    EXPECT_TRUE(out.lines.empty());
+
+    // The free camera's heading shows its eye and target with the toggle in red.
+    Press({Dbg::kPadL1}, {Dbg::kPadDown});
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    out = Recorder{};
+    state->DrawText();
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_EQ(out.lines[1].text.rfind("vfx StateManager(L1 + u,d,l,r),                       , eye(", 0), 0u);
+    EXPECT_NE(out.lines[1].text.find("), regard(  0.0,  0.0,  0.0), distance(cross + l,r)"), std::string::npos)
+        << out.lines[1].text;
+    EXPECT_EQ(out.lines[3].text, "toggle camera(cross*2)");
+    EXPECT_EQ(out.lines[3].x, 224.0f);
+    EXPECT_EQ(out.lines[3].color[0], 1.0f);
+    EXPECT_EQ(out.lines[3].color[1], 0.0f);
+}
+
+TEST_F(StateManagerTest, TheEffectPagesHeadTheirLevelInYellowAndShowTheSelectedEffectsSize) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    // With nothing to select: the headings with zero counts.
+    state->SetPage(1);
+    state->Update();
+    state->DrawText();
+    EXPECT_TRUE(out.Has("effect(  0/  0), calc[(L1)L3](of), draw[(L1)R3](of)"));
+    EXPECT_TRUE(out.Has("unit(  0/  0), draw[L1(R3)](of)"));
+    EXPECT_TRUE(out.Has("control(  0/  0)"));
+    Kax::BaseUpdatableEffect* effect = Make();
+    ASSERT_NE(effect, nullptr);
+    state->Update();
+    ASSERT_EQ(state->GetSelectedEffect(), effect);
+    out = Recorder{};
+    state->SetPage(2);
+    state->DrawText();
+    bool sized = false;
+    for (const Recorder::Line& l : out.lines) sized |= l.text.rfind("effect size(", 0) == 0 && l.y == 688.0f;
+    EXPECT_TRUE(sized);
+    const Recorder::Line* unitLine = nullptr;
+    for (const Recorder::Line& l : out.lines)
+        if (l.text.rfind("unit(  0/", 0) == 0 && l.color[2] == 0.0f && l.color[0] == 1.0f) unitLine = &l;
+    ASSERT_NE(unitLine, nullptr) << "page 2 heads the unit line in yellow";
+    EXPECT_EQ(unitLine->x, 32.0f);
+    EXPECT_EQ(unitLine->y, 352.0f + 16.0f);
+
+    // R3 on page 2 switches the selected unit's drawing off and on.
+    Kax::Unit::UnitNode* unit = state->GetSelectedUnit();
+    ASSERT_NE(unit, nullptr);
+    const std::uint16_t drawBit = Kax::Unit::UnitNode::kDrawEnabledRootOnce;
+    ASSERT_NE(unit->GetFlags() & drawBit, 0);
+    Press({}, {Dbg::kPadR3});
+    EXPECT_EQ(unit->GetFlags() & drawBit, 0);
+    Press({}, {Dbg::kPadR3});
+    EXPECT_NE(unit->GetFlags() & drawBit, 0);
+}
+
+// A player that counts its plays and prints one status line.
+struct CountingPlayer : Kax::IPackagePlayer {
+    int plays = 0;
+    void Update(std::int32_t) override {}
+    bool PlayFromStart() override { return ++plays, true; }
+    std::int32_t DrawStatus(std::int32_t x, std::int32_t y, StatusPrinter print) const override {
+        print("directory(fx)", x, y);
+        return y + 16;
+    }
+};
+
+TEST_F(StateManagerTest, ThePlayerPageStartsTheAttachedPlayerAndShowsItsStatus) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->SetPage(8);
+    pad->state[Dbg::kPadStart] = Dbg::DebugPad::kTriggered;
+    state->Update();  // no player: nothing
+    CountingPlayer player;
+    scope->effects.SetPackagePlayer(&player);
+    state->Update();
+    EXPECT_EQ(player.plays, 1);
+    pad->Reset();
+    state->SetPage(7);
+    state->Update();
+    EXPECT_EQ(player.plays, 1) << "only on page 8";
+    state->SetPage(8);
+    state->DrawText();
+    EXPECT_TRUE(out.Has("veffbin player"));
+    bool status = false;
+    for (const Recorder::Line& l : out.lines) status |= l.text == "directory(fx)" && l.x == 32.0f && l.y == 368.0f;
+    EXPECT_TRUE(status);
+    scope->effects.SetPackagePlayer(nullptr);
+}
+
+TEST(StateManagerThreads, PageSevenListsTheEffectThreadsAndTheirFourCounters) {
+    Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(4);
+    Kax::ManagerSettings settings;
+    settings.mask = Kax::ManagerSettings::kThreadsGiven;
+    settings.threads.mask = 3;
+    {
+        Scope scope(&settings);
+        scope.context->GetThreadManager()->SetThreadModeByIndex(1);
+        ASSERT_EQ(scope.context->GetThreadManager()->GetThreadCount(), 2u);
+        scope.effects.SetCurrentContext(scope.context);
+        Dbg::StateManager* state = scope.effects.GetStateManager();
+        state->Enable();
+        Recorder out;
+        state->SetDebug2DTarget(&out);
+        state->SetPage(7);
+        state->DrawText();
+        EXPECT_TRUE(out.Has("multi thread on"));
+        EXPECT_TRUE(out.Has("effect thread count(2)"));
+        EXPECT_TRUE(out.Has("thread.    root.   graph.    calc.   pdraw."));
+        EXPECT_TRUE(out.Has("      0       0,       0,       0,       0"));
+        EXPECT_TRUE(out.Has("      1       0,       0,       0,       0"));
+        scope.context->GetThreadManager()->SetThreadModeByIndex(0);
+    }
+    Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(0);
 }
 
 }  // namespace

@@ -217,9 +217,16 @@ void Manager::DebugDrawPhase() {
     // With no debug state manager the debug drawing is never enabled.
 }
 
-// The overlay's text comes with the debug tools' drawing; the meters run every frame.
+// The meters and the overlay's text, every frame with a context.
 void Manager::DebugCompositePhase() {
-    if (stateManager_ && current_) stateManager_->UpdatePeakMeters();
+    if (!stateManager_ || !current_) return;
+    stateManager_->UpdatePeakMeters();
+    stateManager_->DrawText();
+}
+
+void Manager::SetPackagePlayer(IPackagePlayer* player) {
+    packagePlayer_ = player;
+    if (stateManager_) stateManager_->SetPackagePlayer(player);
 }
 
 void Manager::UpdateRootPhase(std::int32_t time) {

@@ -1,11 +1,17 @@
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Debug {
@@ -70,12 +76,113 @@ void StateManager::Update() {
     frameFlags_ = 0;
     if (pad_) HandleInput_();
     SyncSelection_();
+    if (pad_) HandleCameraToggle_();
+}
+
+void StateManager::SteerFreeCamera_(bool square, bool cross) {
+    const DebugPad& p = *pad_;
+    using ::Varn::Kiva::Engine::Math::Vector;
+    if (square) {
+        if (freeCameraOn_) {
+            const struct {
+                std::uint32_t button;
+                float x, y, z;
+            } moves[] = {{kPadRight, 1, 0, 0}, {kPadLeft, -1, 0, 0}, {kPadDown, 0, -1, 0},
+                         {kPadUp, 0, 1, 0},    {kPadR1, 0, 0, 1},    {kPadL1, 0, 0, -1}};
+            for (const auto& m : moves) {
+                if (!p.IsHeld(m.button)) continue;
+                const float step = AcceleratedStep(m.button, kTargetStep);
+                const Vector* t = freeCamera_.GetTarget();
+                freeCamera_.SetTarget(Vector(t->x + m.x * step, t->y + m.y * step, t->z + m.z * step, 0.0f));
+            }
+            freeCamera_.Update();
+            PushFreeCamera_();
+        }
+        frameFlags_ |= kFrameCameraSteered;
+    }
+    if (!cross) return;
+    if (freeCameraOn_) {
+        if (p.IsHeld(kPadRight)) freeCamera_.SetDistance(freeCamera_.GetDistance() + AcceleratedStep(kPadRight, kDistanceStep));
+        if (p.IsHeld(kPadLeft))
+            freeCamera_.SetDistance(std::max(1.0f, freeCamera_.GetDistance() - AcceleratedStep(kPadLeft, kDistanceStep)));
+        if (p.IsHeld(kPadDown))
+            freeCamera_.SetElevation(std::max(-89.9f, freeCamera_.GetElevation() - AcceleratedStep(kPadDown, kAngleStep)));
+        if (p.IsHeld(kPadUp))
+            freeCamera_.SetElevation(std::min(89.9f, freeCamera_.GetElevation() + AcceleratedStep(kPadUp, kAngleStep)));
+        if (p.IsHeld(kPadR1)) freeCamera_.SetAzimuth(freeCamera_.GetAzimuth() + AcceleratedStep(kPadR1, kAngleStep));
+        if (p.IsHeld(kPadL1)) freeCamera_.SetAzimuth(freeCamera_.GetAzimuth() - AcceleratedStep(kPadL1, kAngleStep));
+        freeCamera_.Update();
+        PushFreeCamera_();
+    }
+    frameFlags_ |= kFrameCameraSteered;
+}
+
+void StateManager::PushFreeCamera_() {
+    Draw::ScreenManager* screens = context_ ? context_->GetScreenManager() : nullptr;
+    Draw::ScreenItem* screen = screens ? screens->GetScreenItem(0) : nullptr;
+    if (screen && screen->IsActive()) screen->PushToEngine();
+}
+
+void StateManager::FocusSelectedEffect() {
+    if (!selectedEffect_) return;
+    const ::Varn::Kiva::Engine::Math::Matrix44 m = selectedEffect_->GetResultMatrix();
+    freeCamera_.SetTarget(::Varn::Kiva::Engine::Math::Vector(m[3].x, m[3].y, m[3].z, 0.0f));
+    freeCamera_.Update();
+    PushFreeCamera_();
+}
+
+void StateManager::HandleCameraToggle_() {
+    DebugPad& p = *pad_;
+    if (p.IsHeld(kPadCross)) {
+        if (freeCameraOn_ && (p.IsPressed(kPadL2) || p.IsPressed(kPadR2))) FocusSelectedEffect();
+        if (p.GetTriggerCount(kPadCross) >= 2) {
+            Draw::ScreenManager* screens = context_->GetScreenManager();
+            Draw::ScreenItem* screen = screens ? screens->GetCurrentScreenItem() : nullptr;
+            IVfxObject::ICamera* camera = screen ? screen->GetCamera(0) : nullptr;
+            if (freeCameraOn_) {
+                freeCameraOn_ = 0;
+                if (camera) {
+                    camera->SetViewMatrix(savedView_);
+                    camera->SetProjectionMatrix(savedProjection_);
+                }
+            } else {
+                freeCameraOn_ = 1;
+                if (camera) {
+                    savedView_ = *camera->GetBaseViewMatrix();
+                    savedProjection_ = *camera->GetBaseProjectionMatrix();
+                }
+            }
+            p.ClearTrigger(kPadCross);
+        }
+    }
+    if (freeCameraOn_) PushFreeCamera_();
+}
+
+void StateManager::PageActions_() {
+    const DebugPad& p = *pad_;
+    if (page_ == 2 && selectedUnit_ && p.IsPressed(kPadR3)) {
+        const bool draw = (selectedUnit_->GetFlags() & Unit::UnitNode::kDrawEnabledRootOnce) == 0;
+        auto apply = [draw](Unit::UnitNode* unit) {
+            if (draw)
+                unit->SetFlags(Unit::UnitNode::kDrawEnabledRootOnce);
+            else
+                unit->ClearFlags(Unit::UnitNode::kDrawEnabledRootOnce);
+        };
+        if (p.IsHeld(kPadL1) && selectedEffect_) {
+            const std::uint32_t n = selectedEffect_->CountUnits();
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (Unit::UnitNode* unit = selectedEffect_->GetUnitAt(i)) apply(unit);
+        } else {
+            apply(selectedUnit_);
+        }
+    }
+    if (page_ == 8 && p.IsTriggered(kPadStart) && player_) player_->PlayFromStart();
 }
 
 void StateManager::HandleInput_() {
     const DebugPad& p = *pad_;
     const bool square = p.IsHeld(kPadSquare), cross = p.IsHeld(kPadCross);
-    // The free camera's steering (square, cross) comes with the free camera.
+    if (square || cross) SteerFreeCamera_(square, cross);
     if (!square && !cross && p.IsHeld(kPadL1)) {
         if (p.IsPressed(kPadDown)) page_ = page_ + 1 >= kPages ? 0 : page_ + 1;
         if (p.IsPressed(kPadUp)) page_ = page_ - 1 < 0 ? kPages - 1 : page_ - 1;
@@ -92,6 +199,7 @@ void StateManager::HandleInput_() {
         if (p.IsPressed(kPadRight) && restraint_ != 4) ++restraint_;
         if (p.IsPressed(kPadLeft) && restraint_ != 0) --restraint_;
     }
+    PageActions_();
 }
 
 std::vector<BaseUpdatableEffect*> StateManager::AllEffects_() const {
@@ -284,6 +392,176 @@ void StateManager::OnEffectReleased(BaseUpdatableEffect* effect, std::uint32_t) 
     selectedControl_ = requestedControl_ = lastControl_ = nullptr;
     // The effect has left the context's lists already.
     if (enabled_ && context_) SyncSelection_();
+}
+
+// ---- The overlay ----
+
+namespace {
+
+constexpr float kWhite[4] = {1, 1, 1, 1}, kYellow[4] = {1, 1, 0, 1}, kRed[4] = {1, 0, 0, 1};
+constexpr float kShadow[4] = {0, 0, 0, 1}, kCurtain[4] = {0, 0, 0, 0.45f};
+
+std::uint32_t PackColor(const float c[4]) {
+    auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+void EngineText(float x, float y, const char* text, const float color[4]) {
+    using ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::DebugTextManager;
+    if (DebugTextManager* debug = DebugTextManager::Get()) debug->Print(text, x, y, PackColor(color));
+}
+
+void EngineFill(float x0, float y0, float x1, float y1, const float color[4]) {
+    using ::Varn::Kiva::Engine::Dw::RenderInterface::Util::Utility;
+    if (Utility* utility = Utility::Get()) {
+        utility->Begin2D();
+        utility->DrawRectangle(x0, y0, x1, y1, color, 1);
+        utility->End2D();
+    }
+}
+
+// Whole percent of part in budget, truncated; 0 without a budget.
+std::int32_t Percent(std::int64_t part, std::int64_t budget) {
+    return budget ? std::int32_t(double(part) * 100.0 / double(budget)) : 0;
+}
+
+}  // namespace
+
+void StateManager::DrawCurtain(float x, float y, const char* text) {
+    if (!(flags_ & kFlagBlackCurtain) || !text || !*text) return;
+    const float width = 6.0f * float(std::strlen(text));
+    if (target_)
+        target_->Fill(x, y, x + width, y + 12.0f, kCurtain);
+    else
+        EngineFill(x, y, x + width, y + 12.0f, kCurtain);
+}
+
+void StateManager::DrawDebugTextColored(float x, float y, const char* text, const float color[4]) {
+    if (!text) return;
+    DrawCurtain(x, y, text);
+    float clamped[4];
+    for (int i = 0; i < 4; ++i) clamped[i] = std::clamp(color[i], 0.0f, 1.0f);
+    if (target_) {
+        target_->Text(x + 1, y + 1, text, kShadow);
+        target_->Text(x, y, text, clamped);
+    } else {
+        EngineText(x + 1, y + 1, text, kShadow);
+        EngineText(x, y, text, clamped);
+    }
+}
+
+void StateManager::DrawDebugText(float x, float y, const char* text) { DrawDebugTextColored(x, y, text, kWhite); }
+
+void StateManager::DrawMeterLine_(float x, float y, std::int32_t group, const char* head) {
+    const Meter* m = meters_[group];
+    const std::int64_t gpuNow = m[8].current / 1000, gpuPeak = m[8].peak / 1000;
+    auto lo = [](std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); };
+    char line[4096];
+    std::snprintf(line, sizeof line,
+                  "%s total(%5d,%5d/%3d%%,%3d%%)[r(%5d,%5d),graph(%5d,%5d),calc(%5d,%5d),pdraw(%5d,%5d),end(%5d,%5d),"
+                  "draw(%5d,%5d)],gpu(%5d,%5d/%3d%%,%3d%%)",
+                  head, lo(m[6].current), lo(m[6].peak), Percent(m[6].current, cpuBudget),
+                  Percent(m[6].peak, cpuBudget), lo(m[0].current), lo(m[0].peak), lo(m[1].current), lo(m[1].peak),
+                  lo(m[2].current), lo(m[2].peak), lo(m[4].current), lo(m[4].peak), lo(m[5].current), lo(m[5].peak),
+                  lo(m[7].current), lo(m[7].peak), lo(gpuNow), lo(gpuPeak), Percent(gpuNow, gpuBudget),
+                  Percent(gpuPeak, gpuBudget));
+    DrawDebugText(x, y, line);
+}
+
+void StateManager::DrawText() {
+    if (!enabled_ || !context_ || page_ == 11) return;
+    char line[4096];
+    if (!freeCameraOn_) {
+        DrawDebugText(32, 656,
+                      "vfx StateManager(L1 + u,d,l,r), toggle camera(cross*2), eye(cross + u,d,L1,R1), "
+                      "regard(square + u,d,l,r,L1,R1), distance(cross + l,r), change effect(cross + L2,R2), "
+                      "allstop(sel + start)");
+    } else {
+        const auto* eye = freeCamera_.GetEye();
+        const auto* target = freeCamera_.GetTarget();
+        std::snprintf(line, sizeof line,
+                      "vfx StateManager(L1 + u,d,l,r),                       , eye(%5.1f,%5.1f,%5.1f), "
+                      "regard(%5.1f,%5.1f,%5.1f), distance(cross + l,r), change effect(cross + L2,R2), "
+                      "allstop(sel + start)",
+                      double(eye->x), double(eye->y), double(eye->z), double(target->x), double(target->y),
+                      double(target->z));
+        DrawDebugText(32, 656, line);
+        DrawDebugTextColored(224, 656, "toggle camera(cross*2)", kRed);
+    }
+    std::snprintf(line, sizeof line, "all per-ave(%5d,%5d)    ", std::int32_t(cpuBudget), std::int32_t(gpuBudget));
+    DrawMeterLine_(48, 672, 0, line);
+    if (selectedEffect_) {
+        std::snprintf(line, sizeof line, "effect size(%7d,%7d)", effectSize_, largestSize_);
+        DrawMeterLine_(48, 688, 1, line);
+    }
+    DrawPage_();
+}
+
+void StateManager::DrawPage_() {
+    const float x = float(originX_);
+    float y = float(originY_);
+    char line[4096];
+    switch (page_) {
+    case 1:
+    case 2:
+    case 3: {
+        const bool calc = selectedEffect_ && (selectedEffect_->drawState[3] & 1) == 0;
+        const bool drawn = selectedUnit_ && selectedEffect_ && (selectedEffect_->invisibility[0] & kInvisibleApplyNow) == 0;
+        std::snprintf(line, sizeof line, "effect(%3d/%3d), calc[(L1)L3](%s), draw[(L1)R3](%s)", effectIndex_,
+                      effectCount_, calc ? "on" : "of", drawn ? "on" : "of");
+        DrawDebugTextColored(x, y, line, page_ == 1 ? kYellow : kWhite);
+        y += 16;
+        const bool unitDrawn = selectedUnit_ && (selectedUnit_->GetFlags() & Unit::UnitNode::kDrawEnabledRootOnce);
+        std::snprintf(line, sizeof line, "unit(%3d/%3d), draw[L1(R3)](%s)", unitIndex_, unitCount_,
+                      unitDrawn ? "on" : "of");
+        DrawDebugTextColored(x, y, line, page_ == 2 ? kYellow : kWhite);
+        y += 16;
+        std::snprintf(line, sizeof line, "control(%3d/%3d)", controlIndex_, controlCount_);
+        DrawDebugTextColored(x, y, line, page_ == 3 ? kYellow : kWhite);
+        break;
+    }
+    case 4:
+        std::snprintf(line, sizeof line, "group effect(%3d/%3d)", groupIndex_, groupCount_);
+        DrawDebugTextColored(x, y, line, kYellow);
+        break;
+    case 7: {
+        Thread::ThreadManager* threads = context_->GetThreadManager();
+        const std::uint32_t count = threads ? threads->GetThreadCount() : 0;
+        if (count <= 1) {
+            DrawDebugText(x, y, "multi thread off");
+            break;
+        }
+        DrawDebugText(x, y, "multi thread on");
+        std::snprintf(line, sizeof line, "effect thread count(%u)", count);
+        DrawDebugText(x + 16, y + 16, line);
+        DrawDebugText(x + 32, y + 32, "thread.    root.   graph.    calc.   pdraw.");
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Thread::EffectThread* t = threads->GetThread(i);
+            if (!t) continue;
+            std::snprintf(line, sizeof line, "     %2u  %6d,  %6d,  %6d,  %6d", i, t->GetResult(Thread::kPassRoot),
+                          t->GetResult(Thread::kPassGraph), t->GetResult(Thread::kPassCalc),
+                          t->GetResult(Thread::kPassCalcAfter));
+            DrawDebugText(x + 32, y + 48 + 16 * float(i), line);
+        }
+        break;
+    }
+    case 8:
+        DrawDebugText(x, y, "veffbin player");
+        if (player_) {
+            static StateManager* printing = nullptr;  // main thread only
+            printing = this;
+            player_->DrawStatus(std::int32_t(x), std::int32_t(y) + 16, [](const char* text, std::int32_t px, std::int32_t py) {
+                printing->DrawDebugText(float(px), float(py), text);
+            });
+            printing = nullptr;
+        }
+        break;
+    case 10:
+        DrawDebugText(x, y, "warning: page(L1 + l,r), restraint(L2 + l,r), print(sel)");
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug

@@ -1,10 +1,13 @@
 // The effects engine's inspector, driven by the eighth debug pad record: it pages through the
 // live effects of the current context, their units and controls and the group effects, switches
 // the calculation and drawing of single effects, solos one effect, and keeps the peak meters
-// of the per-phase timings and the switches other parts read (its flag word). Its text overlay,
-// free orbit camera, listings and performance log come with the debug tools' drawing and are
-// not part of this build. Main thread (the manager's settle and debug phases).
+// of the per-phase timings and the switches other parts read (its flag word), flies a free
+// orbit camera (a double press of cross) and draws its text overlay page by page. The
+// effect, unit and control listings come with the debug listings and are not drawn yet.
+// Main thread (the manager's settle and debug phases).
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 class BaseUpdatableEffect;
 class Context;
+class IPackagePlayer;
 namespace Unit {
 class UnitNode;
 }
@@ -59,11 +63,24 @@ struct DebugPadArray {
     DebugPad& GetViewerPad() { return pads[7]; }
 };
 
+// Where the overlay's 2-D lines and curtains go; the default is the engine's debug text and
+// utility drawing (nothing without them). Colours are four floats in 0..1.
+class Debug2DTarget {
+public:
+    virtual ~Debug2DTarget() = default;
+    virtual void Text(float x, float y, const char* text, const float color[4]) = 0;
+    virtual void Fill(float x0, float y0, float x1, float y1, const float color[4]) = 0;
+};
+
 class StateManager final : public IVfxObject::IEffectListener {
 public:
     static constexpr std::int32_t kPages = 12;
     static constexpr std::int32_t kMeterGroups = 4, kMeterEntries = 9, kPeakHold = 30;
-    static constexpr std::uint32_t kFlagNoUnconformableBoxes = 1, kFlagBlackCurtain = 2, kFlagSelectedControlOnly = 4;
+    static constexpr std::uint32_t kFlagNoUnconformableBoxes = 1, kFlagBlackCurtain = 2, kFlagSelectedControlOnly = 4,
+                                   kFlagRegardMarker = 8;
+    static constexpr std::uint32_t kFrameCameraSteered = 8;
+    static constexpr float kAngleStep = 3.0f, kTargetStep = 0.05f, kDistanceStep = 0.5f;
+    static constexpr std::int64_t kDefaultBudget = 16666;
 
     struct Meter {
         std::int64_t current = 0, peak = 0;
@@ -98,6 +115,29 @@ public:
     void NextItem(std::int32_t page);
     void PreviousItem(std::int32_t page);
 
+    // The free orbit camera: off at start; the screens take their matrices from it while on.
+    bool IsFreeCameraOn() const { return freeCameraOn_ != 0; }
+    Common::Camera::SphereCamera& GetFreeCamera() { return freeCamera_; }
+    const ::Varn::Kiva::Engine::Math::Matrix44* GetFreeCameraView() { return freeCamera_.GetBaseViewMatrix(); }
+    const ::Varn::Kiva::Engine::Math::Matrix44* GetFreeCameraProjection() { return freeCamera_.GetBaseProjectionMatrix(); }
+    std::uint32_t GetFrameFlags() const { return frameFlags_; }
+    // The free camera looks at the selected effect's position; nothing without one.
+    void FocusSelectedEffect();
+
+    // The player page's player (the manager's attached one; null: none).
+    void SetPackagePlayer(IPackagePlayer* player) { player_ = player; }
+    std::int64_t cpuBudget = kDefaultBudget, gpuBudget = kDefaultBudget;
+
+    // The overlay (second debug composite phase): nothing while disabled, without a context or
+    // on page 11.
+    void DrawText();
+    // The 2-D text functions: a line with its shadow and, with flag bit 1, the black curtain
+    // of (0, 0, 0, 0.45) behind it, 6 pixels a character and 12 high.
+    void DrawDebugText(float x, float y, const char* text);
+    void DrawDebugTextColored(float x, float y, const char* text, const float color[4]);
+    void DrawCurtain(float x, float y, const char* text);
+    void SetDebug2DTarget(Debug2DTarget* target) { target_ = target; }
+
     // The timings the meters are fed from (values in the CPU budget's unit, the GPU entry in
     // thousandths), process-wide; then the meters of one frame.
     static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
@@ -123,6 +163,12 @@ public:
 
 private:
     void HandleInput_();
+    void SteerFreeCamera_(bool square, bool cross);
+    void HandleCameraToggle_();
+    void PushFreeCamera_();
+    void PageActions_();
+    void DrawMeterLine_(float x, float y, std::int32_t group, const char* head);
+    void DrawPage_();
     void SyncSelection_();
     std::vector<BaseUpdatableEffect*> AllEffects_() const;
     std::vector<BaseUpdatableEffect*> Groups_() const;
@@ -153,6 +199,12 @@ private:
     std::uint8_t restraint_ = 4;
     std::vector<BaseUpdatableEffect*> listened_;
     Meter meters_[kMeterGroups][kMeterEntries];
+    std::int32_t originX_ = 32, originY_ = 352;
+    Common::Camera::SphereCamera freeCamera_;
+    std::uint8_t freeCameraOn_ = 0;
+    ::Varn::Kiva::Engine::Math::Matrix44 savedView_, savedProjection_;
+    IPackagePlayer* player_ = nullptr;
+    Debug2DTarget* target_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug
