@@ -467,4 +467,32 @@ TEST(StateManagerThreads, PageSevenListsTheEffectThreadsAndTheirFourCounters) {
     Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(0);
 }
 
+TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {
+    // entry, phase
+    const struct {
+        std::int32_t entry;
+        void (*run)(Kax::Manager&);
+    } phases[] = {
+        {0, [](Kax::Manager& m) { m.UpdateRootPhase(5000); }}, {1, [](Kax::Manager& m) { m.UpdateGraphLowPhase(); }},
+        {2, [](Kax::Manager& m) { m.UpdateKaxLowPhase(); }},   {4, [](Kax::Manager& m) { m.UpdateDrawConstructPhase(); }},
+        {5, [](Kax::Manager& m) { m.EndedGcPhase(); }},
+    };
+    constexpr std::int64_t kSentinel = 1000000000;  // far more than a phase takes
+    ASSERT_NE(Make(), nullptr);
+    for (const auto& p : phases) {
+        Dbg::StateManager::SetTiming(0, p.entry, kSentinel);
+        p.run(scope->effects);
+        const std::int64_t t = Dbg::StateManager::GetTiming(0, p.entry);
+        EXPECT_GE(t, 0) << p.entry;
+        EXPECT_LT(t, kSentinel) << "entry " << p.entry << " was written";
+    }
+    Dbg::StateManager::SetTiming(0, 3, kSentinel);
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 3), kSentinel) << "entry 3 belongs to no phase";
+    Dbg::StateManager::SetTiming(0, 3, 0);
+    // The meters take the written figures.
+    state->UpdatePeakMeters();
+    EXPECT_EQ(state->GetMeter(0, 0).current, Dbg::StateManager::GetTiming(0, 0));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <plat/os/Clock.h>
 
 #include <cstring>
 
@@ -229,22 +230,47 @@ void Manager::SetPackagePlayer(IPackagePlayer* player) {
     if (stateManager_) stateManager_->SetPackagePlayer(player);
 }
 
+namespace {
+
+// Writes how long the scope took, in microseconds (the frame budget's unit), to entry of the
+// all-effects row of the debug timing table.
+class PhaseTimer {
+public:
+    explicit PhaseTimer(std::int32_t entry) : entry_(entry), start_(plat::os::microseconds()) {}
+    ~PhaseTimer() { Debug::StateManager::SetTiming(0, entry_, std::int64_t(plat::os::microseconds() - start_)); }
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    std::int32_t entry_;
+    std::uint64_t start_;
+};
+
+}  // namespace
+
 void Manager::UpdateRootPhase(std::int32_t time) {
     if (!current_) return;
+    PhaseTimer timer(0);
     frameTime_ = time;
     current_->UpdateRoot(frameTime_);
 }
 
 void Manager::UpdateGraphLowPhase() {
-    if (current_) current_->UpdateGraph(frameTime_);
+    if (!current_) return;
+    PhaseTimer timer(1);
+    current_->UpdateGraph(frameTime_);
 }
 
 void Manager::UpdateKaxLowPhase() {
-    if (current_) current_->UpdateCalc(frameTime_);
+    if (!current_) return;
+    PhaseTimer timer(2);
+    current_->UpdateCalc(frameTime_);
 }
 
 void Manager::UpdateDrawConstructPhase() {
-    if (current_) current_->UpdateDrawConstruct();
+    if (!current_) return;
+    PhaseTimer timer(4);
+    current_->UpdateDrawConstruct();
 }
 
 void Manager::SettlePhase() {
@@ -257,7 +283,10 @@ void Manager::ExResourcePhase() {
 }
 
 void Manager::EndedGcPhase() {
-    if (current_) current_->CollectEnded();
+    {
+        PhaseTimer timer(5);
+        if (current_) current_->CollectEnded();
+    }
     if (packagePlayer_) packagePlayer_->Update(frameTime_);
 }
 

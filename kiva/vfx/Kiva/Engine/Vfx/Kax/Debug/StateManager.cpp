@@ -352,6 +352,11 @@ void StateManager::SetTiming(std::int32_t group, std::int32_t entry, std::int64_
     gTimings[group][entry] = value;
 }
 
+std::int64_t StateManager::GetTiming(std::int32_t group, std::int32_t entry) {
+    if (group < 0 || group >= kMeterGroups || entry < 0 || entry >= kMeterEntries) return 0;
+    return gTimings[group][entry];
+}
+
 void StateManager::FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value) {
     Meter& m = meters_[group][entry];
     m.current = value;

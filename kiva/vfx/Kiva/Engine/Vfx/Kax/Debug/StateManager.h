@@ -140,7 +140,10 @@ public:
 
     // The timings the meters are fed from (values in the CPU budget's unit, the GPU entry in
     // thousandths), process-wide; then the meters of one frame.
+    // The manager's root, graph, calc, draw-construct and ended phases time themselves into
+    // entries 0, 1, 2, 4 and 5 of group 0; the rest stay 0 (no per-effect or GPU timing).
     static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
+    static std::int64_t GetTiming(std::int32_t group, std::int32_t entry);
     void UpdatePeakMeters();
     void FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value);
     const Meter& GetMeter(std::int32_t group, std::int32_t entry) const { return meters_[group][entry]; }
