@@ -495,4 +495,63 @@ TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {
     EXPECT_EQ(state->GetMeter(0, 0).current, Dbg::StateManager::GetTiming(0, 0));
 }
 
+// The 3-D shapes as drawn.
+struct ShapeRecorder : Dbg::Debug3DTarget {
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    std::vector<std::vector<float>> boxes, spheres, lines;
+    void Box(const Vector& a, const Vector& b, const float c[4]) override {
+        boxes.push_back({a.x, a.y, a.z, b.x, b.y, b.z, c[0], c[1], c[2], c[3]});
+    }
+    void Sphere(const Vector& a, float r, const float c[4]) override {
+        spheres.push_back({a.x, a.y, a.z, r, c[0], c[1], c[2], c[3]});
+    }
+    void Line(const Vector& a, const Vector& b, const float c[4]) override {
+        lines.push_back({a.x, a.y, a.z, b.x, b.y, b.z, c[0], c[1], c[2], c[3]});
+    }
+};
+
+TEST_F(StateManagerTest, TheDebugDrawingBoxesTheSelectedEffectInAPulsingColourAndMarksTheRegard) {
+    // counter, colour: a triangle wave of 64 updates
+    const struct {
+        std::uint32_t counter;
+        float r, b;
+    } pulses[] = {{0, 0.5f, 1.0f}, {16, 0.75f, 0.75f}, {31, 0.984375f, 0.515625f}, {32, 1.0f, 0.5f},
+                  {48, 0.75f, 0.75f}, {64, 0.5f, 1.0f}};
+    for (const auto& p : pulses) {
+        float c[4];
+        Dbg::StateManager::PulseColor(p.counter, c);
+        EXPECT_FLOAT_EQ(c[0], p.r) << p.counter;
+        EXPECT_FLOAT_EQ(c[1], 0.25f) << p.counter;
+        EXPECT_FLOAT_EQ(c[2], p.b) << p.counter;
+        EXPECT_FLOAT_EQ(c[3], 1.0f) << p.counter;
+    }
+    ShapeRecorder shapes;
+    state->SetDebug3DTarget(&shapes);
+    state->DrawDebug();
+    EXPECT_TRUE(shapes.boxes.empty() && shapes.spheres.empty()) << "nothing selected, nothing steered";
+    ASSERT_NE(Make(), nullptr);
+    state->Update();
+    ASSERT_NE(state->GetSelectedEffect(), nullptr);
+    state->DrawDebug();
+    ASSERT_EQ(shapes.boxes.size(), 1u);
+    const Kax::Data::Effect* data = state->GetSelectedEffect()->GetEffectData();
+    EXPECT_FLOAT_EQ(shapes.boxes[0][0], data->GetBoundsMin().x);
+    EXPECT_FLOAT_EQ(shapes.boxes[0][5], data->GetBoundsMax().z);
+    EXPECT_TRUE(shapes.spheres.empty());
+    // Steered this frame: the marker at the target with its three axes.
+    Press({Dbg::kPadSquare}, {});
+    state->DrawDebug();
+    ASSERT_EQ(shapes.spheres.size(), 1u);
+    EXPECT_EQ(shapes.spheres[0], (std::vector<float>{0, 0, 0, 0.2f, 1, 0.5f, 0, 1}));
+    ASSERT_EQ(shapes.lines.size(), 3u);
+    EXPECT_EQ(shapes.lines[1], (std::vector<float>{0, 0, 0, 0, 1, 0, 0, 1, 0, 1}));
+    state->Update();
+    shapes.spheres.clear();
+    state->DrawDebug();
+    EXPECT_TRUE(shapes.spheres.empty()) << "not steered in this frame";
+    state->SetFlags(state->GetFlags() | Dbg::StateManager::kFlagRegardMarker);
+    state->DrawDebug();
+    EXPECT_EQ(shapes.spheres.size(), 1u) << "flag bit 3 keeps it shown";
+}
+
 }  // namespace

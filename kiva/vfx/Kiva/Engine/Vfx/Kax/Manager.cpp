@@ -213,9 +213,8 @@ void Manager::ClearDrawingFlag() {
 }
 
 void Manager::DebugDrawPhase() {
-    // Screen 0's engine cameras, the debug state manager's drawing and the root's debug draw
-    // come with the screens and the debug state manager.
-    // With no debug state manager the debug drawing is never enabled.
+    // Screen 0's engine cameras and the root's debug draw come with the screens' debug pass.
+    if (stateManager_ && stateManager_->IsEnabled() && current_) stateManager_->DrawDebug();
 }
 
 // The meters and the overlay's text, every frame with a context.

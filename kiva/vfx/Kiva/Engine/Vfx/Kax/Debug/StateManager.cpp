@@ -2,6 +2,8 @@
 
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
@@ -431,6 +433,52 @@ std::int32_t Percent(std::int64_t part, std::int64_t budget) {
 }
 
 }  // namespace
+
+void StateManager::PulseColor(std::uint32_t counter, float out[4]) {
+    const std::uint32_t t = (counter & 32) ? 32 - (counter & 31) : (counter & 31);
+    const float k = float(t) * 0.03125f * 0.5f;
+    out[0] = 0.5f + k;
+    out[1] = 0.25f;
+    out[2] = 1.0f - k;
+    out[3] = 1.0f;
+}
+
+void StateManager::DrawDebug() {
+    using ::Varn::Kiva::Engine::Math::Vector;
+    using ::Varn::Kiva::Engine::Dw::RenderInterface::Util::Utility;
+    if (!enabled_ || !context_) return;
+    Utility* utility = target3d_ ? nullptr : Utility::Get();
+    if (!target3d_ && !utility) return;
+    if (selectedEffect_) {
+        if (const Data::Effect* data = selectedEffect_->GetEffectData()) {
+            ::Varn::Kiva::Engine::Math::Aabb box, moved;
+            box.set(data->GetBoundsMin(), data->GetBoundsMax());
+            ::Varn::Kiva::Engine::Dw::Renderer::TransformAabb(box, moved, selectedEffect_->GetResultMatrix());
+            float color[4];
+            PulseColor(counter_, color);
+            if (target3d_)
+                target3d_->Box(moved.min, moved.max, color);
+            else
+                utility->DrawBox(moved.min, moved.max, nullptr, color, false);
+        }
+    }
+    if ((frameFlags_ & kFrameCameraSteered) || (flags_ & kFlagRegardMarker)) {
+        const Vector* t = freeCamera_.GetTarget();
+        const Vector at(t->x, t->y, t->z, 0.0f);
+        static constexpr float kOrange[4] = {1, 0.5f, 0, 1}, kX[4] = {1, 0, 0, 1}, kY[4] = {0, 1, 0, 1},
+                               kZ[4] = {0, 0, 1, 1};
+        const Vector ends[3] = {Vector(at.x + 1, at.y, at.z, 0), Vector(at.x, at.y + 1, at.z, 0),
+                                Vector(at.x, at.y, at.z + 1, 0)};
+        const float* colors[3] = {kX, kY, kZ};
+        if (target3d_) {
+            target3d_->Sphere(at, 0.2f, kOrange);
+            for (int i = 0; i < 3; ++i) target3d_->Line(at, ends[i], colors[i]);
+        } else {
+            utility->DrawSphere(at, 0.2f, kOrange, false);
+            for (int i = 0; i < 3; ++i) utility->DrawLine(at, ends[i], colors[i]);
+        }
+    }
+}
 
 void StateManager::DrawCurtain(float x, float y, const char* text) {
     if (!(flags_ & kFlagBlackCurtain) || !text || !*text) return;

@@ -72,6 +72,18 @@ public:
     virtual void Fill(float x0, float y0, float x1, float y1, const float color[4]) = 0;
 };
 
+// Where the 3-D debug shapes go; the default is the engine's utility drawing (nothing without
+// it).
+class Debug3DTarget {
+public:
+    virtual ~Debug3DTarget() = default;
+    virtual void Box(const ::Varn::Kiva::Engine::Math::Vector& min, const ::Varn::Kiva::Engine::Math::Vector& max,
+                     const float color[4]) = 0;
+    virtual void Sphere(const ::Varn::Kiva::Engine::Math::Vector& centre, float radius, const float color[4]) = 0;
+    virtual void Line(const ::Varn::Kiva::Engine::Math::Vector& from, const ::Varn::Kiva::Engine::Math::Vector& to,
+                      const float color[4]) = 0;
+};
+
 class StateManager final : public IVfxObject::IEffectListener {
 public:
     static constexpr std::int32_t kPages = 12;
@@ -127,6 +139,14 @@ public:
     // The player page's player (the manager's attached one; null: none).
     void SetPackagePlayer(IPackagePlayer* player) { player_ = player; }
     std::int64_t cpuBudget = kDefaultBudget, gpuBudget = kDefaultBudget;
+
+    // The 3-D debug drawing (first debug composite phase): the selected effect's box under its
+    // result matrix in a colour pulsing over 64 updates, and the free camera's regard marker
+    // while it is steered (or with flag bit 3).
+    void DrawDebug();
+    void SetDebug3DTarget(Debug3DTarget* target) { target3d_ = target; }
+    // The box colour at an update count.
+    static void PulseColor(std::uint32_t counter, float out[4]);
 
     // The overlay (second debug composite phase): nothing while disabled, without a context or
     // on page 11.
@@ -208,6 +228,7 @@ private:
     ::Varn::Kiva::Engine::Math::Matrix44 savedView_, savedProjection_;
     IPackagePlayer* player_ = nullptr;
     Debug2DTarget* target_ = nullptr;
+    Debug3DTarget* target3d_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug
