@@ -4,6 +4,7 @@
 #include "EffectScope.h"
 
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -37,6 +38,7 @@ protected:
         pad->Reset();
     }
     void TearDown() override {
+        if (!scope) return;
         scope->context->DestroyAllEffects();
         loaded.reset();
         scope.reset();
@@ -552,6 +554,34 @@ TEST_F(StateManagerTest, TheDebugDrawingBoxesTheSelectedEffectInAPulsingColourAn
     state->SetFlags(state->GetFlags() | Dbg::StateManager::kFlagRegardMarker);
     state->DrawDebug();
     EXPECT_EQ(shapes.spheres.size(), 1u) << "flag bit 3 keeps it shown";
+}
+
+TEST_F(StateManagerTest, ThePerformanceLogIsMadeWithTheManagerAndResetEmptiesItsPages) {
+    Dbg::PerformanceLog* log = Dbg::PerformanceLog::Find();
+    ASSERT_NE(log, nullptr) << "the manager made it";
+    EXPECT_EQ(Dbg::PerformanceLog::Get(), log) << "one per process";
+    const char* titles[] = {"Performance", "Scene", "DrawInfo"};
+    for (int p = 0; p < Dbg::PerformanceLog::kPages; ++p) {
+        EXPECT_STREQ(log->pages[p].title, titles[p]);
+        EXPECT_EQ(log->pages[p].lineCount, 0);
+    }
+    std::strcpy(log->pages[1].lines[511], "scene line");
+    log->pages[1].lineCount = 512;
+    log->counters[2] = 9;
+    log->switches[1] = 1;
+    log->switches[3] = 1;
+    log->Reset();
+    EXPECT_EQ(log->pages[1].lines[511][0], 0);
+    EXPECT_EQ(log->pages[1].lineCount, 0);
+    EXPECT_EQ(log->counters[2], 0);
+    EXPECT_EQ(log->switches[1], 0);
+    EXPECT_EQ(log->switches[3], 0);
+    EXPECT_STREQ(log->pages[2].title, "DrawInfo");
+    // It goes with the manager.
+    scope->context->DestroyAllEffects();
+    loaded.reset();
+    scope.reset();
+    EXPECT_EQ(Dbg::PerformanceLog::Find(), nullptr);
 }
 
 }  // namespace

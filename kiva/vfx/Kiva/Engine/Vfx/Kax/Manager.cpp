@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -90,6 +91,7 @@ void Manager::Initialize_(const ManagerSettings* settings) {
                                      "Varn::Kiva::Engine::Vfx::Kax::Manager::Initialize_", __FILE__, __LINE__))
         stateManager_ = new (block) Debug::StateManager(pads_ ? &pads_->GetViewerPad() : nullptr);
     if (!pads_ || !stateManager_) Out()->Print(1, "[Manager] no memory for the debug state manager");
+    Debug::PerformanceLog::Get();
     deleteQueue_.Reserve(kQueueReserve);
     endedQueue_.Reserve(kQueueReserve);
     walkCursor_ = nullptr;
@@ -123,6 +125,7 @@ Manager::~Manager() {
         Memory::Free(stateManager_);
         stateManager_ = nullptr;
     }
+    Debug::PerformanceLog::Destroy();
     if (default_) {
         Context* context = default_;
         default_ = nullptr;
