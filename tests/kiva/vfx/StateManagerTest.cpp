@@ -36,6 +36,9 @@ protected:
         state->Enable();
         pad = &pads->GetViewerPad();
         pad->Reset();
+        // The timing table is process-wide: every test starts from zeros.
+        for (std::int32_t g = 0; g < Dbg::StateManager::kMeterGroups; ++g)
+            for (std::int32_t e = 0; e < Dbg::StateManager::kMeterEntries; ++e) Dbg::StateManager::SetTiming(g, e, 0);
     }
     void TearDown() override {
         if (!scope) return;
@@ -582,6 +585,48 @@ TEST_F(StateManagerTest, ThePerformanceLogIsMadeWithTheManagerAndResetEmptiesIts
     loaded.reset();
     scope.reset();
     EXPECT_EQ(Dbg::PerformanceLog::Find(), nullptr);
+}
+
+TEST_F(StateManagerTest, TheWarningPagePagesThroughThePrintersHistoryOfItsRestraint) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    ASSERT_NE(printer, nullptr);
+    // History storage in this manager's memory (released when the manager goes).
+    ASSERT_TRUE(printer->SetLimit(128, 64));
+    for (int i = 0; i < 20; ++i) printer->PrintWarning("warning line %d", i);  // kept in ring 4
+    const std::int32_t count = printer->GetHistoryCount(4);
+    ASSERT_GE(count, 17) << "more than one page";
+    const std::uint32_t pages = (std::uint32_t(count) + 15) / 16;
+    state->SetPage(10);
+    state->Update();
+    EXPECT_EQ(state->GetWarningPager().GetPageCount(), pages);
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->DrawText();
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "page(001/%03u), restraint(4)", pages);
+    EXPECT_TRUE(out.Has("warning: page(L1 + l,r), restraint(L2 + l,r), print(sel)"));
+    EXPECT_TRUE(out.Has(heading));
+    auto lineAt = [&](float y) -> std::string {
+        for (const Recorder::Line& l : out.lines)
+            if (l.x == 48.0f && l.y == y) return l.text;
+        return "";
+    };
+    const std::string first = printer->GetHistoryLine(4, 0);
+    EXPECT_EQ(lineAt(352 + 32), first.substr(0, first.find_first_of("\r\n")));
+    // L1 + right: the next page, its first line the seventeenth.
+    Press({Dbg::kPadL1}, {Dbg::kPadRight});
+    EXPECT_EQ(state->GetWarningPager().GetPage(), 1u);
+    out = Recorder{};
+    state->DrawText();
+    const std::string seventeenth = printer->GetHistoryLine(4, 16);
+    EXPECT_EQ(lineAt(352 + 32), seventeenth.substr(0, seventeenth.find_first_of("\r\n")));
+    // L2 + left lowers the restraint the pager shows.
+    Press({Dbg::kPadL2}, {Dbg::kPadLeft});
+    EXPECT_EQ(state->GetRestraint(), 3);
+    EXPECT_EQ(state->GetWarningPager().GetRestraint(), 3);
+    EXPECT_EQ(state->GetWarningPager().GetPageCount(),
+              std::max<std::uint32_t>(1, (std::uint32_t(printer->GetHistoryCount(3)) + 15) / 16));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
@@ -60,7 +61,13 @@ void DebugPadArray::SetTiming(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 
 // ---- The state manager ----
 
-StateManager::StateManager(DebugPad* viewer) : pad_(viewer) {}
+StateManager::StateManager(DebugPad* viewer) : pad_(viewer) { pager_.SetRestraint(restraint_, WarningCount_()); }
+
+std::uint32_t StateManager::WarningCount_() const {
+    const Common::Io::Printer* printer = Common::Io::Printer::GetInstance();
+    const std::int32_t n = printer ? printer->GetHistoryCount(restraint_) : 0;
+    return n > 0 ? std::uint32_t(n) : 0;
+}
 
 StateManager::~StateManager() {
     for (BaseUpdatableEffect* effect : listened_) effect->RemoveListener(this);
@@ -200,7 +207,10 @@ void StateManager::HandleInput_() {
     if (page_ == 10 && p.IsHeld(kPadL2)) {
         if (p.IsPressed(kPadRight) && restraint_ != 4) ++restraint_;
         if (p.IsPressed(kPadLeft) && restraint_ != 0) --restraint_;
+        pager_.SetRestraint(restraint_, WarningCount_());
     }
+    if (page_ == 10 && p.IsTriggered(kPadSelect))
+        if (Common::Io::Printer* printer = Common::Io::Printer::GetInstance()) printer->PrintAll(100);
     PageActions_();
 }
 
@@ -241,6 +251,7 @@ void StateManager::StepItem_(std::int32_t page, bool next) {
         requestedControl_ = selectedUnit_->GetControlNode(std::uint32_t(controlRequest_));
         break;
     case 4: groupRequest_ = Wrap(groupRequest_, std::int32_t(Groups_().size()), next); break;
+    case 10: next ? pager_.NextPage() : pager_.PreviousPage(); break;
     default: break;
     }
 }
@@ -321,6 +332,7 @@ void StateManager::SyncSelection_() {
     if (groupRequest_ >= groupCount_) groupRequest_ = groupCount_ > 0 ? groupCount_ - 1 : 0;
     groupIndex_ = groupRequest_;
     selectedGroup_ = groups.empty() ? nullptr : groups[std::size_t(groupIndex_)];
+    pager_.SetLineCount(WarningCount_());
 }
 
 bool StateManager::IsDebugDrawSelected(const Control::ControlNode* node) const {
@@ -609,9 +621,21 @@ void StateManager::DrawPage_() {
             printing = nullptr;
         }
         break;
-    case 10:
+    case 10: {
         DrawDebugText(x, y, "warning: page(L1 + l,r), restraint(L2 + l,r), print(sel)");
+        pager_.FormatHeading(line, sizeof line);
+        DrawDebugText(x + 16, y + 16, line);
+        const Common::Io::Printer* printer = Common::Io::Printer::GetInstance();
+        const std::uint32_t first = pager_.GetPage() * ExResource::DebugPager::kLinesPerPage;
+        for (std::uint32_t i = 0; printer && i < ExResource::DebugPager::kLinesPerPage; ++i) {
+            const char* text = printer->GetHistoryLine(restraint_, std::int32_t(first + i));
+            if (!text) break;
+            // History lines keep their line ends; the overlay draws up to the first.
+            std::snprintf(line, sizeof line, "%.*s", int(std::strcspn(text, "\r\n")), text);
+            DrawDebugText(x + 16, y + 32 + 16 * float(i), line);
+        }
         break;
+    }
     default:
         break;
     }

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 
 #include <cstdint>
 #include <vector>
@@ -171,6 +172,8 @@ public:
     std::int32_t GetPage() const { return page_; }
     void SetPage(std::int32_t page) { page_ = page; }
     std::uint8_t GetRestraint() const { return restraint_; }
+    // The warning page's pager over the printer's history of the restraint's level.
+    const ExResource::DebugPager& GetWarningPager() const { return pager_; }
     void SetRestraint(std::uint8_t r) { restraint_ = r; }
     BaseUpdatableEffect* GetSelectedEffect() const { return selectedEffect_; }
     Unit::UnitNode* GetSelectedUnit() const { return selectedUnit_; }
@@ -192,6 +195,7 @@ private:
     void PageActions_();
     void DrawMeterLine_(float x, float y, std::int32_t group, const char* head);
     void DrawPage_();
+    std::uint32_t WarningCount_() const;
     void SyncSelection_();
     std::vector<BaseUpdatableEffect*> AllEffects_() const;
     std::vector<BaseUpdatableEffect*> Groups_() const;
@@ -229,6 +233,7 @@ private:
     IPackagePlayer* player_ = nullptr;
     Debug2DTarget* target_ = nullptr;
     Debug3DTarget* target3d_ = nullptr;
+    ExResource::DebugPager pager_;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug
