@@ -399,7 +399,15 @@ TEST_F(StateManagerTest, TheEffectPagesHeadTheirLevelInYellowAndShowTheSelectedE
         if (l.text.rfind("unit(  0/", 0) == 0 && l.color[2] == 0.0f && l.color[0] == 1.0f) unitLine = &l;
     ASSERT_NE(unitLine, nullptr) << "page 2 heads the unit line in yellow";
     EXPECT_EQ(unitLine->x, 32.0f);
-    EXPECT_EQ(unitLine->y, 352.0f + 16.0f);
+    // The effect's four listing lines lie between: 16 right of and below its heading.
+    EXPECT_EQ(unitLine->y, 352.0f + 16.0f + 4 * 16.0f);
+    bool listed = false, unitListed = false;
+    for (const Recorder::Line& l : out.lines) {
+        listed |= l.x == 48.0f && l.y == 368.0f && l.text.rfind("Effect(x", 0) == 0;
+        unitListed |= l.x == 48.0f && l.y == unitLine->y + 16.0f;
+    }
+    EXPECT_TRUE(listed) << "the effect listing";
+    EXPECT_TRUE(unitListed) << "the unit listing";
 
     // R3 on page 2 switches the selected unit's drawing off and on.
     Kax::Unit::UnitNode* unit = state->GetSelectedUnit();
@@ -627,6 +635,26 @@ TEST_F(StateManagerTest, TheWarningPagePagesThroughThePrintersHistoryOfItsRestra
     EXPECT_EQ(state->GetWarningPager().GetRestraint(), 3);
     EXPECT_EQ(state->GetWarningPager().GetPageCount(),
               std::max<std::uint32_t>(1, (std::uint32_t(printer->GetHistoryCount(3)) + 15) / 16));
+}
+
+TEST_F(StateManagerTest, TheMemoryAndResourcePagesDrawTheirListingsFromTheOrigin) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->SetPage(5);
+    state->DrawText();
+    bool memory = false;
+    for (const Recorder::Line& l : out.lines) memory |= l.x == 32.0f && l.y == 352.0f;
+    EXPECT_TRUE(memory) << "the memory listing at the origin";
+    out = Recorder{};
+    state->SetPage(6);
+    state->DrawText();
+    std::vector<const Recorder::Line*> page;
+    for (const Recorder::Line& l : out.lines)
+        if (l.y >= 352.0f && l.y < 656.0f && l.color[0] == 1.0f) page.push_back(&l);  // below the headings
+    ASSERT_GE(page.size(), 2u);
+    EXPECT_EQ(page[0]->x, 32.0f);
+    EXPECT_EQ(page[0]->text.rfind("resource intermediate data", 0), 0u);
+    EXPECT_EQ(page[1]->x, 48.0f) << "the rest 16 further right";
 }
 
 }  // namespace

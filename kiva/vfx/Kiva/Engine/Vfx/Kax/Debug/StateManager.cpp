@@ -9,6 +9,8 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/GroupEffect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -566,6 +568,16 @@ void StateManager::DrawPage_() {
     const float x = float(originX_);
     float y = float(originY_);
     char line[4096];
+    // Listings print through the overlay's own text, from 16 right and 16 below their heading.
+    const ExResource::DebugLineSink sink = [](void* self, float lx, float ly, const char* text) {
+        static_cast<StateManager*>(self)->DrawDebugText(lx, ly, text);
+    };
+    auto cursorAt = [](float cx, float cy) {
+        ExResource::DebugCursor cursor;
+        cursor.startX = cursor.x = cx;
+        cursor.startY = cursor.y = cy;
+        return cursor;
+    };
     switch (page_) {
     case 1:
     case 2:
@@ -576,18 +588,57 @@ void StateManager::DrawPage_() {
                       effectCount_, calc ? "on" : "of", drawn ? "on" : "of");
         DrawDebugTextColored(x, y, line, page_ == 1 ? kYellow : kWhite);
         y += 16;
+        if (selectedEffect_) {
+            ExResource::DebugCursor cursor = cursorAt(x + 16, y);
+            y = ExResource::DrawEffect(*selectedEffect_, cursor, sink, this);
+        }
         const bool unitDrawn = selectedUnit_ && (selectedUnit_->GetFlags() & Unit::UnitNode::kDrawEnabledRootOnce);
         std::snprintf(line, sizeof line, "unit(%3d/%3d), draw[L1(R3)](%s)", unitIndex_, unitCount_,
                       unitDrawn ? "on" : "of");
         DrawDebugTextColored(x, y, line, page_ == 2 ? kYellow : kWhite);
         y += 16;
+        if (selectedUnit_) {
+            ExResource::DebugCursor cursor = cursorAt(x + 16, y);
+            y = ExResource::DrawUnitNode(*selectedUnit_, cursor, sink, this);
+        }
         std::snprintf(line, sizeof line, "control(%3d/%3d)", controlIndex_, controlCount_);
         DrawDebugTextColored(x, y, line, page_ == 3 ? kYellow : kWhite);
+        y += 16;
+        if (selectedControl_) {
+            ExResource::DebugCursor cursor = cursorAt(x + 16, y);
+            ExResource::DrawControlNode(*selectedControl_, cursor, sink, this);
+        }
         break;
     }
     case 4:
         std::snprintf(line, sizeof line, "group effect(%3d/%3d)", groupIndex_, groupCount_);
         DrawDebugTextColored(x, y, line, kYellow);
+        if (selectedGroup_ && selectedGroup_->GetEffectKind() == 2) {
+            ExResource::DebugCursor cursor = cursorAt(x + 16, y + 16);
+            ExResource::DrawGroupEffect(*static_cast<const GroupEffect*>(selectedGroup_), cursor, sink, this);
+        }
+        break;
+    case 5: {
+        ExResource::DebugCursor cursor = cursorAt(x, y);
+        ExResource::DrawMemoryInfo(cursor, sink, this);
+        break;
+    }
+    case 6:
+        if (const ExResource::ExResourceManager* resources = ExResource::ExResourceManager::GetDefault()) {
+            // The first line at the origin, the rest 16 further right.
+            struct Shifted {
+                StateManager* self;
+                float firstY;
+            } shifted{this, y};
+            ExResource::DebugCursor cursor = cursorAt(x, y);
+            ExResource::DrawResourceStatistics(
+                *resources, cursor,
+                [](void* context, float lx, float ly, const char* text) {
+                    auto* s = static_cast<Shifted*>(context);
+                    s->self->DrawDebugText(ly == s->firstY ? lx : lx + 16, ly, text);
+                },
+                &shifted);
+        }
         break;
     case 7: {
         Thread::ThreadManager* threads = context_->GetThreadManager();

@@ -2,9 +2,8 @@
 // live effects of the current context, their units and controls and the group effects, switches
 // the calculation and drawing of single effects, solos one effect, and keeps the peak meters
 // of the per-phase timings and the switches other parts read (its flag word), flies a free
-// orbit camera (a double press of cross) and draws its text overlay page by page. The
-// effect, unit and control listings come with the debug listings and are not drawn yet.
-// Main thread (the manager's settle and debug phases).
+// orbit camera (a double press of cross) and draws its text overlay page by page with the
+// debug listings. Main thread (the manager's settle and debug phases).
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
