@@ -438,6 +438,11 @@ int checkCommand(const char* dataDir) {
         }
         Bytes bytes;
         const bool read = readFileBytes(checker.dataDir + "/" + file, &bytes);
+        // Effect package lists are read from folders on disk by the package player.
+        if (read && extensionOf(file) == "pkl") {
+            checker.print(file, Result{"effect-package-list", checkPackageList(bytes.data(), bytes.size())});
+            continue;
+        }
         // Saved sections of the demo sit beside the archives as files of their own.
         if (read && extensionOf(file) == "sds") {
             checker.print(file, checkEntry(checker, file, std::move(bytes)));

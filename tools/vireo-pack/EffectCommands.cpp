@@ -9,7 +9,9 @@
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
+#include <Kiva/Engine/KivaVfx/Kax/Debug/VeffbinPlayer.h>
 #include <writers/LeafBinaryWriter.h>
+#include <writers/PklWriter.h>
 #include <writers/VfxResourceWriter.h>
 
 #include <cstdio>
@@ -400,6 +402,41 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
     if (fileSize < KR::KaxModel::kFileHeaderSize || !image.Array(image.Pointer(record + 44), fileSize, 1))
         return "its model file is absent or past the image (dummy model)";
     return "";
+}
+
+std::string checkPackageList(const std::uint8_t* data, std::size_t size) {
+    namespace P = ::Varn::Kiva::Engine::KivaVfx::Kax::Debug;
+    if (std::uint64_t(size) + 1 >= P::PackageResourceSet::kTextCapacity) return "larger than the player's text buffer";
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::size_t marks = 0;
+    for (std::size_t at = text.find("#file,"); at != std::string::npos; at = text.find("#file,", at + 1)) ++marks;
+    const std::vector<P::PklFile> files = P::ParsePackageList(text.data(), text.size(), "check", "", "", {});
+    if (files.size() != marks)
+        return std::to_string(marks - files.size()) + " of " + std::to_string(marks) + " entries are dropped";
+    if (files.empty()) return "no entries";
+    if (files.back().type != 0x76656666u) return "the last entry is not an effect";
+    return "";
+}
+
+int pklCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::vector<fixtures::PklEntry> entries;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        if (w[0] != "file" || w.size() != 4) return refuseText(textPath, &line, "expected: file ID TYPE PATH");
+        if (w[1].size() > 16) return refuseText(textPath, &line, "an id has at most 16 characters");
+        if (w[2] != "veff" && w[2] != "vmdl" && w[2] != "vtex")
+            return refuseText(textPath, &line, "the type is \"veff\", \"vmdl\" or \"vtex\"");
+        if (w[3].find(".*.") == std::string::npos || w[3].find('"') != std::string::npos)
+            return refuseText(textPath, &line, "a path holds \".*.\" and no quote");
+        entries.push_back({w[1], w[2], w[3]});
+    }
+    const std::string text = fixtures::WritePkl(entries);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const std::string why = checkPackageList(bytes.data(), bytes.size());
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

@@ -41,5 +41,13 @@ int effectLeafCommand(const char* textPath, const char* outPath);
 // Why the engine refuses a "vtex" or "vmdl" resource binary or draws the dummy texture or
 // model for it ("" when it builds its own), or refuses a "leaf" or "vins" binary.
 std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
+// "vireo-pack pkl": an effect package list from its text, one "file ID TYPE PATH" line per
+// resource file (ID at most 16 characters, TYPE "veff", "vmdl" or "vtex", PATH with ".*."
+// where the platform name goes), the effect last; read back through the package player's
+// parser before it is written. 0, or 1 with one line.
+int pklCommand(const char* textPath, const char* outPath);
+// Why the package player would drop an entry of a package list or play no effect from it
+// ("" when every "#file," entry is read and the last one is an effect).
+std::string checkPackageList(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -87,6 +87,7 @@ int usage() {
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack effectleaf TEXT OUT\n"
+                 "       vireo-pack pkl TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
 }
@@ -594,6 +595,7 @@ int main(int argc, char** argv) {
     if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
+    if (command == "pkl" && argc == 4) return vireo::pack::pklCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);
     return usage();

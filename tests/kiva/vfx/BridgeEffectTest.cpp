@@ -440,4 +440,29 @@ TEST(BridgeFactoryDeathTest, KindsBeyondTheEnginesStop) {
     EXPECT_DEATH(KV::Factory::EffectFactory::Get()->CreateGroup(1, nullptr, 0, nullptr, 0), "unhandled");
 }
 
+TEST_F(BridgeEffectTest, TheGamesListOfEngineEffectsHoldsTheCurrentContextsBridgeEffectsInBatches) {
+    SO::IEffect* out[100] = {};
+    scope->effects.SetCurrentContext(scope->context);
+    EXPECT_EQ(KV::ListSceneEffects(out, 100, 0), 0);
+    std::vector<SO::IEffect*> made;
+    for (int i = 0; i < 70; ++i) {
+        made.push_back(Make());
+        ASSERT_NE(made.back(), nullptr);
+    }
+    ASSERT_EQ(KV::ListSceneEffects(out, 100, 0), 70) << "past one batch of the context's list";
+    EXPECT_EQ(std::vector<SO::IEffect*>(out, out + 70), made);
+    EXPECT_EQ(KV::ListSceneEffects(out, 100, 65), 5);
+    EXPECT_EQ(out[0], made[65]);
+    EXPECT_EQ(KV::ListSceneEffects(out, 3, 1), 3);
+    EXPECT_EQ(out[2], made[3]);
+    EXPECT_EQ(KV::ListSceneEffects(out, 0, 0), 0);
+    for (SO::IEffect* e : made) e->Release(false);
+}
+
+TEST(BridgeEffectList, WithoutAnEffectsManagerThereIsNothingToListFrom) {
+    ASSERT_EQ(Varn::Kiva::Engine::Vfx::Kax::Manager::GetInstance(), nullptr);
+    SO::IEffect* out[4] = {};
+    EXPECT_EQ(KV::ListSceneEffects(out, 4, 0), -1);
+}
+
 }  // namespace

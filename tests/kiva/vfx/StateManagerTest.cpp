@@ -3,12 +3,19 @@
 // control's debug drawing, solo and released selections.
 #include "EffectScope.h"
 
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,8 +36,12 @@ protected:
         state->Enable();
         pad = &pads->GetViewerPad();
         pad->Reset();
+        // The timing table is process-wide: every test starts from zeros.
+        for (std::int32_t g = 0; g < Dbg::StateManager::kMeterGroups; ++g)
+            for (std::int32_t e = 0; e < Dbg::StateManager::kMeterEntries; ++e) Dbg::StateManager::SetTiming(g, e, 0);
     }
     void TearDown() override {
+        if (!scope) return;
         scope->context->DestroyAllEffects();
         loaded.reset();
         scope.reset();
@@ -183,6 +194,467 @@ TEST_F(StateManagerTest, SoloStopsAndHidesTheOthersAndShowAllBringsThemBack) {
     state->ShowAllEffects();
     EXPECT_TRUE(b->IsPlaying());
     EXPECT_TRUE(b->IsVisible());
+}
+
+// The overlay's lines and curtains as drawn.
+struct Recorder : Dbg::Debug2DTarget {
+    struct Line {
+        float x, y;
+        std::string text;
+        float color[4];
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<float>> fills;
+    void Text(float x, float y, const char* text, const float color[4]) override {
+        lines.push_back({x, y, text, {color[0], color[1], color[2], color[3]}});
+    }
+    void Fill(float x0, float y0, float x1, float y1, const float color[4]) override {
+        fills.push_back({x0, y0, x1, y1, color[0], color[1], color[2], color[3]});
+    }
+    // The lines in white (the shadows left out).
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const Line& l : lines)
+            if (l.color[0] != 0 || l.color[1] != 0 || l.color[2] != 0) out.push_back(l.text);
+        return out;
+    }
+    bool Has(const std::string& text) const {
+        for (const Line& l : lines)
+            if (l.text == text) return true;
+        return false;
+    }
+};
+
+TEST_F(StateManagerTest, TwoDoublePressesOfCrossTurnTheFreeCameraOnAndRestoreTheScreenCamera) {
+    scope->context->SetWorld(nullptr);  // the screens, without a world camera
+    Kax::Draw::ScreenManager* screens = scope->context->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    ASSERT_TRUE(screens->AddScreen(0));
+    ASSERT_TRUE(screens->SelectScreen(0, false));
+    Varn::Kiva::Engine::Vfx::IVfxObject::ICamera* camera = screens->GetCurrentScreenItem()->GetCamera(0);
+    ASSERT_NE(camera, nullptr);
+    Varn::Kiva::Engine::Math::Matrix44 view, projection;
+    view.setIdentity();
+    projection.setIdentity();
+    view[3].x = 4.0f, view[1].y = 0.5f, projection[0].x = 1.75f, projection[2].w = -1.0f;
+    camera->SetViewMatrix(view);
+    camera->SetProjectionMatrix(projection);
+    auto doublePress = [&] {
+        pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+        pad->triggerCount[Dbg::kPadCross] = 2;
+        pad->triggerTimer[Dbg::kPadCross] = 5;
+        state->Update();
+        EXPECT_EQ(pad->triggerCount[Dbg::kPadCross], 0) << "the double press is consumed";
+        EXPECT_EQ(pad->triggerTimer[Dbg::kPadCross], 0);
+        pad->Reset();
+    };
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    // One press alone does nothing.
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 1;
+    state->Update();
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    pad->Reset();
+
+    doublePress();
+    EXPECT_TRUE(state->IsFreeCameraOn());
+    // Something else moves the screen camera meanwhile.
+    Varn::Kiva::Engine::Math::Matrix44 other;
+    other.setIdentity();
+    other[3].y = -9.0f;
+    camera->SetViewMatrix(other);
+    camera->SetProjectionMatrix(other);
+    doublePress();
+    EXPECT_FALSE(state->IsFreeCameraOn());
+    EXPECT_EQ(std::memcmp(camera->GetBaseViewMatrix(), &view, sizeof view), 0);
+    EXPECT_EQ(std::memcmp(camera->GetBaseProjectionMatrix(), &projection, sizeof projection), 0);
+}
+
+TEST_F(StateManagerTest, SteeringTheFreeCameraKeepsTheElevationAndDistanceInBounds) {
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    ASSERT_TRUE(state->IsFreeCameraOn());
+    Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera& camera = state->GetFreeCamera();
+    // name, direction held, what is read after each frame, its bound
+    struct Case {
+        const char* name;
+        std::uint32_t button;
+        float (*read)(const Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera&);
+        float low, high;
+    };
+    const Case cases[] = {
+        {"cross + down", Dbg::kPadDown, [](const auto& c) { return c.GetElevation(); }, -89.9f, 90.0f},
+        {"cross + up", Dbg::kPadUp, [](const auto& c) { return c.GetElevation(); }, -90.0f, 89.9f},
+        {"cross + left", Dbg::kPadLeft, [](const auto& c) { return c.GetDistance(); }, 1.0f, 1e9f},
+    };
+    for (const Case& c : cases) {
+        float last = c.read(camera);
+        for (int frame = 0; frame < 100; ++frame) {
+            pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld;
+            pad->state[c.button] = Dbg::DebugPad::kHeld;
+            pad->heldFrames[c.button] = std::uint8_t(std::min(frame, 255));
+            state->Update();
+            EXPECT_EQ(state->GetFrameFlags() & Dbg::StateManager::kFrameCameraSteered, 8u);
+            last = c.read(camera);
+            ASSERT_GE(last, c.low) << c.name << " frame " << frame;
+            ASSERT_LE(last, c.high) << c.name << " frame " << frame;
+            pad->Reset();
+        }
+        EXPECT_FLOAT_EQ(last, c.button == Dbg::kPadUp ? 89.9f : c.low) << c.name << ": reaches its bound";
+    }
+    // Square + right moves the target by the accelerated target step.
+    const float x = camera.GetTarget()->x;
+    pad->state[Dbg::kPadSquare] = Dbg::DebugPad::kHeld;
+    pad->state[Dbg::kPadRight] = Dbg::DebugPad::kHeld;
+    state->Update();
+    EXPECT_FLOAT_EQ(camera.GetTarget()->x, x + 0.05f);
+    pad->Reset();
+    state->Update();
+    EXPECT_EQ(state->GetFrameFlags(), 0u) << "cleared every update";
+}
+
+TEST_F(StateManagerTest, TheOverlayPrintsItsHeadingsAndMetersAsSpelledWithTheCurtainBehindEachLine) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->cpuBudget = 16666;
+    state->gpuBudget = 16666;
+    Dbg::StateManager::SetTiming(0, 0, 1000);   // r
+    Dbg::StateManager::SetTiming(0, 2, 3333);   // calc
+    Dbg::StateManager::SetTiming(0, 8, 8332000); // gpu, thousandths
+    state->UpdatePeakMeters();
+    state->DrawText();
+    for (int e : {0, 2, 8}) Dbg::StateManager::SetTiming(0, e, 0);
+    const std::vector<std::string> texts = out.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0],
+              "vfx StateManager(L1 + u,d,l,r), toggle camera(cross*2), eye(cross + u,d,L1,R1), "
+              "regard(square + u,d,l,r,L1,R1), distance(cross + l,r), change effect(cross + L2,R2), "
+              "allstop(sel + start)");
+    // 4333 of 16666 is 25.99...%, 8332 is 49.99...%: truncated.
+    EXPECT_EQ(texts[1],
+              "all per-ave(16666,16666)     total( 4333, 4333/ 25%, 25%)[r( 1000, 1000),graph(    0,    0),"
+              "calc( 3333, 3333),pdraw(    0,    0),end(    0,    0),draw(    0,    0)],gpu( 8332, 8332/ 49%, 49%)");
+    // Every line has its shadow one pixel down and right, and its curtain.
+    ASSERT_EQ(out.lines.size(), 2 * texts.size());
+    EXPECT_EQ(out.lines[0].x, 33.0f);
+    EXPECT_EQ(out.lines[0].y, 657.0f);
+    EXPECT_EQ(out.lines[1].x, 32.0f);
+    ASSERT_EQ(out.fills.size(), texts.size());
+    EXPECT_EQ(out.fills[0], (std::vector<float>{32, 656, 32 + 6.0f * float(texts[0].size()), 668, 0, 0, 0, 0.45f}));
+
+    // Without the curtain flag, no curtain; page 11 draws nothing at all.
+    out = Recorder{};
+    state->SetBlackCurtain(false);
+    state->DrawText();
+    EXPECT_TRUE(out.fills.empty());
+    EXPECT_FALSE(out.lines.empty());
+    Press({Dbg::kPadL1}, {Dbg::kPadUp});
+    ASSERT_EQ(state->GetPage(), 11);
+    out = Recorder{};
+    state->DrawText();
+    EXPECT_TRUE(out.lines.empty());
+
+    // The free camera's heading shows its eye and target with the toggle in red.
+    Press({Dbg::kPadL1}, {Dbg::kPadDown});
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    out = Recorder{};
+    state->DrawText();
+    ASSERT_FALSE(out.lines.empty());
+    EXPECT_EQ(out.lines[1].text.rfind("vfx StateManager(L1 + u,d,l,r),                       , eye(", 0), 0u);
+    EXPECT_NE(out.lines[1].text.find("), regard(  0.0,  0.0,  0.0), distance(cross + l,r)"), std::string::npos)
+        << out.lines[1].text;
+    EXPECT_EQ(out.lines[3].text, "toggle camera(cross*2)");
+    EXPECT_EQ(out.lines[3].x, 224.0f);
+    EXPECT_EQ(out.lines[3].color[0], 1.0f);
+    EXPECT_EQ(out.lines[3].color[1], 0.0f);
+}
+
+TEST_F(StateManagerTest, TheEffectPagesHeadTheirLevelInYellowAndShowTheSelectedEffectsSize) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    // With nothing to select: the headings with zero counts.
+    state->SetPage(1);
+    state->Update();
+    state->DrawText();
+    EXPECT_TRUE(out.Has("effect(  0/  0), calc[(L1)L3](of), draw[(L1)R3](of)"));
+    EXPECT_TRUE(out.Has("unit(  0/  0), draw[L1(R3)](of)"));
+    EXPECT_TRUE(out.Has("control(  0/  0)"));
+    Kax::BaseUpdatableEffect* effect = Make();
+    ASSERT_NE(effect, nullptr);
+    state->Update();
+    ASSERT_EQ(state->GetSelectedEffect(), effect);
+    out = Recorder{};
+    state->SetPage(2);
+    state->DrawText();
+    bool sized = false;
+    for (const Recorder::Line& l : out.lines) sized |= l.text.rfind("effect size(", 0) == 0 && l.y == 688.0f;
+    EXPECT_TRUE(sized);
+    const Recorder::Line* unitLine = nullptr;
+    for (const Recorder::Line& l : out.lines)
+        if (l.text.rfind("unit(  0/", 0) == 0 && l.color[2] == 0.0f && l.color[0] == 1.0f) unitLine = &l;
+    ASSERT_NE(unitLine, nullptr) << "page 2 heads the unit line in yellow";
+    EXPECT_EQ(unitLine->x, 32.0f);
+    // The effect's four listing lines lie between: 16 right of and below its heading.
+    EXPECT_EQ(unitLine->y, 352.0f + 16.0f + 4 * 16.0f);
+    bool listed = false, unitListed = false;
+    for (const Recorder::Line& l : out.lines) {
+        listed |= l.x == 48.0f && l.y == 368.0f && l.text.rfind("Effect(x", 0) == 0;
+        unitListed |= l.x == 48.0f && l.y == unitLine->y + 16.0f;
+    }
+    EXPECT_TRUE(listed) << "the effect listing";
+    EXPECT_TRUE(unitListed) << "the unit listing";
+
+    // R3 on page 2 switches the selected unit's drawing off and on.
+    Kax::Unit::UnitNode* unit = state->GetSelectedUnit();
+    ASSERT_NE(unit, nullptr);
+    const std::uint16_t drawBit = Kax::Unit::UnitNode::kDrawEnabledRootOnce;
+    ASSERT_NE(unit->GetFlags() & drawBit, 0);
+    Press({}, {Dbg::kPadR3});
+    EXPECT_EQ(unit->GetFlags() & drawBit, 0);
+    Press({}, {Dbg::kPadR3});
+    EXPECT_NE(unit->GetFlags() & drawBit, 0);
+}
+
+// A player that counts its plays and prints one status line.
+struct CountingPlayer : Kax::IPackagePlayer {
+    int plays = 0;
+    void Update(std::int32_t) override {}
+    bool PlayFromStart() override { return ++plays, true; }
+    std::int32_t DrawStatus(std::int32_t x, std::int32_t y, StatusPrinter print) const override {
+        print("directory(fx)", x, y);
+        return y + 16;
+    }
+};
+
+TEST_F(StateManagerTest, ThePlayerPageStartsTheAttachedPlayerAndShowsItsStatus) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->SetPage(8);
+    pad->state[Dbg::kPadStart] = Dbg::DebugPad::kTriggered;
+    state->Update();  // no player: nothing
+    CountingPlayer player;
+    scope->effects.SetPackagePlayer(&player);
+    state->Update();
+    EXPECT_EQ(player.plays, 1);
+    pad->Reset();
+    state->SetPage(7);
+    state->Update();
+    EXPECT_EQ(player.plays, 1) << "only on page 8";
+    state->SetPage(8);
+    state->DrawText();
+    EXPECT_TRUE(out.Has("veffbin player"));
+    bool status = false;
+    for (const Recorder::Line& l : out.lines) status |= l.text == "directory(fx)" && l.x == 32.0f && l.y == 368.0f;
+    EXPECT_TRUE(status);
+    scope->effects.SetPackagePlayer(nullptr);
+}
+
+TEST(StateManagerThreads, PageSevenListsTheEffectThreadsAndTheirFourCounters) {
+    Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(4);
+    Kax::ManagerSettings settings;
+    settings.mask = Kax::ManagerSettings::kThreadsGiven;
+    settings.threads.mask = 3;
+    {
+        Scope scope(&settings);
+        scope.context->GetThreadManager()->SetThreadModeByIndex(1);
+        ASSERT_EQ(scope.context->GetThreadManager()->GetThreadCount(), 2u);
+        scope.effects.SetCurrentContext(scope.context);
+        Dbg::StateManager* state = scope.effects.GetStateManager();
+        state->Enable();
+        Recorder out;
+        state->SetDebug2DTarget(&out);
+        state->SetPage(7);
+        state->DrawText();
+        EXPECT_TRUE(out.Has("multi thread on"));
+        EXPECT_TRUE(out.Has("effect thread count(2)"));
+        EXPECT_TRUE(out.Has("thread.    root.   graph.    calc.   pdraw."));
+        EXPECT_TRUE(out.Has("      0       0,       0,       0,       0"));
+        EXPECT_TRUE(out.Has("      1       0,       0,       0,       0"));
+        scope.context->GetThreadManager()->SetThreadModeByIndex(0);
+    }
+    Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(0);
+}
+
+TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {
+    // entry, phase
+    const struct {
+        std::int32_t entry;
+        void (*run)(Kax::Manager&);
+    } phases[] = {
+        {0, [](Kax::Manager& m) { m.UpdateRootPhase(5000); }}, {1, [](Kax::Manager& m) { m.UpdateGraphLowPhase(); }},
+        {2, [](Kax::Manager& m) { m.UpdateKaxLowPhase(); }},   {4, [](Kax::Manager& m) { m.UpdateDrawConstructPhase(); }},
+        {5, [](Kax::Manager& m) { m.EndedGcPhase(); }},
+    };
+    constexpr std::int64_t kSentinel = 1000000000;  // far more than a phase takes
+    ASSERT_NE(Make(), nullptr);
+    for (const auto& p : phases) {
+        Dbg::StateManager::SetTiming(0, p.entry, kSentinel);
+        p.run(scope->effects);
+        const std::int64_t t = Dbg::StateManager::GetTiming(0, p.entry);
+        EXPECT_GE(t, 0) << p.entry;
+        EXPECT_LT(t, kSentinel) << "entry " << p.entry << " was written";
+    }
+    Dbg::StateManager::SetTiming(0, 3, kSentinel);
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 3), kSentinel) << "entry 3 belongs to no phase";
+    Dbg::StateManager::SetTiming(0, 3, 0);
+    // The meters take the written figures.
+    state->UpdatePeakMeters();
+    EXPECT_EQ(state->GetMeter(0, 0).current, Dbg::StateManager::GetTiming(0, 0));
+}
+
+// The 3-D shapes as drawn.
+struct ShapeRecorder : Dbg::Debug3DTarget {
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    std::vector<std::vector<float>> boxes, spheres, lines;
+    void Box(const Vector& a, const Vector& b, const float c[4]) override {
+        boxes.push_back({a.x, a.y, a.z, b.x, b.y, b.z, c[0], c[1], c[2], c[3]});
+    }
+    void Sphere(const Vector& a, float r, const float c[4]) override {
+        spheres.push_back({a.x, a.y, a.z, r, c[0], c[1], c[2], c[3]});
+    }
+    void Line(const Vector& a, const Vector& b, const float c[4]) override {
+        lines.push_back({a.x, a.y, a.z, b.x, b.y, b.z, c[0], c[1], c[2], c[3]});
+    }
+};
+
+TEST_F(StateManagerTest, TheDebugDrawingBoxesTheSelectedEffectInAPulsingColourAndMarksTheRegard) {
+    // counter, colour: a triangle wave of 64 updates
+    const struct {
+        std::uint32_t counter;
+        float r, b;
+    } pulses[] = {{0, 0.5f, 1.0f}, {16, 0.75f, 0.75f}, {31, 0.984375f, 0.515625f}, {32, 1.0f, 0.5f},
+                  {48, 0.75f, 0.75f}, {64, 0.5f, 1.0f}};
+    for (const auto& p : pulses) {
+        float c[4];
+        Dbg::StateManager::PulseColor(p.counter, c);
+        EXPECT_FLOAT_EQ(c[0], p.r) << p.counter;
+        EXPECT_FLOAT_EQ(c[1], 0.25f) << p.counter;
+        EXPECT_FLOAT_EQ(c[2], p.b) << p.counter;
+        EXPECT_FLOAT_EQ(c[3], 1.0f) << p.counter;
+    }
+    ShapeRecorder shapes;
+    state->SetDebug3DTarget(&shapes);
+    state->DrawDebug();
+    EXPECT_TRUE(shapes.boxes.empty() && shapes.spheres.empty()) << "nothing selected, nothing steered";
+    ASSERT_NE(Make(), nullptr);
+    state->Update();
+    ASSERT_NE(state->GetSelectedEffect(), nullptr);
+    state->DrawDebug();
+    ASSERT_EQ(shapes.boxes.size(), 1u);
+    const Kax::Data::Effect* data = state->GetSelectedEffect()->GetEffectData();
+    EXPECT_FLOAT_EQ(shapes.boxes[0][0], data->GetBoundsMin().x);
+    EXPECT_FLOAT_EQ(shapes.boxes[0][5], data->GetBoundsMax().z);
+    EXPECT_TRUE(shapes.spheres.empty());
+    // Steered this frame: the marker at the target with its three axes.
+    Press({Dbg::kPadSquare}, {});
+    state->DrawDebug();
+    ASSERT_EQ(shapes.spheres.size(), 1u);
+    EXPECT_EQ(shapes.spheres[0], (std::vector<float>{0, 0, 0, 0.2f, 1, 0.5f, 0, 1}));
+    ASSERT_EQ(shapes.lines.size(), 3u);
+    EXPECT_EQ(shapes.lines[1], (std::vector<float>{0, 0, 0, 0, 1, 0, 0, 1, 0, 1}));
+    state->Update();
+    shapes.spheres.clear();
+    state->DrawDebug();
+    EXPECT_TRUE(shapes.spheres.empty()) << "not steered in this frame";
+    state->SetFlags(state->GetFlags() | Dbg::StateManager::kFlagRegardMarker);
+    state->DrawDebug();
+    EXPECT_EQ(shapes.spheres.size(), 1u) << "flag bit 3 keeps it shown";
+}
+
+TEST_F(StateManagerTest, ThePerformanceLogIsMadeWithTheManagerAndResetEmptiesItsPages) {
+    Dbg::PerformanceLog* log = Dbg::PerformanceLog::Find();
+    ASSERT_NE(log, nullptr) << "the manager made it";
+    EXPECT_EQ(Dbg::PerformanceLog::Get(), log) << "one per process";
+    const char* titles[] = {"Performance", "Scene", "DrawInfo"};
+    for (int p = 0; p < Dbg::PerformanceLog::kPages; ++p) {
+        EXPECT_STREQ(log->pages[p].title, titles[p]);
+        EXPECT_EQ(log->pages[p].lineCount, 0);
+    }
+    std::strcpy(log->pages[1].lines[511], "scene line");
+    log->pages[1].lineCount = 512;
+    log->counters[2] = 9;
+    log->switches[1] = 1;
+    log->switches[3] = 1;
+    log->Reset();
+    EXPECT_EQ(log->pages[1].lines[511][0], 0);
+    EXPECT_EQ(log->pages[1].lineCount, 0);
+    EXPECT_EQ(log->counters[2], 0);
+    EXPECT_EQ(log->switches[1], 0);
+    EXPECT_EQ(log->switches[3], 0);
+    EXPECT_STREQ(log->pages[2].title, "DrawInfo");
+    // It goes with the manager.
+    scope->context->DestroyAllEffects();
+    loaded.reset();
+    scope.reset();
+    EXPECT_EQ(Dbg::PerformanceLog::Find(), nullptr);
+}
+
+TEST_F(StateManagerTest, TheWarningPagePagesThroughThePrintersHistoryOfItsRestraint) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    ASSERT_NE(printer, nullptr);
+    // History storage in this manager's memory (released when the manager goes).
+    ASSERT_TRUE(printer->SetLimit(128, 64));
+    for (int i = 0; i < 20; ++i) printer->PrintWarning("warning line %d", i);  // kept in ring 4
+    const std::int32_t count = printer->GetHistoryCount(4);
+    ASSERT_GE(count, 17) << "more than one page";
+    const std::uint32_t pages = (std::uint32_t(count) + 15) / 16;
+    state->SetPage(10);
+    state->Update();
+    EXPECT_EQ(state->GetWarningPager().GetPageCount(), pages);
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->DrawText();
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "page(001/%03u), restraint(4)", pages);
+    EXPECT_TRUE(out.Has("warning: page(L1 + l,r), restraint(L2 + l,r), print(sel)"));
+    EXPECT_TRUE(out.Has(heading));
+    auto lineAt = [&](float y) -> std::string {
+        for (const Recorder::Line& l : out.lines)
+            if (l.x == 48.0f && l.y == y) return l.text;
+        return "";
+    };
+    const std::string first = printer->GetHistoryLine(4, 0);
+    EXPECT_EQ(lineAt(352 + 32), first.substr(0, first.find_first_of("\r\n")));
+    // L1 + right: the next page, its first line the seventeenth.
+    Press({Dbg::kPadL1}, {Dbg::kPadRight});
+    EXPECT_EQ(state->GetWarningPager().GetPage(), 1u);
+    out = Recorder{};
+    state->DrawText();
+    const std::string seventeenth = printer->GetHistoryLine(4, 16);
+    EXPECT_EQ(lineAt(352 + 32), seventeenth.substr(0, seventeenth.find_first_of("\r\n")));
+    // L2 + left lowers the restraint the pager shows.
+    Press({Dbg::kPadL2}, {Dbg::kPadLeft});
+    EXPECT_EQ(state->GetRestraint(), 3);
+    EXPECT_EQ(state->GetWarningPager().GetRestraint(), 3);
+    EXPECT_EQ(state->GetWarningPager().GetPageCount(),
+              std::max<std::uint32_t>(1, (std::uint32_t(printer->GetHistoryCount(3)) + 15) / 16));
+}
+
+TEST_F(StateManagerTest, TheMemoryAndResourcePagesDrawTheirListingsFromTheOrigin) {
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    state->SetPage(5);
+    state->DrawText();
+    bool memory = false;
+    for (const Recorder::Line& l : out.lines) memory |= l.x == 32.0f && l.y == 352.0f;
+    EXPECT_TRUE(memory) << "the memory listing at the origin";
+    out = Recorder{};
+    state->SetPage(6);
+    state->DrawText();
+    std::vector<const Recorder::Line*> page;
+    for (const Recorder::Line& l : out.lines)
+        if (l.y >= 352.0f && l.y < 656.0f && l.color[0] == 1.0f) page.push_back(&l);  // below the headings
+    ASSERT_GE(page.size(), 2u);
+    EXPECT_EQ(page[0]->x, 32.0f);
+    EXPECT_EQ(page[0]->text.rfind("resource intermediate data", 0), 0u);
+    EXPECT_EQ(page[1]->x, 48.0f) << "the rest 16 further right";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archi
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^effect/demo.leaf effect-leaf ok$' "$WORK/out.txt" || fail "no line for the demo leaves"
 grep -q '^effect/demo.vins effect-leaf-instance ok$' "$WORK/out.txt" || fail "no line for the demo leaf instances"
+grep -q '^sys/debug/veffbin/demo.pkl effect-package-list ok$' "$WORK/out.txt" || fail "no line for the demo package list"
 for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
     b000.lyb:layout; do
   grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||

@@ -4,6 +4,7 @@
 #include "ScreenFilterParamMixer.h"
 #include "object/EffectStageHeight.h"
 
+#include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -49,6 +50,8 @@ std::int32_t formatEffectDebugLine(char* out, std::size_t size) {
 
 EffectInterface::EffectInterface() {
     gOwnedManager = new (std::nothrow) EffectManager();
+    // Category switches and time scales reach every effect of the bridge's current context.
+    if (gOwnedManager) gOwnedManager->setEngineEffectLister(&Varn::Kiva::Engine::KivaVfx::Kax::ListSceneEffects);
     ScreenFilterMixer::create();
     createEffectStageHeight();
 }

@@ -323,8 +323,10 @@ public:
     // Free bytes of "GlobalSpace"; null restores the real space.
     using FreeBytesQuery = std::uint32_t (*)();
     void setFreeBytesQuery(FreeBytesQuery query);
-    // Lists up to max engine effects after skip; the count. Null lists the engine effects of
-    // the registered simple effects (the bridge installs its own list).
+    // Lists up to max engine effects after skip; the count, or a negative count while the list
+    // has nothing to list from (the manager then visits its own effects' engine effects). Null
+    // lists the engine effects of the registered simple effects (the bridge installs its own
+    // list through the effect interface).
     using EngineEffectLister = std::int32_t (*)(IEffect** out, std::int32_t max, std::int32_t skip);
     void setEngineEffectLister(EngineEffectLister lister);
 

@@ -382,6 +382,7 @@ void EffectManager::forEachEngineEffect(F&& visit) {
     if (lister_) {
         for (std::int32_t skip = 0;;) {
             const std::int32_t n = lister_(batch, kListBatch, skip);
+            if (n < 0 && skip == 0) break;  // nothing to list from yet
             for (std::int32_t i = 0; i < n; ++i)
                 if (batch[i]) visit(batch[i]);
             if (n < kListBatch) return;

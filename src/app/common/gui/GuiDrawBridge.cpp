@@ -62,7 +62,7 @@ DrawGuiControllerItem::~DrawGuiControllerItem() {
     while (tags_.head) delete static_cast<GuiDrawTag*>(tags_.remove(tags_.head));
 }
 
-std::int32_t DrawGuiControllerItem::collectTags(Dr::DrawTag** tags, std::int32_t capacity) {
+std::int32_t DrawGuiControllerItem::collectTags(Dr::DrawTag** tags, std::int32_t start, std::int32_t capacity) {
     if (debugOptionWord(1) & kGuiOffBit) return 0;
     if (!screen_ || screen_->isHiddenForDraw()) return 0;
     if (layer > getGuiManager()->getHighestDrawLayer()) return 0;
@@ -71,9 +71,10 @@ std::int32_t DrawGuiControllerItem::collectTags(Dr::DrawTag** tags, std::int32_t
     first->sortKey = layer;
     first->depth = kFarDepth;
     sortDepth = kFarDepth;
+    Gf::GfListNode* node = tags_.head;
+    for (std::int32_t skipped = 0; node && skipped < start; ++skipped) node = node->next;
     std::int32_t n = 0;
-    for (Gf::GfListNode* node = tags_.head; node && n < capacity; node = node->next)
-        tags[n++] = static_cast<GuiDrawTag*>(node);
+    for (; node && n < capacity; node = node->next) tags[n++] = static_cast<GuiDrawTag*>(node);
     return n;
 }
 

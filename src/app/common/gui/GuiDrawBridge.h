@@ -57,7 +57,8 @@ public:
 
     // 0 while the GUI is switched off (debug option word 1 bit 18), the screen is hidden or
     // the item's layer is above the manager's highest drawn layer.
-    std::int32_t collectTags(Varn::Kiva::Engine::Dw::Renderer::DrawTag** tags, std::int32_t capacity) override;
+    std::int32_t collectTags(Varn::Kiva::Engine::Dw::Renderer::DrawTag** tags, std::int32_t start,
+                             std::int32_t capacity) override;
 
     GuiDrawTag* firstTag() const { return static_cast<GuiDrawTag*>(tags_.head); }
     std::uint32_t tagCount() const { return tags_.count; }

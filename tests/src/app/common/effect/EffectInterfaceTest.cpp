@@ -170,4 +170,21 @@ TEST_F(EffectInterfaceTest, TheLayoutHookGivesCategoryTwoUntilTerminate) {
     iface_->onInitialize();  // TearDown terminates again
 }
 
+TEST_F(EffectInterfaceTest, WithoutTheEffectsEngineTheBridgesListFallsBackToTheManagersOwnEffects) {
+    // The interface installs the bridge's list; with no effects manager it has nothing to list,
+    // so a category switch still reaches the engine effects of the registered effects.
+    const std::int32_t h = manager()->addSimpleEffect(FixedName::fromText("fx_fire"), 1, 6, nullptr, 0);
+    ASSERT_NE(h, -1);
+    std::int32_t step = 10000;
+    iface_->onUpdate(&step);
+    ASSERT_EQ(factory_.made.size(), 1u);
+    effect_test::RecordingEffect& engine = factory_.made.front();
+    const std::uint32_t category = engine.userData;  // the category bits it was given
+    ASSERT_NE(category, 0u);
+    manager()->setCategoryVisible(category, false);
+    EXPECT_FALSE(engine.visible());
+    manager()->setCategoryVisible(category, true);
+    EXPECT_TRUE(engine.visible());
+}
+
 }  // namespace

@@ -346,27 +346,32 @@ TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOr
     auto* item = dynamic_cast<DrawGuiControllerItem*>(screen->firstHolder()->item);
     ASSERT_NE(item, nullptr);
     Varn::Kiva::Engine::Dw::Renderer::DrawTag* tags[4] = {};
-    ASSERT_EQ(item->collectTags(tags, 4), 1);
+    ASSERT_EQ(item->collectTags(tags, 0, 4), 1);
     EXPECT_EQ(tags[0], item->firstTag());
     EXPECT_EQ(tags[0]->sortKey, 10);
-    EXPECT_EQ(item->collectTags(tags, 0), 0);
+    EXPECT_EQ(item->collectTags(tags, 0, 0), 0);
+    EXPECT_EQ(item->collectTags(tags, 1, 4), 0) << "a batch past its one tag";
     setDebugOptionBits(1, 1u << 18, true);
-    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
     setDebugOptionBits(1, 1u << 18, false);
     manager->setScreenHideMode(1);
-    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
     screen->setFlags(GuiProduct::kFlagKeepsRunning, true);
-    EXPECT_EQ(item->collectTags(tags, 4), 1);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 1);
     manager->setScreenHideMode(0);
     screen->getRoot()->setHidden(true);
-    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
     screen->getRoot()->setHidden(false);
     manager->setHighestDrawLayer(9);
-    EXPECT_EQ(item->collectTags(tags, 4), 0);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
     manager->setHighestDrawLayer(10);
-    EXPECT_EQ(item->collectTags(tags, 4), 1);
-    // Through the draw node: every item's tags in ring order.
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 1);
+    // Through the draw node: every item's tags in ring order, the screen's tag as it set it.
+    tags[0] = nullptr;
     EXPECT_EQ(screen->getDrawObject()->CollectTags(tags, 4), 1);
+    EXPECT_EQ(tags[0], item->firstTag());
+    EXPECT_EQ(tags[0]->sortKey, 10);
+    EXPECT_EQ(tags[0]->kind, kGuiTagKind);
 }
 
 }  // namespace

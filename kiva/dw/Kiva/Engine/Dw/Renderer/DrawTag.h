@@ -27,6 +27,9 @@ public:
     std::int32_t layer = -1;  // -1: the default layer
     std::int32_t kind = kOpaque;
     std::uint8_t enabled = 1;
+    // Two draw parameter words a tag's maker may hand along (the effects' draw controller
+    // copies its items' words here); the renderer does not read them.
+    std::uint32_t drawWords[2] = {0, 0};
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

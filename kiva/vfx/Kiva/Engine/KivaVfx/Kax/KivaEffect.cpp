@@ -5,8 +5,11 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leafins.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <new>
@@ -298,6 +301,24 @@ SceneIEffect* ToSceneEffect(EngineEffect* effect) {
     const std::int32_t kind = effect->GetEffectKind();
     if (kind < 0 || kind > 2) Io::StopProgram("unhandled");
     return dynamic_cast<SceneEffect*>(effect);
+}
+
+std::int32_t ListSceneEffects(SceneIEffect** out, std::int32_t max, std::int32_t skip) {
+    Vfx::Kax::Manager* manager = Vfx::Kax::Manager::GetInstance();
+    Vfx::Kax::Context* context = manager ? manager->GetCurrentContext() : nullptr;
+    if (!context) return -1;
+    if (!out || max <= 0) return 0;
+    constexpr std::int32_t kBatch = 64;
+    std::int32_t written = 0;
+    while (written < max) {
+        EngineEffect* listed[kBatch];
+        const std::int32_t want = std::min(kBatch, max - written);
+        const std::int32_t n = context->GetEffects(listed, want, skip + written);
+        for (std::int32_t i = 0; i < n; ++i) out[written + i] = ToSceneEffect(listed[i]);
+        written += n;
+        if (n < want) break;
+    }
+    return written;
 }
 
 EngineEffect* FromSceneEffect(SceneIEffect* effect) {

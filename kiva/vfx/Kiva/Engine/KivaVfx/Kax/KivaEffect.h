@@ -172,4 +172,9 @@ public:
 SceneIEffect* ToSceneEffect(EngineEffect* effect);
 EngineEffect* FromSceneEffect(SceneIEffect* effect);
 
+// The game's list of engine effects: up to max listed effects of the effects manager's current
+// context after skip, as their engine interfaces (null in the place of an effect that is not a
+// bridge effect); the number of places written, -1 without a manager or context.
+std::int32_t ListSceneEffects(SceneIEffect** out, std::int32_t max, std::int32_t skip);
+
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax

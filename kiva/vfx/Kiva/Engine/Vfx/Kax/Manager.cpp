@@ -1,9 +1,11 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <plat/os/Clock.h>
 
 #include <cstring>
 
@@ -89,6 +91,7 @@ void Manager::Initialize_(const ManagerSettings* settings) {
                                      "Varn::Kiva::Engine::Vfx::Kax::Manager::Initialize_", __FILE__, __LINE__))
         stateManager_ = new (block) Debug::StateManager(pads_ ? &pads_->GetViewerPad() : nullptr);
     if (!pads_ || !stateManager_) Out()->Print(1, "[Manager] no memory for the debug state manager");
+    Debug::PerformanceLog::Get();
     deleteQueue_.Reserve(kQueueReserve);
     endedQueue_.Reserve(kQueueReserve);
     walkCursor_ = nullptr;
@@ -122,6 +125,7 @@ Manager::~Manager() {
         Memory::Free(stateManager_);
         stateManager_ = nullptr;
     }
+    Debug::PerformanceLog::Destroy();
     if (default_) {
         Context* context = default_;
         default_ = nullptr;
@@ -212,32 +216,63 @@ void Manager::ClearDrawingFlag() {
 }
 
 void Manager::DebugDrawPhase() {
-    // Screen 0's engine cameras, the debug state manager's drawing and the root's debug draw
-    // come with the screens and the debug state manager.
-    // With no debug state manager the debug drawing is never enabled.
+    // Screen 0's engine cameras and the root's debug draw come with the screens' debug pass.
+    if (stateManager_ && stateManager_->IsEnabled() && current_) stateManager_->DrawDebug();
 }
 
-// The overlay's text comes with the debug tools' drawing; the meters run every frame.
+// The meters and the overlay's text, every frame with a context.
 void Manager::DebugCompositePhase() {
-    if (stateManager_ && current_) stateManager_->UpdatePeakMeters();
+    if (!stateManager_ || !current_) return;
+    stateManager_->UpdatePeakMeters();
+    stateManager_->DrawText();
 }
+
+void Manager::SetPackagePlayer(IPackagePlayer* player) {
+    packagePlayer_ = player;
+    if (stateManager_) stateManager_->SetPackagePlayer(player);
+}
+
+namespace {
+
+// Writes how long the scope took, in microseconds (the frame budget's unit), to entry of the
+// all-effects row of the debug timing table.
+class PhaseTimer {
+public:
+    explicit PhaseTimer(std::int32_t entry) : entry_(entry), start_(plat::os::microseconds()) {}
+    ~PhaseTimer() { Debug::StateManager::SetTiming(0, entry_, std::int64_t(plat::os::microseconds() - start_)); }
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    std::int32_t entry_;
+    std::uint64_t start_;
+};
+
+}  // namespace
 
 void Manager::UpdateRootPhase(std::int32_t time) {
     if (!current_) return;
+    PhaseTimer timer(0);
     frameTime_ = time;
     current_->UpdateRoot(frameTime_);
 }
 
 void Manager::UpdateGraphLowPhase() {
-    if (current_) current_->UpdateGraph(frameTime_);
+    if (!current_) return;
+    PhaseTimer timer(1);
+    current_->UpdateGraph(frameTime_);
 }
 
 void Manager::UpdateKaxLowPhase() {
-    if (current_) current_->UpdateCalc(frameTime_);
+    if (!current_) return;
+    PhaseTimer timer(2);
+    current_->UpdateCalc(frameTime_);
 }
 
 void Manager::UpdateDrawConstructPhase() {
-    if (current_) current_->UpdateDrawConstruct();
+    if (!current_) return;
+    PhaseTimer timer(4);
+    current_->UpdateDrawConstruct();
 }
 
 void Manager::SettlePhase() {
@@ -250,7 +285,10 @@ void Manager::ExResourcePhase() {
 }
 
 void Manager::EndedGcPhase() {
-    if (current_) current_->CollectEnded();
+    {
+        PhaseTimer timer(5);
+        if (current_) current_->CollectEnded();
+    }
     if (packagePlayer_) packagePlayer_->Update(frameTime_);
 }
 

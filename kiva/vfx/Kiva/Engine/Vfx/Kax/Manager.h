@@ -48,6 +48,15 @@ class IPackagePlayer {
 public:
     virtual ~IPackagePlayer() = default;
     virtual void Update(std::int32_t frameTime) = 0;
+    // Plays from the start index last given; false while the player cannot play.
+    virtual bool PlayFromStart() { return false; }
+    // Its status lines from (x, y) through print; the next free y.
+    using StatusPrinter = void (*)(const char* text, std::int32_t x, std::int32_t y);
+    virtual std::int32_t DrawStatus(std::int32_t x, std::int32_t y, StatusPrinter print) const {
+        (void)x;
+        (void)print;
+        return y;
+    }
 };
 
 class Manager : public Common::Object {
@@ -120,7 +129,8 @@ public:
     Debug::DebugPadArray* GetDebugPads() const { return pads_; }
     Debug::StateManager* GetStateManager() const { return stateManager_; }
     // At most one; the caller keeps it alive while attached (null detaches).
-    void SetPackagePlayer(IPackagePlayer* player) { packagePlayer_ = player; }
+    // The debug state manager's player page follows the attached player.
+    void SetPackagePlayer(IPackagePlayer* player);
     IPackagePlayer* GetPackagePlayer() const { return packagePlayer_; }
     // What an effect's empty actor slot answers; lives as long as the manager.
     IVfxObject::IActor* GetDefaultActor() { return &defaultActor_; }

@@ -189,10 +189,10 @@ public:
 
     // False while not ready.
     bool Play(std::int32_t start);
+    bool PlayFromStart() override { return Play(start_); }
     void Update(std::int32_t frameTime) override;
     // Where a status line goes; null: the debug text manager, when there is one.
-    using StatusPrinter = void (*)(const char* text, std::int32_t x, std::int32_t y);
-    std::int32_t DrawStatus(std::int32_t x, std::int32_t y, StatusPrinter print = nullptr) const;
+    std::int32_t DrawStatus(std::int32_t x, std::int32_t y, StatusPrinter print = nullptr) const override;
 
     std::uint32_t GetKind() const override { return 0; }
 

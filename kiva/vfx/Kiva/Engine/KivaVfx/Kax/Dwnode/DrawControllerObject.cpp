@@ -1,7 +1,11 @@
 #include <Kiva/Engine/KivaVfx/Kax/Dwnode/DrawControllerObject.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
+
+#include <algorithm>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax::Dwnode {
 
@@ -70,18 +74,52 @@ DrawControllerItem* DrawControllerObject::GetFirstItem() const {
     return anchor_.IsLinked() ? anchor_.next : nullptr;
 }
 
-std::int32_t DrawControllerObject::CollectTags(Dw::Renderer::DrawTag** out, std::int32_t capacity) {
+std::int32_t DrawControllerObject::WalkTags_(Dw::Renderer::DrawTagQueue* queue, Dw::Renderer::DrawTag** out,
+                                             std::int32_t capacity) {
+    constexpr std::int32_t kBatch = DrawControllerItem::kTagBatch;
     std::int32_t n = 0;
-    for (DrawControllerItem* i = anchor_.next; i != &anchor_ && n < capacity; i = i->next)
-        n += i->collectTags(out + n, capacity - n);
+    for (DrawControllerItem* i = anchor_.next; i != &anchor_; i = i->next) {
+        for (std::int32_t start = 0;; start += kBatch) {
+            const std::int32_t room = out ? std::min(kBatch, capacity - n) : kBatch;
+            if (room <= 0) return n;
+            Dw::Renderer::DrawTag* batch[kBatch] = {};
+            // An item answering more than it was given room for is held to the room.
+            const std::int32_t got = std::clamp(i->collectTags(batch, start, room), 0, room);
+            for (std::int32_t t = 0; t < got; ++t) {
+                Dw::Renderer::DrawTag* tag = batch[t];
+                if (!tag) continue;
+                tag->drawWords[0] = i->drawWords[0];
+                tag->drawWords[1] = i->drawWords[1];
+                if (queue) Dw::Renderer::DrawContext::AddTag(queue, tag);
+                if (out) out[n] = tag;
+                ++n;
+            }
+            if (got != kBatch) break;
+        }
+    }
     return n;
 }
 
+std::int32_t DrawControllerObject::CollectTags(Dw::Renderer::DrawTag** out, std::int32_t capacity) {
+    return out && capacity > 0 ? WalkTags_(nullptr, out, capacity) : 0;
+}
+
 void DrawControllerObject::Enqueue(Dw::Renderer::DrawTagQueue* queue) {
-    if (!queue) return;
-    Dw::Renderer::DrawTag* tags[kTagCapacity];
-    const std::int32_t n = CollectTags(tags, kTagCapacity);
-    for (std::int32_t i = 0; i < n; ++i) queue->Insert(tags[i]);
+    if (queue) WalkTags_(queue, nullptr, 0);
+}
+
+void DrawControllerObject::Update() {
+    using ::Varn::Kiva::Engine::Math::Vector;
+    if (!(flags & kHold)) flags |= kUpdateRequest;
+    matrix.setIdentity();
+    localBox.set(Vector(-kWorldExtent, -kWorldExtent, -kWorldExtent, 1.0f),
+                 Vector(kWorldExtent, kWorldExtent, kWorldExtent, 1.0f));
+    flags |= kBoundsValid;
+    for (DrawControllerItem* i = anchor_.next; i != &anchor_;) {
+        DrawControllerItem* next = i->next;  // an item may leave the ring in its update
+        i->update();
+        i = next;
+    }
 }
 
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Dwnode

@@ -1,11 +1,14 @@
 // The effects engine's inspector, driven by the eighth debug pad record: it pages through the
 // live effects of the current context, their units and controls and the group effects, switches
 // the calculation and drawing of single effects, solos one effect, and keeps the peak meters
-// of the per-phase timings and the switches other parts read (its flag word). Its text overlay,
-// free orbit camera, listings and performance log come with the debug tools' drawing and are
-// not part of this build. Main thread (the manager's settle and debug phases).
+// of the per-phase timings and the switches other parts read (its flag word), flies a free
+// orbit camera (a double press of cross) and draws its text overlay page by page with the
+// debug listings. Main thread (the manager's settle and debug phases).
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Vfx/Common/Camera/Camera.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IEffectListener.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceListing.h>
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +16,7 @@
 namespace Varn::Kiva::Engine::Vfx::Kax {
 class BaseUpdatableEffect;
 class Context;
+class IPackagePlayer;
 namespace Unit {
 class UnitNode;
 }
@@ -59,11 +63,36 @@ struct DebugPadArray {
     DebugPad& GetViewerPad() { return pads[7]; }
 };
 
+// Where the overlay's 2-D lines and curtains go; the default is the engine's debug text and
+// utility drawing (nothing without them). Colours are four floats in 0..1.
+class Debug2DTarget {
+public:
+    virtual ~Debug2DTarget() = default;
+    virtual void Text(float x, float y, const char* text, const float color[4]) = 0;
+    virtual void Fill(float x0, float y0, float x1, float y1, const float color[4]) = 0;
+};
+
+// Where the 3-D debug shapes go; the default is the engine's utility drawing (nothing without
+// it).
+class Debug3DTarget {
+public:
+    virtual ~Debug3DTarget() = default;
+    virtual void Box(const ::Varn::Kiva::Engine::Math::Vector& min, const ::Varn::Kiva::Engine::Math::Vector& max,
+                     const float color[4]) = 0;
+    virtual void Sphere(const ::Varn::Kiva::Engine::Math::Vector& centre, float radius, const float color[4]) = 0;
+    virtual void Line(const ::Varn::Kiva::Engine::Math::Vector& from, const ::Varn::Kiva::Engine::Math::Vector& to,
+                      const float color[4]) = 0;
+};
+
 class StateManager final : public IVfxObject::IEffectListener {
 public:
     static constexpr std::int32_t kPages = 12;
     static constexpr std::int32_t kMeterGroups = 4, kMeterEntries = 9, kPeakHold = 30;
-    static constexpr std::uint32_t kFlagNoUnconformableBoxes = 1, kFlagBlackCurtain = 2, kFlagSelectedControlOnly = 4;
+    static constexpr std::uint32_t kFlagNoUnconformableBoxes = 1, kFlagBlackCurtain = 2, kFlagSelectedControlOnly = 4,
+                                   kFlagRegardMarker = 8;
+    static constexpr std::uint32_t kFrameCameraSteered = 8;
+    static constexpr float kAngleStep = 3.0f, kTargetStep = 0.05f, kDistanceStep = 0.5f;
+    static constexpr std::int64_t kDefaultBudget = 16666;
 
     struct Meter {
         std::int64_t current = 0, peak = 0;
@@ -98,9 +127,43 @@ public:
     void NextItem(std::int32_t page);
     void PreviousItem(std::int32_t page);
 
+    // The free orbit camera: off at start; the screens take their matrices from it while on.
+    bool IsFreeCameraOn() const { return freeCameraOn_ != 0; }
+    Common::Camera::SphereCamera& GetFreeCamera() { return freeCamera_; }
+    const ::Varn::Kiva::Engine::Math::Matrix44* GetFreeCameraView() { return freeCamera_.GetBaseViewMatrix(); }
+    const ::Varn::Kiva::Engine::Math::Matrix44* GetFreeCameraProjection() { return freeCamera_.GetBaseProjectionMatrix(); }
+    std::uint32_t GetFrameFlags() const { return frameFlags_; }
+    // The free camera looks at the selected effect's position; nothing without one.
+    void FocusSelectedEffect();
+
+    // The player page's player (the manager's attached one; null: none).
+    void SetPackagePlayer(IPackagePlayer* player) { player_ = player; }
+    std::int64_t cpuBudget = kDefaultBudget, gpuBudget = kDefaultBudget;
+
+    // The 3-D debug drawing (first debug composite phase): the selected effect's box under its
+    // result matrix in a colour pulsing over 64 updates, and the free camera's regard marker
+    // while it is steered (or with flag bit 3).
+    void DrawDebug();
+    void SetDebug3DTarget(Debug3DTarget* target) { target3d_ = target; }
+    // The box colour at an update count.
+    static void PulseColor(std::uint32_t counter, float out[4]);
+
+    // The overlay (second debug composite phase): nothing while disabled, without a context or
+    // on page 11.
+    void DrawText();
+    // The 2-D text functions: a line with its shadow and, with flag bit 1, the black curtain
+    // of (0, 0, 0, 0.45) behind it, 6 pixels a character and 12 high.
+    void DrawDebugText(float x, float y, const char* text);
+    void DrawDebugTextColored(float x, float y, const char* text, const float color[4]);
+    void DrawCurtain(float x, float y, const char* text);
+    void SetDebug2DTarget(Debug2DTarget* target) { target_ = target; }
+
     // The timings the meters are fed from (values in the CPU budget's unit, the GPU entry in
     // thousandths), process-wide; then the meters of one frame.
+    // The manager's root, graph, calc, draw-construct and ended phases time themselves into
+    // entries 0, 1, 2, 4 and 5 of group 0; the rest stay 0 (no per-effect or GPU timing).
     static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
+    static std::int64_t GetTiming(std::int32_t group, std::int32_t entry);
     void UpdatePeakMeters();
     void FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value);
     const Meter& GetMeter(std::int32_t group, std::int32_t entry) const { return meters_[group][entry]; }
@@ -108,6 +171,8 @@ public:
     std::int32_t GetPage() const { return page_; }
     void SetPage(std::int32_t page) { page_ = page; }
     std::uint8_t GetRestraint() const { return restraint_; }
+    // The warning page's pager over the printer's history of the restraint's level.
+    const ExResource::DebugPager& GetWarningPager() const { return pager_; }
     void SetRestraint(std::uint8_t r) { restraint_ = r; }
     BaseUpdatableEffect* GetSelectedEffect() const { return selectedEffect_; }
     Unit::UnitNode* GetSelectedUnit() const { return selectedUnit_; }
@@ -123,6 +188,13 @@ public:
 
 private:
     void HandleInput_();
+    void SteerFreeCamera_(bool square, bool cross);
+    void HandleCameraToggle_();
+    void PushFreeCamera_();
+    void PageActions_();
+    void DrawMeterLine_(float x, float y, std::int32_t group, const char* head);
+    void DrawPage_();
+    std::uint32_t WarningCount_() const;
     void SyncSelection_();
     std::vector<BaseUpdatableEffect*> AllEffects_() const;
     std::vector<BaseUpdatableEffect*> Groups_() const;
@@ -153,6 +225,14 @@ private:
     std::uint8_t restraint_ = 4;
     std::vector<BaseUpdatableEffect*> listened_;
     Meter meters_[kMeterGroups][kMeterEntries];
+    std::int32_t originX_ = 32, originY_ = 352;
+    Common::Camera::SphereCamera freeCamera_;
+    std::uint8_t freeCameraOn_ = 0;
+    ::Varn::Kiva::Engine::Math::Matrix44 savedView_, savedProjection_;
+    IPackagePlayer* player_ = nullptr;
+    Debug2DTarget* target_ = nullptr;
+    Debug3DTarget* target3d_ = nullptr;
+    ExResource::DebugPager pager_;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Debug

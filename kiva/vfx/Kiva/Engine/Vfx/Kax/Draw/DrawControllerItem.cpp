@@ -20,8 +20,9 @@ void DrawControllerItem::InsertAfter(DrawControllerItem* position) {
 
 void DrawControllerItem::InsertBefore(DrawControllerItem* position) { InsertAfter(position->prev); }
 
-std::int32_t DrawEffectControllerItem::collectTags(Dw::Renderer::DrawTag** tags, std::int32_t capacity) {
-    if (!drawable_ || !drawable_->IsVisible() || capacity < 1 || !tags) return 0;
+std::int32_t DrawEffectControllerItem::collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start,
+                                                  std::int32_t capacity) {
+    if (!drawable_ || !drawable_->IsVisible() || start != 0 || capacity < 1 || !tags) return 0;
     tags[0] = &drawable_->GetDrawTag();
     return 1;
 }

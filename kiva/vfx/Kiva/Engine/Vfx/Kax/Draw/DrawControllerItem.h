@@ -1,5 +1,6 @@
 // Draw-controller items: what a draw controller object (KivaVfx/Kax/Dwnode) asks for draw
-// tags every frame. An item is on at most one controller's ring; alone it links to itself.
+// tags every frame, a batch at a time from a tag number on, and updates once a frame. An item
+// is on at most one controller's ring; alone it links to itself.
 // DrawEffectControllerItem hands over the tag of one effect drawable while that drawable is
 // visible. Items belong to whoever made them; the controller only links them. Drawing thread.
 #pragma once
@@ -23,13 +24,18 @@ public:
     DrawControllerItem(const DrawControllerItem&) = delete;
     DrawControllerItem& operator=(const DrawControllerItem&) = delete;
 
-    // Writes at most capacity tags to tags; the number written.
-    virtual std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t capacity) {
+    // The most tags a controller asks for at once.
+    static constexpr std::int32_t kTagBatch = 5;
+
+    // Writes at most capacity of the item's tags, from its tag number start on, to tags; the
+    // number written.
+    virtual std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start, std::int32_t capacity) {
         (void)tags;
+        (void)start;
         (void)capacity;
         return 0;
     }
-    virtual void onFrameEnd() {}
+    virtual void update() {}
 
     bool IsLinked() const { return next != this; }
     void Unlink();
@@ -42,14 +48,16 @@ public:
     float sortDepth = kDrawItemFarDepth;
     std::int32_t layer = -1;
     std::uint32_t word = 0;
+    // Copied by the controller into every tag the item hands over.
+    std::uint32_t drawWords[2] = {0, 0};
 };
 
 class DrawEffectControllerItem : public DrawControllerItem {
 public:
     // drawable may be null (the item then yields nothing); it must outlive the item.
     explicit DrawEffectControllerItem(EffectDrawableObject* drawable) : drawable_(drawable) {}
-    // The drawable's tag while the drawable is visible.
-    std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t capacity) override;
+    // The drawable's tag (its tag number 0) while the drawable is visible.
+    std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start, std::int32_t capacity) override;
     EffectDrawableObject* GetDrawable() const { return drawable_; }
 
 private:

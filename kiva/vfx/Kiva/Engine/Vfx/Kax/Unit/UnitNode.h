@@ -149,6 +149,7 @@ public:
     float GetSpeed() const { return speed_; }
     std::uint16_t GetFlags() const { return flags_; }
     void SetFlags(std::uint16_t bits) { flags_ |= bits; }
+    void ClearFlags(std::uint16_t bits) { flags_ = std::uint16_t(flags_ & ~bits); }
     std::int16_t GetNextKey() const { return nextKey_; }
     std::uint8_t GetLoopsDone() const { return loopsDone_; }
     std::uint8_t GetDepth() const { return depth_; }
