@@ -19,12 +19,6 @@ std::int32_t nowMs() {
     return battle != nullptr ? battle->battleTimeMs : 0;
 }
 
-BattleChara* charaAt(std::int32_t handle) {
-    if (handle == -1) return nullptr;
-    BattleObject* object = BattleMain::getBattleObject(handle);
-    return object != nullptr ? object->asBattleChara() : nullptr;
-}
-
 constexpr std::int32_t kDeadState = 18;
 constexpr std::int32_t kRisingState = 42;
 constexpr std::int32_t kEventDeathVeto = 32;
@@ -58,7 +52,7 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     param.removeAllStatusEffects(false);
     heldStatus27Time = 0;
     endActionState();
-    if (BattleChara* attacker = charaAt(lastAttacker)) attacker->lastDefeated = handle();
+    if (BattleChara* attacker = BattleMain::getBattleChara(lastAttacker)) attacker->lastDefeated = handle();
     ai.onDeath();
     abilityQueue.cancelAll(0);
     // Down already: lying, launched or falling. The actor's standing and airborne answers come
@@ -81,7 +75,7 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     // A body-part parent takes its living parts with it.
     if (isPartKind1()) {
         for (std::int32_t i = 1; i < 8; ++i) {
-            BattleChara* part = charaAt(linkHandles[i]);
+            BattleChara* part = BattleMain::getBattleChara(linkHandles[i]);
             if (part != nullptr && part->testFlag(4) == 0) {
                 part->setLastAttacker(handle());
                 part->die(handle(), playMotion, 0);
@@ -171,7 +165,7 @@ void BattleChara::autoRevive() {
 void BattleChara::giveDefeatRewards() {
     if (testFlag(139) != 0) return;
     BattleMain* battle = BattleMain::instance();
-    const BattleChara* player = battle != nullptr ? charaAt(battle->playerHandle) : nullptr;
+    const BattleChara* player = battle != nullptr ? BattleMain::getBattleChara(battle->playerHandle) : nullptr;
     const db::BattleConstants constants;
     const std::int32_t difficulty = db::getDifficulty();
     // The item drops and the enemy information value come with their records.
@@ -186,7 +180,7 @@ void BattleChara::giveDefeatRewards() {
             if (battle != nullptr) battle->moneyTotal += money;
         }
     }
-    const BattleChara* killer = charaAt(overkillAttacker);
+    const BattleChara* killer = BattleMain::getBattleChara(overkillAttacker);
     const std::int32_t gpValue = specHandle.isBound() ? std::int32_t(specHandle.getGainLp()) : 0;
     if (player != nullptr && !player->hasAutoAbility(285, -1) && testFlag(76) == 0 && gpValue > 0 &&
         killer != nullptr && !killer->isEnemyGroup()) {
@@ -242,7 +236,7 @@ bool BattleChara::setOverkillWindow(bool open) {
 void BattleChara::setSharedOverkillWindow(bool open, std::int32_t target) {
     if (open == (testFlag(113) != 0)) return;
     open ? setFlag(113) : clearFlag(113);
-    if (BattleChara* other = charaAt(target)) other->setOverkillWindow(open);
+    if (BattleChara* other = BattleMain::getBattleChara(target)) other->setOverkillWindow(open);
     setOverkillWindow(open);
 }
 

@@ -13,12 +13,6 @@ namespace vireo::battle {
 
 namespace {
 
-BattleChara* charaAt(std::int32_t handle) {
-    if (handle == -1) return nullptr;
-    BattleObject* object = BattleMain::getBattleObject(handle);
-    return object != nullptr ? object->asBattleChara() : nullptr;
-}
-
 std::int32_t roll(std::int32_t bound) { return battleServices().randomIndex(bound); }
 
 // A float beyond the int range would be undefined as (int): it saturates instead, so an
@@ -52,7 +46,7 @@ std::int32_t BattleChara::computeBaseDamage_(BattleHitResult& result, BattleDama
     source.getInfoForHit(row, hitNumber);
     float attack = float(source.attackValue);
     float magic = float(source.magicValue);
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     BattleMain* battle = BattleMain::instance();
     if (attacker != nullptr && attacker->isEnemyGroup() && battle != nullptr) {
         attack = std::trunc(attack * battle->scalingFactor(1));
@@ -129,7 +123,7 @@ std::int32_t BattleChara::computeBaseDamage_(BattleHitResult& result, BattleDama
         }
     }
     if (source.target != -1 && source.target != handle()) {
-        BattleChara* covered = charaAt(source.target);
+        BattleChara* covered = BattleMain::getBattleChara(source.target);
         if (covered != nullptr && covered->hasAutoAbility(19, -1)) {
             std::int32_t pct = covered->getAutoAbilityValue(19, -1);
             if (covered->hasAutoAbility(46, -1)) pct += covered->getAutoAbilityValue(46, -1);
@@ -182,7 +176,7 @@ std::int32_t BattleChara::computeFinalDamage_(BattleHitResult& result, BattleDam
                                               const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, float base,
                                               bool computeBase, std::int32_t breakAnswer) {
     if (computeBase) base = float(computeBaseDamage_(result, source, hitNumber));
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     const std::int32_t style = attackStyle(source);
     const std::uint32_t mask = source.getElementMask(hitNumber);
     double value = base;

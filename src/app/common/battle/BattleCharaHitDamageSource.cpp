@@ -15,12 +15,6 @@ namespace vireo::battle {
 
 namespace {
 
-BattleChara* charaAt(std::int32_t handle) {
-    if (handle == -1) return nullptr;
-    BattleObject* object = BattleMain::getBattleObject(handle);
-    return object != nullptr ? object->asBattleChara() : nullptr;
-}
-
 constexpr std::int32_t kTrophyPerfectGuard = 41;
 constexpr std::int32_t kTrophyPartBreaks = 38;
 constexpr std::int32_t kNoticeHit = 3;
@@ -78,7 +72,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     }
     if (battleState == 29 || battleState == 30) result.detailFlags |= BattleHitResult::kDownState;
     if (testFlag(34) != 0) result.detailFlags |= BattleHitResult::kHudHidden;
-    if (BattleChara* attacker = charaAt(result.attacker)) {
+    if (BattleChara* attacker = BattleMain::getBattleChara(result.attacker)) {
         if (groupsAllied(attacker->getGroup(), getGroup())) result.detailFlags |= BattleHitResult::kFriendlyAttacker;
     }
     if (result.attacker == handle()) result.detailFlags |= BattleHitResult::kSelfHit;
@@ -140,7 +134,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
                     damageKeepBonus = std::int8_t(k > 127 ? 127 : k < -128 ? -128 : k);
                 }
             }
-            if (BattleChara* attacker = charaAt(result.attacker))
+            if (BattleChara* attacker = BattleMain::getBattleChara(result.attacker))
                 attacker->grantDealtHitRewards(row, source.flags, result.resultFlags, result.damage, handle());
         }
     }
@@ -175,7 +169,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         // A living character's part break is handled with the damage display.
     }
     partBrokenThisHit = 0;
-    if (BattleChara* parent = parentHandle != -1 ? charaAt(parentHandle) : nullptr) {
+    if (BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr) {
         if (parent->hp < 1) {
             result.resultFlags |= BattleHitResult::kParentDead;
             if (result.has(BattleHitResult::kParentWasAlive)) {
@@ -215,7 +209,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
                 result.resultFlags |= BattleHitResult::kHitReaction;
         }
         if (result.has(BattleHitResult::kParentKilled)) {
-            if (BattleChara* parent = charaAt(parentHandle)) {
+            if (BattleChara* parent = BattleMain::getBattleChara(parentHandle)) {
                 parent->setLastAttacker(result.attacker);
                 parent->die(result.attacker, true, 0);
             }
@@ -234,7 +228,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
 }
 
 void BattleChara::notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask) {
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     db::BattleDamageSourceInfo current;
     source.getInfoForHit(current, source.hitIndex);
     const bool tellAttacker = attacker != nullptr && attacker->testFlag(52) != 0 && current.isBound() && current.getType() != 0;
@@ -256,7 +250,7 @@ void BattleChara::notifyHitScripts_(const BattleHitResult& result, BattleDamageS
 }
 
 void BattleChara::reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source) {
-    const BattleChara* attacker = charaAt(result.attacker);
+    const BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     const BattleMain* battle = BattleMain::instance();
     if (attacker == nullptr || attacker->testFlag(23) == 0 || battle == nullptr ||
         !battle->isWatchedAbility(source.abilityLabel))
@@ -291,7 +285,7 @@ void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source
         hittable = !(row.isBound() && row.isNoHitAliveTg());
     }
     if (parentHandle != -1) {
-        if (const BattleChara* parent = charaAt(parentHandle); parent != nullptr && parent->hp > 0)
+        if (const BattleChara* parent = BattleMain::getBattleChara(parentHandle); parent != nullptr && parent->hp > 0)
             result.resultFlags |= BattleHitResult::kParentWasAlive;
     }
     if ((!isInvincible() && hittable) || source.gpAmount != 0) {
@@ -301,7 +295,7 @@ void BattleChara::acceptHit_(BattleHitResult& result, BattleDamageSource& source
         const std::uint32_t slot0 = row.getExEff(0);
         if (slot0 == 31 || slot0 == 32) result.detailFlags |= BattleHitResult::kSpecialRowCountdown;
     }
-    BattleChara* evader = parentHandle != -1 ? charaAt(parentHandle) : nullptr;
+    BattleChara* evader = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr;
     (evader != nullptr ? evader : this)->checkEvadeAndCounter_(result, source, row);
     if (result.has(BattleHitResult::kAccepted) && !result.has(BattleHitResult::kBlocked) &&
         !result.hasDetail(BattleHitResult::kEvaded)) {
@@ -381,7 +375,7 @@ void BattleChara::playHitEffect_(const char* effect) {
 
 void BattleChara::applyHitDamage_(BattleHitResult& result, BattleDamageSource& source,
                                   const db::BattleDamageSourceInfo& row, std::int32_t amount) {
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     switch (result.damageType) {
     case 4: break;
     case 5:
@@ -467,7 +461,7 @@ void BattleChara::applyHitDamage_(BattleHitResult& result, BattleDamageSource& s
 }
 
 void BattleChara::grantHitRewards_(BattleHitResult& result, BattleDamageSource& source, bool sectionBroke) {
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     const std::int32_t style = attackStyle(source);
     std::int32_t qvtReward = 0, hpReward = 0, otherReward = 0;
     if (sectionBroke && attacker != nullptr) {

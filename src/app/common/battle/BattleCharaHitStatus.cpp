@@ -21,12 +21,6 @@ namespace {
 constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 
-BattleChara* charaAt(std::int32_t handle) {
-    if (handle == -1) return nullptr;
-    BattleObject* object = BattleMain::getBattleObject(handle);
-    return object != nullptr ? object->asBattleChara() : nullptr;
-}
-
 std::int32_t attackStyle(const BattleDamageSource& source) {
     const std::int32_t s = source.styleWord & 0xf;
     return s <= 2 ? s : -1;
@@ -79,7 +73,7 @@ bool BattleChara::rollHitStatusEffects_(BattleHitResult& result, BattleDamageSou
     db::BattleDamageSourceInfo row;
     source.getInfoForHit(row, hitNumber);
     if (!row.isBound()) return false;
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     const std::int32_t style = attackStyle(source);
     db::BattleAbilityInfo ability;
     const bool hasAbility = !source.abilityLabel.isEmpty() && ability.assign(source.abilityLabel);
@@ -199,7 +193,7 @@ std::int32_t BattleChara::applyStatusEffectFromHit_(std::int32_t* outId, std::ui
                                                     BattleHitResult& result) {
     if (outId != nullptr) *outId = -1;
     if (!landed) return -4;
-    BattleChara* attacker = charaAt(result.attacker);
+    BattleChara* attacker = BattleMain::getBattleChara(result.attacker);
     const std::int32_t style = attackStyle(source);
     const std::int32_t frames = source.getStatusEffectTime(slot);
     std::int32_t d = 0;

@@ -20,12 +20,6 @@ constexpr std::int32_t kStateRetire = 31;
 constexpr std::int32_t kStateBreakReaction = 45;
 constexpr std::uint32_t kForcedClipFlags = 0x40d1c;
 
-BattleChara* charaAt(std::int32_t handle) {
-    if (handle == -1) return nullptr;
-    BattleObject* object = BattleMain::getBattleObject(handle);
-    return object != nullptr ? object->asBattleChara() : nullptr;
-}
-
 }  // namespace
 
 void BattleChara::tearDownAction_(bool keep, bool notify) {
@@ -182,7 +176,7 @@ void BattleChara::setAggressiveSequence(bool on, std::int32_t partner) {
         setFlag(30);
         setOverkillWindow(true);
         aggressivePartner = partner;
-        if (BattleChara* p = charaAt(partner)) p->setOverkillWindow(true);
+        if (BattleChara* p = BattleMain::getBattleChara(partner)) p->setOverkillWindow(true);
         if (battle == nullptr) return;
         for (BattleObject* o = battle->charas.first; o != nullptr; o = o->chainNext) {
             BattleChara* c = o->asBattleChara();
@@ -194,7 +188,7 @@ void BattleChara::setAggressiveSequence(bool on, std::int32_t partner) {
     clearFlag(152);
     clearFlag(30);
     setOverkillWindow(false);
-    if (BattleChara* p = charaAt(aggressivePartner)) p->setOverkillWindow(false);
+    if (BattleChara* p = BattleMain::getBattleChara(aggressivePartner)) p->setOverkillWindow(false);
     aggressivePartner = -1;
 }
 

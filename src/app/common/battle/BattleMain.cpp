@@ -80,6 +80,11 @@ BattleObject* BattleMain::getBattleObject(std::int32_t battleHandle) {
     return battle->objectOf(battleHandle);
 }
 
+BattleChara* BattleMain::getBattleChara(std::int32_t battleHandle) {
+    BattleObject* object = getBattleObject(battleHandle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
 bool BattleMain::isIdle() {
     BattleMain* battle = ownBattle();
     if (battle == nullptr) return true;

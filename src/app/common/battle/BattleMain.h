@@ -79,6 +79,8 @@ public:
     // generation no longer matches the slot's object. A slot index of 19 or more stops the
     // program. Takes `lock` for callers outside the battle; null without a battle main object.
     static BattleObject* getBattleObject(std::int32_t battleHandle);
+    // The same look-up narrowed to a battle character: null for any other object.
+    static BattleChara* getBattleChara(std::int32_t battleHandle);
     // The same lookup for battle code, which holds `lock`: one array index.
     BattleObject* objectOf(std::int32_t battleHandle) const;
     // Whether no battle runs (step 0); true without a battle main object. Takes `lock`.

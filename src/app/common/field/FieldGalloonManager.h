@@ -1,5 +1,6 @@
 // The mount record: a counter scripts set and read (the field API's GetGameCycle answers it) and
-// the mount's name the player chose. Both go into the suspend save (GalloonSuspendFormat.txt).
+// the mount's name as scripts set it (an id-like name; the name the player types is the menu
+// database's short text). Both go into the suspend save (GalloonSuspendFormat.txt).
 // The counter may be read from any thread; the name on the main thread.
 #pragma once
 #include "FieldSuspendSave.h"
