@@ -1350,8 +1350,15 @@ TEST_F(AppGameDataSheetTest, TheSaveDigestListsTheSheetsSection) {
 TEST_F(AppGameDataSheetTest, TheFrameUpdateRunsOnceAFrameAfterTheActorsIntervalAndBeforeTheGuis) {
     if (elsewhere) return;
     Start(&readyAtOnce);
-    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }));
+    // The initialiser thread can make the game ready before any frame has run (it often does
+    // when the machine is loaded); waiting for it without frames makes that the case every time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!game->IsReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(game->IsReady());
     InstallServices();
+    // The framework's first frame never draws; the counted frames come after it.
+    Frames(1);
     std::vector<std::string> log;
     OrderService actorOrder("actor", &log), sheetOrder("sheet", &log), guiOrder("gui", &log);
     vireo::AppGameServices& s = game->Services();
@@ -1374,9 +1381,7 @@ TEST_F(AppGameDataSheetTest, TheFrameUpdateRunsOnceAFrameAfterTheActorsIntervalA
     std::vector<std::string> expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(intervals, expected);
-    // A loaded machine can leave a frame without its draw band; never more than one a frame.
-    EXPECT_GE(draws, 1);
-    EXPECT_LE(draws, 3);
+    EXPECT_EQ(draws, 3);
     EXPECT_EQ(sheetOrder.lastTicks, actorOrder.lastTicks);
     EXPECT_GT(sheetOrder.lastTicks, 0);
 }
@@ -1386,6 +1391,9 @@ TEST_F(AppGameDataSheetTest, TheFrameUpdateRunsOnceAFrameAfterTheActorsIntervalA
 TEST_F(AppGameDataSheetTest, AMissingResourceOfALoadedMapReachesTheRing) {
     if (elsewhere) return;
     StartWithDataSheet();
+    // The initialiser can make the game ready before any frame, and the framework's first
+    // frame never draws: it goes first, so the one frame below draws.
+    Frames(1);
     vireo::loader::ResourceManager* resources = game->GetResourceManager();
     ASSERT_NE(resources, nullptr);
     vireo::scene::SceneDataSheet* sheet = game->GetSceneDataSheetService()->sheet();
@@ -1403,9 +1411,9 @@ TEST_F(AppGameDataSheetTest, AMissingResourceOfALoadedMapReachesTheRing) {
     {
         plat::os::testing::DebugOutputCapture capture;
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
-        // The first frame that draws empties the ring (a loaded machine may skip a draw).
-        EXPECT_TRUE(FramesUntil([&] { return sheet->resourceErrors.pendingCount() == 0; }, 200));
+        game->Frame();
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+        EXPECT_EQ(sheet->resourceErrors.pendingCount(), 0);
         EXPECT_NE(capture.Text().find("リそースがないざます <種別 txb>"), std::string::npos) << capture.Text();
     }
 
