@@ -10,7 +10,6 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/CharaVariety.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
@@ -41,33 +40,13 @@ constexpr std::uint32_t bit(int n) {
     return 1u << n;
 }
 
-// Where the spec row keeps the creation columns the sheet's schema does not name: word and
-// lowest bit. The size pairs sit beside the effect sizes the variety accessors read.
-struct Column {
-    std::uint32_t word;
-    int shift;
-    int width;
-};
-constexpr Column kProxyShapeType{14, 27, 5};  // signed
-constexpr Column kProxySizeX{15, 14, 14};     // signed sixteenths
-constexpr Column kProxySizeY{16, 0, 14};      // signed sixteenths
-constexpr Column kModelVariation{14, 0, 5};
-constexpr Column kPhysicsMustCalc{14, 5, 1};
-constexpr Column kNoSpuCompress16bit{14, 6, 1};
-constexpr Column kScale{13, 0, 9};
-constexpr Column kScaleRnd{13, 9, 9};
-
-std::uint32_t field(const std::uint8_t* row, const Column& c) {
-    return (ds::readRecordWord(row, c.word) >> c.shift) & ((1u << c.width) - 1);
+// The spec row's creation columns, by their names in the sheet's layout.
+std::int32_t column(const std::uint8_t* row, const char* name) {
+    return static_cast<std::int32_t>(SceneDataSheet::getCharaSpecRowValue(row, name));
 }
 
-std::int32_t signedField(const std::uint8_t* row, const Column& c) {
-    const std::uint32_t v = field(row, c);
-    return (v & (1u << (c.width - 1))) ? static_cast<std::int32_t>(v) - (1 << c.width) : static_cast<std::int32_t>(v);
-}
-
-float sixteenths(const std::uint8_t* row, const Column& c) {
-    return static_cast<float>(signedField(row, c)) * 0.0625f;
+float size(const std::uint8_t* row, const char* name) {
+    return SceneDataSheet::getCharaSpecRowFloat(row, name);
 }
 
 SceneActor* ownerActor(SceneActorActionController* owner) {
@@ -93,8 +72,8 @@ DelegateQueue::Word deleteEngineActorQueued(DelegateQueue::Word actor, DelegateQ
 float SceneActorActionPlayer::applySpecScale(const FixedName& spec, std::uint32_t flags) {
     const std::uint8_t* row = SceneDataSheet::findCharaSpecRow(spec);
     if (!row) return modelScale_;
-    const std::uint32_t scale = field(row, kScale);
-    const std::uint32_t range = field(row, kScaleRnd);
+    const std::uint32_t scale = static_cast<std::uint32_t>(column(row, "u9Scale"));
+    const std::uint32_t range = static_cast<std::uint32_t>(column(row, "u9ScaleRnd"));
     if ((scale != 0 || range != 0) && !(flags & bit(20))) {
         const std::uint32_t extra = range ? ::Varn::Kiva::Engine::Common::RandomUint32() % range : 0;
         modelScale_ = static_cast<float>(scale + extra) * 0.01f;
@@ -229,7 +208,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         auto* firstActor = first ? dynamic_cast<SceneKivaActor*>(first->getEngineActor()) : nullptr;
         if (firstActor && firstActor != kiva) kiva->setModelOptionBit(firstActor->modelOptionBit());
     }
-    const std::uint32_t variation = field(row, kModelVariation);
+    const std::uint32_t variation = static_cast<std::uint32_t>(column(row, "u5ModelVariation"));
     if (variation != 0) {
         if (variation < 6)
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleActor, "ModelVariationは6以上でお願いします。<%s>",
@@ -240,8 +219,8 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         meshGroupMaskB_ = static_cast<std::int32_t>((static_cast<std::uint32_t>(meshGroupMaskB_) & keep) | group);
     }
     if (kiva) {
-        kiva->setMustCalculate(field(row, kPhysicsMustCalc) != 0);
-        kiva->setCompress16Bit(field(row, kNoSpuCompress16bit) == 0);
+        kiva->setMustCalculate(column(row, "u1IsPhysicsMustCalc") != 0);
+        kiva->setCompress16Bit(column(row, "u1NoSpuCompress16bit") == 0);
     }
 
     const bool skinned = object && actor->GetJointCount() > 0;
@@ -292,16 +271,16 @@ SceneActorActionPlayer::CapsuleSizes SceneActorActionPlayer::capsuleSizes(std::i
 bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::World* world, bool createProxy,
                                                     bool createBodies) {
     if (!row || partIndex_ != 0 || !createProxy) return false;
-    const std::int32_t type = signedField(row, kProxyShapeType);
+    const std::int32_t type = column(row, "i5ProxyShapeType");
     if (type == 9) return false;
     if (!createCharacterProxy_(world)) return false;
     setProxyBodyUserData(true);
 
     const float s = modelScale_;
-    const float r = sixteenths(row, kProxySizeX) * s;
-    const float h = sixteenths(row, kProxySizeY) * s;
-    const float b = getProxySizeBattle(row) * s;
-    const float a = getProxySizeAdd(row) * s;
+    const float r = size(row, "f14ProxyShapeSizeX") * s;
+    const float h = size(row, "f14ProxyShapeSizeY") * s;
+    const float b = size(row, "f14ProxyShapeSize_Battle") * s;
+    const float a = size(row, "f14ProxyShapeSize_Add") * s;
     const Vector base(0.0f, 0.0f, 0.0f, 1.0f);
     switch (type) {
     case 1:
@@ -327,12 +306,12 @@ bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::
     const float shapeHeight = proxy_->GetLength();
     const CapsuleSizes sizes = capsuleSizes(type, r, h, b, a, shapeHalf, shapeRadius, shapeHeight);
 
-    const float vx = getVfxProxySizeX(row);
-    const float vy = getVfxProxySizeY(row);
+    const float vx = size(row, "f14VfxProxyShapeSizeX");
+    const float vy = size(row, "f14VfxProxyShapeSizeY");
     if (std::fabs(vx) > 0.001f && std::fabs(vy) > 0.001f)
         capsuleSize_ = Vector(vx, vy, 0.0f, 0.0f);
     else
-        capsuleSize_ = Vector(sixteenths(row, kProxySizeX), sixteenths(row, kProxySizeY), 0.0f, 0.0f);
+        capsuleSize_ = Vector(size(row, "f14ProxyShapeSizeX"), size(row, "f14ProxyShapeSizeY"), 0.0f, 0.0f);
 
     SceneActor* owner = ownerActor(owner_);
     if (owner && body) owner->addRigidBody(body);

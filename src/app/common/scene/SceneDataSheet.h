@@ -396,6 +396,9 @@ public:
     static FixedName getCharaSpecRowText(const std::uint8_t* row, const char* field);
     // A field's value ("u3WeaponSlotNum") of an "r_charaspec" row; 0 when absent.
     static std::int64_t getCharaSpecRowValue(const std::uint8_t* row, const char* field);
+    // A fixed-point field ("f14ProxyShapeSizeX") of an "r_charaspec" row as its value (the raw
+    // value over the field's divisor); 0 when absent.
+    static float getCharaSpecRowFloat(const std::uint8_t* row, const char* field);
 
     // Members, in the order they are built.
     FixedName mapLayoutName{};

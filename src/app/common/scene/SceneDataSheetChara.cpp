@@ -169,4 +169,11 @@ std::int64_t SceneDataSheet::getCharaSpecRowValue(const std::uint8_t* row, const
     return row != nullptr && field != nullptr ? ds::readFieldRaw(row, *field) : 0;
 }
 
+float SceneDataSheet::getCharaSpecRowFloat(const std::uint8_t* row, const char* fieldName) {
+    const ds::FieldLayout* field = charaSpecLayout().find(fieldName);
+    if (row == nullptr || field == nullptr) return 0.0f;
+    const double raw = double(ds::readFieldRaw(row, *field));
+    return float(field->divisor != 0 ? raw / double(field->divisor) : raw);
+}
+
 }  // namespace vireo::scene

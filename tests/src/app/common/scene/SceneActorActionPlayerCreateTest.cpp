@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/CharaVariety.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
@@ -63,53 +64,12 @@ void addSheet(const std::string& sheetName, const std::string& text) {
                                                             false));
 }
 
-// The r_charaspec words of a row, field by field: "name=value" for every schema field that
-// holds part of the words, so that any bit layout can be written.
-class SpecWords {
-public:
-    SpecWords() {
-        const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
-        fields_.resize(schema->descriptorCount);
-        ds::parseFieldLayouts(schema->descriptors, schema->descriptorCount, fields_.data());
-        names_ = schema->descriptors;
-    }
-    // Bits [low, low + width) of word take value (two's complement for negative values).
-    SpecWords& set(std::uint32_t word, std::uint32_t low, std::uint32_t width, std::int32_t value) {
-        const std::uint32_t mask = width >= 32 ? ~0u : (1u << width) - 1;
-        words_[word] = (words_[word] & ~(mask << low)) | ((static_cast<std::uint32_t>(value) & mask) << low);
-        touched_[word] = true;
-        return *this;
-    }
-    // A size in sixteenths.
-    SpecWords& size(std::uint32_t word, std::uint32_t low, float value) {
-        return set(word, low, 14, static_cast<std::int32_t>(std::lround(value * 16.0f)));
-    }
-    std::string text() const {
-        std::ostringstream out;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const ds::FieldLayout& f = fields_[i];
-            if (f.column >= 0 || f.word >= 24 || !touched_[f.word]) continue;
-            const std::uint32_t mask = f.width >= 32 ? ~0u : (1u << f.width) - 1;
-            const std::uint32_t v = (words_[f.word] >> f.bit) & mask;
-            if (v) out << " " << names_[i] << "=" << v;
-        }
-        return out.str();
-    }
-
-private:
-    std::vector<ds::FieldLayout> fields_;
-    const char* const* names_ = nullptr;
-    std::uint32_t words_[24] = {};
-    bool touched_[24] = {};
-};
-
-// Shape type in word 14 bits 27-31; radius word 15 bits 14-27 and height word 16 bits 0-13;
-// battle word 16 bits 14-27, added word 17 bits 0-13; effect sizes word 14 bits 13-26 and word
-// 15 bits 0-13; variation word 14 bits 0-4; scale word 13 bits 0-8 and 9-17.
-SpecWords proxyRow(std::int32_t type, float r, float h, float battle = 0.0f, float add = 0.0f) {
-    SpecWords w;
-    w.set(14, 27, 5, type).size(15, 14, r).size(16, 0, h).size(16, 14, battle).size(17, 0, add);
-    return w;
+// A spec row's proxy columns as sheet-writer text.
+std::string proxyRow(std::int32_t type, float r, float h, float battle = 0.0f, float add = 0.0f) {
+    std::ostringstream out;
+    out << " i5ProxyShapeType=" << type << " f14ProxyShapeSizeX=" << r << " f14ProxyShapeSizeY=" << h
+        << " f14ProxyShapeSize_Battle=" << battle << " f14ProxyShapeSize_Add=" << add;
+    return out.str();
 }
 
 struct TestPhysics final : ISO::IPhysicsSystem {
@@ -171,28 +131,26 @@ protected:
         addSheet("r_charaspec",
                  readDemoSheetText("r_charaspec") +
                      "keyed c012 s12ModelResourceName=c012 s12FamilyResName=fam_c s10sActionPack=skel_c" +
-                     proxyRow(1, 0.5f, 1.75f).text() +
+                     proxyRow(1, 0.5f, 1.75f) +
                      "\n"
                      "keyed nomodel s12ModelResourceName=c999\n"
                      "keyed vari3 s12ModelResourceName=c012" +
-                     SpecWords().set(14, 0, 5, 3).text() +
-                     "\n"
+                     " u5ModelVariation=3\n"
                      "keyed vari7 s12ModelResourceName=c012" +
-                     SpecWords().set(14, 0, 5, 7).text() +
-                     "\n"
+                     " u5ModelVariation=7\n"
                      "keyed s0 s12ModelResourceName=c012\n"
                      "keyed s100 s12ModelResourceName=c012" +
-                     SpecWords().set(13, 0, 9, 100).set(13, 9, 9, 10).text() +
+                     " u9Scale=100 u9ScaleRnd=10\n"
+                     "keyed t9" + proxyRow(9, 0.5f, 1.75f) +
                      "\n"
-                     "keyed t9" + proxyRow(9, 0.5f, 1.75f).text() +
+                     "keyed t1" + proxyRow(1, 0.375f, 1.75f) +
                      "\n"
-                     "keyed t1" + proxyRow(1, 0.375f, 1.75f).text() +
+                     "keyed t1short" + proxyRow(1, 0.5f, 0.5f, 0.5f, 0.25f) +
                      "\n"
-                     "keyed t1short" + proxyRow(1, 0.5f, 0.5f, 0.5f, 0.25f).text() +
+                     "keyed t3" + proxyRow(3, 0.5f, 2.0f, 0.25f, 0.125f) +
                      "\n"
-                     "keyed t3" + proxyRow(3, 0.5f, 2.0f, 0.25f, 0.125f).text() +
-                     "\n"
-                     "keyed vfx" + proxyRow(3, 0.5f, 2.0f).size(14, 13, 0.75f).size(15, 0, 1.5f).text() + "\n");
+                     "keyed vfx" + proxyRow(3, 0.5f, 2.0f) +
+                     " f14VfxProxyShapeSizeX=0.75 f14VfxProxyShapeSizeY=1.5" + "\n");
         owner_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
         ASSERT_NE(owner_, nullptr);
         controller_.owner = owner_;
@@ -281,6 +239,8 @@ TEST_F(PlayerCreateTest, SpecRowsShapeTheProxyAndTheBodyCapsules) {
         // 1.0 - 2 x 0.5 and 0.01 - 2 x 0.25 both fall below 0.01.
         {"t1short", true, 0.5f, 0.01f, 0.25f, 0.01f},
         {"t3", true, 0.25f, 1.5f, 0.125f, 1.25f},
+        // The demo heroine: battle radius 0.375 over height 1.625.
+        {"c001", true, 0.375f, 0.875f, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -312,6 +272,18 @@ TEST_F(PlayerCreateTest, SpecRowsShapeTheProxyAndTheBodyCapsules) {
         delete bound_;
         bound_ = nullptr;
     }
+}
+
+// The named size columns are the bits the spec-row accessors and the actor's spec read.
+TEST_F(PlayerCreateTest, NamedSizeColumnsAreTheBitsTheRowAccessorsRead) {
+    EXPECT_FLOAT_EQ(0.75f, getVfxProxySizeX(row("vfx")));
+    EXPECT_FLOAT_EQ(1.5f, getVfxProxySizeY(row("vfx")));
+    EXPECT_FLOAT_EQ(0.25f, getProxySizeBattle(row("t3")));
+    EXPECT_FLOAT_EQ(0.125f, getProxySizeAdd(row("t3")));
+    EXPECT_EQ(3u, ds::readRecordWord(row("t3"), 14) >> 27) << "the shape type the actor's spec reads";
+    EXPECT_EQ(0, SceneDataSheet::getCharaSpecRowValue(row("t3"), "u5ModelVariation"));
+    EXPECT_FLOAT_EQ(0.0f, SceneDataSheet::getCharaSpecRowFloat(row("t3"), "f14NoSuchColumn"));
+    EXPECT_FLOAT_EQ(0.0f, SceneDataSheet::getCharaSpecRowFloat(nullptr, "f14ProxyShapeSizeX"));
 }
 
 TEST_F(PlayerCreateTest, OnlyTheMainPartGetsAProxyAndTheCapsuleSizeFollowsTheRow) {

@@ -194,14 +194,11 @@ protected:
         setActionPlayerServices(services);
         ds::DatasheetManager::createInstance();
         addSheet("r_charafamily", readDemoSheetText("r_charafamily"));
-        // Shape type 3 (word 14 bits 27-31), radius 0.5 (word 15 bits 14-27), height 2.0
-        // (word 16 bits 0-13), battle 0.25 (word 16 bits 14-27), added 0.125 (word 17 bits 0-13).
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
-                                    "keyed c012 s12ModelResourceName=c012 uWork14=" + std::to_string(3u << 27) +
-                                    " uWork15=" + std::to_string(8u << 14) +
-                                    " u28Work16=" + std::to_string(32u | (4u << 14)) + " u14Work17=2\n"
-                                    "keyed t9 s12ModelResourceName=c012 uWork14=" + std::to_string(9u << 27) +
-                                    " uWork15=" + std::to_string(8u << 14) + " u28Work16=32\n");
+                                    "keyed c012 s12ModelResourceName=c012 i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
+                                    " f14ProxyShapeSizeY=2 f14ProxyShapeSize_Battle=0.25 f14ProxyShapeSize_Add=0.125\n"
+                                    "keyed t9 s12ModelResourceName=c012 i5ProxyShapeType=9 f14ProxyShapeSizeX=0.5"
+                                    " f14ProxyShapeSizeY=2\n");
         player_ = controller_.getPart(0);
     }
     void TearDown() override {

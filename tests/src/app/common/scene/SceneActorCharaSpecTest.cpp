@@ -44,7 +44,8 @@ void addSheet(const std::string& name, const std::string& text) {
                                        schema->schema(), false));
 }
 
-// "field=value" of the r_charaspec field holding bits [low, low + width) of a row word.
+// "field=value" of the r_charaspec field holding bits [low, low + width) of a row word set to
+// the raw value.
 std::string specBits(std::uint32_t word, std::uint32_t low, std::uint32_t width, std::uint32_t value) {
     const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
     std::vector<ds::FieldLayout> fields(schema->descriptorCount);
@@ -53,7 +54,13 @@ std::string specBits(std::uint32_t word, std::uint32_t low, std::uint32_t width,
         const ds::FieldLayout& f = fields[i];
         if (f.column >= 0 || f.word != word || f.bit > low || f.bit + f.width < low + width) continue;
         std::ostringstream out;
-        out << schema->descriptors[i] << "=" << (std::uint64_t(value) << (low - f.bit));
+        const std::uint64_t raw = std::uint64_t(value) << (low - f.bit);
+        // The writer scales a fixed-point field's value by its divisor.
+        out << schema->descriptors[i] << "=";
+        if (f.kind == ds::kFieldFloat && f.divisor != 0)
+            out << double(raw) / double(f.divisor);
+        else
+            out << raw;
         return out.str();
     }
     ADD_FAILURE() << "no field holds word " << word << " bits " << low << "+" << width;
