@@ -57,14 +57,9 @@ bool FieldGalloonManager::readSuspendBytes(const std::uint8_t* bytes, std::int32
 }
 
 void FieldGalloonManager::readSuspendData(Gf::SaveDataSerializer& serializer) {
-    const std::int32_t left = serializer.getCapacity() - serializer.getReadPos();
-    if (left < kSuspendSize) {
-        readSuspendBytes(nullptr, left);
-        return;
-    }
     std::uint8_t bytes[kSuspendSize];
-    serializer.read(bytes, kSuspendSize);
-    readSuspendBytes(bytes, kSuspendSize);
+    const std::int32_t read = readFixedSuspendSection(serializer, bytes, kSuspendSize);
+    readSuspendBytes(read == kSuspendSize ? bytes : nullptr, read);
 }
 
 void FieldGalloonManager::writeSuspendData(Gf::SaveDataSerializer& serializer) {

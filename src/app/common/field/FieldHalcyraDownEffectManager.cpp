@@ -164,14 +164,9 @@ bool FieldHalcyraDownEffectManager::readSuspendBytes(const std::uint8_t* bytes, 
 }
 
 void FieldHalcyraDownEffectManager::readSuspendData(Gf::SaveDataSerializer& serializer) {
-    const std::int32_t left = serializer.getCapacity() - serializer.getReadPos();
-    if (left < kSuspendSize) {
-        readSuspendBytes(nullptr, left);
-        return;
-    }
     std::uint8_t bytes[kSuspendSize];
-    serializer.read(bytes, kSuspendSize);
-    readSuspendBytes(bytes, kSuspendSize);
+    const std::int32_t read = readFixedSuspendSection(serializer, bytes, kSuspendSize);
+    readSuspendBytes(read == kSuspendSize ? bytes : nullptr, read);
 }
 
 void FieldHalcyraDownEffectManager::writeSuspendData(Gf::SaveDataSerializer& serializer) {

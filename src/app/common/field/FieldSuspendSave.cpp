@@ -1,5 +1,6 @@
 #include "FieldSuspendSave.h"
 
+#include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdint>
@@ -65,6 +66,13 @@ void FieldSuspendSaveContainer::writeSuspendData(Gf::SaveDataSerializer& writer)
 void FieldSuspendSaveContainer::readSuspendData(Gf::SaveDataSerializer& reader) {
     for (auto* slot : gListeners)
         if (slot != nullptr) slot->readSuspendData(reader);
+}
+
+std::int32_t readFixedSuspendSection(Gf::SaveDataSerializer& serializer, std::uint8_t* bytes, std::int32_t size) {
+    const std::int32_t left = serializer.getCapacity() - serializer.getReadPos();
+    if (left < size) return left;
+    serializer.read(bytes, size);
+    return size;
 }
 
 }  // namespace vireo::field

@@ -22,6 +22,10 @@ public:
     virtual void onNewCycle() = 0;
 };
 
+// A section of a fixed size read whole into bytes: answers size, or, when the section holds
+// fewer bytes, what is left (nothing is read then) for the record's own report.
+std::int32_t readFixedSuspendSection(Gf::SaveDataSerializer& serializer, std::uint8_t* bytes, std::int32_t size);
+
 class FieldSuspendSaveContainer {
 public:
     static constexpr std::int32_t kCapacity = 32;
