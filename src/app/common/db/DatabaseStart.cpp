@@ -12,7 +12,9 @@
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
+#include <app/common/db/DatabaseSns.h>
 #include <app/common/db/DatabaseStart.h>
+#include <app/common/db/DatabaseTotalBattleScore.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -25,26 +27,10 @@ constexpr std::uint32_t kApplicationFlagKeepConfig = 1u << 3;
 constexpr std::int32_t kConfigFlagCleared = 22;
 constexpr std::int32_t kModeContinue = 1;
 
-DatabaseTotalBattleScore* gTotalScore = nullptr;
-
 void rereadBattleConstants() {
     BattleConstants().initialize();
 }
 }  // namespace
-
-void DatabaseTotalBattleScore::createInstance() {
-    if (gTotalScore == nullptr) gTotalScore = new (std::nothrow) DatabaseTotalBattleScore();
-}
-DatabaseTotalBattleScore* DatabaseTotalBattleScore::instance() {
-    return gTotalScore;
-}
-void DatabaseTotalBattleScore::destroyInstance() {
-    delete gTotalScore;
-    gTotalScore = nullptr;
-}
-void DatabaseTotalBattleScore::reset() {
-    *this = DatabaseTotalBattleScore();
-}
 
 void createDatabase() {
     DatabaseConfig::createInstance();
@@ -68,6 +54,7 @@ void registerSaveData() {
     if (DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance()) registerSaveSection(e);
     if (DatabaseAbilityItemManager* a = DatabaseAbilityItemManager::instance()) registerSaveSection(a);
     if (FieldBattleApi* f = FieldBattleApi::instance()) registerSaveSection(f);
+    if (DatabaseTotalBattleScore* t = DatabaseTotalBattleScore::instance()) registerSaveSection(t);
 }
 
 void initGame(std::int32_t mode) {
@@ -86,7 +73,8 @@ void initGame(std::int32_t mode) {
         if (DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance()) e->resetForNewGame();
         if (DatabaseAbilityItemManager* a = DatabaseAbilityItemManager::instance()) a->resetForNewGame();
         if (DatabaseMenu* menu = DatabaseMenu::instance()) menu->newGame();
-        if (DatabaseTotalBattleScore* score = DatabaseTotalBattleScore::instance()) score->reset();
+        resetTotalBattleScore();
+        snsResetForNewGame();
         if (fieldBattle != nullptr) fieldBattle->newGameReset();
         DatabaseBattleResultManager::resetForNewGame();
         loadStyleTable(getRunMode() == kExhibitionRunMode ? "r_e3_styles" : "r_def_styles");

@@ -12,8 +12,8 @@ namespace vireo::db {
 // fails stays null and the later steps go on without it.
 void createDatabase();
 // The saved sections in their fixed order: the party manager (its bags and party), the
-// battle results, the configuration, the menu, the equipment, the ability items and the
-// field battle set-up.
+// battle results, the configuration, the menu, the equipment, the ability items, the
+// field battle set-up and the total battle score.
 void registerSaveData();
 // mode 1: continue after a save was loaded; 0: a new game from the data sheets.
 void initGame(std::int32_t mode);
@@ -31,20 +31,5 @@ void releaseTemporaryCharas();
 
 // The style table of the sixteen styles' first ten, read from the named sheet.
 void loadStyleTable(const char* sheetName);
-
-// The total battle score: two words and twenty pairs, cleared when created and on a new game.
-class DatabaseTotalBattleScore {
-public:
-    static constexpr std::int32_t kPairs = 20;
-    static void createInstance();
-    static DatabaseTotalBattleScore* instance();  // null before createInstance
-    static void destroyInstance();
-    void reset();
-    std::int32_t words[2] = {};
-    std::int32_t pairs[kPairs][2] = {};
-
-private:
-    DatabaseTotalBattleScore() = default;
-};
 
 }  // namespace vireo::db

@@ -13,10 +13,13 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/db/DatabaseSave.h>
+#include <app/common/db/DatabaseSns.h>
 #include <app/common/db/DatabaseStart.h>
+#include <app/common/db/DatabaseTotalBattleScore.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,14 +111,14 @@ TEST_F(DatabaseStartTest, CreatesEveryObjectAndRegistersTheSectionsInOrder) {
     });
     registerSaveData();
     // The party manager, its party, its three members and its ten bags come first.
-    ASSERT_EQ(gSections.size(), 15u + 6u);
+    ASSERT_EQ(gSections.size(), 15u + 7u);
     EXPECT_EQ((std::vector<std::string>(gSections.begin(), gSections.begin() + 6)),
               (std::vector<std::string>{"db_partyman", "db_party0000", "db_ptmem0000", "db_ptmem0001", "db_ptmem0002",
                                         "ItemBag"}));
     EXPECT_EQ(gSections[14], "ItemBagShi");
     const std::vector<std::string> rest(gSections.begin() + 15, gSections.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"db_bt_result", "gameconfig", "Menu", "DbEquipMan", "DbAbiMan",
-                                              "db_fldbtl"}));
+                                              "db_fldbtl", "db_totalbtscore"}));
 }
 
 TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
@@ -150,6 +153,26 @@ TEST_F(DatabaseStartTest, StartsPrintTheirLinesAndPickTheStyleTableByRunMode) {
         // A continue keeps the loaded game; a new game releases it.
         EXPECT_EQ(DatabasePartyManager::instance()->getMember(h) != nullptr, c.mode == 1);
     }
+    setTrophyQuery(nullptr);
+    setContentQuery(nullptr);
+}
+
+TEST_F(DatabaseStartTest, ANewGameClearsTheTotalScoreAndThePostSlotsAndAContinueKeepsThem) {
+    createDatabase();
+    setTrophyQuery([](std::int32_t) { return false; });
+    setContentQuery([](std::int32_t) { return false; });
+    setConfigFlag(17, 1);
+    for (const std::int32_t mode : {1, 0}) {
+        addTotalBattleScore(3, 40);
+        sns::SocialPostRecord post{};
+        post.postId = 77;
+        std::strcpy(post.name, "poster");
+        snsPostSlots().storeFetched(&post, 1);
+        initGame(mode);
+        EXPECT_EQ(DatabaseTotalBattleScore::instance()->count(), mode == 1 ? 1 : 0) << mode;
+        EXPECT_EQ(snsPostSlots().findById(77) != nullptr, mode == 1) << mode;
+    }
+    testing::resetSnsState();
     setTrophyQuery(nullptr);
     setContentQuery(nullptr);
 }

@@ -1,0 +1,211 @@
+// The database side of the social feed: two background requests (posts and the information
+// text) on worker threads, the wait message that lets the player cancel a slow request, the
+// forty post slots field characters draw their posts from, and the accessors scripts, menus
+// and the field use. Everything here runs on the main thread except the two workers, which
+// write their request's state under its lock (and the reply words and the flag table).
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Thread.h>
+#include <app/common/sns/SocialTransport.h>
+#include <plat/os/Sync.h>
+
+#include <cstdint>
+
+namespace vireo::db {
+
+constexpr std::int32_t kSnsSlotCount = 40;
+constexpr std::int32_t kSnsWaitDelayMs = 3000;
+constexpr std::int32_t kSnsInfoTextBuffer = 102400;
+constexpr std::int32_t kSnsResultCancelled = 7;
+constexpr std::int32_t kSnsResultStatus = 11;
+constexpr std::int32_t kSnsKindFramed = 3;
+
+// One post slot (88 bytes). Empty: display name empty, held 1, kind -1, id -1.
+struct SnsPostSlot {
+    char displayName[32];
+    char rawName[32];
+    std::int32_t held;  // 1: held by a character, or empty; 0: available
+    std::int32_t value;
+    std::int32_t read;
+    std::int32_t kind;
+    std::int64_t postId;
+};
+static_assert(sizeof(SnsPostSlot) == 88, "a post slot is 88 bytes");
+
+// What the feed needs of the GUI; each absent hook answers as a GUI without it would: no
+// window opens (a slow request cannot be cancelled), no template text (plain names).
+struct SnsGuiServices {
+    // The system message of the text id with its cancel button; null when none opens.
+    void* (*openSystemMessage)(const char* textId) = nullptr;
+    bool (*systemMessageClosed)(void* window) = nullptr;  // closed by the player
+    void (*destroySystemMessage)(void* window) = nullptr;
+    // The text id's template with the parameters put in, at most capacity - 1 bytes and a
+    // terminator; the bytes written, or -1 without that text.
+    std::int32_t (*formatText)(const char* textId, const char* const* parameters, std::int32_t count, char* out,
+                               std::int32_t capacity) = nullptr;
+    // The text of a text id, or null.
+    const char* (*text)(const char* textId) = nullptr;
+    // A name converted for the game font (absent: unchanged).
+    void (*convertForFont)(const char* in, char* out, std::int32_t capacity) = nullptr;
+    // The current language's two-byte brackets that frame a kind-3 name (absent: none).
+    bool (*framingBrackets)(char open[3], char close[3]) = nullptr;
+};
+void setSnsGuiServices(const SnsGuiServices& services);
+
+class SnsPostSlots {
+public:
+    SnsPostSlots() { emptyAll(); }
+    void emptyAll();
+    void empty(std::int32_t index);
+    // Places fetched posts (does nothing while configuration flag 17 is off).
+    void storeFetched(const sns::SocialPostRecord* records, std::int32_t count);
+    void assign(SnsPostSlot& slot, const sns::SocialPostRecord& record);
+    // An available slot made held, as its name; 16 zero bytes when none (or flag 16 off).
+    FixedName claim();
+    SnsPostSlot* findAvailable();
+    SnsPostSlot* findById(std::int64_t id);
+    void release(const FixedName& name);
+    void markRead(const FixedName& name);
+    bool isRead(const FixedName& name) const;
+    std::int32_t getValue(const FixedName& name) const;
+    std::int32_t getRank(const FixedName& name) const;
+    std::int64_t getId(const FixedName& name) const;  // -1 for no slot
+    const char* getDisplayName(const FixedName& name) const;  // null for no slot
+    const char* getRawName(const FixedName& name) const;
+    // Empties the slots no character holds, printing each.
+    void clearUnheld();
+
+    // The slot a name designates: its decimal value when that is 0..39; -1 otherwise (an
+    // all-zero name too).
+    static std::int32_t indexFromName(const FixedName& name);
+    static FixedName formatDecimalName(std::int32_t index);
+
+    const SnsPostSlot& slot(std::int32_t index) const { return slots_[index]; }
+    SnsPostSlot& slot(std::int32_t index) { return slots_[index]; }
+    std::int32_t cursor() const { return cursor_; }
+
+private:
+    const SnsPostSlot* named(const FixedName& name) const;
+    SnsPostSlot* named(const FixedName& name);
+
+    SnsPostSlot slots_[kSnsSlotCount];
+    std::int32_t cursor_ = 0;
+};
+SnsPostSlots& snsPostSlots();
+
+// Cuts a last byte that would begin a two-byte character; returns the new length.
+std::int32_t snsTrimTrailingLeadByte(char* text, std::int32_t length);
+std::int32_t snsRankOfValue(std::uint32_t value);
+
+class SnsWaitMessage {
+public:
+    void start(std::int32_t delayMs);
+    void update();
+    void close();
+    bool shown() const { return window_ != nullptr; }
+    bool cancelled() const { return cancelled_; }
+    std::int32_t elapsed() const { return elapsed_; }
+
+private:
+    std::int32_t delay_ = 0;
+    std::int32_t elapsed_ = 0;
+    std::uint32_t lastTick_ = 0;
+    void* window_ = nullptr;
+    bool cancelled_ = false;
+};
+SnsWaitMessage& snsWaitMessage();
+
+// Shared by both requests: the worker thread, its lock and the words it reports.
+class SnsRequest {
+public:
+    explicit SnsRequest(std::int32_t transportKind);
+    virtual ~SnsRequest();  // aborts the transport and joins the worker first
+    SnsRequest(const SnsRequest&) = delete;
+    SnsRequest& operator=(const SnsRequest&) = delete;
+
+    bool startThread();
+    void abortTransport();
+    void join();
+    bool hasThread() const { return thread_.IsStarted(); }
+    bool done();
+    bool busy();
+    std::int32_t state();
+    std::int32_t code();
+    virtual void run() = 0;
+
+protected:
+    void setBusy();
+    void finish(std::int32_t state, std::int32_t code);
+    sns::SocialTransport* transport_;
+
+private:
+    void entry() { run(); }
+
+    Varn::Kiva::Engine::Common::Thread thread_;
+    plat::os::CriticalSection lock_;
+    bool done_ = false;
+    bool busy_ = false;
+    std::int32_t state_ = 0;
+    std::int32_t code_ = 0;
+};
+
+class SnsPostFetchRequest final : public SnsRequest {
+public:
+    SnsPostFetchRequest() : SnsRequest(sns::kTransportPosts) {}
+    ~SnsPostFetchRequest() override;
+    void run() override;
+    const sns::SocialPostRecord* records() const { return records_; }
+    std::int32_t recordCount() const { return count_; }
+
+private:
+    sns::SocialPostRecord records_[sns::kMaxPostRecords] = {};
+    std::int32_t count_ = 0;
+};
+
+class SnsInfoFetchRequest final : public SnsRequest {
+public:
+    SnsInfoFetchRequest() : SnsRequest(sns::kTransportInfo) {}
+    ~SnsInfoFetchRequest() override;
+    void run() override;
+    // Hands the text over to the caller (null when none).
+    char* takeText(std::int32_t* length);
+
+private:
+    char* text_ = nullptr;
+    std::int32_t length_ = 0;
+};
+
+void snsStartPostFetch();
+void snsStartInfoFetch();
+// 1 when no request runs or it finished in this call, 0 while it runs.
+std::int32_t snsPollPostFetch();
+std::int32_t snsPollInfoFetch();
+void snsAbortPostFetch();
+void snsAbortInfoFetch();
+// The new-game reset: the post fetch aborted, the feed position reset, all slots empty.
+void snsResetForNewGame();
+
+// The low five bits of the first word of that row of "r_sns_npc_spec", or -1.
+std::int32_t snsGetNpcSpecKind(const FixedName& name);
+
+const char* snsGetInfoText();
+std::int32_t snsGetInfoTextLength();
+void snsClearInfoText();
+std::int32_t snsGetInfoState();  // 0 idle, 1 finished, 2 failed, 3 stopped
+std::int32_t snsGetLastResult();
+std::int32_t snsGetLastCode();
+std::uint32_t snsGetReplyWord0();
+std::uint32_t snsGetReplyWord1();
+void snsSetReplyWord0(std::uint32_t value);
+void snsSetReplyWord1(std::uint32_t value);
+void snsSetCurrentPostName(const FixedName& name);
+FixedName snsGetCurrentPostName();
+bool snsPostFetchRunning();
+bool snsInfoFetchRunning();
+
+namespace testing {
+// Everything back to its start: requests aborted, text freed, slots empty, clocks zero.
+void resetSnsState();
+}  // namespace testing
+
+}  // namespace vireo::db
