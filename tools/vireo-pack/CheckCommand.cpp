@@ -40,6 +40,7 @@
 #include "ScheduleCommand.h"
 #include "SoundBankCommand.h"
 #include "SceneSectionWriter.h"
+#include "TotalScoreWriter.h"
 
 namespace vireo::pack {
 namespace {
@@ -272,6 +273,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return Result{ext == "leaf" ? "effect-leaf" : "effect-leaf-instance",
                       checkEffectResourceBinary(ext == "leaf" ? 0x6c656166u : 0x76696e73u, bytes.data(),
                                                 std::uint32_t(bytes.size()))};
+    if (ext == "tbs") {
+        const char* why = checkTotalScoreSection(bytes.data(), bytes.size());
+        return Result{"total-battle-score", why ? std::string("the section check refuses it: ") + why : std::string()};
+    }
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -444,7 +449,7 @@ int checkCommand(const char* dataDir) {
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.
-        if (read && extensionOf(file) == "sds") {
+        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs")) {
             checker.print(file, checkEntry(checker, file, std::move(bytes)));
             continue;
         }

@@ -38,6 +38,7 @@
 #include "RailCameraCommand.h"
 #include "JointExpressionCommand.h"
 #include "SceneSaveWriter.h"
+#include "TotalScoreWriter.h"
 #include "SkeletonCommand.h"
 #include "SoundBankCommand.h"
 
@@ -84,6 +85,7 @@ int usage() {
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack scenesave TEXT OUT\n"
+                 "       vireo-pack totalscore TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack effectleaf TEXT OUT\n"
@@ -593,6 +595,7 @@ int main(int argc, char** argv) {
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
     if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);
+    if (command == "totalscore" && argc == 4) return vireo::pack::totalScoreCommand(argv[2], argv[3]);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
     if (command == "pkl" && argc == 4) return vireo::pack::pklCommand(argv[2], argv[3]);

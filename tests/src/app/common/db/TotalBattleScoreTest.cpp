@@ -3,8 +3,12 @@
 #include <app/common/db/DatabaseTotalBattleScore.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
+
+#include "TotalScoreWriter.h"
 
 namespace vireo::db::test {
 namespace {
@@ -104,6 +108,33 @@ TEST_F(TotalBattleScoreTest, TheReaderKeepsTwentyAndOnlyWhatTheSectionHolds) {
     score_->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
     EXPECT_EQ(score_->addScore(4, 12), 12);
     EXPECT_EQ(score_->count(), 1);
+}
+
+TEST_F(TotalBattleScoreTest, SectionsFromTheWriterLoadAndTheWriterRefusesBadTexts) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(pack::buildTotalScoreSection("# demo\nbattle 101 1200\nbattle 104 860\n\nbattle 102 -10\n", &bytes,
+                                             &error))
+        << error;
+    EXPECT_EQ(pack::checkTotalScoreSection(bytes.data(), bytes.size()), nullptr);
+    score_->readSavedForm(bytes.data(), std::int32_t(bytes.size()));
+    EXPECT_EQ(score_->count(), 3);
+    EXPECT_EQ(score_->total(), 2050);
+    EXPECT_EQ(score_->entry(2).score, -10);
+    std::uint8_t back[DatabaseTotalBattleScore::kSectionSize];
+    ASSERT_EQ(score_->writeSavedForm(back), std::int32_t(bytes.size()));
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + bytes.size()), bytes);
+
+    std::string twentyOne;
+    for (int i = 0; i < 21; ++i) twentyOne += "battle " + std::to_string(i) + " 1\n";
+    const char* refused[] = {"battle 1\n", "battle 1 2 3\n", "score 1 2\n", "battle 1 5000000000\n",
+                             "battle 7 1\nbattle 7 2\n", twentyOne.c_str()};
+    for (const char* text : refused) EXPECT_FALSE(pack::buildTotalScoreSection(text, &bytes, &error)) << text;
+
+    const std::vector<std::uint8_t> lying = section(0, 3, 2);
+    EXPECT_NE(pack::checkTotalScoreSection(lying.data(), lying.size()), nullptr);
+    const std::vector<std::uint8_t> many = section(0, 21, 21);
+    EXPECT_NE(pack::checkTotalScoreSection(many.data(), many.size()), nullptr);
 }
 
 }  // namespace
