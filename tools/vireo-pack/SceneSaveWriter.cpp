@@ -4,10 +4,8 @@
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -216,29 +214,6 @@ bool buildSceneSaveSection(const std::string& text, std::vector<std::uint8_t>* o
         out->insert(out->end(), be, be + 4);
     }
     return true;
-}
-
-int sceneSaveCommand(const char* textPath, const char* outPath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!buildSceneSaveSection(text.str(), &bytes, &error)) {
-        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, error.c_str());
-        return 1;
-    }
-    std::ofstream out(outPath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace vireo::pack

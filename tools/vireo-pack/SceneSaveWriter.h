@@ -27,7 +27,4 @@ namespace vireo::pack {
 
 bool buildSceneSaveSection(const std::string& text, std::vector<std::uint8_t>* out, std::string* error);
 
-// vireo-pack scenesave TEXT OUT.
-int sceneSaveCommand(const char* textPath, const char* outPath);
-
 }  // namespace vireo::pack

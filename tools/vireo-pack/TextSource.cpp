@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "PackWriter.h"
@@ -73,6 +74,17 @@ int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes)
     std::remove(outPath);  // only the file this call made
     std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
     return 1;
+}
+
+int buildFromText(const char* textPath, const char* outPath, TextBuilder build) {
+    std::ifstream in(textPath, std::ios::binary);
+    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!build(text.str(), &bytes, &error)) return refuseText(textPath, error);
+    return writeOutputFile(outPath, bytes);
 }
 
 }  // namespace vireo::pack

@@ -29,5 +29,9 @@ int refuseText(const char* textPath, const TextLine* line, const std::string& wh
 // Writes the bytes; a file that could not be written whole is removed (a path that could
 // not be opened is left alone). 0, or 1 with one line on standard error.
 int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes);
+// A command of the writers that build a whole file from a whole text: reads the text, builds
+// and writes the bytes. 0, or 1 with one line on standard error.
+using TextBuilder = bool (*)(const std::string& text, std::vector<std::uint8_t>* out, std::string* error);
+int buildFromText(const char* textPath, const char* outPath, TextBuilder build);
 
 }  // namespace vireo::pack

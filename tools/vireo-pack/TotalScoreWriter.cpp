@@ -1,9 +1,7 @@
 #include "TotalScoreWriter.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -93,29 +91,6 @@ const char* checkTotalScoreSection(const std::uint8_t* bytes, std::size_t size) 
     if (count > kMaxEntries) return "more than 20 entries";
     if (std::size_t(count) * 8 + 8 != size) return "the count does not match the entries";
     return nullptr;
-}
-
-int totalScoreCommand(const char* textPath, const char* outPath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!buildTotalScoreSection(text.str(), &bytes, &error)) {
-        std::fprintf(stderr, "vireo-pack: %s: %s\n", textPath, error.c_str());
-        return 1;
-    }
-    std::ofstream out(outPath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace vireo::pack

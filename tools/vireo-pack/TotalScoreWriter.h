@@ -18,7 +18,4 @@ bool buildTotalScoreSection(const std::string& text, std::vector<std::uint8_t>* 
 // Null when the bytes are a well-formed section (8 + 8 n bytes, n = count, at most 20).
 const char* checkTotalScoreSection(const std::uint8_t* bytes, std::size_t size);
 
-// vireo-pack totalscore TEXT OUT.
-int totalScoreCommand(const char* textPath, const char* outPath);
-
 }  // namespace vireo::pack

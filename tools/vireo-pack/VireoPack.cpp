@@ -38,6 +38,7 @@
 #include "RailCameraCommand.h"
 #include "JointExpressionCommand.h"
 #include "SceneSaveWriter.h"
+#include "TextSource.h"
 #include "TotalScoreWriter.h"
 #include "SkeletonCommand.h"
 #include "SoundBankCommand.h"
@@ -594,8 +595,8 @@ int main(int argc, char** argv) {
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
-    if (command == "scenesave" && argc == 4) return vireo::pack::sceneSaveCommand(argv[2], argv[3]);
-    if (command == "totalscore" && argc == 4) return vireo::pack::totalScoreCommand(argv[2], argv[3]);
+    if (command == "scenesave" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSaveSection);
+    if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
     if (command == "pkl" && argc == 4) return vireo::pack::pklCommand(argv[2], argv[3]);
