@@ -295,6 +295,10 @@ SceneKivaActor::~SceneKivaActor() {
     gameVfxActor_ = nullptr;
 }
 
+std::uint32_t SceneKivaActor::GetMemorySize() {
+    return Actor::GetMemorySize() + (gameVfxActor_ ? std::uint32_t(sizeof(effect::VireoVfxActor)) : 0u);
+}
+
 SO::VfxActor* SceneKivaActor::CreateVfxActor() {
     if (gameVfxActor_) return gameVfxActor_;
     auto* actor = new effect::VireoVfxActor(GetName());

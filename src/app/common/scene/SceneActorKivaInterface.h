@@ -120,6 +120,8 @@ public:
     // when the effects memory is exhausted.
     Varn::Kiva::Engine::Fw::SceneObject::VfxActor* CreateVfxActor() override;
     Varn::Kiva::Engine::Fw::SceneObject::VfxActor* GetVfxActor() override { return CreateVfxActor(); }
+    // The engine's count, with the game's effect actor in place of the engine's.
+    std::uint32_t GetMemorySize() override;
     // The model's drawable was made: draw layer, update rows and background bindings.
     void OnModelCreated(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable) override;
     void OnUpdatePhysicsFirst(std::int32_t* ticks) override;

@@ -617,6 +617,8 @@ TEST_F(PlayerCreateTest, AGameEngineActorsEffectActorIsTheGamesVfxActorBoundToIt
     vfx->SetParameter(0x1200, 2);
     EXPECT_EQ(view->getParameter(0x1200, 0), 2u);
     EXPECT_EQ(vfx->GetTarget(), kiva);
+    EXPECT_EQ(kiva->GetMemorySize(), kiva->SO::Actor::GetMemorySize() + sizeof(effect::VireoVfxActor))
+        << "the memory answer counts the game's effect actor";
     world_->GetActorContainer()->DestroyActor(kiva);
     EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
 }
