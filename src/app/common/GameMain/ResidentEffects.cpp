@@ -8,6 +8,8 @@
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
@@ -66,6 +68,22 @@ constexpr std::uint64_t effectId(std::uint32_t low) { return loader::kEffectFile
 
 class GameEffectServices final : public effect::IEffectServices {
 public:
+    // The scene actor whose action player bound the engine actor (the VFX actor's bound handle).
+    std::int32_t getHandleOfKivaActor(const Actor* actor) override {
+        if (!actor) return -1;
+        scene::SceneActor* owner = scene::SceneKivaActor::getOwnerSceneActor(const_cast<Actor*>(actor));
+        return owner ? owner->handle() : -1;
+    }
+    Actor* getActorPartKivaActor(std::int32_t handle, std::int32_t part) override {
+        return handle == -1 ? nullptr : scene::api::GetActorPartKivaActor(handle, part);
+    }
+    // Stale handles answer the identity (the scene's shared null object).
+    void getNodeMatrix(std::int32_t handle, std::int32_t node, Matrix44& out) override {
+        scene::api::GetObjectNodeMatrix(handle, &out, node);
+    }
+    void getGlobalMatrix(std::int32_t handle, Matrix44& out) override {
+        scene::api::GetObjectGlobalMatrix(handle, &out);
+    }
     bool testObjectFlag(std::int32_t handle, std::int32_t flag) override {
         return handle != -1 && scene::api::TestObjectFlag(handle, flag);
     }

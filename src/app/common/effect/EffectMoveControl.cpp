@@ -132,6 +132,7 @@ void EffectMoveControlHoming::update(float seconds) {
     if (phase_ == kWaiting) {
         const Matrix44 start = beginMove_(params_);
         if (params_.keepRotation != 0) {
+            startMatrix_ = start;
             effect_->SetMatrix(start);
         } else {
             writeTranslation(effect_, currentPos_);
@@ -139,7 +140,7 @@ void EffectMoveControlHoming::update(float seconds) {
         state_ = phase_ = kMoving;
         return;
     }
-    const Matrix44 current = effect_->GetMatrix();
+    (void)effect_->GetMatrix();
     const Vector target = nodePosition(params_.targetHandle, params_.targetNode);
     elapsed_ += seconds;
     if (elapsed_ >= params_.duration) {
@@ -156,8 +157,9 @@ void EffectMoveControlHoming::update(float seconds) {
             currentPos_, params_.waveLength, s, path);
     }
     if (params_.keepRotation != 0) {
-        // The rotation the first update gave the effect stays; only the position moves.
-        Matrix44 m = current;
+        // The start joint's rotation of the first update stays, whatever else turned the
+        // effect meanwhile; only the position moves.
+        Matrix44 m = startMatrix_;
         m.setTranslation(currentPos_);
         effect_->SetMatrix(m);
     } else {

@@ -113,6 +113,9 @@ public:
 
 private:
     HomingMoveParams params_;
+    // With keepRotation: the start joint's matrix of the first update, whose rotation rows
+    // every later update keeps.
+    Matrix44 startMatrix_;
 };
 
 class EffectMoveControlGP : public EffectMoveControl {

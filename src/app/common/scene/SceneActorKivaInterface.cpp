@@ -15,6 +15,7 @@ float jumpStartSpeed(float gravity, float height) {
 
 }  // namespace vireo::scene
 
+#include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/SoundModule.h>
@@ -289,6 +290,22 @@ SceneKivaActor::~SceneKivaActor() {
     if (GetKind() == kKindBackground) detail::logAbsentOnce("the field managers' background bindings");
     boundSe_.stopAllBoundSe();
     updateBeforeTask_.Unlink();
+    // Effects still bound to it are told by its destruction and let it go.
+    delete gameVfxActor_;
+    gameVfxActor_ = nullptr;
+}
+
+std::uint32_t SceneKivaActor::GetMemorySize() {
+    return Actor::GetMemorySize() + (gameVfxActor_ ? std::uint32_t(sizeof(effect::VireoVfxActor)) : 0u);
+}
+
+SO::VfxActor* SceneKivaActor::CreateVfxActor() {
+    if (gameVfxActor_) return gameVfxActor_;
+    auto* actor = new effect::VireoVfxActor(GetName());
+    if (!actor) return nullptr;
+    actor->SetTarget(this);
+    gameVfxActor_ = actor;
+    return gameVfxActor_;
 }
 
 SceneActor* SceneKivaActor::getOwnerSceneActor(SO::Actor* actor) {

@@ -115,6 +115,13 @@ public:
     bool CreateModel(ResourceNode* root, bool withPhysics, bool withIK) override;
     using Actor::CreateModel;
     void DeleteModel() override;
+    // The game's effect actor (vireo::effect::VireoVfxActor, from the effects memory), named
+    // after this actor and bound to it, made on first use and kept as long as the actor; null
+    // when the effects memory is exhausted.
+    Varn::Kiva::Engine::Fw::SceneObject::VfxActor* CreateVfxActor() override;
+    Varn::Kiva::Engine::Fw::SceneObject::VfxActor* GetVfxActor() override { return CreateVfxActor(); }
+    // The engine's count, with the game's effect actor in place of the engine's.
+    std::uint32_t GetMemorySize() override;
     // The model's drawable was made: draw layer, update rows and background bindings.
     void OnModelCreated(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable) override;
     void OnUpdatePhysicsFirst(std::int32_t* ticks) override;
@@ -193,6 +200,7 @@ private:
     std::uint32_t isSpecialBackground_ = 0;
     std::uint8_t modelReady_ = 0;
     Varn::Kiva::Engine::Common::TaskNode updateBeforeTask_;
+    Varn::Kiva::Engine::Fw::SceneObject::VfxActor* gameVfxActor_ = nullptr;
 };
 
 // The game's actor container: makes SceneKivaActors and keeps the wind record the background

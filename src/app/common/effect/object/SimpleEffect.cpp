@@ -47,6 +47,10 @@ SimpleEffect::~SimpleEffect() {
         effect_->Release(0);
         effect_ = nullptr;
     }
+    if (released_) {
+        released_->RemoveListener(this);
+        released_ = nullptr;
+    }
     boundHandle_ = -1;
     text_[0] = '\0';
     delete moveControl_;
@@ -295,6 +299,7 @@ void SimpleEffect::onUpdateOriginalBind() {
             debugPrintf("SimpleEffect::onUpdateOriginalBind : actor == NULL : (Uid:%d)\n", uid_);
         }
         effect_->Release(0);
+        released_ = effect_;
         flags_ &= ~kBoundWithText;
         effect_ = nullptr;
         if (moveControl_) moveControl_->setEffect(nullptr);
@@ -346,6 +351,7 @@ void SimpleEffect::onEnded(IEffect* effect) {
     if (listener_) listener_->onEffectEnded(effect, uid_);
     if (effect_) {
         effect_->Release(0);
+        released_ = effect_;
         effect_ = nullptr;
         if (moveControl_) moveControl_->setEffect(nullptr);
     }
@@ -355,6 +361,7 @@ void SimpleEffect::onFinished(IEffect* effect) {
     if (listener_) listener_->onEffectFinished(effect, uid_);
     listener_ = nullptr;
     effect_ = nullptr;
+    if (effect == released_) released_ = nullptr;
     if (moveControl_) moveControl_->setEffect(nullptr);
     boundHandle_ = -1;
     partIndex_ = 0;

@@ -174,6 +174,10 @@ private:
     std::int32_t targetHandle_ = -1;
     std::uint8_t evictionPriority_ = 255;
     EffectMoveControl* moveControl_ = nullptr;
+    // An engine effect handed back while still listened to (ended, or an icon whose object has
+    // gone): the engine deletes it later and tells this object then, so destruction before
+    // that must stop listening to it.
+    IEffect* released_ = nullptr;
 };
 
 }  // namespace vireo::effect

@@ -5,6 +5,8 @@
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
 
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+
 namespace {
 
 using vireo::scene::test::SceneTest;
@@ -34,6 +36,38 @@ TEST_F(GameEffectServicesTest, ObjectFlagsOfTheSceneReachTheEffects) {
     EXPECT_EQ(fx::effectServices().getCurrentCameraHandle(), api::GetCurrentCameraHandle(nullptr));
     vireo::installGameEffectServices(false);
     EXPECT_FALSE(fx::effectServices().testObjectFlag(object, 41)) << "the absent answer once removed";
+}
+
+// What binding, movement and head icons read: an object's matrices, its engine actors and
+// the owner of an engine actor; stale handles and foreign actors give the absent answers.
+TEST_F(GameEffectServicesTest, MatricesAndEngineActorsOfTheSceneReachTheEffects) {
+    using Matrix44 = fx::IEffectServices::Matrix44;
+    fx::IEffectServices& services = fx::effectServices();
+    const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);
+    ASSERT_NE(object, -1);
+    Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3] = fx::IEffectServices::Vector{5.0f, 2.0f, -1.0f, 1.0f};
+    api::SetObjectGlobalMatrix(object, placed, 0);
+    Matrix44 m;
+    services.getGlobalMatrix(object, m);
+    EXPECT_FLOAT_EQ(m.row[3].x, 5.0f);
+    EXPECT_FLOAT_EQ(m.row[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].z, -1.0f);
+    for (std::int32_t stale : {-1, object + 0x7FFF0000}) {
+        m.row[3] = fx::IEffectServices::Vector{9.0f, 9.0f, 9.0f, 1.0f};
+        services.getGlobalMatrix(stale, m);
+        EXPECT_EQ(m.row[3].x, 0.0f) << "identity for " << stale;
+        m.row[3] = fx::IEffectServices::Vector{9.0f, 9.0f, 9.0f, 1.0f};
+        services.getNodeMatrix(stale, 3, m);
+        EXPECT_EQ(m.row[3].x, 0.0f);
+        EXPECT_EQ(m.row[0].x, 1.0f);
+    }
+    EXPECT_EQ(services.getActorPartKivaActor(object, 0), nullptr) << "no actor";
+    EXPECT_EQ(services.getActorPartKivaActor(-1, 0), nullptr);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor foreign("foreign", 1, nullptr);
+    EXPECT_EQ(services.getHandleOfKivaActor(&foreign), -1) << "no scene actor bound it";
+    EXPECT_EQ(services.getHandleOfKivaActor(nullptr), -1);
 }
 
 }  // namespace

@@ -257,6 +257,8 @@ TEST_F(EffectMoveControlTest, KeepRotationPlacesTheFullStartJointAndKeepsItsRota
     c.update(0.0f);
     for (int r = 0; r < 4; ++r)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(effect_.world.row[r][i], start.row[r][i]);
+    // Something else turns the effect between frames; the start joint's rotation comes back.
+    effect_.world.makeRotationY(1.25f);
     c.update(1.0f);
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(effect_.world.row[r][i], start.row[r][i]) << r;

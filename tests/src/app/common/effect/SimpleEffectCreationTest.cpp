@@ -77,6 +77,45 @@ TEST_F(SimpleEffectCreationTest, AWholeResourceEffectPlaysToItsEndAndTellsTheGam
     EXPECT_TRUE(scope.effects.context->GetList(vfxtest::scope::Kax::kListAll).IsEmpty());
 }
 
+// An icon whose object has gone hands its effect back to the engine, which deletes it at its
+// next pass and tells its listeners then; a simple effect destroyed before that pass (a destroy
+// request, a map change) must have stopped listening.
+TEST_F(SimpleEffectCreationTest, AnEffectDestroyedBeforeTheEngineDeletesWhatItHandedBackIsNotToldLater) {
+    NodeScope scope;
+    Sg::EffectResourceSgnode* node = scope.Make("spark");
+    Heard heard;
+    auto* e = new fx::SimpleEffect();
+    e->setListener(&heard);
+    ASSERT_EQ(e->createFromResource(node, 0), 0);
+    auto* engine = dynamic_cast<KV::SceneEffect*>(e->getEffect());
+    ASSERT_NE(engine, nullptr);
+    e->bindWithText(-1, "icon_name");
+    e->onUpdateOriginalBind();
+    ASSERT_EQ(e->getEffect(), nullptr) << "handed back";
+    EXPECT_EQ(engine->GetSceneListenerCount(), 1u) << "still listened to, for its deletion";
+    delete e;
+    EXPECT_EQ(engine->GetSceneListenerCount(), 0u);
+    scope.Frame();
+    EXPECT_EQ(heard.lines, std::vector<std::string>{"finished"}) << "told once, by the destruction";
+    EXPECT_TRUE(scope.effects.context->GetList(vfxtest::scope::Kax::kListAll).IsEmpty());
+}
+
+// Without a destruction in between, the deletion's news still arrives and queues the
+// effect's own destruction.
+TEST_F(SimpleEffectCreationTest, WhatAnEffectHandedBackIsDeletedByTheEngineAndTheEffectHearsIt) {
+    NodeScope scope;
+    Sg::EffectResourceSgnode* node = scope.Make("spark");
+    Heard heard;
+    fx::SimpleEffect e;
+    e.setListener(&heard);
+    ASSERT_EQ(e.createFromResource(node, 0), 0);
+    e.bindWithText(-1, "icon_name");
+    e.onUpdateOriginalBind();
+    scope.Frame();
+    EXPECT_EQ(heard.lines, std::vector<std::string>{"finished"});
+    EXPECT_TRUE(scope.effects.context->GetList(vfxtest::scope::Kax::kListAll).IsEmpty());
+}
+
 TEST_F(SimpleEffectCreationTest, TheResolverGivesTheCreationWordAsTheMemoryCategory) {
     NodeScope scope;
     Sg::EffectResourceSgnode* node = scope.Make("spark");

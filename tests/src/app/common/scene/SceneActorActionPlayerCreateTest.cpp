@@ -20,6 +20,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 
@@ -597,6 +598,29 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     EXPECT_EQ(kiva, api::GetActorPartKivaActor(owner_->handle(), 0));
     EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(kiva));
     main->releaseActor();
+}
+
+// Effects bound to a game engine actor reach the game's effect actor, and through it the
+// game view effect controls ask for.
+TEST_F(PlayerCreateTest, AGameEngineActorsEffectActorIsTheGamesVfxActorBoundToIt) {
+    auto* kiva = dynamic_cast<SceneKivaActor*>(world_->GetActorContainer()->CreateActor("c012_actor", 1));
+    ASSERT_NE(kiva, nullptr);
+    SO::VfxActor* vfx = kiva->GetVfxActor();
+    ASSERT_NE(vfx, nullptr) << "made with the actor";
+    EXPECT_EQ(vfx, kiva->CreateVfxActor()) << "one per actor";
+    EXPECT_NE(dynamic_cast<effect::VireoVfxActor*>(vfx), nullptr);
+    EXPECT_STREQ(vfx->GetName(), "c012_actor");
+    EXPECT_EQ(vfx->GetParameter(0x1000, 0), reinterpret_cast<std::uintptr_t>(static_cast<SO::Actor*>(kiva)));
+    auto* view = reinterpret_cast<effect::IVireoVfxActor*>(vfx->GetParameter(0x1002, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, static_cast<effect::IVireoVfxActor*>(dynamic_cast<effect::VireoVfxActor*>(vfx)));
+    vfx->SetParameter(0x1200, 2);
+    EXPECT_EQ(view->getParameter(0x1200, 0), 2u);
+    EXPECT_EQ(vfx->GetTarget(), kiva);
+    EXPECT_EQ(kiva->GetMemorySize(), kiva->SO::Actor::GetMemorySize() + sizeof(effect::VireoVfxActor))
+        << "the memory answer counts the game's effect actor";
+    world_->GetActorContainer()->DestroyActor(kiva);
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
 }
 
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
