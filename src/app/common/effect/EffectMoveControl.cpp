@@ -140,7 +140,6 @@ void EffectMoveControlHoming::update(float seconds) {
         state_ = phase_ = kMoving;
         return;
     }
-    (void)effect_->GetMatrix();
     const Vector target = nodePosition(params_.targetHandle, params_.targetNode);
     elapsed_ += seconds;
     if (elapsed_ >= params_.duration) {
