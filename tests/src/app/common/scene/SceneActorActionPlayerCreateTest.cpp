@@ -599,6 +599,72 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     main->releaseActor();
 }
 
+// A weapon part on a main part with an engine actor: attached to the right-hand weapon point,
+// the main part's draw group, the setting flag of the six slots that take it; a used slot is
+// reported and changes nothing.
+TEST_F(PlayerCreateTest, WeaponActorsAttachToTheMainPartAndMarkTheirSlots) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    player_->setDrawGroup(5);
+    struct Case {
+        std::int32_t slot;
+        bool marked;
+    };
+    const Case cases[] = {{3, false}, {4, true}, {5, true}, {6, false}, {14, true}, {25, true}, {28, false}};
+    for (const Case& c : cases) {
+        controller_.createWeaponActor(c.slot, name("c012"), "act1.w.c012", nullptr, 0);
+        SceneActorActionPlayer* weapon = controller_.getPart(c.slot + 1);
+        ASSERT_NE(weapon, nullptr) << c.slot;
+        auto* kiva = dynamic_cast<SceneKivaActor*>(weapon->getEngineActor());
+        ASSERT_NE(kiva, nullptr) << c.slot;
+        EXPECT_EQ(c.marked ? 0x40u : 0u, kiva->modelSettingFlags()) << c.slot;
+        EXPECT_EQ(player_, weapon->constraintTarget()) << c.slot;
+        EXPECT_EQ(name("attach_active_weapon_right"), weapon->constraintElement()) << c.slot;
+        EXPECT_EQ(5, weapon->getDrawGroup()) << c.slot;
+    }
+    SceneActorActionPlayer* first = controller_.getPart(4);
+    const std::int32_t before = controller_.activeCount();
+    printed();
+    controller_.createWeaponActor(3, name("t3"), "act1.w3.t3", nullptr, 0);
+    EXPECT_EQ(1u, count(printed(), "createWeaponActorで指定された武器スロット(3)は既に使用中です"));
+    EXPECT_EQ(first, controller_.getPart(4));
+    EXPECT_EQ(name("c012"), first->charaSpec());
+    EXPECT_EQ(before, controller_.activeCount());
+
+    // A named attach point goes to that element of the target part.
+    controller_.createWeaponActor(7, name("c012"), "act1.w7.c012", "body_hand_0", 0);
+    ASSERT_NE(controller_.getPart(8), nullptr);
+    EXPECT_EQ(name("body_hand_0"), controller_.getPart(8)->constraintElement());
+
+    // Without the main part's engine actor the part is built but not attached.
+    for (const Case& c : cases) controller_.deleteWeaponActor(c.slot);
+    controller_.deleteWeaponActor(7);
+    EXPECT_EQ(1, controller_.activeCount());
+    player_->releaseActor();
+    controller_.createWeaponActor(3, name("c012"), "act1.w3.c012", nullptr, 0);
+    ASSERT_NE(controller_.getPart(4), nullptr);
+    EXPECT_EQ(nullptr, controller_.getPart(4)->constraintTarget());
+    controller_.deleteWeaponActor(3);
+    EXPECT_NE(controller_.getPart(4), nullptr) << "no main engine actor: nothing deleted";
+    controller_.getPart(4)->releaseActor();
+    controller_.removePart(4);
+}
+
+// A model with neither shadow joint leaves the actor without a shadow attachment; the build
+// sets the shadow again whatever it was.
+TEST_F(PlayerCreateTest, TheModelBuildSetsTheShadowAttachment) {
+    owner_->setInitialCharaSpec(name("c012"));
+    owner_->shadowAttachNode = 3;
+    owner_->shadowSize[0] = owner_->shadowSize[1] = 2.0f;
+    const float scale = owner_->scale;
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    ASSERT_NE(nullptr, owner_->actionController->mainPart->getEngineActor());
+    EXPECT_EQ(-1, owner_->shadowAttachNode);
+    EXPECT_EQ(0.0f, owner_->shadowSize[0]);
+    EXPECT_EQ(0.0f, owner_->shadowSize[1]);
+    EXPECT_EQ(scale, owner_->scale) << "the actor's own scale stays";
+    owner_->actionController->mainPart->releaseActor();
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
