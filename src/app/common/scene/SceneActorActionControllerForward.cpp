@@ -1,6 +1,8 @@
 // The action controller's forwarding operations: one call handed to the main part, to one
 // part, or to every part (the linked part first where it mirrors the main part). Nothing
 // happens for a part that does not exist.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 
 namespace vireo::scene {
@@ -109,6 +111,14 @@ bool SceneActorActionController::getMainNodeMatrixByNameLocal(Varn::Kiva::Engine
     element.kind = 3;
     element.value = node;
     if (node < 0 || !mainPart->getElementMatrix(out, element, true)) out.setIdentity();
+    return true;
+}
+
+bool SceneActorActionController::setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v) {
+    auto* actor = mainPart ? mainPart->getEngineActor() : nullptr;
+    auto* model = actor ? actor->GetModelObject() : nullptr;
+    if (!model) return false;
+    model->SetTranslationOffset(v);
     return true;
 }
 

@@ -308,6 +308,9 @@ public:
     void setMainPhysicsDriven(bool flag);
     // Bit n of the main part's behaviour (0-31) and state (32-63) words; others do nothing.
     void setMainPartFlag(std::int32_t bit, bool value);
+    // The main engine model's offset vector (added to its translation); false without an
+    // engine actor or its model.
+    bool setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v);
     // Bit 2 of the main part's state byte (the ground was found).
     bool isMainPartFlag2Set() const;
     void setMainCollisionGroup(std::int32_t group);

@@ -295,9 +295,9 @@ public:
     bool tryStartSlide(const Varn::Kiva::Engine::Math::Vector& position);
     // The player touching an untouchable face reacts (state 48).
     bool tryUntouchableReaction();
-    // The pending matrix and the main engine model's hover height as the frame reads and
-    // writes them until placement and the engine actor binding keep them; mainModelIdle
-    // stands for the main motion controller's idle query.
+    // The pending matrix as the frame reads it until placement keeps it; the hover height
+    // last handed to the main engine model (kept also without one); mainModelIdle stands for
+    // the main motion controller's idle query.
     Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
     float hoverOffset = 0.0f;
     bool mainModelIdle = false;

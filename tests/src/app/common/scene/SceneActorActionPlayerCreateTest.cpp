@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
@@ -663,6 +664,41 @@ TEST_F(PlayerCreateTest, TheModelBuildSetsTheShadowAttachment) {
     EXPECT_EQ(0.0f, owner_->shadowSize[1]);
     EXPECT_EQ(scale, owner_->scale) << "the actor's own scale stays";
     owner_->actionController->mainPart->releaseActor();
+}
+
+// The hover height reaches the main engine model as its offset vector; switched off it is
+// zero, unless flag bit 32 keeps the model as it is.
+TEST_F(PlayerCreateTest, TheHoverHeightIsTheMainModelsOffset) {
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SO::Actor* actor = owner_->actionController->mainPart->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    ASSERT_NE(nullptr, actor->GetModelObject());
+    owner_->modelFlags |= 1u << 12;
+    owner_->tuning[1] = 0.9f;
+    owner_->runFrame(0.05f, 0.05f);
+    const Vector& offset = actor->GetModelObject()->GetTranslationOffset();
+    EXPECT_EQ(0.0f, offset.x);
+    EXPECT_FLOAT_EQ(0.9f, offset.y);
+    EXPECT_EQ(0.0f, offset.w);
+    owner_->modelFlags |= 1u << 11;
+    // Flag bit 32 follows the database character's state 3 every frame.
+    const SceneActorDatabaseHooks savedHooks = sceneActorDatabaseHooks();
+    SceneActorDatabaseHooks hooks = savedHooks;
+    hooks.charaState = [](std::int32_t, std::int32_t* state) {
+        *state = 3;
+        return true;
+    };
+    setSceneActorDatabaseHooks(hooks);
+    owner_->runFrame(0.05f, 0.05f);
+    setSceneActorDatabaseHooks(savedHooks);
+    EXPECT_NE(0u, owner_->objectFlagWord2 & 1u);
+    EXPECT_FLOAT_EQ(0.9f, actor->GetModelObject()->GetTranslationOffset().y) << "bit 32 keeps the model";
+    owner_->runFrame(0.05f, 0.05f);
+    EXPECT_EQ(0u, owner_->objectFlagWord2 & 1u);
+    EXPECT_EQ(0.0f, actor->GetModelObject()->GetTranslationOffset().y);
+    owner_->actionController->mainPart->releaseActor();
+    EXPECT_FALSE(owner_->actionController->setMainEngineModelVector(Vector(0, 1, 0, 0)));
 }
 
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
