@@ -177,9 +177,12 @@ public:
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
-    // 93: two values for the main part's engine actor (its bound sounds); without one,
-    // reported unless bit 30 of stateFlags is set.
-    void forwardToEngineActor(std::int32_t first, std::int32_t second);
+    // 93: the main engine actor's bound sounds of a sound resource stop with the fade;
+    // stopAllBoundSe stops all of them, disableSeBinding ends the binding. Without the engine
+    // actor each is reported, the first two only while bit 30 of stateFlags is clear.
+    void stopBoundSe(std::uint32_t resourceId, float fadeSeconds);
+    void stopAllBoundSe();
+    void disableSeBinding();
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
     float getSpeedFactor() const override { return speedScale * speedFactor; }

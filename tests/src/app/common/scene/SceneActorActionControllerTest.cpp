@@ -727,12 +727,12 @@ TEST_F(ActionControllerTest, AnEngineActorOnTheMainPartIsABodyAndSilencesTheMiss
     SceneActor* actor = newActor();
     actor->rename(N("hero"));
     EXPECT_FALSE(actor->hasBody());
-    actor->forwardToEngineActor(1, 2);
+    actor->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
     player_->bindEngineActor(nullptr);
     actor->embeddedController.mainPart->bindEngineActor(actor_);
     EXPECT_TRUE(actor->hasBody());
-    actor->forwardToEngineActor(1, 2);
+    actor->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
     actor->embeddedController.mainPart->bindEngineActor(nullptr);
     player_->bindEngineActor(actor_);

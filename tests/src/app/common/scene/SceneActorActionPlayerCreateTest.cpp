@@ -701,6 +701,34 @@ TEST_F(PlayerCreateTest, TheHoverHeightIsTheMainModelsOffset) {
     EXPECT_FALSE(owner_->actionController->setMainEngineModelVector(Vector(0, 1, 0, 0)));
 }
 
+// The actor's bound-sound operations reach its main engine actor; without one each is
+// reported, the stops only while stateFlags bit 30 is clear.
+TEST_F(PlayerCreateTest, BoundSoundOperationsNeedTheMainEngineActor) {
+    const std::string missing = "Actorが実体化されていません <" + std::string(owner_->name().c_str()) + ">";
+    struct Case {
+        bool quietBit;
+        std::size_t reports;
+    };
+    for (const Case& c : {Case{false, 3}, Case{true, 1}}) {
+        owner_->stateFlags = c.quietBit ? owner_->stateFlags | (1u << 30) : owner_->stateFlags & ~(1u << 30);
+        printed();
+        owner_->stopBoundSe(7, 0.25f);
+        owner_->stopAllBoundSe();
+        owner_->disableSeBinding();
+        EXPECT_EQ(c.reports, count(printed(), missing)) << c.quietBit;
+    }
+    owner_->stateFlags &= ~(1u << 30);
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    ASSERT_NE(nullptr, dynamic_cast<SceneKivaActor*>(owner_->actionController->mainPart->getEngineActor()));
+    printed();
+    owner_->stopBoundSe(7, 0.25f);
+    owner_->stopAllBoundSe();
+    owner_->disableSeBinding();
+    EXPECT_EQ(0u, count(printed(), missing));
+    owner_->actionController->mainPart->releaseActor();
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
