@@ -193,6 +193,17 @@ std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
     return main->findElement(element, false);
 }
 
+std::int32_t SceneActor::findModelNode(const char* name) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    return main ? main->findElementByName(name) : -1;
+}
+
+bool SceneActor::getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (!main || !out || index < 0) return false;
+    return main->getElementMatrixByIndex(index, *out);
+}
+
 void SceneActor::feedMoveProbes() {
     Scene* scene = Scene::getInstance();
     SceneObjectControlBase* record = scene ? scene->findControlSlot(hiMoveControlHandle()) : nullptr;

@@ -174,6 +174,12 @@ public:
     // main part or without its engine actor.
     std::int32_t findNodeIndex(const FixedName& node) const;
     using SceneObject::findNodeIndex;
+    // The exact node of a name in the main part's engine actor; -1 without one.
+    std::int32_t findModelNode(const char* name) const;
+    // The world matrix of a node of the main part's engine actor (an index past its nodes
+    // gives the model's matrix, as the engine does); false without one or for a negative
+    // index, out untouched.
+    bool getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);

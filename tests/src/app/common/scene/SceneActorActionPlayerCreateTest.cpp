@@ -729,6 +729,33 @@ TEST_F(PlayerCreateTest, BoundSoundOperationsNeedTheMainEngineActor) {
     owner_->actionController->mainPart->releaseActor();
 }
 
+// Nodes of the main engine actor by name and index; without it, or for a negative index,
+// nothing is answered and the matrix is left as it was.
+TEST_F(PlayerCreateTest, MainModelNodesByNameAndIndex) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 m;
+    m.setIdentity();
+    m[3] = Vector(7, 7, 7, 1);
+    EXPECT_EQ(-1, owner_->findModelNode("trans"));
+    EXPECT_FALSE(owner_->getNodeMatrix(0, &m));
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SO::Actor* actor = owner_->actionController->mainPart->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    EXPECT_EQ(-1, owner_->findModelNode("trans")) << "the test model has no skeleton";
+    EXPECT_EQ(-1, owner_->findModelNode(nullptr));
+    EXPECT_FALSE(owner_->getNodeMatrix(-1, &m));
+    EXPECT_EQ(7.0f, m[3].x) << "untouched";
+    EXPECT_FALSE(owner_->getNodeMatrix(0, nullptr));
+    Matrix44 place;
+    place.setIdentity();
+    place[3] = Vector(1, 2, 3, 1);
+    owner_->actionController->mainPart->setWorldMatrix(place, 0);
+    ASSERT_TRUE(owner_->getNodeMatrix(0, &m));
+    EXPECT_FLOAT_EQ(2.0f, m[3].y) << "no such node: the model's matrix";
+    owner_->actionController->mainPart->releaseActor();
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
