@@ -114,6 +114,10 @@ bool SceneActorActionController::getMainNodeMatrixByNameLocal(Varn::Kiva::Engine
     return true;
 }
 
+void SceneActorActionController::setPartsState(std::int32_t state) {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->playBindEffects(state, 0);
+}
+
 bool SceneActorActionController::setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v) {
     auto* actor = mainPart ? mainPart->getEngineActor() : nullptr;
     auto* model = actor ? actor->GetModelObject() : nullptr;

@@ -349,8 +349,9 @@ void SceneActor::applyRoleCollision() {
     if (fsmContext) {
         fsmContext->setInitialized(c && c->mainPart && c->mainPart->getEngineActor() ? 1 : 0);
         requestState(getRootState(), 0, true, true);
+    } else if (c) {
+        c->setPartsState(0);
     }
-    // With no state machine the parts' state 0 comes with the parts' state selection.
     setMoveEnabled((objectFlagWord1 & bit(5)) == 0);
 }
 

@@ -296,6 +296,8 @@ public:
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.
     void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // Every part's bind effects of the state (-1: the owner's), first layer.
+    void setPartsState(std::int32_t state);
     // Bind-effect entries 6 and 7 only.
     void stopPartsGroupAction(std::int32_t index);
     void stopPartsGroupActions();

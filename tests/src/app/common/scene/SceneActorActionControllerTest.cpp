@@ -823,5 +823,21 @@ TEST(ActionControllerDeathTest, ASecondListenerOrASlotPastTheLastPartStops) {
     EXPECT_EQ(c.listener, &only);
 }
 
+// The parts' state selection plays each part's bind effects of the state: the main part's
+// model holds "bind_ef0", a weapon part without a model plays nothing.
+TEST_F(ActionControllerTest, ThePartsStateSelectionPlaysEachPartsBindEffects) {
+    SceneActorActionController& c = controller_;
+    Add("mcb:c001_bind_ef0");
+    ASSERT_TRUE(c.createPart(1));
+    bindNewEngineActor(c, 1);
+    gHour = 4;  // state 30 plays nothing at this hour
+    c.setPartsState(0);
+    EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef0")));
+    EXPECT_EQ(player_->layerId(0), N("c001_bind_ef0"));
+    EXPECT_FALSE(c.getPart(1)->hasActions());
+    c.getPart(1)->bindEngineActor(nullptr);
+    c.removePart(1);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
