@@ -118,6 +118,14 @@ void SceneActorActionController::setPartsState(std::int32_t state) {
     for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->playBindEffects(state, 0);
 }
 
+void SceneActorActionController::updateMainCollision(bool immediate) {
+    if (!mainPart) return;
+    if (!immediate)
+        mainPart->markCollisionDirty();
+    else if (mainPart->collisionDirty())
+        mainPart->updateCollision_();
+}
+
 bool SceneActorActionController::setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v) {
     auto* actor = mainPart ? mainPart->getEngineActor() : nullptr;
     auto* model = actor ? actor->GetModelObject() : nullptr;

@@ -346,6 +346,11 @@ void SceneActor::applyRoleCollision() {
             break;
     }
     if (c && c->mainPart) c->mainPart->setCollisionGroup(group);
+    // The role's collision mode and group apply now, not with the next update.
+    if (c) {
+        c->updateMainCollision(false);
+        c->updateMainCollision(true);
+    }
     if (fsmContext) {
         fsmContext->setInitialized(c && c->mainPart && c->mainPart->getEngineActor() ? 1 : 0);
         requestState(getRootState(), 0, true, true);

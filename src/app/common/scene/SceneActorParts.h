@@ -298,6 +298,9 @@ public:
     void setPartsFade(float target, float duration, float delay, std::int32_t channel);
     // Every part's bind effects of the state (-1: the owner's), first layer.
     void setPartsState(std::int32_t state);
+    // Immediate: the main part applies a pending collision mode now; otherwise its next
+    // update applies it.
+    void updateMainCollision(bool immediate);
     // Bind-effect entries 6 and 7 only.
     void stopPartsGroupAction(std::int32_t index);
     void stopPartsGroupActions();

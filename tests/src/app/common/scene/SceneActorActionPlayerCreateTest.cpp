@@ -756,6 +756,27 @@ TEST_F(PlayerCreateTest, MainModelNodesByNameAndIndex) {
     owner_->actionController->mainPart->releaseActor();
 }
 
+// The main collision update: deferred marks it pending, immediate applies a pending one;
+// the model build applies the role's collision at once.
+TEST_F(PlayerCreateTest, TheMainCollisionUpdateIsDeferredOrImmediate) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    player_->updateCollision_();
+    EXPECT_FALSE(player_->collisionDirty());
+    controller_.updateMainCollision(true);
+    EXPECT_FALSE(player_->collisionDirty()) << "nothing pending";
+    controller_.updateMainCollision(false);
+    EXPECT_TRUE(player_->collisionDirty());
+    controller_.updateMainCollision(true);
+    EXPECT_FALSE(player_->collisionDirty());
+
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_FALSE(main->collisionDirty()) << "applied by the build";
+    main->releaseActor();
+}
+
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {
     ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
     delete world_;
