@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectHandle.h>
@@ -155,13 +156,32 @@ void SceneActor::sendEvent10005(std::int32_t value) {
     if (fsmContext) fsmContext->sendEvent(0x10005, value);
 }
 
-void SceneActor::forwardToEngineActor(std::int32_t, std::int32_t) {
-    // The engine actor's sound binding that takes the two values is not built yet.
-    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
-    if (main && main->getEngineActor()) return;
-    if ((stateFlags & (1u << 30)) == 0)
+namespace {
+
+// The main part's engine actor as the game's actor: null without an engine actor (reported,
+// unless quiet) and for an engine actor of another kind, which binds no sounds.
+SceneKivaActor* boundSeActor(SceneActor& actor, bool quiet) {
+    const SceneActorActionPlayer* main = actor.actionController ? actor.actionController->mainPart : nullptr;
+    auto* engineActor = main ? main->getEngineActor() : nullptr;
+    if (!engineActor && !quiet)
         reportDebugError(nullptr, "src/app/common/scene/SceneActor", __LINE__, 21, "Actorが実体化されていません <%s>",
-                         name().c_str());
+                         actor.name().c_str());
+    return dynamic_cast<SceneKivaActor*>(engineActor);
+}
+
+}  // namespace
+
+void SceneActor::stopBoundSe(std::uint32_t resourceId, float fadeSeconds) {
+    if (SceneKivaActor* kiva = boundSeActor(*this, (stateFlags & (1u << 30)) != 0))
+        kiva->boundSe().stopBoundSeOfResource(resourceId, fadeSeconds);
+}
+
+void SceneActor::stopAllBoundSe() {
+    if (SceneKivaActor* kiva = boundSeActor(*this, (stateFlags & (1u << 30)) != 0)) kiva->boundSe().stopAllBoundSe();
+}
+
+void SceneActor::disableSeBinding() {
+    if (SceneKivaActor* kiva = boundSeActor(*this, false)) kiva->boundSe().disableSeBinding();
 }
 
 std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
@@ -171,6 +191,17 @@ std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
     element.kind = 1;
     element.name = node.c_str();
     return main->findElement(element, false);
+}
+
+std::int32_t SceneActor::findModelNode(const char* name) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    return main ? main->findElementByName(name) : -1;
+}
+
+bool SceneActor::getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    if (!main || !out || index < 0) return false;
+    return main->getElementMatrixByIndex(index, *out);
 }
 
 void SceneActor::feedMoveProbes() {

@@ -2,6 +2,8 @@
 // and owner values it keeps, and the main part's notifications.
 #include <app/common/scene/SceneActorActionControllerLocal.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -138,12 +140,32 @@ void SceneActorActionController::createWeaponActor(std::int32_t slot, const Fixe
     part->setCharaSpec(specName);
     part->applySpecScale(specName);
     part->setUpWeaponActor(specName, static_cast<const char*>(data));
+    if (SceneDataSheet::findCharaSpecRow(specName)) {
+        // The row's variation name has no column in this build's spec layout, so the part
+        // gets no variation from it.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[SceneActorActionController] createWeaponActor: no variation column in the spec row\n");
+        }
+    }
     if (index == 1 && owner) owner->weaponName = specName;
+    part->playBindEffects(-1, 0);
     if (!mainPart || !mainPart->getEngineActor() || !part->getEngineActor()) return;
     if (attachName)
         attachPartByName(index, attachName, targetIndex);
     else
         attachPartToMain(index, 2);
+    {
+        // The physics-state kind would be copied here; the parts keep no physics state yet.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[SceneActorActionController] createWeaponActor: no physics state kind to copy\n");
+        }
+    }
+    if (slot == 4 || slot == 5 || slot == 14 || slot == 15 || slot == 24 || slot == 25)
+        if (auto* kiva = dynamic_cast<SceneKivaActor*>(part->getEngineActor())) kiva->setModelSettingFlags(0x40);
     part->setDrawGroup(mainPart->getDrawGroup());
 }
 

@@ -1,6 +1,8 @@
 // The action controller's forwarding operations: one call handed to the main part, to one
 // part, or to every part (the linked part first where it mirrors the main part). Nothing
 // happens for a part that does not exist.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 
 namespace vireo::scene {
@@ -109,6 +111,26 @@ bool SceneActorActionController::getMainNodeMatrixByNameLocal(Varn::Kiva::Engine
     element.kind = 3;
     element.value = node;
     if (node < 0 || !mainPart->getElementMatrix(out, element, true)) out.setIdentity();
+    return true;
+}
+
+void SceneActorActionController::setPartsState(std::int32_t state) {
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->playBindEffects(state, 0);
+}
+
+void SceneActorActionController::updateMainCollision(bool immediate) {
+    if (!mainPart) return;
+    if (!immediate)
+        mainPart->markCollisionDirty();
+    else if (mainPart->collisionDirty())
+        mainPart->updateCollision_();
+}
+
+bool SceneActorActionController::setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v) {
+    auto* actor = mainPart ? mainPart->getEngineActor() : nullptr;
+    auto* model = actor ? actor->GetModelObject() : nullptr;
+    if (!model) return false;
+    model->SetTranslationOffset(v);
     return true;
 }
 

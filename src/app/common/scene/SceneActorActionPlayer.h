@@ -524,6 +524,8 @@ public:
     }
     std::int32_t collisionGroup() const { return collisionGroup_; }
     bool collisionDirty() const { return collisionDirty_; }
+    // The collision mode is applied by the next update.
+    void markCollisionDirty() { collisionDirty_ = true; }
 
     // The formatted not-found line (at most 1,022 characters, then "\n"); its length.
     static std::int32_t formatNotFound(char (&out)[1024], const char* resolved, const char* actor, const char* model,

@@ -134,7 +134,10 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     float& target = tuning[1];
     if (modelFlags & bit(12)) {
         if ((modelFlags & bit(11)) || objectBit(*this, 30)) {
-            hoverOffset = 0.0f;
+            if (!objectBit(*this, 32)) {
+                hoverOffset = 0.0f;
+                if (c) c->setMainEngineModelVector(Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
+            }
         } else if (!objectBit(*this, 32)) {
             if (modelFlags & bit(10)) {
                 if (static_cast<std::int32_t>(Varn::Kiva::Engine::Common::RandomUint32() % 60) == 0)
@@ -154,6 +157,7 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
                 current = target;
             }
             hoverOffset = current;
+            if (c) c->setMainEngineModelVector(Varn::Kiva::Engine::Math::Vector(0.0f, current, 0.0f, 0.0f));
         }
     }
     unlock();

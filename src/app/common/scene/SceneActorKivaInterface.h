@@ -158,6 +158,10 @@ public:
     bool compress16Bit() const { return compress16Bit_; }
     void setModelOptionBit(bool on) { modelOptionBit_ = on; }
     bool modelOptionBit() const { return modelOptionBit_; }
+    // Setting flags of the model (0x40: the weapon slots the controller marks); kept and
+    // passed on, nothing here reads them.
+    void setModelSettingFlags(std::uint32_t bits) { modelSettingFlags_ |= bits; }
+    std::uint32_t modelSettingFlags() const { return modelSettingFlags_; }
 
     // A resource the actor's model needs (four-character tag, 16-byte name). A background
     // actor asks its layout instance for "btm", "bcm" and "sniv" only; any other actor asks
@@ -197,6 +201,7 @@ private:
     bool mustCalculate_ = false;
     bool compress16Bit_ = false;
     bool modelOptionBit_ = false;
+    std::uint32_t modelSettingFlags_ = 0;
     std::uint32_t isSpecialBackground_ = 0;
     std::uint8_t modelReady_ = 0;
     Varn::Kiva::Engine::Common::TaskNode updateBeforeTask_;

@@ -279,6 +279,17 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         }
         ladderEnabled = all ? 1 : 0;
     }
+    // The blob shadow hangs on "shadow_attach", else "body_hip" (-1: neither). The spec
+    // layout has no columns for the two size parameters, so they read 0; the actor keeps no
+    // shadow scale of its own (its scale is the actor's).
+    shadowAttachNode = -1;
+    if (c && c->mainPart) {
+        shadowAttachNode = c->mainPart->findElementByName("shadow_attach");
+        if (shadowAttachNode < 0) shadowAttachNode = c->mainPart->findElementByName("body_hip");
+    }
+    const float modelScale = c ? c->modelScale : 1.0f;
+    shadowSize[0] = SceneDataSheet::getCharaSpecRowFloat(row, "fShadowParam0") * modelScale;
+    shadowSize[1] = SceneDataSheet::getCharaSpecRowFloat(row, "fShadowParam1") * modelScale;
     // The player built where it was saved on a ladder or a ledge takes that state up again
     // (with the state argument it holds); the record is used once.
     if (Scene* scene = Scene::getInstance(); scene && isPlayerActor(this)) {
@@ -335,11 +346,17 @@ void SceneActor::applyRoleCollision() {
             break;
     }
     if (c && c->mainPart) c->mainPart->setCollisionGroup(group);
+    // The role's collision mode and group apply now, not with the next update.
+    if (c) {
+        c->updateMainCollision(false);
+        c->updateMainCollision(true);
+    }
     if (fsmContext) {
         fsmContext->setInitialized(c && c->mainPart && c->mainPart->getEngineActor() ? 1 : 0);
         requestState(getRootState(), 0, true, true);
+    } else if (c) {
+        c->setPartsState(0);
     }
-    // With no state machine the parts' state 0 comes with the parts' state selection.
     setMoveEnabled((objectFlagWord1 & bit(5)) == 0);
 }
 

@@ -296,6 +296,11 @@ public:
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.
     void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // Every part's bind effects of the state (-1: the owner's), first layer.
+    void setPartsState(std::int32_t state);
+    // Immediate: the main part applies a pending collision mode now; otherwise its next
+    // update applies it.
+    void updateMainCollision(bool immediate);
     // Bind-effect entries 6 and 7 only.
     void stopPartsGroupAction(std::int32_t index);
     void stopPartsGroupActions();
@@ -308,6 +313,9 @@ public:
     void setMainPhysicsDriven(bool flag);
     // Bit n of the main part's behaviour (0-31) and state (32-63) words; others do nothing.
     void setMainPartFlag(std::int32_t bit, bool value);
+    // The main engine model's offset vector (added to its translation); false without an
+    // engine actor or its model.
+    bool setMainEngineModelVector(const Varn::Kiva::Engine::Math::Vector& v);
     // Bit 2 of the main part's state byte (the ground was found).
     bool isMainPartFlag2Set() const;
     void setMainCollisionGroup(std::int32_t group);

@@ -174,12 +174,21 @@ public:
     // main part or without its engine actor.
     std::int32_t findNodeIndex(const FixedName& node) const;
     using SceneObject::findNodeIndex;
+    // The exact node of a name in the main part's engine actor; -1 without one.
+    std::int32_t findModelNode(const char* name) const;
+    // The world matrix of a node of the main part's engine actor (an index past its nodes
+    // gives the model's matrix, as the engine does); false without one or for a negative
+    // index, out untouched.
+    bool getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
-    // 93: two values for the main part's engine actor (its bound sounds); without one,
-    // reported unless bit 30 of stateFlags is set.
-    void forwardToEngineActor(std::int32_t first, std::int32_t second);
+    // 93: the main engine actor's bound sounds of a sound resource stop with the fade;
+    // stopAllBoundSe stops all of them, disableSeBinding ends the binding. Without the engine
+    // actor each is reported, the first two only while bit 30 of stateFlags is clear.
+    void stopBoundSe(std::uint32_t resourceId, float fadeSeconds);
+    void stopAllBoundSe();
+    void disableSeBinding();
     void setPaused(bool on) override;
     void setSpeedFactor(float value, float seconds);
     float getSpeedFactor() const override { return speedScale * speedFactor; }
@@ -295,9 +304,9 @@ public:
     bool tryStartSlide(const Varn::Kiva::Engine::Math::Vector& position);
     // The player touching an untouchable face reacts (state 48).
     bool tryUntouchableReaction();
-    // The pending matrix and the main engine model's hover height as the frame reads and
-    // writes them until placement and the engine actor binding keep them; mainModelIdle
-    // stands for the main motion controller's idle query.
+    // The pending matrix as the frame reads it until placement keeps it; the hover height
+    // last handed to the main engine model (kept also without one); mainModelIdle stands for
+    // the main motion controller's idle query.
     Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
     float hoverOffset = 0.0f;
     bool mainModelIdle = false;

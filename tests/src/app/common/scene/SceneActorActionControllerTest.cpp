@@ -727,12 +727,12 @@ TEST_F(ActionControllerTest, AnEngineActorOnTheMainPartIsABodyAndSilencesTheMiss
     SceneActor* actor = newActor();
     actor->rename(N("hero"));
     EXPECT_FALSE(actor->hasBody());
-    actor->forwardToEngineActor(1, 2);
+    actor->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
     player_->bindEngineActor(nullptr);
     actor->embeddedController.mainPart->bindEngineActor(actor_);
     EXPECT_TRUE(actor->hasBody());
-    actor->forwardToEngineActor(1, 2);
+    actor->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
     actor->embeddedController.mainPart->bindEngineActor(nullptr);
     player_->bindEngineActor(actor_);
@@ -821,6 +821,22 @@ TEST(ActionControllerDeathTest, ASecondListenerOrASlotPastTheLastPartStops) {
     c.setListener(nullptr);  // clearing first lets a listener be set again
     c.setListener(&only);
     EXPECT_EQ(c.listener, &only);
+}
+
+// The parts' state selection plays each part's bind effects of the state: the main part's
+// model holds "bind_ef0", a weapon part without a model plays nothing.
+TEST_F(ActionControllerTest, ThePartsStateSelectionPlaysEachPartsBindEffects) {
+    SceneActorActionController& c = controller_;
+    Add("mcb:c001_bind_ef0");
+    ASSERT_TRUE(c.createPart(1));
+    bindNewEngineActor(c, 1);
+    gHour = 4;  // state 30 plays nothing at this hour
+    c.setPartsState(0);
+    EXPECT_TRUE(player_->isActionPlaying(N("c001_bind_ef0")));
+    EXPECT_EQ(player_->layerId(0), N("c001_bind_ef0"));
+    EXPECT_FALSE(c.getPart(1)->hasActions());
+    c.getPart(1)->bindEngineActor(nullptr);
+    c.removePart(1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
@@ -621,6 +622,183 @@ TEST_F(PlayerCreateTest, AGameEngineActorsEffectActorIsTheGamesVfxActorBoundToIt
         << "the memory answer counts the game's effect actor";
     world_->GetActorContainer()->DestroyActor(kiva);
     EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+}
+
+// A weapon part on a main part with an engine actor: attached to the right-hand weapon point,
+// the main part's draw group, the setting flag of the six slots that take it; a used slot is
+// reported and changes nothing.
+TEST_F(PlayerCreateTest, WeaponActorsAttachToTheMainPartAndMarkTheirSlots) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    player_->setDrawGroup(5);
+    struct Case {
+        std::int32_t slot;
+        bool marked;
+    };
+    const Case cases[] = {{3, false}, {4, true}, {5, true}, {6, false}, {14, true}, {25, true}, {28, false}};
+    for (const Case& c : cases) {
+        controller_.createWeaponActor(c.slot, name("c012"), "act1.w.c012", nullptr, 0);
+        SceneActorActionPlayer* weapon = controller_.getPart(c.slot + 1);
+        ASSERT_NE(weapon, nullptr) << c.slot;
+        auto* kiva = dynamic_cast<SceneKivaActor*>(weapon->getEngineActor());
+        ASSERT_NE(kiva, nullptr) << c.slot;
+        EXPECT_EQ(c.marked ? 0x40u : 0u, kiva->modelSettingFlags()) << c.slot;
+        EXPECT_EQ(player_, weapon->constraintTarget()) << c.slot;
+        EXPECT_EQ(name("attach_active_weapon_right"), weapon->constraintElement()) << c.slot;
+        EXPECT_EQ(5, weapon->getDrawGroup()) << c.slot;
+    }
+    SceneActorActionPlayer* first = controller_.getPart(4);
+    const std::int32_t before = controller_.activeCount();
+    printed();
+    controller_.createWeaponActor(3, name("t3"), "act1.w3.t3", nullptr, 0);
+    EXPECT_EQ(1u, count(printed(), "createWeaponActorで指定された武器スロット(3)は既に使用中です"));
+    EXPECT_EQ(first, controller_.getPart(4));
+    EXPECT_EQ(name("c012"), first->charaSpec());
+    EXPECT_EQ(before, controller_.activeCount());
+
+    // A named attach point goes to that element of the target part.
+    controller_.createWeaponActor(7, name("c012"), "act1.w7.c012", "body_hand_0", 0);
+    ASSERT_NE(controller_.getPart(8), nullptr);
+    EXPECT_EQ(name("body_hand_0"), controller_.getPart(8)->constraintElement());
+
+    // Without the main part's engine actor the part is built but not attached.
+    for (const Case& c : cases) controller_.deleteWeaponActor(c.slot);
+    controller_.deleteWeaponActor(7);
+    EXPECT_EQ(1, controller_.activeCount());
+    player_->releaseActor();
+    controller_.createWeaponActor(3, name("c012"), "act1.w3.c012", nullptr, 0);
+    ASSERT_NE(controller_.getPart(4), nullptr);
+    EXPECT_EQ(nullptr, controller_.getPart(4)->constraintTarget());
+    controller_.deleteWeaponActor(3);
+    EXPECT_NE(controller_.getPart(4), nullptr) << "no main engine actor: nothing deleted";
+    controller_.getPart(4)->releaseActor();
+    controller_.removePart(4);
+}
+
+// A model with neither shadow joint leaves the actor without a shadow attachment; the build
+// sets the shadow again whatever it was.
+TEST_F(PlayerCreateTest, TheModelBuildSetsTheShadowAttachment) {
+    owner_->setInitialCharaSpec(name("c012"));
+    owner_->shadowAttachNode = 3;
+    owner_->shadowSize[0] = owner_->shadowSize[1] = 2.0f;
+    const float scale = owner_->scale;
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    ASSERT_NE(nullptr, owner_->actionController->mainPart->getEngineActor());
+    EXPECT_EQ(-1, owner_->shadowAttachNode);
+    EXPECT_EQ(0.0f, owner_->shadowSize[0]);
+    EXPECT_EQ(0.0f, owner_->shadowSize[1]);
+    EXPECT_EQ(scale, owner_->scale) << "the actor's own scale stays";
+    owner_->actionController->mainPart->releaseActor();
+}
+
+// The hover height reaches the main engine model as its offset vector; switched off it is
+// zero, unless flag bit 32 keeps the model as it is.
+TEST_F(PlayerCreateTest, TheHoverHeightIsTheMainModelsOffset) {
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SO::Actor* actor = owner_->actionController->mainPart->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    ASSERT_NE(nullptr, actor->GetModelObject());
+    owner_->modelFlags |= 1u << 12;
+    owner_->tuning[1] = 0.9f;
+    owner_->runFrame(0.05f, 0.05f);
+    const Vector& offset = actor->GetModelObject()->GetTranslationOffset();
+    EXPECT_EQ(0.0f, offset.x);
+    EXPECT_FLOAT_EQ(0.9f, offset.y);
+    EXPECT_EQ(0.0f, offset.w);
+    owner_->modelFlags |= 1u << 11;
+    // Flag bit 32 follows the database character's state 3 every frame.
+    const SceneActorDatabaseHooks savedHooks = sceneActorDatabaseHooks();
+    SceneActorDatabaseHooks hooks = savedHooks;
+    hooks.charaState = [](std::int32_t, std::int32_t* state) {
+        *state = 3;
+        return true;
+    };
+    setSceneActorDatabaseHooks(hooks);
+    owner_->runFrame(0.05f, 0.05f);
+    setSceneActorDatabaseHooks(savedHooks);
+    EXPECT_NE(0u, owner_->objectFlagWord2 & 1u);
+    EXPECT_FLOAT_EQ(0.9f, actor->GetModelObject()->GetTranslationOffset().y) << "bit 32 keeps the model";
+    owner_->runFrame(0.05f, 0.05f);
+    EXPECT_EQ(0u, owner_->objectFlagWord2 & 1u);
+    EXPECT_EQ(0.0f, actor->GetModelObject()->GetTranslationOffset().y);
+    owner_->actionController->mainPart->releaseActor();
+    EXPECT_FALSE(owner_->actionController->setMainEngineModelVector(Vector(0, 1, 0, 0)));
+}
+
+// The actor's bound-sound operations reach its main engine actor; without one each is
+// reported, the stops only while stateFlags bit 30 is clear.
+TEST_F(PlayerCreateTest, BoundSoundOperationsNeedTheMainEngineActor) {
+    const std::string missing = "Actorが実体化されていません <" + std::string(owner_->name().c_str()) + ">";
+    struct Case {
+        bool quietBit;
+        std::size_t reports;
+    };
+    for (const Case& c : {Case{false, 3}, Case{true, 1}}) {
+        owner_->stateFlags = c.quietBit ? owner_->stateFlags | (1u << 30) : owner_->stateFlags & ~(1u << 30);
+        printed();
+        owner_->stopBoundSe(7, 0.25f);
+        owner_->stopAllBoundSe();
+        owner_->disableSeBinding();
+        EXPECT_EQ(c.reports, count(printed(), missing)) << c.quietBit;
+    }
+    owner_->stateFlags &= ~(1u << 30);
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    ASSERT_NE(nullptr, dynamic_cast<SceneKivaActor*>(owner_->actionController->mainPart->getEngineActor()));
+    printed();
+    owner_->stopBoundSe(7, 0.25f);
+    owner_->stopAllBoundSe();
+    owner_->disableSeBinding();
+    EXPECT_EQ(0u, count(printed(), missing));
+    owner_->actionController->mainPart->releaseActor();
+}
+
+// Nodes of the main engine actor by name and index; without it, or for a negative index,
+// nothing is answered and the matrix is left as it was.
+TEST_F(PlayerCreateTest, MainModelNodesByNameAndIndex) {
+    using ::Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 m;
+    m.setIdentity();
+    m[3] = Vector(7, 7, 7, 1);
+    EXPECT_EQ(-1, owner_->findModelNode("trans"));
+    EXPECT_FALSE(owner_->getNodeMatrix(0, &m));
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SO::Actor* actor = owner_->actionController->mainPart->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    EXPECT_EQ(-1, owner_->findModelNode("trans")) << "the test model has no skeleton";
+    EXPECT_EQ(-1, owner_->findModelNode(nullptr));
+    EXPECT_FALSE(owner_->getNodeMatrix(-1, &m));
+    EXPECT_EQ(7.0f, m[3].x) << "untouched";
+    EXPECT_FALSE(owner_->getNodeMatrix(0, nullptr));
+    Matrix44 place;
+    place.setIdentity();
+    place[3] = Vector(1, 2, 3, 1);
+    owner_->actionController->mainPart->setWorldMatrix(place, 0);
+    ASSERT_TRUE(owner_->getNodeMatrix(0, &m));
+    EXPECT_FLOAT_EQ(2.0f, m[3].y) << "no such node: the model's matrix";
+    owner_->actionController->mainPart->releaseActor();
+}
+
+// The main collision update: deferred marks it pending, immediate applies a pending one;
+// the model build applies the role's collision at once.
+TEST_F(PlayerCreateTest, TheMainCollisionUpdateIsDeferredOrImmediate) {
+    ASSERT_TRUE(player_->setUpCharacterActor(name("c012"), "act1.c012"));
+    player_->updateCollision_();
+    EXPECT_FALSE(player_->collisionDirty());
+    controller_.updateMainCollision(true);
+    EXPECT_FALSE(player_->collisionDirty()) << "nothing pending";
+    controller_.updateMainCollision(false);
+    EXPECT_TRUE(player_->collisionDirty());
+    controller_.updateMainCollision(true);
+    EXPECT_FALSE(player_->collisionDirty());
+
+    owner_->setInitialCharaSpec(name("c012"));
+    EXPECT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_FALSE(main->collisionDirty()) << "applied by the build";
+    main->releaseActor();
 }
 
 TEST_F(PlayerCreateTest, AWorldThatGoesFirstTakesItsActorsFromThePlayers) {

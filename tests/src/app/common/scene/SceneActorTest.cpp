@@ -184,10 +184,10 @@ TEST_F(SceneActorTest, PartSlotsAnswerTheirNeutralValues) {
     EXPECT_EQ(a->asWorld(), nullptr);
 
     a->rename(name("hero"));
-    a->forwardToEngineActor(1, 2);
+    a->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません <hero>"), 1u);
     a->setBodyNotExpected(true);
-    a->forwardToEngineActor(1, 2);
+    a->stopBoundSe(1, 2.0f);
     EXPECT_EQ(count(printed(), "Actorが実体化されていません"), 0u);
 }
 

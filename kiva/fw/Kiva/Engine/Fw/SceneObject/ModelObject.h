@@ -228,6 +228,7 @@ public:
     // The fixed block's size as its space reports it; 0 without one.
     std::uint32_t GetFixedBlockSize() const;
     void SetTranslationOffset(const Vector& offset) { translationOffset_ = offset; }
+    const Vector& GetTranslationOffset() const { return translationOffset_; }
     Actor* GetActor() const { return actor_; }
     const TaskNode& GetTaskNode(Task task) const { return tasks_[task]; }
 
