@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
@@ -723,8 +724,18 @@ public:
     std::uint8_t additionalPartsRead = 0;
     std::uint8_t partBrokenThisHit = 0;
     std::uint8_t sectionCounters[2] = {};
-    db::BattleStateInfo breakStates[8];
-    std::int32_t currentBreakStage = -1;
+    // Points the sections' battle states at their spec's default break state (section 0 the
+    // spec, 1..7 the skins and breakable parts) while the break has used slots; runs when reset
+    // is set or no break motions changed this frame. Unless keep, the running break ends first.
+    void refreshBreakSectionStates(bool reset, bool keep);
+
+    // ---- Break (BattleCharaBreak.cpp). ----
+    // The slot that breaks on this hit for an enemy, -1 for every other character.
+    std::int32_t accumulateBreak_(BattleHitResult& result, const BattleDamageSource& source,
+                                  const db::BattleDamageSourceInfo& row);
+    // The gauge's fill, at most 1.
+    float getBreakRatio() const;
+    BattleCharaBreak breakRecord;
 
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;

@@ -178,6 +178,12 @@ public:
     virtual void playActorClip(std::int32_t /*object*/, const FixedName& /*clip*/, std::int32_t /*slot*/,
                                std::uint32_t /*flags*/) {}
     virtual bool actorInMode(std::int32_t /*object*/, std::int32_t /*mode*/) { return false; }
+    // Whether the actor stands on the ground (true without an actor); a motion by name with
+    // play flags and value; a temporary motion speed for ms milliseconds.
+    virtual bool actorOnGround(std::int32_t /*object*/) { return true; }
+    virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
+                                      std::int32_t /*value*/) {}
+    virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
     // A motion by name on the actor; false when the actor refuses it (or there is none).
     virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.

@@ -146,6 +146,30 @@ public:
     void playActorClip(std::int32_t object, const FixedName& clip, std::int32_t, std::uint32_t) override {
         clips.push_back({object, std::string(clip.chars, strnlen(clip.chars, 16))});
     }
+    // Actors stand on the ground unless listed in the air; motions played with flags and the
+    // temporary motion speeds asked for are recorded.
+    bool actorOnGround(std::int32_t object) override { return inAir.count(object) == 0; }
+    void playActorMotionFlags(std::int32_t object, const FixedName& motion, std::uint32_t flags,
+                              std::int32_t value) override {
+        played.push_back({object, std::string(motion.chars, strnlen(motion.chars, 16)), flags, value});
+    }
+    void setActorTempMotionSpeed(std::int32_t object, float rate, std::int32_t ms) override {
+        slows.push_back({object, rate, ms});
+    }
+    struct Played {
+        std::int32_t object;
+        std::string motion;
+        std::uint32_t flags;
+        std::int32_t value;
+    };
+    struct Slow {
+        std::int32_t object;
+        float rate;
+        std::int32_t ms;
+    };
+    std::set<std::int32_t> inAir;
+    std::vector<Played> played;
+    std::vector<Slow> slows;
     std::vector<std::pair<std::int32_t, std::int32_t>> actorReactions;
     std::set<std::pair<std::int32_t, std::string>> actorMotions;
     bool launchable = false;
