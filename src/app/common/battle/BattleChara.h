@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleHitResult.h>
@@ -297,6 +298,27 @@ private:
     void reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source);
     // A one-shot effect of the hit reception on the character's scene object.
     void playHitEffect_(const char* effect);
+    // The frame update's states and their actor commands (BattleCharaMain.cpp).
+    bool stepActionState_();
+    bool updateIdle_();
+    bool updateIdleMove_();
+    bool updateApproach_();
+    bool updateAbilityAction_();
+    bool updateDead_();
+    bool updateSlam_();
+    bool updateBlast_();
+    bool updateForceAction_();
+    bool updateBattleEndAction_();
+    void standbyCamArts_();
+    void cancelCamArtsOnOwn_() const;
+    void sendCameraEvent_(std::int32_t event) const;
+    bool belowGround_(float* level) const;
+    bool liftToGround_();
+    void postActorCommand_(std::int32_t number, std::int32_t a, std::int32_t b) const;
+    void postActorReal_(std::int32_t number, float value) const;
+    void setActorAction_(std::int32_t code) const;
+    void resetMotionChannels_(bool dead) const;
+    void postMoveDirection_(const Varn::Kiva::Engine::Math::Vector& direction, float speed) const;
 
 public:
     std::int32_t guardStamp = -kBattleStampLongAgo;
@@ -728,6 +750,58 @@ public:
     // spec, 1..7 the skins and breakable parts) while the break has used slots; runs when reset
     // is set or no break motions changed this frame. Unless keep, the running break ends first.
     void refreshBreakSectionStates(bool reset, bool keep);
+
+    // ---- Frame update (BattleCharaMain.cpp and its approach and action files). ----
+    // One step of the action state machine; actMs is the frame's scaled step, which no wait
+    // reads (each compares a stamp with the battle clock).
+    void updateAction(std::int32_t actMs);
+    // No time stop stands in the way (battle flag 54 unless flag 104), a reserved entry waits
+    // and a target is set.
+    bool canStartAbility() const;
+    // The actor's action code is 0 or 2, or its current action has ended.
+    bool isActorFree() const;
+    // No scene object, or its actor's action is done and it stands on the ground.
+    bool isActorSettled() const;
+    // The target is a live character that target selection may pick.
+    bool isTargetableBy(std::int32_t target) const;
+    void stopMovingAndTurning() const;
+    void turnToward(std::int32_t target) const;
+    // Bits 0-3 of reactionWord (0 or 1 walk, 2 run), sent to the actor as its move mode.
+    void setReactionMode(std::int32_t mode);
+    // Back to standby (Part of the ability execution): with clearMode the actor's action mode
+    // clears; turning and look-at stop, the revive seal clears, a character with an empty queue
+    // drops its target, the motion slots and flag 27 clear and the state becomes IDLE.
+    std::int32_t returnToIdle(bool clearMode);
+    // The actor is made inactive and invisible.
+    void hideOnDefeat();
+    // Flag 33; the battle is told the character is no longer active; with flag 134 battle
+    // command 73 follows.
+    void completeRetire();
+    // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
+    void stopAirMovement();
+    // A character other than the leader walks back toward its stored point.
+    void walkToStoredPoint();
+    bool isAtHomePoint() const;
+    // The move stops; a dead character's actor gets 142 (1, 1), a living one holds its movement.
+    void stopMoveAndHold();
+    // The end of a knock-down: the slam source, camera event 17 for a cinematic partner, the
+    // actor's channels and the launcher record cleared.
+    void finishLanding();
+    std::int32_t lookAtHandle = -1;
+    std::int32_t standbyStamp = 0;
+    std::int32_t actionEndStamp = 0;
+    std::int32_t landingStamp = 0;
+    std::int32_t turnLimitMs = 0;
+    std::int32_t minActionMs = 0;
+    float defaultFacingTolerance = 0.5235988f;
+    float moveInput[2] = {};
+    Varn::Kiva::Engine::Math::Vector circlingOffset{};
+    // The end pose's delay: the party side's signed 4-bit step, everyone else's signed byte.
+    std::int8_t poseDelayStep = 0;
+    std::int8_t poseDelay = 0;
+    std::int32_t formIndex = -1;
+    bool movementHeld = false;
+    std::int32_t slamSourceRequests = 0;
 
     // ---- Break (BattleCharaBreak.cpp). ----
     // The slot that breaks on this hit for an enemy, -1 for every other character.

@@ -1,5 +1,6 @@
-// A battle character's update entry: its time scale, the per-frame flags and the model scale
-// tween; the steps that come later are called from here as they land.
+// A battle character's update entry: its time scale, the per-frame flags, the gauges, the
+// break, the action update and the model scale tween; the steps that come later are called
+// from here as they land.
 #include <app/common/battle/BattleChara.h>
 
 namespace vireo::battle {
@@ -57,6 +58,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     else updateOverheat(gauge);
     breakRecord.update(act);
     // Instant death, regeneration and AI come with their Parts.
+    updateAction(act);
     if (modelScale != modelScaleTarget) {
         const float step = modelScaleRate * float(act) / 1000.0f;
         if (modelScale < modelScaleTarget) {

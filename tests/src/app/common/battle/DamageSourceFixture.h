@@ -167,6 +167,31 @@ public:
         float rate;
         std::int32_t ms;
     };
+    // The actors' action codes (0 unless set), cancel bits, motion slots and placement values;
+    // their current action and motion have ended and their action is done unless listed.
+    std::int32_t actorActionCode(std::int32_t object) override {
+        auto it = actionCodes.find(object);
+        return it != actionCodes.end() ? it->second : 0;
+    }
+    bool actorCancelBit(std::int32_t object) override { return cancelBits.count(object) != 0; }
+    bool actorActionEnded(std::int32_t object) override { return actionRunning.count(object) == 0; }
+    bool actorMotionEnded(std::int32_t object) override { return motionRunning.count(object) == 0; }
+    bool actorActionDone(std::int32_t object) override { return actionNotDone.count(object) == 0; }
+    std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index) override {
+        auto it = motionSlots.find({object, index});
+        return it != motionSlots.end() ? it->second : -1;
+    }
+    float actorPlacementValue(std::int32_t object) override {
+        auto it = placements.find(object);
+        return it != placements.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, std::int32_t> actionCodes;
+    std::set<std::int32_t> cancelBits;
+    std::set<std::int32_t> actionRunning;
+    std::set<std::int32_t> motionRunning;
+    std::set<std::int32_t> actionNotDone;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> motionSlots;
+    std::map<std::int32_t, float> placements;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
     std::vector<Slow> slows;
