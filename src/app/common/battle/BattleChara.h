@@ -58,6 +58,29 @@ struct BattleMemberInfo {
 
 class BattleDamageSource;
 
+// One row of "r_bt_ab_rep", read field by field from its four little-endian words: the
+// replacement type (5 and 6 break replacements, 10 the battle's stored name), the category it
+// offers for, its priority (smaller tried first) and three conditions (kind 0 none).
+struct AbilityReplaceRow {
+    struct Condition {
+        std::int32_t kind = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    std::int32_t type = 0;
+    std::int32_t category = 0;
+    std::int32_t priority = 0;
+    Condition conditions[3];
+    static AbilityReplaceRow read(const std::uint8_t* record);
+};
+struct AbilityReplaceCandidate {
+    AbilityReplaceRow row;
+    std::int32_t id = -1;
+    const std::uint8_t* record = nullptr;
+};
+// Candidates [l, r] by priority, smaller first; equal priorities keep this quicksort's order.
+void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, std::int32_t r);
+
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
 
@@ -298,6 +321,12 @@ private:
     void reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source);
     // A one-shot effect of the hit reception on the character's scene object.
     void playHitEffect_(const char* effect);
+    bool replaceConditionHolds_(const AbilityReplaceRow::Condition& condition, const FixedName& key, std::int32_t a,
+                                std::int32_t b, bool useCurrent) const;
+    std::int32_t estimateReplaceDamage_(const FixedName& key, const BattleChara& target, std::int32_t a,
+                                        std::int32_t b) const;
+    // The signed horizontal angle from this character's forward axis to other, radians.
+    float angleTo_(const BattleChara& other) const;
     // The frame update's states and their actor commands (BattleCharaMain.cpp).
     bool stepActionState_();
     bool updateIdle_();
@@ -750,6 +779,31 @@ public:
     // spec, 1..7 the skins and breakable parts) while the break has used slots; runs when reset
     // is set or no break motions changed this frame. Unless keep, the running break ends first.
     void refreshBreakSectionStates(bool reset, bool keep);
+
+    // ---- Replacement and chain rules (BattleCharaChain.cpp). ----
+    // The first row of "r_bt_ab_rep" (by priority) offered for one of the ability's categories
+    // whose conditions hold: its name (break replacements as "at500_00" and "at560_00") and
+    // sheet row. a and b are a style and a button (-1 none); useCurrent makes conditions 9 and
+    // 10 read the current names instead of the previous ones.
+    bool findConditionalReplacement(FixedName* outName, std::int32_t* outRow, const db::BattleAbilityInfo& ability,
+                                    std::int32_t a, std::int32_t b, bool useCurrent);
+    // 1 with "sReplaceFinish" once the chain of name reaches "u4ReplaceFinishExecCt" (plus
+    // auto ability 201).
+    std::int32_t getChainFinisher(FixedName* outName, const db::BattleAbilityInfo& ability,
+                                  const FixedName& name) const;
+    bool findAutoAbilityReplacement(FixedName* outName, const FixedName& name, std::int32_t target,
+                                    std::int32_t flag) const;
+    bool applyCheckedAutoReplacement(FixedName* outName, const FixedName& name) const;
+    // A seal or a stopping status holds the ability, unless super armour or a keep of 100.
+    bool isAbilityInterruptedByName(const FixedName& name) const;
+    // Auto abilities 153 (kind 3) and 154 (kind 4) lengthen the chain past its finish count.
+    bool isChainExtended(std::int32_t n) const;
+    std::int32_t isChainContinuation(const FixedName& name, std::int32_t n) const;
+    // 1 when the shortcut-out clips of the current action let name follow, with its motion slots.
+    std::int32_t findChainLink(const FixedName& name, std::int32_t* actionSlot, std::int32_t* reactionSlot) const;
+    // 1 when name's level is above the current ability's (never under flag 159).
+    std::int32_t canOutrankCurrent(const FixedName& name) const;
+    std::int32_t getChainedActionCount() const { return std::int32_t(motionWord >> 12 & 0xfu); }
 
     // ---- Frame update (BattleCharaMain.cpp and its approach and action files). ----
     // One step of the action state machine; actMs is the frame's scaled step, which no wait

@@ -426,6 +426,8 @@ public:
     void onCharacterRetiring(std::int32_t chara);
     void setCharaActive(std::int32_t chara, bool active);
     std::int32_t immediateDefeats = 0;
+    // The ability name that replacement rows of type 10 must match (none until set).
+    FixedName replaceAbilityName{};
     std::int32_t resultValue = -1;
     PostedRecord cameraEvents;
     PostedRecord camArtsCancels;
