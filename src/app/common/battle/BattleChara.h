@@ -327,6 +327,8 @@ private:
                                         std::int32_t b) const;
     // The signed horizontal angle from this character's forward axis to other, radians.
     float angleTo_(const BattleChara& other) const;
+    bool turnsHeld_() const;
+    float flatAngleTo_(const BattleChara& target) const;
     // The frame update's states and their actor commands (BattleCharaMain.cpp).
     bool stepActionState_();
     bool updateIdle_();
@@ -804,6 +806,28 @@ public:
     // 1 when name's level is above the current ability's (never under flag 159).
     std::int32_t canOutrankCurrent(const FixedName& name) const;
     std::int32_t getChainedActionCount() const { return std::int32_t(motionWord >> 12 & 0xfu); }
+
+    // ---- Turning and the linked character (BattleCharaTurn.cpp). ----
+    // The character the actor looks and aims at; flag 41 says it is a live one. A repeated
+    // handle without refresh changes nothing.
+    void setLinkedHandle(std::int32_t handle, bool refresh);
+    void clearLookAt();
+    void refreshLookAt();
+    void refreshAim();
+    // Turns toward a live target (scene command 87) and links it: the turn's time in ms at
+    // 2.094395 rad a second for the flat angle between the facing and the target.
+    std::int32_t turnToTargetNow(std::int32_t target);
+    // A continuous turn (scene command 88) when the facing is off by more than the tolerance
+    // (raised to pi/4 within 0.5 and pi/6 within 2.0 of the target) and 1500 ms have passed
+    // since the last one, or with force; the target is linked in any case. 1 when it turned.
+    std::int32_t turnToTargetIfNeeded(std::int32_t target, bool checkAngle, bool force);
+    // The distance to the target less this character's radius, at least 0.
+    float gapTo(std::int32_t target, std::int32_t aimKind) const;
+    float getRadius() const;
+    std::int32_t turnTimerStamp = -kBattleStampLongAgo;
+    float lastTurnTolerance = 0.0f;
+    std::int32_t lookAtRefreshes = 0;
+    std::int32_t aimRefreshes = 0;
 
     // ---- Frame update (BattleCharaMain.cpp and its approach and action files). ----
     // One step of the action state machine; actMs is the frame's scaled step, which no wait

@@ -404,9 +404,7 @@ bool BattleChara::updateIdle_() {
     const bool fallbackValid = fallback != -1 && BattleMain::getBattleChara(fallback) != nullptr;
     if (testFlag(12) == 0 && testFlag(13) == 0) {
         if (fallbackValid && !ai.work.isBusy()) {
-            const bool aiStop = (debugOptionWord(kDebugBattleWord) & kDebugAiStopSwitch) != 0;
-            if (testFlag(0) == 0 && testFlag(38) == 0 && testFlag(137) == 0 &&
-                (testFlag(53) != 0 || aiStop)) {
+            if (turnsWithoutAi()) {
                 if (sceneObjectHandle != -1) scene::api::StopObjectTurn(sceneObjectHandle);
             } else {
                 turnToward(fallback);

@@ -1,13 +1,131 @@
-// Turning, the linked character and placement for abilities: here the stop of a character's
-// move and the end of a knock-down.
+// Turning, the linked character and placement for abilities: the linked character the actor
+// looks and aims at, the turn at once and the continuous turn with its timer, the stop of a
+// character's move and the end of a knock-down.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
+
+#include <cmath>
 
 namespace vireo::battle {
 
 namespace {
 constexpr const char* kCall = "BattleChara::finishLanding";
+constexpr float kTurnRate = 2.094395f;  // radians a second
+constexpr std::int32_t kLeastTurnGapMs = 1500;
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kSixthPi = 0.5235988f;
+
+using Vector = Varn::Kiva::Engine::Math::Vector;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
+bool globalMatrix(std::int32_t object, Matrix44* out) {
+    return battleServices().sceneMatrix(object, -1, out);
+}
+
+// x and z of v, normalised; a zero direction stays zero.
+void flatUnit(float x, float z, float* ox, float* oz) {
+    const float len = std::sqrt(x * x + z * z);
+    *ox = len > 0.0f ? x / len : 0.0f;
+    *oz = len > 0.0f ? z / len : 0.0f;
+}
+
+BattleChara* liveChara(std::int32_t h) {
+    BattleChara* c = h == -1 ? nullptr : BattleMain::getBattleChara(h);
+    return c != nullptr && !c->isDead() ? c : nullptr;
+}
+}  // namespace
+
+void BattleChara::setLinkedHandle(std::int32_t h, bool refresh) {
+    if (h != -1 && h == linkedHandle && !refresh) return;
+    if (!(h == linkedHandle && !refresh)) {
+        if (testFlag(41) != 0) clearLookAt();
+        if (h != handle() && liveChara(h) != nullptr) linkedHandle = h;
+    }
+    liveChara(linkedHandle) != nullptr ? setFlag(41) : clearFlag(41);
+    refreshLookAt();
+    refreshAim();
+}
+
+void BattleChara::clearLookAt() {
+    linkedHandle = -1;
+    lookAtHandle = -1;
+}
+
+void BattleChara::refreshLookAt() {
+    // The actor's look-at follows the linked character while flag 41 holds it.
+    lookAtHandle = testFlag(41) != 0 ? linkedHandle : -1;
+    ++lookAtRefreshes;
+}
+
+void BattleChara::refreshAim() {
+    ++aimRefreshes;
+}
+
+bool BattleChara::turnsHeld_() const {
+    const std::int32_t s = getBattleState();
+    return s == 34 || s == 35 || s == 43;
+}
+
+float BattleChara::flatAngleTo_(const BattleChara& t) const {
+    Matrix44 mine, theirs;
+    if (!globalMatrix(sceneObjectHandle, &mine) || !globalMatrix(t.sceneObjectHandle, &theirs)) return 0.0f;
+    float fx, fz, dx, dz;
+    flatUnit(mine.row[2].x, mine.row[2].z, &fx, &fz);
+    flatUnit(theirs.row[3].x - mine.row[3].x, theirs.row[3].z - mine.row[3].z, &dx, &dz);
+    const float dot = std::fmax(-1.0f, std::fmin(1.0f, fx * dx + fz * dz));
+    return std::acos(dot);
+}
+
+float BattleChara::gapTo(std::int32_t target, std::int32_t aimKind) const {
+    (void)aimKind;  // the aim points come with the positions: every kind reads the origin
+    const BattleChara* t = target == -1 ? nullptr : BattleMain::getBattleChara(target);
+    Matrix44 mine, theirs;
+    if (t == nullptr || !globalMatrix(sceneObjectHandle, &mine) ||
+        !globalMatrix(t->sceneObjectHandle, &theirs))
+        return 0.0f;
+    const float dx = theirs.row[3].x - mine.row[3].x, dy = theirs.row[3].y - mine.row[3].y,
+                dz = theirs.row[3].z - mine.row[3].z;
+    const float gap = std::sqrt(dx * dx + dy * dy + dz * dz) - getRadius();
+    return gap > 0.0f ? gap : 0.0f;
+}
+
+float BattleChara::getRadius() const {
+    return battleServices().actorRadius(sceneObjectHandle);
+}
+
+std::int32_t BattleChara::turnToTargetNow(std::int32_t target) {
+    BattleChara* t = liveChara(target);
+    if (t == nullptr || turnsHeld_()) return 0;
+    if (sceneObjectHandle != -1)
+        scene::api::PostCommand(sceneObjectHandle, 87, "BattleChara::turnToTarget", target);
+    setLinkedHandle(target, false);
+    return std::int32_t(flatAngleTo_(*t) * 1000.0f / kTurnRate);
+}
+
+std::int32_t BattleChara::turnToTargetIfNeeded(std::int32_t target, bool checkAngle, bool force) {
+    BattleChara* t = liveChara(target);
+    if (turnsHeld_() || turnsWithoutAi() || t == nullptr || target == handle()) return 0;
+    bool need = true;
+    if (checkAngle) {
+        float tolerance = defaultFacingTolerance;
+        const float g = gapTo(target, 4);
+        if (tolerance < kQuarterPi && g < 0.5f)
+            tolerance = kQuarterPi;
+        else if (tolerance < kSixthPi && g < 2.0f)
+            tolerance = kSixthPi;
+        lastTurnTolerance = tolerance;
+        need = std::fabs(flatAngleTo_(*t)) > tolerance;
+    }
+    std::int32_t turned = 0;
+    if (need && (getBattleTime() - turnTimerStamp > kLeastTurnGapMs || force)) {
+        if (sceneObjectHandle != -1)
+            scene::api::PostCommand(sceneObjectHandle, 88, "BattleChara::turnToTargetContinuously", target);
+        turnTimerStamp = getBattleTime();
+        turned = 1;
+    }
+    setLinkedHandle(target, false);
+    return turned;
 }
 
 void BattleChara::stopMoveAndHold() {
