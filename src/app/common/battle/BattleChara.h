@@ -824,6 +824,17 @@ public:
     // The distance to the target less this character's radius, at least 0.
     float gapTo(std::int32_t target, std::int32_t aimKind) const;
     float getRadius() const;
+    // The extent of this character toward a point (its radius until the scene gives extents).
+    float getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const;
+    // The gap to the target is beyond the ability's "fDistanceMax".
+    bool isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    // The flat angle to the target reaches the ability's "u8ExecAngle" (degrees), or tolerance
+    // when that is 0.
+    bool needsTurn(const db::BattleAbilityInfo& ability, std::int32_t target, float tolerance) const;
+    // Puts the character where the current ability reaches target from: between the ability's
+    // distances beside the action target, on the ground, facing it (a target with flag 129
+    // keeps the character's own x and z).
+    void placeForAbility(std::int32_t target);
     std::int32_t turnTimerStamp = -kBattleStampLongAgo;
     float lastTurnTolerance = 0.0f;
     std::int32_t lookAtRefreshes = 0;

@@ -3,6 +3,7 @@
 // character's move and the end of a knock-down.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <cmath>
@@ -126,6 +127,78 @@ std::int32_t BattleChara::turnToTargetIfNeeded(std::int32_t target, bool checkAn
     }
     setLinkedHandle(target, false);
     return turned;
+}
+
+float BattleChara::getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const {
+    (void)point;  // the scene object's extent by direction comes with the positions: its radius
+    return getRadius();
+}
+
+bool BattleChara::isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const {
+    return gapTo(target, 0) > ability.getDistanceMax();
+}
+
+bool BattleChara::needsTurn(const db::BattleAbilityInfo& ability, std::int32_t target,
+                            float tolerance) const {
+    const BattleChara* t = liveChara(target);
+    if (t == nullptr) return false;
+    const std::uint32_t degrees = ability.getExecAngle();
+    const float limit = degrees != 0 ? float(degrees) * 3.14159265f / 180.0f : tolerance;
+    return flatAngleTo_(*t) >= limit;
+}
+
+void BattleChara::placeForAbility(std::int32_t target) {
+    BattleChara* t = liveChara(target);
+    BattleChara* aim = liveChara(actionTarget);
+    BattleMain* battle = BattleMain::instance();
+    BattleServices& services = battleServices();
+    if (t == nullptr || aim == nullptr || battle == nullptr || sceneObjectHandle == -1) return;
+    const std::int32_t state = getBattleState();
+    const bool settle = state == 15 || state == 17 || state == 21 || state == 23 ||
+                        !services.actorActionDone(sceneObjectHandle) ||
+                        !services.actorOnGround(sceneObjectHandle);
+    Matrix44 m;
+    globalMatrix(sceneObjectHandle, &m);
+    const float ground = battle->groundLevel();
+    if (settle) {
+        m.row[3].y = ground;
+        services.setSceneMatrix(sceneObjectHandle, m);
+        scene::api::StopObjectMove(sceneObjectHandle);
+        for (std::int32_t n : {109, 115})
+            scene::api::PostCommand(sceneObjectHandle, n, "BattleChara::placeForAbility");
+        scene::api::PostCommand(sceneObjectHandle, 44, "BattleChara::placeForAbility", 0);
+        scene::api::PostCommand(sceneObjectHandle, 43, "BattleChara::placeForAbility", 1, 1);
+    }
+    db::BattleAbilityInfo ability;
+    const bool placeHolder = t->testFlag(129) != 0;
+    if (!(placeHolder && !settle) && ability.assign(currentAbilityName)) {
+        const bool out = isOutOfReach(ability, target);
+        const bool turn = needsTurn(ability, target, defaultFacingTolerance);
+        if (out || turn || settle) {
+            const float nearest = ability.getDistanceMin();
+            const float farthest = ability.getDistanceMax();
+            const float g = gapTo(target, 0);
+            const float want = g < nearest ? nearest : g > farthest ? farthest : g;
+            Matrix44 p;
+            globalMatrix(aim->sceneObjectHandle, &p);
+            const Vector self = m.row[3];
+            const float dist = getRadius() + want + t->getExtentToward(self);
+            float ux, uz;
+            flatUnit(self.x - p.row[3].x, self.z - p.row[3].z, &ux, &uz);
+            Vector q(p.row[3].x + ux * dist, ground, p.row[3].z + uz * dist, 1.0f);
+            if (placeHolder) q.x = self.x, q.z = self.z;
+            battle->fitToBattleArea(&q, getRadius());
+            Matrix44 placed;
+            placed.setIdentity();
+            const float fx = -ux, fz = -uz;
+            placed.row[0] = Vector(fz, 0.0f, -fx, 0.0f);
+            placed.row[1] = Vector(0.0f, 1.0f, 0.0f, 0.0f);
+            placed.row[2] = Vector(fx, 0.0f, fz, 0.0f);
+            placed.row[3] = q;
+            services.setSceneMatrix(sceneObjectHandle, placed);
+        }
+    }
+    scene::api::PostCommand(sceneObjectHandle, 115, "BattleChara::placeForAbility");
 }
 
 void BattleChara::stopMoveAndHold() {

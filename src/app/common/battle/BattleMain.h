@@ -418,6 +418,10 @@ public:
     bool isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                       float distance, float angle) const;
     void startImmediateDefeat() { ++immediateDefeats; }
+    // Moves point into the battle area for a radius; without a battle area it stays.
+    void fitToBattleArea(Varn::Kiva::Engine::Math::Vector* point, float radius) const {
+        (void)point, (void)radius;
+    }
     bool requestPartyMemberDefeat(std::int32_t chara);
     std::int32_t getResultValue() const { return resultValue; }
     void cameraEvent(std::int32_t event, std::int32_t chara);

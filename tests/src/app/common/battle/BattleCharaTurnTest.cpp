@@ -89,5 +89,32 @@ TEST_F(TurnTest, LinkingWithoutAChangeRefreshesTheFlagOnly) {
     EXPECT_EQ(c->lookAtRefreshes, after + 1);
 }
 
+TEST_F(TurnTest, PlacedBesideTheTargetWithinTheAbilitysDistances) {
+    db::test::addSheet("r_bt_ability", {{"reach2", {{"fDistanceMin", "1.0"}, {"fDistanceMax", "2.0"}}}});
+    const std::int32_t target = chara(1, 0.0f, 0.0f);
+    BattleChara* c = get(me_);
+    scene_.matrices[c->sceneObjectHandle] = at(3.0f, 0.0f, 4.0f);
+    scene_.radii[c->sceneObjectHandle] = 0.5f;
+    scene_.radii[get(target)->sceneObjectHandle] = 0.5f;
+    c->currentAbilityName = db::test::name("reach2");
+    c->setActionTarget(target);
+    c->placeForAbility(target);
+    const Matrix44& m = scene_.matrices[c->sceneObjectHandle];
+    EXPECT_NEAR(m.row[3].x, 1.8f, 1e-5f);
+    EXPECT_NEAR(m.row[3].y, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.row[3].z, 2.4f, 1e-5f);
+    EXPECT_NEAR(m.row[2].x, -0.6f, 1e-5f);
+    EXPECT_NEAR(m.row[2].z, -0.8f, 1e-5f);
+    EXPECT_NEAR(m.row[0].x, -0.8f, 1e-5f);  // right = up x forward
+    EXPECT_NEAR(m.row[0].z, 0.6f, 1e-5f);
+    const std::vector<std::int32_t> commands = posted(c->sceneObjectHandle);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), 115);
+    // In reach and facing it already: the character stays.
+    scene_.matrices[c->sceneObjectHandle] = m;
+    c->placeForAbility(target);
+    EXPECT_NEAR(scene_.matrices[c->sceneObjectHandle].row[3].x, 1.8f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -192,6 +192,11 @@ public:
     std::set<std::int32_t> actionNotDone;
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> motionSlots;
     std::map<std::int32_t, float> placements;
+    float actorRadius(std::int32_t object) override {
+        auto it = radii.find(object);
+        return it != radii.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
     std::vector<Slow> slows;
