@@ -67,6 +67,15 @@ FixedName cutName(const char* format, ...) {
     va_end(args);
     return FixedName::fromText(text);
 }
+void appendLine(char (*lines)[256], std::int32_t capacity, std::int32_t* n, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void appendLine(char (*lines)[256], std::int32_t capacity, std::int32_t* n, const char* format, ...) {
+    if (*n >= capacity) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(lines[(*n)++], 256, format, args);
+    va_end(args);
+}
 }  // namespace
 
 BattleCharaBreak::BattleCharaBreak() {
@@ -463,28 +472,29 @@ std::int32_t BattleCharaBreak::countUsedSlots() const {
 
 std::int32_t BattleCharaBreak::buildDebugLines(char (*lines)[256], std::int32_t capacity) const {
     std::int32_t n = 0;
-    auto line = [&](auto... args) {
-        if (n < capacity) std::snprintf(lines[n++], 256, args...);
-    };
     if (current == -1)
-        line("breakInfo [now --][loop %.2f][Ign %.2f][val %.2f/%.2f][dec %.2f/%.2f][decs %.2f/s]",
-             double(loopTimer), double(ignoreTime), double(total), double(totalLimit), double(decayDelay),
-             double(decayDelayMax), double(decayDelaySpeed));
+        appendLine(lines, capacity, &n,
+                   "breakInfo [now --][loop %.2f][Ign %.2f][val %.2f/%.2f][dec %.2f/%.2f][decs %.2f/s]",
+                   double(loopTimer), double(ignoreTime), double(total), double(totalLimit),
+                   double(decayDelay), double(decayDelayMax), double(decayDelaySpeed));
     else
-        line("breakInfo [now %d][loop %.2f][Ign %.2f][val %.2f/%.2f][dec %.2f/%.2f][decs %.2f/s]",
-             int(current + 1), double(loopTimer), double(ignoreTime), double(total), double(totalLimit),
-             double(decayDelay), double(decayDelayMax), double(decayDelaySpeed));
+        appendLine(lines, capacity, &n,
+                   "breakInfo [now %d][loop %.2f][Ign %.2f][val %.2f/%.2f][dec %.2f/%.2f][decs %.2f/s]",
+                   int(current + 1), double(loopTimer), double(ignoreTime), double(total), double(totalLimit),
+                   double(decayDelay), double(decayDelayMax), double(decayDelaySpeed));
     for (std::int32_t i = 0; i < kBreakSlotCount; ++i) {
         const BreakSlot& s = slots[i];
-        line("break%d [val %.2f][cnt %d][dec %.2f/s][limit %d][cool %.2f/%d][gro %.2f/%d][status %d][sub %d]",
-             int(i + 1), double(s.value), int(s.count), double(s.decay != 0.0f ? s.decay : defaultDecay),
-             int(s.execLeft), double(s.coolElapsed), int(s.coolTime), double(s.groggyElapsed),
-             int(s.groggyTime), int(s.status), int(s.triggered));
+        appendLine(
+            lines, capacity, &n,
+            "break%d [val %.2f][cnt %d][dec %.2f/s][limit %d][cool %.2f/%d][gro %.2f/%d][status %d][sub %d]",
+            int(i + 1), double(s.value), int(s.count), double(s.decay != 0.0f ? s.decay : defaultDecay),
+            int(s.execLeft), double(s.coolElapsed), int(s.coolTime), double(s.groggyElapsed),
+            int(s.groggyTime), int(s.status), int(s.triggered));
     }
-    line("stateInfo");
+    appendLine(lines, capacity, &n, "stateInfo");
     for (std::int32_t i = 0; i < kBreakSectionCount; ++i)
         if (sectionStates[i].isBound())
-            line("state[%d] [%s]", int(i), sectionStates[i].getStoredName().chars);
+            appendLine(lines, capacity, &n, "state[%d] [%s]", int(i), sectionStates[i].getStoredName().chars);
     return n;
 }
 
