@@ -50,6 +50,11 @@ constexpr std::uint32_t kDebugForPvCaptureSwitch = 1u << 3;
 // says it is off; "battle_disp_breakable_info" (the additional-parts table) is on while set.
 constexpr std::uint32_t kDebugRealCollisionOffSwitch = 1u << 4;
 constexpr std::uint32_t kDebugBreakableInfoSwitch = 1u << 5;
+// Word 4, the break's switches: "battle_disp_break_info" (the break view), every hit breaks at
+// once, and no hit gathers break value.
+constexpr std::uint32_t kDebugBreakInfoSwitch = 1u << 6;
+constexpr std::uint32_t kDebugBreakAtOnceSwitch = 1u << 7;
+constexpr std::uint32_t kDebugBreakOffSwitch = 1u << 8;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

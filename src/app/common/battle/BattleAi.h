@@ -43,6 +43,10 @@ public:
     // The AI work's state from the owner's new battle state; 0 in this form.
     std::int32_t setStateFromBattleState(std::int32_t battleState) { return 0; }
     void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }
+    // A numbered signal from the owner (2: its break ended); this form keeps the last and a count.
+    void signal(std::int32_t n) { lastSignal = n, ++signalCount; }
+    std::int32_t lastSignal = -1;
+    std::int32_t signalCount = 0;
     // Death: this form holds nothing for its character. Revival: the AI restarts in state 9.
     void onDeath() {}
     void onRevive() { work.state = kReviveState; }

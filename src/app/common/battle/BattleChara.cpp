@@ -124,6 +124,10 @@ std::int32_t BattleChara::setActionState(std::int32_t state, bool force) {
     battleState = std::uint8_t(state);
     stateStep = 0;
     const std::int32_t now = battleNowMs();
+    // Standby counts from entering IDLE, except back from standby, a blast or a break.
+    if (state == 0 && previousBattleState != 0 && previousBattleState != 1 && previousBattleState != 24 &&
+        previousBattleState != 45)
+        standbyStamp = now;
     stateStamp = now;
     subStepStamp = now;
     const std::int32_t result = ai.setStateFromBattleState(state);

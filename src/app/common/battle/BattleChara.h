@@ -5,7 +5,9 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleHitResult.h>
@@ -55,6 +57,29 @@ struct BattleMemberInfo {
 };
 
 class BattleDamageSource;
+
+// One row of "r_bt_ab_rep", read field by field from its four little-endian words: the
+// replacement type (5 and 6 break replacements, 10 the battle's stored name), the category it
+// offers for, its priority (smaller tried first) and three conditions (kind 0 none).
+struct AbilityReplaceRow {
+    struct Condition {
+        std::int32_t kind = 0;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    std::int32_t type = 0;
+    std::int32_t category = 0;
+    std::int32_t priority = 0;
+    Condition conditions[3];
+    static AbilityReplaceRow read(const std::uint8_t* record);
+};
+struct AbilityReplaceCandidate {
+    AbilityReplaceRow row;
+    std::int32_t id = -1;
+    const std::uint8_t* record = nullptr;
+};
+// Candidates [l, r] by priority, smaller first; equal priorities keep this quicksort's order.
+void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, std::int32_t r);
 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
@@ -296,6 +321,35 @@ private:
     void reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source);
     // A one-shot effect of the hit reception on the character's scene object.
     void playHitEffect_(const char* effect);
+    bool replaceConditionHolds_(const AbilityReplaceRow::Condition& condition, const FixedName& key, std::int32_t a,
+                                std::int32_t b, bool useCurrent) const;
+    std::int32_t estimateReplaceDamage_(const FixedName& key, const BattleChara& target, std::int32_t a,
+                                        std::int32_t b) const;
+    // The signed horizontal angle from this character's forward axis to other, radians.
+    float angleTo_(const BattleChara& other) const;
+    bool turnsHeld_() const;
+    float flatAngleTo_(const BattleChara& target) const;
+    // The frame update's states and their actor commands (BattleCharaMain.cpp).
+    bool stepActionState_();
+    bool updateIdle_();
+    bool updateIdleMove_();
+    bool updateApproach_();
+    bool updateAbilityAction_();
+    bool updateDead_();
+    bool updateSlam_();
+    bool updateBlast_();
+    bool updateForceAction_();
+    bool updateBattleEndAction_();
+    void standbyCamArts_();
+    void cancelCamArtsOnOwn_() const;
+    void sendCameraEvent_(std::int32_t event) const;
+    bool belowGround_(float* level) const;
+    bool liftToGround_();
+    void postActorCommand_(std::int32_t number, std::int32_t a, std::int32_t b) const;
+    void postActorReal_(std::int32_t number, float value) const;
+    void setActorAction_(std::int32_t code) const;
+    void resetMotionChannels_(bool dead) const;
+    void postMoveDirection_(const Varn::Kiva::Engine::Math::Vector& direction, float speed) const;
 
 public:
     std::int32_t guardStamp = -kBattleStampLongAgo;
@@ -723,8 +777,128 @@ public:
     std::uint8_t additionalPartsRead = 0;
     std::uint8_t partBrokenThisHit = 0;
     std::uint8_t sectionCounters[2] = {};
-    db::BattleStateInfo breakStates[8];
-    std::int32_t currentBreakStage = -1;
+    // Points the sections' battle states at their spec's default break state (section 0 the
+    // spec, 1..7 the skins and breakable parts) while the break has used slots; runs when reset
+    // is set or no break motions changed this frame. Unless keep, the running break ends first.
+    void refreshBreakSectionStates(bool reset, bool keep);
+
+    // ---- Replacement and chain rules (BattleCharaChain.cpp). ----
+    // The first row of "r_bt_ab_rep" (by priority) offered for one of the ability's categories
+    // whose conditions hold: its name (break replacements as "at500_00" and "at560_00") and
+    // sheet row. a and b are a style and a button (-1 none); useCurrent makes conditions 9 and
+    // 10 read the current names instead of the previous ones.
+    bool findConditionalReplacement(FixedName* outName, std::int32_t* outRow, const db::BattleAbilityInfo& ability,
+                                    std::int32_t a, std::int32_t b, bool useCurrent);
+    // 1 with "sReplaceFinish" once the chain of name reaches "u4ReplaceFinishExecCt" (plus
+    // auto ability 201).
+    std::int32_t getChainFinisher(FixedName* outName, const db::BattleAbilityInfo& ability,
+                                  const FixedName& name) const;
+    bool findAutoAbilityReplacement(FixedName* outName, const FixedName& name, std::int32_t target,
+                                    std::int32_t flag) const;
+    bool applyCheckedAutoReplacement(FixedName* outName, const FixedName& name) const;
+    // A seal or a stopping status holds the ability, unless super armour or a keep of 100.
+    bool isAbilityInterruptedByName(const FixedName& name) const;
+    // Auto abilities 153 (kind 3) and 154 (kind 4) lengthen the chain past its finish count.
+    bool isChainExtended(std::int32_t n) const;
+    std::int32_t isChainContinuation(const FixedName& name, std::int32_t n) const;
+    // 1 when the shortcut-out clips of the current action let name follow, with its motion slots.
+    std::int32_t findChainLink(const FixedName& name, std::int32_t* actionSlot, std::int32_t* reactionSlot) const;
+    // 1 when name's level is above the current ability's (never under flag 159).
+    std::int32_t canOutrankCurrent(const FixedName& name) const;
+    std::int32_t getChainedActionCount() const { return std::int32_t(motionWord >> 12 & 0xfu); }
+
+    // ---- Turning and the linked character (BattleCharaTurn.cpp). ----
+    // The character the actor looks and aims at; flag 41 says it is a live one. A repeated
+    // handle without refresh changes nothing.
+    void setLinkedHandle(std::int32_t handle, bool refresh);
+    void clearLookAt();
+    void refreshLookAt();
+    void refreshAim();
+    // Turns toward a live target (scene command 87) and links it: the turn's time in ms at
+    // 2.094395 rad a second for the flat angle between the facing and the target.
+    std::int32_t turnToTargetNow(std::int32_t target);
+    // A continuous turn (scene command 88) when the facing is off by more than the tolerance
+    // (raised to pi/4 within 0.5 and pi/6 within 2.0 of the target) and 1500 ms have passed
+    // since the last one, or with force; the target is linked in any case. 1 when it turned.
+    std::int32_t turnToTargetIfNeeded(std::int32_t target, bool checkAngle, bool force);
+    // The distance to the target less this character's radius, at least 0.
+    float gapTo(std::int32_t target, std::int32_t aimKind) const;
+    float getRadius() const;
+    // The extent of this character toward a point (its radius until the scene gives extents).
+    float getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const;
+    // The gap to the target is beyond the ability's "fDistanceMax".
+    bool isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    // The flat angle to the target reaches the ability's "u8ExecAngle" (degrees), or tolerance
+    // when that is 0.
+    bool needsTurn(const db::BattleAbilityInfo& ability, std::int32_t target, float tolerance) const;
+    // Puts the character where the current ability reaches target from: between the ability's
+    // distances beside the action target, on the ground, facing it (a target with flag 129
+    // keeps the character's own x and z).
+    void placeForAbility(std::int32_t target);
+    std::int32_t turnTimerStamp = -kBattleStampLongAgo;
+    float lastTurnTolerance = 0.0f;
+    std::int32_t lookAtRefreshes = 0;
+    std::int32_t aimRefreshes = 0;
+
+    // ---- Frame update (BattleCharaMain.cpp and its approach and action files). ----
+    // One step of the action state machine; actMs is the frame's scaled step, which no wait
+    // reads (each compares a stamp with the battle clock).
+    void updateAction(std::int32_t actMs);
+    // No time stop stands in the way (battle flag 54 unless flag 104), a reserved entry waits
+    // and a target is set.
+    bool canStartAbility() const;
+    // The actor's action code is 0 or 2, or its current action has ended.
+    bool isActorFree() const;
+    // No scene object, or its actor's action is done and it stands on the ground.
+    bool isActorSettled() const;
+    // The target is a live character that target selection may pick.
+    bool isTargetableBy(std::int32_t target) const;
+    void stopMovingAndTurning() const;
+    void turnToward(std::int32_t target) const;
+    // Bits 0-3 of reactionWord (0 or 1 walk, 2 run), sent to the actor as its move mode.
+    void setReactionMode(std::int32_t mode);
+    // Back to standby (Part of the ability execution): with clearMode the actor's action mode
+    // clears; turning and look-at stop, the revive seal clears, a character with an empty queue
+    // drops its target, the motion slots and flag 27 clear and the state becomes IDLE.
+    std::int32_t returnToIdle(bool clearMode);
+    // The actor is made inactive and invisible.
+    void hideOnDefeat();
+    // Flag 33; the battle is told the character is no longer active; with flag 134 battle
+    // command 73 follows.
+    void completeRetire();
+    // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
+    void stopAirMovement();
+    // A character other than the leader walks back toward its stored point.
+    void walkToStoredPoint();
+    bool isAtHomePoint() const;
+    // The move stops; a dead character's actor gets 142 (1, 1), a living one holds its movement.
+    void stopMoveAndHold();
+    // The end of a knock-down: the slam source, camera event 17 for a cinematic partner, the
+    // actor's channels and the launcher record cleared.
+    void finishLanding();
+    std::int32_t lookAtHandle = -1;
+    std::int32_t standbyStamp = 0;
+    std::int32_t actionEndStamp = 0;
+    std::int32_t landingStamp = 0;
+    std::int32_t turnLimitMs = 0;
+    std::int32_t minActionMs = 0;
+    float defaultFacingTolerance = 0.5235988f;
+    float moveInput[2] = {};
+    Varn::Kiva::Engine::Math::Vector circlingOffset{};
+    // The end pose's delay: the party side's signed 4-bit step, everyone else's signed byte.
+    std::int8_t poseDelayStep = 0;
+    std::int8_t poseDelay = 0;
+    std::int32_t formIndex = -1;
+    bool movementHeld = false;
+    std::int32_t slamSourceRequests = 0;
+
+    // ---- Break (BattleCharaBreak.cpp). ----
+    // The slot that breaks on this hit for an enemy, -1 for every other character.
+    std::int32_t accumulateBreak_(BattleHitResult& result, const BattleDamageSource& source,
+                                  const db::BattleDamageSourceInfo& row);
+    // The gauge's fill, at most 1.
+    float getBreakRatio() const;
+    BattleCharaBreak breakRecord;
 
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;

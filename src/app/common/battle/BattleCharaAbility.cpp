@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -245,6 +246,20 @@ std::int32_t BattleChara::payStanceCost() {
     setFlag(14);
     payAbilityCost(false);
     return 1;
+}
+
+
+std::int32_t BattleChara::returnToIdle(bool clearMode) {
+    // Which actor mode the action mode is belongs to the scene actor; it is left as it is.
+    (void)clearMode;
+    lookAtHandle = -1;
+    if (sceneObjectHandle != -1) scene::api::StopObjectTurn(sceneObjectHandle);
+    setReviveSeal(false);
+    if (abilityQueue.getEntryCount() == 0) setActionTarget(-1);
+    // The lock-target follow-up and the AI's target turn come with the targeting.
+    clearActionMotionSlots();
+    clearFlag(27);
+    return setActionState(0, false);
 }
 
 }  // namespace vireo::battle

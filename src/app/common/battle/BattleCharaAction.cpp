@@ -4,8 +4,10 @@
 // the status entry point with its history.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -70,7 +72,7 @@ void BattleChara::prepareAbilityStart() {
     motionWord = (motionWord & ~0x000fff0eu) | 1u;
     setFlag(35);
     for (std::int32_t f : {80, 93, 100, 118, 121}) clearFlag(f);
-    if (scene::api::GetActorActionCode(sceneObjectHandle) == 0 || (previousBattleState != 14 && previousBattleState != 16)) {
+    if (battleServices().actorActionCode(sceneObjectHandle) == 0 || (previousBattleState != 14 && previousBattleState != 16)) {
         previousAbilityNames[0] = FixedName{};
         previousAbilityNames[1] = FixedName{};
     }
@@ -172,11 +174,11 @@ bool BattleChara::canTakeNewAction(bool strict) const {
 }
 
 bool BattleChara::isCancellable() const {
-    return (testFlag(97) == 0 && scene::api::IsActorCancelBitSet(sceneObjectHandle)) || testFlag(61) != 0;
+    return (testFlag(97) == 0 && battleServices().actorCancelBit(sceneObjectHandle)) || testFlag(61) != 0;
 }
 
 bool BattleChara::isInLockedMotion() const {
-    switch (scene::api::GetActorActionCode(sceneObjectHandle)) {
+    switch (battleServices().actorActionCode(sceneObjectHandle)) {
         case 512:
         case 528:
         case 544:
@@ -386,6 +388,35 @@ std::int32_t BattleChara::callScriptEventValue(std::int32_t event, std::int32_t 
                                                std::int32_t d) {
     const std::int32_t values[4] = {a, b, c, d};
     return battleServices().callSpecScriptEventValues(specScriptPath, event, handle(), values, 4);
+}
+
+
+void BattleChara::completeRetire() {
+    setFlag(33);
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return;
+    battle->setCharaActive(handle(), false);
+    if (testFlag(134) == 0) return;
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::integer(handle());
+    for (std::int32_t i = 1; i < 4; ++i) ops.op[i] = BattleCommandValue::integer(0);
+    battle->postImmediateCommand(73, 1, ops);
+}
+
+void BattleChara::stopAirMovement() {
+    if (testFlag(91) != 0) return;
+    if (sceneObjectHandle != -1) {
+        const db::BattleConstants constants;
+        scene::SceneApiCall fall;
+        fall.object = sceneObjectHandle;
+        fall.number = 114;
+        fall.call = "BattleChara::stopAirMovement";
+        fall.reals[0] = constants.getAirAtkGUp();
+        fall.reals[1] = constants.getAirAtkGDown();
+        scene::api::PostCommand(fall);
+        scene::api::PostCommand(sceneObjectHandle, 113, "BattleChara::stopAirMovement");
+    }
+    setFlag(91);
 }
 
 }  // namespace vireo::battle

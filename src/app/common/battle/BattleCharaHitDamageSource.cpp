@@ -106,11 +106,14 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
 
     std::int32_t base = 0;
     bool baseDone = false;
-    const std::int32_t breakAnswer = -1;  // the break gauges come with the break
+    std::int32_t breakAnswer = -1;
     if (result.hasEffect()) checkStatusEffectHit_(result, source, row, hitNumber);
-    if (result.landed() && (result.controlFlags & BattleHitResult::kSkipDamage) == 0) {
-        base = computeBaseDamage_(result, source, hitNumber);
-        baseDone = true;
+    if (result.landed()) {
+        if ((result.controlFlags & BattleHitResult::kSkipDamage) == 0) {
+            base = computeBaseDamage_(result, source, hitNumber);
+            baseDone = true;
+        }
+        if (base > 0 || (result.damageType == 4 && base == 0)) breakAnswer = accumulateBreak_(result, source, row);
     }
     if (result.landed()) {
         result.damage = (result.controlFlags & BattleHitResult::kSkipDamage) != 0

@@ -142,4 +142,29 @@ void BattleChara::setAiBlocked(bool on) {
     if (sceneObjectHandle >= 0) scene::api::PostCommand(sceneObjectHandle, 98, "BattleChara::setAiBlocked", on ? 1 : 0);
 }
 
+
+void BattleChara::hideOnDefeat() {
+    // The defeat visibility rules come with the defeat; until then a defeated actor hides.
+    if (sceneObjectHandle == -1) return;
+    scene::api::SetObjectActive(sceneObjectHandle, false);
+    scene::api::SetObjectVisible(sceneObjectHandle, false);
+}
+
+void BattleChara::setReactionMode(std::int32_t mode) {
+    reactionWord = (reactionWord & ~0xfu) | (std::uint32_t(mode) & 0xfu);
+    if (sceneObjectHandle != -1) scene::api::PostCommand141(sceneObjectHandle, mode);
+}
+
+void BattleChara::walkToStoredPoint() {
+    if (testFlag(1) != 0 || sceneObjectHandle == -1) return;
+    // The stored return point comes with the state record; the walk keeps its move mode.
+    scene::api::PostCommand141(sceneObjectHandle, 2);
+}
+
+bool BattleChara::isAtHomePoint() const {
+    if (testFlag(1) != 0) return true;
+    // Without stored points and a battle camera that sees the character, the wait runs out.
+    return false;
+}
+
 }  // namespace vireo::battle

@@ -161,13 +161,13 @@ std::int32_t BattleChara::onActionPropSpan(std::int32_t skip, std::int32_t categ
             return 0;
         }
         if (entering) {
-            breakStates[slot].assign(data.stateName);
+            breakRecord.sectionStates[slot].assign(data.stateName);
             break;
         }
         FixedName name{};
         if (slot == 0) {
             if (specHandle.isBound()) {
-                const char* text = currentBreakStage >= 0 && currentBreakStage <= 4 ? specHandle.getBrkState(currentBreakStage)
+                const char* text = breakRecord.current >= 0 && breakRecord.current <= 4 ? specHandle.getBrkState(breakRecord.current)
                                                                                      : specHandle.getBrkDefState();
                 if (text != nullptr) name.assign(text);
             }
@@ -179,11 +179,11 @@ std::int32_t BattleChara::onActionPropSpan(std::int32_t skip, std::int32_t categ
             const db::BattleCharaSpecInfo* spec = &part;
             if (!spec->isBound()) break;
             const char* text = nullptr;
-            if (currentBreakStage >= 0 && currentBreakStage <= 4) text = spec->getBrkState(currentBreakStage);
+            if (breakRecord.current >= 0 && breakRecord.current <= 4) text = spec->getBrkState(breakRecord.current);
             if (text == nullptr || text[0] == '\0') text = spec->getBrkDefState();
             if (text != nullptr) name.assign(text);
         }
-        breakStates[slot].assign(name);
+        breakRecord.sectionStates[slot].assign(name);
         break;
     }
     case 4:
@@ -245,6 +245,34 @@ std::int32_t BattleChara::buildAdditionalPartsLines(char (*lines)[256], std::int
         }
     }
     return count;
+}
+
+void BattleChara::refreshBreakSectionStates(bool reset, bool keep) {
+    if (!reset && breakRecord.motionsChanged != 0) return;
+    if (!keep) breakRecord.end();
+    const std::uint32_t sections = breakableCount + skinCount;
+    const bool used = breakRecord.countUsedSlots() > 0;
+    for (std::uint32_t i = 0; i <= sections; ++i) {
+        if (i > 7) plat::os::fatal("refreshBreakSectionStates: section %u outside 0..7", unsigned(i));
+        FixedName name{};
+        if (i == 0) {
+            if (!specHandle.isBound()) continue;
+            name.assign(specHandle.getBrkDefState());
+        } else {
+            const AdditionalPart& entry = additionalParts[i - 1];
+            if (entry.type != 1 && entry.type != 2) continue;
+            if (entry.index >= 8) plat::os::fatal("refreshBreakSectionStates: part record %u without a spec", unsigned(i));
+            db::BattleCharaSpecInfo part;
+            part.assign(entry.type == 1 ? skins[entry.index] : breakableParts[entry.index].spec);
+            if (!part.isBound()) plat::os::fatal("refreshBreakSectionStates: part record %u without a spec", unsigned(i));
+            name.assign(part.getBrkDefState());
+        }
+        if (used && !name.isEmpty()) breakRecord.sectionStates[i].assign(name);
+    }
+    if (reset) {
+        breakRecord.resetLoop();
+        breakRecord.motionsChanged = 0;
+    }
 }
 
 void BattleChara::drawAdditionalPartsDebug() const {

@@ -272,7 +272,6 @@ bool BattleChara::findSpecScriptPath(char* out, std::size_t size, const char* sp
 }
 
 bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::int32_t arg) {
-    (void)arg;
     const bool held = specHandle.isBound();
     const bool sameSpec = held && specHandle.getStoredName() == specName;
     if (!held) requestedSpecName = specName;
@@ -386,6 +385,8 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
         scene::SceneDataSheet::getModelResourceId(&model, specName);
         if (model == FixedName::fromText("m212") || model == FixedName::fromText("m417")) setFlag(124);
     }
+    breakRecord.load(*this, arg != 0);
+    refreshBreakSectionStates(true, arg != 0);
     // The spec's script.
     const char* script = spec.getScriptId();
     char path[sizeof specScriptPath];

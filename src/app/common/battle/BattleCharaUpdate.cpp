@@ -1,5 +1,6 @@
-// A battle character's update entry: its time scale, the per-frame flags and the model scale
-// tween; the steps that come later are called from here as they land.
+// A battle character's update entry: its time scale, the per-frame flags, the gauges, the
+// break, the action update and the model scale tween; the steps that come later are called
+// from here as they land.
 #include <app/common/battle/BattleChara.h>
 
 namespace vireo::battle {
@@ -55,7 +56,9 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     // Overheat has its own update (with the gauge readings).
     if (testFlag(149) == 0) updateQvt(gauge);
     else updateOverheat(gauge);
-    // Instant death, regeneration, break and AI come with their Parts.
+    breakRecord.update(act);
+    // Instant death, regeneration and AI come with their Parts.
+    updateAction(act);
     if (modelScale != modelScaleTarget) {
         const float step = modelScaleRate * float(act) / 1000.0f;
         if (modelScale < modelScaleTarget) {
@@ -69,6 +72,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     clearFlag(150);
     fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;
+    if (!(battle != nullptr && battle->playerHandle == handle())) breakRecord.drawDebug();
     frameRequestId = 0xffff;
     frameRequestWord = 0;
 }

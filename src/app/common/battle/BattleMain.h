@@ -404,6 +404,39 @@ public:
     // Whether a held death may not be carried out now (the no-death mode; the cinematic and
     // finish checks come with the battle's end).
     bool deathsForbidden() const { return noDeathMode; }
+    struct PostedRecord {
+        std::int32_t count = 0;
+        std::int32_t kind = -1, chara = -1, a = 0, b = 0;
+        FixedName ability{};
+    };
+    // ---- What the characters' frame update asks of the battle. The stage, the battle's end
+    // and the cameras answer these once they land; until then: no stage ground (level 0), the
+    // closing steps never reached, no way blocked, the party defeat declined, the result -1,
+    // and camera events, camera-arts cancels and defeats kept as the last one and a count. ----
+    float groundLevel() const { return 0.0f; }
+    bool hasReachedClosingSteps() const { return false; }
+    bool isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
+                      float distance, float angle) const;
+    void startImmediateDefeat() { ++immediateDefeats; }
+    // Moves point into the battle area for a radius; without a battle area it stays.
+    void fitToBattleArea(Varn::Kiva::Engine::Math::Vector* point, float radius) const {
+        (void)point, (void)radius;
+    }
+    bool requestPartyMemberDefeat(std::int32_t chara);
+    std::int32_t getResultValue() const { return resultValue; }
+    void cameraEvent(std::int32_t event, std::int32_t chara);
+    void cancelCharaCamArts(std::int32_t chara, std::int32_t priority);
+    // A retiring character that the player targets: the player takes its fallback target.
+    void onCharacterRetiring(std::int32_t chara);
+    void setCharaActive(std::int32_t chara, bool active);
+    std::int32_t immediateDefeats = 0;
+    // The ability name that replacement rows of type 10 must match (none until set).
+    FixedName replaceAbilityName{};
+    std::int32_t resultValue = -1;
+    PostedRecord cameraEvents;
+    PostedRecord camArtsCancels;
+    PostedRecord partyDefeatRequests;
+    PostedRecord inactiveCharas;
     // The controller feedback of this frame keeps the highest level of each of its two motors.
     void requestControllerFeedback(std::int32_t low, std::int32_t high);
     // The scaling table's attack and magic factors for enemy level scaling (1 and 1 without a
@@ -415,11 +448,6 @@ public:
     bool ignoreMinHp = false;
     std::int32_t deathNotices = 0;
     std::int32_t revivalNotices = 0;
-    struct PostedRecord {
-        std::int32_t count = 0;
-        std::int32_t kind = -1, chara = -1, a = 0, b = 0;
-        FixedName ability{};
-    };
     PostedRecord scriptNotices;
     PostedRecord battleEvents;
     std::int32_t feedbackLevels[2] = {};

@@ -1,5 +1,6 @@
 // What the battle main object keeps of its characters' joins.
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
@@ -90,6 +91,40 @@ void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::in
 void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b) {
     ++battleEvents.count;
     battleEvents.kind = event, battleEvents.chara = chara, battleEvents.a = a, battleEvents.b = b;
+}
+
+bool BattleMain::isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
+                              float distance, float angle) const {
+    (void)from, (void)to, (void)distance, (void)angle;
+    return false;
+}
+
+bool BattleMain::requestPartyMemberDefeat(std::int32_t chara) {
+    ++partyDefeatRequests.count;
+    partyDefeatRequests.chara = chara;
+    return false;
+}
+
+void BattleMain::cameraEvent(std::int32_t event, std::int32_t chara) {
+    ++cameraEvents.count;
+    cameraEvents.kind = event, cameraEvents.chara = chara;
+}
+
+void BattleMain::cancelCharaCamArts(std::int32_t chara, std::int32_t priority) {
+    ++camArtsCancels.count;
+    camArtsCancels.chara = chara, camArtsCancels.a = priority;
+}
+
+void BattleMain::onCharacterRetiring(std::int32_t chara) {
+    BattleChara* player = getBattleChara(playerHandle);
+    if (player == nullptr || player->getLockTarget() != chara) return;
+    player->setLockTarget(player->getTargetHandle(), true);
+}
+
+void BattleMain::setCharaActive(std::int32_t chara, bool active) {
+    if (active) return;
+    ++inactiveCharas.count;
+    inactiveCharas.chara = chara;
 }
 
 bool BattleMain::requestBreakCamera(std::int32_t chara, const BattleHitResult& result) {

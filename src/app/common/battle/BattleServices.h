@@ -178,6 +178,25 @@ public:
     virtual void playActorClip(std::int32_t /*object*/, const FixedName& /*clip*/, std::int32_t /*slot*/,
                                std::uint32_t /*flags*/) {}
     virtual bool actorInMode(std::int32_t /*object*/, std::int32_t /*mode*/) { return false; }
+    // Whether the actor stands on the ground (true without an actor); a motion by name with
+    // play flags and value; a temporary motion speed for ms milliseconds.
+    virtual bool actorOnGround(std::int32_t /*object*/) { return true; }
+    virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
+                                      std::int32_t /*value*/) {}
+    virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
+    // The actor's state as the frame update reads it (defaults: the scene API,
+    // BattleServicesScene.cpp): its action code, cancel bit, whether its current action and
+    // its motion have ended, whether its action is done, a motion slot (-1 none) and its
+    // placement value.
+    virtual std::int32_t actorActionCode(std::int32_t object);
+    virtual bool actorCancelBit(std::int32_t object);
+    virtual bool actorActionEnded(std::int32_t /*object*/) { return true; }
+    virtual bool actorMotionEnded(std::int32_t /*object*/) { return true; }
+    virtual bool actorActionDone(std::int32_t /*object*/) { return true; }
+    virtual std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index);
+    virtual float actorPlacementValue(std::int32_t /*object*/) { return 0.0f; }
+    // The scene object's radius (0 without one).
+    virtual float actorRadius(std::int32_t /*object*/) { return 0.0f; }
     // A motion by name on the actor; false when the actor refuses it (or there is none).
     virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.

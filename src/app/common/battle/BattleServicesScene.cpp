@@ -59,6 +59,12 @@ float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTim
 
 float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
 
+std::int32_t BattleServices::actorActionCode(std::int32_t object) { return scene::api::GetActorActionCode(object); }
+bool BattleServices::actorCancelBit(std::int32_t object) { return scene::api::IsActorCancelBitSet(object); }
+std::int32_t BattleServices::actorMotionSlot(std::int32_t object, std::int32_t index) {
+    return scene::api::GetActorMotionSlot(object, index);
+}
+
 void BattleServices::postStopCommand(std::int32_t object) { scene::api::PostCommand(object, 39, "StopMotion"); }
 
 void BattleServices::postFollowCommands(std::int32_t obstacle, std::int32_t effect, std::int32_t sound) {

@@ -584,6 +584,11 @@ std::int32_t findStyleWithAbility(std::int32_t id);
 // 1.0 for kind 0 or a style without weapon; else the weapon's factor for the kind (1.0 when
 // neither of its two kinds matches).
 float getStyleWeaponFactor(std::int32_t style, std::int32_t kind);
+// The break factor of a style for break attribute number 1..13: its weapon's factor for
+// that kind; 1.0 for number 0 and for style -1 (an attack from no style).
+float getStyleBreakFactor(std::int32_t style, std::int32_t number);
+// Whether menu bit n has been unlocked. The database keeps no menu bits yet: false, said once.
+bool isMenuUnlocked(std::int32_t bit);
 // The character name of the index-th party member; empty past the count.
 FixedName getPartyMemberRecord(std::int32_t index);
 

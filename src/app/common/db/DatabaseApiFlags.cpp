@@ -1,3 +1,4 @@
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
@@ -365,6 +366,12 @@ void clearPartyRecordA() {
 
 void clearPartyRecordB() {
     if (DatabasePartyManager* m = manager()) m->clearRecordB();
+}
+
+bool isMenuUnlocked(std::int32_t bit) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[DB] no menu bits are kept yet: menu bit %d reads locked\n", int(bit));
+    return false;
 }
 
 }  // namespace vireo::db

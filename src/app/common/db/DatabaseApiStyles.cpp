@@ -192,6 +192,11 @@ float getStyleWeaponFactor(std::int32_t style, std::int32_t kind) {
     return record != nullptr ? record->getBreakRate(kind) : 1.0f;
 }
 
+float getStyleBreakFactor(std::int32_t style, std::int32_t number) {
+    if (style == -1 || number == 0) return 1.0f;
+    return getStyleWeaponFactor(style, number);
+}
+
 FixedName getPartyMemberRecord(std::int32_t index) {
     std::int32_t members[kPartyMemberMax];
     const std::int32_t count = getPartyMembers(members);

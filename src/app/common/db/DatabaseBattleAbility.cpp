@@ -312,6 +312,21 @@ bool BattleAbilityFields<Source>::isQvtOverHeat() const {
 }
 
 template <class Source>
+std::uint32_t BattleAbilityFields<Source>::getJumpAttackType() const {
+    return R::u(fieldRow(), FI("u4JumpAttackType"));
+}
+
+template <class Source>
+bool BattleAbilityFields<Source>::keepsTarget() const {
+    return R::u(fieldRow(), FI("u1RsvFlag6")) != 0;
+}
+
+template <class Source>
+bool BattleAbilityFields<Source>::refusesChainLink() const {
+    return R::u(fieldRow(), FI("u1RsvFlag7")) != 0;
+}
+
+template <class Source>
 std::uint32_t BattleAbilityFields<Source>::getLevel() const {
     const std::uint8_t* row = fieldRow();
     return R::u(row, FI("u4Lv"));

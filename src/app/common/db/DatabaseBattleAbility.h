@@ -93,6 +93,9 @@ public:
     FixedName readRedirectTo(std::int32_t index) const;          // 0..3
     bool getFlag(std::int32_t index) const;                      // 0..7
     std::uint32_t getReplaceCategory(std::int32_t index) const;  // 0..2
+    std::uint32_t getJumpAttackType() const;                     // "u4JumpAttackType"
+    bool keepsTarget() const;                                    // "u1RsvFlag6"
+    bool refusesChainLink() const;                               // "u1RsvFlag7"
 
 protected:
     std::int32_t rawQvtCount() const;

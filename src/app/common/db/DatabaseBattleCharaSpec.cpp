@@ -305,6 +305,18 @@ const char* BattleCharaSpecFields<Source>::getBrkDefState() const {
 }
 
 template <class Source>
+float BattleCharaSpecFields<Source>::getBrkDefDecVal() const {
+    const std::uint8_t* row = fieldRow();
+    return R::f(row, FI("fBrkDefDecVal"));
+}
+
+template <class Source>
+const char* BattleCharaSpecFields<Source>::getBaseBtSpec() const {
+    const std::uint8_t* row = fieldRow();
+    return R::text(row, FI("sBaseBtSpec"));
+}
+
+template <class Source>
 std::uint32_t BattleCharaSpecFields<Source>::getPcKind() const {
     const std::uint8_t* row = fieldRow();
     return R::u(row, FI("u6PcKind"));

@@ -76,6 +76,9 @@ public:
     FixedName getAiSheetName() const;
     const char* getScriptId() const;
     const char* getBrkDefState() const;
+    float getBrkDefDecVal() const;
+    // "sBaseBtSpec" as the row holds it (may be empty): the prefix of the spec's own motions.
+    const char* getBaseBtSpec() const;
     std::uint32_t getPcKind() const;
     std::uint32_t getRank() const;
     std::uint32_t getMaxHp() const;

@@ -261,7 +261,7 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_eventlist", 0xDF81D5A6u, 4, 2),  // 115
     VIREO_ROW_D("r_bt_aggressive", 0x6A610934u, 20, schema::kBtAggressiveFields),  // 116
     VIREO_ROW("r_area_info", 0xFAA3B450u, 8, 2),  // 117
-    VIREO_ROW("r_bt_ab_rep", 0x8084D5FAu, 16, 13),  // 118
+    VIREO_ROW_D("r_bt_ab_rep", 0x8084D5FAu, 16, schema::kBtAbRepFields),  // 118
     VIREO_ROW("r_stream", 0x30BF7D9Eu, 4, 1),  // 119
     VIREO_ROW("r_streamsch", 0xDCFB9E1Cu, 36, 50),  // 120
     VIREO_ROW_D("r_item_abi", 0x18CBCE84u, 16, schema::kItemAbiFields),  // 121

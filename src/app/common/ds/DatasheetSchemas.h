@@ -1006,6 +1006,13 @@ inline constexpr const char* kBtPlacementFields[] = {
     "fShiftPosX", "fShiftPosY", "fShiftPosZ", "fShiftAngle",
 };
 
+// "r_bt_ab_rep": the conditional ability replacements, four words a row: word 0 the type,
+// category, priority and display type, words 1-3 one condition each (kind and two arguments).
+inline constexpr const char* kBtAbRepFields[] = {
+    "u6Type",       "u10Category",  "u10Priorty",   "u4DispType",   "u10Condi1",    "u8Condi1Arg1", "u8Condi1Arg2",
+    "u10Condi2",    "u8Condi2Arg1", "u8Condi2Arg2", "u10Condi3",    "u8Condi3Arg1", "u8Condi3Arg2",
+};
+
 // "r_bt_state": break slots, element and status resistances, and the break effect rates.
 // Words 0-14 the five break kinds and the 28 resistances (two 11-bit fields a word), words
 // 15-79 the 65 rates fBrkAddEff<effect>Rate<kind>, effect by effect.

@@ -1241,5 +1241,33 @@ TEST_F(HitTest, ThroughTheBattleApi) {
     EXPECT_EQ(BattleApi::hitCharacter(target, h, 1, 255, p, p, nullptr), 0);
 }
 
+// A landed hit with damage fills the enemy's break gauge; the hit that breaks it deals the
+// break's damage rate (2 by default).
+TEST_F(HitTest, LandedHitsFillTheBreak) {
+    std::vector<Row> list = damageRows();
+    list.push_back({"brk40", {{"u4Type", "1"}, {"i20Power", "100"}, {"f18/128BaseBreakValue", "40"},
+                              {"u4BreakAttribute0", "1"}}});
+    rows(list);
+    addSheet("r_bt_chspec", {{"breaks", {{"u4BrkPriority0", "1"}, {"u1BrkActTiming0", "1"}, {"sBrkDefState", "st"}}}});
+    addSheet("r_bt_state", {{"st", {{"u4AddBreakKind0", "1"}, {"fBrkAddEff0Rate0", "1"}}}});
+    for (const std::int32_t group : {1, 0}) {
+        const std::int32_t owner = chara(group == 1 ? 0 : 1);
+        const std::int32_t target = chara(group);
+        BattleChara* c = get(target);
+        ASSERT_TRUE(c->specHandle.assign(name("breaks")));
+        c->breakRecord.load(*c, false);
+        c->refreshBreakSectionStates(true, false);
+        std::vector<std::int32_t> damage;
+        for (int i = 0; i < 3; ++i) damage.push_back(hitDamage(owner, target, "brk40"));
+        if (group == 1) {
+            EXPECT_EQ(damage, (std::vector<std::int32_t>{100, 100, 200}));
+            EXPECT_FLOAT_EQ(c->breakRecord.slots[0].value, 120.0f);
+        } else {
+            EXPECT_EQ(damage, (std::vector<std::int32_t>{100, 100, 100}));
+            EXPECT_FLOAT_EQ(c->breakRecord.total, 0.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -165,17 +165,17 @@ TEST_F(SectionTest, SpanCategories) {
     } cases[] = {{0, -1, "st_def"}, {0, 1, "st_b1"}, {0, 2, ""}, {2, -1, "st_arm"}, {3, 1, "st_arm1"}, {2, 1, "st_arm"}};
     for (const Case& k : cases) {
         data.index = k.slot;
-        c->currentBreakStage = k.stage;
+        c->breakRecord.current = k.stage;
         c->onActionPropSpan(0, 2, data, true);
-        EXPECT_EQ(stateName(c->breakStates[k.slot]), "st_clip");
+        EXPECT_EQ(stateName(c->breakRecord.sectionStates[k.slot]), "st_clip");
         c->onActionPropSpan(0, 2, data, false);
-        EXPECT_EQ(stateName(c->breakStates[k.slot]), k.left) << k.slot << " stage " << k.stage;
+        EXPECT_EQ(stateName(c->breakRecord.sectionStates[k.slot]), k.left) << k.slot << " stage " << k.stage;
     }
     // An empty additional slot keeps what it has.
     data.index = 6;
     c->onActionPropSpan(0, 2, data, true);
     c->onActionPropSpan(0, 2, data, false);
-    EXPECT_EQ(stateName(c->breakStates[6]), "st_clip");
+    EXPECT_EQ(stateName(c->breakRecord.sectionStates[6]), "st_clip");
     // A slot past the eight is refused.
     captureReports();
     data.index = 12;

@@ -146,6 +146,60 @@ public:
     void playActorClip(std::int32_t object, const FixedName& clip, std::int32_t, std::uint32_t) override {
         clips.push_back({object, std::string(clip.chars, strnlen(clip.chars, 16))});
     }
+    // Actors stand on the ground unless listed in the air; motions played with flags and the
+    // temporary motion speeds asked for are recorded.
+    bool actorOnGround(std::int32_t object) override { return inAir.count(object) == 0; }
+    void playActorMotionFlags(std::int32_t object, const FixedName& motion, std::uint32_t flags,
+                              std::int32_t value) override {
+        played.push_back({object, std::string(motion.chars, strnlen(motion.chars, 16)), flags, value});
+    }
+    void setActorTempMotionSpeed(std::int32_t object, float rate, std::int32_t ms) override {
+        slows.push_back({object, rate, ms});
+    }
+    struct Played {
+        std::int32_t object;
+        std::string motion;
+        std::uint32_t flags;
+        std::int32_t value;
+    };
+    struct Slow {
+        std::int32_t object;
+        float rate;
+        std::int32_t ms;
+    };
+    // The actors' action codes (0 unless set), cancel bits, motion slots and placement values;
+    // their current action and motion have ended and their action is done unless listed.
+    std::int32_t actorActionCode(std::int32_t object) override {
+        auto it = actionCodes.find(object);
+        return it != actionCodes.end() ? it->second : 0;
+    }
+    bool actorCancelBit(std::int32_t object) override { return cancelBits.count(object) != 0; }
+    bool actorActionEnded(std::int32_t object) override { return actionRunning.count(object) == 0; }
+    bool actorMotionEnded(std::int32_t object) override { return motionRunning.count(object) == 0; }
+    bool actorActionDone(std::int32_t object) override { return actionNotDone.count(object) == 0; }
+    std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index) override {
+        auto it = motionSlots.find({object, index});
+        return it != motionSlots.end() ? it->second : -1;
+    }
+    float actorPlacementValue(std::int32_t object) override {
+        auto it = placements.find(object);
+        return it != placements.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, std::int32_t> actionCodes;
+    std::set<std::int32_t> cancelBits;
+    std::set<std::int32_t> actionRunning;
+    std::set<std::int32_t> motionRunning;
+    std::set<std::int32_t> actionNotDone;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> motionSlots;
+    std::map<std::int32_t, float> placements;
+    float actorRadius(std::int32_t object) override {
+        auto it = radii.find(object);
+        return it != radii.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, float> radii;
+    std::set<std::int32_t> inAir;
+    std::vector<Played> played;
+    std::vector<Slow> slows;
     std::vector<std::pair<std::int32_t, std::int32_t>> actorReactions;
     std::set<std::pair<std::int32_t, std::string>> actorMotions;
     bool launchable = false;
