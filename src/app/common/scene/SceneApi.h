@@ -938,6 +938,35 @@ void PostCommand263(std::int32_t object, std::int32_t value, const FixedName& a,
 constexpr std::int32_t kNpcModelCodes = 59;
 std::int32_t NpcModelCode(FixedName* name, std::int32_t index);
 
+// ---- Wind coordinator ----
+// The coordinator's own lock guards each call; without a coordinator nothing happens (entries
+// -1). Entries are the coordinator's emitter handles, never addresses: position and value are
+// the emitter's centre and radius, the byte its level; a second vector is its direction.
+void SetWindBaseVector(const Vector& vector, std::int32_t value);
+// A live actor's one wind source: the sources already bound to it go first, then a new one of
+// the a byte's level (the b byte: in world space) that blends in over strength seconds (none at
+// or below 0).
+void AddActorWindSource(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t b, float strength);
+void RemoveActorWindSources(std::int32_t object);
+// -1 to out when the coordinator's table is full.
+void AddWindEntry(std::int32_t* out, const Vector& position, float value, std::int32_t byte);
+void AddWindEntry2(std::int32_t* out, const Vector& position, const Vector& direction, float value,
+                   std::int32_t byte);
+// Bound to a live actor: -1 to out first, nothing more for a stale handle.
+void AddActorWindEntry(std::int32_t* out, std::int32_t object, const Vector& position, float value,
+                       std::int32_t byte);
+void AddActorWindEntry2(std::int32_t* out, std::int32_t object, const Vector& position, const Vector& direction,
+                        float value, std::int32_t byte);
+void RemoveWindEntry(std::int32_t entry);
+void SetWindEntryVectorA(std::int32_t entry, const float vector[3]);
+void SetWindEntryVectorB(std::int32_t entry, const float vector[3]);
+// The level clamped to 0..6, stored and returned (-1 for an entry not in the table).
+std::int32_t SetWindEntryLevel(std::int32_t entry, std::int32_t level);
+void SetWindEntryValue(std::int32_t entry, float value);
+// Under the data sheet's instance lock: the position of the category-7 layout instance of the
+// name; zeros when absent or without a data sheet.
+void GetLayoutInstanceInfo(float out[4], const FixedName& name);
+
 // ---- Object events, constraints and scene-level commands ----
 std::uint32_t PostCommand18(std::int32_t object, std::int32_t value, std::int32_t flag);  // list 2
 std::uint32_t SetObjectPartStates(std::int32_t object, std::int32_t flag);  // 18 with 1..6; the last result
