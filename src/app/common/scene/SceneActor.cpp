@@ -1,5 +1,6 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
@@ -171,6 +172,15 @@ std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
     element.kind = 1;
     element.name = node.c_str();
     return main->findElement(element, false);
+}
+
+std::int32_t SceneActor::getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    auto* engine = main ? main->getEngineActor() : nullptr;
+    // Scripts and clips pass node indexes: one past the skeleton reads nothing.
+    if (!engine || node < 0 || node >= engine->GetJointCount()) return 0;
+    engine->GetJointWorldMatrix(*out, node);
+    return 1;
 }
 
 void SceneActor::feedMoveProbes() {

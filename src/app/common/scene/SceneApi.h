@@ -841,8 +841,8 @@ void PauseControl(std::int32_t control);
 
 
 // ---- Direct object and actor operations (no command; the calling thread) ----
-// Stale defaults in brackets. The rows over the main part's controller block and engine
-// actor answer as an actor without them until the actor layer attaches them.
+// Stale defaults in brackets. The rows over the main part's controller block answer as an
+// actor without it until the actor layer attaches it.
 std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
 std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
 std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
@@ -874,6 +874,24 @@ void SetActorCollisionGroup(std::int32_t object, std::int32_t value);
 std::int32_t SetActorAttributeBits(std::int32_t object, std::int32_t value);
 std::uint32_t PlayActorMotionMode3(std::int32_t object, std::int32_t value);  // PlayActorMotion (0x30000, value, 1)
 void SetActorMotionValueMode(std::int32_t object);                            // PostCommand145 (0xc0000, 0)
+// The main engine actor's model name into out (unchanged when stale).
+void GetActorModelName(std::int32_t object, FixedName* out);
+// 0 while a motion plays; else 1 for anyone but the player, and for the player 1 unless its
+// main part holds "z_wep_in" (0).
+std::int32_t CheckActorWeaponInReady(std::int32_t object);
+// Bit 20 of the main part's state word (0); the clear answers 1 for a live actor (0).
+std::int32_t IsActorMainPartBit20(std::int32_t object);
+std::int32_t ClearActorMainPartBit20(std::int32_t object);
+// The main part's action history from the debug heap: 1 when made now, 0 when it was there
+// (0 when stale, without a main part or without the debug heap).
+std::int32_t CreateActorDebugViewer(std::int32_t object);
+// Edge fades of the actor's parts over milliseconds (in seconds to the fade): every kind on
+// the parts of mask A in group B; group A off on every part; kind A on the parts of mask B
+// in group C.
+void SetActorFadeByTime(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t milliseconds);
+void SetActorFadeOffByTime(std::int32_t object, std::int32_t a, std::int32_t milliseconds);
+void SetActorFadeFull(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t milliseconds);
+void ClearActorMotionSlots(std::int32_t object);  // locked: the motion slot table (bank 1)
 std::int32_t CallActorNoop(std::int32_t object);  // locked; 0 always
 float GetActorPhysicsWeight(std::int32_t object);  // locked (1.0)
 std::int32_t GetActorMotionCountAlias(std::int32_t object);

@@ -174,6 +174,9 @@ public:
     // main part or without its engine actor.
     std::int32_t findNodeIndex(const FixedName& node) const;
     using SceneObject::findNodeIndex;
+    // That node's world matrix from the main part's engine actor, and 1; 0 without filling for
+    // an index outside the model's joints (-1 among them) or without the engine actor.
+    std::int32_t getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
