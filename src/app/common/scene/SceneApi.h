@@ -1039,8 +1039,8 @@ std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_
 std::uint32_t SetActorSpeedFactor(std::int32_t object, float factor, std::int32_t blend);
 // The end-cancel switch of the actor's action controller; nothing without one.
 void SetActorActionEndCancel(std::int32_t object, std::int32_t value);
-// The actor's second and third floats (the ones 246 sets with selectors 2 and 3): the actor
-// does not keep them yet, so 0 with one log line (0 for a non-actor as well).
+// The actor's second and third floats (the ones 246 sets with selectors 2 and 3); 0.0 for a
+// stale handle or a non-actor.
 float GetActorFloatParam2(std::int32_t object);
 float GetActorFloatParam3(std::int32_t object);
 

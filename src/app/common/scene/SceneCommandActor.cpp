@@ -423,7 +423,6 @@ namespace {
 // ---- Rows whose operation is the actor layer's and has not landed ----
 
 constexpr char kMainPartState[] = "the action controller's main part state operations";
-constexpr char kActorWords[] = "the actor's stored words and values";
 constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
@@ -441,14 +440,14 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
-    {121, kActionOps},     {122, kActionOps},     {131, kActorWords},
+    {121, kActionOps},     {122, kActionOps},
     {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
     {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
     {240, kPhysics},       {242, kEngineActor},
-    {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
+    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
     {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
 };
@@ -459,6 +458,25 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 131: the actor's word.
+void actorWord(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->actorWord = r.arg(1);
+}
+
+// 246: slot 2 selects which of the actor's floats slot 1 sets; 1 makes the current value the
+// base value (slot 1 unused).
+void actorFloat(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const float value = r.slots[1].asFloat();
+    switch (r.arg(2)) {
+        case 1: a->currentFloat = a->baseFloat; break;
+        case 2: a->secondFloat = value; break;
+        case 3: a->thirdFloat = value; break;
+        default: a->baseFloat = value; break;
+    }
 }
 
 // 123: the actor takes the named spec and binds itself to it again; the same name without
@@ -610,6 +628,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[241] = releaseEngineActor;
     h[233] = markCarriers;
     h[123] = rebindSpec;
+    h[131] = actorWord;
+    h[246] = actorFloat;
     h[137] = mainPartTarget;
     h[139] = mainPartLevel;
     h[212] = partsFade;

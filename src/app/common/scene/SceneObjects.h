@@ -375,6 +375,10 @@ public:
     std::uint8_t byteValue = 0;
     std::int32_t bindValue = 0;
     void* bindPointer = nullptr;
+    // The word command 131 stores and the four floats of command 246 (selector 0 the base,
+    // 1 the current value taken from the base, 2 and 3 the second and third values).
+    std::int32_t actorWord = 0;
+    float baseFloat = 0.0f, currentFloat = 0.0f, secondFloat = 0.0f, thirdFloat = 0.0f;
     // The third and fourth 16-byte names, the alternative name (empty: the spec record's
     // name is used) and the name-and-values block.
     FixedName thirdName{};
