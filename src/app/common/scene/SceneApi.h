@@ -27,6 +27,7 @@ namespace vireo::scene {
 class SceneActor;
 class SceneKivaActor;
 struct ActorFsmEntry;
+struct MovementTarget;
 struct ActorFsmQuery;
 
 using Varn::Kiva::Engine::Math::Matrix44;
@@ -981,6 +982,12 @@ void SetWindEntryVectorB(std::int32_t entry, const float vector[3]);
 // The level clamped to 0..6, stored and returned (-1 for an entry not in the table).
 std::int32_t SetWindEntryLevel(std::int32_t entry, std::int32_t level);
 void SetWindEntryValue(std::int32_t entry, float value);
+// ---- Movement targets ----
+// A target of the high-level movement's storage (made on first use): the low bytes of a, b
+// and c packed, two words and the position; the entry to out, null when the storage is full.
+void AddHiMoveTarget(MovementTarget** out, const Vector& position, std::int32_t a, std::int32_t b, std::int32_t c,
+                     std::int32_t first, std::int32_t second);
+
 // Under the data sheet's instance lock: the position of the category-7 layout instance of the
 // name; zeros when absent or without a data sheet.
 void GetLayoutInstanceInfo(float out[4], const FixedName& name);

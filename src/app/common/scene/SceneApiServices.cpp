@@ -2,6 +2,7 @@
 // under the object-table lock by the scene; props go directly onto list 0, layout motions and
 // the layout instance requests onto list 4.
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/scene/MovementTargetStorage.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -262,6 +263,11 @@ std::int32_t SetWindEntryLevel(std::int32_t entry, std::int32_t level) {
 
 void SetWindEntryValue(std::int32_t entry, float value) {
     if (WindCoordinator* w = wind()) w->setEmitterRadius(entry, value);
+}
+
+void AddHiMoveTarget(MovementTarget** out, const Vector& position, std::int32_t a, std::int32_t b, std::int32_t c,
+                     std::int32_t first, std::int32_t second) {
+    *out = MovementTargetStorage::ensureInstance()->addTarget(position, a, b, c, first, second);
 }
 
 void GetLayoutInstanceInfo(float out[4], const FixedName& name) {

@@ -1,7 +1,12 @@
-// The scene API's wind operations over the process's wind coordinator: entries named by
-// handles, the level clamp, actor-bound entries and sources that need a live actor.
+// The scene API's wind operations over the process's wind coordinator (entries named by
+// handles, the level clamp, actor-bound entries and sources that need a live actor) and its
+// movement targets (packed entries, a full storage, two threads adding at once).
+#include <app/common/scene/MovementTargetStorage.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/WindCoordinator.h>
+
+#include <set>
+#include <thread>
 
 #include "SceneFixture.h"
 
@@ -118,6 +123,68 @@ TEST_F(SceneApiWindTest, AFullTableAnswersNoEntry) {
     EXPECT_EQ(last, -1);
     entries_.pop_back();
     printed();
+}
+
+// The storage outlives scenes: each test starts from a fresh one.
+class SceneApiMoveTargetTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        MovementTargetStorage::destroyInstance();
+    }
+    void TearDown() override {
+        MovementTargetStorage::destroyInstance();
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(SceneApiMoveTargetTest, TargetsArePackedLinkedAndRefusedWhenFull) {
+    MovementTarget* e = nullptr;
+    api::AddHiMoveTarget(&e, Vector(1.0f, 2.0f, 3.0f, 1.0f), 0x1AB, 0x02, -1, 70, -8);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->packed, 0x00FF02ABu);  // low bytes only
+    EXPECT_EQ(e->first, 70);
+    EXPECT_EQ(e->second, -8);
+    EXPECT_EQ(e->position.y, 2.0f);
+    MovementTargetStorage* storage = MovementTargetStorage::getInstance();
+    EXPECT_EQ(storage->head(), e);
+    MovementTarget* last = nullptr;
+    for (std::int32_t i = 1; i < MovementTargetStorage::kEntries; ++i) {
+        api::AddHiMoveTarget(&last, Vector(0.0f, 0.0f, 0.0f, 1.0f), 0, 0, 0, i, 0);
+        ASSERT_NE(last, nullptr) << i;
+    }
+    EXPECT_EQ(storage->head(), last);
+    EXPECT_EQ(last->next->first, MovementTargetStorage::kEntries - 2);
+    MovementTarget* full = e;
+    api::AddHiMoveTarget(&full, Vector(0.0f, 0.0f, 0.0f, 1.0f), 0, 0, 0, 0, 0);
+    EXPECT_EQ(full, nullptr);
+    EXPECT_EQ(storage->count(), MovementTargetStorage::kEntries);
+}
+
+TEST_F(SceneApiMoveTargetTest, TwoThreadsAddingAtOnceGetDistinctEntries) {
+    constexpr std::int32_t kEach = MovementTargetStorage::kEntries / 2;
+    std::vector<MovementTarget*> got[2];
+    auto add = [&got](int t) {
+        for (std::int32_t i = 0; i < kEach; ++i) {
+            MovementTarget* e = nullptr;
+            api::AddHiMoveTarget(&e, Vector(0.0f, 0.0f, 0.0f, 1.0f), t, 0, 0, i, 0);
+            got[t].push_back(e);
+        }
+    };
+    std::thread a(add, 0), b(add, 1);
+    a.join();
+    b.join();
+    std::set<MovementTarget*> all;
+    for (const auto& v : got)
+        for (MovementTarget* e : v) {
+            EXPECT_NE(e, nullptr);
+            all.insert(e);
+        }
+    EXPECT_EQ(all.size(), std::size_t(MovementTargetStorage::kEntries));
+    std::int32_t linked = 0;
+    for (MovementTarget* e = MovementTargetStorage::getInstance()->head(); e && linked <= kEach * 2; e = e->next)
+        ++linked;
+    EXPECT_EQ(linked, MovementTargetStorage::kEntries);
 }
 
 }  // namespace
