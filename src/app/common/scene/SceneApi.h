@@ -130,7 +130,8 @@ void CallActorLockedVoid(std::int32_t object, void (Base::*member)(Params...), A
 }
 
 // ---- The database's least view ----
-// Object creation: -1 while no scene objects exist.
+// Object creation (CreateActorBySpec with the model resource id as the variant); -1 without a
+// scene. The form without a load answers -1.
 std::int32_t CreateCharaActor(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
                               const FixedName& charaSpec, std::int32_t value);
 std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
@@ -138,7 +139,6 @@ std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName& modelRes
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId);
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex);
 void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle);
-void RefreshActorAction(std::int32_t object);
 void SetActionPartValue(std::int32_t object, std::int32_t value);
 // The first action part's display bits: set and clear masks.
 void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear);
@@ -192,9 +192,6 @@ std::uint32_t StopObjectTurn(std::int32_t object);                              
 std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-// 95: the actor's action controller plays the action on the part (index -1 to 29) later;
-// the record keeps the part index and the request's flags.
-void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request);
 
 // ---- Transforms, placement and controls ----
 // Warps are posted in the matrix form (checked): 59 with the reset flag, else 58; 61 for the

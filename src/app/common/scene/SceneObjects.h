@@ -598,6 +598,17 @@ public:
     // database's handle on it is built from the id above the scene.
     std::int32_t charaHandle = -1;
     void setCharaHandle(std::int32_t charaId) { charaHandle = charaId; }
+    // The database character's field index and battle handle (-1 none), handed on to the
+    // action controller, whose parts carry them in their user data as the owner's two values.
+    std::int32_t fieldIndex = -1, battleHandle = -1;
+    void setFieldIndex(std::int32_t index) {
+        fieldIndex = index;
+        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+    }
+    void setBattleHandle(std::int32_t handle) {
+        battleHandle = handle;
+        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+    }
     std::int32_t getCharaHandle() const { return charaHandle; }
     void setCommandId(std::int32_t v) { commandId = v; }
     std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }
