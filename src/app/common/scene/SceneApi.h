@@ -853,6 +853,9 @@ std::int32_t IsSceneFlag14Clear();
 std::int32_t IsActorReady(std::int32_t object);            // (0)
 std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
 std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
+// The actor's party-AI bits and mask (0): its own, as no party AI group gives any.
+std::int32_t GetActorPartyAiBits(std::int32_t object);
+std::int32_t GetActorPartyAiMask(std::int32_t object);
 std::int32_t GetActorMainPartKind(std::int32_t object);    // (1)
 std::int32_t IsActorKindSpecialA(std::int32_t object);
 std::int32_t IsActorKind33Or35Or36(std::int32_t object);

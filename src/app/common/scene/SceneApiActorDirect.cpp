@@ -97,6 +97,17 @@ std::int32_t GetActorAttributeField(std::int32_t object) {
     return (field ^ 0x20) - 0x20;
 }
 
+// The field's party AI group keeps no records here: every actor answers its own bits and mask.
+std::int32_t GetActorPartyAiBits(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a ? a->getPartyAiGroupBits0() : 0;
+}
+
+std::int32_t GetActorPartyAiMask(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a ? a->getPartyAiGroupBits1() : 0;
+}
+
 std::int32_t GetActorMainPartKind(std::int32_t object) {
     // The main part's controller block is the actor layer's: without it the kind is the
     // default, as for a stale handle.
