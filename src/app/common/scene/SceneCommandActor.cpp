@@ -2,6 +2,8 @@
 // handle or an object that is no actor does nothing. Operations of the actor layer that has
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -449,7 +451,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {240, kPhysics},       {242, kEngineActor},
     {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
-    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
+    {271, kWeaponSets},    {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
@@ -458,6 +460,15 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 270: part 0's model colour back to white; nothing without its engine actor.
+void resetMainPartColour(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionPlayer* part = a && a->actionController ? a->actionController->getPart(0) : nullptr;
+    auto* engine = part ? part->getEngineActor() : nullptr;
+    if (auto* model = engine ? engine->GetModelObject() : nullptr)
+        model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 // 131: the actor's word.
@@ -630,6 +641,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[123] = rebindSpec;
     h[131] = actorWord;
     h[246] = actorFloat;
+    h[270] = resetMainPartColour;
     h[137] = mainPartTarget;
     h[139] = mainPartLevel;
     h[212] = partsFade;

@@ -1,6 +1,7 @@
 // The scene API's direct actor rows over what the actor's parts hold: a scene actor whose
 // main part plays the fixture's schedules on its own engine actor (no skeleton), its edge
 // fades, its debug history, its main part's state bit and the weapon-in test.
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -111,6 +112,24 @@ TEST_F(SceneApiActorPartsTest, WeaponInReadyFollowsTheMotionTheRoleAndTheMotionH
     Add("mcb:z_wep_in");
     EXPECT_EQ(api::CheckActorWeaponInReady(handle_), 0);
     EXPECT_EQ(api::CheckActorWeaponInReady(stale_), 0);
+}
+
+TEST_F(SceneApiActorPartsTest, MainPartColourGoesBackToWhiteWhenTheCommandRuns) {
+    using Varn::Kiva::Engine::Math::Vector;
+    auto* model = engine_->GetModelObject();
+    ASSERT_NE(model, nullptr);
+    model->SetColor(Vector(0.25f, 0.5f, 0.75f, 0.5f));
+    api::ResetActorMainPartColor(stale_);
+    api::ResetActorMainPartColor(camera_);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(model->GetColor().x, 0.25f);
+    api::ResetActorMainPartColor(handle_);
+    EXPECT_EQ(model->GetColor().x, 0.25f);  // posted, not yet run
+    scene_->runMainCommandLists();
+    EXPECT_EQ(model->GetColor().x, 1.0f);
+    EXPECT_EQ(model->GetColor().y, 1.0f);
+    EXPECT_EQ(model->GetColor().z, 1.0f);
+    EXPECT_EQ(model->GetColor().w, 1.0f);
 }
 
 TEST_F(SceneApiActorPartsTest, ModelNameAndMotionSlotsAndNodesWithoutASkeleton) {
