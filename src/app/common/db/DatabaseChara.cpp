@@ -240,7 +240,7 @@ void DatabaseChara::applyOwner(std::int32_t previous, std::uint32_t flags) {
         default:
             break;
     }
-    scene::api::RefreshActorAction(sceneObject_);
+    scene::api::RefreshActorMainPart(sceneObject_);
 }
 
 FixedName DatabaseChara::getWeaponSpec(std::int32_t kind) {

@@ -1,5 +1,6 @@
 #include "DatabaseCharaHandle.h"
 
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/SceneApi.h>
@@ -518,14 +519,12 @@ void setMemberAppearance(const DatabaseCharaHandle& handle, std::int32_t model, 
         dressPart(target, part, getMemberEquipmentName(member, slot), version, force);
         sapi::PostCommand(target, 18, "PostCommand18", part, 1);
         const bool standing = sapi::GetActorMotionId(target) == 1;
-        scene::SceneApiCall idle;
-        idle.object = target;
-        idle.number = 95;
-        idle.call = "PostCommand95";
-        idle.name = FixedName::fromText(standing ? "idle1" : "z_idle1");
-        idle.values[0] = standing ? 1 : 2;
-        sapi::PostCommand(idle);
-        sapi::PostCommand(target, 239, "PostCommand239", slot, idle.values[0]);
+        const std::int32_t mode = standing ? 1 : 2;
+        // The part's idle motion, looping, with the play parameter's defaults otherwise.
+        animation::MotionPlayParam idle;
+        idle.flags = 0x80;
+        sapi::PostCommand95(target, part, FixedName::fromText(standing ? "idle1" : "z_idle1"), idle);
+        sapi::PostCommand(target, 239, "PostCommand239", slot, mode);
     }
     const std::int32_t style = getCurrentStyleIndex();
     const FixedName decoration = getStyleName(style);

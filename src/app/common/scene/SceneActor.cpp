@@ -1,5 +1,6 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
@@ -198,10 +199,13 @@ std::int32_t SceneActor::findModelNode(const char* name) const {
     return main ? main->findElementByName(name) : -1;
 }
 
-bool SceneActor::getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const {
+bool SceneActor::getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) const {
     const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
-    if (!main || !out || index < 0) return false;
-    return main->getElementMatrixByIndex(index, *out);
+    auto* engine = main ? main->getEngineActor() : nullptr;
+    // Scripts and clips pass node indexes: one past the skeleton reads nothing.
+    if (!engine || !out || node < 0 || node >= engine->GetJointCount()) return false;
+    engine->GetJointWorldMatrix(*out, node);
+    return true;
 }
 
 void SceneActor::feedMoveProbes() {

@@ -52,6 +52,8 @@ bool SceneActorActionController::createPart(std::int32_t index) {
     activeParts_[activeCount_] = part;
     partsByIndex_[index] = part;
     part->setCallbackListener(this);
+    part->setOwnerValueA(ownerValueA);
+    part->setOwnerValueB(ownerValueB);
     if (index == 0) {
         part->setActorScale(actorScale);
         part->setModelScale(modelScale);
@@ -248,6 +250,15 @@ void SceneActorActionController::setOwnerTuningA(float second, float first, floa
     ownerTuningA[0] = first;
     ownerTuningA[1] = second;
     ownerTuningA[2] = third;
+}
+
+void SceneActorActionController::setPartsOwnerValues(std::int32_t a, std::int32_t b) {
+    ownerValueA = a;
+    ownerValueB = b;
+    for (std::int32_t i = 0; i < activeCount_; ++i) {
+        activeParts_[i]->setOwnerValueA(a);
+        activeParts_[i]->setOwnerValueB(b);
+    }
 }
 
 void SceneActorActionController::setPartsActorSpeed(float x) {

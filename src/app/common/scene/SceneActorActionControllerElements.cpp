@@ -1,6 +1,7 @@
 // The action controller's elements: combined element ids, element and actor matrices, the
 // model offset, attaching parts, the element-id overrides and the prop clips of a playing
 // action.
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/scene/SceneActorActionControllerLocal.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
@@ -278,9 +279,10 @@ std::int32_t SceneActorActionController::handleActionProperty(std::int32_t partI
         }
         case 54:
             if (partInRange(-1)) {
-                ActionRequest request;
-                request.flags = clip.value;
-                api::PostCommand95(owner ? owner->handle() : ownerHandle, clip.number, clip.name, request);
+                // The deferred play: command 95 carries the clip's flags as the play parameter's.
+                animation::MotionPlayParam param;
+                param.flags = clip.value;
+                api::PostCommand95(owner ? owner->handle() : ownerHandle, clip.number, clip.name, param);
             }
             return 0;
         case 59:

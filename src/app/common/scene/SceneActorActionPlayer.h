@@ -372,6 +372,7 @@ public:
 
     // From the debug heap ("Vireo.Debug"), once; false when it cannot be had.
     bool enableHistory();
+    bool hasHistory() const { return history_ != nullptr; }
     // Oldest first; the rest cleared; 0 without a history.
     std::int32_t readHistory(HistoryEntry (&out)[kHistoryEntries]) const;
 

@@ -228,6 +228,10 @@ public:
     void setOwnerTuningB3(float x) { ownerTuningB[2] = x; }
     float getOwnerTuningB3() const { return ownerTuningB[2]; }
     void setPartsActorSpeed(float x);
+    // The owner's two values (field index, battle handle) into every part's user data; parts
+    // made later take them when created.
+    void setPartsOwnerValues(std::int32_t a, std::int32_t b);
+    std::int32_t ownerValueA = -1, ownerValueB = -1;
 
     // The players' notifications: only the main part's reach the listener.
     void onActionStart(SceneActorActionPlayer* part) override;

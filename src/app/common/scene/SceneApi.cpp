@@ -3,6 +3,7 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
@@ -210,10 +211,16 @@ bool IsKnownId(std::uint32_t id) {
     return Scene::getInstance()->isKnownTaskId(id);
 }
 
-std::int32_t CreateCharaActor(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
-                              std::int32_t) {
+// The model resource id is the variant the set-up loads; the model load goes to the loader
+// queue. Without a scene no actor can be made.
+std::int32_t CreateCharaActor(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
+                              const FixedName& charaSpec, std::int32_t) {
     if (out != nullptr) *out = -1;
-    return -1;
+    if (!Scene::getInstance()) return -1;
+    const std::int32_t handle =
+        createActorBySpec(modelResourceId, static_cast<std::int32_t>(flags), charaSpec, nullptr, true);
+    if (out != nullptr) *out = handle;
+    return handle;
 }
 
 std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName&, std::uint32_t, const FixedName&,
@@ -227,23 +234,29 @@ void BindDatabaseChara(std::int32_t object, std::int32_t charaId) {
     // plain word store, without the actor's lock: the database calls here holding its own.
     if (SceneActor* actor = detail::actor(object)) actor->setCharaHandle(charaId);
 }
+// Stored at once (the database calls in holding its own lock); without a scene the journal
+// keeps the call.
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex) {
-    postDirect(object, "SetActorFieldIndex", fieldIndex);
+    if (!Scene::getInstance()) return postDirect(object, "SetActorFieldIndex", fieldIndex);
+    if (SceneActor* actor = detail::actor(object)) actor->setFieldIndex(fieldIndex);
 }
 void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle) {
-    postDirect(object, "SetActorBattleHandle", battleHandle);
+    if (!Scene::getInstance()) return postDirect(object, "SetActorBattleHandle", battleHandle);
+    if (SceneActor* actor = detail::actor(object)) actor->setBattleHandle(battleHandle);
 }
-void RefreshActorAction(std::int32_t object) {
-    postDirect(object, "RefreshActorAction");
-}
+// The first action part's value, display bits and hold switch are the actor layer's: with a
+// scene they answer absent (said once); only without one does the journal keep the call.
 void SetActionPartValue(std::int32_t object, std::int32_t value) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the first action part's value");
     postDirect(object, "SetActionPartValue", value);
 }
 void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the first action part's display bits");
     postDirect(object, "SetActionPartDisplayBits", static_cast<std::int32_t>(set),
                static_cast<std::int32_t>(clear));
 }
 void SetActionPartHold(std::int32_t object, bool on) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the first action part's hold switch");
     postDirect(object, "SetActionPartHold", on ? 1 : 0);
 }
 
@@ -280,17 +293,6 @@ void PostCommand(const SceneApiCall& command) {
 void PostCommand132(std::int32_t object, std::int32_t value) {
     PostCommand(object, 132, "PostCommand132", value);
 }
-void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request) {
-    SceneApiCall command;
-    command.object = object;
-    command.number = 95;
-    command.call = "PostCommand95";
-    command.name = name;
-    command.values[0] = partIndex;
-    command.values[1] = static_cast<std::int32_t>(request.flags);
-    post(command);
-}
-
 namespace detail {
 
 namespace {
@@ -303,6 +305,7 @@ std::uint32_t journal(std::int32_t id, std::int32_t object, const Slot& b, const
     command.values[0] = b.asInt();
     command.values[1] = c.asInt();
     command.values[2] = d.asInt();
+    command.name = b.asName();  // for the commands that carry a name in their second slot
     post(command);
     return 0;
 }

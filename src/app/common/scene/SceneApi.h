@@ -27,6 +27,7 @@ namespace vireo::scene {
 class SceneActor;
 class SceneKivaActor;
 struct ActorFsmEntry;
+struct MovementTarget;
 struct ActorFsmQuery;
 
 using Varn::Kiva::Engine::Math::Matrix44;
@@ -129,7 +130,8 @@ void CallActorLockedVoid(std::int32_t object, void (Base::*member)(Params...), A
 }
 
 // ---- The database's least view ----
-// Object creation: -1 while no scene objects exist.
+// Object creation (CreateActorBySpec with the model resource id as the variant); -1 without a
+// scene. The form without a load answers -1.
 std::int32_t CreateCharaActor(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
                               const FixedName& charaSpec, std::int32_t value);
 std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName& modelResourceId, std::uint32_t flags,
@@ -137,7 +139,6 @@ std::int32_t CreateCharaActorNoLoad(std::int32_t* out, const FixedName& modelRes
 void BindDatabaseChara(std::int32_t object, std::int32_t charaId);
 void SetActorFieldIndex(std::int32_t object, std::int32_t fieldIndex);
 void SetActorBattleHandle(std::int32_t object, std::int32_t battleHandle);
-void RefreshActorAction(std::int32_t object);
 void SetActionPartValue(std::int32_t object, std::int32_t value);
 // The first action part's display bits: set and clear masks.
 void SetActionPartDisplayBits(std::int32_t object, std::uint32_t set, std::uint32_t clear);
@@ -191,9 +192,6 @@ std::uint32_t StopObjectTurn(std::int32_t object);                              
 std::uint32_t TurnObjectToDirection(std::int32_t object, const Vector& direction, float speed);  // 83
 std::uint32_t TurnObjectMode7(std::int32_t object, float value);                     // 89
 void PostCommand132(std::int32_t object, std::int32_t value);                        // switch B
-// 95: the actor's action controller plays the action on the part (index -1 to 29) later;
-// the record keeps the part index and the request's flags.
-void PostCommand95(std::int32_t object, std::int32_t partIndex, const FixedName& name, const ActionRequest& request);
 
 // ---- Transforms, placement and controls ----
 // Warps are posted in the matrix form (checked): 59 with the reset flag, else 58; 61 for the
@@ -841,8 +839,8 @@ void PauseControl(std::int32_t control);
 
 
 // ---- Direct object and actor operations (no command; the calling thread) ----
-// Stale defaults in brackets. The rows over the main part's controller block and engine
-// actor answer as an actor without them until the actor layer attaches them.
+// Stale defaults in brackets. The rows over the main part's controller block answer as an
+// actor without it until the actor layer attaches it.
 std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
 std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
 std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
@@ -855,6 +853,9 @@ std::int32_t IsSceneFlag14Clear();
 std::int32_t IsActorReady(std::int32_t object);            // (0)
 std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
 std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
+// The actor's party-AI bits and mask (0): its own, as no party AI group gives any.
+std::int32_t GetActorPartyAiBits(std::int32_t object);
+std::int32_t GetActorPartyAiMask(std::int32_t object);
 std::int32_t GetActorMainPartKind(std::int32_t object);    // (1)
 std::int32_t IsActorKindSpecialA(std::int32_t object);
 std::int32_t IsActorKind33Or35Or36(std::int32_t object);
@@ -874,6 +875,24 @@ void SetActorCollisionGroup(std::int32_t object, std::int32_t value);
 std::int32_t SetActorAttributeBits(std::int32_t object, std::int32_t value);
 std::uint32_t PlayActorMotionMode3(std::int32_t object, std::int32_t value);  // PlayActorMotion (0x30000, value, 1)
 void SetActorMotionValueMode(std::int32_t object);                            // PostCommand145 (0xc0000, 0)
+// The main engine actor's model name into out (unchanged when stale).
+void GetActorModelName(std::int32_t object, FixedName* out);
+// 0 while a motion plays; else 1 for anyone but the player, and for the player 1 unless its
+// main part holds "z_wep_in" (0).
+std::int32_t CheckActorWeaponInReady(std::int32_t object);
+// Bit 20 of the main part's state word (0); the clear answers 1 for a live actor (0).
+std::int32_t IsActorMainPartBit20(std::int32_t object);
+std::int32_t ClearActorMainPartBit20(std::int32_t object);
+// The main part's action history from the debug heap: 1 when made now, 0 when it was there
+// (0 when stale, without a main part or without the debug heap).
+std::int32_t CreateActorDebugViewer(std::int32_t object);
+// Edge fades of the actor's parts over milliseconds (in seconds to the fade): every kind on
+// the parts of mask A in group B; group A off on every part; kind A on the parts of mask B
+// in group C.
+void SetActorFadeByTime(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t milliseconds);
+void SetActorFadeOffByTime(std::int32_t object, std::int32_t a, std::int32_t milliseconds);
+void SetActorFadeFull(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t milliseconds);
+void ClearActorMotionSlots(std::int32_t object);  // locked: the motion slot table (bank 1)
 std::int32_t CallActorNoop(std::int32_t object);  // locked; 0 always
 float GetActorPhysicsWeight(std::int32_t object);  // locked (1.0)
 std::int32_t GetActorMotionCountAlias(std::int32_t object);
@@ -938,6 +957,41 @@ void PostCommand263(std::int32_t object, std::int32_t value, const FixedName& a,
 constexpr std::int32_t kNpcModelCodes = 59;
 std::int32_t NpcModelCode(FixedName* name, std::int32_t index);
 
+// ---- Wind coordinator ----
+// The coordinator's own lock guards each call; without a coordinator nothing happens (entries
+// -1). Entries are the coordinator's emitter handles, never addresses: position and value are
+// the emitter's centre and radius, the byte its level; a second vector is its direction.
+void SetWindBaseVector(const Vector& vector, std::int32_t value);
+// A live actor's one wind source: the sources already bound to it go first, then a new one of
+// the a byte's level (the b byte: in world space) that blends in over strength seconds (none at
+// or below 0).
+void AddActorWindSource(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t b, float strength);
+void RemoveActorWindSources(std::int32_t object);
+// -1 to out when the coordinator's table is full.
+void AddWindEntry(std::int32_t* out, const Vector& position, float value, std::int32_t byte);
+void AddWindEntry2(std::int32_t* out, const Vector& position, const Vector& direction, float value,
+                   std::int32_t byte);
+// Bound to a live actor: -1 to out first, nothing more for a stale handle.
+void AddActorWindEntry(std::int32_t* out, std::int32_t object, const Vector& position, float value,
+                       std::int32_t byte);
+void AddActorWindEntry2(std::int32_t* out, std::int32_t object, const Vector& position, const Vector& direction,
+                        float value, std::int32_t byte);
+void RemoveWindEntry(std::int32_t entry);
+void SetWindEntryVectorA(std::int32_t entry, const float vector[3]);
+void SetWindEntryVectorB(std::int32_t entry, const float vector[3]);
+// The level clamped to 0..6, stored and returned (-1 for an entry not in the table).
+std::int32_t SetWindEntryLevel(std::int32_t entry, std::int32_t level);
+void SetWindEntryValue(std::int32_t entry, float value);
+// ---- Movement targets ----
+// A target of the high-level movement's storage (made on first use): the low bytes of a, b
+// and c packed, two words and the position; the entry to out, null when the storage is full.
+void AddHiMoveTarget(MovementTarget** out, const Vector& position, std::int32_t a, std::int32_t b, std::int32_t c,
+                     std::int32_t first, std::int32_t second);
+
+// Under the data sheet's instance lock: the position of the category-7 layout instance of the
+// name; zeros when absent or without a data sheet.
+void GetLayoutInstanceInfo(float out[4], const FixedName& name);
+
 // ---- Object events, constraints and scene-level commands ----
 std::uint32_t PostCommand18(std::int32_t object, std::int32_t value, std::int32_t flag);  // list 2
 std::uint32_t SetObjectPartStates(std::int32_t object, std::int32_t flag);  // 18 with 1..6; the last result
@@ -992,8 +1046,8 @@ std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_
 std::uint32_t SetActorSpeedFactor(std::int32_t object, float factor, std::int32_t blend);
 // The end-cancel switch of the actor's action controller; nothing without one.
 void SetActorActionEndCancel(std::int32_t object, std::int32_t value);
-// The actor's second and third floats (the ones 246 sets with selectors 2 and 3): the actor
-// does not keep them yet, so 0 with one log line (0 for a non-actor as well).
+// The actor's second and third floats (the ones 246 sets with selectors 2 and 3); 0.0 for a
+// stale handle or a non-actor.
 float GetActorFloatParam2(std::int32_t object);
 float GetActorFloatParam3(std::int32_t object);
 

@@ -1,9 +1,10 @@
 // The scene API's direct object and actor operations: one resolution and one call on the
 // calling thread, without a command. Rows marked locked hold the actor's own (re-entrant)
 // lock around the member call; the others take no lock. A stale handle gives each row's
-// fixed default. The actor's engine model, its main part's controller block and part 0's
-// controllers are not there yet: the rows over them answer as an actor without them.
+// fixed default. The main part's controller block and part 0's controllers are not there
+// yet: the rows over them answer as an actor without them.
 #include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneLocal.h>
@@ -96,6 +97,17 @@ std::int32_t GetActorAttributeField(std::int32_t object) {
     return (field ^ 0x20) - 0x20;
 }
 
+// The field's party AI group keeps no records here: every actor answers its own bits and mask.
+std::int32_t GetActorPartyAiBits(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a ? a->getPartyAiGroupBits0() : 0;
+}
+
+std::int32_t GetActorPartyAiMask(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a ? a->getPartyAiGroupBits1() : 0;
+}
+
 std::int32_t GetActorMainPartKind(std::int32_t object) {
     // The main part's controller block is the actor layer's: without it the kind is the
     // default, as for a stale handle.
@@ -157,11 +169,56 @@ std::int32_t GetActorNodeIndex(std::int32_t object, const char* node) {
 
 std::int32_t GetActorNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
     SceneActor* a = detail::actor(object);
-    if (!a || node == -1) return 0;
-    // Without the engine actor there are no nodes: every index lies outside them, and an index
-    // outside the model's nodes answers 0 without filling, as -1 does.
-    (void)out;
-    return 0;
+    return a && a->getNodeMatrix(node, out) ? 1 : 0;
+}
+
+void GetActorModelName(std::int32_t object, FixedName* out) {
+    if (SceneActor* a = detail::actor(object)) *out = a->modelName;
+}
+
+std::int32_t CheckActorWeaponInReady(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a || GetActorMotionId(object) != 0) return 0;
+    if (!a->isPlayer(false)) return 1;
+    static const FixedName kWeaponIn = FixedName::fromText("z_wep_in");
+    return a->hasMotion(kWeaponIn, false) ? 0 : 1;
+}
+
+namespace {
+constexpr std::int32_t kMainPartStateBit20 = 32 + 20;  // the controller counts state bits from 32
+}
+
+std::int32_t IsActorMainPartBit20(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a && a->actionController && a->actionController->testMainPartFlag(kMainPartStateBit20) ? 1 : 0;
+}
+
+std::int32_t ClearActorMainPartBit20(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return 0;
+    if (a->actionController) a->actionController->setMainPartFlag(kMainPartStateBit20, false);
+    return 1;
+}
+
+std::int32_t CreateActorDebugViewer(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    SceneActorActionPlayer* main = a && a->actionController ? a->actionController->mainPart : nullptr;
+    if (!main || main->hasHistory()) return 0;
+    return main->enableHistory() ? 1 : 0;
+}
+
+void SetActorFadeByTime(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t milliseconds) {
+    if (SceneActor* actor = detail::actor(object)) actor->fadeEdgeIn(static_cast<std::uint32_t>(a), b, milliseconds);
+}
+
+void SetActorFadeOffByTime(std::int32_t object, std::int32_t a, std::int32_t milliseconds) {
+    if (SceneActor* actor = detail::actor(object)) actor->fadeEdgeOut(a, milliseconds);
+}
+
+void SetActorFadeFull(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c,
+                      std::int32_t milliseconds) {
+    if (SceneActor* actor = detail::actor(object))
+        actor->fadeEdgeKindIn(static_cast<std::uint8_t>(a), static_cast<std::uint32_t>(b), c, milliseconds);
 }
 
 // ---- Actor setters without a lock ----
@@ -190,6 +247,13 @@ void SetActorMotionValueMode(std::int32_t object) {
 
 std::int32_t CallActorNoop(std::int32_t object) {
     return lockedCall(object, 0, [](SceneActor&) { return 0; });
+}
+
+void ClearActorMotionSlots(std::int32_t object) {
+    lockedCall(object, 0, [](SceneActor& a) {
+        if (a.motionComponent) a.motionComponent->clearBank1();
+        return 0;
+    });
 }
 
 // The main part's physics weight: an actor without the physics block weighs in fully.

@@ -56,22 +56,13 @@ void SetActorActionEndCancel(std::int32_t object, std::int32_t value) {
     actor->unlock();
 }
 
-namespace {
-std::atomic<bool> gFloatsSaid{false};
-float actorFloat(std::int32_t object) {
-    Scene* scene = Scene::getInstance();
-    if (!scene || !scene->findActor(object)) return 0.0f;
-    if (!gFloatsSaid.exchange(true))
-        debugPrintf("[Scene] the actor's second and third floats are not kept yet: 0\n");
-    return 0.0f;
-}
-}  // namespace
-
 float GetActorFloatParam2(std::int32_t object) {
-    return actorFloat(object);
+    const SceneActor* a = detail::actor(object);
+    return a ? a->secondFloat : 0.0f;
 }
 float GetActorFloatParam3(std::int32_t object) {
-    return actorFloat(object);
+    const SceneActor* a = detail::actor(object);
+    return a ? a->thirdFloat : 0.0f;
 }
 
 }  // namespace vireo::scene::api

@@ -2,9 +2,13 @@
 // under the object-table lock by the scene; props go directly onto list 0, layout motions and
 // the layout instance requests onto list 4.
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/scene/MovementTargetStorage.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneElement.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/WindCoordinator.h>
 #include <app/common/sound/GeneralSe.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -176,6 +180,103 @@ std::uint32_t CreateVfxActor(const FixedName& name, std::int32_t a, std::int32_t
 
 void PostCommand263(std::int32_t object, std::int32_t value, const FixedName& a, const FixedName& b) {
     postDirect(0, 263, object, i32(value), nameSlot(a), nameSlot(b));
+}
+
+// ---- Wind coordinator ----
+
+namespace {
+WindCoordinator* wind() {
+    WindCoordinator* w = WindCoordinator::getInstance();
+    if (!w) scene::detail::logAbsentOnce("the wind coordinator");
+    return w;
+}
+
+Vector vector3(const float v[3]) {
+    return Vector(v[0], v[1], v[2], 1.0f);
+}
+
+void addEntry(std::int32_t* out, std::int32_t owner, const Vector& position, const Vector* direction, float value,
+              std::int32_t byte) {
+    WindCoordinator* w = wind();
+    if (!w) return;
+    const std::int32_t level = static_cast<std::uint8_t>(byte);
+    *out = direction ? w->addDirectionalEmitter(owner, position, *direction, level, value)
+                     : w->addRadialEmitter(owner, position, level, value);
+}
+}  // namespace
+
+void SetWindBaseVector(const Vector& vector, std::int32_t value) {
+    if (WindCoordinator* w = wind()) w->setGlobal(vector, value);
+}
+
+void AddActorWindSource(std::int32_t object, const Vector& vector, std::int32_t a, std::int32_t b, float strength) {
+    WindCoordinator* w = wind();
+    if (!w || !detail::actor(object)) return;
+    w->setOverride(object, vector, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b) != 0, strength);
+}
+
+void RemoveActorWindSources(std::int32_t object) {
+    WindCoordinator* w = wind();
+    if (w && detail::actor(object)) w->removeOverrides(object);
+}
+
+void AddWindEntry(std::int32_t* out, const Vector& position, float value, std::int32_t byte) {
+    *out = -1;
+    addEntry(out, -1, position, nullptr, value, byte);
+}
+
+void AddWindEntry2(std::int32_t* out, const Vector& position, const Vector& direction, float value,
+                   std::int32_t byte) {
+    *out = -1;
+    addEntry(out, -1, position, &direction, value, byte);
+}
+
+void AddActorWindEntry(std::int32_t* out, std::int32_t object, const Vector& position, float value,
+                       std::int32_t byte) {
+    *out = -1;
+    if (detail::actor(object)) addEntry(out, object, position, nullptr, value, byte);
+}
+
+void AddActorWindEntry2(std::int32_t* out, std::int32_t object, const Vector& position, const Vector& direction,
+                        float value, std::int32_t byte) {
+    *out = -1;
+    if (detail::actor(object)) addEntry(out, object, position, &direction, value, byte);
+}
+
+void RemoveWindEntry(std::int32_t entry) {
+    if (WindCoordinator* w = wind()) w->removeEmitter(entry);
+}
+
+void SetWindEntryVectorA(std::int32_t entry, const float vector[3]) {
+    if (WindCoordinator* w = wind()) w->setEmitterCentre(entry, vector3(vector));
+}
+
+void SetWindEntryVectorB(std::int32_t entry, const float vector[3]) {
+    if (WindCoordinator* w = wind()) w->setEmitterDirection(entry, vector3(vector));
+}
+
+std::int32_t SetWindEntryLevel(std::int32_t entry, std::int32_t level) {
+    WindCoordinator* w = wind();
+    const std::int32_t clamped = level < 0 ? 0 : (level > 6 ? 6 : level);
+    return w && w->setEmitterLevel(entry, clamped) ? clamped : -1;
+}
+
+void SetWindEntryValue(std::int32_t entry, float value) {
+    if (WindCoordinator* w = wind()) w->setEmitterRadius(entry, value);
+}
+
+void AddHiMoveTarget(MovementTarget** out, const Vector& position, std::int32_t a, std::int32_t b, std::int32_t c,
+                     std::int32_t first, std::int32_t second) {
+    *out = MovementTargetStorage::ensureInstance()->addTarget(position, a, b, c, first, second);
+}
+
+void GetLayoutInstanceInfo(float out[4], const FixedName& name) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    sheet->getInstancePositionLocked(7, name.c_str(), out);
 }
 
 std::int32_t NpcModelCode(FixedName* name, std::int32_t index) {

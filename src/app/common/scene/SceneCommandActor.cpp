@@ -2,6 +2,8 @@
 // handle or an object that is no actor does nothing. Operations of the actor layer that has
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -423,7 +425,6 @@ namespace {
 // ---- Rows whose operation is the actor layer's and has not landed ----
 
 constexpr char kMainPartState[] = "the action controller's main part state operations";
-constexpr char kActorWords[] = "the actor's stored words and values";
 constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
@@ -441,16 +442,16 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
-    {121, kActionOps},     {122, kActionOps},     {131, kActorWords},
+    {121, kActionOps},     {122, kActionOps},
     {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {144, kMotionDriver},  {147, kMotionDriver},
     {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
     {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
     {215, kActionOps},
     {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
     {240, kPhysics},       {242, kEngineActor},
-    {246, kActorWords},    {247, kActionOps},     {248, kLift},          {250, kPartOps},
+    {247, kActionOps},     {248, kLift},          {250, kPartOps},
     {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
-    {270, kPartOps},       {271, kWeaponSets},    {272, kEngineActor},
+    {271, kWeaponSets},    {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
@@ -459,6 +460,34 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 270: part 0's model colour back to white; nothing without its engine actor.
+void resetMainPartColour(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionPlayer* part = a && a->actionController ? a->actionController->getPart(0) : nullptr;
+    auto* engine = part ? part->getEngineActor() : nullptr;
+    if (auto* model = engine ? engine->GetModelObject() : nullptr)
+        model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// 131: the actor's word.
+void actorWord(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->actorWord = r.arg(1);
+}
+
+// 246: slot 2 selects which of the actor's floats slot 1 sets; 1 makes the current value the
+// base value (slot 1 unused).
+void actorFloat(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const float value = r.slots[1].asFloat();
+    switch (r.arg(2)) {
+        case 1: a->currentFloat = a->baseFloat; break;
+        case 2: a->secondFloat = value; break;
+        case 3: a->thirdFloat = value; break;
+        default: a->baseFloat = value; break;
+    }
 }
 
 // 123: the actor takes the named spec and binds itself to it again; the same name without
@@ -610,6 +639,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[241] = releaseEngineActor;
     h[233] = markCarriers;
     h[123] = rebindSpec;
+    h[131] = actorWord;
+    h[246] = actorFloat;
+    h[270] = resetMainPartColour;
     h[137] = mainPartTarget;
     h[139] = mainPartLevel;
     h[212] = partsFade;

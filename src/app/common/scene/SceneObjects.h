@@ -176,10 +176,9 @@ public:
     using SceneObject::findNodeIndex;
     // The exact node of a name in the main part's engine actor; -1 without one.
     std::int32_t findModelNode(const char* name) const;
-    // The world matrix of a node of the main part's engine actor (an index past its nodes
-    // gives the model's matrix, as the engine does); false without one or for a negative
-    // index, out untouched.
-    bool getNodeMatrix(std::int32_t index, Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // That node's world matrix from the main part's engine actor; false, out untouched, for an
+    // index outside the model's joints (-1 among them) or without the engine actor.
+    bool getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) const;
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);
@@ -381,6 +380,10 @@ public:
     std::uint8_t byteValue = 0;
     std::int32_t bindValue = 0;
     void* bindPointer = nullptr;
+    // The word command 131 stores and the four floats of command 246 (selector 0 the base,
+    // 1 the current value taken from the base, 2 and 3 the second and third values).
+    std::int32_t actorWord = 0;
+    float baseFloat = 0.0f, currentFloat = 0.0f, secondFloat = 0.0f, thirdFloat = 0.0f;
     // The third and fourth 16-byte names, the alternative name (empty: the spec record's
     // name is used) and the name-and-values block.
     FixedName thirdName{};
@@ -600,6 +603,17 @@ public:
     // database's handle on it is built from the id above the scene.
     std::int32_t charaHandle = -1;
     void setCharaHandle(std::int32_t charaId) { charaHandle = charaId; }
+    // The database character's field index and battle handle (-1 none), handed on to the
+    // action controller, whose parts carry them in their user data as the owner's two values.
+    std::int32_t fieldIndex = -1, battleHandle = -1;
+    void setFieldIndex(std::int32_t index) {
+        fieldIndex = index;
+        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+    }
+    void setBattleHandle(std::int32_t handle) {
+        battleHandle = handle;
+        if (actionController) actionController->setPartsOwnerValues(fieldIndex, battleHandle);
+    }
     std::int32_t getCharaHandle() const { return charaHandle; }
     void setCommandId(std::int32_t v) { commandId = v; }
     std::int32_t setRoleCode(std::int32_t v) { return roleCode = v; }

@@ -560,7 +560,7 @@ TEST_F(FieldActionClipTest, HeightOffsetSetsBothFloatsEveryUpdateAndGivesTheEnte
     for (const vireo::scene::SceneCommand& c : Listed())
         if (c.id == 246) text += std::to_string(c.slots[1].asFloat()) + "/" + std::to_string(c.arg(2)) + " ";
     // An update in each of its three frames, then the exit gives back what the actor had at
-    // enter (it keeps none yet: 0).
+    // enter (a fresh actor's floats are 0).
     EXPECT_EQ(text, "1.500000/2 -2.000000/3 1.500000/2 -2.000000/3 1.500000/2 -2.000000/3 0.000000/2 0.000000/3 ");
 }
 

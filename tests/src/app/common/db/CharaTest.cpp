@@ -437,7 +437,7 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
         // The scene API's command families journal their records without a call name.
         {0, "SetActionPartValue", 0, 0}, {145, "", 0x90001, 0}, {171, "", 1, 1},
         {133, "", 3, 0},   {145, "", 0x80000, 0}, {132, "PostCommand132", 0, 0},
-        {217, "", 0, 0},   {0, "RefreshActorAction", 0, 0},
+        {217, "", 0, 0},   {273, "", 0, 0},
     };
     ASSERT_EQ(posted.size(), std::size(expected));
     for (std::size_t i = 0; i < posted.size(); ++i) {
@@ -455,12 +455,12 @@ TEST_F(CharaTest, OwnerChangesUndoTheOldOwnerAndApplyTheNew) {
     // Battle to cutscene, cutscene to nobody.
     EXPECT_EQ(setCharaOwner(h, 3), 2);
     EXPECT_EQ(numbers(scene::testing::takeCommands()),
-              (std::vector<std::int32_t>{145, 171, 171, 40, 133, 217, 0}));
+              (std::vector<std::int32_t>{145, 171, 171, 40, 133, 217, 273}));
     EXPECT_EQ(setCharaOwner(h, 0), 3);
     const auto last = scene::testing::takeCommands();
     ASSERT_EQ(last.size(), 2u);
     EXPECT_EQ(last[0].values[0], 0xB0001);
-    EXPECT_STREQ(last[1].call, "RefreshActorAction");
+    EXPECT_EQ(last[1].number, 273);  // the main part refreshed
     takeCharaSceneObject(h);
 }
 

@@ -395,14 +395,17 @@ TEST_F(ActionControllerTest, PropClipsWithPartsOutsideTheirRangeAreReportedAndSk
     EXPECT_EQ(c.getPart(3)->behaviourFlags() & (1u << 13), 0u);
     c.handleActionProperty(0, 14, clip, true);
     EXPECT_NE(c.getPart(3)->behaviourFlags() & (1u << 13), 0u);
+    const std::size_t before = scene_->listedCommands(0).size();
     c.handleActionProperty(0, 54, clip, true);
-    const std::vector<SceneApiCall> posted = takePosted();
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].number, 95);
-    EXPECT_EQ(posted[0].object, owner->handle());
-    EXPECT_EQ(posted[0].values[0], 3);
-    EXPECT_EQ(posted[0].values[1], 0x80);
-    EXPECT_EQ(posted[0].name, N("swing"));
+    EXPECT_TRUE(::vireo::scene::testing::takeCommands().empty());  // posted to the scene itself
+    const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+    ASSERT_EQ(listed.size(), before + 1);
+    const SceneCommand& deferred = listed.back();
+    EXPECT_EQ(deferred.id, 95);
+    EXPECT_EQ(deferred.arg(0), owner->handle());
+    EXPECT_EQ(deferred.slots[1].asName(), N("swing"));
+    EXPECT_EQ(deferred.slots[2].words[0], 0x80u);  // the play parameter's flags
+    EXPECT_EQ(deferred.slots[3].words[1], 3u);     // the part
     c.handleActionProperty(5, 60, clip, true);  // any part
     EXPECT_NE(c.mainPart->stateFlags() & (1u << 10), 0u);
     c.handleActionProperty(0, 59, clip, true);

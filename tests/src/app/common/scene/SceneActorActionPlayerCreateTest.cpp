@@ -753,8 +753,8 @@ TEST_F(PlayerCreateTest, BoundSoundOperationsNeedTheMainEngineActor) {
     owner_->actionController->mainPart->releaseActor();
 }
 
-// Nodes of the main engine actor by name and index; without it, or for a negative index,
-// nothing is answered and the matrix is left as it was.
+// Nodes of the main engine actor by name and index; without it, or for an index outside its
+// joints, nothing is answered and the matrix is left as it was.
 TEST_F(PlayerCreateTest, MainModelNodesByNameAndIndex) {
     using ::Varn::Kiva::Engine::Math::Matrix44;
     Matrix44 m;
@@ -775,8 +775,8 @@ TEST_F(PlayerCreateTest, MainModelNodesByNameAndIndex) {
     place.setIdentity();
     place[3] = Vector(1, 2, 3, 1);
     owner_->actionController->mainPart->setWorldMatrix(place, 0);
-    ASSERT_TRUE(owner_->getNodeMatrix(0, &m));
-    EXPECT_FLOAT_EQ(2.0f, m[3].y) << "no such node: the model's matrix";
+    EXPECT_FALSE(owner_->getNodeMatrix(0, &m)) << "no such joint";
+    EXPECT_EQ(7.0f, m[3].x) << "untouched";
     owner_->actionController->mainPart->releaseActor();
 }
 

@@ -31,11 +31,13 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/ThreadUtil.h>
 #include <plat/gpu/Testing.h>
 #include <writers/ChunkWriter.h>
 #include <writers/SkeletonWriter.h>
@@ -276,6 +278,35 @@ TEST_F(SkinnedCreateTest, TheMainPartOfASkinnedModelGetsItsProxyAndBodies) {
     EXPECT_EQ(nullptr, weapon->characterProxy());
     EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
     weapon->releaseActor();
+}
+
+TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->GetJointCount(), 3);
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    SceneActorActionPlayer* main = scene->findActor(handle)->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+
+    const std::int32_t head = api::GetActorNodeIndex(handle, "head");
+    EXPECT_EQ(head, 2);
+    Eng::Math::Matrix44 expected, out;
+    engine->GetJointWorldMatrix(expected, head);
+    out.row[3].x = 99.0f;
+    EXPECT_EQ(api::GetActorNodeMatrix(handle, head, &out), 1);
+    EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof out));
+    for (std::int32_t node : {-1, 3, 10000, -5}) {
+        Eng::Math::Matrix44 kept;
+        kept.row[3].x = 99.0f;
+        EXPECT_EQ(api::GetActorNodeMatrix(handle, node, &kept), 0) << node;
+        EXPECT_EQ(kept.row[3].x, 99.0f) << node;
+    }
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    delete scene;
 }
 
 // Walks the (row, any-thread) list of the scene's task table; the names of its nodes.

@@ -116,6 +116,18 @@ TEST_F(SceneApiActorDirectTest, AttributeBitsAndField) {
     EXPECT_EQ(a->actorCollisionGroup, 4);
 }
 
+TEST_F(SceneApiActorDirectTest, PartyAiBitsAndMaskAreTheActorsOwn) {
+    SceneActor* a = scene_->findActor(actor_);
+    a->partyAiGroupBits[0] = 0x14;
+    a->partyAiGroupBits[1] = 0x3;
+    EXPECT_EQ(api::GetActorPartyAiBits(actor_), 0x14);
+    EXPECT_EQ(api::GetActorPartyAiMask(actor_), 0x3);
+    for (std::int32_t h : {-1, object_}) {
+        EXPECT_EQ(api::GetActorPartyAiBits(h), 0) << h;
+        EXPECT_EQ(api::GetActorPartyAiMask(h), 0) << h;
+    }
+}
+
 TEST_F(SceneApiActorDirectTest, ForwardedMotionRequestsPostForLiveActorsOnly) {
     api::PlayActorMotionMode3(actor_, 9);
     api::SetActorMotionValueMode(actor_);

@@ -142,6 +142,37 @@ TEST_F(SceneTest, ActorMadeBySpecCarriesTheSpecAndLockedCallsReachIt) {
     api::CallActorLockedVoid(-1, &SceneActor::setDisableBit, 4, true);       // nothing
 }
 
+// With a scene the database's calls reach the actor at once and leave nothing in the journal
+// (which only keeps what was asked while no scene exists).
+TEST_F(SceneTest, TheDatabasesViewActsOnTheActorWithAScene) {
+    std::int32_t actor = 7;
+    EXPECT_EQ(api::CreateCharaActor(&actor, name("m010"), 0, name("c010"), 0), actor);
+    ASSERT_NE(actor, -1);
+    FixedName current{};
+    EXPECT_EQ(api::GetActorCharaSpecName(actor, &current), 1);
+    EXPECT_EQ(current, name("c010"));
+    printed();
+
+    SceneActor* a = scene_->findActor(actor);
+    api::SetActorFieldIndex(actor, 12);
+    api::SetActorBattleHandle(actor, 34);
+    EXPECT_EQ(a->fieldIndex, 12);
+    EXPECT_EQ(a->battleHandle, 34);
+    ASSERT_TRUE(a->actionController->createPart(3));  // a part made later takes them too
+    for (std::int32_t part : {0, 3}) {
+        const ActorUserData& data = a->actionController->getPart(part)->userData();
+        EXPECT_EQ(data.ownerValueA, 12) << part;
+        EXPECT_EQ(data.ownerValueB, 34) << part;
+    }
+    const std::int32_t camera = api::CreateCamera();
+    api::SetActorFieldIndex(camera, 5);  // not an actor: nothing
+    api::SetActorBattleHandle(-1, 5);
+    api::SetActionPartValue(actor, 0);
+    api::SetActionPartDisplayBits(actor, 32, 16);
+    api::SetActionPartHold(actor, true);
+    EXPECT_TRUE(::vireo::scene::testing::takeCommands().empty());
+}
+
 TEST_F(SceneTest, ActorsOfAReleasedResourceAreRemovedAtOnce) {
     const std::int32_t a = scene_->createObject(kSceneObjectActor);
     const std::int32_t b = scene_->createObject(kSceneObjectActor);

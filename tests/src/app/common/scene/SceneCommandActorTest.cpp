@@ -283,9 +283,9 @@ TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     const std::int32_t stale = scene_->createObject(kSceneObjectActor);
     scene_->destroyObjectFinal(stale);
-    for (std::int32_t id : {43, 44, 96, 120, 121, 122, 123, 131, 133, 134, 136, 137, 138, 139, 144, 147, 150, 164,
+    for (std::int32_t id : {43, 44, 96, 120, 121, 122, 123, 133, 134, 136, 137, 138, 139, 144, 147, 150, 164,
                             168, 191, 192, 200, 201, 202, 203, 205, 206, 212, 215, 216, 217, 233, 234, 237, 240,
-                            241, 242, 246, 247, 248, 250, 263, 266, 267, 269, 270, 271, 272, 273, 274}) {
+                            241, 242, 247, 248, 250, 263, 266, 267, 269, 270, 271, 272, 273, 274}) {
         for (std::int32_t target : {camera, stale, actor_}) {
             const std::vector<std::uint32_t> before = words();
             const std::uint32_t task = run(id, SceneValue16::ofInt(target), SceneValue16::ofInt(1),
@@ -295,6 +295,34 @@ TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds
             EXPECT_FALSE(task != 0 && scene_->isKnownTaskId(task)) << id;
         }
     }
+}
+
+TEST_F(SceneCommandActorTest, ActorWordAndFloatsFromTheApiPostsOnceRun) {
+    SceneActor& a = actor();
+    api::PostCommand131(actor_, 0x1234);
+    api::SetActorBaseFloat(actor_, 2.5f);
+    api::SetActorSecondFloat(actor_, 0.75f);
+    api::SetActorThirdFloat(actor_, -4.0f);
+    EXPECT_EQ(api::GetActorFloatParam2(actor_), 0.0f);  // posted, not yet run
+    scene_->runMainCommandLists();
+    EXPECT_EQ(a.actorWord, 0x1234);
+    EXPECT_EQ(a.baseFloat, 2.5f);
+    EXPECT_EQ(a.currentFloat, 0.0f);
+    EXPECT_EQ(api::GetActorFloatParam2(actor_), 0.75f);
+    EXPECT_EQ(api::GetActorFloatParam3(actor_), -4.0f);
+    api::ResetActorCurrentFloat(actor_);  // selector 1: current = base
+    scene_->runMainCommandLists();
+    EXPECT_EQ(a.currentFloat, 2.5f);
+    EXPECT_EQ(a.baseFloat, 2.5f);
+    run(246, SceneValue16::ofInt(actor_), SceneValue16::ofFloat(9.0f), SceneValue16::ofInt(7));  // any other: base
+    EXPECT_EQ(a.baseFloat, 9.0f);
+    EXPECT_EQ(a.secondFloat, 0.75f);
+
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    EXPECT_EQ(api::GetActorFloatParam2(camera), 0.0f);
+    EXPECT_EQ(api::GetActorFloatParam3(-1), 0.0f);
+    run(131, SceneValue16::ofInt(camera), SceneValue16::ofInt(5));  // nothing, no crash
+    EXPECT_EQ(a.actorWord, 0x1234);
 }
 
 TEST_F(SceneCommandActorTest, DrawMaskBitOutsideItsWordIsRefusedWithAReport) {

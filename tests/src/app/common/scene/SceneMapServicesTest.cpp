@@ -1,5 +1,7 @@
 // The data sheet's home and instance positions, cube-map box parameters and the weather
 // (scene-attribute) switch on a manual frame loop, over doubles of the services above.
+#include <app/common/scene/SceneApi.h>
+
 #include <cmath>
 
 #include "SceneMapServicesFixture.h"
@@ -431,6 +433,32 @@ TEST_F(WeatherTest, AnExitWithNothingRequestedStaysIdleAndRequestsWaitForTheExit
     sheet_->weatherStep = SceneDataSheet::kWeatherChrTexResAdd;
     sheet_->stepWeather();
     EXPECT_FALSE(sheet_->isWeatherChanging());
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(MapServicesTest, SceneApiReadsTheCategorySevenInstanceUnderTheInstanceLock) {
+    float info[4] = {9, 9, 9, 9};
+    api::GetLayoutInstanceInfo(info, FixedName::fromText("gate"));  // no current data sheet
+    for (float f : info) EXPECT_EQ(f, 0.0f);
+    VireoLayoutInstanceObject* gate = add("gate", 6);
+    gate->worldMatrix = placedAt(1, 2, 3);
+    ASSERT_TRUE(sheet_->addMapInstance(7, 0, gate));
+    VireoLayoutInstanceObject* lamp = add("lamp", 2);
+    lamp->worldMatrix = placedAt(4, 5, 6);
+    ASSERT_TRUE(sheet_->addMapInstance(2, 0, lamp));
+    setCurrentDataSheet(sheet_.get());
+    api::GetLayoutInstanceInfo(info, FixedName::fromText("gate"));
+    EXPECT_EQ(info[0], 1.0f);
+    EXPECT_EQ(info[2], 3.0f);
+    info[3] = 9.0f;
+    api::GetLayoutInstanceInfo(info, FixedName::fromText("lamp"));  // another category
+    for (float f : info) EXPECT_EQ(f, 0.0f);
+    setCurrentDataSheet(nullptr);
 }
 
 }  // namespace
