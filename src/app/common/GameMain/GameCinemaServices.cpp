@@ -3,6 +3,12 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/sound/SoundModule.h>
+#include <app/common/sound/cut/CutResourceManager.h>
+
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
@@ -132,5 +138,50 @@ void GameCinemaServices::setMovieRequestHold(std::int32_t) {
 }
 
 void GameCinemaServices::setLoaderRunWord(std::int32_t) { absent_.say("the asynchronous loader manager's run word"); }
+
+DelegateQueue* GameCinemaServices::mainQueue() { return game_->GetMainQueue(); }
+
+bool GameCinemaServices::cutsceneDataReady(const FixedName& name) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    return cut != nullptr && cut->hasSchedule(name);
+}
+
+::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* GameCinemaServices::cutsceneData(const FixedName& name) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    loader::ResourceNode* node = cut != nullptr ? cut->findScheduleNode(name) : nullptr;
+    // The loader builds "sch" records through the schedule's node factory.
+    return static_cast<::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode*>(node);
+}
+
+std::int32_t GameCinemaServices::worldHour() {
+    return static_cast<std::int32_t>(Gf::WorldTime::getHour(field::FieldWorldTimerManager::instance().currentTime()));
+}
+
+void GameCinemaServices::setWorldClockOverride(std::int32_t hour) {
+    field::FieldWorldTimerManager::instance().setOverride(
+        true, Gf::WorldTime::fromDayHourMinuteSecond(0, static_cast<std::uint32_t>(hour), 0, 0));
+}
+
+void GameCinemaServices::clearWorldClockOverride() {
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.setOverride(false, clock.currentTime());
+}
+
+void GameCinemaServices::cutSoundSetup(const FixedName& name) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->setup(name);
+}
+
+void GameCinemaServices::cutSoundEventEnd(const FixedName& name) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->onEventEnd(name);
+}
+
+std::int32_t GameCinemaServices::takeFieldHandle() {
+    absent_.say("the field handle held by a cutscene");
+    return 0;
+}
+
+void GameCinemaServices::cutsceneEnded() { absent_.say("the field population's cutscene-ended notice"); }
+
+void GameCinemaServices::markSceneSheetCutscene() { absent_.say("the scene data sheet's cutscene bit"); }
 
 }  // namespace vireo

@@ -43,6 +43,20 @@ public:
     bool setBackgroundObjectVisible(const FixedName& name, bool visible) override;
     bool setLayoutInstanceVisible(const FixedName& name, bool visible) override;
     bool hasCharaSpec(const FixedName& spec) override;
+    // The cutscene contexts: the main queue, the cutscene data loader's schedules, the field's
+    // world clock and the game sound's cut resources. The field handle, the population's
+    // cutscene notice and the scene sheet's cutscene bit are not built yet.
+    DelegateQueue* mainQueue() override;
+    bool cutsceneDataReady(const FixedName& name) override;
+    ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& name) override;
+    std::int32_t worldHour() override;
+    void setWorldClockOverride(std::int32_t hour) override;
+    void clearWorldClockOverride() override;
+    void cutSoundSetup(const FixedName& name) override;
+    void cutSoundEventEnd(const FixedName& name) override;
+    std::int32_t takeFieldHandle() override;
+    void cutsceneEnded() override;
+    void markSceneSheetCutscene() override;
 
 private:
     AppGame* game_;

@@ -5,8 +5,13 @@
 #include <app/common/cinema/CinemaServices.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Cut/Scheduler/ISchedulerListener.h>
 
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class CutSceneResourceNode;
+}
 
 namespace vireo::cinema {
 
@@ -167,6 +172,100 @@ private:
     bool startTimeSet_ = false;
     Fade fade_{};
     std::uint32_t scriptFlags_ = 0;
+};
+
+// The cutscene object's listener of a cutscene context: the end of the schedule marks the
+// context's scheduler-finished flag; a schedule object's value goes to the cinema listener.
+class CinemaContextListener final : public ::Varn::Kiva::Engine::Cut::Scheduler::ISchedulerListener {
+public:
+    explicit CinemaContextListener(CinemaContext* context) : context_(context) {}
+    void OnStart(CutSceneObject*, std::uint64_t) override {}
+    void OnEnd(CutSceneObject* object, std::uint64_t frame) override;
+    void OnBlockChange(CutSceneObject*, std::uint64_t, std::int32_t, std::int32_t) override {}
+    void OnUpdate(CutSceneObject*, std::uint64_t) override {}
+    std::int32_t OnSelectNextBlock(CutSceneObject* object, std::int32_t proposed) override;
+    bool OnQueryPause(CutSceneObject*) override { return false; }
+    void OnStop(CutSceneObject*, std::uint64_t) override {}
+    void OnMessage(void*, const void*) override {}
+    void OnDestroy(CutSceneObject*) override {}
+    void OnRelease(CutSceneObject*) override {}
+
+private:
+    CinemaContext* context_;
+};
+
+// Kind 1: a schedule of the cutscene data loader played by the engine's cutscene player.
+// Every operation on the cutscene object runs on the main thread through the services' main
+// queue: posted for play, quit, skip, pause, the check and the block skip; END waits with call.
+class CinemaContextCutScene : public CinemaContext {
+public:
+    using CutSceneObject = ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject;
+    using CutSceneResourceNode = ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode;
+
+    enum Operation : std::int32_t {
+        kOpPlay = 0,
+        kOpQuit = 1,
+        kOpSkip = 2,
+        kOpEnd = 3,
+        kOpQuery = 4,
+        kOpPauseOn = 5,
+        kOpPauseOff = 6,
+        kOpCheck = 7,
+        kOpSkipBlock = 8,
+    };
+    static constexpr std::int32_t kEndedStatus = 4;
+    static constexpr std::int64_t kSettleTicks = 300000;
+
+    using CinemaContext::CinemaContext;
+    ~CinemaContextCutScene() override;
+
+    std::int32_t getKind() const override { return 1; }
+    const char* getKindName() const override { return "cutscene"; }
+    std::int32_t load() override;
+    bool isSettled() override;
+    void prepare() override {}
+    void end() override;
+    bool play() override;
+    void quit() override;
+    void setPause(bool on) override;
+    void skip() override;
+    void skipBlock() override;
+
+    CutSceneObject* scene() const { return scene_; }
+    bool posted() const { return posted_; }
+    std::int32_t fieldHandle() const { return fieldHandle_; }
+    // Runs one operation on the main thread; the posted word is the context's pointer.
+    static std::uintptr_t runOperation(std::uintptr_t context, std::uintptr_t operation, std::uintptr_t);
+
+protected:
+    void post(Operation operation);
+    void callAndWait(Operation operation);
+    std::uintptr_t operate(Operation operation);
+    // Fetches the named schedule; true (and PLAY posted) once it is there.
+    bool fetchAndPost();
+
+    CutSceneObject* scene_ = nullptr;
+    CutSceneResourceNode* cutSceneData_ = nullptr;
+    CinemaContextListener* schedulerListener_ = nullptr;
+    bool posted_ = false;
+    bool finished_ = false;
+    std::int32_t loadState_ = 0;
+    std::uint32_t loadStart_ = 0;
+    std::int32_t playState_ = 0;
+    std::int32_t fieldHandle_ = 0;
+};
+
+// Kind 2: a cutscene prepared ahead through the controller's chained slot; its own short
+// step machine ends through the controller's endChained.
+class ChainedCinemaContextCutScene final : public CinemaContextCutScene {
+public:
+    using CinemaContextCutScene::CinemaContextCutScene;
+    ~ChainedCinemaContextCutScene() override;
+
+    std::int32_t getKind() const override { return 2; }
+    std::int32_t load() override;
+    bool update() override;
+    bool play() override;
 };
 
 }  // namespace vireo::cinema

@@ -113,7 +113,8 @@ public:
     void setStandbyOverride(const FixedName& name) { standbyOverride_ = name; }
 
     // One chained cutscene prepared ahead and started later (state 0 idle, 1 prepared, 3
-    // loaded, 4-7 running).
+    // loaded, 4-7 running). A prepared one is loaded once its data is ready; the slot is idle
+    // again when the running one's context is deleted.
     void prepareChainedCinema(const FixedName& name);
     bool isChainedIdleOrLoaded() const { return chainedState_ == 0 || chainedState_ >= 3; }
     bool requestChainedStop();
@@ -121,6 +122,9 @@ public:
     void startChainedCinema();
     void setChainedStopRequest() { chainedStopRequest_ = 1; }
     bool isChainedRunning() const { return chainedState_ >= 4 && chainedState_ <= 7; }
+    // A chained cutscene context going away: the running chained cinema of its name returns
+    // the slot to idle.
+    void onChainedContextGone(const CinemaContext* context);
     std::int32_t chainedState() const { return chainedState_; }
     // A context's camera became the scene's camera (on) or left it: its listener hears the
     // new count of its active cameras when it changed.

@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+namespace vireo {
+class DelegateQueue;
+}
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class CutSceneResourceNode;
+}
+
 namespace vireo::cinema {
 
 // A row of "r_succession": three little-endian words of bit fields, low bit first.
@@ -124,6 +131,31 @@ public:
     virtual bool setLayoutInstanceVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
     // Whether the character spec table has a row of that name (the bind clips' check).
     virtual bool hasCharaSpec(const FixedName& /*spec*/) { return false; }
+
+    // The main thread's queue, which runs every operation on a cutscene object; null runs
+    // them at once on the caller.
+    virtual DelegateQueue* mainQueue() { return nullptr; }
+    // The cutscene data loader: the named schedule is ready; its schedule node (taken under
+    // the loader's lock; null while not loaded).
+    virtual bool cutsceneDataReady(const FixedName& /*name*/) { return false; }
+    virtual ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& /*name*/) {
+        return nullptr;
+    }
+    // The field's world clock: the hour of its current time (-1: no clock), the override a
+    // schedule asks for (its hour) and the end of that override.
+    virtual std::int32_t worldHour() { return -1; }
+    virtual void setWorldClockOverride(std::int32_t /*hour*/) {}
+    virtual void clearWorldClockOverride() {}
+    // The game sound's cut resources of a cutscene played from its start.
+    virtual void cutSoundSetup(const FixedName& /*name*/) {}
+    virtual void cutSoundEventEnd(const FixedName& /*name*/) {}
+    // The field handle held while a cutscene object exists (0: none) and its release.
+    virtual std::int32_t takeFieldHandle() { return 0; }
+    virtual void releaseFieldHandle(std::int32_t /*handle*/) {}
+    // The field population hears that a cutscene ended.
+    virtual void cutsceneEnded() {}
+    // Bit 7 of the scene data sheet's state flag word: a story cutscene was created.
+    virtual void markSceneSheetCutscene() {}
 };
 
 }  // namespace vireo::cinema
