@@ -71,6 +71,18 @@ public:
     static constexpr std::uint32_t kFlagPlayPhase = 0x200;
     static constexpr std::uint32_t kFlagAutoStarted = 0x400;
 
+    static constexpr std::int32_t kMaxCharacters = 128;
+    static constexpr std::uint32_t kRequestPartyNames = 0x10;
+
+    // A character the cinema borrows from the actor pool: its actor name, its spec, the
+    // request flags and a value.
+    struct CharacterRequest {
+        FixedName name{};
+        FixedName spec{};
+        std::uint32_t flags = 0;
+        std::int32_t value = 0;
+    };
+
     explicit CinemaContext(CinemaController* controller);
     CinemaContext(const CinemaContext&) = delete;
     CinemaContext& operator=(const CinemaContext&) = delete;
@@ -92,6 +104,17 @@ public:
     virtual void afterSkip() {}
     virtual void skip() { flags |= kFlagSkipRequested; }
     virtual void skipBlock() {}
+    // The pool id of the new character in a free slot of this cinema, or -1 (no free slot,
+    // reported; the pool refused it).
+    std::int32_t addCharacter(const CharacterRequest& request);
+    // Every slot holding the id is cleared; the id is released in the pool once.
+    void releaseCharacter(std::int32_t id);
+    void releaseCharacterByName(const FixedName& name);
+    void releaseAllCharacters();
+    std::int32_t characterCount() const { return characterCount_; }
+    // With a listener that wants party names: a role name of a party member becomes that
+    // member's character name (an 'E' name through the loader's name table 1 and back).
+    FixedName mapPartyName(const FixedName& name) const;
     void clearSkip() { flags &= ~kFlagSkipRequested; }
     bool isSkipRequested() const { return (flags & kFlagSkipRequested) != 0; }
     bool isInPlayPhase() const { return (flags & kFlagPlayPhase) != 0; }
@@ -129,6 +152,11 @@ public:
 protected:
     CinemaServices& services() const;
     CinemaController* controller_;
+
+private:
+    std::int32_t characters_[kMaxCharacters] = {};
+    std::uint32_t characterUsed_[kMaxCharacters / 32] = {};
+    std::int32_t characterCount_ = 0;
 };
 
 // Kind 0: a static script method of the control class named like the cinema drives the scene.

@@ -154,6 +154,15 @@ public:
     virtual void releaseFieldHandle(std::int32_t /*handle*/) {}
     // The field population hears that a cutscene ended.
     virtual void cutsceneEnded() {}
+    // The cutscene data loader's name table 1, forward or back (false: no entry).
+    virtual bool translateName(const FixedName& /*name*/, bool /*back*/, FixedName* /*out*/) { return false; }
+    // The party's members and, for index 0 or 1, each one's role name and character name
+    // (false: no such member).
+    virtual std::int32_t partyMemberCount() { return 0; }
+    virtual bool partyMemberNames(std::int32_t /*member*/, std::int32_t /*index*/, FixedName* /*role*/,
+                                  FixedName* /*character*/) {
+        return false;
+    }
     // Bit 7 of the scene data sheet's state flag word: a story cutscene was created.
     virtual void markSceneSheetCutscene() {}
 };
