@@ -4,6 +4,8 @@
 
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/camera/CameraMath.h>
+#include <app/common/field/camera/CameraProbes.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/sound/SoundModule.h>
 #include <app/common/sound/cut/CutResourceManager.h>
@@ -17,6 +19,8 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
+
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -183,5 +187,41 @@ std::int32_t GameCinemaServices::takeFieldHandle() {
 void GameCinemaServices::cutsceneEnded() { absent_.say("the field population's cutscene-ended notice"); }
 
 void GameCinemaServices::markSceneSheetCutscene() { absent_.say("the scene data sheet's cutscene bit"); }
+
+bool GameCinemaServices::cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3],
+                                           float normal[3], std::int32_t mode) {
+    using Varn::Kiva::Engine::Math::Vector;
+    Vector point;
+    Vector facing;
+    if (!field::camera::castSpherePoint(Vector(from[0], from[1], from[2], 1.0f), Vector(to[0], to[1], to[2], 1.0f),
+                                        radius, &point, &facing, mode != 0, false))
+        return false;
+    hit[0] = point.x;
+    hit[1] = point.y;
+    hit[2] = point.z;
+    normal[0] = facing.x;
+    normal[1] = facing.y;
+    normal[2] = facing.z;
+    return true;
+}
+
+static_assert(sizeof(Varn::Kiva::Engine::Math::Matrix44) == 16 * sizeof(float), "a camera frame is 16 floats");
+
+bool GameCinemaServices::cameraBlendFrame(const float stored[16], const float target[16], float rate, float out[16]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 from;
+    Matrix44 to;
+    Matrix44 blended;
+    std::memcpy(static_cast<void*>(&from), stored, sizeof(float) * 16);
+    std::memcpy(static_cast<void*>(&to), target, sizeof(float) * 16);
+    field::camera::blendCameraMatrix(&blended, from, to, rate, false, 1.0f);
+    std::memcpy(out, static_cast<const void*>(&blended), sizeof(float) * 16);
+    return true;
+}
+
+std::uint32_t GameCinemaServices::lastStepMs() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s ? static_cast<std::uint32_t>(s->frameMs()) : 0;
+}
 
 }  // namespace vireo

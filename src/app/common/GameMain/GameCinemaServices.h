@@ -57,6 +57,12 @@ public:
     std::int32_t takeFieldHandle() override;
     void cutsceneEnded() override;
     void markSceneSheetCutscene() override;
+    // The cinema cameras' collision: the field camera's sphere sweeps (mode 1 the refined
+    // one) and its matrix blend; the scene's last frame time.
+    bool cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3], float normal[3],
+                           std::int32_t mode) override;
+    bool cameraBlendFrame(const float stored[16], const float target[16], float rate, float out[16]) override;
+    std::uint32_t lastStepMs() override;
 
 private:
     AppGame* game_;

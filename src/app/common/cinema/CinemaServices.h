@@ -103,6 +103,18 @@ public:
     virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
     virtual void deleteSceneObject(std::int32_t /*handle*/) {}
     virtual void postCameraOverride(bool /*on*/) {}
+    // The field camera's sphere sweep against the collision geometry (mode 0 or 1): true
+    // with the hit point and normal on a hit. Its blend of a stored camera frame toward a new
+    // one by rate (false: no blend, the new frame holds). The scene's last time step.
+    virtual bool cameraSweepSphere(const float /*from*/[3], const float /*to*/[3], float /*radius*/,
+                                   float /*hit*/[3], float /*normal*/[3], std::int32_t /*mode*/) {
+        return false;
+    }
+    virtual bool cameraBlendFrame(const float /*stored*/[16], const float /*target*/[16], float /*rate*/,
+                                  float /*out*/[16]) {
+        return false;
+    }
+    virtual std::uint32_t lastStepMs() { return 0; }
 
     // Fades of the GUI (type 0-4 of a script cinema's fade record).
     virtual bool fadeActive(std::int32_t /*target*/) { return false; }
