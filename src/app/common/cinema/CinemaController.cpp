@@ -181,7 +181,7 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
         context = new ChainedCinemaContextCutScene(this);
     }
     if ((flags_ & kAutoStartGuard) != 0) {
-        flags_ |= kAutoStartViolation;
+        setFlag(kAutoStartViolation, true);
         context->flags |= CinemaContext::kFlagAutoStarted;
         reportDebugError(nullptr, kSource, 1122, kRoleEvent,
                          "AutoCinema以外でCinemaが自動起動がされています。危険です！！<%s>", cinemaName.c_str());
@@ -620,19 +620,19 @@ void CinemaController::updateActiveCameraCount(CinemaContext* context, bool on) 
 void CinemaController::enterMovieMode(const FixedName& movieName) {
     std::uint32_t word = 0;
     if (services_->movieRecordWord(movieName, &word) && (word & (1u << 25)) != 0) {
-        flags_ |= kMovieModeByRecord;
+        setFlag(kMovieModeByRecord, true);
     }
     if ((flags_ & kMovieMode) == 0) {
-        flags_ |= kMovieMode;
+        setFlag(kMovieMode, true);
         services_->setMovieRequestHold(1);
         services_->setLoaderRunWord(0);
     }
 }
 
 void CinemaController::leaveMovieMode() {
-    flags_ &= ~kMovieModeByRecord;
+    setFlag(kMovieModeByRecord, false);
     if ((flags_ & kMovieMode) != 0) {
-        flags_ &= ~kMovieMode;
+        setFlag(kMovieMode, false);
         services_->setMovieRequestHold(0);
         services_->setLoaderRunWord(1);
     }
