@@ -35,6 +35,19 @@ std::int32_t CinemaContextListener::OnSelectNextBlock(CutSceneObject* /*object*/
 // --- cutscene kind ---
 
 CinemaContextCutScene::~CinemaContextCutScene() {
+    // Operations a script thread posted for this context and the main thread has not run
+    // yet would reach freed memory: they go with it.
+    if (DelegateQueue* queue = services().mainQueue()) {
+        for (std::uintptr_t op = kOpPlay; op <= kOpSkipBlock; ++op) {
+            for (;;) {
+                const std::uint16_t before = queue->getPendingCount();
+                queue->cancel(&runOperation, reinterpret_cast<std::uintptr_t>(this), op, 0);
+                if (queue->getPendingCount() == before) {
+                    break;
+                }
+            }
+        }
+    }
     // A context deleted while its cutscene still runs (the controller going away) ends it.
     if (scene_ != nullptr) {
         callAndWait(kOpEnd);
@@ -135,6 +148,9 @@ std::uintptr_t CinemaContextCutScene::operate(Operation operation) {
         scene_ = nullptr;
         delete schedulerListener_;
         schedulerListener_ = nullptr;
+        // The schedule is over with its object: a cinema quit while it played goes on to its
+        // exit instead of waiting for an end its listener can no longer hear.
+        flags |= kFlagSchedulerFinished;
         setIdle(true);
         services().releaseFieldHandle(fieldHandle_);
         fieldHandle_ = 0;

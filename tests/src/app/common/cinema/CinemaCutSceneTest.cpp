@@ -283,6 +283,20 @@ TEST_F(CutSceneCinema, SkipEndsThePlayAndPauseReachesTheObject) {
     EXPECT_TRUE(Has("finished"));
 }
 
+TEST_F(CutSceneCinema, QuitWhilePlayingEndsTheCutsceneAndTheCinemaGoesToItsExit) {
+    AddData("cut", 1000);
+    ASSERT_NE(Create("cut"), 0u);
+    for (int i = 0; i < 5 && Context("cut")->scene() == nullptr; ++i) Frame();
+    ASSERT_NE(Context("cut")->scene(), nullptr);
+    EXPECT_TRUE(controller_->quitCinema(N("cut")));
+    EXPECT_EQ(Context("cut")->scene(), nullptr);  // END ran: the object is given back
+    EXPECT_TRUE(Context("cut")->isIdle());
+    for (int i = 0; i < 20 && controller_->hasRunning(); ++i) Frame();
+    EXPECT_FALSE(controller_->hasRunning());
+    EXPECT_TRUE(Has("finished"));
+    EXPECT_EQ(controller_->eventDepth(), 0);
+}
+
 TEST_F(CutSceneCinema, ProcessSkipsSkipsAPlayingSkippableCutscene) {
     struct Ready : Services {
         bool fieldReady() override { return true; }
@@ -374,7 +388,18 @@ TEST_F(CutSceneCinema, PostsFromAScriptThreadRunOnTheMainThread) {
     context->setPause(false);
     player_->Update(&delta);
     EXPECT_EQ(context->scene()->GetStatus(), 2);
+    // A post still queued when the cinema goes is dropped with it.
+    std::thread late([&] {
+        const std::uint64_t self = vireo::ThreadUtil::getCurrentThreadId();
+        vireo::ThreadUtil::registerThread(self);
+        context->setPause(true);
+        vireo::ThreadUtil::unregisterThread(self);
+    });
+    late.join();
+    EXPECT_EQ(queue.getPendingCount(), 1);
     controller_.reset();  // ends the running cutscene through the queue
+    EXPECT_EQ(queue.getPendingCount(), 0);
+    queue.run();
     player_->FlushReleasedObjects();
     EXPECT_EQ(player_->GetObjectCount(), 0u);
     services_.queue = nullptr;
