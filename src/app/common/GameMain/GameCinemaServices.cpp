@@ -3,6 +3,8 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
@@ -15,6 +17,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
@@ -180,13 +183,22 @@ void GameCinemaServices::cutSoundEventEnd(const FixedName& name) {
 }
 
 std::int32_t GameCinemaServices::takeFieldHandle() {
-    absent_.say("the field handle held by a cutscene");
-    return 0;
+    field::FieldInterface* f = field::FieldInterface::getInstance();
+    return f ? f->takeFieldHandle() : 0;
 }
 
-void GameCinemaServices::cutsceneEnded() { absent_.say("the field population's cutscene-ended notice"); }
+void GameCinemaServices::releaseFieldHandle(std::int32_t handle) {
+    if (field::FieldInterface* f = field::FieldInterface::getInstance()) f->releaseFieldHandle(handle);
+}
 
-void GameCinemaServices::markSceneSheetCutscene() { absent_.say("the scene data sheet's cutscene bit"); }
+void GameCinemaServices::cutsceneEnded() {
+    if (field::FieldObjectManager* m = field::FieldObjectManager::getInstance()) m->onCutsceneEnded(1);
+}
+
+void GameCinemaServices::markSceneSheetCutscene() {
+    constexpr std::uint32_t kSheetFlagCutscene = 1u << 7;
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->sheetFlags |= kSheetFlagCutscene;
+}
 
 bool GameCinemaServices::cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3],
                                            float normal[3], std::int32_t mode) {

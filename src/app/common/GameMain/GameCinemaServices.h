@@ -44,8 +44,8 @@ public:
     bool setLayoutInstanceVisible(const FixedName& name, bool visible) override;
     bool hasCharaSpec(const FixedName& spec) override;
     // The cutscene contexts: the main queue, the cutscene data loader's schedules, the field's
-    // world clock and the game sound's cut resources. The field handle, the population's
-    // cutscene notice and the scene sheet's cutscene bit are not built yet.
+    // world clock, the game sound's cut resources, the field root's handle, the field
+    // population's notice and the scene data sheet's cutscene bit (7).
     DelegateQueue* mainQueue() override;
     bool cutsceneDataReady(const FixedName& name) override;
     ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& name) override;
@@ -55,6 +55,7 @@ public:
     void cutSoundSetup(const FixedName& name) override;
     void cutSoundEventEnd(const FixedName& name) override;
     std::int32_t takeFieldHandle() override;
+    void releaseFieldHandle(std::int32_t handle) override;
     void cutsceneEnded() override;
     void markSceneSheetCutscene() override;
     // The cinema cameras' collision: the field camera's sphere sweeps (mode 1 the refined
