@@ -3,14 +3,27 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/camera/CameraMath.h>
+#include <app/common/field/camera/CameraProbes.h>
+#include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/sound/SoundModule.h>
+#include <app/common/sound/cut/CutResourceManager.h>
+
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
+
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -132,5 +145,95 @@ void GameCinemaServices::setMovieRequestHold(std::int32_t) {
 }
 
 void GameCinemaServices::setLoaderRunWord(std::int32_t) { absent_.say("the asynchronous loader manager's run word"); }
+
+DelegateQueue* GameCinemaServices::mainQueue() { return game_->GetMainQueue(); }
+
+bool GameCinemaServices::cutsceneDataReady(const FixedName& name) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    return cut != nullptr && cut->hasSchedule(name);
+}
+
+::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* GameCinemaServices::cutsceneData(const FixedName& name) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    loader::ResourceNode* node = cut != nullptr ? cut->findScheduleNode(name) : nullptr;
+    // The loader builds "sch" records through the schedule's node factory.
+    return static_cast<::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode*>(node);
+}
+
+std::int32_t GameCinemaServices::worldHour() {
+    return static_cast<std::int32_t>(Gf::WorldTime::getHour(field::FieldWorldTimerManager::instance().currentTime()));
+}
+
+void GameCinemaServices::setWorldClockOverride(std::int32_t hour) {
+    field::FieldWorldTimerManager::instance().setOverride(
+        true, Gf::WorldTime::fromDayHourMinuteSecond(0, static_cast<std::uint32_t>(hour), 0, 0));
+}
+
+void GameCinemaServices::clearWorldClockOverride() {
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.setOverride(false, clock.currentTime());
+}
+
+void GameCinemaServices::cutSoundSetup(const FixedName& name) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->setup(name);
+}
+
+void GameCinemaServices::cutSoundEventEnd(const FixedName& name) {
+    if (sound::cut::CutResourceManager* cut = sound::SoundModule::getCutResourceManager()) cut->onEventEnd(name);
+}
+
+std::int32_t GameCinemaServices::takeFieldHandle() {
+    field::FieldInterface* f = field::FieldInterface::getInstance();
+    return f ? f->takeFieldHandle() : 0;
+}
+
+void GameCinemaServices::releaseFieldHandle(std::int32_t handle) {
+    if (field::FieldInterface* f = field::FieldInterface::getInstance()) f->releaseFieldHandle(handle);
+}
+
+void GameCinemaServices::cutsceneEnded() {
+    if (field::FieldObjectManager* m = field::FieldObjectManager::getInstance()) m->onCutsceneEnded(1);
+}
+
+void GameCinemaServices::markSceneSheetCutscene() {
+    constexpr std::uint32_t kSheetFlagCutscene = 1u << 7;
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->sheetFlags |= kSheetFlagCutscene;
+}
+
+bool GameCinemaServices::cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3],
+                                           float normal[3], std::int32_t mode) {
+    using Varn::Kiva::Engine::Math::Vector;
+    Vector point;
+    Vector facing;
+    if (!field::camera::castSpherePoint(Vector(from[0], from[1], from[2], 1.0f), Vector(to[0], to[1], to[2], 1.0f),
+                                        radius, &point, &facing, mode != 0, false))
+        return false;
+    hit[0] = point.x;
+    hit[1] = point.y;
+    hit[2] = point.z;
+    normal[0] = facing.x;
+    normal[1] = facing.y;
+    normal[2] = facing.z;
+    return true;
+}
+
+static_assert(sizeof(Varn::Kiva::Engine::Math::Matrix44) == 16 * sizeof(float), "a camera frame is 16 floats");
+
+bool GameCinemaServices::cameraBlendFrame(const float stored[16], const float target[16], float rate, float out[16]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 from;
+    Matrix44 to;
+    Matrix44 blended;
+    std::memcpy(static_cast<void*>(&from), stored, sizeof(float) * 16);
+    std::memcpy(static_cast<void*>(&to), target, sizeof(float) * 16);
+    field::camera::blendCameraMatrix(&blended, from, to, rate, false, 1.0f);
+    std::memcpy(out, static_cast<const void*>(&blended), sizeof(float) * 16);
+    return true;
+}
+
+std::uint32_t GameCinemaServices::lastStepMs() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s ? static_cast<std::uint32_t>(s->frameMs()) : 0;
+}
 
 }  // namespace vireo

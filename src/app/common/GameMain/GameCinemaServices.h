@@ -43,6 +43,27 @@ public:
     bool setBackgroundObjectVisible(const FixedName& name, bool visible) override;
     bool setLayoutInstanceVisible(const FixedName& name, bool visible) override;
     bool hasCharaSpec(const FixedName& spec) override;
+    // The cutscene contexts: the main queue, the cutscene data loader's schedules, the field's
+    // world clock, the game sound's cut resources, the field root's handle, the field
+    // population's notice and the scene data sheet's cutscene bit (7).
+    DelegateQueue* mainQueue() override;
+    bool cutsceneDataReady(const FixedName& name) override;
+    ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& name) override;
+    std::int32_t worldHour() override;
+    void setWorldClockOverride(std::int32_t hour) override;
+    void clearWorldClockOverride() override;
+    void cutSoundSetup(const FixedName& name) override;
+    void cutSoundEventEnd(const FixedName& name) override;
+    std::int32_t takeFieldHandle() override;
+    void releaseFieldHandle(std::int32_t handle) override;
+    void cutsceneEnded() override;
+    void markSceneSheetCutscene() override;
+    // The cinema cameras' collision: the field camera's sphere sweeps (mode 1 the refined
+    // one) and its matrix blend; the scene's last frame time.
+    bool cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3], float normal[3],
+                           std::int32_t mode) override;
+    bool cameraBlendFrame(const float stored[16], const float target[16], float rate, float out[16]) override;
+    std::uint32_t lastStepMs() override;
 
 private:
     AppGame* game_;

@@ -620,6 +620,14 @@ void GameZoneStateServices::createScriptCinema(const char* name, const char* suc
     c->createCinema(0, &n, &s, nullptr, nullptr, &e, nullptr, nullptr, nullptr);
 }
 
+void GameZoneStateServices::setCinemaFlag(std::uint32_t bit, bool on) {
+    if (cinema::CinemaController* c = cinema::getCinemaController()) c->setFlagBit(bit, on);
+}
+
+void GameZoneStateServices::resumeCinema() {
+    if (cinema::CinemaController* c = cinema::getCinemaController()) c->onResume(1);
+}
+
 void GameZoneServices::cinemaZoneReady(bool ready) {
     if (cinema::CinemaController* c = cinema::getCinemaController()) c->setZoneSync(ready);
 }

@@ -38,6 +38,9 @@ public:
     bool cinemaRunning() override;
     bool cinemaKnown(std::int32_t handle) override;
     void createScriptCinema(const char* name, const char* succession, const char* end) override;
+    // The controller's flag bit around the zone's script calls, and its resume with flags 1.
+    void setCinemaFlag(std::uint32_t bit, bool on) override;
+    void resumeCinema() override;
     // Script callbacks: static methods of the default script class by script id.
     void callScript(const char* name, std::int32_t argument) override;
     void callScriptPlain(const char* name) override;

@@ -37,6 +37,7 @@ public:
     static constexpr std::int32_t kCameraCount = 32;
     static constexpr std::int32_t kNameCount = 12;
     static constexpr std::int32_t kFirstNamedId = 12;
+    static constexpr float kCollisionRadius = 0.2f;
 
     explicit CinemaCameraManager(CinemaServices* services);
     ~CinemaCameraManager();
@@ -70,7 +71,9 @@ public:
     bool hasSavedView() const { return (managerFlags_ & 0x02u) != 0; }
 
     // The look-at frame from eye to target (the camera's world matrix, flag kMatrixSet) and
-    // the projection values; the moves toward them are the camera commands'.
+    // the projection values; the moves toward them are the camera commands'. With the
+    // collision flag the eye is first pulled out of the geometry the field camera's sweeps
+    // meet (radius kCollisionRadius); an eye on its target keeps its place.
     void setLookAt(std::int32_t id, const float eye[3], const float target[3], const float up[3]);
     void setProjection(std::int32_t id, float fov, float nearClip, float farClip, float aspect);
     // The stored world matrix, rows of four (false: no such camera, out untouched).
@@ -90,6 +93,8 @@ public:
 
 private:
     CinemaCamera* camera(std::int32_t id) const;
+    // The eye and look point corrected for collision (cameraLock_ held).
+    void correctForCollision(const CinemaCamera& c, float eye[3], float target[3]);
 
     CinemaServices* services_;
     CinemaCamera* cameras_[kCameraCount] = {};

@@ -16,6 +16,7 @@ constexpr std::int32_t kPoolScript = 3;
 CinemaContext::CinemaContext(CinemaController* controller) : controller_(controller) {}
 
 CinemaContext::~CinemaContext() {
+    releaseAllCharacters();
     // Cameras and their commands keep no pointer to a context that is gone.
     controller_->cameraManager().clearOwner(this);
     if (exitRecord.script != nullptr) {
@@ -26,6 +27,99 @@ CinemaContext::~CinemaContext() {
 
 CinemaServices& CinemaContext::services() const {
     return controller_->services();
+}
+
+std::int32_t CinemaContext::addCharacter(const CharacterRequest& request) {
+    std::int32_t slot = -1;
+    for (std::int32_t k = 0; k < kMaxCharacters && slot < 0; ++k) {
+        if ((characterUsed_[k / 32] >> (k % 32) & 1u) == 0) {
+            slot = k;
+        }
+    }
+    if (slot < 0) {
+        reportDebugError(nullptr, kSource, 2081, kRoleEvent, "１シネマあたりのキャラ最大数(%d)をオーバーしました。",
+                         static_cast<int>(kMaxCharacters));
+        return -1;
+    }
+    std::uint32_t requestFlags = request.flags;
+    if (listener != nullptr && listener->wantsPartyNames()) {
+        requestFlags |= kRequestPartyNames;
+    }
+    const std::int32_t id = controller_->actorPool().create(request.name, request.spec, requestFlags, request.value);
+    if (id < 0) {
+        return id;
+    }
+    characterUsed_[slot / 32] |= 1u << (slot % 32);
+    characters_[slot] = id;
+    ++characterCount_;
+    return id;
+}
+
+void CinemaContext::releaseCharacter(std::int32_t id) {
+    bool held = false;
+    for (std::int32_t k = 0; k < kMaxCharacters; ++k) {
+        if ((characterUsed_[k / 32] >> (k % 32) & 1u) != 0 && characters_[k] == id) {
+            characterUsed_[k / 32] &= ~(1u << (k % 32));
+            --characterCount_;
+            held = true;
+        }
+    }
+    if (held) {
+        controller_->actorPool().release(id);
+    }
+}
+
+void CinemaContext::releaseCharacterByName(const FixedName& actorName) {
+    const std::int32_t id = controller_->actorPool().findByName(actorName);
+    if (id >= 0) {
+        releaseCharacter(id);
+    }
+}
+
+void CinemaContext::releaseAllCharacters() {
+    std::int32_t ids[kMaxCharacters];
+    std::int32_t count = 0;
+    for (std::int32_t k = 0; k < kMaxCharacters; ++k) {
+        if ((characterUsed_[k / 32] >> (k % 32) & 1u) != 0) {
+            ids[count++] = characters_[k];
+        }
+    }
+    for (std::uint32_t& word : characterUsed_) {
+        word = 0;
+    }
+    characterCount_ = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        controller_->actorPool().release(ids[k]);
+    }
+}
+
+FixedName CinemaContext::mapPartyName(const FixedName& actorName) const {
+    if (listener == nullptr || !listener->wantsPartyNames()) {
+        return actorName;
+    }
+    FixedName mapped = actorName;
+    const bool enemyName = actorName.c_str()[0] == 'E';
+    if (enemyName) {
+        FixedName forward;
+        if (services().translateName(actorName, false, &forward)) {
+            mapped = forward;
+        }
+    }
+    const std::int32_t members = services().partyMemberCount();
+    for (std::int32_t m = 0; m < members; ++m) {
+        for (std::int32_t index = 0; index < 2; ++index) {
+            FixedName role;
+            FixedName character;
+            if (services().partyMemberNames(m, index, &role, &character) && role == mapped) {
+                mapped = character;
+            }
+        }
+    }
+    if (enemyName) {
+        FixedName back;
+        return services().translateName(mapped, true, &back) ? back : actorName;
+    }
+    return mapped;
 }
 
 bool CinemaContext::update() {

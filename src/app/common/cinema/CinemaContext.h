@@ -5,8 +5,13 @@
 #include <app/common/cinema/CinemaServices.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Cut/Scheduler/ISchedulerListener.h>
 
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class CutSceneResourceNode;
+}
 
 namespace vireo::cinema {
 
@@ -66,6 +71,18 @@ public:
     static constexpr std::uint32_t kFlagPlayPhase = 0x200;
     static constexpr std::uint32_t kFlagAutoStarted = 0x400;
 
+    static constexpr std::int32_t kMaxCharacters = 128;
+    static constexpr std::uint32_t kRequestPartyNames = 0x10;
+
+    // A character the cinema borrows from the actor pool: its actor name, its spec, the
+    // request flags and a value.
+    struct CharacterRequest {
+        FixedName name{};
+        FixedName spec{};
+        std::uint32_t flags = 0;
+        std::int32_t value = 0;
+    };
+
     explicit CinemaContext(CinemaController* controller);
     CinemaContext(const CinemaContext&) = delete;
     CinemaContext& operator=(const CinemaContext&) = delete;
@@ -87,6 +104,17 @@ public:
     virtual void afterSkip() {}
     virtual void skip() { flags |= kFlagSkipRequested; }
     virtual void skipBlock() {}
+    // The pool id of the new character in a free slot of this cinema, or -1 (no free slot,
+    // reported; the pool refused it).
+    std::int32_t addCharacter(const CharacterRequest& request);
+    // Every slot holding the id is cleared; the id is released in the pool once.
+    void releaseCharacter(std::int32_t id);
+    void releaseCharacterByName(const FixedName& name);
+    void releaseAllCharacters();
+    std::int32_t characterCount() const { return characterCount_; }
+    // With a listener that wants party names: a role name of a party member becomes that
+    // member's character name (an 'E' name through the loader's name table 1 and back).
+    FixedName mapPartyName(const FixedName& name) const;
     void clearSkip() { flags &= ~kFlagSkipRequested; }
     bool isSkipRequested() const { return (flags & kFlagSkipRequested) != 0; }
     bool isInPlayPhase() const { return (flags & kFlagPlayPhase) != 0; }
@@ -124,6 +152,11 @@ public:
 protected:
     CinemaServices& services() const;
     CinemaController* controller_;
+
+private:
+    std::int32_t characters_[kMaxCharacters] = {};
+    std::uint32_t characterUsed_[kMaxCharacters / 32] = {};
+    std::int32_t characterCount_ = 0;
 };
 
 // Kind 0: a static script method of the control class named like the cinema drives the scene.
@@ -167,6 +200,100 @@ private:
     bool startTimeSet_ = false;
     Fade fade_{};
     std::uint32_t scriptFlags_ = 0;
+};
+
+// The cutscene object's listener of a cutscene context: the end of the schedule marks the
+// context's scheduler-finished flag; a schedule object's value goes to the cinema listener.
+class CinemaContextListener final : public ::Varn::Kiva::Engine::Cut::Scheduler::ISchedulerListener {
+public:
+    explicit CinemaContextListener(CinemaContext* context) : context_(context) {}
+    void OnStart(CutSceneObject*, std::uint64_t) override {}
+    void OnEnd(CutSceneObject* object, std::uint64_t frame) override;
+    void OnBlockChange(CutSceneObject*, std::uint64_t, std::int32_t, std::int32_t) override {}
+    void OnUpdate(CutSceneObject*, std::uint64_t) override {}
+    std::int32_t OnSelectNextBlock(CutSceneObject* object, std::int32_t proposed) override;
+    bool OnQueryPause(CutSceneObject*) override { return false; }
+    void OnStop(CutSceneObject*, std::uint64_t) override {}
+    void OnMessage(void*, const void*) override {}
+    void OnDestroy(CutSceneObject*) override {}
+    void OnRelease(CutSceneObject*) override {}
+
+private:
+    CinemaContext* context_;
+};
+
+// Kind 1: a schedule of the cutscene data loader played by the engine's cutscene player.
+// Every operation on the cutscene object runs on the main thread through the services' main
+// queue: posted for play, quit, skip, pause, the check and the block skip; END waits with call.
+class CinemaContextCutScene : public CinemaContext {
+public:
+    using CutSceneObject = ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject;
+    using CutSceneResourceNode = ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode;
+
+    enum Operation : std::int32_t {
+        kOpPlay = 0,
+        kOpQuit = 1,
+        kOpSkip = 2,
+        kOpEnd = 3,
+        kOpQuery = 4,
+        kOpPauseOn = 5,
+        kOpPauseOff = 6,
+        kOpCheck = 7,
+        kOpSkipBlock = 8,
+    };
+    static constexpr std::int32_t kEndedStatus = 4;
+    static constexpr std::int64_t kSettleTicks = 300000;
+
+    using CinemaContext::CinemaContext;
+    ~CinemaContextCutScene() override;
+
+    std::int32_t getKind() const override { return 1; }
+    const char* getKindName() const override { return "cutscene"; }
+    std::int32_t load() override;
+    bool isSettled() override;
+    void prepare() override {}
+    void end() override;
+    bool play() override;
+    void quit() override;
+    void setPause(bool on) override;
+    void skip() override;
+    void skipBlock() override;
+
+    CutSceneObject* scene() const { return scene_; }
+    bool posted() const { return posted_; }
+    std::int32_t fieldHandle() const { return fieldHandle_; }
+    // Runs one operation on the main thread; the posted word is the context's pointer.
+    static std::uintptr_t runOperation(std::uintptr_t context, std::uintptr_t operation, std::uintptr_t);
+
+protected:
+    void post(Operation operation);
+    void callAndWait(Operation operation);
+    std::uintptr_t operate(Operation operation);
+    // Fetches the named schedule; true (and PLAY posted) once it is there.
+    bool fetchAndPost();
+
+    CutSceneObject* scene_ = nullptr;
+    CutSceneResourceNode* cutSceneData_ = nullptr;
+    CinemaContextListener* schedulerListener_ = nullptr;
+    bool posted_ = false;
+    bool finished_ = false;
+    std::int32_t loadState_ = 0;
+    std::uint32_t loadStart_ = 0;
+    std::int32_t playState_ = 0;
+    std::int32_t fieldHandle_ = 0;
+};
+
+// Kind 2: a cutscene prepared ahead through the controller's chained slot; its own short
+// step machine ends through the controller's endChained.
+class ChainedCinemaContextCutScene final : public CinemaContextCutScene {
+public:
+    using CinemaContextCutScene::CinemaContextCutScene;
+    ~ChainedCinemaContextCutScene() override;
+
+    std::int32_t getKind() const override { return 2; }
+    std::int32_t load() override;
+    bool update() override;
+    bool play() override;
 };
 
 }  // namespace vireo::cinema

@@ -130,11 +130,15 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
         debugPrintf("[cinema] <%s> is already exist.\n", cinemaName.c_str());
         return fail();
     }
-    // Kinds 1-3 come with the cutscene and live-event contexts; until then they are refused
-    // here, before the succession's counts and trigger are touched.
-    if (kind != 0) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent, "cinema kind %d is not available <%s>",
+    // A kind no context exists for is refused here, before the succession's counts and
+    // trigger are touched. The live events (kind 3) come with their own context.
+    if (kind < 0 || kind > 3) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent, "unknown cinema kind %d <%s>",
                          static_cast<int>(kind), cinemaName.c_str());
+        return fail();
+    }
+    if (kind == 3) {
+        debugPrintf("[cinema] <%s>: live events are not built yet\n", cinemaName.c_str());
         return fail();
     }
 
@@ -167,15 +171,24 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
         return fail();
     }
 
-    CinemaContext* context = new CinemaContextScript(this);
+    CinemaContext* context = nullptr;
+    if (kind == 0) {
+        context = new CinemaContextScript(this);
+    } else if (kind == 1) {
+        context = new CinemaContextCutScene(this);
+        services_->markSceneSheetCutscene();
+    } else {
+        context = new ChainedCinemaContextCutScene(this);
+    }
     if ((flags_ & kAutoStartGuard) != 0) {
-        flags_ |= kAutoStartViolation;
+        setFlag(kAutoStartViolation, true);
         context->flags |= CinemaContext::kFlagAutoStarted;
         reportDebugError(nullptr, kSource, 1122, kRoleEvent,
                          "AutoCinema以外でCinemaが自動起動がされています。危険です！！<%s>", cinemaName.c_str());
     }
     if (row.triggerOnEnter() >= 0) {
         context->fileHold = true;
+        context->appHold = kind == 1;
         if (row.rideOffGalloon()) {
             context->standbyMethod =
                 standbyOverride_.isEmpty() ? FixedName::fromText("default_gloon") : standbyOverride_;
@@ -276,9 +289,23 @@ void CinemaController::stepSlot(std::int32_t slot) {
     }
 }
 
+void CinemaController::onChainedContextGone(const CinemaContext* context) {
+    if (chainedState_ != 0 && context->name == chainedRunning_) {
+        chainedState_ = 0;
+        chainedStopRequest_ = 0;
+        chainedFlag_ = 0;
+        FixedName::clear(chainedPrepared_);
+        FixedName::clear(chainedRunning_);
+    }
+}
+
 void CinemaController::update() {
     if ((flags_ & kSuspended) != 0) {
         return;
+    }
+    // The prepared chained cutscene is loaded once its data is ready.
+    if (chainedState_ == 1 && services_->cutsceneDataReady(chainedPrepared_)) {
+        chainedState_ = 3;
     }
     if ((flags_ & kAutoStartViolation) != 0) {
         reportDebugError(nullptr, kSource, 632, kRoleEvent,
@@ -593,19 +620,19 @@ void CinemaController::updateActiveCameraCount(CinemaContext* context, bool on) 
 void CinemaController::enterMovieMode(const FixedName& movieName) {
     std::uint32_t word = 0;
     if (services_->movieRecordWord(movieName, &word) && (word & (1u << 25)) != 0) {
-        flags_ |= kMovieModeByRecord;
+        setFlag(kMovieModeByRecord, true);
     }
     if ((flags_ & kMovieMode) == 0) {
-        flags_ |= kMovieMode;
+        setFlag(kMovieMode, true);
         services_->setMovieRequestHold(1);
         services_->setLoaderRunWord(0);
     }
 }
 
 void CinemaController::leaveMovieMode() {
-    flags_ &= ~kMovieModeByRecord;
+    setFlag(kMovieModeByRecord, false);
     if ((flags_ & kMovieMode) != 0) {
-        flags_ &= ~kMovieMode;
+        setFlag(kMovieMode, false);
         services_->setMovieRequestHold(0);
         services_->setLoaderRunWord(1);
     }

@@ -3,9 +3,9 @@
 // waits and exit calls. Every cinema is named by a script task id from the controller's own
 // id server (kind 3).
 //
-// The process-wide flag byte read through isSkipping stays apart from the controller's own
-// flags and lives in this header: the database, below the cinemas, reads it from any thread
-// without linking the controller.
+// The process-wide flag byte read through isSkipping is the low byte of the controller's flag
+// word, published on every write; it lives in this header so that the database, below the
+// cinemas, reads it from any thread without linking the controller.
 #pragma once
 #include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaCameraManager.h>
@@ -96,7 +96,15 @@ public:
     bool hasRunning() const;
     std::int32_t contextCount() const { return count_; }
 
-    void setPlayEnabled(std::uint32_t value) { flags_ = (flags_ & ~kPlayEnabled) | (value & 1u); }
+    void setPlayEnabled(std::uint32_t value) {
+        flags_ = (flags_ & ~kPlayEnabled) | (value & 1u);
+        publishFlags();
+    }
+    // Bit 1 of the flag word, which the process-wide byte (isSkipping) carries to the database.
+    void setCinemaDebugMode(bool on) { setFlag(kCinemaDebugMode, on); }
+    // A flag bit written by the zone around its script calls (0x400) and on the return to the
+    // field (0x800).
+    void setFlagBit(std::uint32_t bit, bool on) { setFlag(bit, on); }
     void setZoneSync(bool on) { setFlag(kZoneSync, on); }
     bool isZoneSync() const { return (flags_ & kZoneSync) != 0; }
     void setSuspended(bool on) { setFlag(kSuspended, on); }
@@ -113,7 +121,8 @@ public:
     void setStandbyOverride(const FixedName& name) { standbyOverride_ = name; }
 
     // One chained cutscene prepared ahead and started later (state 0 idle, 1 prepared, 3
-    // loaded, 4-7 running).
+    // loaded, 4-7 running). A prepared one is loaded once its data is ready; the slot is idle
+    // again when the running one's context is deleted.
     void prepareChainedCinema(const FixedName& name);
     bool isChainedIdleOrLoaded() const { return chainedState_ == 0 || chainedState_ >= 3; }
     bool requestChainedStop();
@@ -121,6 +130,9 @@ public:
     void startChainedCinema();
     void setChainedStopRequest() { chainedStopRequest_ = 1; }
     bool isChainedRunning() const { return chainedState_ >= 4 && chainedState_ <= 7; }
+    // A chained cutscene context going away: the running chained cinema of its name returns
+    // the slot to idle.
+    void onChainedContextGone(const CinemaContext* context);
     std::int32_t chainedState() const { return chainedState_; }
     // A context's camera became the scene's camera (on) or left it: its listener hears the
     // new count of its active cameras when it changed.
@@ -162,7 +174,12 @@ public:
     ::Varn::Kiva::Engine::Cut::Listeners::ListenerInstances* scheduleListeners() const { return scheduleListeners_; }
 
 private:
-    void setFlag(std::uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+    void setFlag(std::uint32_t bit, bool on) {
+        flags_ = on ? (flags_ | bit) : (flags_ & ~bit);
+        publishFlags();
+    }
+    // The low byte of the flag word is the process-wide byte the database reads.
+    void publishFlags() const { detail::gFlagByte.store(static_cast<std::uint8_t>(flags_)); }
     void removeContext(CinemaContext* context);
     void stepSlot(std::int32_t slot);
     void fillFreeSlot(std::int32_t slot);

@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+namespace vireo {
+class DelegateQueue;
+}
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class CutSceneResourceNode;
+}
+
 namespace vireo::cinema {
 
 // A row of "r_succession": three little-endian words of bit fields, low bit first.
@@ -96,6 +103,18 @@ public:
     virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
     virtual void deleteSceneObject(std::int32_t /*handle*/) {}
     virtual void postCameraOverride(bool /*on*/) {}
+    // The field camera's sphere sweep against the collision geometry (mode 0 or 1): true
+    // with the hit point and normal on a hit. Its blend of a stored camera frame toward a new
+    // one by rate (false: no blend, the new frame holds). The scene's last time step.
+    virtual bool cameraSweepSphere(const float /*from*/[3], const float /*to*/[3], float /*radius*/,
+                                   float /*hit*/[3], float /*normal*/[3], std::int32_t /*mode*/) {
+        return false;
+    }
+    virtual bool cameraBlendFrame(const float /*stored*/[16], const float /*target*/[16], float /*rate*/,
+                                  float /*out*/[16]) {
+        return false;
+    }
+    virtual std::uint32_t lastStepMs() { return 0; }
 
     // Fades of the GUI (type 0-4 of a script cinema's fade record).
     virtual bool fadeActive(std::int32_t /*target*/) { return false; }
@@ -124,6 +143,40 @@ public:
     virtual bool setLayoutInstanceVisible(const FixedName& /*name*/, bool /*visible*/) { return false; }
     // Whether the character spec table has a row of that name (the bind clips' check).
     virtual bool hasCharaSpec(const FixedName& /*spec*/) { return false; }
+
+    // The main thread's queue, which runs every operation on a cutscene object; null runs
+    // them at once on the caller.
+    virtual DelegateQueue* mainQueue() { return nullptr; }
+    // The cutscene data loader: the named schedule is ready; its schedule node (taken under
+    // the loader's lock; null while not loaded).
+    virtual bool cutsceneDataReady(const FixedName& /*name*/) { return false; }
+    virtual ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& /*name*/) {
+        return nullptr;
+    }
+    // The field's world clock: the hour of its current time (-1: no clock), the override a
+    // schedule asks for (its hour) and the end of that override.
+    virtual std::int32_t worldHour() { return -1; }
+    virtual void setWorldClockOverride(std::int32_t /*hour*/) {}
+    virtual void clearWorldClockOverride() {}
+    // The game sound's cut resources of a cutscene played from its start.
+    virtual void cutSoundSetup(const FixedName& /*name*/) {}
+    virtual void cutSoundEventEnd(const FixedName& /*name*/) {}
+    // The field handle held while a cutscene object exists (0: none) and its release.
+    virtual std::int32_t takeFieldHandle() { return 0; }
+    virtual void releaseFieldHandle(std::int32_t /*handle*/) {}
+    // The field population hears that a cutscene ended.
+    virtual void cutsceneEnded() {}
+    // The cutscene data loader's name table 1, forward or back (false: no entry).
+    virtual bool translateName(const FixedName& /*name*/, bool /*back*/, FixedName* /*out*/) { return false; }
+    // The party's members and, for index 0 or 1, each one's role name and character name
+    // (false: no such member).
+    virtual std::int32_t partyMemberCount() { return 0; }
+    virtual bool partyMemberNames(std::int32_t /*member*/, std::int32_t /*index*/, FixedName* /*role*/,
+                                  FixedName* /*character*/) {
+        return false;
+    }
+    // Bit 7 of the scene data sheet's state flag word: a story cutscene was created.
+    virtual void markSceneSheetCutscene() {}
 };
 
 }  // namespace vireo::cinema

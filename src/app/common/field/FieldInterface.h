@@ -101,6 +101,11 @@ public:
     // without a root.
     static bool isRiding();
     void setRiding(bool on);
+    // The field handle a cutscene holds while its object exists (taken around the player,
+    // radius 10.0): not built yet, so none (0) is answered, said once; giving back 0 does
+    // nothing.
+    std::int32_t takeFieldHandle();
+    void releaseFieldHandle(std::int32_t handle);
     // The field services' small request codes: at most kRequestCodes are kept, a later code is
     // ignored (false) until the owner takes the list. Any thread.
     static constexpr std::int32_t kRequestCodes = 8;

@@ -5,6 +5,7 @@
 #include <app/common/field/PlayerController.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace vireo::field {
@@ -200,6 +201,16 @@ std::int32_t FieldInterface::guiCounter() const {
     const std::int32_t value = guiCounter_;
     unlock();
     return value;
+}
+
+std::int32_t FieldInterface::takeFieldHandle() {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[Field] the cutscene's field handle is not built yet: none is taken\n");
+    return 0;
+}
+
+void FieldInterface::releaseFieldHandle(std::int32_t handle) {
+    if (handle != 0) debugPrintf("[Field] field handle %d given back: the field keeps none\n", handle);
 }
 
 bool FieldInterface::isRiding() {

@@ -114,4 +114,10 @@ void FieldObjectManager::enterField() {
     api::sayAbsentOnce("the other field managers' field start");
 }
 
+void FieldObjectManager::onCutsceneEnded(std::int32_t argument) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        debugPrintf("[Field] cutscene ended (%d): the population that hears it is not built yet\n", argument);
+}
+
 }  // namespace vireo::field

@@ -88,6 +88,9 @@ public:
     // Suspends (or restores) the in-use objects that have a scene object and writes bit 0. The
     // objects' own suspension belongs to the population, which is not built yet (said once).
     void suspendObjects(std::int32_t argument);
+    // A cutscene ended (argument 1): the population that would hear it is not built yet
+    // (said once).
+    void onCutsceneEnded(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
     // The field starts: each manager hears of it (the music layers are reset and the placed
     // characters' sounds start empty; the others are not built yet).

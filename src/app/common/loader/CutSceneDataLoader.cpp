@@ -533,6 +533,17 @@ std::int32_t CutSceneDataLoader::findEntryName(std::int32_t kind, const FixedNam
     return found;
 }
 
+ResourceNode* CutSceneDataLoader::findScheduleNode(const FixedName& name) {
+    constexpr std::int32_t kKindSchedule = 3;
+    ThreadUtil::MutexEx::lock(&dataLock_);
+    ResourceNode* node = nullptr;
+    if (ScheduleMemory* m = findMemoryNoLock(name); m && m->scheduled && m->schedule) {
+        if (PackedResourceData* r = m->schedule->findResource(kKindSchedule, name)) node = r->node();
+    }
+    ThreadUtil::MutexEx::unlock(&dataLock_);
+    return node;
+}
+
 ResourceNode* CutSceneDataLoader::findNode(std::int32_t kind, const FixedName& name) {
     ThreadUtil::MutexEx::lock(&dataLock_);
     ResourceNode* node = nullptr;

@@ -78,6 +78,9 @@ public:
     // 1 and the entry name when a built alias of kind and label exists, else 0.
     std::int32_t findEntryName(std::int32_t kind, const FixedName& label, FixedName* entryName);
     ResourceNode* findNode(std::int32_t kind, const FixedName& name);
+    // The node of the named schedule (kind 3) once its schedule request has built it; null
+    // otherwise.
+    ResourceNode* findScheduleNode(const FixedName& name);
     // 1 and the label of the first alias naming entryName, else 0 (kind not compared).
     std::int32_t resolveAlias(std::int32_t kind, FixedName* label, const FixedName& entryName);
     // Labels of aliases whose entries are built, distinct, at most 512; the count added.

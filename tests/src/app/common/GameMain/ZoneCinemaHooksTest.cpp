@@ -71,11 +71,32 @@ TEST_F(ZoneCinemaHooks, ScriptCinemaOfTheZoneRunsAndIsKnownByItsHandle) {
     EXPECT_FALSE(controller->isZoneSync());
 }
 
+TEST_F(ZoneCinemaHooks, ScriptCallBitAndDebugModeReachTheControllerFlags) {
+    state.setCinemaFlag(CinemaController::kAutoStartGuard, true);
+    EXPECT_NE(0u, controller->flags() & CinemaController::kAutoStartGuard);
+    zone.cinemaZoneReady(true);
+    const FixedName n = FixedName::fromText("guarded"), s = FixedName::fromText("suc_x");
+    ASSERT_NE(0u, controller->createCinema(0, &n, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_NE(0u, controller->flags() & CinemaController::kAutoStartViolation);
+    state.setCinemaFlag(CinemaController::kAutoStartGuard, false);
+    EXPECT_EQ(0u, controller->flags() & CinemaController::kAutoStartGuard);
+    state.resumeCinema();  // every context resumed; nothing else changes
+    EXPECT_NE(nullptr, controller->findContext(n));
+
+    // The database's byte follows bit 1 of the controller's flag word.
+    controller->setCinemaDebugMode(true);
+    EXPECT_TRUE(CinemaController::isSkipping());
+    controller->setCinemaDebugMode(false);
+    EXPECT_FALSE(CinemaController::isSkipping());
+}
+
 TEST_F(ZoneCinemaHooks, WithoutAControllerEveryAnswerIsNone) {
     vireo::cinema::setCinemaController(nullptr);
     state.createScriptCinema("a", "b", "c");
     zone.cinemaZoneReady(true);
     zone.cinemaStop();
+    state.setCinemaFlag(0x400, true);
+    state.resumeCinema();
     EXPECT_FALSE(state.cinemaRunning());
     EXPECT_FALSE(state.cinemaKnown(1));
     EXPECT_FALSE(zone.cinemaPlaying());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -103,6 +104,31 @@ struct Services : vireo::cinema::CinemaServices {
     void setMovieRequestHold(std::int32_t hold) override { log.push_back("hold " + std::to_string(hold)); }
     void setLoaderRunWord(std::int32_t run) override { log.push_back("run " + std::to_string(run)); }
     void postCameraOverride(bool on) override { log.push_back(on ? "command17 1" : "command17 0"); }
+    // Camera sweeps: a wall at z = wallZ (none while wallZ is 0) that a sweep of mode 0 or 1
+    // crossing it meets, with its normal toward -z; every call is counted.
+    float wallZ = 0.0f;
+    int sweeps = 0;
+    bool cameraSweepSphere(const float from[3], const float to[3], float radius, float hit[3], float normal[3],
+                           std::int32_t) override {
+        ++sweeps;
+        if (wallZ == 0.0f || (from[2] - wallZ) * (to[2] - wallZ) > 0.0f) return false;
+        const float t = (wallZ - radius - from[2]) / (to[2] - from[2]);
+        for (int k = 0; k < 3; ++k) hit[k] = from[k] + (to[k] - from[k]) * t;
+        normal[0] = 0.0f;
+        normal[1] = 0.0f;
+        normal[2] = -1.0f;
+        return true;
+    }
+    // A blend that keeps the stored frame, with the rate it was given.
+    bool holdStoredFrame = false;
+    float blendRate = -1.0f;
+    std::uint32_t lastStepMs() override { return 33; }
+    bool cameraBlendFrame(const float stored[16], const float[16], float rate, float out[16]) override {
+        blendRate = rate;
+        if (!holdStoredFrame) return false;
+        std::memcpy(out, stored, 16 * sizeof(float));
+        return true;
+    }
     void* takeScriptContext(std::int32_t) override {
         ++contextsTaken;
         return &slot;
@@ -593,6 +619,69 @@ TEST_F(Cinema, CameraManagerKeepsItsIdsInRange) {
     EXPECT_EQ(3, cameras.currentCamera());
     cameras.setFov(4, 35.0f);
     EXPECT_EQ(35.0f, cameras.getFov(4));
+    controller->endEvent();
+}
+
+TEST_F(Cinema, CollisionCorrectionPullsTheEyeOutOfWallsAndKeepsDegenerateFramesFinite) {
+    controller->beginEvent();
+    auto& cameras = controller->cameraManager();
+    const float up[3] = {0.0f, 1.0f, 0.0f};
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    const float eye[3] = {0.0f, 0.0f, 10.0f};
+    float m[16];
+    // Without collision the frame is the one given: no sweep is asked.
+    cameras.setLookAt(0, eye, target, up);
+    ASSERT_TRUE(cameras.getMatrix(0, m));
+    EXPECT_FLOAT_EQ(10.0f, m[14]);
+    EXPECT_EQ(0, services.sweeps);
+
+    // With collision and nothing near: three sweeps, the same frame.
+    cameras.activate(nullptr, 1, 0, 0, true, false, true, 0, 0);
+    cameras.setLookAt(1, eye, target, up);
+    float plain[16];
+    ASSERT_TRUE(cameras.getMatrix(1, plain));
+    EXPECT_EQ(0, std::memcmp(plain, m, sizeof m));
+    EXPECT_EQ(3, services.sweeps);
+
+    // A wall at z = 4 between target and eye: the eye comes in front of it, the view keeps
+    // looking at the target from the same distance.
+    services.wallZ = 4.0f;
+    cameras.activate(nullptr, 2, 0, 0, true, false, true, 0, 0);
+    cameras.setLookAt(2, eye, target, up);
+    ASSERT_TRUE(cameras.getMatrix(2, m));
+    EXPECT_LT(m[14], 4.0f);
+    EXPECT_GT(m[14], 3.0f);
+    EXPECT_NEAR(0.0f, m[12], 1e-5f);
+    EXPECT_GT(m[13], 0.0f);            // raised by half the radius off the hit
+    EXPECT_NEAR(1.0f, m[10], 1e-3f);  // still looking down -z, toward the target
+
+    // A camera with a stored frame blends toward the new one at (33 ms / 1000) x 10.
+    services.holdStoredFrame = true;
+    const float other[3] = {0.0f, 0.0f, 8.0f};
+    float before[16];
+    ASSERT_TRUE(cameras.getMatrix(2, before));
+    cameras.setLookAt(2, other, target, up);
+    ASSERT_TRUE(cameras.getMatrix(2, m));
+    EXPECT_FLOAT_EQ(0.33f, services.blendRate);
+    EXPECT_NEAR(before[14], m[14], 1e-4f);  // the blend held the eye where it was
+    services.holdStoredFrame = false;
+
+    // Eye on the target (and an up along the view): a finite frame at the eye.
+    services.wallZ = 0.0f;
+    const float along[3] = {0.0f, 0.0f, 1.0f};
+    struct Case {
+        const float* eye;
+        const float* target;
+        const float* up;
+    };
+    for (const Case& c : {Case{target, target, up}, Case{eye, target, along}}) {
+        for (std::int32_t id : {1, 3}) {  // with and without collision
+            cameras.setLookAt(id, c.eye, c.target, c.up);
+            ASSERT_TRUE(cameras.getMatrix(id, m));
+            for (float v : m) EXPECT_TRUE(std::isfinite(v));
+            EXPECT_FLOAT_EQ(c.eye[2], m[14]);
+        }
+    }
     controller->endEvent();
 }
 

@@ -215,6 +215,8 @@ TEST_F(CutSceneLoading, ASecondRequestOnlyCountsAndTheLastUnloadFrees) {
     const std::int32_t charged = checker_.getMainCurrent(9);
     EXPECT_GT(charged, 0);
     EXPECT_TRUE(loader_->hasSchedule(N(kCut)));
+    EXPECT_NE(nullptr, loader_->findScheduleNode(N(kCut)));  // what the cinema plays
+    EXPECT_EQ(nullptr, loader_->findScheduleNode(N(kOther)));
     EXPECT_EQ((std::vector<std::string>{std::string(kCut) + ":SRB-info"}), gSound);
     loader_->requestSchedule(N(kCut), 0);
     EXPECT_EQ(charged, checker_.getMainCurrent(9));  // not read again
@@ -235,6 +237,7 @@ TEST_F(CutSceneLoading, ASecondRequestOnlyCountsAndTheLastUnloadFrees) {
     EXPECT_TRUE(loader_->hasSchedule(N(kCut)));
     loader_->unloadSchedule(N(kCut));
     EXPECT_FALSE(loader_->hasSchedule(N(kCut)));
+    EXPECT_EQ(nullptr, loader_->findScheduleNode(N(kCut)));
     EXPECT_FALSE(loader_->hasAnySchedule());
     EXPECT_EQ(0, checker_.getMainCurrent(9));
 }
