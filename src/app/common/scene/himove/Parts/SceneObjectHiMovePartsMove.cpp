@@ -46,7 +46,36 @@ constexpr std::uint32_t kProbeFilter = 0x800401c4u;
 constexpr std::int64_t kFlagBitDirectMove = 32 + 10;
 bool gAvoidSideSwitch = false;
 
+void* gTraceBlock = nullptr;
+bool gTraceOn = false;
+std::int32_t gTraceCount = 0;
+
+void trace(const Vector& position, const Vector& direction, const Vector& forward, const Vector& target) {
+    if (!gTraceOn || !gTraceBlock || gTraceCount >= kMoveToPosTraceRecords) return;
+    float* record = static_cast<float*>(gTraceBlock) + 16 * gTraceCount++;
+    for (const Vector* v : {&position, &direction, &forward, &target}) {
+        record[0] = v->x;
+        record[1] = v->y;
+        record[2] = v->z;
+        record[3] = v->w;
+        record += 4;
+    }
+}
+
 }  // namespace
+
+void setMoveToPosTraceBlock(void* block) {
+    gTraceBlock = block;
+    gTraceCount = 0;
+}
+
+void setMoveToPosTraceSwitch(bool on) {
+    gTraceOn = on;
+}
+
+std::int32_t moveToPosTraceCount() {
+    return gTraceCount;
+}
 
 // ---- SceneObjectHiMoveMoveBase ----
 
@@ -196,6 +225,7 @@ std::int32_t SceneObjectHiMoveMoveToPos::step(SceneObject* owner, SceneObjectTar
     }
     if (owner->testFlagBit(kFlagBitDirectMove)) {
         move->setMoveToPoint(targetPoint, 1.0f, 0);
+        trace(pos, dir, fwd, targetPoint);
         return -1;
     }
 
@@ -225,6 +255,7 @@ std::int32_t SceneObjectHiMoveMoveToPos::step(SceneObject* owner, SceneObjectTar
             else
                 move->turnToDirection(backward ? Vector{-dir.x, dir.y, -dir.z, 1.0f} : Vector{dir.x, dir.y, dir.z, 1.0f},
                                       1.0f);
+            trace(pos, dir, fwd, targetPoint);
             return -1;
         }
         stepFlags = static_cast<std::uint8_t>(stepFlags & ~kTurning);
@@ -252,6 +283,7 @@ std::int32_t SceneObjectHiMoveMoveToPos::step(SceneObject* owner, SceneObjectTar
         avoidObstacles(owner, &movePoint, dist, size, running);
     else
         clearAvoidance();
+    trace(pos, newDir, fwd, targetPoint);
     if (dist < stopDistance)
         move->stopMoving();
     else

@@ -7,12 +7,23 @@
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::scene {
 
 class SceneObject;
 class SceneObjectTargetMove;
+
+// The trace of the move-to-point steering: while its switch is on, each step appends one
+// 64-byte record (owner position, direction, forward axis, target point) to a block of
+// 8,192 bytes, at most 128 records. The actor interface makes the block and hands it here
+// (null: none, nothing is written).
+constexpr std::size_t kMoveToPosTraceBlockSize = 8192;
+constexpr std::int32_t kMoveToPosTraceRecords = 128;
+void setMoveToPosTraceBlock(void* block);
+void setMoveToPosTraceSwitch(bool on);
+std::int32_t moveToPosTraceCount();
 
 class SceneObjectHiMoveMoveBase {
 public:

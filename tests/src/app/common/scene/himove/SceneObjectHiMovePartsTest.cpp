@@ -270,3 +270,28 @@ TEST_F(HiMoveTest, KindSevenRoutesTheJumpValueByKindAndRefusesUnknownIds) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+TEST_F(HiMoveTest, TheTraceWritesWhileSwitchedOnAndStopsAtItsBlock) {
+    alignas(16) static float block[kMoveToPosTraceBlockSize / sizeof(float)];
+    setMoveToPosTraceBlock(block);
+    const std::int32_t a = makeActor("walker", {1.0f, 0.0f, 2.0f, 1.0f});
+    SceneObjectHiMoveMoveToPos unit;
+    unit.start({1.0f, 0.0f, 20.0f, 1.0f});
+    unit.step(actor(a), nullptr, 1);
+    EXPECT_EQ(moveToPosTraceCount(), 0);  // switched off
+    setMoveToPosTraceSwitch(true);
+    for (int i = 0; i < kMoveToPosTraceRecords + 10; ++i) unit.step(actor(a), nullptr, 1);
+    setMoveToPosTraceSwitch(false);
+    EXPECT_EQ(moveToPosTraceCount(), kMoveToPosTraceRecords);
+    // The first record: position, direction, forward axis, target point.
+    EXPECT_EQ(block[0], 1.0f);
+    EXPECT_EQ(block[2], 2.0f);
+    EXPECT_EQ(block[14], 20.0f);
+    setMoveToPosTraceBlock(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
