@@ -11,6 +11,10 @@ namespace vireo::scene {
 
 class SceneObject;
 class SceneObjectTargetMove;
+class HiMoveTargetStorageManagerBase;
+class HiMoveTargetStorageSolverBase;
+class HiMoveSolverTargetInfoBase;
+class HiMoveTargetStorageCheckArgInfoBase;
 
 // The three records' position and vector operations must be overridden: the bases report
 // and answer 0.
@@ -56,6 +60,15 @@ public:
 
     virtual ~HiMoveTargetBase() = default;
     virtual void init(SceneObject*, SceneObjectTargetMove*) {}
+    // Builds the storage for the owner and starts the solver on it; the storage manager's
+    // answer (0 without one).
+    virtual std::int32_t prepare(SceneObject* owner, SceneObjectTargetMove* control, HiMoveTargetInitArgInfoBase* args);
+    // Refreshes the storage and runs the handler of the solver's verdict (0, 1, 2); any other
+    // verdict (or no solver) yields 1.
+    virtual std::int32_t decide(SceneObject* owner, SceneObjectTargetMove* control, HiMoveTargetUpdateArgInfoBase* args,
+                                HiMoveTargetInfoBase* info, HiMoveSolverTargetInfoBase* solverInfo);
+    virtual std::int32_t check(SceneObject* owner, SceneObjectTargetMove* control,
+                               HiMoveTargetStorageCheckArgInfoBase* args);
     virtual std::int32_t begin(SceneObject*, SceneObjectTargetMove*, HiMoveTargetInitArgInfoBase*) { return 0; }
     virtual std::int32_t update(SceneObject*, SceneObjectTargetMove*, HiMoveTargetInfoBase*,
                                 HiMoveTargetUpdateArgInfoBase*) {
@@ -66,11 +79,15 @@ public:
     virtual std::int32_t onVerdict2(SceneObject*, HiMoveTargetUpdateArgInfoBase*, HiMoveTargetInfoBase*) { return 3; }
     virtual void cancelSearch() {}
     virtual std::int32_t getKind() const { return 0; }
+    virtual HiMoveTargetStorageManagerBase* getStorageManager() { return nullptr; }
+    virtual HiMoveTargetStorageSolverBase* getSolver() { return nullptr; }
 };
 
 // Always answers "move toward the goal".
 class HiMoveTargetDefault : public HiMoveTargetBase {
 public:
+    std::int32_t prepare(SceneObject*, SceneObjectTargetMove*, HiMoveTargetInitArgInfoBase*) override { return 1; }
+    std::int32_t check(SceneObject*, SceneObjectTargetMove*, HiMoveTargetStorageCheckArgInfoBase*) override { return 1; }
     std::int32_t begin(SceneObject*, SceneObjectTargetMove*, HiMoveTargetInitArgInfoBase*) override { return 1; }
     std::int32_t update(SceneObject*, SceneObjectTargetMove*, HiMoveTargetInfoBase*,
                         HiMoveTargetUpdateArgInfoBase*) override {

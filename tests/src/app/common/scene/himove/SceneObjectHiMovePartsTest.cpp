@@ -295,3 +295,45 @@ TEST_F(HiMoveTest, TheTraceWritesWhileSwitchedOnAndStopsAtItsBlock) {
 
 }  // namespace
 }  // namespace vireo::scene::test
+
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
+
+namespace vireo::scene::test {
+namespace {
+
+// A route of three points with a cursor.
+class ThreePoints : public HiMoveTargetStorageManagerBase {
+public:
+    bool movePrev() override { return at > 0 ? (--at, true) : (HiMoveTargetStorageManagerBase::movePrev(), false); }
+    bool moveNext() override { return at < 2 ? (++at, true) : (HiMoveTargetStorageManagerBase::moveNext(), false); }
+    Vector getCurrentPosition() const override { return {static_cast<float>(at), 0.0f, 0.0f, 1.0f}; }
+    std::int32_t at = 0;
+};
+
+TEST(HiMovePathBases, PeeksReadTheNeighboursAndKeepCursorAndState) {
+    ThreePoints route;
+    route.at = 1;
+    route.state = 7;
+    Vector v{};
+    EXPECT_TRUE(route.peekPrev(&v));
+    EXPECT_EQ(v.x, 0.0f);
+    EXPECT_TRUE(route.peekNext(&v));
+    EXPECT_EQ(v.x, 2.0f);
+    EXPECT_FALSE(route.peekAfterNext(&v));
+    EXPECT_EQ(route.at, 1);
+    EXPECT_EQ(route.state, 7);
+    route.at = 0;
+    EXPECT_TRUE(route.peekAfterNext(&v));
+    EXPECT_EQ(v.x, 2.0f);
+    EXPECT_EQ(route.at, 0);
+    HiMoveTargetStorageManagerBase base;
+    EXPECT_FALSE(base.moveByFlag(true));
+    EXPECT_EQ(base.getState(), 3);
+    EXPECT_EQ(base.checkRoute(), 2);
+    PathSearchStorageBuilderBase builder;
+    EXPECT_EQ(builder.getSearchRadius(), 10.0f);
+    EXPECT_EQ(builder.poll(), 1);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
