@@ -98,6 +98,19 @@ TEST_F(HiMoveTest, AKindOnAnObjectThatIsNoActorMakesNothingAndReportsOnce) {
     EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::GroundPosition), 0);
 }
 
+TEST_F(HiMoveTest, AKindWhoseControlCannotBeMadeLeavesNoControlWithTheKindByteSet) {
+    const std::int32_t a = makeActor("walker");
+    api::SetObjectHiMoveMode(a, 5);
+    run();
+    ASSERT_NE(control(a), nullptr);
+    // The path-find controls are not available: no control, and the old one is gone.
+    api::SetObjectHiMoveMode(a, 2);
+    run();
+    EXPECT_EQ(actor(a)->hiMoveControlHandle(), -1);
+    EXPECT_EQ(actor(a)->getHiMoveKind(false), 2);
+    EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::GroundPosition), 0);
+}
+
 TEST_F(HiMoveTest, ParameterValuesKeepSixteenBytesOfEachForm) {
     const HiMoveParamValue n = HiMoveParamValue::ofName(name("idle2"));
     EXPECT_EQ(n.asName(), name("idle2"));
