@@ -5,6 +5,8 @@
 
 #include <app/common/scene/ActorIkTargetList.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -12,6 +14,8 @@
 namespace vireo::actor {
 
 namespace {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
 
 scene::Scene* gScene = nullptr;
 
@@ -30,8 +34,8 @@ SceneLock& sceneLock() {
     return lock;
 }
 
+// The trace block of the move-to-point steering, made and freed with the interface.
 void* gMoveToPosBlock = nullptr;
-constexpr std::size_t kMoveToPosBlockSize = 8192;
 
 }  // namespace
 
@@ -56,12 +60,16 @@ ActorInterface::ActorInterface() {
     if (!gScene)
         if (scene::SceneFactory factory = scene::sceneFactory()) gScene = factory();
     leaveSceneLock();
-    if (!gMoveToPosBlock) gMoveToPosBlock = ::operator new(kMoveToPosBlockSize);
+    if (!gMoveToPosBlock) {
+        gMoveToPosBlock = Mem::GetGlobalSpace()->Allocate(scene::kMoveToPosTraceBlockSize, "Vireo.MoveToPos");
+        scene::setMoveToPosTraceBlock(gMoveToPosBlock);
+    }
     scene::IkTargetEntryPool::createOnce();
 }
 
 ActorInterface::~ActorInterface() {
-    ::operator delete(gMoveToPosBlock);
+    scene::setMoveToPosTraceBlock(nullptr);
+    Mem::FreeBlock(gMoveToPosBlock);
     gMoveToPosBlock = nullptr;
     enterSceneLock();
     delete gScene;
@@ -70,6 +78,8 @@ ActorInterface::~ActorInterface() {
 }
 
 scene::Scene* ActorInterface::getScene() { return gScene; }
+
+void* ActorInterface::getMoveToPosBlock() { return gMoveToPosBlock; }
 
 bool ActorInterface::castWorldRay(const Varn::Kiva::Engine::Math::Vector&, const Varn::Kiva::Engine::Math::Vector&,
                                   bg::GfCollisionResultRaycast*, std::int32_t) {

@@ -88,6 +88,9 @@ public:
     ResourceNode* lightSetNode() const { return lightSetNode_; }
 
     static scene::Scene* getScene();
+    // The 8,192-byte trace block of the move-to-point steering (tag "Vireo.MoveToPos"), made
+    // with the interface and freed with it; null while no interface exists.
+    static void* getMoveToPosBlock();
 
     // A ray through the world's collision from start along direction (mode 2: the nearest
     // hit), filling out on a hit. No world collision answers here yet: never a hit (said

@@ -337,8 +337,8 @@ SceneObjectHiMoveControl* hiMoveControlOf(Scene& scene, const SceneObject& objec
     return record ? dynamic_cast<SceneObjectHiMoveControl*>(record->control) : nullptr;
 }
 
-void setHiMoveMode(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = scene.findObject(r.arg(0))) o->setHiMoveMode(r.arg(1));
+void setHiMoveKind(Scene& scene, SceneCommand& r) {
+    if (SceneObject* o = scene.findObject(r.arg(0))) o->setHiMoveKind(r.arg(1));
 }
 
 void setHiMoveParam(Scene& scene, SceneCommand& r) {
@@ -354,7 +354,7 @@ void startHiMove(Scene& scene, SceneCommand& r) {
     ObjectLock guard(o);
     SceneObjectHiMoveControl* c = hiMoveControlOf(scene, *o);
     // Refused, or no control: the id stays in the record, which the executor releases now.
-    if (c && c->start(r.taskId, r.arg(1), r.arg(2), r.slots[3])) r.takeTaskId();
+    if (c && c->request(r.taskId, r.arg(1), r.arg(2), r.slots[3])) r.takeTaskId();
 }
 
 void resetActorMove(Scene& scene, SceneCommand& r) {
@@ -438,7 +438,7 @@ void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     h[58] = warpObject;
     h[59] = warpObject;
     h[70] = moveToPoint;
-    h[54] = setHiMoveMode;
+    h[54] = setHiMoveKind;
     h[55] = setHiMoveParam;
     h[56] = startHiMove;
     h[262] = resetActorMove;

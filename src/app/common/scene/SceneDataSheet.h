@@ -384,6 +384,10 @@ public:
     static const std::uint8_t* findCharaSpecRow(const FixedName& name);
     static const std::uint8_t* findCharaFamilyRow(const FixedName& name);
     static const std::uint8_t* findSdMastsRow(const FixedName& name);
+    // The two words of the spec's family row that hold its jump field (word 5) and its
+    // gravity field (word 12): 0 found, 1 no spec row, 2 no family row (or one too short).
+    static std::int32_t getCharaFamilyJumpWords(const FixedName& charaSpec, std::uint32_t* jumpWord,
+                                                std::uint32_t* gravityWord);
     // The family row's r_sdmasts key: the text whose offset word 1 holds; empty without the
     // row or its text.
     static FixedName getFamilySoundRowName(const std::uint8_t* familyRow);

@@ -144,6 +144,18 @@ const std::uint8_t* SceneDataSheet::findCharaFamilyRow(const FixedName& name) {
     return findRow(kTableCharaFamily, name, kFamilyKindWord + 1);
 }
 
+std::int32_t SceneDataSheet::getCharaFamilyJumpWords(const FixedName& charaSpec, std::uint32_t* jumpWord,
+                                                    std::uint32_t* gravityWord) {
+    constexpr std::uint32_t kJumpWord = 5, kGravityWord = 12;
+    const std::uint8_t* spec = findRow(kTableCharaSpec, charaSpec, charaSpecLayout().words());
+    if (spec == nullptr) return 1;
+    const std::uint8_t* family = findRow(kTableCharaFamily, rowText(spec, "s12FamilyResName"), kGravityWord + 1);
+    if (family == nullptr) return 2;
+    *jumpWord = ds::readRecordWord(family, kJumpWord);
+    *gravityWord = ds::readRecordWord(family, kGravityWord);
+    return 0;
+}
+
 const std::uint8_t* SceneDataSheet::findSdMastsRow(const FixedName& name) {
     return findRow(kTableSdMasts, name, 1);
 }

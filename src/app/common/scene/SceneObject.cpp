@@ -4,6 +4,8 @@
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectForm.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+#include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -678,30 +680,48 @@ void SceneObject::setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, st
     onTransformChanged();
 }
 
-void SceneObject::setHiMoveMode(std::int32_t mode) {
-    if (mode == hiMoveMode_) return;
+void SceneObject::setHiMoveKind(std::int32_t kind) {
+    if ((hiMoveKind_ & 0x7F) == kind) return;
     Scene* scene = Scene::getInstance();
     if (!scene) return;
+    std::int32_t id = -1;
+    if (hiMoveKindHasControl(kind)) {
+        if (asActor())
+            id = createHiMoveControl(kind);
+        else
+            // The controls read actor fields throughout: another object gets none.
+            reportDebugError(nullptr, detail::kReportFile, __LINE__, kRoleHiMove,
+                             "HiMove kind %d on \"%.16s\": no control for an object that is no actor", kind,
+                             name_.chars);
+    } else {
+        hiMoveStopOwner(this);
+    }
     lock();
     const std::int32_t old = hiMoveControlHandle_;
     hiMoveControlHandle_ = -1;
-    hiMoveMode_ = mode;
-    SceneObjectControlBase* record = scene->findControlSlot(moveControlHandle_);
-    auto* move = record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-    const bool namesControl = mode == 2 || mode == 3 || mode == 5 || mode == 6 || mode == 7 || mode == 17 ||
-                              mode == 18;
-    if (!namesControl && move) {
-        move->setMoveMode(SceneObjectMoveControl::kMoveStopped);
-        move->setTurnMode(0, {}, {}, {});
-    }
     unlock();
-    if (old != -1) dropControl(old);
-    if (namesControl) detail::logAbsentOnce("the high-level movement controls of the movement layer");
+    if (old != -1) detachControl(old, true, true, false);
+    if (id != -1) {
+        lock();
+        hiMoveControlHandle_ = id;
+        unlock();
+        attachControl(id, true, kHiMoveControlRow, -1, false);
+    }
+    hiMoveKind_ = static_cast<std::uint8_t>(kind);
+}
+
+std::int32_t SceneObject::getHiMoveKind(bool lockObject) {
+    if (lockObject) lock();
+    const std::int32_t kind = static_cast<std::int8_t>(hiMoveKind_);
+    if (lockObject) unlock();
+    return kind;
 }
 
 void SceneObjectHiMoveControl::setParam(std::int32_t, std::int32_t, const SceneValue16&) {}
 
-bool SceneObjectHiMoveControl::start(std::uint32_t, std::int32_t, std::int32_t, const SceneValue16&) {
+void SceneObjectHiMoveControl::getParam(std::int32_t, std::int32_t, SceneValue16*) {}
+
+bool SceneObjectHiMoveControl::request(std::uint32_t, std::int32_t, std::int32_t, const SceneValue16&) {
     return false;
 }
 

@@ -134,11 +134,15 @@ public:
     // the placement layer's: absent here.
     virtual void setMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t reset,
                            std::int32_t lockFlag);
-    // Selects the high-level movement control of the mode: 0, and every mode that names no
-    // control, releases the control and stops the move control and turning; the current mode
-    // again does nothing.
-    virtual void setHiMoveMode(std::int32_t mode);
-    std::int32_t hiMoveMode() const { return hiMoveMode_; }
+    // Selects the high-level movement control of the kind (low 7 bits of the kind byte): the
+    // current kind again does nothing; a kind with a control replaces the old control by a
+    // new one (attached in row 6); every other kind releases the control and stops the move
+    // control and turning. A failed allocation leaves no control with the kind byte set. On
+    // an object that is no actor no control is made (reported).
+    virtual void setHiMoveKind(std::int32_t kind);
+    // The kind byte, sign-extended; under the object's lock when lock.
+    std::int32_t getHiMoveKind(bool lock);
+    std::int32_t hiMoveKind() const { return static_cast<std::int8_t>(hiMoveKind_); }
     std::int32_t hiMoveControlHandle() const { return hiMoveControlHandle_; }
     void setHiMoveControlHandle(std::int32_t handle) { hiMoveControlHandle_ = handle; }
 
@@ -464,7 +468,7 @@ private:
     std::vector<std::int32_t> controls_;
     std::int32_t moveControlHandle_ = -1;
     std::int32_t hiMoveControlHandle_ = -1;
-    std::int32_t hiMoveMode_ = 0;
+    std::uint8_t hiMoveKind_ = 0;
     bool moveControlFlag_ = false;
     Varn::Kiva::Engine::Math::Vector requestedPosition_{0.0f, 0.0f, 0.0f, 1.0f};
 };

@@ -1,8 +1,9 @@
-// The high-level movement control of a scene object: one control per movement mode (path
+// The high-level movement control of a scene object: one control per movement kind (path
 // finding to a position or target, ground moves, direction moves with jumps, motion sets,
-// stop), each interpreting the parameter keys it knows. The object names it by control
-// handle. The mode controls belong to the movement layer and are not built yet: this base
-// takes no parameter and refuses every start.
+// stop), each interpreting the parameter ids it knows. The object names it by control
+// handle; SceneObject::setHiMoveKind makes the control of a kind (himove/). Messages of
+// command 24 arrive as notify. This base takes no parameter, fills nothing and refuses
+// every request.
 #pragma once
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneValue.h>
@@ -28,10 +29,16 @@ public:
     // The mode controls probe; this base finds nothing.
     virtual ContactProbe contactProbe() const { return {}; }
     virtual SideProbe sideProbe() const { return {}; }
-    virtual void setParam(std::int32_t mode, std::int32_t key, const SceneValue16& value);
+    // Called under the owner's lock (command 55, the API getters).
+    virtual void setParam(std::int32_t kind, std::int32_t id, const SceneValue16& value);
+    virtual void getParam(std::int32_t kind, std::int32_t id, SceneValue16* out);
     // True when accepted: the control then keeps the task id until the movement ends; a
-    // refused start leaves the id to the caller.
-    virtual bool start(std::uint32_t taskId, std::int32_t mode, std::int32_t key, const SceneValue16& value);
+    // refused request leaves the id to the caller.
+    virtual bool request(std::uint32_t taskId, std::int32_t kind, std::int32_t id, const SceneValue16& value);
 };
+
+// The layer between a concrete control T and its base B; it adds nothing.
+template <class T, class Owner, class B>
+class SceneObjectControlSub : public B {};
 
 }  // namespace vireo::scene

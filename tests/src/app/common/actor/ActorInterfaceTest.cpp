@@ -10,6 +10,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/ActorIkTargetList.h>
 #include <app/common/scene/Scene.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -279,6 +280,20 @@ TEST(ActorInterfaceWorldRay, WithoutWorldCollisionARayHitsNothingAndLeavesTheRes
     EXPECT_FALSE(actor::ActorInterface::castWorldRay(Varn::Kiva::Engine::Math::Vector{0, 10, 0, 1},
                                                      Varn::Kiva::Engine::Math::Vector{0, -1, 0, 0}, &result, 2));
     EXPECT_EQ(result.position.y, 8.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActorInterfaceTest, TheMoveToPosTraceBlockLivesWithTheInterface) {
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    void* block = actor::ActorInterface::getMoveToPosBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Mem::OwnerOf(block), Mem::GetGlobalSpace());
+    delete actors_;
+    actors_ = nullptr;
+    EXPECT_EQ(actor::ActorInterface::getMoveToPosBlock(), nullptr);
 }
 
 }  // namespace

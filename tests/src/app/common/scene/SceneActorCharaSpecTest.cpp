@@ -8,6 +8,7 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,13 +93,16 @@ protected:
                      "keyed lost s10WeaponSpec1=w_none s6WeaponElemId1=hand\n"
                      "keyed heavy u5BodyTypeScale=12 u5BodyTypeScaleRand=8 u1IsWeapon_Ex=1\n"
                      "keyed dressed s10sActionPack=skel_dressed s4CostumeId=c012xyz u4CostumeNum=3\n"
-                     "keyed carrying s10AttachSpec0=w_sword\n");
+                     "keyed carrying s10AttachSpec0=w_sword\n"
+                     "keyed jumper s12FamilyResName=fam_jump\n");
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_a iWord5=0x00200000 iWord17=0x14000000 iWord11=0x60000000 "
                                       "iWord18=0x02000000 sSoundMastsParamResourceId=sd_a\n"
                                       "keyed fam_zero iWord4=0\n"
                                       "keyed fam_big iWord4=0x40200000\n"
-                                      "keyed fam_five iWord8=0x05000000 iWord14=0x00640032\n");
+                                      "keyed fam_five iWord8=0x05000000 iWord14=0x00640032\n"
+                                      // Jump field -16 (bits 9-16 of word 5), gravity 12 (bits 25-30 of word 12).
+                                      "keyed fam_jump iWord5=0x0001E000 iWord12=0x18000000\n");
         addSheet("r_decoration", readDemoSheetText("r_decoration"));
         // Words 2 and 7: check step offsets 0 and 5 (0.25 and 0.5); word 8 the volume 2.0.
         addSheet("r_sdmasts",
@@ -588,6 +592,29 @@ TEST_F(ModelTest, AnActorBuiltWhileTheSceneIsPausedPausesItself) {
     EXPECT_NE(actor_->flags() & SceneObject::kFlagPaused, 0u);
     scene_->setFlagBits(Scene::kFlagTimeStopped, false);
     actor_->setPaused(false);
+}
+
+TEST_F(CharaSpecTest, FamilyJumpValuesComeFromTheSpecsFamilyRow) {
+    struct Case {
+        const char* spec;
+        std::int32_t found;
+        float gravity, jump;
+    };
+    const Case cases[] = {{"jumper", 0, 12.0f, -1.0f},
+                          {"n_hqshop2", 0, 9.8f, 0.0f},  // gravity field 0: 9.8
+                          {"lost", 2, 0.0f, 0.0f},       // no family
+                          {"nobody", 1, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        float gravity = 0.0f, jump = 0.0f;
+        EXPECT_EQ(hiMoveReadFamilyJump(N(c.spec), &gravity, &jump), c.found) << c.spec;
+        EXPECT_EQ(gravity, c.gravity) << c.spec;
+        EXPECT_EQ(jump, c.jump) << c.spec;
+    }
+    actor_->charaSpecName = N("jumper");
+    SceneObjectHiMoveTargetJump unit;
+    unit.loadJumpParams(actor_);
+    EXPECT_EQ(unit.gravity, 12.0f);
+    EXPECT_EQ(unit.jumpValue, -1.0f);
 }
 
 }  // namespace

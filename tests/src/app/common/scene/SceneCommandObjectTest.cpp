@@ -26,7 +26,7 @@ public:
     void setParam(std::int32_t mode, std::int32_t key, const SceneValue16& value) override {
         params.push_back({mode, key, value.asInt()});
     }
-    bool start(std::uint32_t taskId, std::int32_t, std::int32_t, const SceneValue16&) override {
+    bool request(std::uint32_t taskId, std::int32_t, std::int32_t, const SceneValue16&) override {
         started = taskId;
         return accept;
     }

@@ -187,7 +187,7 @@ TEST_F(SceneDataSheetTest, AMissingConstantRowKeepsTheValueItHad) {
 using SceneDataSheetDeathTest = SceneDataSheetTest;
 
 TEST_F(SceneDataSheetDeathTest, AMissingTableStopsNamingTheSheet) {
-    for (const char* missing : {"r_script", "r_decoration", "r_bl_link_att"}) {
+    for (const char* missing : {"r_script", "r_decoration", "r_bl_link_att", "r_charaspec", "r_charafamily"}) {
         ds::DatasheetManager::destroyInstance();
         ds::DatasheetManager::createInstance();
         loadDemoTables(missing);

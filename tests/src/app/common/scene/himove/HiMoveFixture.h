@@ -1,0 +1,86 @@
+// A scene with the API on, actors that carry a move control, a manual frame loop (33 ms
+// frames: list 4, the high-level movement row, then the command lists) and a journal of the
+// commands the executor takes.
+#pragma once
+#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+#include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
+
+#include <array>
+#include <vector>
+
+#include "../SceneFixture.h"
+
+namespace vireo::scene::test {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// {id, slot 0, slot 1, slot 2} of every executed command.
+inline std::vector<std::array<std::int32_t, 4>>& executedCommands() {
+    static std::vector<std::array<std::int32_t, 4>> seen;
+    return seen;
+}
+
+class HiMoveTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        scene_->enableApi();
+        executedCommands().clear();
+        testing::setCommandObserver([](Scene&, SceneCommand& r) {
+            executedCommands().push_back({r.id, r.arg(0), r.arg(1), r.arg(2)});
+        });
+    }
+    void TearDown() override {
+        setHiMoveRayCast(nullptr);
+        SceneTest::TearDown();
+    }
+    // An actor named name with a move control in row 7, at the position facing +z.
+    std::int32_t makeActor(const char* actorName, const Vector& position = {0.0f, 0.0f, 0.0f, 1.0f}) {
+        const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+        SceneActor* a = scene_->findActor(handle);
+        a->rename(name(actorName));
+        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
+        a->attachControl(move, true, 7, -1, false);
+        a->setMoveControlHandle(move);
+        place(handle, position);
+        return handle;
+    }
+    void place(std::int32_t handle, const Vector& position) {
+        SceneActor* a = scene_->findActor(handle);
+        a->position = position;
+        a->setPosition(position, true);
+    }
+    SceneActor* actor(std::int32_t handle) { return scene_->findActor(handle); }
+    SceneObjectMoveControl* move(std::int32_t handle) {
+        SceneObjectControlBase* r = scene_->findControlSlot(actor(handle)->moveControlHandle());
+        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
+    }
+    template <class T = SceneObjectHiMoveControl>
+    T* control(std::int32_t handle) {
+        SceneObject* o = scene_->findObject(handle);
+        SceneObjectControlBase* r = o ? scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
+        return r ? dynamic_cast<T*>(r->control) : nullptr;
+    }
+    // The early list (as at a frame's start), then the main lists.
+    void run() {
+        scene_->runCommandList(4);
+        scene_->runMainCommandLists();
+        scene_->runCommandList(2);
+    }
+    void frame() {
+        scene_->updateActors(9900);
+        run();
+        scene_->runUpdatePhase(kHiMoveControlRow, 0);
+        run();
+    }
+    std::int32_t executed(std::int32_t id) const {
+        std::int32_t n = 0;
+        for (const auto& c : executedCommands()) n += c[0] == id;
+        return n;
+    }
+};
+
+}  // namespace vireo::scene::test
