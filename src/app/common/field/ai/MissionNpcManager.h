@@ -140,6 +140,9 @@ public:
     // timed motion goes back to pending with its AI data released. False when nothing happened.
     bool activateMissionNpc(std::int32_t index);
     bool deactivateMissionNpc(std::int32_t index);
+    // The NPC set activated for the field released: every shown mission NPC outside a timed
+    // motion is deactivated as above; the number deactivated.
+    std::int32_t deactivateAll();
     // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
     bool isTalkPackReady();
     std::int32_t registeredMissionNpcs() const { return registered_; }

@@ -86,6 +86,16 @@ bool MissionNpcManager::deactivateMissionNpc(std::int32_t index) {
     return true;
 }
 
+std::int32_t MissionNpcManager::deactivateAll() {
+    std::int32_t count = 0;
+    for (MissionNpc* n = active_.head; n != nullptr;) {
+        MissionNpc* following = n->next;
+        if (deactivateMissionNpc(std::int32_t(n - npcs_))) ++count;
+        n = following;
+    }
+    return count;
+}
+
 bool MissionNpcManager::isPopulationFull() const {
     return activeMobs_ + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
 }
