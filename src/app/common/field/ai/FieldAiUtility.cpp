@@ -6,6 +6,8 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +73,15 @@ constexpr std::string_view kInterestSchedule[] = {
     "sTarget", "sTarget2", "sTarget3", "sStation", "u3Suspend", "u3Suspend1", "u5StartHour1", "u6StartMinute1",
     "u5EndHour1", "u6EndMinute1", "u3Suspend2", "u5StartHour2", "u6StartMinute2", "u5EndHour2", "u6EndMinute2",
     "u3Suspend3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3"};
+
+constexpr std::string_view kAiDefinition[] = {
+    "sStartPositionName1", "sGoalName", "sTargetName", "sKeepPosName", "sBindInterestId", "sBindInterestId2",
+    "sScriptId", "sCinemaId", "sCinemaEndId", "sSuccessionId", "uExitMinute", "sNextAiId", "u3StartPositionType1",
+    "u8AiType", "u8Enhance", "u1IsMotionOnce", "u1IsFixPos", "u1IsAway", "u1IsFollow", "u1IsKeepPos", "u7IsKeepRange",
+    "u1IsCaution", "f16Range1", "f16Range2", "u8Emotion", "u3MoveType", "u4EffectType", "u1ignoreDeathZone",
+    "u1ignoreEnemy", "u1ignorePc", "u1ignoreGalloon", "u1disablePush", "u1AlwaysMove", "u1LongActivate", "u1AiEnemy",
+    "u1AttentionIcon", "u5FieldSeIndex", "u1FieldSeSync", "u1KeepEnhance", "u1AutoCinema", "u1EternalAutoTalk",
+    "u3ExitType"};
 
 constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4"};
 
@@ -312,6 +323,166 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
     out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
     out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
+}
+
+namespace {
+constexpr std::uint32_t kAiStartBytes = 4u * (place(kAiDefinition, "u3ExitType").word + 1u);
+static_assert(place(kAiDefinition, "u8AiType").word == 12 && place(kAiDefinition, "f16Range1").word == 13);
+
+std::uint32_t aiField(const std::uint8_t* d, std::string_view name) { return readPackedField(d, place(kAiDefinition, name)); }
+bool aiBit(const std::uint8_t* d, std::string_view name) { return aiField(d, name) != 0; }
+// Signed 16-bit fixed point with 4 fraction bits.
+float aiRange(const std::uint8_t* d, std::string_view name) { return float(std::int16_t(aiField(d, name))) / 16.0f; }
+}  // namespace
+
+std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::DatasheetElementNpcDef& entry,
+                     const AiSelection& selection, IAiStartWorld& world) {
+    const std::uint8_t* d = entry.aiSheet != nullptr ? entry.aiSheet->findRecord(selection.aiName) : nullptr;
+    if (d != nullptr && rowBytes(d) < kAiStartBytes) d = nullptr;  // a row from data too short for its columns
+    npc.definition = d;
+
+    if (d != nullptr) {
+        using S = AiStartState;
+        const std::uint32_t before = npc.flags;
+        std::uint32_t flags = 0;
+        const std::pair<std::string_view, std::uint32_t> bits[] = {
+            {"u1ignoreDeathZone", S::kIgnoreDeathZone}, {"u1ignoreEnemy", S::kIgnoreEnemy},
+            {"u1ignorePc", S::kIgnorePc},               {"u1ignoreGalloon", S::kIgnoreMount},
+            {"u1LongActivate", S::kLongActivate},       {"u1EternalAutoTalk", S::kEternalAutoTalk},
+            {"u1IsKeepPos", S::kKeepPos},               {"u1disablePush", S::kDisablePush},
+            {"u1AttentionIcon", S::kAttentionIcon}};
+        for (const auto& [column, bit] : bits)
+            if (aiBit(d, column)) flags |= bit;
+        npc.flags = flags;
+        const std::int32_t keep = std::int32_t(aiField(d, "u7IsKeepRange"));
+        npc.keepRange = keep < 3 ? 3 : keep;
+        world.setAlwaysMove(aiBit(d, "u1AlwaysMove"));
+        if ((before ^ flags) & S::kDisablePush) world.setObjectFlag51((flags & S::kDisablePush) != 0);
+    }
+
+    entry.aiName = selection.aiName;
+    entry.state = (entry.state & ~0xffu) | (std::uint32_t(selection.window) & 0xffu);
+    constexpr std::uint32_t kWarpState = 1u << 17, kWarpIndex = 1u << 14;
+    if ((entry.state & kWarpState) != 0 || (entry.index & kWarpIndex) != 0) {
+        entry.state &= ~kWarpState;
+        entry.index &= ~kWarpIndex;
+        world.warpToStartPosition();
+    }
+    if (!npc.claimedPoint.isEmpty()) {
+        world.releasePoint(npc.claimedPoint);
+        npc.claimedPoint = FixedName{};
+    }
+    npc.window = selection.window;
+    if (d == nullptr) return 1;
+
+    AiGoalRequest goal;
+    if (aiField(d, "u3MoveType") != 0) goal.flags |= 0x400;
+    if (aiBit(d, "u1KeepEnhance")) goal.flags |= 0x10000;
+    goal.sound = std::int32_t(aiField(d, "u5FieldSeIndex")) + (aiBit(d, "u1FieldSeSync") ? 100 : 0);
+    npc.exitType = std::int32_t(aiField(d, "u3ExitType"));
+    npc.exitCountdown = float(aiField(d, "uExitMinute"));
+
+    const float r1 = aiRange(d, "f16Range1"), r2 = aiRange(d, "f16Range2");
+    const FixedName goalName = copyNameColumn(d, place(kAiDefinition, "sGoalName").word);
+    const FixedName target = copyNameColumn(d, place(kAiDefinition, "sTargetName").word);
+    const std::uint32_t type = aiField(d, "u8AiType");
+    switch (type) {
+    case 0: case 9:
+        goal.weight = type == 0 ? 5 : 25;
+        goal.flags |= 0x80200000u;
+        goal.kind = 18;
+        if (r1 > 0.0f) {
+            if (world.homePosition(goalName, goal.position)) {
+                goal.kind = 19;
+                goal.hasPosition = true;
+                goal.range1 = r1;
+            } else {
+                reportDebugError(nullptr, __FILE__, __LINE__, 18, "free-aiのgoalnameがないです[%s]", goalName.c_str());
+            }
+        }
+        break;
+    case 1: case 5: case 11: case 15: case 21: case 25: case 31: case 35: {
+        goal.weight = 25;
+        if (type > 30) {
+            goal.weight = 80;
+            if (!(objectName == FixedName::fromText("en_npc_1062")))
+                reportDebugError(nullptr, __FILE__, __LINE__, 18,
+                                 "[Bug報告]Enhance 31, 35は非常に特殊な状態です　en_npc_1062でしか認められていません\n");
+        } else if (type > 20) {
+            goal.weight = 5;
+        } else if (type > 10) {
+            goal.weight = 50;
+        }
+        if (aiBit(d, "u1IsFollow")) goal.flags |= 0x4000;
+        if (aiBit(d, "u1IsCaution")) goal.flags |= 0x2000000;
+        if (aiBit(d, "u1IsAway")) goal.flags |= 0x40000000;
+        if (aiBit(d, "u1IsMotionOnce")) goal.options |= 0x20;
+        if (const std::uint32_t n = aiField(d, "u8Enhance"); n > 0) {
+            const std::uint32_t group = (n - 1) / 50, bit = (n - 1) - 50 * group;
+            const std::uint64_t mask = std::uint64_t(1) << bit;
+            goal.optionValue = std::uint32_t(mask);
+            goal.enhance = std::uint32_t(mask >> 32) | group << 23 | 0x80000000u;
+        }
+        if (aiBit(d, "u1IsFixPos")) goal.flags |= 0x2012;
+        goal.kind = 0;
+        if (world.homePosition(goalName, goal.position)) {
+            goal.hasPosition = true;
+            const std::int32_t object = target.isEmpty() ? -1 : world.findObjectId(target);
+            goal.range1 = r2;
+            if (object >= 0) {
+                goal.kind = 1;
+                goal.targetObject = object;
+                goal.range2 = r1;
+            }
+        }
+        break;
+    }
+    case 2:
+        goal.targetObject = world.findObjectId(target);
+        goal.flags |= 0x80000000u;
+        goal.kind = 10;
+        goal.range1 = r1;
+        goal.range2 = r2;
+        goal.weight = 25;
+        goal.itemListener = world.wantsItemListener();
+        break;
+    case 3: {
+        const std::int32_t object = world.findObjectId(target);
+        goal.flags |= 0x88000800u;
+        goal.kind = 11;
+        goal.targetObject = object >= 0 && world.layoutInstance(object) >= 0 ? object : world.ownObjectId();
+        goal.range1 = r1;
+        goal.weight = 25;
+        break;
+    }
+    case 4: case 6: case 14: case 16:
+        // A missing position ends the start without a goal.
+        if (!world.homePosition(target, goal.position)) return 1;
+        goal.kind = 0;
+        goal.hasPosition = true;
+        goal.weight = 25;
+        break;
+    case 7: case 17:
+        if (aiBit(d, "u1IsMotionOnce")) goal.flags |= 0x20000000;
+        if (type > 10) goal.options |= 0x4;
+        goal.kind = 15;
+        goal.targetName = target;
+        goal.weight = 50;
+        goal.range1 = entry.runFloat;
+        break;
+    case 8:
+        goal.kind = 12;
+        goal.targetObject = world.findObjectId(target);
+        goal.weight = 50;
+        goal.flags |= 0x80000020u;
+        break;
+    default:
+        return 1;  // no goal
+    }
+    npc.goalHandle = world.addGoal(goal);
+    if ((type == 4 || type == 6 || type == 14 || type == 16) && !target.isEmpty() && world.claimPoint(target))
+        npc.claimedPoint = target;
+    return 1;
 }
 
 void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {

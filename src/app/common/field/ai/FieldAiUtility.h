@@ -90,6 +90,63 @@ struct AiSelection {
 // the entry's range value goes to 0. Without both sheets the selection is cleared; without a
 // schedule record it is left as it was.
 void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
+// A goal that starting an AI adds to the NPC's field AI: its kind (0, 1, 10, 11, 12, 15, 18 or
+// 19), weight, goal flags, options, option value and enhance word, sound value, ranges, and its
+// target (a home position, an object id or, for kind 15, a name).
+struct AiGoalRequest {
+    std::int32_t kind = -1;
+    std::int32_t weight = 0;
+    std::uint32_t flags = 0, options = 8, optionValue = 2, enhance = 0;
+    std::int32_t sound = 0;
+    float range1 = 0.0f, range2 = 0.0f;
+    bool hasPosition = false;
+    float position[3] = {};  // the home position's translation
+    std::int32_t targetObject = -1;
+    FixedName targetName{};
+    bool itemListener = false;
+};
+
+// What starting an AI asks outside the NPC. Object ids are field object ids, -1 none.
+class IAiStartWorld {
+public:
+    virtual ~IAiStartWorld() = default;
+    // The translation of the scene data sheet's home position of that name; false when missing.
+    virtual bool homePosition(const FixedName& name, float out[3]) = 0;
+    virtual std::int32_t findObjectId(const FixedName& name) = 0;
+    virtual std::int32_t layoutInstance(std::int32_t object) = 0;  // -1 none
+    virtual std::int32_t ownObjectId() = 0;                          // the NPC's field object
+    // Whether the NPC's object asks for the item listener (id 300 with the player controller's
+    // flag, or id 16 with the database switch).
+    virtual bool wantsItemListener() = 0;
+    virtual std::uint32_t addGoal(const AiGoalRequest& goal) = 0;  // the goal handle, 0 none
+    virtual bool claimPoint(const FixedName& name) = 0;
+    virtual void releasePoint(const FixedName& name) = 0;
+    virtual void setAlwaysMove(bool on) = 0;
+    virtual void setObjectFlag51(bool on) = 0;  // the NPC's scene object does not push
+    virtual void warpToStartPosition() = 0;
+};
+
+// What starting an AI keeps on the NPC.
+struct AiStartState {
+    static constexpr std::uint32_t kIgnoreDeathZone = 1u << 0, kIgnoreEnemy = 1u << 1, kIgnorePc = 1u << 2,
+                                   kIgnoreMount = 1u << 3, kLongActivate = 1u << 4, kEternalAutoTalk = 1u << 5,
+                                   kKeepPos = 1u << 6, kDisablePush = 1u << 7, kAttentionIcon = 1u << 8;
+    const std::uint8_t* definition = nullptr;  // null without one
+    std::uint32_t flags = 0;
+    std::int32_t keepRange = 0;
+    std::int32_t exitType = 0;
+    float exitCountdown = 0.0f;  // minutes
+    std::int32_t window = 0;
+    std::uint32_t goalHandle = 0;
+    FixedName claimedPoint{};
+};
+
+// Applies the selection to the NPC and starts its goal by the AI definition's type (above); the
+// entry keeps the name and window of the AI started. Types 31 and 35 belong to "en_npc_1062"
+// alone: another NPC is reported and starts anyway. Answers 1.
+std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::DatasheetElementNpcDef& entry,
+                     const AiSelection& selection, IAiStartWorld& world);
+
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
 // registered; the mob and object families are not pooled here yet and answer null.

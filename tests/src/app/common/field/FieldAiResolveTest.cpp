@@ -5,6 +5,9 @@
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
 #include <memory>
@@ -192,6 +195,236 @@ TEST_F(FieldAiResolveTest, InterestSlotsFollowTheirScheduleOneAFrame) {
         EXPECT_EQ(c.bench, tables->interests[0].runBits & 0xff) << c.hour;
         EXPECT_EQ(0x80u, tables->interests[5].runBits & 0xff) << c.hour;  // trains: none running here
     }
+}
+
+const std::vector<std::string> kStartColumns = {
+    "sStartPositionName1", "sGoalName", "sTargetName", "sKeepPosName", "sBindInterestId", "sBindInterestId2",
+    "sScriptId", "sCinemaId", "sCinemaEndId", "sSuccessionId", "uExitMinute", "sNextAiId", "u3StartPositionType1",
+    "u8AiType", "u8Enhance", "u1IsMotionOnce", "u1IsFixPos", "u1IsAway", "u1IsFollow", "u1IsKeepPos", "u7IsKeepRange",
+    "u1IsCaution", "f16Range1", "f16Range2", "u8Emotion", "u3MoveType", "u4EffectType", "u1ignoreDeathZone",
+    "u1ignoreEnemy", "u1ignorePc", "u1ignoreGalloon", "u1disablePush", "u1AlwaysMove", "u1LongActivate", "u1AiEnemy",
+    "u1AttentionIcon", "u5FieldSeIndex", "u1FieldSeSync", "u1KeepEnhance", "u1AutoCinema", "u1EternalAutoTalk",
+    "u3ExitType"};
+
+// Records the goals, points and scene-object switches of an AI start.
+class StartWorld : public IAiStartWorld {
+public:
+    bool homePosition(const FixedName& name, float out[3]) override {
+        auto it = homes.find(name.c_str());
+        if (it == homes.end()) return false;
+        out[0] = it->second;
+        out[1] = out[2] = 0.0f;
+        return true;
+    }
+    std::int32_t findObjectId(const FixedName& name) override {
+        auto it = objects.find(name.c_str());
+        return it == objects.end() ? -1 : it->second;
+    }
+    std::int32_t layoutInstance(std::int32_t object) override { return object == laidOut ? 9 : -1; }
+    std::int32_t ownObjectId() override { return 77; }
+    bool wantsItemListener() override { return listener; }
+    std::uint32_t addGoal(const AiGoalRequest& goal) override {
+        goals.push_back(goal);
+        return 500 + std::uint32_t(goals.size());
+    }
+    bool claimPoint(const FixedName& name) override {
+        claimed.push_back(name.c_str());
+        return true;
+    }
+    void releasePoint(const FixedName& name) override { releasedPoints.push_back(name.c_str()); }
+    void setAlwaysMove(bool on) override { alwaysMove = on; }
+    void setObjectFlag51(bool on) override { flag51.push_back(on); }
+    void warpToStartPosition() override { ++warps; }
+
+    std::map<std::string, float> homes;
+    std::map<std::string, std::int32_t> objects;
+    std::int32_t laidOut = -1;
+    bool listener = false, alwaysMove = false;
+    std::vector<AiGoalRequest> goals;
+    std::vector<std::string> claimed, releasedPoints;
+    std::vector<bool> flag51;
+    std::int32_t warps = 0;
+};
+
+class FieldAiStartTest : public FieldAiResolveTest {
+protected:
+    void SetUp() override {
+        FieldAiResolveTest::SetUp();
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+        FieldAiResolveTest::TearDown();
+    }
+    // Starts the AI of that row of a one-row definition sheet on a fresh NPC; the goals added.
+    std::vector<AiGoalRequest> start(const std::map<std::string, std::string>& columns,
+                                     const char* objectName = "en_npc_1001") {
+        sheet_ = write(("t_aist" + std::to_string(sheets_++)).c_str(), kStartColumns, {{"ai_x", columns}});
+        entry_ = scene::DatasheetElementNpcDef{};
+        entry_.aiSheet = sheet_;
+        npc_ = AiStartState{};
+        world_.goals.clear();
+        AiSelection selection;
+        selection.aiName = FixedName::fromText("ai_x");
+        selection.window = 2;
+        capture_.Clear();
+        EXPECT_EQ(1, startAi(npc_, FixedName::fromText(objectName), entry_, selection, world_));
+        return world_.goals;
+    }
+
+    const ds::Datasheet* sheet_ = nullptr;
+    std::int32_t sheets_ = 0;
+    scene::DatasheetElementNpcDef entry_{};
+    AiStartState npc_;
+    StartWorld world_;
+    bool logWasOn_ = false;
+    plat::os::testing::DebugOutputCapture capture_;
+};
+
+TEST_F(FieldAiStartTest, FreeAiGoalsFollowTheFirstRangeAndTheGoalPosition) {
+    world_.homes["hp_goal"] = 4.0f;
+    struct Case {
+        const char* type;
+        const char* range1;
+        const char* goal;
+        std::int32_t kind, weight;
+        bool reported;
+    } cases[] = {
+        {"0", "0", "hp_goal", 18, 5, false},   // no range: free even with a goal name
+        {"0", "2.5", "hp_goal", 19, 5, false},  // around the goal position
+        {"9", "2.5", "hp_gone", 18, 25, true},  // the goal position is missing
+    };
+    for (const Case& c : cases) {
+        const auto goals = start({{"u8AiType", c.type}, {"f16Range1", c.range1}, {"sGoalName", c.goal}});
+        ASSERT_EQ(1u, goals.size()) << c.type << " " << c.range1;
+        EXPECT_EQ(c.kind, goals[0].kind) << c.type << " " << c.range1;
+        EXPECT_EQ(c.weight, goals[0].weight);
+        EXPECT_EQ(0x80200000u, goals[0].flags);
+        EXPECT_EQ(c.reported, capture_.Text().find("free-aiのgoalnameがないです[hp_gone]") != std::string::npos);
+        if (c.kind == 19) {
+            EXPECT_FLOAT_EQ(2.5f, goals[0].range1);
+            EXPECT_FLOAT_EQ(4.0f, goals[0].position[0]);
+        }
+    }
+}
+
+TEST_F(FieldAiStartTest, MoveGoalsTakeTheirWeightEnhanceAndTarget) {
+    world_.homes["hp_goal"] = 1.0f;
+    world_.objects["obj_t"] = 12;
+    // Enhance 51: group 1, bit 0.
+    auto goals = start({{"u8AiType", "1"}, {"u8Enhance", "51"}, {"sGoalName", "hp_goal"}, {"sTargetName", "obj_t"},
+                        {"f16Range1", "1.5"}, {"f16Range2", "3"}, {"u1IsFollow", "1"}, {"u1IsMotionOnce", "1"},
+                        {"u3MoveType", "1"}, {"u5FieldSeIndex", "4"}, {"u1FieldSeSync", "1"}});
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(1, goals[0].kind);
+    EXPECT_EQ(12, goals[0].targetObject);
+    EXPECT_FLOAT_EQ(3.0f, goals[0].range1);
+    EXPECT_FLOAT_EQ(1.5f, goals[0].range2);
+    EXPECT_EQ(25, goals[0].weight);
+    EXPECT_EQ(0x400u | 0x4000u, goals[0].flags);
+    EXPECT_EQ(8u | 0x20u, goals[0].options);
+    EXPECT_EQ(1u, goals[0].optionValue);
+    EXPECT_EQ(1u << 23 | 0x80000000u, goals[0].enhance);
+    EXPECT_EQ(104, goals[0].sound);
+    EXPECT_EQ(501u, npc_.goalHandle);
+    // Enhance 50 is bit 49 of group 0: the high word.
+    goals = start({{"u8AiType", "11"}, {"u8Enhance", "50"}});
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(0, goals[0].kind);  // no goal position: no target
+    EXPECT_FALSE(goals[0].hasPosition);
+    EXPECT_EQ(50, goals[0].weight);
+    EXPECT_EQ(0u, goals[0].optionValue);
+    EXPECT_EQ((1u << 17) | 0x80000000u, goals[0].enhance);
+
+    // Types 31 and 35 are en_npc_1062's: another NPC is reported and starts anyway.
+    const char* reserved = "Enhance 31, 35は非常に特殊な状態です";
+    goals = start({{"u8AiType", "31"}}, "en_npc_1063");
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(80, goals[0].weight);
+    EXPECT_NE(std::string::npos, capture_.Text().find(reserved));
+    start({{"u8AiType", "35"}}, "en_npc_1062");
+    EXPECT_EQ(std::string::npos, capture_.Text().find(reserved));
+    goals = start({{"u8AiType", "21"}});
+    EXPECT_EQ(5, goals[0].weight);
+}
+
+TEST_F(FieldAiStartTest, ObjectPointAndNamedGoalsAndNone) {
+    world_.objects["obj_t"] = 30;
+    world_.homes["pt_bench"] = 2.0f;
+    auto goals = start({{"u8AiType", "2"}, {"sTargetName", "obj_t"}, {"f16Range1", "1"}, {"f16Range2", "2"}});
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(10, goals[0].kind);
+    EXPECT_EQ(30, goals[0].targetObject);
+    EXPECT_FALSE(goals[0].itemListener);
+    world_.listener = true;
+    goals = start({{"u8AiType", "2"}, {"sTargetName", "obj_t"}});
+    EXPECT_TRUE(goals[0].itemListener);
+
+    // Type 3 targets the object with a layout instance, else the NPC's own object.
+    goals = start({{"u8AiType", "3"}, {"sTargetName", "obj_t"}});
+    EXPECT_EQ(11, goals[0].kind);
+    EXPECT_EQ(77, goals[0].targetObject);
+    EXPECT_EQ(0x88000800u, goals[0].flags);
+    world_.laidOut = 30;
+    goals = start({{"u8AiType", "3"}, {"sTargetName", "obj_t"}});
+    EXPECT_EQ(30, goals[0].targetObject);
+
+    // Type 4 claims the named point; a later start gives it back first.
+    goals = start({{"u8AiType", "4"}, {"sTargetName", "pt_bench"}});
+    ASSERT_EQ(1u, goals.size());
+    EXPECT_EQ(0, goals[0].kind);
+    EXPECT_EQ(std::vector<std::string>{"pt_bench"}, world_.claimed);
+    EXPECT_STREQ("pt_bench", npc_.claimedPoint.c_str());
+    AiSelection again;
+    again.aiName = FixedName::fromText("ai_x");
+    startAi(npc_, FixedName::fromText("en_npc_1001"), entry_, again, world_);
+    EXPECT_EQ(std::vector<std::string>{"pt_bench"}, world_.releasedPoints);
+    // A missing point position: no goal.
+    EXPECT_TRUE(start({{"u8AiType", "14"}, {"sTargetName", "pt_gone"}}).empty());
+
+    entry_.runFloat = 0.0f;
+    goals = start({{"u8AiType", "17"}, {"sTargetName", "it_look"}, {"u1IsMotionOnce", "1"}});
+    EXPECT_EQ(15, goals[0].kind);
+    EXPECT_STREQ("it_look", goals[0].targetName.c_str());
+    EXPECT_EQ(0x20000000u, goals[0].flags);
+    EXPECT_EQ(8u | 0x4u, goals[0].options);
+    goals = start({{"u8AiType", "8"}, {"sTargetName", "obj_t"}});
+    EXPECT_EQ(12, goals[0].kind);
+    EXPECT_EQ(0x80000020u, goals[0].flags);
+    EXPECT_TRUE(start({{"u8AiType", "99"}}).empty());
+}
+
+TEST_F(FieldAiStartTest, TheNpcTakesTheDefinitionsFlagsAndTheEntryTheAiStarted) {
+    start({{"u8AiType", "99"}, {"u7IsKeepRange", "1"}, {"u1ignorePc", "1"}, {"u1disablePush", "1"},
+           {"u1AlwaysMove", "1"}, {"u3ExitType", "2"}, {"uExitMinute", "45"}});
+    EXPECT_EQ(3, npc_.keepRange);  // at least 3
+    EXPECT_EQ(AiStartState::kIgnorePc | AiStartState::kDisablePush, npc_.flags);
+    EXPECT_TRUE(world_.alwaysMove);
+    EXPECT_EQ(std::vector<bool>{true}, world_.flag51);
+    EXPECT_EQ(2, npc_.exitType);
+    EXPECT_FLOAT_EQ(45.0f, npc_.exitCountdown);
+    EXPECT_STREQ("ai_x", entry_.aiName.c_str());
+    EXPECT_EQ(2u, entry_.state & 0xffu);
+    EXPECT_NE(nullptr, npc_.definition);
+    EXPECT_EQ(0, world_.warps);
+
+    // The entry's warp bits warp the NPC once and are cleared.
+    entry_.state |= 1u << 17;
+    AiSelection s;
+    s.aiName = FixedName::fromText("ai_x");
+    startAi(npc_, FixedName::fromText("en_npc_1001"), entry_, s, world_);
+    EXPECT_EQ(1, world_.warps);
+    EXPECT_EQ(0u, entry_.state & (1u << 17));
+    EXPECT_EQ(std::vector<bool>{true}, world_.flag51);  // disable push unchanged: no new post
+    // An unknown AI: no definition and no goal.
+    s.aiName = FixedName::fromText("ai_gone");
+    world_.goals.clear();
+    startAi(npc_, FixedName::fromText("en_npc_1001"), entry_, s, world_);
+    EXPECT_EQ(nullptr, npc_.definition);
+    EXPECT_TRUE(world_.goals.empty());
 }
 
 }  // namespace
