@@ -149,7 +149,7 @@ std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::Data
 
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
-// registered; the mob and object families are not pooled here yet and answer null.
+// registered; a mob or object id answers null (those families are not mission NPCs).
 MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
 
 // The debug listing of an NPC schedule: the base line "%-15s %-15s %-15s" (AI, argument, "×"

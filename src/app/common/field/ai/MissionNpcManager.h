@@ -48,6 +48,25 @@ struct MissionNpcList {
     std::int32_t count = 0;
 };
 
+// A mob NPC as far as the population moves it: list links, its pool index and layout instance,
+// the flags word (bits 0-2 step state, bit 3 shown, bit 6 timed motion, bit 7 retire) and the
+// mob-list spec it was given (-1 none).
+struct MobNpc {
+    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+    MobNpc* next = nullptr;
+    MobNpc* prev = nullptr;
+    std::int32_t index = -1;
+    std::uint32_t flags = 0;
+    std::int32_t spec = -1;
+    FixedName specName{};
+    FixedName instance{};
+};
+struct MobNpcList {
+    MobNpc* head = nullptr;
+    MobNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // A trigger instance of the layout that an NPC borrows while shown. The four size bytes cache
 // the trigger's size (255 in all four: not sized yet).
 struct NpcCinema {
@@ -110,6 +129,15 @@ public:
     virtual void setCrowdCount(std::int32_t count) = 0;
     // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
     virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
+    // A mob NPC's own slots, whose behaviour belongs to the NPC classes: init and reset, whether
+    // it may be shown, its start and stop, its frame, and the mob-list spec it takes.
+    virtual void initMob(MobNpc& /*mob*/) {}
+    virtual void resetMob(MobNpc& /*mob*/) {}
+    virtual bool canActivateMob(const MobNpc& /*mob*/) { return true; }
+    virtual void startMob(MobNpc& /*mob*/) {}
+    virtual void deactivateMob(MobNpc& /*mob*/) {}
+    virtual void updateMob(MobNpc& /*mob*/, bool /*frozen*/) {}
+    virtual void setMobSpec(MobNpc& /*mob*/, const std::uint8_t* /*list*/, std::int32_t /*spec*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -133,6 +161,22 @@ public:
     // The mission NPC of index (below 100) starts free, registered from the layout instance;
     // false for an index outside the pool.
     bool registerMissionNpc(const FixedName& instance, std::int32_t index);
+    // The mob NPC of index (below 20) starts free, reset, registered from the layout instance;
+    // false for an index outside the pool or a mob registered already.
+    static constexpr std::int32_t kMobNpcs = 20;
+    bool registerMobNpc(const FixedName& instance, std::int32_t index);
+    // An idle pending mob that may be shown becomes active and starts; a shown mob outside a
+    // timed motion leaves the active list, to the free list after a reset when it is retired,
+    // else back to pending, and stops. False when nothing happened.
+    bool activateMobNpc(std::int32_t index);
+    bool deactivateMobNpc(std::int32_t index);
+    MobNpc* mob(std::int32_t index) {
+        return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
+    }
+    const MobNpcList& freeMobs() const { return mobFree_; }
+    const MobNpcList& pendingMobs() const { return mobPending_; }
+    const MobNpcList& activeMobs() const { return mobActive_; }
+    std::int32_t mobSpawnCursor() const { return std::int32_t(mobCursor_); }
     // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
     void resetPopulation();
     // Activation by index for the character population manager: an idle pending NPC that may be
@@ -238,7 +282,11 @@ private:
     const std::uint8_t* mobList_ = nullptr;
     FixedName mobListName_{}, mobScriptArg_{};
     std::uint32_t mobCursor_ = 0, mobBudget_ = 0, targetMobs_ = 0;
-    std::int32_t activeMobs_ = 0;  // no mob NPCs are pooled here yet
+    MobNpc mobs_[kMobNpcs];
+    bool mobRegistered_[kMobNpcs] = {};
+    MobNpcList mobFree_, mobPending_, mobActive_;
+    void spawnMob();
+    void retirePendingMobs();
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
     void markOperation(const FixedName& name, bool on);
