@@ -281,7 +281,23 @@ MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
     return manager.npc(id & 0xffff);
 }
 
-void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
+namespace {
+void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+                      IAiResolveWorld* world);
+}
+
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) { resolveSelection(out, nullptr, false, entry, nullptr); }
+
+void resolveAi(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+               IAiResolveWorld& world) {
+    resolveSelection(out, npc, shown, entry, &world);
+}
+
+namespace {
+constexpr std::uint32_t kAiDefinitionRowBytes = 4u * (place(kAiDefinition, "u3ExitType").word + 1u);
+
+void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+                      IAiResolveWorld* world) {
     if (entry.aiSheet == nullptr || entry.scheduleSheet == nullptr) {
         out = AiSelection{};
         return;
@@ -290,6 +306,25 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     // A row from data too short for the schedule's columns counts as no record.
     if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) return;
     constexpr std::uint32_t kSuspend = 1u << 18, kQuickSuspend = 1u << 19;
+    if (world != nullptr) {
+        using Gf::WorldTime;
+        const std::int64_t now = FieldWorldTimerManager::instance().currentTime().ticks;
+        auto elapsed = [now](std::uint64_t start) {
+            const std::int64_t e = now - std::int64_t(start);
+            return WorldTime(e < 0 ? 0 : e);
+        };
+        constexpr std::uint32_t kTimed = 1u << 16, kMode20 = 1u << 20;
+        if (entry.state & kMode20) {
+            const WorldTime e = elapsed(entry.runValue1);
+            if ((WorldTime::getDay(e) > 1 || WorldTime::getHour(e) > 3) && world->objectState() != 4)
+                entry.state &= ~kMode20;
+        }
+        if (entry.state & kTimed) {
+            const WorldTime e = elapsed(entry.runValue0);
+            const std::uint32_t limit = world->timedLimitHours();
+            if (limit != 0 && WorldTime::getDay(e) * 24 + WorldTime::getHour(e) >= limit) entry.state &= ~kTimed;
+        }
+    }
     auto setSuspend = [&](std::uint32_t suspend, std::uint32_t quick) {
         entry.state = (entry.state & ~(kSuspend | kQuickSuspend)) | (suspend ? kSuspend : 0) | (quick ? kQuickSuspend : 0);
     };
@@ -314,8 +349,34 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
 
     // AI definition: start position, goal, target, keep position, the two bind interests, the
     // script, cinema, cinema end and succession names in words 0-9.
-    out.definition = entry.aiSheet->findRecord(out.aiName);
-    if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
+    auto lookUp = [&] {
+        out.definition = entry.aiSheet->findRecord(out.aiName);
+        if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
+        if (npc != nullptr && npc->aiName == out.aiName) out.definition = npc->definition;
+    };
+    lookUp();
+    if (npc != nullptr && world != nullptr && shown && out.window == npc->window && !npc->aiName.isEmpty() &&
+        npc->definition != nullptr && rowBytes(npc->definition) >= kAiDefinitionRowBytes) {
+        // The running AI's exit rule, over its own definition.
+        const std::uint8_t* running = npc->definition;
+        bool next = false;
+        auto countDown = [&] {
+            npc->exitCountdown -= world->elapsedMinutes();
+            next = npc->exitCountdown <= 0.0f;
+        };
+        switch (npc->exitType) {
+        case 1: countDown(); break;
+        case 2: next = !world->queryAiGoal(npc->goalHandle); break;
+        case 3:
+            if (world->aiAcceptsHandle(npc->goalHandle)) countDown();
+            break;
+        default: break;
+        }
+        if (next) {
+            out.aiName = copyNameColumn(running, place(kAiDefinition, "sNextAiId").word);
+            if (!(out.aiName == npc->aiName)) lookUp();
+        }
+    }
     const std::uint8_t* d = out.definition;
     out.bindInterest = d ? copyNameColumn(d, 4) : FixedName{};
     out.bindInterest2 = d ? copyNameColumn(d, 5) : FixedName{};
@@ -324,6 +385,7 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
     out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
 }
+}  // namespace
 
 namespace {
 constexpr std::uint32_t kAiStartBytes = 4u * (place(kAiDefinition, "u3ExitType").word + 1u);
@@ -340,6 +402,7 @@ std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::Data
     const std::uint8_t* d = entry.aiSheet != nullptr ? entry.aiSheet->findRecord(selection.aiName) : nullptr;
     if (d != nullptr && rowBytes(d) < kAiStartBytes) d = nullptr;  // a row from data too short for its columns
     npc.definition = d;
+    npc.aiName = selection.aiName;
 
     if (d != nullptr) {
         using S = AiStartState;

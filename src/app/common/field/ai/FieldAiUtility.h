@@ -90,6 +90,28 @@ struct AiSelection {
 // the entry's range value goes to 0. Without both sheets the selection is cleared; without a
 // schedule record it is left as it was.
 void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
+
+struct AiStartState;
+// What the selection asks of the field for an NPC's timed modes and the exit rule of its running
+// AI: its field object's state, the hour limit of the timed mode (0 none), the world clock's
+// elapsed minutes this frame, and the field AI's answers for a goal handle.
+class IAiResolveWorld {
+public:
+    virtual ~IAiResolveWorld() = default;
+    virtual std::int32_t objectState() = 0;
+    virtual std::uint32_t timedLimitHours() = 0;
+    virtual float elapsedMinutes() = 0;
+    virtual bool queryAiGoal(std::uint32_t handle) = 0;
+    virtual bool aiAcceptsHandle(std::uint32_t handle) = 0;
+};
+// The same for an NPC: the entry's two timed modes end by the world clock (bit 20 after 1 day
+// or 3 hours unless the NPC's object is in state 4; bit 16 after the limit's hours, counted from
+// the entry's start times runValue1 and runValue0); the NPC's own definition stands in while it
+// keeps the selected name; and while the NPC is shown in the window of its running AI, that AI's
+// exit rule (1 countdown, 2 goal done, 3 goal accepted then countdown) moves on to its
+// sNextAiId.
+void resolveAi(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+               IAiResolveWorld& world);
 // A goal that starting an AI adds to the NPC's field AI: its kind (0, 1, 10, 11, 12, 15, 18 or
 // 19), weight, goal flags, options, option value and enhance word, sound value, ranges, and its
 // target (a home position, an object id or, for kind 15, a name).
@@ -139,6 +161,7 @@ struct AiStartState {
     std::int32_t window = 0;
     std::uint32_t goalHandle = 0;
     FixedName claimedPoint{};
+    FixedName aiName{};  // the name of the AI started
 };
 
 // Applies the selection to the NPC and starts its goal by the AI definition's type (above); the

@@ -427,5 +427,96 @@ TEST_F(FieldAiStartTest, TheNpcTakesTheDefinitionsFlagsAndTheEntryTheAiStarted) 
     EXPECT_TRUE(world_.goals.empty());
 }
 
+// The field's answers for the timed modes and the running AI's exit rule.
+class ResolveWorld : public IAiResolveWorld {
+public:
+    std::int32_t objectState() override { return state; }
+    std::uint32_t timedLimitHours() override { return limit; }
+    float elapsedMinutes() override { return minutes; }
+    bool queryAiGoal(std::uint32_t) override { return goalRunning; }
+    bool aiAcceptsHandle(std::uint32_t) override { return accepts; }
+    std::int32_t state = 0;
+    std::uint32_t limit = 0;
+    float minutes = 0.0f;
+    bool goalRunning = true, accepts = false;
+};
+
+TEST_F(FieldAiStartTest, TimedModesEndByTheWorldClock) {
+    const ds::Datasheet* schedules = write("t_npcsch2", kScheduleColumns, {{"npc_t", {{"sBaseAi", "ai_x"}}}});
+    scene::DatasheetElementNpcDef entry{};
+    entry.scheduleSheet = schedules;
+    entry.aiSheet = schedules;
+    entry.scheduleRow = schedules->findRecord(FixedName::fromText("npc_t"));
+    ResolveWorld world;
+    AiSelection s;
+    const std::uint64_t start = std::uint64_t(Gf::WorldTime::fromDayHourMinuteSecond(4, 6, 0, 0).ticks);
+    entry.runValue0 = entry.runValue1 = start;
+    struct Case {
+        std::uint32_t hour;  // on day 4, from the starts at 06:00
+        std::uint32_t limit;
+        std::int32_t objectState;
+        bool timed, mode20;  // still set afterwards
+    } cases[] = {
+        {8, 3, 0, true, true},    // 2 hours: both held
+        {9, 3, 0, false, true},   // 3 hours reach the limit; mode 20 needs more than 3
+        {10, 0, 0, true, false},  // no limit: timed kept; 4 hours end mode 20
+        {10, 5, 4, true, true},   // the object in state 4 keeps mode 20
+    };
+    for (const Case& c : cases) {
+        entry.state = (1u << 16) | (1u << 20);
+        world.limit = c.limit;
+        world.state = c.objectState;
+        at(c.hour, 0);
+        resolveAi(s, nullptr, false, entry, world);
+        EXPECT_EQ(c.timed, (entry.state & (1u << 16)) != 0) << c.hour;
+        EXPECT_EQ(c.mode20, (entry.state & (1u << 20)) != 0) << c.hour;
+    }
+}
+
+TEST_F(FieldAiStartTest, TheRunningAiMovesOnToItsNextByItsExitRule) {
+    const ds::Datasheet* schedules = write("t_npcsch3", kScheduleColumns, {{"npc_e", {{"sBaseAi", "ai_walk"}}}});
+    const ds::Datasheet* definitions = write(
+        "t_aidef3", kStartColumns,
+        {{"ai_walk", {{"sNextAiId", "ai_rest"}, {"u3ExitType", "2"}, {"uExitMinute", "30"}, {"sScriptId", "sc_walk"}}},
+         {"ai_rest", {{"sScriptId", "sc_rest"}}}});
+    scene::DatasheetElementNpcDef entry{};
+    entry.scheduleSheet = schedules;
+    entry.aiSheet = definitions;
+    entry.scheduleRow = schedules->findRecord(FixedName::fromText("npc_e"));
+    at(7, 0);
+    AiSelection s;
+    resolveAi(s, entry);
+    AiStartState npc;
+    startAi(npc, FixedName::fromText("en_npc_1001"), entry, s, world_);  // runs ai_walk in window 0
+    ASSERT_STREQ("ai_walk", npc.aiName.c_str());
+    ASSERT_EQ(2, npc.exitType);
+
+    ResolveWorld world;
+    resolveAi(s, &npc, true, entry, world);  // its goal still runs
+    EXPECT_STREQ("ai_walk", s.aiName.c_str());
+    EXPECT_STREQ("sc_walk", s.scriptId.c_str());
+    world.goalRunning = false;
+    resolveAi(s, &npc, false, entry, world);  // not shown: no exit rule
+    EXPECT_STREQ("ai_walk", s.aiName.c_str());
+    resolveAi(s, &npc, true, entry, world);
+    EXPECT_STREQ("ai_rest", s.aiName.c_str());
+    EXPECT_STREQ("sc_rest", s.scriptId.c_str());
+
+    // Exit type 1 counts the world's minutes down; type 3 only while the AI accepts the goal.
+    for (const std::int32_t type : {1, 3}) {
+        npc.exitType = type;
+        npc.exitCountdown = 30.0f;
+        world.minutes = 20.0f;
+        world.accepts = false;
+        resolveAi(s, &npc, true, entry, world);
+        EXPECT_STREQ("ai_walk", s.aiName.c_str()) << type;
+        world.accepts = true;
+        resolveAi(s, &npc, true, entry, world);
+        EXPECT_STREQ(type == 1 ? "ai_rest" : "ai_walk", s.aiName.c_str()) << type;
+        resolveAi(s, &npc, true, entry, world);
+        EXPECT_STREQ("ai_rest", s.aiName.c_str()) << type;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::field::ai
