@@ -67,6 +67,23 @@ struct MobNpcList {
     std::int32_t count = 0;
 };
 
+// An object NPC as far as the population moves it: list links, its pool index and layout
+// instance, the flags word (as a mob's) and the field-object name it was set up as.
+struct ObjectNpc {
+    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+    ObjectNpc* next = nullptr;
+    ObjectNpc* prev = nullptr;
+    std::int32_t index = -1;
+    std::uint32_t flags = 0;
+    FixedName name{};
+    FixedName instance{};
+};
+struct ObjectNpcList {
+    ObjectNpc* head = nullptr;
+    ObjectNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // A trigger instance of the layout that an NPC borrows while shown. The four size bytes cache
 // the trigger's size (255 in all four: not sized yet).
 struct NpcCinema {
@@ -138,6 +155,24 @@ public:
     virtual void deactivateMob(MobNpc& /*mob*/) {}
     virtual void updateMob(MobNpc& /*mob*/, bool /*frozen*/) {}
     virtual void setMobSpec(MobNpc& /*mob*/, const std::uint8_t* /*list*/, std::int32_t /*spec*/) {}
+    // The background loader's current set name, and the object-set record of a background from
+    // the current scene pack's object list (resident set true when the pack has no such sheet
+    // and the resident one answered); null when no record has that name.
+    virtual FixedName backgroundName() { return FixedName{}; }
+    virtual const std::uint8_t* findObjectSet(const FixedName& /*background*/, bool* resident) {
+        *resident = false;
+        return nullptr;
+    }
+    // An object NPC's own slots, as a mob's, with its set-up from the object definition of a
+    // name (false when there is none) and its script hook.
+    virtual void initObject(ObjectNpc& /*npc*/) {}
+    virtual void resetObject(ObjectNpc& /*npc*/) {}
+    virtual bool canActivateObject(const ObjectNpc& /*npc*/) { return true; }
+    virtual void startObject(ObjectNpc& /*npc*/) {}
+    virtual void deactivateObject(ObjectNpc& /*npc*/) {}
+    virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
+    virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
+    virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -177,6 +212,20 @@ public:
     const MobNpcList& pendingMobs() const { return mobPending_; }
     const MobNpcList& activeMobs() const { return mobActive_; }
     std::int32_t mobSpawnCursor() const { return std::int32_t(mobCursor_); }
+    // The 128 object NPCs, registered, shown and stopped as the mobs are.
+    static constexpr std::int32_t kObjectNpcs = 128;
+    bool registerObjectNpc(const FixedName& instance, std::int32_t index);
+    bool activateObjectNpc(std::int32_t index);
+    bool deactivateObjectNpc(std::int32_t index);
+    ObjectNpc* object(std::int32_t index) {
+        return index >= 0 && index < kObjectNpcs && objectRegistered_[index] ? &objects_[index] : nullptr;
+    }
+    const ObjectNpcList& freeObjects() const { return objectFree_; }
+    const ObjectNpcList& pendingObjects() const { return objectPending_; }
+    const ObjectNpcList& activeObjects() const { return objectActive_; }
+    const std::uint8_t* objectSet() const { return objectSet_; }
+    const FixedName& backgroundName() const { return background_; }
+    const FixedName& previousBackgroundName() const { return previousBackground_; }
     // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
     void resetPopulation();
     // Activation by index for the character population manager: an idle pending NPC that may be
@@ -287,6 +336,17 @@ private:
     MobNpcList mobFree_, mobPending_, mobActive_;
     void spawnMob();
     void retirePendingMobs();
+    ObjectNpc objects_[kObjectNpcs];
+    bool objectRegistered_[kObjectNpcs] = {};
+    ObjectNpcList objectFree_, objectPending_, objectActive_;
+    const std::uint8_t* objectSet_ = nullptr;
+    std::uint8_t spawnOrder_[kObjectNpcs] = {};
+    std::uint32_t orderLength_ = 0, orderPosition_ = 0;
+    FixedName background_{}, previousBackground_{};
+    bool followBackground();
+    void followObjectSet();
+    void spawnObject();
+    void stepObjects(bool frozen, bool skipRoundRobin);
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
     void markOperation(const FixedName& name, bool on);

@@ -195,6 +195,16 @@ void MissionNpcManager::resetPopulation() {
             }
     }
     retirePendingMobs();
+    while (ObjectNpc* n = objectPending_.head) {
+        remove(objectPending_, n);
+        if (world_ != nullptr) world_->resetObject(*n);
+        n->flags = 0;
+        n->name = FixedName{};
+        append(objectFree_, n);
+    }
+    background_ = previousBackground_ = FixedName{};
+    objectSet_ = nullptr;
+    orderLength_ = orderPosition_ = 0;
     mainAreaMask_ = 0;
     cursor_ = 0;
     mobArea_ = mobList_ = nullptr;

@@ -264,6 +264,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         n = following;
     }
     stepPending(frozen, holdStreaming);
+    const bool backgroundChanged = followBackground();
     followMobArea();
     spawnMob();
     for (MobNpc* m = mobActive_.head; m != nullptr;) {
@@ -271,6 +272,9 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         world_->updateMob(*m, frozen);
         m = following;
     }
+    if (backgroundChanged) followObjectSet();
+    spawnObject();
+    stepObjects(frozen, skipRoundRobin);
     evaluateInterestSlot();
     markersFrameHook();
 }

@@ -1,7 +1,8 @@
-// The population's update allocates nothing: the default space's allocation hook counts over 2,000 frames of
-// 1,350 entries over four main areas, 100 mission NPCs and 20 mob NPCs spawning from a mob list,
-// the player walking and changing area.
+// The population's update allocates nothing: the default space's allocation hook counts over
+// 2,000 frames of 1,350 entries over four main areas, 100 mission NPCs, 20 mob NPCs spawning from
+// a mob list and 128 object NPCs from an object set, the player walking and changing area.
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -90,15 +91,26 @@ public:
     void setCrowdCount(std::int32_t) override {}
     void setSceneObjectFlag8(const FixedName&, bool) override {}
     void setMobSpec(MobNpc&, const std::uint8_t*, std::int32_t) override { ++mobSpawns; }
+    FixedName backgroundName() override { return FixedName::fromText("bg_alloc"); }
+    const std::uint8_t* findObjectSet(const FixedName&, bool* resident) override {
+        *resident = false;
+        return objectSet;
+    }
+    bool setUpObject(ObjectNpc&, const FixedName&) override {
+        ++objectSpawns;
+        return true;
+    }
 
-    std::int32_t area = 1, requests = 0, placeholders = 0, mobSpawns = 0;
+    std::int32_t area = 1, requests = 0, placeholders = 0, mobSpawns = 0, objectSpawns = 0;
+    const std::uint8_t* objectSet = nullptr;
     long evaluations = 0;
     float angle = 0.0f;
     const std::uint8_t* mobList = nullptr;
 };
 
 // Row "r" of a sheet of whole-word text columns and number columns, as vireo-pack writes it.
-const std::uint8_t* writeRow(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns) {
+const std::uint8_t* writeRow(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns,
+                            std::uint32_t recordBytes = 0) {
     std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
     for (const auto& c : columns) text += "field " + c.first + "\n";
     text += "row r";
@@ -113,7 +125,8 @@ const std::uint8_t* writeRow(const char* sheetName, const std::vector<std::pair<
     std::memcpy(package, bytes.data(), bytes.size());
     ds::DatasheetManager* m = ds::DatasheetManager::instance();
     EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
-                             {1, std::uint32_t(4 * columns.size()), nullptr, nullptr, 0}, false));
+                             {1, recordBytes != 0 ? recordBytes : std::uint32_t(4 * columns.size()), nullptr, nullptr, 0},
+                             false));
     return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
 }
 
@@ -129,6 +142,13 @@ TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
         manager->registerMissionNpc(FixedName::fromText("inst"), i);
     for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
         manager->registerMobNpc(FixedName::fromText("mob_inst"), i);
+    for (std::int32_t i = 0; i < MissionNpcManager::kObjectNpcs; ++i)
+        manager->registerObjectNpc(FixedName::fromText("obj_inst"), i);
+    // The background's object set: 40 names, spawned one a frame inside the counted frames.
+    std::vector<std::pair<std::string, std::string>> set;
+    for (int k = 0; k < kObjectSetNames; ++k)
+        set.push_back({"s12FaObject" + std::to_string(k), k < 40 ? "obj_" + std::to_string(k) : ""});
+    world.objectSet = writeRow("t_faobj", set, kObjectSetRecordSize);
 
     // The mob area's schedule names one list of eight specs; its count words are numbers.
     std::vector<std::pair<std::string, std::string>> schedule = {
@@ -162,6 +182,7 @@ TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
         ++dormant.count;
     }
     for (int frame = 0; frame < 10; ++frame) manager->update(false, false, false);
+    ASSERT_EQ(10, world.objectSpawns);  // the rest spawn while counted
 
     ASSERT_NE(nullptr, Mem::GetDefaultSpace());
     // The hook sees every block the space hands out: one allocation is counted here first.
@@ -181,6 +202,8 @@ TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
     // The frames did the work the count is about.
     EXPECT_GE(world.requests, 8);
     EXPECT_EQ(8, world.mobSpawns);
+    EXPECT_EQ(40, world.objectSpawns);
+    EXPECT_EQ(40, manager->pendingObjects().count);
     EXPECT_GT(manager->pendingNpcs().count + manager->activeNpcs().count, 0);
     EXPECT_GE(world.evaluations, 2000);
 

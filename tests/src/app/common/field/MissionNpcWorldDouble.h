@@ -62,6 +62,25 @@ public:
         mobSpecs.push_back(std::to_string(mob.index) + ":" + std::to_string(spec));
     }
 
+    FixedName backgroundName() override { return FixedName::fromText(background.c_str()); }
+    const std::uint8_t* findObjectSet(const FixedName& name, bool* resident) override {
+        *resident = residentObjectSet;
+        return objectSets.count(name.c_str()) != 0 ? objectSets[name.c_str()] : nullptr;
+    }
+    void resetObject(ObjectNpc&) override { ++objectResets; }
+    void updateObject(ObjectNpc& npc, bool frozen) override {
+        objectUpdates.push_back(std::string(npc.name.c_str()) + (frozen ? "*" : ""));
+    }
+    bool setUpObject(ObjectNpc&, const FixedName& name) override { return undefinedObjects.count(name.c_str()) == 0; }
+    void objectScriptHook(ObjectNpc&) override { ++objectHooks; }
+
+    std::string background;
+    bool residentObjectSet = false;
+    std::map<std::string, const std::uint8_t*> objectSets;
+    std::set<std::string> undefinedObjects;
+    std::int32_t objectResets = 0, objectHooks = 0;
+    std::vector<std::string> objectUpdates;
+
     bool openField = true, steady = true, liveObject = false, cutscene = false;
     bool mobMayActivate = true;
     std::int32_t mobResets = 0, mobStarts = 0, mobStops = 0;
