@@ -548,6 +548,21 @@ std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::Data
     return 1;
 }
 
+void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,
+                         IAiWarpWorld& world) {
+    if (placed || npc.definition == nullptr || rowBytes(npc.definition) < kAiStartBytes) return;
+    const FixedName start = copyNameColumn(npc.definition, place(kAiDefinition, "sStartPositionName1").word);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if (start.isEmpty() || !world.homeMatrix(start, &m)) return;
+    world.postCommand212(1, 0.0f, 0.0f);
+    world.postCommand212(1, 1.0f, 0.3f);
+    world.warpActor(m);
+    const auto& r = m.row[2];
+    const auto& t = m.row[3];
+    entry.rotation[0] = r.x, entry.rotation[1] = r.y, entry.rotation[2] = r.z, entry.rotation[3] = r.w;
+    entry.position[0] = t.x, entry.position[1] = t.y, entry.position[2] = t.z, entry.position[3] = t.w;
+}
+
 void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {
     page.count = 0;
     if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) {

@@ -7,6 +7,7 @@
 // Field thread only, except the pure window test.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <array>
 #include <cstdint>
@@ -169,6 +170,21 @@ struct AiStartState {
 // alone: another NPC is reported and starts anyway. Answers 1.
 std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::DatasheetElementNpcDef& entry,
                      const AiSelection& selection, IAiStartWorld& world);
+
+// What the warp to an AI's start position asks of the scene: the home-position matrix of a name
+// (false when missing), command 212 on the NPC's actor, and the warp with its move control reset.
+class IAiWarpWorld {
+public:
+    virtual ~IAiWarpWorld() = default;
+    virtual bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) = 0;
+    virtual void postCommand212(std::int32_t mode, float a, float b) = 0;
+    virtual void warpActor(const Varn::Kiva::Engine::Math::Matrix44& matrix) = 0;
+};
+// Places an NPC that is not placed yet at its AI definition's sStartPositionName1: command 212
+// twice (1, 0, 0 and 1, 1.0, 0.3), the warp, and the entry keeps the matrix's last two rows
+// (rotation and position). Nothing without a definition, a start name or its home position.
+void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,
+                         IAiWarpWorld& world);
 
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not

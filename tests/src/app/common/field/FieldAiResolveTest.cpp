@@ -518,5 +518,44 @@ TEST_F(FieldAiStartTest, TheRunningAiMovesOnToItsNextByItsExitRule) {
     }
 }
 
+// Records the scene work of a warp to the start position.
+class WarpWorld : public IAiWarpWorld {
+public:
+    bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        if (std::strcmp(name.c_str(), "hp_start") != 0) return false;
+        out->setIdentity();
+        out->row[2] = {0.0f, 0.0f, -1.0f, 0.0f};
+        out->row[3] = {7.0f, 1.0f, -2.0f, 1.0f};
+        return true;
+    }
+    void postCommand212(std::int32_t mode, float a, float b) override {
+        posts.push_back(std::to_string(mode) + "/" + std::to_string(a) + "/" + std::to_string(b));
+    }
+    void warpActor(const Varn::Kiva::Engine::Math::Matrix44& m) override { warpedTo = m.row[3].x; }
+    std::vector<std::string> posts;
+    float warpedTo = 0.0f;
+};
+
+TEST_F(FieldAiStartTest, TheWarpPlacesAnUnplacedNpcAtItsStartPosition) {
+    start({{"u8AiType", "99"}, {"sStartPositionName1", "hp_start"}});
+    WarpWorld warp;
+    warpToStartPosition(npc_, true, entry_, warp);  // placed already
+    EXPECT_TRUE(warp.posts.empty());
+    warpToStartPosition(npc_, false, entry_, warp);
+    EXPECT_EQ((std::vector<std::string>{"1/0.000000/0.000000", "1/1.000000/0.300000"}), warp.posts);
+    EXPECT_FLOAT_EQ(7.0f, warp.warpedTo);
+    EXPECT_FLOAT_EQ(7.0f, entry_.position[0]);
+    EXPECT_FLOAT_EQ(-2.0f, entry_.position[2]);
+    EXPECT_FLOAT_EQ(-1.0f, entry_.rotation[2]);
+    // A start name without a home position, or no start name: nothing.
+    for (const char* name : {"hp_gone", ""}) {
+        start({{"u8AiType", "99"}, {"sStartPositionName1", name}});
+        WarpWorld none;
+        warpToStartPosition(npc_, false, entry_, none);
+        EXPECT_TRUE(none.posts.empty()) << name;
+        EXPECT_FLOAT_EQ(0.0f, entry_.position[0]) << name;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::field::ai
