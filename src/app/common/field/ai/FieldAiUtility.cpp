@@ -563,6 +563,48 @@ void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetE
     entry.position[0] = t.x, entry.position[1] = t.y, entry.position[2] = t.z, entry.position[3] = t.w;
 }
 
+void choosePlacement(const FixedName& name, NpcPlacement& npc, IPlacementWorld& world) {
+    if (world.hookHolds()) return;
+    const std::uint8_t* record = world.positionRecord(name);
+    // The home column and the kind word must lie inside the row.
+    if (record == nullptr || rowBytes(record) < 4u * 13u) return;
+    constexpr std::uint32_t kResetFlag = 1u << 17, kResetState = 1u << 14, kNoHome = 1u << 18;
+    float kept[3] = {npc.position[0], npc.position[1], npc.position[2]};
+    std::int32_t keptKind = npc.kind;
+    if ((npc.flags & kResetFlag) != 0 || (npc.state & kResetState) != 0) {
+        npc.flags &= ~kResetFlag;
+        npc.state &= ~kResetState;
+        kept[0] = kept[1] = kept[2] = 0.0f;
+        keptKind = 2;
+    }
+    float player[3];
+    world.playerPosition(player);
+    auto squared = [&player](const float p[3]) {
+        const float dx = p[0] - player[0], dy = p[1] - player[1], dz = p[2] - player[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    float best = 10000000.0f;
+    auto take = [&](const float p[3], std::int32_t kind) {
+        npc.position[0] = p[0], npc.position[1] = p[1], npc.position[2] = p[2];
+        npc.kind = kind;
+    };
+    if (kept[0] != 0.0f || kept[1] != 0.0f || kept[2] != 0.0f) {
+        const float d = squared(kept);
+        const std::uint32_t radius = world.keepRadius();
+        if (keptKind == 3 && (radius == 0 || d <= float(radius) * float(radius))) {
+            take(kept, keptKind);
+            return;
+        }
+        if (d < best) {
+            best = d;
+            take(kept, keptKind);
+        }
+    }
+    float home[3];
+    if ((npc.flags & kNoHome) == 0 && world.homePosition(copyNameColumn(record, 0), home) && squared(home) < best)
+        take(home, std::int32_t(readPackedField(record, {12, 0, 3})));
+}
+
 void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {
     page.count = 0;
     if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) {

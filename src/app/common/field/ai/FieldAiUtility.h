@@ -186,6 +186,31 @@ public:
 void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,
                          IAiWarpWorld& world);
 
+// Where an NPC is placed: its stored position and kind, its flags word (bit 17 reset, bit 18 no
+// home position) and its state word (bit 14 reset).
+struct NpcPlacement {
+    float position[3] = {};
+    std::int32_t kind = 0;
+    std::uint32_t flags = 0, state = 0;
+};
+// What the choice of a placement asks: whether the NPC's hook holds it, the record of a name in
+// its position sheet (null none), a home position, the player's position and the keep radius of
+// the NPC's sheet record (0 any distance).
+class IPlacementWorld {
+public:
+    virtual ~IPlacementWorld() = default;
+    virtual bool hookHolds() = 0;
+    virtual const std::uint8_t* positionRecord(const FixedName& name) = 0;
+    virtual bool homePosition(const FixedName& name, float out[3]) = 0;
+    virtual void playerPosition(float out[3]) = 0;
+    virtual std::uint32_t keepRadius() = 0;
+};
+// Between the NPC's kept placement (identity, kind 2, after a reset; absent at the origin) and
+// the home position its position record names first (kind in word 12 bits 0-2): the one nearer
+// the player, from a best squared distance of 10,000,000; a kept placement of kind 3 inside the
+// keep radius wins at once.
+void choosePlacement(const FixedName& name, NpcPlacement& npc, IPlacementWorld& world);
+
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
 // registered; a mob or object id answers null (those families are not mission NPCs).

@@ -557,5 +557,72 @@ TEST_F(FieldAiStartTest, TheWarpPlacesAnUnplacedNpcAtItsStartPosition) {
     }
 }
 
+// The NPC's position sheet, home positions and the player for the placement choice.
+class PlacementWorld : public IPlacementWorld {
+public:
+    bool hookHolds() override { return held; }
+    const std::uint8_t* positionRecord(const FixedName& name) override {
+        return sheet != nullptr ? sheet->findRecord(name) : nullptr;
+    }
+    bool homePosition(const FixedName& name, float out[3]) override {
+        if (std::strcmp(name.c_str(), "hp_home") != 0) return false;
+        out[0] = homeX;
+        out[1] = out[2] = 0.0f;
+        return true;
+    }
+    void playerPosition(float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
+    std::uint32_t keepRadius() override { return radius; }
+    const ds::Datasheet* sheet = nullptr;
+    bool held = false;
+    float homeX = 30.0f;
+    std::uint32_t radius = 0;
+};
+
+TEST_F(FieldAiStartTest, ThePlacementIsTheNearerOfTheKeptOneAndTheHomePosition) {
+    std::vector<std::string> columns = {"sHomePosition"};
+    for (int i = 1; i <= 11; ++i) columns.push_back("iW" + std::to_string(i));
+    columns.push_back("u3Kind");
+    PlacementWorld world;
+    world.sheet = write("t_npcpos", columns, {{"pos_a", {{"sHomePosition", "hp_home"}, {"u3Kind", "5"}}}});
+    const FixedName name = FixedName::fromText("pos_a");
+    struct Case {
+        float keptX;
+        std::int32_t keptKind;
+        std::uint32_t flags, radius;
+        float homeX;
+        float wantX;
+        std::int32_t wantKind;
+    } cases[] = {
+        {10.0f, 1, 0, 0, 30.0f, 10.0f, 1},          // the kept one is nearer
+        {50.0f, 1, 0, 0, 30.0f, 30.0f, 5},          // the home position is nearer
+        {0.0f, 1, 0, 0, 5000.0f, 0.0f, 1},          // neither: the origin is absent, the home too far
+        {0.0f, 1, 0, 0, 3000.0f, 3000.0f, 5},       // within the first best of 10,000,000
+        {50.0f, 3, 0, 60, 30.0f, 50.0f, 3},         // kind 3 inside the keep radius stays
+        {50.0f, 3, 0, 40, 30.0f, 30.0f, 5},         // outside it, compared as any other
+        {50.0f, 1, 1u << 18, 0, 30.0f, 50.0f, 1},   // the home position is forbidden
+        {10.0f, 1, 1u << 17, 0, 30.0f, 30.0f, 5},   // reset: identity at the origin, absent
+    };
+    for (const Case& c : cases) {
+        NpcPlacement npc;
+        npc.position[0] = c.keptX;
+        npc.kind = c.keptKind;
+        npc.flags = c.flags;
+        world.radius = c.radius;
+        world.homeX = c.homeX;
+        choosePlacement(name, npc, world);
+        EXPECT_FLOAT_EQ(c.wantX, npc.position[0]) << c.keptX << " " << c.homeX;
+        EXPECT_EQ(c.wantKind, npc.kind) << c.keptX << " " << c.homeX;
+        EXPECT_EQ(0u, npc.flags & (1u << 17));
+    }
+    // The hook holds the NPC, or the sheet has no such record: nothing.
+    NpcPlacement npc;
+    npc.position[0] = 50.0f;
+    world.homeX = 1.0f;
+    choosePlacement(FixedName::fromText("pos_none"), npc, world);
+    world.held = true;
+    choosePlacement(name, npc, world);
+    EXPECT_FLOAT_EQ(50.0f, npc.position[0]);
+}
+
 }  // namespace
 }  // namespace vireo::field::ai
