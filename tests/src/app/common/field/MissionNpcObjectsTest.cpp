@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,128 @@ TEST_F(MissionNpcObjectsTest, ThePendingQueueKeepsEveryNpcWhileFrozenAndFreesRet
     manager_->resetPopulation();
     EXPECT_EQ(4, manager_->freeObjects().count);
     EXPECT_TRUE(manager_->backgroundName().isEmpty());
+}
+
+// Row "r" of a sheet of whole-word columns (names quoted, numbers as they are).
+const std::uint8_t* writeWords(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns) {
+    std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
+    for (const auto& c : columns) text += "field " + c.first + "\n";
+    text += "row r";
+    for (const auto& c : columns) text += " " + (c.first[0] == 's' ? "\"" + c.second + "\"" : c.second);
+    text += "\n";
+    pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* m = ds::DatasheetManager::instance();
+    EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
+                             {1, std::uint32_t(4 * columns.size()), nullptr, nullptr, 0}, false));
+    return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+}
+
+// Every family, a thousand frames of a walking player with shows, stops and background changes,
+// then a reset, twice: every list's count equals its walk and no NPC is on two lists.
+TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheListsSound) {
+    for (std::int32_t i = 4; i < MissionNpcManager::kObjectNpcs; ++i)
+        manager_->registerObjectNpc(FixedName::fromText("obj_inst"), i);
+    for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
+        manager_->registerMobNpc(FixedName::fromText("mob_inst"), i);
+    for (std::int32_t i = 0; i < 30; ++i) manager_->registerMissionNpc(FixedName::fromText("npc_inst"), i);
+    std::vector<std::pair<std::string, std::string>> schedule = {
+        {"sTalkScript", ""}, {"sScriptArg", ""}, {"sMobNpcListId", "ml_a"}};
+    for (int n = 1; n <= 4; ++n) {
+        schedule.push_back({"sScriptArg" + std::to_string(n), ""});
+        schedule.push_back({"sMobNpcListId" + std::to_string(n), ""});
+    }
+    schedule.push_back({"u5NpcCount", "5"});
+    for (int n = 1; n <= 4; ++n)
+        for (const char* c : {"u5NpcCount", "u5StartHour", "u6StartMinute", "u5EndHour", "u6EndMinute"})
+            schedule.push_back({c + std::to_string(n), "0"});
+    tables_->mobs[0].scheduleRow = writeWords("t_mobsch", schedule);
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < 20; ++i)
+        list.push_back({"sNpcSpec" + std::to_string(i), i < 12 ? "mob_" + std::to_string(i) : ""});
+    world_.mobLists["ml_a"] = writeWords("t_moblist", list);
+    world_.mobValue = 0;
+    std::vector<std::string> names;
+    for (int k = 0; k < 60; ++k) names.push_back("obj_" + std::to_string(k));
+    world_.objectSets["bg_a"] = writeSet("t_faobj", names);
+    world_.objectSets["bg_b"] = writeSet("t_faobj2", std::vector<std::string>(names.begin() + 30, names.end()));
+    static int standIn = 0;
+    scene::NpcDefList& dormant = tables_->npcLists[0];
+    for (std::int32_t i = 0; i < 200; ++i) {
+        scene::DatasheetElementNpcDef& e = tables_->npcs[i];
+        e.index = std::uint32_t(i);
+        e.state = (1u << (i % 2)) << 24;
+        e.position[0] = float(i % 20) * 30.0f;
+        e.position[2] = float(i / 20) * 30.0f;
+        e.scheduleSheet = e.aiSheet = reinterpret_cast<const ds::Datasheet*>(&standIn);
+        e.prev = dormant.last;
+        (dormant.last != nullptr ? dormant.last->next : dormant.first) = &e;
+        dormant.last = &e;
+        ++dormant.count;
+    }
+    auto expectSound = [this] {
+        std::set<const void*> seen;
+        auto walk = [&seen](const auto& l) {
+            std::int32_t n = 0;
+            const void* last = nullptr;
+            for (auto* p = l.head; p != nullptr; last = p, p = p->next, ++n) {
+                EXPECT_EQ(last, static_cast<const void*>(p->prev));
+                EXPECT_TRUE(seen.insert(p).second) << "on two lists";
+            }
+            EXPECT_EQ(l.count, n);
+            EXPECT_EQ(static_cast<const void*>(l.tail), last);
+        };
+        walk(manager_->freeNpcs());
+        walk(manager_->pendingNpcs());
+        walk(manager_->activeNpcs());
+        walk(manager_->freeMobs());
+        walk(manager_->pendingMobs());
+        walk(manager_->activeMobs());
+        walk(manager_->freeObjects());
+        walk(manager_->pendingObjects());
+        walk(manager_->activeObjects());
+        EXPECT_EQ(30, manager_->freeNpcs().count + manager_->pendingNpcs().count + manager_->activeNpcs().count);
+        EXPECT_EQ(20, manager_->freeMobs().count + manager_->pendingMobs().count + manager_->activeMobs().count);
+        EXPECT_EQ(128,
+                  manager_->freeObjects().count + manager_->pendingObjects().count + manager_->activeObjects().count);
+    };
+    std::int32_t shownMobs = 0, shownObjects = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            world_.area = 1 + (frame / 200) % 2;
+            world_.background = (frame / 300) % 2 == 0 ? "bg_a" : "bg_b";
+            world_.liveObject = frame % 3 == 0;
+            manager_->update(frame % 50 == 0, frame % 7 == 0, false);
+            if (frame % 5 == 0) {
+                if (const MobNpc* m = manager_->pendingMobs().head) shownMobs += manager_->activateMobNpc(m->index);
+                if (const ObjectNpc* o = manager_->pendingObjects().head)
+                    shownObjects += manager_->activateObjectNpc(o->index);
+                if (const MissionNpc* n = manager_->pendingNpcs().head)
+                    manager_->activateMissionNpc(std::int32_t(n - manager_->npc(0)));
+            }
+            if (frame % 11 == 0) {
+                if (MobNpc* m = manager_->activeMobs().head) {
+                    if (frame % 2 != 0) m->flags |= MobNpc::kRetire;
+                    manager_->deactivateMobNpc(m->index);
+                }
+                if (const ObjectNpc* o = manager_->activeObjects().head) manager_->deactivateObjectNpc(o->index);
+                if (const MissionNpc* n = manager_->activeNpcs().head)
+                    manager_->deactivateMissionNpc(std::int32_t(n - manager_->npc(0)));
+            }
+        }
+        expectSound();
+        manager_->resetPopulation();
+        expectSound();
+    }
+    EXPECT_GT(shownMobs, 10);
+    EXPECT_GT(shownObjects, 10);
+    EXPECT_EQ(0, manager_->pendingNpcs().count + manager_->activeNpcs().count);
+    EXPECT_EQ(0, manager_->pendingMobs().count + manager_->pendingObjects().count);
 }
 
 }  // namespace
