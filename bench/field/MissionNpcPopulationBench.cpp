@@ -1,6 +1,6 @@
-// MissionNpcManager::update with the map's 1,350 entries spread over four main areas and 100
-// mission NPCs registered, in the steady state, the player walking a circle. The aim is under
-// 50 microseconds a frame.
+// MissionNpcManager::update with the map's 1,350 entries spread over four main areas, 100
+// mission, 20 mob and 128 object NPCs registered, in the steady state, the player walking a circle.
+// The aim is under 50 microseconds a frame.
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <benchmark/benchmark.h>
@@ -55,6 +55,10 @@ void BM_PopulationUpdate(benchmark::State& state) {
     manager->attach(tables.get(), &world);
     for (std::int32_t i = 0; i < MissionNpcManager::kMissionNpcs; ++i)
         manager->registerMissionNpc(FixedName::fromText("inst"), i);
+    for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
+        manager->registerMobNpc(FixedName::fromText("mob_inst"), i);
+    for (std::int32_t i = 0; i < MissionNpcManager::kObjectNpcs; ++i)
+        manager->registerObjectNpc(FixedName::fromText("obj_inst"), i);
     static int standIn = 0;
     vireo::scene::NpcDefList& dormant = tables->npcLists[0];
     for (std::int32_t i = 0; i < SceneNpcTables::kNpcCount; ++i) {

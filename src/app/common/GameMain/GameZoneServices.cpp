@@ -541,6 +541,30 @@ void GameZoneStateServices::stopTalkAndPrompts() {
     if (field::FieldInterface::getInstance()) field::api::EndTalk(FixedName{});
 }
 
+void GameZoneStateServices::stopPopulation(bool on) {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->stopPopulation(on);
+}
+
+void GameZoneStateServices::releaseNpcSet() {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+        objects->missionNpcs().deactivateAll();
+}
+
+void GameZoneServices::fieldReleasePopulation() {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->releasePopulation();
+}
+
+bool GameZoneServices::fieldPopulationReleased() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    return objects == nullptr || objects->isPopulationReleased();
+}
+
+void GameZoneServices::fieldUpdatePlayerAndNpcs() {
+    if (field::PlayerController* player = field::PlayerController::getInstance()) player->update();
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+        objects->updatePopulation(false, false, false);
+}
+
 bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }

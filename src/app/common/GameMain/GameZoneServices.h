@@ -139,6 +139,11 @@ public:
     std::uint32_t fieldStatusWord() override;
     void setFieldStatusBit(std::int32_t bit, bool on) override;
     void stopTalkAndPrompts() override;
+    // The field population through the field object manager (nothing without one): the
+    // runner's population counter stops and restarts it, and the encounter releases the NPC
+    // set activated for the field (every shown mission NPC deactivated).
+    void stopPopulation(bool on) override;
+    void releaseNpcSet() override;
 
 private:
     AppGame* game_;
@@ -211,6 +216,13 @@ public:
     bool fieldInitDone() override;
     // The field root's GUI-mask counter (nothing without a root).
     void changeFieldGuiCounter(std::int32_t delta) override;
+    // The field population at the zone's teardown: released through the field object manager,
+    // and released once no mission NPC is left pending or shown (true without a manager).
+    void fieldReleasePopulation() override;
+    bool fieldPopulationReleased() override;
+    // While the zone waits for the field to be ready: the player's control, then the NPC
+    // population with all three arguments false.
+    void fieldUpdatePlayerAndNpcs() override;
 
 private:
     AppGame* game_;

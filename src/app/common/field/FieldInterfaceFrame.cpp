@@ -2,6 +2,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/scene/Scene.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo::field {
@@ -14,6 +15,14 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
     FieldWorldTimerManager::instance().update(frameTicks);
     if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->updateManagers(frameTicks);
     if (PlayerController* player = PlayerController::getInstance()) player->update();
+    // The population runs after the player, frozen while the scene's flag 6 is set. While an
+    // event runs it would run only until the character population's ready bit is set again,
+    // and no budget change ever clears that bit here.
+    if (FieldObjectManager* objects = FieldObjectManager::getInstance(); objects && !getStateBit(kStateEventRunning)) {
+        const scene::Scene* s = scene::Scene::getInstance();
+        const bool frozen = s != nullptr && ((s->flags() >> 6) & 1u) != 0;
+        objects->updatePopulation(frozen, frozen, frozen);
+    }
     // The countdown loses whole milliseconds only, so short frames still add up.
     countdownTicks_ += frameTicks;
     const std::int64_t milliseconds = countdownTicks_ / kTicksPerMillisecond;

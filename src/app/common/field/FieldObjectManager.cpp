@@ -104,7 +104,24 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     npcSounds_.update(frameTicks);
 }
 
+void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool holdStreaming) {
+    if (populationReleased_) return;
+    if (populationStopped_) frozen = skipRoundRobin = holdStreaming = true;
+    missionNpcs_.update(frozen, skipRoundRobin, holdStreaming);
+}
+
+void FieldObjectManager::releasePopulation() {
+    populationReleased_ = true;
+    missionNpcs_.resetPopulation();
+}
+
+bool FieldObjectManager::isPopulationReleased() {
+    return populationReleased_ && missionNpcs_.pendingNpcs().count == 0 && missionNpcs_.activeNpcs().count == 0;
+}
+
 void FieldObjectManager::enterField() {
+    populationReleased_ = false;
+    missionNpcs_.resetPopulation();
     bgmPriority_.reset();
     npcSounds_.clear();
     npcSounds_.init();

@@ -92,12 +92,25 @@ public:
     // (said once).
     void onCutsceneEnded(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
-    // The field starts: each manager hears of it (the music layers are reset and the placed
-    // characters' sounds start empty; the others are not built yet).
+    // The field starts: each manager hears of it (the music layers are reset, the placed
+    // characters' sounds start empty and the population starts again from its reset; the
+    // others are not built yet).
     void enterField();
     FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
     ai::MissionNpcManager& missionNpcs() { return missionNpcs_; }
+    // The NPC population's frame: nothing once released; while stopped it runs frozen, with
+    // no tick and no spawning or retiring, whatever the caller asks.
+    void updatePopulation(bool frozen, bool skipRoundRobin, bool holdStreaming);
+    // The zone's population counter: its first increment stops the population, its last
+    // decrement lets it run again.
+    void stopPopulation(bool on) { populationStopped_ = on; }
+    bool isPopulationStopped() const { return populationStopped_; }
+    // The zone's teardown: every NPC back to free and unbound, every entry dormant, and the
+    // population stays released (no update) until the field starts again.
+    void releasePopulation();
+    // True once released with no mission NPC left pending or shown.
+    bool isPopulationReleased();
     ai::FieldAiFactorManager& aiFactors() { return aiFactors_; }
     FieldObjectActivator& activator() { return activator_; }
     FieldTimerScheduleContainer& timerSchedules() { return timerSchedules_; }
@@ -124,6 +137,7 @@ private:
     FieldObject records_[kFieldObjectCount];
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};
     ai::MissionNpcManager missionNpcs_;
+    bool populationStopped_ = false, populationReleased_ = false;
     ai::FieldAiFactorManager aiFactors_;
     FieldObjectActivator activator_;
     FieldLifeDurationManager lifeDuration_;

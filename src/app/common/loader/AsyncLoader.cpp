@@ -1,4 +1,5 @@
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/CutSceneDataLoader.h>
 
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
@@ -227,8 +228,10 @@ bool AsyncLoaderManager::isIdle(std::uint64_t mask) {
     for (AsyncLoader* loader : loaders_) {
         if (!loader->isIdle(mask)) return false;
     }
-    // The field character population's settled state joins here once it exists.
-    return true;
+    // The field character population settles after each budget change (its ready bit); a
+    // loader that has no population to ask sees it settled.
+    const CutSceneServices& cut = CutSceneDataLoader::services();
+    return cut.populationReady == nullptr || cut.populationReady();
 }
 
 bool AsyncLoaderManager::anyExecuting(std::uint64_t mask) {

@@ -6,6 +6,8 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +73,15 @@ constexpr std::string_view kInterestSchedule[] = {
     "sTarget", "sTarget2", "sTarget3", "sStation", "u3Suspend", "u3Suspend1", "u5StartHour1", "u6StartMinute1",
     "u5EndHour1", "u6EndMinute1", "u3Suspend2", "u5StartHour2", "u6StartMinute2", "u5EndHour2", "u6EndMinute2",
     "u3Suspend3", "u5StartHour3", "u6StartMinute3", "u5EndHour3", "u6EndMinute3"};
+
+constexpr std::string_view kAiDefinition[] = {
+    "sStartPositionName1", "sGoalName", "sTargetName", "sKeepPosName", "sBindInterestId", "sBindInterestId2",
+    "sScriptId", "sCinemaId", "sCinemaEndId", "sSuccessionId", "uExitMinute", "sNextAiId", "u3StartPositionType1",
+    "u8AiType", "u8Enhance", "u1IsMotionOnce", "u1IsFixPos", "u1IsAway", "u1IsFollow", "u1IsKeepPos", "u7IsKeepRange",
+    "u1IsCaution", "f16Range1", "f16Range2", "u8Emotion", "u3MoveType", "u4EffectType", "u1ignoreDeathZone",
+    "u1ignoreEnemy", "u1ignorePc", "u1ignoreGalloon", "u1disablePush", "u1AlwaysMove", "u1LongActivate", "u1AiEnemy",
+    "u1AttentionIcon", "u5FieldSeIndex", "u1FieldSeSync", "u1KeepEnhance", "u1AutoCinema", "u1EternalAutoTalk",
+    "u3ExitType"};
 
 constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4"};
 
@@ -270,7 +281,23 @@ MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
     return manager.npc(id & 0xffff);
 }
 
-void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
+namespace {
+void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+                      IAiResolveWorld* world);
+}
+
+void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) { resolveSelection(out, nullptr, false, entry, nullptr); }
+
+void resolveAi(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+               IAiResolveWorld& world) {
+    resolveSelection(out, npc, shown, entry, &world);
+}
+
+namespace {
+constexpr std::uint32_t kAiDefinitionRowBytes = 4u * (place(kAiDefinition, "u3ExitType").word + 1u);
+
+void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+                      IAiResolveWorld* world) {
     if (entry.aiSheet == nullptr || entry.scheduleSheet == nullptr) {
         out = AiSelection{};
         return;
@@ -279,6 +306,25 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     // A row from data too short for the schedule's columns counts as no record.
     if (schedule == nullptr || rowBytes(schedule) < kNpcScheduleBytes) return;
     constexpr std::uint32_t kSuspend = 1u << 18, kQuickSuspend = 1u << 19;
+    if (world != nullptr) {
+        using Gf::WorldTime;
+        const std::int64_t now = FieldWorldTimerManager::instance().currentTime().ticks;
+        auto elapsed = [now](std::uint64_t start) {
+            const std::int64_t e = now - std::int64_t(start);
+            return WorldTime(e < 0 ? 0 : e);
+        };
+        constexpr std::uint32_t kTimed = 1u << 16, kMode20 = 1u << 20;
+        if (entry.state & kMode20) {
+            const WorldTime e = elapsed(entry.runValue1);
+            if ((WorldTime::getDay(e) > 1 || WorldTime::getHour(e) > 3) && world->objectState() != 4)
+                entry.state &= ~kMode20;
+        }
+        if (entry.state & kTimed) {
+            const WorldTime e = elapsed(entry.runValue0);
+            const std::uint32_t limit = world->timedLimitHours();
+            if (limit != 0 && WorldTime::getDay(e) * 24 + WorldTime::getHour(e) >= limit) entry.state &= ~kTimed;
+        }
+    }
     auto setSuspend = [&](std::uint32_t suspend, std::uint32_t quick) {
         entry.state = (entry.state & ~(kSuspend | kQuickSuspend)) | (suspend ? kSuspend : 0) | (quick ? kQuickSuspend : 0);
     };
@@ -303,8 +349,34 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
 
     // AI definition: start position, goal, target, keep position, the two bind interests, the
     // script, cinema, cinema end and succession names in words 0-9.
-    out.definition = entry.aiSheet->findRecord(out.aiName);
-    if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
+    auto lookUp = [&] {
+        out.definition = entry.aiSheet->findRecord(out.aiName);
+        if (out.definition != nullptr && rowBytes(out.definition) < kAiDefinitionBytes) out.definition = nullptr;
+        if (npc != nullptr && npc->aiName == out.aiName) out.definition = npc->definition;
+    };
+    lookUp();
+    if (npc != nullptr && world != nullptr && shown && out.window == npc->window && !npc->aiName.isEmpty() &&
+        npc->definition != nullptr && rowBytes(npc->definition) >= kAiDefinitionRowBytes) {
+        // The running AI's exit rule, over its own definition.
+        const std::uint8_t* running = npc->definition;
+        bool next = false;
+        auto countDown = [&] {
+            npc->exitCountdown -= world->elapsedMinutes();
+            next = npc->exitCountdown <= 0.0f;
+        };
+        switch (npc->exitType) {
+        case 1: countDown(); break;
+        case 2: next = !world->queryAiGoal(npc->goalHandle); break;
+        case 3:
+            if (world->aiAcceptsHandle(npc->goalHandle)) countDown();
+            break;
+        default: break;
+        }
+        if (next) {
+            out.aiName = copyNameColumn(running, place(kAiDefinition, "sNextAiId").word);
+            if (!(out.aiName == npc->aiName)) lookUp();
+        }
+    }
     const std::uint8_t* d = out.definition;
     out.bindInterest = d ? copyNameColumn(d, 4) : FixedName{};
     out.bindInterest2 = d ? copyNameColumn(d, 5) : FixedName{};
@@ -312,6 +384,225 @@ void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry) {
     out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
     out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
     out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
+}
+}  // namespace
+
+namespace {
+constexpr std::uint32_t kAiStartBytes = 4u * (place(kAiDefinition, "u3ExitType").word + 1u);
+static_assert(place(kAiDefinition, "u8AiType").word == 12 && place(kAiDefinition, "f16Range1").word == 13);
+
+std::uint32_t aiField(const std::uint8_t* d, std::string_view name) { return readPackedField(d, place(kAiDefinition, name)); }
+bool aiBit(const std::uint8_t* d, std::string_view name) { return aiField(d, name) != 0; }
+// Signed 16-bit fixed point with 4 fraction bits.
+float aiRange(const std::uint8_t* d, std::string_view name) { return float(std::int16_t(aiField(d, name))) / 16.0f; }
+}  // namespace
+
+std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::DatasheetElementNpcDef& entry,
+                     const AiSelection& selection, IAiStartWorld& world) {
+    const std::uint8_t* d = entry.aiSheet != nullptr ? entry.aiSheet->findRecord(selection.aiName) : nullptr;
+    if (d != nullptr && rowBytes(d) < kAiStartBytes) d = nullptr;  // a row from data too short for its columns
+    npc.definition = d;
+    npc.aiName = selection.aiName;
+
+    if (d != nullptr) {
+        using S = AiStartState;
+        const std::uint32_t before = npc.flags;
+        std::uint32_t flags = 0;
+        const std::pair<std::string_view, std::uint32_t> bits[] = {
+            {"u1ignoreDeathZone", S::kIgnoreDeathZone}, {"u1ignoreEnemy", S::kIgnoreEnemy},
+            {"u1ignorePc", S::kIgnorePc},               {"u1ignoreGalloon", S::kIgnoreMount},
+            {"u1LongActivate", S::kLongActivate},       {"u1EternalAutoTalk", S::kEternalAutoTalk},
+            {"u1IsKeepPos", S::kKeepPos},               {"u1disablePush", S::kDisablePush},
+            {"u1AttentionIcon", S::kAttentionIcon}};
+        for (const auto& [column, bit] : bits)
+            if (aiBit(d, column)) flags |= bit;
+        npc.flags = flags;
+        const std::int32_t keep = std::int32_t(aiField(d, "u7IsKeepRange"));
+        npc.keepRange = keep < 3 ? 3 : keep;
+        world.setAlwaysMove(aiBit(d, "u1AlwaysMove"));
+        if ((before ^ flags) & S::kDisablePush) world.setObjectFlag51((flags & S::kDisablePush) != 0);
+    }
+
+    entry.aiName = selection.aiName;
+    entry.state = (entry.state & ~0xffu) | (std::uint32_t(selection.window) & 0xffu);
+    constexpr std::uint32_t kWarpState = 1u << 17, kWarpIndex = 1u << 14;
+    if ((entry.state & kWarpState) != 0 || (entry.index & kWarpIndex) != 0) {
+        entry.state &= ~kWarpState;
+        entry.index &= ~kWarpIndex;
+        world.warpToStartPosition();
+    }
+    if (!npc.claimedPoint.isEmpty()) {
+        world.releasePoint(npc.claimedPoint);
+        npc.claimedPoint = FixedName{};
+    }
+    npc.window = selection.window;
+    if (d == nullptr) return 1;
+
+    AiGoalRequest goal;
+    if (aiField(d, "u3MoveType") != 0) goal.flags |= 0x400;
+    if (aiBit(d, "u1KeepEnhance")) goal.flags |= 0x10000;
+    goal.sound = std::int32_t(aiField(d, "u5FieldSeIndex")) + (aiBit(d, "u1FieldSeSync") ? 100 : 0);
+    npc.exitType = std::int32_t(aiField(d, "u3ExitType"));
+    npc.exitCountdown = float(aiField(d, "uExitMinute"));
+
+    const float r1 = aiRange(d, "f16Range1"), r2 = aiRange(d, "f16Range2");
+    const FixedName goalName = copyNameColumn(d, place(kAiDefinition, "sGoalName").word);
+    const FixedName target = copyNameColumn(d, place(kAiDefinition, "sTargetName").word);
+    const std::uint32_t type = aiField(d, "u8AiType");
+    switch (type) {
+    case 0: case 9:
+        goal.weight = type == 0 ? 5 : 25;
+        goal.flags |= 0x80200000u;
+        goal.kind = 18;
+        if (r1 > 0.0f) {
+            if (world.homePosition(goalName, goal.position)) {
+                goal.kind = 19;
+                goal.hasPosition = true;
+                goal.range1 = r1;
+            } else {
+                reportDebugError(nullptr, __FILE__, __LINE__, 18, "free-aiのgoalnameがないです[%s]", goalName.c_str());
+            }
+        }
+        break;
+    case 1: case 5: case 11: case 15: case 21: case 25: case 31: case 35: {
+        goal.weight = 25;
+        if (type > 30) {
+            goal.weight = 80;
+            if (!(objectName == FixedName::fromText("en_npc_1062")))
+                reportDebugError(nullptr, __FILE__, __LINE__, 18,
+                                 "[Bug報告]Enhance 31, 35は非常に特殊な状態です　en_npc_1062でしか認められていません\n");
+        } else if (type > 20) {
+            goal.weight = 5;
+        } else if (type > 10) {
+            goal.weight = 50;
+        }
+        if (aiBit(d, "u1IsFollow")) goal.flags |= 0x4000;
+        if (aiBit(d, "u1IsCaution")) goal.flags |= 0x2000000;
+        if (aiBit(d, "u1IsAway")) goal.flags |= 0x40000000;
+        if (aiBit(d, "u1IsMotionOnce")) goal.options |= 0x20;
+        if (const std::uint32_t n = aiField(d, "u8Enhance"); n > 0) {
+            const std::uint32_t group = (n - 1) / 50, bit = (n - 1) - 50 * group;
+            const std::uint64_t mask = std::uint64_t(1) << bit;
+            goal.optionValue = std::uint32_t(mask);
+            goal.enhance = std::uint32_t(mask >> 32) | group << 23 | 0x80000000u;
+        }
+        if (aiBit(d, "u1IsFixPos")) goal.flags |= 0x2012;
+        goal.kind = 0;
+        if (world.homePosition(goalName, goal.position)) {
+            goal.hasPosition = true;
+            const std::int32_t object = target.isEmpty() ? -1 : world.findObjectId(target);
+            goal.range1 = r2;
+            if (object >= 0) {
+                goal.kind = 1;
+                goal.targetObject = object;
+                goal.range2 = r1;
+            }
+        }
+        break;
+    }
+    case 2:
+        goal.targetObject = world.findObjectId(target);
+        goal.flags |= 0x80000000u;
+        goal.kind = 10;
+        goal.range1 = r1;
+        goal.range2 = r2;
+        goal.weight = 25;
+        goal.itemListener = world.wantsItemListener();
+        break;
+    case 3: {
+        const std::int32_t object = world.findObjectId(target);
+        goal.flags |= 0x88000800u;
+        goal.kind = 11;
+        goal.targetObject = object >= 0 && world.layoutInstance(object) >= 0 ? object : world.ownObjectId();
+        goal.range1 = r1;
+        goal.weight = 25;
+        break;
+    }
+    case 4: case 6: case 14: case 16:
+        // A missing position ends the start without a goal.
+        if (!world.homePosition(target, goal.position)) return 1;
+        goal.kind = 0;
+        goal.hasPosition = true;
+        goal.weight = 25;
+        break;
+    case 7: case 17:
+        if (aiBit(d, "u1IsMotionOnce")) goal.flags |= 0x20000000;
+        if (type > 10) goal.options |= 0x4;
+        goal.kind = 15;
+        goal.targetName = target;
+        goal.weight = 50;
+        goal.range1 = entry.runFloat;
+        break;
+    case 8:
+        goal.kind = 12;
+        goal.targetObject = world.findObjectId(target);
+        goal.weight = 50;
+        goal.flags |= 0x80000020u;
+        break;
+    default:
+        return 1;  // no goal
+    }
+    npc.goalHandle = world.addGoal(goal);
+    if ((type == 4 || type == 6 || type == 14 || type == 16) && !target.isEmpty() && world.claimPoint(target))
+        npc.claimedPoint = target;
+    return 1;
+}
+
+void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,
+                         IAiWarpWorld& world) {
+    if (placed || npc.definition == nullptr || rowBytes(npc.definition) < kAiStartBytes) return;
+    const FixedName start = copyNameColumn(npc.definition, place(kAiDefinition, "sStartPositionName1").word);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if (start.isEmpty() || !world.homeMatrix(start, &m)) return;
+    world.postCommand212(1, 0.0f, 0.0f);
+    world.postCommand212(1, 1.0f, 0.3f);
+    world.warpActor(m);
+    const auto& r = m.row[2];
+    const auto& t = m.row[3];
+    entry.rotation[0] = r.x, entry.rotation[1] = r.y, entry.rotation[2] = r.z, entry.rotation[3] = r.w;
+    entry.position[0] = t.x, entry.position[1] = t.y, entry.position[2] = t.z, entry.position[3] = t.w;
+}
+
+void choosePlacement(const FixedName& name, NpcPlacement& npc, IPlacementWorld& world) {
+    if (world.hookHolds()) return;
+    const std::uint8_t* record = world.positionRecord(name);
+    // The home column and the kind word must lie inside the row.
+    if (record == nullptr || rowBytes(record) < 4u * 13u) return;
+    constexpr std::uint32_t kResetFlag = 1u << 17, kResetState = 1u << 14, kNoHome = 1u << 18;
+    float kept[3] = {npc.position[0], npc.position[1], npc.position[2]};
+    std::int32_t keptKind = npc.kind;
+    if ((npc.flags & kResetFlag) != 0 || (npc.state & kResetState) != 0) {
+        npc.flags &= ~kResetFlag;
+        npc.state &= ~kResetState;
+        kept[0] = kept[1] = kept[2] = 0.0f;
+        keptKind = 2;
+    }
+    float player[3];
+    world.playerPosition(player);
+    auto squared = [&player](const float p[3]) {
+        const float dx = p[0] - player[0], dy = p[1] - player[1], dz = p[2] - player[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    float best = 10000000.0f;
+    auto take = [&](const float p[3], std::int32_t kind) {
+        npc.position[0] = p[0], npc.position[1] = p[1], npc.position[2] = p[2];
+        npc.kind = kind;
+    };
+    if (kept[0] != 0.0f || kept[1] != 0.0f || kept[2] != 0.0f) {
+        const float d = squared(kept);
+        const std::uint32_t radius = world.keepRadius();
+        if (keptKind == 3 && (radius == 0 || d <= float(radius) * float(radius))) {
+            take(kept, keptKind);
+            return;
+        }
+        if (d < best) {
+            best = d;
+            take(kept, keptKind);
+        }
+    }
+    float home[3];
+    if ((npc.flags & kNoHome) == 0 && world.homePosition(copyNameColumn(record, 0), home) && squared(home) < best)
+        take(home, std::int32_t(readPackedField(record, {12, 0, 3})));
 }
 
 void listSchedule(ScheduleListing& page, const std::uint8_t* schedule) {

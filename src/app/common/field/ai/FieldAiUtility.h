@@ -7,6 +7,7 @@
 // Field thread only, except the pure window test.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <array>
 #include <cstdint>
@@ -90,9 +91,129 @@ struct AiSelection {
 // the entry's range value goes to 0. Without both sheets the selection is cleared; without a
 // schedule record it is left as it was.
 void resolveAi(AiSelection& out, scene::DatasheetElementNpcDef& entry);
+
+struct AiStartState;
+// What the selection asks of the field for an NPC's timed modes and the exit rule of its running
+// AI: its field object's state, the hour limit of the timed mode (0 none), the world clock's
+// elapsed minutes this frame, and the field AI's answers for a goal handle.
+class IAiResolveWorld {
+public:
+    virtual ~IAiResolveWorld() = default;
+    virtual std::int32_t objectState() = 0;
+    virtual std::uint32_t timedLimitHours() = 0;
+    virtual float elapsedMinutes() = 0;
+    virtual bool queryAiGoal(std::uint32_t handle) = 0;
+    virtual bool aiAcceptsHandle(std::uint32_t handle) = 0;
+};
+// The same for an NPC: the entry's two timed modes end by the world clock (bit 20 after 1 day
+// or 3 hours unless the NPC's object is in state 4; bit 16 after the limit's hours, counted from
+// the entry's start times runValue1 and runValue0); the NPC's own definition stands in while it
+// keeps the selected name; and while the NPC is shown in the window of its running AI, that AI's
+// exit rule (1 countdown, 2 goal done, 3 goal accepted then countdown) moves on to its
+// sNextAiId.
+void resolveAi(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
+               IAiResolveWorld& world);
+// A goal that starting an AI adds to the NPC's field AI: its kind (0, 1, 10, 11, 12, 15, 18 or
+// 19), weight, goal flags, options, option value and enhance word, sound value, ranges, and its
+// target (a home position, an object id or, for kind 15, a name).
+struct AiGoalRequest {
+    std::int32_t kind = -1;
+    std::int32_t weight = 0;
+    std::uint32_t flags = 0, options = 8, optionValue = 2, enhance = 0;
+    std::int32_t sound = 0;
+    float range1 = 0.0f, range2 = 0.0f;
+    bool hasPosition = false;
+    float position[3] = {};  // the home position's translation
+    std::int32_t targetObject = -1;
+    FixedName targetName{};
+    bool itemListener = false;
+};
+
+// What starting an AI asks outside the NPC. Object ids are field object ids, -1 none.
+class IAiStartWorld {
+public:
+    virtual ~IAiStartWorld() = default;
+    // The translation of the scene data sheet's home position of that name; false when missing.
+    virtual bool homePosition(const FixedName& name, float out[3]) = 0;
+    virtual std::int32_t findObjectId(const FixedName& name) = 0;
+    virtual std::int32_t layoutInstance(std::int32_t object) = 0;  // -1 none
+    virtual std::int32_t ownObjectId() = 0;                          // the NPC's field object
+    // Whether the NPC's object asks for the item listener (id 300 with the player controller's
+    // flag, or id 16 with the database switch).
+    virtual bool wantsItemListener() = 0;
+    virtual std::uint32_t addGoal(const AiGoalRequest& goal) = 0;  // the goal handle, 0 none
+    virtual bool claimPoint(const FixedName& name) = 0;
+    virtual void releasePoint(const FixedName& name) = 0;
+    virtual void setAlwaysMove(bool on) = 0;
+    virtual void setObjectFlag51(bool on) = 0;  // the NPC's scene object does not push
+    virtual void warpToStartPosition() = 0;
+};
+
+// What starting an AI keeps on the NPC.
+struct AiStartState {
+    static constexpr std::uint32_t kIgnoreDeathZone = 1u << 0, kIgnoreEnemy = 1u << 1, kIgnorePc = 1u << 2,
+                                   kIgnoreMount = 1u << 3, kLongActivate = 1u << 4, kEternalAutoTalk = 1u << 5,
+                                   kKeepPos = 1u << 6, kDisablePush = 1u << 7, kAttentionIcon = 1u << 8;
+    const std::uint8_t* definition = nullptr;  // null without one
+    std::uint32_t flags = 0;
+    std::int32_t keepRange = 0;
+    std::int32_t exitType = 0;
+    float exitCountdown = 0.0f;  // minutes
+    std::int32_t window = 0;
+    std::uint32_t goalHandle = 0;
+    FixedName claimedPoint{};
+    FixedName aiName{};  // the name of the AI started
+};
+
+// Applies the selection to the NPC and starts its goal by the AI definition's type (above); the
+// entry keeps the name and window of the AI started. Types 31 and 35 belong to "en_npc_1062"
+// alone: another NPC is reported and starts anyway. Answers 1.
+std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::DatasheetElementNpcDef& entry,
+                     const AiSelection& selection, IAiStartWorld& world);
+
+// What the warp to an AI's start position asks of the scene: the home-position matrix of a name
+// (false when missing), command 212 on the NPC's actor, and the warp with its move control reset.
+class IAiWarpWorld {
+public:
+    virtual ~IAiWarpWorld() = default;
+    virtual bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) = 0;
+    virtual void postCommand212(std::int32_t mode, float a, float b) = 0;
+    virtual void warpActor(const Varn::Kiva::Engine::Math::Matrix44& matrix) = 0;
+};
+// Places an NPC that is not placed yet at its AI definition's sStartPositionName1: command 212
+// twice (1, 0, 0 and 1, 1.0, 0.3), the warp, and the entry keeps the matrix's last two rows
+// (rotation and position). Nothing without a definition, a start name or its home position.
+void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,
+                         IAiWarpWorld& world);
+
+// Where an NPC is placed: its stored position and kind, its flags word (bit 17 reset, bit 18 no
+// home position) and its state word (bit 14 reset).
+struct NpcPlacement {
+    float position[3] = {};
+    std::int32_t kind = 0;
+    std::uint32_t flags = 0, state = 0;
+};
+// What the choice of a placement asks: whether the NPC's hook holds it, the record of a name in
+// its position sheet (null none), a home position, the player's position and the keep radius of
+// the NPC's sheet record (0 any distance).
+class IPlacementWorld {
+public:
+    virtual ~IPlacementWorld() = default;
+    virtual bool hookHolds() = 0;
+    virtual const std::uint8_t* positionRecord(const FixedName& name) = 0;
+    virtual bool homePosition(const FixedName& name, float out[3]) = 0;
+    virtual void playerPosition(float out[3]) = 0;
+    virtual std::uint32_t keepRadius() = 0;
+};
+// Between the NPC's kept placement (identity, kind 2, after a reset; absent at the origin) and
+// the home position its position record names first (kind in word 12 bits 0-2): the one nearer
+// the player, from a best squared distance of 10,000,000; a kept placement of kind 3 inside the
+// keep radius wins at once.
+void choosePlacement(const FixedName& name, NpcPlacement& npc, IPlacementWorld& world);
+
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
-// registered; the mob and object families are not pooled here yet and answer null.
+// registered; a mob or object id answers null (those families are not mission NPCs).
 MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
 
 // The debug listing of an NPC schedule: the base line "%-15s %-15s %-15s" (AI, argument, "×"

@@ -48,6 +48,42 @@ struct MissionNpcList {
     std::int32_t count = 0;
 };
 
+// A mob NPC as far as the population moves it: list links, its pool index and layout instance,
+// the flags word (bits 0-2 step state, bit 3 shown, bit 6 timed motion, bit 7 retire) and the
+// mob-list spec it was given (-1 none).
+struct MobNpc {
+    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+    MobNpc* next = nullptr;
+    MobNpc* prev = nullptr;
+    std::int32_t index = -1;
+    std::uint32_t flags = 0;
+    std::int32_t spec = -1;
+    FixedName specName{};
+    FixedName instance{};
+};
+struct MobNpcList {
+    MobNpc* head = nullptr;
+    MobNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
+// An object NPC as far as the population moves it: list links, its pool index and layout
+// instance, the flags word (as a mob's) and the field-object name it was set up as.
+struct ObjectNpc {
+    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+    ObjectNpc* next = nullptr;
+    ObjectNpc* prev = nullptr;
+    std::int32_t index = -1;
+    std::uint32_t flags = 0;
+    FixedName name{};
+    FixedName instance{};
+};
+struct ObjectNpcList {
+    ObjectNpc* head = nullptr;
+    ObjectNpc* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // A trigger instance of the layout that an NPC borrows while shown. The four size bytes cache
 // the trigger's size (255 in all four: not sized yet).
 struct NpcCinema {
@@ -110,6 +146,33 @@ public:
     virtual void setCrowdCount(std::int32_t count) = 0;
     // Scene flag 8 of the scene object of that name, through scene commands 169 and 170.
     virtual void setSceneObjectFlag8(const FixedName& name, bool on) = 0;
+    // A mob NPC's own slots, whose behaviour belongs to the NPC classes: init and reset, whether
+    // it may be shown, its start and stop, its frame, and the mob-list spec it takes.
+    virtual void initMob(MobNpc& /*mob*/) {}
+    virtual void resetMob(MobNpc& /*mob*/) {}
+    virtual bool canActivateMob(const MobNpc& /*mob*/) { return true; }
+    virtual void startMob(MobNpc& /*mob*/) {}
+    virtual void deactivateMob(MobNpc& /*mob*/) {}
+    virtual void updateMob(MobNpc& /*mob*/, bool /*frozen*/) {}
+    virtual void setMobSpec(MobNpc& /*mob*/, const std::uint8_t* /*list*/, std::int32_t /*spec*/) {}
+    // The background loader's current set name, and the object-set record of a background from
+    // the current scene pack's object list (resident set true when the pack has no such sheet
+    // and the resident one answered); null when no record has that name.
+    virtual FixedName backgroundName() { return FixedName{}; }
+    virtual const std::uint8_t* findObjectSet(const FixedName& /*background*/, bool* resident) {
+        *resident = false;
+        return nullptr;
+    }
+    // An object NPC's own slots, as a mob's, with its set-up from the object definition of a
+    // name (false when there is none) and its script hook.
+    virtual void initObject(ObjectNpc& /*npc*/) {}
+    virtual void resetObject(ObjectNpc& /*npc*/) {}
+    virtual bool canActivateObject(const ObjectNpc& /*npc*/) { return true; }
+    virtual void startObject(ObjectNpc& /*npc*/) {}
+    virtual void deactivateObject(ObjectNpc& /*npc*/) {}
+    virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
+    virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
+    virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -133,6 +196,36 @@ public:
     // The mission NPC of index (below 100) starts free, registered from the layout instance;
     // false for an index outside the pool.
     bool registerMissionNpc(const FixedName& instance, std::int32_t index);
+    // The mob NPC of index (below 20) starts free, reset, registered from the layout instance;
+    // false for an index outside the pool or a mob registered already.
+    static constexpr std::int32_t kMobNpcs = 20;
+    bool registerMobNpc(const FixedName& instance, std::int32_t index);
+    // An idle pending mob that may be shown becomes active and starts; a shown mob outside a
+    // timed motion leaves the active list, to the free list after a reset when it is retired,
+    // else back to pending, and stops. False when nothing happened.
+    bool activateMobNpc(std::int32_t index);
+    bool deactivateMobNpc(std::int32_t index);
+    MobNpc* mob(std::int32_t index) {
+        return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
+    }
+    const MobNpcList& freeMobs() const { return mobFree_; }
+    const MobNpcList& pendingMobs() const { return mobPending_; }
+    const MobNpcList& activeMobs() const { return mobActive_; }
+    std::int32_t mobSpawnCursor() const { return std::int32_t(mobCursor_); }
+    // The 128 object NPCs, registered, shown and stopped as the mobs are.
+    static constexpr std::int32_t kObjectNpcs = 128;
+    bool registerObjectNpc(const FixedName& instance, std::int32_t index);
+    bool activateObjectNpc(std::int32_t index);
+    bool deactivateObjectNpc(std::int32_t index);
+    ObjectNpc* object(std::int32_t index) {
+        return index >= 0 && index < kObjectNpcs && objectRegistered_[index] ? &objects_[index] : nullptr;
+    }
+    const ObjectNpcList& freeObjects() const { return objectFree_; }
+    const ObjectNpcList& pendingObjects() const { return objectPending_; }
+    const ObjectNpcList& activeObjects() const { return objectActive_; }
+    const std::uint8_t* objectSet() const { return objectSet_; }
+    const FixedName& backgroundName() const { return background_; }
+    const FixedName& previousBackgroundName() const { return previousBackground_; }
     // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
     void resetPopulation();
     // Activation by index for the character population manager: an idle pending NPC that may be
@@ -140,6 +233,9 @@ public:
     // timed motion goes back to pending with its AI data released. False when nothing happened.
     bool activateMissionNpc(std::int32_t index);
     bool deactivateMissionNpc(std::int32_t index);
+    // The NPC set activated for the field released: every shown mission NPC outside a timed
+    // motion is deactivated as above; the number deactivated.
+    std::int32_t deactivateAll();
     // False (reported with the NPC's name) while an active mission NPC's talk pack is loading.
     bool isTalkPackReady();
     std::int32_t registeredMissionNpcs() const { return registered_; }
@@ -235,7 +331,22 @@ private:
     const std::uint8_t* mobList_ = nullptr;
     FixedName mobListName_{}, mobScriptArg_{};
     std::uint32_t mobCursor_ = 0, mobBudget_ = 0, targetMobs_ = 0;
-    std::int32_t activeMobs_ = 0;  // no mob NPCs are pooled here yet
+    MobNpc mobs_[kMobNpcs];
+    bool mobRegistered_[kMobNpcs] = {};
+    MobNpcList mobFree_, mobPending_, mobActive_;
+    void spawnMob();
+    void retirePendingMobs();
+    ObjectNpc objects_[kObjectNpcs];
+    bool objectRegistered_[kObjectNpcs] = {};
+    ObjectNpcList objectFree_, objectPending_, objectActive_;
+    const std::uint8_t* objectSet_ = nullptr;
+    std::uint8_t spawnOrder_[kObjectNpcs] = {};
+    std::uint32_t orderLength_ = 0, orderPosition_ = 0;
+    FixedName background_{}, previousBackground_{};
+    bool followBackground();
+    void followObjectSet();
+    void spawnObject();
+    void stepObjects(bool frozen, bool skipRoundRobin);
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
     void markOperation(const FixedName& name, bool on);

@@ -40,6 +40,10 @@ inline void append(EntryList& l, Entry* e) { pushBack(l, e, &EntryList::first, &
 inline void prepend(EntryList& l, Entry* e) { pushFront(l, e, &EntryList::first, &EntryList::last); }
 inline void remove(MissionNpcList& l, MissionNpc* n) { unlink(l, n, &MissionNpcList::head, &MissionNpcList::tail); }
 inline void append(MissionNpcList& l, MissionNpc* n) { pushBack(l, n, &MissionNpcList::head, &MissionNpcList::tail); }
+inline void remove(MobNpcList& l, MobNpc* n) { unlink(l, n, &MobNpcList::head, &MobNpcList::tail); }
+inline void append(MobNpcList& l, MobNpc* n) { pushBack(l, n, &MobNpcList::head, &MobNpcList::tail); }
+inline void remove(ObjectNpcList& l, ObjectNpc* n) { unlink(l, n, &ObjectNpcList::head, &ObjectNpcList::tail); }
+inline void append(ObjectNpcList& l, ObjectNpc* n) { pushBack(l, n, &ObjectNpcList::head, &ObjectNpcList::tail); }
 inline void rotate(EntryList& l) {
     if (l.first != nullptr && l.first != l.last) {
         Entry* e = l.first;

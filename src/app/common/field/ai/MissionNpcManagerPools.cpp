@@ -86,8 +86,77 @@ bool MissionNpcManager::deactivateMissionNpc(std::int32_t index) {
     return true;
 }
 
+std::int32_t MissionNpcManager::deactivateAll() {
+    std::int32_t count = 0;
+    for (MissionNpc* n = active_.head; n != nullptr;) {
+        MissionNpc* following = n->next;
+        if (deactivateMissionNpc(std::int32_t(n - npcs_))) ++count;
+        n = following;
+    }
+    return count;
+}
+
+bool MissionNpcManager::registerMobNpc(const FixedName& instance, std::int32_t index) {
+    if (index < 0 || index >= kMobNpcs || mobRegistered_[index]) return false;
+    MobNpc* m = &mobs_[index];
+    *m = MobNpc{};
+    m->index = index;
+    m->instance = instance;
+    if (world_ != nullptr) {
+        world_->initMob(*m);
+        world_->resetMob(*m);
+    }
+    append(mobFree_, m);
+    mobRegistered_[index] = true;
+    return true;
+}
+
+bool MissionNpcManager::activateMobNpc(std::int32_t index) {
+    MobNpc* m = mob(index);
+    // Only a mob waiting on the pending list can be shown.
+    if (m == nullptr || (m->flags & 0xf) != 0 || m->spec < 0 || world_ == nullptr) return false;
+    if (!world_->canActivateMob(*m)) return false;
+    remove(mobPending_, m);
+    append(mobActive_, m);
+    m->flags |= MobNpc::kShown;
+    world_->startMob(*m);
+    return true;
+}
+
+bool MissionNpcManager::deactivateMobNpc(std::int32_t index) {
+    MobNpc* m = mob(index);
+    if (m == nullptr || (m->flags & MobNpc::kShown) == 0 || (m->flags & MobNpc::kTimedMotion) != 0 ||
+        world_ == nullptr)
+        return false;
+    remove(mobActive_, m);
+    m->flags &= ~MobNpc::kShown;
+    if (m->flags & MobNpc::kRetire) {
+        world_->resetMob(*m);
+        m->flags = 0;
+        m->spec = -1;
+        m->specName = FixedName{};
+        append(mobFree_, m);
+    } else {
+        append(mobPending_, m);
+    }
+    world_->deactivateMob(*m);
+    return true;
+}
+
+// Pending mobs are not shown: once retired they are reset and free at once.
+void MissionNpcManager::retirePendingMobs() {
+    while (MobNpc* m = mobPending_.head) {
+        remove(mobPending_, m);
+        if (world_ != nullptr) world_->resetMob(*m);
+        m->flags = 0;
+        m->spec = -1;
+        m->specName = FixedName{};
+        append(mobFree_, m);
+    }
+}
+
 bool MissionNpcManager::isPopulationFull() const {
-    return activeMobs_ + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
+    return mobActive_.count + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
 }
 
 FixedName MissionNpcManager::getMobAreaName() const {
@@ -125,6 +194,17 @@ void MissionNpcManager::resetPopulation() {
                 append(dormant, e);
             }
     }
+    retirePendingMobs();
+    while (ObjectNpc* n = objectPending_.head) {
+        remove(objectPending_, n);
+        if (world_ != nullptr) world_->resetObject(*n);
+        n->flags = 0;
+        n->name = FixedName{};
+        append(objectFree_, n);
+    }
+    background_ = previousBackground_ = FixedName{};
+    objectSet_ = nullptr;
+    orderLength_ = orderPosition_ = 0;
     mainAreaMask_ = 0;
     cursor_ = 0;
     mobArea_ = mobList_ = nullptr;

@@ -188,10 +188,10 @@ void MissionNpcManager::followMobArea() {
     if (mobBudget_ < targetMobs_) {
         mobBudget_ = targetMobs_;
     } else if (mobBudget_ > targetMobs_) {
-        const std::uint32_t active = std::uint32_t(activeMobs_);
+        const std::uint32_t active = std::uint32_t(mobActive_.count);
         mobBudget_ = active > targetMobs_ ? active : targetMobs_;
     }
-    world_->setCrowdCount(activeMobs_);
+    world_->setCrowdCount(mobActive_.count);
 
     const FixedName list = copyNameColumn(mobArea_, listWord);
     if (!(list == mobListName_)) {
@@ -202,7 +202,26 @@ void MissionNpcManager::followMobArea() {
         if (mobList_ == nullptr)
             reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "DatasheetElementNpcMobListがないです[%s]",
                              list.c_str());
+        retirePendingMobs();
     }
+}
+
+// One mob a frame takes the mob list's next spec name; an empty name ends the list.
+void MissionNpcManager::spawnMob() {
+    if (mobCursor_ >= std::uint32_t(kMobNpcs) || mobList_ == nullptr) return;
+    const FixedName spec = copyNameColumn(mobList_, mobCursor_);
+    if (spec.isEmpty()) {
+        mobCursor_ = kMobNpcs;
+        return;
+    }
+    MobNpc* m = mobFree_.head;
+    if (m == nullptr) return;
+    remove(mobFree_, m);
+    m->spec = std::int32_t(mobCursor_);
+    m->specName = spec;
+    world_->setMobSpec(*m, mobList_, m->spec);
+    append(mobPending_, m);
+    ++mobCursor_;
 }
 
 void MissionNpcManager::evaluateInterestSlot() {
@@ -245,7 +264,17 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         n = following;
     }
     stepPending(frozen, holdStreaming);
+    const bool backgroundChanged = followBackground();
     followMobArea();
+    spawnMob();
+    for (MobNpc* m = mobActive_.head; m != nullptr;) {
+        MobNpc* following = m->next;
+        world_->updateMob(*m, frozen);
+        m = following;
+    }
+    if (backgroundChanged) followObjectSet();
+    spawnObject();
+    stepObjects(frozen, skipRoundRobin);
     evaluateInterestSlot();
     markersFrameHook();
 }

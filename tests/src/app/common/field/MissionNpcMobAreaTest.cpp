@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,39 @@ protected:
         EXPECT_EQ(0, m->addSheet(FixedName::fromText("t_mobsch"), FixedName{}, package, std::uint32_t(bytes.size()),
                                  {1, 4 * 17, nullptr, nullptr, 0}, false));
         return m->find(FixedName::fromText("t_mobsch"))->findRecord(FixedName::fromText("r"));
+    }
+    // A mob-list sheet of 20 whole-word spec names; row "r" holds the given names, "" after.
+    const std::uint8_t* writeMobList(const char* sheetName, const std::vector<std::string>& names) {
+        std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
+        for (int i = 0; i < 20; ++i) text += "field sNpcSpec" + std::to_string(i) + "\n";
+        text += "row r";
+        for (std::size_t i = 0; i < 20; ++i) text += " \"" + (i < names.size() ? names[i] : std::string()) + "\"";
+        text += "\n";
+        pack::KvqSheet sheet;
+        std::string error;
+        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* package = new std::uint8_t[bytes.size()];
+        std::memcpy(package, bytes.data(), bytes.size());
+        ds::DatasheetManager* m = ds::DatasheetManager::instance();
+        EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
+                                 {1, 4 * 20, nullptr, nullptr, 0}, false));
+        return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+    }
+    // Every mob list's count equals its walk and no mob is on two lists.
+    void expectMobListsSound() {
+        std::set<const MobNpc*> seen;
+        for (const MobNpcList* l : {&manager_->freeMobs(), &manager_->pendingMobs(), &manager_->activeMobs()}) {
+            std::int32_t n = 0;
+            const MobNpc* last = nullptr;
+            for (const MobNpc* p = l->head; p != nullptr; last = p, p = p->next, ++n) {
+                EXPECT_EQ(last, p->prev);
+                EXPECT_TRUE(seen.insert(p).second);
+            }
+            EXPECT_EQ(l->count, n);
+            EXPECT_EQ(l->tail, last);
+        }
     }
     static void at(std::uint32_t hour, std::uint32_t minute) {
         FieldWorldTimerManager::instance().setTime(Gf::WorldTime::fromDayHourMinuteSecond(2, hour, minute, 0));
@@ -182,6 +216,70 @@ TEST_F(MissionNpcMobAreaTest, PopulationIsFullAtEightTenthsOfTheTarget) {
         ASSERT_TRUE(manager_->activateMissionNpc(std::int32_t(n - manager_->npc(0))));
         EXPECT_EQ(shown >= 8, manager_->isPopulationFull()) << shown;
     }
+}
+
+TEST_F(MissionNpcMobAreaTest, MobsSpawnOneAFrameFromTheListUntilItsFirstEmptyName) {
+    const std::uint8_t* schedule = writeSchedule({{"sMobNpcListId", "ml_a"}, {"u5NpcCount", "4"}});
+    tables_->mobs[0].scheduleRow = schedule;
+    world_.mobValue = 0;
+    world_.mobLists["ml_a"] = writeMobList("t_mla", {"mob_x", "mob_y", "mob_z"});
+    for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
+        ASSERT_TRUE(manager_->registerMobNpc(FixedName::fromText("mob_inst"), i));
+    EXPECT_FALSE(manager_->registerMobNpc(FixedName::fromText("mob_inst"), 20));
+    EXPECT_FALSE(manager_->registerMobNpc(FixedName::fromText("mob_inst"), 3));  // once
+    EXPECT_EQ(20, world_.mobResets);
+    for (std::int32_t frame = 1; frame <= 3; ++frame) {
+        manager_->update(false, false, false);
+        EXPECT_EQ(frame, manager_->pendingMobs().count);
+    }
+    EXPECT_EQ((std::vector<std::string>{"0:0", "1:1", "2:2"}), world_.mobSpecs);
+    EXPECT_STREQ("mob_z", manager_->pendingMobs().tail->specName.c_str());
+    manager_->update(false, false, false);  // the empty fourth name ends the list
+    EXPECT_EQ(20, manager_->mobSpawnCursor());
+    for (int i = 0; i < 5; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(3, manager_->pendingMobs().count);
+
+    // Shown and stopped: a retired mob is reset and freed, another waits on the pending list.
+    ASSERT_TRUE(manager_->activateMobNpc(0));
+    ASSERT_TRUE(manager_->activateMobNpc(1));
+    EXPECT_FALSE(manager_->activateMobNpc(1));  // not idle
+    EXPECT_FALSE(manager_->activateMobNpc(5));  // free: nothing to show
+    manager_->update(true, false, false);
+    EXPECT_EQ(2, world_.crowd);
+    EXPECT_EQ((std::vector<bool>{true, true}), world_.mobUpdates);
+    manager_->mob(0)->flags |= MobNpc::kRetire;
+    const std::int32_t resets = world_.mobResets;
+    ASSERT_TRUE(manager_->deactivateMobNpc(0));
+    ASSERT_TRUE(manager_->deactivateMobNpc(1));
+    EXPECT_FALSE(manager_->deactivateMobNpc(1));  // not shown
+    EXPECT_EQ(resets + 1, world_.mobResets);
+    EXPECT_EQ(2, world_.mobStops);
+    EXPECT_EQ(18, manager_->freeMobs().count);
+    EXPECT_EQ(2, manager_->pendingMobs().count);
+    EXPECT_EQ(manager_->mob(1), manager_->pendingMobs().tail);
+    expectMobListsSound();
+
+    // A new list name retires the pending mobs and restarts at spec 0; all 20 names spawn, one a frame.
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back("mob_" + std::to_string(i));
+    world_.mobLists["ml_b"] = writeMobList("t_mlb", twenty);
+    tables_->mobs[1].scheduleRow = writeSchedule({{"sMobNpcListId", "ml_b"}, {"u5NpcCount", "4"}});
+    world_.mobValue = 1;
+    world_.mobSpecs.clear();
+    manager_->update(false, false, false);
+    EXPECT_EQ(1, manager_->pendingMobs().count);
+    // Spec 0 again, on the first free mob.
+    EXPECT_EQ("0", world_.mobSpecs.front().substr(world_.mobSpecs.front().find(':') + 1));
+    for (int i = 0; i < 30; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(20, manager_->pendingMobs().count);
+    EXPECT_EQ(20u, world_.mobSpecs.size());
+    EXPECT_EQ(20, manager_->mobSpawnCursor());
+    expectMobListsSound();
+
+    // The field's start frees every pending mob after a reset.
+    manager_->resetPopulation();
+    EXPECT_EQ(20, manager_->freeMobs().count);
+    expectMobListsSound();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The mission-NPC population update frame by frame, against a world double that records the
 // loader requests and answers the player position, the area and the field objects.
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
@@ -307,6 +309,38 @@ TEST_F(MissionNpcPopulationTest, ThousandFramesAndTwoResetsKeepTheListsSound) {
     }
     EXPECT_EQ((std::vector<std::int32_t>{3001, 3002, 3003, 3004}),
               std::vector<std::int32_t>(world_.released.end() - 4, world_.released.end()));
+}
+
+// The field's frame runs the field object manager's population after the player, except
+// while a field event runs.
+TEST(MissionNpcFieldFrameTest, TheFieldFrameRunsThePopulationExceptWhileAnEventRuns) {
+    initDebugLog();
+    MissionNpcManager::setRadiusOffset(0.0f);
+    FieldInterface* root = FieldInterface::create();
+    MissionNpcManager& npcs = FieldObjectManager::getInstance()->missionNpcs();
+    auto tables = std::make_unique<SceneNpcTables>();
+    World world;
+    npcs.attach(tables.get(), &world);
+    npcs.registerMissionNpc(FixedName::fromText("npc_inst"), 0);
+    int standIn = 0;
+    DatasheetElementNpcDef& e = tables->npcs[0];
+    e.state = 1u << 24;
+    e.scheduleSheet = reinterpret_cast<const ds::Datasheet*>(&standIn);
+    e.aiSheet = e.scheduleSheet;
+    tables->npcLists[kDormant].first = tables->npcLists[kDormant].last = &e;
+    tables->npcLists[kDormant].count = 1;
+
+    root->setStateBit(FieldInterface::kStateEventRunning, true);
+    root->updateFrame(3000);
+    EXPECT_EQ(0, world.evaluations);
+    EXPECT_TRUE(world.requested.empty());
+    root->setStateBit(FieldInterface::kStateEventRunning, false);
+    root->updateFrame(3000);
+    EXPECT_GT(world.evaluations, 0);
+    EXPECT_EQ(std::vector<std::int32_t>{3001}, world.requested);
+    EXPECT_EQ(1, npcs.pendingNpcs().count);
+    npcs.attach(nullptr, nullptr);
+    FieldInterface::destroy();
 }
 
 }  // namespace

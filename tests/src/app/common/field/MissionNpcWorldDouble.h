@@ -53,7 +53,39 @@ public:
         flagPosts.push_back(std::string(name.c_str()) + (on ? "=1" : "=0"));
     }
 
+    void resetMob(MobNpc&) override { ++mobResets; }
+    bool canActivateMob(const MobNpc&) override { return mobMayActivate; }
+    void startMob(MobNpc&) override { ++mobStarts; }
+    void deactivateMob(MobNpc&) override { ++mobStops; }
+    void updateMob(MobNpc&, bool frozen) override { mobUpdates.push_back(frozen); }
+    void setMobSpec(MobNpc& mob, const std::uint8_t*, std::int32_t spec) override {
+        mobSpecs.push_back(std::to_string(mob.index) + ":" + std::to_string(spec));
+    }
+
+    FixedName backgroundName() override { return FixedName::fromText(background.c_str()); }
+    const std::uint8_t* findObjectSet(const FixedName& name, bool* resident) override {
+        *resident = residentObjectSet;
+        return objectSets.count(name.c_str()) != 0 ? objectSets[name.c_str()] : nullptr;
+    }
+    void resetObject(ObjectNpc&) override { ++objectResets; }
+    void updateObject(ObjectNpc& npc, bool frozen) override {
+        objectUpdates.push_back(std::string(npc.name.c_str()) + (frozen ? "*" : ""));
+    }
+    bool setUpObject(ObjectNpc&, const FixedName& name) override { return undefinedObjects.count(name.c_str()) == 0; }
+    void objectScriptHook(ObjectNpc&) override { ++objectHooks; }
+
+    std::string background;
+    bool residentObjectSet = false;
+    std::map<std::string, const std::uint8_t*> objectSets;
+    std::set<std::string> undefinedObjects;
+    std::int32_t objectResets = 0, objectHooks = 0;
+    std::vector<std::string> objectUpdates;
+
     bool openField = true, steady = true, liveObject = false, cutscene = false;
+    bool mobMayActivate = true;
+    std::int32_t mobResets = 0, mobStarts = 0, mobStops = 0;
+    std::vector<bool> mobUpdates;
+    std::vector<std::string> mobSpecs;
     std::int32_t area = 1, validTask = -1, evaluations = 0, shown = 0, releasedPlaceholders = 0;
     float placeholderHeight = 0.0f;
     std::vector<std::int32_t> requested, released;

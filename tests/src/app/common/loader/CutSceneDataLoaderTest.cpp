@@ -418,6 +418,39 @@ TEST_F(CutSceneLoading, PopulationBudgetsFollowTheCommandsAndTheSchedules) {
     ASSERT_TRUE(eventually([&] { return zero->isIdle(0) && !zero->isExecuting(0); }));
 }
 
+// The loader manager is idle only while the population is settled: a budget request keeps it
+// busy until the population's ready bit is set again, and a budget changed without waiting
+// (the unload of everything) keeps it busy too.
+std::atomic<bool> gPopulationReady{true};
+TEST_F(CutSceneLoading, ABudgetRequestKeepsTheLoadersBusyUntilThePopulationIsReadyAgain) {
+    CutSceneServices services;
+    services.setPopulationBudget = [](PopulationBudget) { gPopulationReady = false; };
+    services.populationReady = [] { return gPopulationReady.load(); };
+    services.waitFrame = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    CutSceneDataLoader::setServices(services);
+    gPopulationReady = true;
+    manager_ = new AsyncLoaderManager;
+    AsyncLoadServices withCut;
+    withCut.cutsceneLoader = loader_;
+    manager_->setServices(withCut);
+    EXPECT_TRUE(manager_->isIdle(0));
+    manager_->loader(5)->requestPopulationBudgetNormal();
+    ASSERT_TRUE(eventually([&] { return !gPopulationReady.load(); }));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(manager_->isIdle(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    gPopulationReady = true;
+    EXPECT_TRUE(eventually([&] { return manager_->isIdle(0); }));
+
+    loader_->unloadAll();
+    EXPECT_FALSE(gPopulationReady.load());
+    EXPECT_FALSE(manager_->isIdle(0));
+    gPopulationReady = true;
+    EXPECT_TRUE(manager_->isIdle(0));
+    CutSceneDataLoader::setServices(CutSceneServices{});
+}
+
 TEST(CutSchedulePackage, ListsTheSpecialEntriesAndRefusesDamage) {
     std::vector<std::uint8_t> package = schedulePackage();
     CutScheduleContents contents;

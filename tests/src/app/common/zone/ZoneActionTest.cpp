@@ -136,6 +136,8 @@ public:
         edges.push_back((on ? "lock+" : "lock-") + std::to_string(value));
     }
     void stopPopulation(bool on) override { edges.push_back(on ? "population+" : "population-"); }
+    void releaseNpcSet() override { ++npcSetReleases; }
+    std::int32_t npcSetReleases = 0;
 
     // The GUI's screens.
     std::uint32_t applicationFlags() override { return appFlags; }
@@ -340,6 +342,15 @@ TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
     EXPECT_NE(text.find("[Zone] play encountfilter before\n"), std::string::npos);
     EXPECT_EQ(services.denyValue, startDeny);
     EXPECT_TRUE(services.speedFactors.empty());  // no enemy was stopped
+}
+
+// The encounter releases the NPC set activated for the field once, on its way into the battle.
+TEST_F(ZoneActionTest, TheEncounterReleasesTheFieldsNpcSetOnce) {
+    z::ZoneStateMachine machine(&services);
+    encounterToBattle(machine);
+    EXPECT_EQ(1, services.npcSetReleases);
+    battleToField(machine);
+    EXPECT_EQ(1, services.npcSetReleases);
 }
 
 TEST_F(ZoneActionTest, EncounterTable) {

@@ -93,6 +93,7 @@ public:
     std::int32_t saveLoad = 0;
     FixedName position = N("h_wd_NA0000_a");
     bool writesAttributeSheet = true;
+    bool populationReleased = true;
 
     std::uint32_t applicationFlags() override { return appFlags; }
     std::int32_t mainState() override { return mainStateValue; }
@@ -167,6 +168,9 @@ public:
     void fieldStartSuccession(const char* name) override { say(std::string("succession ") + name); }
     void fieldReset() override { say("field reset"); }
     void fieldRelease() override { say("field release"); }
+    void fieldReleasePopulation() override { say("population release"); }
+    bool fieldPopulationReleased() override { return populationReleased; }
+    void fieldUpdatePlayerAndNpcs() override { say("player and npcs"); }
     bool sceneSheetSetUpDone() override { return sceneReady; }
     bool sceneSheetTookNumber(std::int32_t) override { return sceneReady; }
     void postSceneCommand(std::int32_t c, std::int32_t v) override {
@@ -842,6 +846,52 @@ TEST_F(ZoneCreation, ScriptTaskIsDoneWhenNoneIsPendingOrTheLoaderFinishedIt) {
 }
 
 }  // namespace
+
+// The field's population: while the field is not ready the player and the NPCs run once per
+// call; the teardown releases the population in its first step and waits on it in its second.
+TEST_F(ZoneCreation, ThePlayerAndTheNpcsRunEveryCallWhileTheFieldGetsReady) {
+    Neighbours n;
+    n.zoneReady = false;
+    z::ZoneInterface zones(nullptr, &state_, &n);
+    std::int32_t atReadyStep = 0;
+    for (int calls = 0; calls < 40 && atReadyStep < 3; ++calls) {
+        zones.createZone(110, 0, 0);
+        if (zones.createStep() == 14) zones.stateMachine().setState(z::STATE_FIELD_IDLE);
+        if (zones.createStep() == 29) ++atReadyStep;
+    }
+    ASSERT_EQ(3, atReadyStep);
+    const auto updates = [&n] {
+        std::int32_t count = 0;
+        for (const auto& c : n.calls) count += c == "player and npcs";
+        return count;
+    };
+    EXPECT_EQ(3, updates());  // steps run on within a call: the one that reached step 29 ran it too
+    n.zoneReady = true;
+    zones.createZone(110, 0, 0);
+    EXPECT_EQ(4, updates());
+    EXPECT_NE(29, zones.createStep());
+    for (int calls = 0; !zones.destroyZone(false) && calls < 60; ++calls) {
+    }
+}
+
+TEST_F(ZoneCreation, TheTeardownReleasesTheFieldPopulationAndWaitsUntilItIsReleased) {
+    Neighbours n;
+    n.populationReleased = false;
+    z::ZoneManager manager(110, 0, nullptr, &n);
+    manager.teardown(false);
+    EXPECT_TRUE(n.called("population release"));
+    EXPECT_EQ(1, manager.teardownStep());
+    for (int i = 0; i < 5; ++i) manager.teardown(false);
+    EXPECT_EQ(1, manager.teardownStep());  // waits for the population
+    n.populationReleased = true;
+    manager.teardown(false);
+    EXPECT_EQ(2, manager.teardownStep());
+    for (int calls = 0; calls < 100 && !manager.teardown(false); ++calls) {
+    }
+    std::int32_t releases = 0;
+    for (const auto& c : n.calls) releases += c == "population release";
+    EXPECT_EQ(1, releases);
+}
 
 namespace {
 // Records the handles the zone's class list gives back, in order.

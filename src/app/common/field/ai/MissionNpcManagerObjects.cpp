@@ -1,0 +1,145 @@
+// The object NPCs: registration, activation by index, the object set of the current background
+// and its spawn order, one spawn a frame, and the pending queue that retires them.
+#include "MissionNpcManagerLocal.h"
+
+#include <app/common/field/ai/FieldAiUtility.h>
+
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::field::ai {
+using namespace detail;
+
+namespace {
+constexpr std::uint32_t kDataCode = 19;
+
+void clearObject(ObjectNpc& n) {
+    n.flags = 0;
+    n.name = FixedName{};
+}
+
+inline void rotate(ObjectNpcList& l) {
+    if (l.head != nullptr && l.head != l.tail) {
+        ObjectNpc* n = l.head;
+        remove(l, n);
+        append(l, n);
+    }
+}
+}  // namespace
+
+bool MissionNpcManager::registerObjectNpc(const FixedName& instance, std::int32_t index) {
+    if (index < 0 || index >= kObjectNpcs || objectRegistered_[index]) return false;
+    ObjectNpc* n = &objects_[index];
+    *n = ObjectNpc{};
+    n->index = index;
+    n->instance = instance;
+    if (world_ != nullptr) {
+        world_->initObject(*n);
+        world_->resetObject(*n);
+    }
+    append(objectFree_, n);
+    objectRegistered_[index] = true;
+    return true;
+}
+
+bool MissionNpcManager::activateObjectNpc(std::int32_t index) {
+    ObjectNpc* n = object(index);
+    if (n == nullptr || (n->flags & 0xf) != 0 || n->name.isEmpty() || world_ == nullptr) return false;
+    if (!world_->canActivateObject(*n)) return false;
+    remove(objectPending_, n);
+    append(objectActive_, n);
+    n->flags |= ObjectNpc::kShown;
+    world_->startObject(*n);
+    return true;
+}
+
+bool MissionNpcManager::deactivateObjectNpc(std::int32_t index) {
+    ObjectNpc* n = object(index);
+    if (n == nullptr || (n->flags & ObjectNpc::kShown) == 0 || (n->flags & ObjectNpc::kTimedMotion) != 0 ||
+        world_ == nullptr)
+        return false;
+    remove(objectActive_, n);
+    n->flags &= ~ObjectNpc::kShown;
+    if (n->flags & ObjectNpc::kRetire) {
+        world_->resetObject(*n);
+        clearObject(*n);
+        append(objectFree_, n);
+    } else {
+        append(objectPending_, n);
+    }
+    world_->deactivateObject(*n);
+    return true;
+}
+
+bool MissionNpcManager::followBackground() {
+    const FixedName current = world_->backgroundName();
+    if (current == background_) return false;
+    previousBackground_ = background_;
+    background_ = current;
+    return true;
+}
+
+// A new background's object set: the spawn order walks its names in column order, and every
+// object NPC of the old set retires (a name the new set keeps spawns again once it is free).
+void MissionNpcManager::followObjectSet() {
+    bool resident = false;
+    const std::uint8_t* set = world_->findObjectSet(background_, &resident);
+    if (resident)
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode,
+                         "SceneパックにFaObjectList.kvqの読み込みできなかったため、residentに入っている方を使用した");
+    if (set == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "DatasheetElementFaObjListがないです[%s]",
+                         background_.c_str());
+        return;
+    }
+    objectSet_ = set;
+    for (ObjectNpcList* l : {&objectPending_, &objectActive_})
+        for (ObjectNpc* n = l->head; n != nullptr; n = n->next) n->flags |= ObjectNpc::kRetire;
+    for (std::int32_t k = 0; k < kObjectNpcs; ++k) spawnOrder_[k] = std::uint8_t(k);
+    orderLength_ = kObjectNpcs;
+    orderPosition_ = 0;
+}
+
+void MissionNpcManager::spawnObject() {
+    if (objectSet_ == nullptr || orderPosition_ >= orderLength_) return;
+    const char* text = kObjectSetNameAccessors[spawnOrder_[orderPosition_]](objectSet_);
+    if (text[0] == '\0') {
+        orderPosition_ = kObjectNpcs;
+        return;
+    }
+    const FixedName name = FixedName::fromText(text);
+    ObjectNpc* n = objectFree_.head;
+    if (n == nullptr || world_->isObjectNameUsed(name)) return;
+    ++orderPosition_;
+    // A name without an object definition has nothing to spawn: the NPC stays free.
+    if (!world_->setUpObject(*n, name)) return;
+    remove(objectFree_, n);
+    n->name = name;
+    append(objectPending_, n);
+}
+
+void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
+    if (!skipRoundRobin && objectActive_.head != nullptr) {
+        world_->objectScriptHook(*objectActive_.head);
+        rotate(objectActive_);
+    }
+    for (ObjectNpc* n = objectActive_.head; n != nullptr;) {
+        ObjectNpc* following = n->next;
+        world_->updateObject(*n, frozen);
+        n = following;
+    }
+    ObjectNpc* n = objectPending_.head;
+    if (n == nullptr) return;
+    if (!skipRoundRobin) world_->objectScriptHook(*n);
+    world_->updateObject(*n, frozen);
+    remove(objectPending_, n);
+    // Frozen, the queue keeps every NPC; a retired one leaves once its scene object is gone.
+    if (!frozen && (n->flags & ObjectNpc::kRetire) != 0 && !world_->hasLiveSceneObject(n->name)) {
+        world_->resetObject(*n);
+        clearObject(*n);
+        append(objectFree_, n);
+    } else {
+        append(objectPending_, n);
+    }
+}
+
+}  // namespace vireo::field::ai

@@ -1,0 +1,284 @@
+// The population's object NPCs: the object set of the current background, one spawn a frame in
+// its order, and the pending queue that keeps or retires them; over object-set sheets written
+// by vireo-pack's sheet writer.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
+#include <gtest/gtest.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KvqWriter.h"
+#include "MissionNpcWorldDouble.h"
+
+namespace vireo::field::ai {
+namespace {
+
+class MissionNpcObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        ds::DatasheetManager::createInstance();
+        tables_ = std::make_unique<scene::SceneNpcTables>();
+        manager_ = std::make_unique<MissionNpcManager>();
+        manager_->attach(tables_.get(), &world_);
+        for (std::int32_t i = 0; i < 4; ++i) manager_->registerObjectNpc(FixedName::fromText("obj_inst"), i);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        ds::DatasheetManager::destroyInstance();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+    }
+    // An object-set record "r" of sheet name: the names in columns 0, 1, ...
+    const std::uint8_t* writeSet(const char* sheetName, const std::vector<std::string>& names) {
+        std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
+        for (int k = 0; k < kObjectSetNames; ++k) text += "field s12FaObject" + std::to_string(k) + "\n";
+        text += "row r";
+        for (std::size_t k = 0; k < std::size_t(kObjectSetNames); ++k)
+            text += " \"" + (k < names.size() ? names[k] : std::string()) + "\"";
+        text += "\n";
+        pack::KvqSheet sheet;
+        std::string error;
+        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* package = new std::uint8_t[bytes.size()];
+        std::memcpy(package, bytes.data(), bytes.size());
+        ds::DatasheetManager* m = ds::DatasheetManager::instance();
+        EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
+                                 {1, kObjectSetRecordSize, nullptr, nullptr, 0}, false));
+        return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+    }
+    std::string printed() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    // The pending queue turns every frame: its names in sorted order.
+    std::vector<std::string> pendingNames() const {
+        std::vector<std::string> out;
+        for (const ObjectNpc* n = manager_->pendingObjects().head; n != nullptr; n = n->next) out.push_back(n->name.c_str());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    test::MissionNpcWorld world_;
+    std::unique_ptr<scene::SceneNpcTables> tables_;
+    std::unique_ptr<MissionNpcManager> manager_;
+    plat::os::testing::DebugOutputCapture capture_;
+    bool logWasOn_ = false;
+};
+
+TEST_F(MissionNpcObjectsTest, ABackgroundsObjectSetSpawnsOneNameAFrameUntilItsFirstEmptyName) {
+    world_.objectSets["bg_town"] = writeSet("t_faobj", {"obj_well", "obj_shop", "obj_cart"});
+    world_.usedNames.insert("obj_shop");  // a field object of that name exists: it waits
+    world_.background = "bg_town";
+    manager_->update(false, false, false);
+    EXPECT_STREQ("bg_town", manager_->backgroundName().c_str());
+    EXPECT_EQ("", printed());
+    EXPECT_EQ(std::vector<std::string>{"obj_well"}, pendingNames());
+    manager_->update(false, false, false);
+    manager_->update(false, false, false);
+    EXPECT_EQ(std::vector<std::string>{"obj_well"}, pendingNames());
+    world_.usedNames.clear();
+    for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    EXPECT_EQ((std::vector<std::string>{"obj_cart", "obj_shop", "obj_well"}), pendingNames());
+    EXPECT_EQ(1, manager_->freeObjects().count);
+
+    // A background without a record is reported once and keeps the old set; the resident
+    // fallback is reported and used.
+    world_.background = "bg_none";
+    manager_->update(false, false, false);
+    EXPECT_NE(std::string::npos, printed().find("DatasheetElementFaObjListがないです[bg_none]"));
+    EXPECT_STREQ("bg_town", manager_->previousBackgroundName().c_str());
+    manager_->update(false, false, false);
+    EXPECT_EQ("", printed());
+    world_.residentObjectSet = true;
+    world_.objectSets["bg_field"] = writeSet("t_faobj2", {"obj_tree"});
+    world_.background = "bg_field";
+    manager_->update(false, false, false);
+    EXPECT_NE(std::string::npos,
+              printed().find("SceneパックにFaObjectList.kvqの読み込みできなかったため、residentに入っている方を使用した"));
+    EXPECT_EQ(world_.objectSets["bg_field"], manager_->objectSet());
+}
+
+TEST_F(MissionNpcObjectsTest, ThePendingQueueKeepsEveryNpcWhileFrozenAndFreesRetiredOnesWithoutASceneObject) {
+    world_.objectSets["bg_a"] = writeSet("t_faobj", {"obj_a", "obj_b"});
+    world_.objectSets["bg_b"] = writeSet("t_faobj2", {"obj_c"});
+    world_.background = "bg_a";
+    for (int i = 0; i < 3; ++i) manager_->update(false, false, false);
+    ASSERT_EQ((std::vector<std::string>{"obj_a", "obj_b"}), pendingNames());
+    // Shown, the NPC runs its frame; stopped, it waits pending again.
+    ASSERT_TRUE(manager_->activateObjectNpc(manager_->pendingObjects().head->index));
+    EXPECT_FALSE(manager_->activateObjectNpc(3));  // free: nothing to show
+    world_.objectUpdates.clear();
+    manager_->update(false, false, false);
+    EXPECT_EQ((std::vector<std::string>{"obj_a", "obj_b"}), world_.objectUpdates);  // the active one, then the pending head
+
+    // A new background retires the old set; frozen, the queue keeps every NPC.
+    world_.background = "bg_b";
+    world_.liveObject = false;
+    for (int i = 0; i < 4; ++i) manager_->update(true, true, true);
+    EXPECT_EQ(3, manager_->pendingObjects().count + manager_->activeObjects().count);
+    EXPECT_NE(std::string::npos, world_.objectUpdates.back().find('*'));
+    // Thawed: the retired pending one leaves for the free list; the shown one on deactivation.
+    world_.liveObject = true;
+    manager_->update(false, false, false);
+    manager_->update(false, false, false);
+    EXPECT_EQ(2, manager_->pendingObjects().count);
+    world_.liveObject = false;
+    for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(std::vector<std::string>{"obj_c"}, pendingNames());
+    const ObjectNpc* shown = manager_->activeObjects().head;
+    ASSERT_NE(nullptr, shown);
+    ASSERT_TRUE(manager_->deactivateObjectNpc(shown->index));
+    EXPECT_EQ(0, manager_->activeObjects().count);
+    EXPECT_EQ(3, manager_->freeObjects().count);
+
+    // A name without an object definition is passed over (the retired obj_c leaves at once);
+    // the field's start frees the rest.
+    world_.undefinedObjects.insert("obj_x");
+    world_.objectSets["bg_c"] = writeSet("t_faobj3", {"obj_x", "obj_y"});
+    world_.background = "bg_c";
+    for (int i = 0; i < 4; ++i) manager_->update(false, false, false);
+    EXPECT_EQ(std::vector<std::string>{"obj_y"}, pendingNames());
+    manager_->resetPopulation();
+    EXPECT_EQ(4, manager_->freeObjects().count);
+    EXPECT_TRUE(manager_->backgroundName().isEmpty());
+}
+
+// Row "r" of a sheet of whole-word columns (names quoted, numbers as they are).
+const std::uint8_t* writeWords(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns) {
+    std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
+    for (const auto& c : columns) text += "field " + c.first + "\n";
+    text += "row r";
+    for (const auto& c : columns) text += " " + (c.first[0] == 's' ? "\"" + c.second + "\"" : c.second);
+    text += "\n";
+    pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ds::DatasheetManager* m = ds::DatasheetManager::instance();
+    EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
+                             {1, std::uint32_t(4 * columns.size()), nullptr, nullptr, 0}, false));
+    return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+}
+
+// Every family, a thousand frames of a walking player with shows, stops and background changes,
+// then a reset, twice: every list's count equals its walk and no NPC is on two lists.
+TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheListsSound) {
+    for (std::int32_t i = 4; i < MissionNpcManager::kObjectNpcs; ++i)
+        manager_->registerObjectNpc(FixedName::fromText("obj_inst"), i);
+    for (std::int32_t i = 0; i < MissionNpcManager::kMobNpcs; ++i)
+        manager_->registerMobNpc(FixedName::fromText("mob_inst"), i);
+    for (std::int32_t i = 0; i < 30; ++i) manager_->registerMissionNpc(FixedName::fromText("npc_inst"), i);
+    std::vector<std::pair<std::string, std::string>> schedule = {
+        {"sTalkScript", ""}, {"sScriptArg", ""}, {"sMobNpcListId", "ml_a"}};
+    for (int n = 1; n <= 4; ++n) {
+        schedule.push_back({"sScriptArg" + std::to_string(n), ""});
+        schedule.push_back({"sMobNpcListId" + std::to_string(n), ""});
+    }
+    schedule.push_back({"u5NpcCount", "5"});
+    for (int n = 1; n <= 4; ++n)
+        for (const char* c : {"u5NpcCount", "u5StartHour", "u6StartMinute", "u5EndHour", "u6EndMinute"})
+            schedule.push_back({c + std::to_string(n), "0"});
+    tables_->mobs[0].scheduleRow = writeWords("t_mobsch", schedule);
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < 20; ++i)
+        list.push_back({"sNpcSpec" + std::to_string(i), i < 12 ? "mob_" + std::to_string(i) : ""});
+    world_.mobLists["ml_a"] = writeWords("t_moblist", list);
+    world_.mobValue = 0;
+    std::vector<std::string> names;
+    for (int k = 0; k < 60; ++k) names.push_back("obj_" + std::to_string(k));
+    world_.objectSets["bg_a"] = writeSet("t_faobj", names);
+    world_.objectSets["bg_b"] = writeSet("t_faobj2", std::vector<std::string>(names.begin() + 30, names.end()));
+    static int standIn = 0;
+    scene::NpcDefList& dormant = tables_->npcLists[0];
+    for (std::int32_t i = 0; i < 200; ++i) {
+        scene::DatasheetElementNpcDef& e = tables_->npcs[i];
+        e.index = std::uint32_t(i);
+        e.state = (1u << (i % 2)) << 24;
+        e.position[0] = float(i % 20) * 30.0f;
+        e.position[2] = float(i / 20) * 30.0f;
+        e.scheduleSheet = e.aiSheet = reinterpret_cast<const ds::Datasheet*>(&standIn);
+        e.prev = dormant.last;
+        (dormant.last != nullptr ? dormant.last->next : dormant.first) = &e;
+        dormant.last = &e;
+        ++dormant.count;
+    }
+    auto expectSound = [this] {
+        std::set<const void*> seen;
+        auto walk = [&seen](const auto& l) {
+            std::int32_t n = 0;
+            const void* last = nullptr;
+            for (auto* p = l.head; p != nullptr; last = p, p = p->next, ++n) {
+                EXPECT_EQ(last, static_cast<const void*>(p->prev));
+                EXPECT_TRUE(seen.insert(p).second) << "on two lists";
+            }
+            EXPECT_EQ(l.count, n);
+            EXPECT_EQ(static_cast<const void*>(l.tail), last);
+        };
+        walk(manager_->freeNpcs());
+        walk(manager_->pendingNpcs());
+        walk(manager_->activeNpcs());
+        walk(manager_->freeMobs());
+        walk(manager_->pendingMobs());
+        walk(manager_->activeMobs());
+        walk(manager_->freeObjects());
+        walk(manager_->pendingObjects());
+        walk(manager_->activeObjects());
+        EXPECT_EQ(30, manager_->freeNpcs().count + manager_->pendingNpcs().count + manager_->activeNpcs().count);
+        EXPECT_EQ(20, manager_->freeMobs().count + manager_->pendingMobs().count + manager_->activeMobs().count);
+        EXPECT_EQ(128,
+                  manager_->freeObjects().count + manager_->pendingObjects().count + manager_->activeObjects().count);
+    };
+    std::int32_t shownMobs = 0, shownObjects = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            world_.area = 1 + (frame / 200) % 2;
+            world_.background = (frame / 300) % 2 == 0 ? "bg_a" : "bg_b";
+            world_.liveObject = frame % 3 == 0;
+            manager_->update(frame % 50 == 0, frame % 7 == 0, false);
+            if (frame % 5 == 0) {
+                if (const MobNpc* m = manager_->pendingMobs().head) shownMobs += manager_->activateMobNpc(m->index);
+                if (const ObjectNpc* o = manager_->pendingObjects().head)
+                    shownObjects += manager_->activateObjectNpc(o->index);
+                if (const MissionNpc* n = manager_->pendingNpcs().head)
+                    manager_->activateMissionNpc(std::int32_t(n - manager_->npc(0)));
+            }
+            if (frame % 11 == 0) {
+                if (MobNpc* m = manager_->activeMobs().head) {
+                    if (frame % 2 != 0) m->flags |= MobNpc::kRetire;
+                    manager_->deactivateMobNpc(m->index);
+                }
+                if (const ObjectNpc* o = manager_->activeObjects().head) manager_->deactivateObjectNpc(o->index);
+                if (const MissionNpc* n = manager_->activeNpcs().head)
+                    manager_->deactivateMissionNpc(std::int32_t(n - manager_->npc(0)));
+            }
+        }
+        expectSound();
+        manager_->resetPopulation();
+        expectSound();
+    }
+    EXPECT_GT(shownMobs, 10);
+    EXPECT_GT(shownObjects, 10);
+    EXPECT_EQ(0, manager_->pendingNpcs().count + manager_->activeNpcs().count);
+    EXPECT_EQ(0, manager_->pendingMobs().count + manager_->pendingObjects().count);
+}
+
+}  // namespace
+}  // namespace vireo::field::ai
