@@ -99,4 +99,54 @@ void finishAllFades();
 std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold);
 void removeFadeLayer(const char* name);
 
+// System message windows ("#sysmsg" or a caller's name). The text is a literal or a "$" id
+// (resolved with option 2 as the conversion flag) holding the message and its choices after
+// "|". front: flag 0x10 and layer 8, else 10; display time in GUI ms (0 none); option 3 is
+// the mode (2 shows the text without input, 4 waits for decide or cancel), option 4 a layout
+// value the window keeps. The open forms open with (0, withInput), withInput false for mode 2.
+std::int32_t createSystemWindow(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height, const char* text, bool front, std::int32_t option2,
+                                float displayTime, std::int32_t option3, std::int32_t option4, std::int32_t kind);
+std::int32_t openSystemWindow(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                              std::int32_t height, const char* text, bool front, std::int32_t option2,
+                              float displayTime, std::int32_t option3, std::int32_t option4, std::int32_t kind);
+std::int32_t openSystemWindowItems(const FixedName& name, std::int32_t x, std::int32_t y, const char* text,
+                                   const char* const* choices, std::int32_t count, bool front, std::int32_t option2,
+                                   float displayTime, std::int32_t option3, std::int32_t option4,
+                                   std::int32_t heightValue, std::int32_t kind);
+std::int32_t openSystemWindowPlaced(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                                    std::int32_t height, const char* text, bool front, std::int32_t option2,
+                                    float displayTime, std::int32_t option3, std::int32_t option4,
+                                    std::int32_t horizontal, std::int32_t vertical);
+std::int32_t createMessageWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                 const char* text, bool front, float displayTime, std::int32_t option1,
+                                 std::int32_t option2, std::int32_t kind);
+std::int32_t openMessageWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                               const char* text, bool front, std::int32_t option2, float displayTime,
+                               std::int32_t kind);
+void setMessageText(std::int32_t id, const char* text, std::int32_t option);
+// Places the window by a code per axis (see GuiMessageWindow); 0 for id -1.
+std::int32_t setMessagePlacement(std::int32_t id, std::int32_t horizontal, std::int32_t vertical);
+void setMessageChoiceDisabled(const FixedName& name, std::int32_t index, bool disabled);
+void setMessageWindowRebuildable(std::int32_t id, bool on);
+// The finished test: in mode 4 the decided bit, consumed; in other modes closing or closed.
+// A missing window or one that is not a message window answers true.
+bool isMessageFinishedByName(const FixedName& name);
+// Not finished (consuming the decided bit); false, reported, for a missing or wrong screen.
+bool isWaitingDecideOrCancel(const FixedName& name);
+// The selected choice once finished (consuming), else -1.
+std::int32_t getSelectedItemIndexById(std::int32_t id);
+// The selected choice without the finished test; -1, reported, for a missing or wrong screen.
+std::int32_t getSelectedItemIndex(const FixedName& name);
+
+// Yes/no confirmations on the one window "cn-atconfirm": the text (resolved with the
+// conversion flag) and two choices ("$fl_tutorial"/"$fl_tutorials" for a tutorial, else
+// "$chpt_save_yes"/"$chpt_save_no"), mode 4, centred; mark sets option bit 0x80. The id, or
+// the negative answer of the creation.
+std::int32_t openConfirmWindow(const char* text, bool tutorial, std::int32_t conversion, bool modal, bool front,
+                               bool mark, std::int32_t kind);
+std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tutorial, bool mark, std::int32_t kind);
+std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
+                                      std::int32_t kind);
+
 }  // namespace vireo::gui::api

@@ -11,9 +11,6 @@
 namespace vireo::gui::api {
 namespace {
 
-// Drawn in front of the other screens (layer 8 instead of 10).
-constexpr std::uint32_t kFlagFront = 0x10;
-
 // The manager's lock for one facade call; nothing without a manager.
 class Locked {
 public:
@@ -165,7 +162,7 @@ void setProductFocusable(std::int32_t id, bool on) {
 void setProductAltLayer(std::int32_t id, bool on) {
     Locked locked;
     if (GuiProduct* product = locked.find(id)) {
-        product->setFlags(kFlagFront, on);
+        product->setFlags(GuiProduct::kFlagFront, on);
         product->setDrawLayer(on ? 8 : 10);
     }
 }

@@ -1,39 +1,12 @@
 #include "JavaNativeInterfaceWindow.h"
 
-#include <app/common/gui/GuiApi.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include "../vm/VmContext.h"
-#include "../vm/VmRegion.h"
+#include "JavaNativeInterfaceWindowLocal.h"
 
 namespace vireo::lang::java::natives {
 namespace {
 
 namespace api = gui::api;
-
-std::int32_t popInt(VmContext* c) { return std::int32_t(popSlot(c).value); }
-bool popBool(VmContext* c) { return popSlot(c).value != 0; }
-void pushBool(VmContext* c, bool v) { pushInt(c, v ? 1 : 0); }
-
-// A string argument as a screen name: at most 15 characters, up to the first zero; null or
-// empty gives the empty name.
-FixedName popName(VmContext* c) {
-    const VmSlot s = popSlot(c);
-    if (s.value == 0) return FixedName::fromText("");
-    const char* text = vmText(s.value);
-    std::size_t length = 0;
-    while (length < s.aux && text[length] != '\0') ++length;
-    return FixedName::fromText(text, length);
-}
-
-// Set while the cinema running the script is skipped: waits end at once.
-constexpr std::uint32_t kFlagFastForward = 1u << 6;
-
-// A waiting native keeps its screen's id in the context's native wait word between calls;
-// while it still waits, its arguments stay on the stack for the repeated call.
-void keepArgumentsWhileWaiting(VmContext* c, int arguments) {
-    if (c->suspendCode != 0) c->stackTop -= arguments;
-}
+using namespace window;
 
 void openSystemWindowByName(VmContext* c) {
     const bool wait = popBool(c);
@@ -47,9 +20,8 @@ void openSystemWindowByName(VmContext* c) {
         }
     } else {
         const std::int32_t id = std::int32_t(c->userWord);
-        if (c->flags & kFlagFastForward) {
-            debugPrintf("[java window] destroyProduct() productId: %d\n", id);
-            api::destroyProduct(id, false);
+        if (isFastForward(c)) {
+            destroyLogged(id);
             setSuspend(c, 0);
         } else if (!api::findProduct(id)) {
             setSuspend(c, 0);

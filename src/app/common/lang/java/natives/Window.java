@@ -1,5 +1,6 @@
 // The script class of the game's windows: screens opened, queried and closed by id or name,
-// their parts, and the named fade layers. Every method is a native of the GUI.
+// their parts, the named fade layers, and the message windows and dialogs. Every method is a
+// native of the GUI.
 public final class Window {
     private Window() {}
 
@@ -27,4 +28,43 @@ public final class Window {
     public static native void clearFades();
     public static native boolean addFadeLayer(String name, int layer, int hold);
     public static native void removeFadeLayer(String name);
+
+    // Messages, notices, confirmations and the prototype debug-menu kit's dialogs.
+    public static native int runPrototypeTitleMenu();
+    public static native int setPrototypeMenuPosition(float x, float y, int anchor);
+    public static native int setPrototypeMenuMode(int mode);
+    public static native int resetPrototypeMenuMode();
+    public static native int pollPrototypeDialog(String name);
+    public static native int closePrototypeDialog(String name);
+    public static native int askMessage(String text);
+    public static native int openMessageDialog(String name, String text);
+    public static native int askConfirm(String text);
+    public static native int openConfirmDialog(String name, String text);
+    public static native int askChoice(String text, String choices);
+    public static native int openChoiceDialog(String name, String text, String choices);
+    public static native int askChoiceFrom(String text, String choices, int start);
+    public static native int openChoiceDialogFrom(String name, String text, String choices, int start);
+    public static native int askChoiceList(String text, String[] choices);
+    public static native int openChoiceListDialog(String name, String text, String[] choices);
+    public static native int askChoiceListFrom(String text, String[] choices, int start);
+    public static native int openChoiceListDialogFrom(String name, String text, String[] choices, int start);
+    public static native int askNumber(String text, int digits, int initial);
+    public static native int openNumberDialog(String name, String text, int digits, int initial);
+    public static native int showPrototypePopup(int a, int b, String text, Object reference);
+    public static native int openSystemWindow(String name, int x, int y, int width, int height, String text, int front, boolean wait, int mode, int layout, int kind);
+    public static native int openSystemChoiceWindow(String name, int x, int y, String text, String[] choices, int front, boolean wait, int mode, int layout, int height, int kind);
+    public static native int createSystemWindow(String name, int x, int y, int width, int height, String text, int front, int mode, int layout, int kind);
+    public static native void setSystemWindowChoiceDisabled(String name, int index, boolean disabled);
+    public static native boolean isWaitingDecideOrCancel(String name);
+    public static native int getSelectedItemIndex(String name);
+    public static native int getSelectedItemIndexById(int id);
+    public static native void setSystemWindowPlacement(String name, int horizontal, int vertical);
+    public static native int showNotice(String text);
+    public static native int showTimedNotice(String text, int placement, int time);
+    public static native int openYesNoConfirm(String text, int modal, int front);
+    public static native int openTutorialYesNoConfirm(String text, int modal, int front);
+    public static native int openYesNoConfirmKeepOpen(String text, int modal, int front);
+    public static native int openYesNoConfirmFull(String text, int modal, int front, int tutorial, int keepOpen, int kind);
+    public static native void setMessageText(int id, String text);
+    public static native void setSelectionIndex(int id, int index);
 }

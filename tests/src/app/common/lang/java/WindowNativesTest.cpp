@@ -27,10 +27,16 @@ namespace {
 
 using gui::test::TestScreen;
 
+// Every Window row, as the application joins them.
+std::vector<NativeRow> windowRows() {
+    std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+    rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
+    return rows;
+}
+
 NativeFunction rowOf(const char* method) {
-    const NativeRow* rows = windowScreenRows();
-    for (std::size_t i = 0; i < windowScreenRowCount(); ++i)
-        if (std::strcmp(rows[i].methodName, method) == 0) return rows[i].function;
+    for (const NativeRow& row : windowRows())
+        if (std::strcmp(row.methodName, method) == 0) return row.function;
     return nullptr;
 }
 
@@ -71,8 +77,8 @@ protected:
 };
 
 TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
-    const NativeRow* rows = windowScreenRows();
-    for (std::size_t i = 0; i < windowScreenRowCount(); ++i) {
+    const std::vector<NativeRow> rows = windowRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_STREQ(rows[i].className, "Window");
         EXPECT_NE(rows[i].function, nullptr) << rows[i].methodName;
         for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
@@ -267,7 +273,7 @@ std::vector<ListedNative> listedNatives() {
 class WindowBindingTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_ = windowRows();
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         context_ = JavaVm::acquireContext(kPoolNorm);
@@ -285,7 +291,7 @@ TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
     const ClassRecord* window = findClass("Window");
     ASSERT_NE(window, nullptr);
     const std::vector<ListedNative> listed = listedNatives();
-    ASSERT_EQ(listed.size(), windowScreenRowCount());
+    ASSERT_EQ(listed.size(), windowRows().size());
     for (const ListedNative& n : listed) {
         SCOPED_TRACE(n.method + n.descriptor);
         EXPECT_EQ(n.className, "Window");
@@ -330,7 +336,7 @@ protected:
         gui::setGuiManager(manager);
         manager->initialize();
         ASSERT_NE(manager->getProvider(0), nullptr);
-        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_ = windowRows();
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         context_ = JavaVm::acquireContext(kPoolNorm);
