@@ -8,6 +8,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -63,6 +65,18 @@ protected:
         std::memcpy(block, text, length);
         texts.push_back(block);
         pushSlot(context.get(), VmSlot{5, std::uint16_t(length), vmOffset(block)});
+    }
+    // A string array of these texts (null elements stay null), 4 bytes an element.
+    void pushTextArray(const std::vector<const char*>& elements) {
+        auto* array = static_cast<VmAddr*>(vmAllocate(4 * elements.size() + 4));
+        texts.push_back(array);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            array[i] = 0;
+            if (!elements[i]) continue;
+            pushText(elements[i]);
+            array[i] = popSlot(context.get()).value;
+        }
+        pushSlot(context.get(), VmSlot{3, std::uint16_t(4 * elements.size()), vmOffset(array)});
     }
     void call(const char* method) {
         NativeFunction f = rowOf(method);
@@ -251,6 +265,206 @@ TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     call("removeFadeLayer");
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
+}
+
+// openSystemWindow's arguments: name, x, y, width, height, text, front, wait, mode, layout, a11.
+struct SystemWindowCall {
+    const char* name;
+    const char* text;
+    bool wait;
+    std::int32_t mode, a11;
+};
+
+class WindowMessageNativesTest : public WindowNativesTest {
+protected:
+    void openSystemWindow(const SystemWindowCall& w) {
+        pushText(w.name);
+        for (const std::int32_t v : {40, 50, 20, 3}) pushInt(context.get(), v);
+        pushText(w.text);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.wait);
+        pushInt(context.get(), w.mode);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.a11);
+        call("openSystemWindow");
+    }
+    gui::GuiMessageWindow* window(const char* name) {
+        gui::GuiProduct* p = manager->findProductByName(name, false);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    }
+};
+
+TEST_F(WindowMessageNativesTest, SystemWindowsByTheirFixedNames) {
+    context->flags |= kFlagMayPause;
+    // "$tri_pop_zaru" opens nothing, even when asked to wait.
+    openSystemWindow({"$tri_pop_zaru", "x", true, 4, 0});
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(manager->findProductByName("$tri_pop_zaru", false), nullptr);
+    // "_msg_win1_" ignores a11: placed centred (1, 1), kind 0, kept running through pauses.
+    openSystemWindow({"_msg_win1_", "Hi", false, 0, 7});
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("_msg_win1_");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->placementH(), 1);
+    EXPECT_EQ(w->placementV(), 1);
+    EXPECT_EQ(w->windowKind(), 0);
+    EXPECT_NE(w->flags() & gui::GuiProduct::kFlagKeepsRunning, 0u);
+    // Any other name takes a11 as its kind.
+    openSystemWindow({"#other", "Hi", false, 0, 7});
+    popResult();
+    ASSERT_NE(window("#other"), nullptr);
+    EXPECT_EQ(window("#other")->windowKind(), 7);
+    EXPECT_EQ(window("#other")->conversion(), 1);
+}
+
+TEST_F(WindowMessageNativesTest, AWaitingSystemWindowEndsWithMinusOneWhenGoneOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        openSystemWindow({"#wait", "Wait", true, 4, 0});
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 11);  // the arguments stay for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(window("#wait"), nullptr);
+        EXPECT_EQ(window("#wait")->getId(), id);
+        frame();  // live
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 1u);
+        reports();
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::destroyProduct(id, true);
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), -1);
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision) {
+    pushText("#pick");
+    pushInt(context.get(), 0);
+    pushInt(context.get(), 0);
+    pushText("Which?");
+    pushTextArray({"Left", nullptr, "Right"});
+    for (const std::int32_t v : {0, 0, 4, 0, 12, 0}) pushInt(context.get(), v);  // a6, wait, a8-a11
+    call("openSystemChoiceWindow");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("#pick");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->text(), "Which?|Left|Right");
+
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{1, 1}, {2, -1}, {0, 0}}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), c.first);
+        call("setSelectionIndex");
+        EXPECT_EQ(w->cursorIndex(), c.second) << c.first;
+    }
+    pushText("#pick");
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 1);
+    call("setSystemWindowChoiceDisabled");
+    EXPECT_FALSE(w->isChoiceEnabled(1));
+
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 1);
+    context->flags |= 1u << 6;  // skipped: never waiting
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    pushInt(context.get(), id);
+    call("getSelectedItemIndexById");
+    EXPECT_EQ(popResult(), -1);
+}
+
+TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
+    gui::util::setScreenSize(1280, 720);
+    pushText("The lantern is lit.");  // 19 characters: the name keeps 15
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 2500);
+    call("showTimedNotice");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("The lantern is ");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_FLOAT_EQ(w->displayTime(), 2500.0f);
+    EXPECT_EQ(w->getDrawLayer(), 6u);
+    EXPECT_EQ(w->flags() & (gui::GuiProduct::kFlagFocusable | gui::GuiProduct::kFlagInput), 0u);
+    EXPECT_NE(w->windowFlags & gui::GuiMessageWindow::kWindowSaveData, 0u);
+    EXPECT_EQ(w->placementH(), 3);
+    EXPECT_EQ(w->option(), 3u);
+
+    pushText("Note");
+    call("showNotice");
+    const std::int32_t notice = popResult();
+    ASSERT_NE(window("j_notice"), nullptr);
+    EXPECT_EQ(window("j_notice")->getId(), notice);
+    EXPECT_EQ(window("j_notice")->placementV(), 1);
+
+    pushText("Quit?");
+    for (const std::int32_t v : {1, 1, 1, 1, 3}) pushInt(context.get(), v);
+    call("openYesNoConfirmFull");
+    const std::int32_t confirm = popResult();
+    ASSERT_NE(window("cn-atconfirm"), nullptr);
+    EXPECT_EQ(window("cn-atconfirm")->getId(), confirm);
+    EXPECT_EQ(window("cn-atconfirm")->windowKind(), 3);
+    EXPECT_NE(window("cn-atconfirm")->windowFlags & gui::GuiMessageWindow::kWindowMarked, 0u);
+
+    pushInt(context.get(), notice);
+    pushText("Changed");
+    call("setMessageText");
+    EXPECT_EQ(window("j_notice")->text(), "Changed");
+}
+
+TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
+    // Not suspendable, on the main thread: the message dialog is refused there.
+    reports();
+    pushText("Hello?");
+    call("askMessage");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(count(reports(), "KOKODE ASKOK DAMEYO"), 1);
+    // The blocking confirm of an absent kit keeps its negative answer.
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), -1);
+    // Suspendable: the dialog cannot open, the failure code is the answer and nothing waits.
+    context->flags |= kFlagMayPause;
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    context->flags |= 1u << 6;  // skipped: 0 without a dialog
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    // A list of nulls joins to nothing: 0 and no dialog.
+    pushText("Pick");
+    pushTextArray({nullptr, nullptr});
+    call("askChoiceList");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    pushText("#dlg");
+    call("pollPrototypeDialog");
+    EXPECT_EQ(popResult(), -1);
+    pushText("#dlg");
+    call("closePrototypeDialog");
+    EXPECT_EQ(popResult(), 0);
+    call("runPrototypeTitleMenu");
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(depth(), 0);
 }
 
 struct ListedNative {
