@@ -10,6 +10,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/io/Hid.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -609,6 +610,45 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
+}
+
+// The demo's question, run once a frame as the application runs its resident entry, answered
+// with pad 0: down to the second choice, then decide.
+TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
+    test::loadFixture("window", "ChoiceDemo");
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t savedConfirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto step = [&](std::uint32_t buttons) {
+        pad.pressed = pad.repeated = buttons;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        int code = -1;
+        const std::int32_t answer = test::callInt(context_, "ChoiceDemo", "step", &code);
+        EXPECT_EQ(code, 0);
+        manager->update(0.016f);
+        return answer;
+    };
+    EXPECT_EQ(step(0), -2);
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#choice"));
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), -2);  // waits while nobody answers
+    EXPECT_TRUE(gui::api::isProductOpen(id));
+    EXPECT_EQ(step(io::pad::kLeftButtonDown), -2);
+    EXPECT_EQ(step(0x20), 1);  // the frame's input comes before the script's step
+    const std::int32_t notice = gui::api::getProductIdByName(FixedName::fromText("j_notice"));
+    ASSERT_GE(notice, 0);
+    auto* shown = static_cast<gui::GuiMessageWindow*>(
+        manager->findProduct(notice, false)->getAccessor(gui::kAccessMessageWindow));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "Chosen: 1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), 1);
+    EXPECT_EQ(gui::api::findProduct(id), nullptr);  // closed and destroyed
+    io::confirmButtonMask = savedConfirm;
+    io::setHid(nullptr);
 }
 
 }  // namespace
