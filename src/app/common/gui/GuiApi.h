@@ -44,6 +44,9 @@ void notifyProductsReloaded();
 // The generic screen and parts inside any screen, found by parts id under its root.
 std::int32_t createGeneralProduct(const FixedName& name);
 bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
+// The generic screen's label of that parts id shows the text (literal or "$" id, option the
+// conversion flag); at most 16 parts ids a screen.
+void setGeneralProductText(std::int32_t id, std::int32_t partsId, const char* text, std::int32_t option);
 void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden);
 void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position);
 

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
@@ -124,6 +125,11 @@ std::int32_t createGeneralProduct(const FixedName& name) {
 bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId) {
     GuiManager* manager = getGuiManager();
     return manager && manager->addProductParts(id, provider, partsId);
+}
+
+void setGeneralProductText(std::int32_t id, std::int32_t partsId, const char* text, std::int32_t option) {
+    Locked locked;
+    if (auto* general = dynamic_cast<GuiGeneralProduct*>(locked.find(id))) general->setText(partsId, text, option);
 }
 
 void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden) {

@@ -109,6 +109,10 @@ std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t
     GuiString resolved;
     resolved.set(text ? text : "", option2 != 0);
     auto* window = new GuiMessageWindow(name, resolved.text(), x, y, width, height, std::uint32_t(option3));
+    if (window->getId() < 0) {
+        delete window;
+        return -1;
+    }
     window->setOptions(option2, option4, kind);
     window->setFlags(GuiProduct::kFlagFront, front);
     window->setDrawLayer(front ? 8 : 10);

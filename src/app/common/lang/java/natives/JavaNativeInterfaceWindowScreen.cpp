@@ -2,6 +2,11 @@
 
 #include "JavaNativeInterfaceWindowLocal.h"
 
+#include <app/common/cinema/CinemaFadeRequest.h>
+#include <app/common/lang/java/NativeSupport.h>
+
+#include <cstring>
+
 namespace vireo::lang::java::natives {
 namespace {
 
@@ -131,6 +136,97 @@ void addFadeLayer(VmContext* c) {
 
 void removeFadeLayer(VmContext* c) { api::removeFadeLayer(popName(c).c_str()); }
 
+void setGeneralProductTexts(VmContext* c) {
+    const char* text = popText(c);
+    const std::int32_t partsId = popInt(c);
+    api::setGeneralProductText(popInt(c), partsId, text, 1);
+}
+
+// A fade request goes to the cinema layer; a skipped cinema's fades take no time. No context
+// here has an owning cutscene script, so the request is performed at once.
+void requestFade(VmContext* c, std::int32_t kind, std::int32_t layer, std::int32_t mode, float time) {
+    cinema::FadeRequest request;
+    request.kind = kind;
+    request.layer = layer;
+    request.mode = mode;
+    request.time = isFastForward(c) ? 0.0f : time;
+    cinema::performFadeRequest(request);
+}
+
+float popFloat(VmContext* c) {
+    const std::uint32_t bits = popSlot(c).value;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void fadeScreen(VmContext* c) {
+    const float time = popFloat(c);
+    requestFade(c, popInt(c), -1, 0, time);
+}
+
+void fadeLayer(VmContext* c) {
+    const std::int32_t mode = popInt(c);
+    const float time = popFloat(c);
+    const std::int32_t layer = popInt(c);
+    const std::int32_t kind = popInt(c);
+    requestFade(c, kind, layer, mode == 1 || mode == 2 ? mode : 0, time);
+}
+
+void startFadeByName(VmContext* c) {
+    const bool twoColours = popBool(c);
+    const float time = popFloat(c);
+    float components[8];
+    for (int i = 7; i >= 0; --i) components[i] = float(popSlot(c).value) / 255.0f;
+    const FixedName name = popName(c);
+    const api::FadeColor from{components[0], components[1], components[2], components[3]};
+    const api::FadeColor to{components[4], components[5], components[6], components[7]};
+    if (twoColours)
+        api::startFadeFromTo(name.c_str(), from, to, time, 0);
+    else
+        api::startFadeTo(name.c_str(), to, time, 0);
+}
+
+// The cutscene GUI's rows answer fixed values.
+void findCinemaProduct(VmContext* c) {
+    popName(c);
+    pushInt(c, -1);
+}
+
+void isCinemaGuiReady(VmContext* c) {
+    popSlot(c);
+    pushInt(c, 1);
+}
+
+// Rows that do no GUI work: their arguments are dropped, their answers fixed.
+template <int Pops>
+void dropArguments(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+}
+template <int Pops, std::int32_t Answer>
+void dropArgumentsAnswering(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+    pushInt(c, Answer);
+}
+void dropName(VmContext* c) { popName(c); }
+void dropNameAnsweringMinusOne(VmContext* c) {
+    popName(c);
+    pushInt(c, -1);
+}
+void doNothing(VmContext*) {}
+void answerZeroSlot(VmContext* c) { pushSlot(c, VmSlot{0, 0, 0}); }
+void answerEmptyName(VmContext* c) {
+    VmSlot s;
+    newStringFromFixedName(c, &s, FixedName::fromText(""));
+    pushSlot(c, s);
+}
+// The auto-save data creator's text, always empty in this game.
+void answerAutoSaveText(VmContext* c) {
+    VmSlot s;
+    newStringFromText(c, &s, "");
+    pushSlot(c, s);
+}
+
 const NativeRow kRows[] = {
     {"Window", "openSystemWindowByName", &openSystemWindowByName},
     {"Window", "hideProduct", &hideProduct},
@@ -156,6 +252,34 @@ const NativeRow kRows[] = {
     {"Window", "clearFades", &clearFades},
     {"Window", "addFadeLayer", &addFadeLayer},
     {"Window", "removeFadeLayer", &removeFadeLayer},
+    {"Window", "setGeneralProductTexts", &setGeneralProductTexts},
+    {"Window", "fadeScreen", &fadeScreen},
+    {"Window", "fadeLayer", &fadeLayer},
+    {"Window", "startFadeByName", &startFadeByName},
+    {"Window", "findCinemaProduct", &findCinemaProduct},
+    {"Window", "isCinemaGuiReady", &isCinemaGuiReady},
+    {"Window", "reserved106", &dropArguments<1>},
+    {"Window", "reserved140", &dropArguments<1>},
+    {"Window", "reserved157", &dropArguments<1>},
+    {"Window", "reserved116", &dropArguments<2>},
+    {"Window", "reserved117", &dropArguments<2>},
+    {"Window", "reserved126", &dropName},
+    {"Window", "reserved107", &doNothing},
+    {"Window", "reserved110", &doNothing},
+    {"Window", "reserved142", &doNothing},
+    {"Window", "reserved143", &doNothing},
+    {"Window", "reserved144", &doNothing},
+    {"Window", "reserved111", &dropArgumentsAnswering<0, 0>},
+    {"Window", "reserved118", &dropArgumentsAnswering<0, 0>},
+    {"Window", "reserved127", &dropArgumentsAnswering<0, -1>},
+    {"Window", "reserved128", &dropArgumentsAnswering<1, -1>},
+    {"Window", "reserved115", &dropArgumentsAnswering<2, -1>},
+    {"Window", "reserved129", &dropArgumentsAnswering<5, -1>},
+    {"Window", "reserved139", &dropNameAnsweringMinusOne},
+    {"Window", "reserved132", &answerZeroSlot},
+    {"Window", "reserved112", &answerEmptyName},
+    {"Window", "reserved113", &answerEmptyName},
+    {"Window", "getAutoSaveText", &answerAutoSaveText},
 };
 
 }  // namespace

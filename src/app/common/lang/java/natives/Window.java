@@ -29,6 +29,36 @@ public final class Window {
     public static native boolean addFadeLayer(String name, int layer, int hold);
     public static native void removeFadeLayer(String name);
 
+    // Fade requests, the generic screen's texts and the rows with fixed answers.
+    public static native void setGeneralProductTexts(int id, int partsId, String text);
+    public static native void fadeScreen(int kind, float time);
+    public static native void fadeLayer(int kind, int layer, float time, int mode);
+    public static native void startFadeByName(String name, int r1, int g1, int b1, int a1, int r2, int g2, int b2, int a2, float time, boolean twoColours);
+    public static native int findCinemaProduct(String name);
+    public static native int isCinemaGuiReady(int value);
+    public static native void reserved106(int a);
+    public static native void reserved140(int a);
+    public static native void reserved157(int a);
+    public static native void reserved116(int a, int b);
+    public static native void reserved117(int a, int b);
+    public static native void reserved126(String a);
+    public static native void reserved107();
+    public static native void reserved110();
+    public static native void reserved142();
+    public static native void reserved143();
+    public static native void reserved144();
+    public static native int reserved111();
+    public static native int reserved118();
+    public static native int reserved127();
+    public static native int reserved128(int a);
+    public static native int reserved115(int a, int b);
+    public static native int reserved129(int a, int b, int c, int d, int e);
+    public static native int reserved139(String a);
+    public static native int reserved132();
+    public static native String reserved112();
+    public static native String reserved113();
+    public static native String getAutoSaveText();
+
     // Messages, notices, confirmations and the prototype debug-menu kit's dialogs.
     public static native int runPrototypeTitleMenu();
     public static native int setPrototypeMenuPosition(float x, float y, int anchor);

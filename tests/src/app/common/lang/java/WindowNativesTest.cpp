@@ -5,6 +5,9 @@
 
 #include <app/common/gui/GuiResourceProvider.h>
 
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
@@ -268,6 +271,152 @@ TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
 }
 
+// The cinema layer's fades as a cutscene's services receive them.
+class RecordingFades : public cinema::CinemaServices {
+public:
+    void screenFade(std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t, std::int32_t time) override {
+        log.push_back("screen " + std::to_string(direction) + " " + std::to_string(r) + " " + std::to_string(time));
+    }
+    void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t,
+                   std::int32_t time, std::int32_t mode) override {
+        log.push_back("layer " + std::to_string(target) + " " + std::to_string(direction) + " " + std::to_string(r) +
+                      " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t mode) override {
+        log.push_back("own " + std::to_string(target) + " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    std::vector<std::string> log;
+};
+
+void pushFloat(VmContext* c, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    pushSlot(c, VmSlot{1, 0, bits});
+}
+
+TEST_F(WindowNativesTest, FadeRequestsGoToTheCinemaLayerAndTakeNoTimeWhenSkipped) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    RecordingFades fades;
+    cinema::CinemaController controller(&fades);
+    cinema::setCinemaController(&controller);
+    struct Case {
+        bool layer, skipped;
+        std::int32_t kind, target;
+        float time;
+        std::int32_t mode;
+        const char* want;  // null: nothing
+    };
+    const Case cases[] = {
+        {false, true, 2, -1, 0.5f, 0, "screen 1 255 0"},  // in from white, at once
+        {false, false, 1, -1, 500.0f, 0, "screen 0 0 500"},
+        {false, false, 4, -1, 500.0f, 0, nullptr},         // no such kind for the whole screen
+        {true, false, 4, 2, 300.0f, 7, "own 2 300 0"},     // 7 is neither mode 1 nor 2
+        {true, false, 3, 1, 250.0f, 2, "layer 1 0 255 250 2"},
+        {true, true, 0, 5, 250.0f, 1, "layer 5 1 0 0 1"},
+        {true, false, 9, 1, 250.0f, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.layer ? " layer" : " screen"));
+        fades.log.clear();
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushInt(context.get(), c.kind);
+        if (c.layer) pushInt(context.get(), c.target);
+        pushFloat(context.get(), c.time);
+        if (c.layer) pushInt(context.get(), c.mode);
+        call(c.layer ? "fadeLayer" : "fadeScreen");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(fades.log, c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{});
+    }
+    context->flags = 0;
+    cinema::setCinemaController(nullptr);
+}
+
+TEST_F(WindowNativesTest, StartFadeByNameTakesItsColoursOverTwoHundredFiftyFive) {
+    gui::GuiFadeFilter& filter = gui::GuiFadeFilter::instance();
+    ASSERT_GE(gui::api::addFadeLayer("MyFade", 1, false), 0);
+    for (const bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        gui::api::finishAllFades();
+        pushText("MyFade");
+        for (const std::int32_t v : {255, 255, 255, 255, 0, 0, 255, 255}) pushInt(context.get(), v);
+        pushFloat(context.get(), 1000.0f);
+        pushInt(context.get(), two);
+        call("startFadeByName");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_TRUE(gui::api::isFadingByName("MyFade"));
+        const gui::GuiFadeFilter::Fade* fade = filter.fadeByName("MyFade");
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FLOAT_EQ(fade->to.b, 1.0f);
+        EXPECT_FLOAT_EQ(fade->to.r, 0.0f);
+        // Without the flag the fade starts from where it is (transparent), not from colour 1.
+        EXPECT_FLOAT_EQ(fade->from.r, two ? 1.0f : 0.0f);
+    }
+    gui::api::removeFadeLayer("MyFade");
+}
+
+TEST_F(WindowNativesTest, FixedRowsDropTheirArgumentsAndAnswerTheirValues) {
+    struct Case {
+        const char* method;
+        int pops;
+        bool answers;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"reserved106", 1, false, 0}, {"reserved116", 2, false, 0}, {"reserved107", 0, false, 0},
+        {"reserved118", 0, true, 0},  {"reserved127", 0, true, -1}, {"reserved128", 1, true, -1},
+        {"reserved115", 2, true, -1}, {"reserved129", 5, true, -1}, {"reserved132", 0, true, 0},
+        {"isCinemaGuiReady", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        for (int i = 0; i < c.pops; ++i) pushInt(context.get(), 77);
+        call(c.method);
+        EXPECT_EQ(depth(), c.answers ? 1 : 0);  // row 129: five slots in, one out, 32 bytes higher
+        if (c.answers) {
+            EXPECT_EQ(popResult(), c.answer);
+        }
+    }
+    for (const char* method : {"reserved139", "findCinemaProduct"}) {
+        pushText("#cine");
+        call(method);
+        EXPECT_EQ(popResult(), -1) << method;
+    }
+}
+
+TEST_F(WindowNativesTest, GeneralScreenTextsKeepSixteenPartsIds) {
+    pushText("#texts");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    std::vector<gui::GuiTextLabel*> labels;
+    for (int i = 0; i < 17; ++i) {
+        auto* label = new gui::GuiTextLabel();
+        label->partsId = 10 + i;
+        screen->getRoot()->appendChild(label);
+        labels.push_back(label);
+    }
+    auto* font = new gui::GuiFontLabel();
+    font->partsId = 50;
+    screen->getRoot()->appendChild(font);
+    reports();
+    for (int i = 0; i < 17; ++i) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), 10 + i);
+        pushText("Line");
+        call("setGeneralProductTexts");
+    }
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 1);
+    EXPECT_STREQ(labels[15]->textId, "Line");
+    EXPECT_EQ(labels[16]->textId, nullptr);
+    // A parts id already kept takes its new text; a font label is not counted.
+    gui::api::setGeneralProductText(id, 10, "Again", 0);
+    gui::api::setGeneralProductText(id, 50, "Font", 0);
+    EXPECT_STREQ(labels[0]->textId, "Again");
+    EXPECT_STREQ(font->textId, "Font");
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 0);
+}
+
 // openSystemWindow's arguments: name, x, y, width, height, text, front, wait, mode, layout, a11.
 struct SystemWindowCall {
     const char* name;
@@ -513,6 +662,20 @@ TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
         const MethodRecord* method = findMethod(window, n.method.c_str(), n.descriptor.c_str());
         ASSERT_NE(method, nullptr);
         EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+TEST_F(WindowBindingTest, TheEmptyStringRowsMakeANewEmptyString) {
+    for (const char* method : {"reserved112", "reserved113", "getAutoSaveText"}) {
+        SCOPED_TRACE(method);
+        VmSlot* before = context_->stackTop;
+        rowOf(method)(context_);
+        ASSERT_EQ(before - context_->stackTop, 1);
+        const VmSlot s = popSlot(context_);
+        EXPECT_EQ(s.type, 5);
+        EXPECT_EQ(s.aux, 0);
+        ASSERT_NE(s.value, 0u);
+        EXPECT_STREQ(vmText(s.value), "");
     }
 }
 
