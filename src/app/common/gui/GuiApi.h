@@ -152,4 +152,14 @@ std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tuto
 std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
                                       std::int32_t kind);
 
+// The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
+// isChoicePending is true while no decision is available (an absent screen, an open choice
+// menu, any other screen); false for a closed choice menu. getChoiceResult: -1 without one.
+std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
+                              std::int32_t index, std::int32_t c);
+std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
+                            std::int32_t index);
+bool isChoicePending(std::int32_t id);
+std::int32_t getChoiceResult(std::int32_t id);
+
 }  // namespace vireo::gui::api

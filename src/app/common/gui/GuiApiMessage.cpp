@@ -5,6 +5,8 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
 #include <cstdio>
 
 namespace vireo::gui::api {
@@ -215,6 +217,38 @@ std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tuto
 std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
                                       std::int32_t kind) {
     return openConfirmWindow(text, tutorial, 1, modal, front, mark, kind);
+}
+
+std::int32_t createChoiceMenu(std::int32_t, std::int32_t, const char*, const char*, std::int32_t, std::int32_t) {
+    if (!getGuiManager()) return -1;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no choice menu screen in this build: absent\n");
+    return -1;
+}
+
+std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
+                            std::int32_t index) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = createChoiceMenu(a, b, text, secondText, index, c);
+    if (GuiProduct* product = manager->findProduct(id, false)) product->open(false, true);
+    return id;
+}
+
+bool isChoicePending(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return true;
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager->findProduct(id, false);
+    GuiProduct* menu = product ? product->getAccessor(kAccessChoiceMenu) : nullptr;
+    return !menu || menu->stateByte() != GuiProduct::kClosed;
+}
+
+std::int32_t getChoiceResult(std::int32_t id) {
+    (void)id;
+    // Only a choice menu or a title menu has a result, and neither screen exists yet.
+    return -1;
 }
 
 }  // namespace vireo::gui::api

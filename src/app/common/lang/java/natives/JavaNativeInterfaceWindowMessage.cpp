@@ -318,6 +318,41 @@ void isWaitingDecideOrCancel(VmContext* c) {
 void getSelectedItemIndex(VmContext* c) { pushInt(c, api::getSelectedItemIndex(popName(c))); }
 void getSelectedItemIndexById(VmContext* c) { pushInt(c, api::getSelectedItemIndexById(popInt(c))); }
 
+// Always waits for the menu; a menu that cannot be made answers -1 at once, and one that is
+// gone while the script waits (a zone reset destroys every screen) ends the wait with -1.
+void askChoiceMenu(VmContext* c) {
+    const bool highLayer = popBool(c);
+    const char* choices = popText(c);
+    const std::int32_t a2 = popInt(c);
+    const std::int32_t a1 = popInt(c);
+    std::int32_t result = 0;
+    if (c->suspendCode == 0) {
+        const std::int32_t id = api::openChoiceMenu(a1, a2, "", choices, highLayer ? 1 : 0, 0);
+        if (id == -1) {
+            result = -1;
+        } else {
+            api::setProductAltLayer(id, highLayer);
+            c->userWord = std::uint32_t(id);
+            setSuspend(c, 1);
+        }
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (isFastForward(c)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+        } else if (!api::findProduct(id)) {
+            setSuspend(c, 0);
+            result = -1;
+        } else if (!api::isChoicePending(id)) {
+            setSuspend(c, 0);
+            result = api::getChoiceResult(id);
+            destroyLogged(id);
+        }
+    }
+    keepArgumentsWhileWaiting(c, 4);
+    if (c->suspendCode == 0) pushInt(c, result);
+}
+
 void setSystemWindowPlacement(VmContext* c) {
     const std::int32_t kind = popInt(c);
     const std::int32_t type = popInt(c);
@@ -423,6 +458,7 @@ const NativeRow kRows[] = {
     {"Window", "isWaitingDecideOrCancel", &isWaitingDecideOrCancel},
     {"Window", "getSelectedItemIndex", &getSelectedItemIndex},
     {"Window", "getSelectedItemIndexById", &getSelectedItemIndexById},
+    {"Window", "askChoiceMenu", &askChoiceMenu},
     {"Window", "setSystemWindowPlacement", &setSystemWindowPlacement},
     {"Window", "showNotice", &showNotice},
     {"Window", "showTimedNotice", &showTimedNotice},

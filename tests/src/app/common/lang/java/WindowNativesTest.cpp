@@ -578,6 +578,56 @@ TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
     EXPECT_EQ(window("j_notice")->text(), "Changed");
 }
 
+TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinusOne) {
+    context->flags |= kFlagMayPause;
+    auto ask = [&] {
+        pushInt(context.get(), 1);
+        pushInt(context.get(), 2);
+        pushText("Yes|No");
+        pushInt(context.get(), 0);
+        call("askChoiceMenu");
+    };
+    // No menu can be made (no manager, or no such screen class): -1 at once, no wait.
+    gui::setGuiManager(nullptr);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    gui::setGuiManager(manager);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    // A wait whose menu was destroyed meanwhile ends with -1.
+    TestScreen* menu = make("#menu", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    menu->open(true, true);
+    frame();
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(menu->getId());
+    ask();
+    EXPECT_EQ(context->suspendCode, 1u);  // open: still pending
+    EXPECT_EQ(depth(), 4);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 1u);
+    gui::api::destroyProduct(menu->getId(), true);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    // A closed menu ends the wait with its result and is destroyed.
+    TestScreen* closed = make("#menu2", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    frame();
+    closed->close(true);
+    frame();
+    ASSERT_TRUE(gui::api::isProductClosed(closed->getId()));
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(closed->getId());
+    reports();
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(closed->getId())), 1);
+}
+
 TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
     // Not suspendable, on the main thread: the message dialog is refused there.
     reports();
