@@ -136,6 +136,10 @@ public:
     std::uint32_t fieldStatusWord() override;
     void setFieldStatusBit(std::int32_t bit, bool on) override;
     void stopTalkAndPrompts() override;
+    // The GUI: now-loading requests by their bits and the menu sounds.
+    void showNowLoading(std::int32_t kind, std::uint32_t requestBit) override;
+    void hideNowLoading(std::uint32_t requestBit) override;
+    void playGuiSound(std::int32_t sound) override;
 
 private:
     AppGame* game_;
@@ -208,6 +212,9 @@ public:
     bool fieldInitDone() override;
     // The field root's GUI-mask counter (nothing without a root).
     void changeFieldGuiCounter(std::int32_t delta) override;
+    // The GUI's now-loading requests: the zone's flags are the request bits.
+    void showNowLoading(std::int32_t flags) override;
+    void hideNowLoading(std::uint32_t requestFlags) override;
 
 private:
     AppGame* game_;

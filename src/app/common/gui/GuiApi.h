@@ -162,4 +162,11 @@ std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, co
 bool isChoicePending(std::int32_t id);
 std::int32_t getChoiceResult(std::int32_t id);
 
+// Now-loading requests: each requester holds bits of the request mask, a reference set. The
+// first bit shows the screen (type 1 nothing; other types the filter too, when it exists);
+// a show also ends a minimum-time hold. The last bit leaving holds a tracked screen for its
+// 1.0 s minimum.
+void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
+void hideNowLoading(std::uint32_t flags);
+
 }  // namespace vireo::gui::api

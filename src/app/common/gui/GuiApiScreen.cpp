@@ -6,6 +6,7 @@
 #include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <initializer_list>
 
@@ -321,6 +322,29 @@ void removeFadeLayer(const char* name) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     manager->removeFade(name);
+}
+
+void showNowLoading(std::int32_t type, std::int32_t, std::uint32_t flags) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || type == 1) return;
+    if (type == 2) {
+        if (manager->getNowLoadingMask() == 0) manager->showNowLoading(2, false);
+        manager->setNowLoadingMask(manager->getNowLoadingMask() | flags);
+    } else {
+        if (manager->getNowLoadingMask() == 0) manager->showNowLoading(type, false);
+        GuiManagerHold hold(manager);
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[guifilter] no now-loading filter in this build: absent\n");
+        manager->setNowLoadingMask(manager->getNowLoadingMask() | flags);
+    }
+    manager->setNowLoadingMinimum(false, 0.0f);
+}
+
+void hideNowLoading(std::uint32_t flags) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    manager->setNowLoadingMask(manager->getNowLoadingMask() & ~flags);
+    if (manager->getNowLoadingMask() == 0 && manager->getNowLoadingId() >= 0) manager->setNowLoadingMinimum(true, 1.0f);
 }
 
 }  // namespace vireo::gui::api

@@ -309,6 +309,20 @@ public:
                                           const char* const* choices, std::int32_t count, bool front,
                                           std::int32_t option2, float displayTime, std::int32_t option3,
                                           std::int32_t option4, std::int32_t heightValue, std::int32_t kind);
+    // The now-loading screen (type, high layer) and its removal. The screen class does not
+    // exist yet: nothing is shown (said once) and no id is tracked.
+    void showNowLoading(std::int32_t type, bool highLayer);
+    void hideNowLoading();
+    std::int32_t getNowLoadingId() const { return nowLoadingIds_[0]; }
+    // The requesters' bits of the now-loading screen and its minimum-time hold.
+    std::uint32_t getNowLoadingMask() const { return nowLoadingMask_; }
+    void setNowLoadingMask(std::uint32_t mask) { nowLoadingMask_ = mask; }
+    bool isNowLoadingMinimumHeld() const { return nowLoadingMinimum_ != 0; }
+    float getNowLoadingMinimumTime() const { return nowLoadingMinimumTime_; }
+    void setNowLoadingMinimum(bool on, float seconds) {
+        nowLoadingMinimum_ = on ? 1 : 0;
+        nowLoadingMinimumTime_ = seconds;
+    }
     // Enables the choices of a pause-restart window by their meaning (1, 2 or 3 choices:
     // meanings {2}, {1, 2}, {0, 1, 2}); windows with other counts are left as they are.
     void updateRestartChoices(GuiMessageWindow* window);
