@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiTextTables.h>
 #include <Kiva/Engine/Common/FixedName.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui::api {
@@ -168,5 +169,32 @@ std::int32_t getChoiceResult(std::int32_t id);
 // 1.0 s minimum.
 void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
 void hideNowLoading(std::uint32_t flags);
+
+// Text services. Ids ("$...") resolve through the GUI's text tables; an id that does not
+// resolve gives the empty text; every copy is bounded by the caller's size and terminated.
+char* getText(char* buffer, std::size_t size, const char* id);
+// A copy of the id's text (new[]; the caller deletes it).
+char* newText(const char* id);
+// The template with one argument {the argument id's text, count}; empty when the template
+// does not resolve.
+char* formatTextWithText(char* out, std::size_t size, const char* templateId, const char* argumentId,
+                         std::int32_t count);
+// In place: each "@r" and each backslash-n pair becomes CR LF; the terminator's position.
+char* convertLineBreaks(char* text);
+// In place, to UTF-8, cut to size - 1 bytes.
+char* convertTextToUtf8(char* buffer, std::size_t size);
+// In place: the first occurrence of the pattern becomes the word (no longer than the pattern).
+void replaceFirst(char* text, const char* pattern, const char* word);
+// "$m_res_fl_gget" with the amount (one "dovin" in French, one "dovan" in Spanish), else
+// "You obtain %d dovin!".
+char* formatDovinGetText(char* buffer, std::size_t size, std::int32_t amount);
+// "$save_subc" with slot + 1, else "Save Data %d".
+char* getSaveSlotName(char* buffer, std::size_t size, std::int32_t slot);
+// "$save_suba", else "Save Data".
+char* getSaveDataTitle(char* buffer, std::size_t size);
+// The play time "%03d:%02d:%02d" (999:59:59 at most) in "$ps3svstr0".
+char* formatPlayTimeText(char* buffer, std::size_t size);
+// The social-post text of a post type (newText; the empty text for other types).
+char* newSnsPostText(std::int32_t type, std::int32_t ignored);
 
 }  // namespace vireo::gui::api

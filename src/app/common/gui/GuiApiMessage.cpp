@@ -1,13 +1,20 @@
 // The facade's system windows and confirmation dialogs.
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace vireo::gui::api {
 namespace {
@@ -249,6 +256,145 @@ std::int32_t getChoiceResult(std::int32_t id) {
     (void)id;
     // Only a choice menu or a title menu has a result, and neither screen exists yet.
     return -1;
+}
+
+namespace {
+
+// The text of an id, or a literal as it is, and whether a table gave it.
+struct Resolved {
+    GuiString string;
+    explicit Resolved(const char* id, bool convert = false) { string.set(id ? id : "", convert); }
+    const char* text() const { return string.text() ? string.text() : ""; }
+    bool fromTable() const { return string.isResolved() && text()[0] != '\0'; }
+};
+
+void copyBounded(char* out, std::size_t size, const char* text) {
+    if (size == 0) return;
+    const std::size_t n = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+char* expandCount(char* out, std::size_t size, const char* templateText, std::int32_t count) {
+    const GuiTextArgument argument{GuiString::emptyText(), count};
+    return util::localizeTextCodes(out, size, templateText, &argument, 1);
+}
+
+}  // namespace
+
+char* getText(char* buffer, std::size_t size, const char* id) {
+    GuiManagerHold hold(getGuiManager());
+    copyBounded(buffer, size, Resolved(id).text());
+    return buffer;
+}
+
+char* newText(const char* id) {
+    const Resolved resolved(id);
+    const std::size_t n = std::strlen(resolved.text());
+    char* copy = new char[n + 1];
+    std::memcpy(copy, resolved.text(), n + 1);
+    return copy;
+}
+
+char* formatTextWithText(char* out, std::size_t size, const char* templateId, const char* argumentId,
+                         std::int32_t count) {
+    if (size == 0) return out;
+    GuiManagerHold hold(getGuiManager());
+    const Resolved templ(templateId);
+    if (!templ.string.isResolved()) {
+        out[0] = '\0';
+        return out;
+    }
+    const Resolved argument(argumentId);
+    const GuiTextArgument arg{argumentId ? argument.string.text() : nullptr, count};
+    return util::localizeTextCodes(out, size, templ.text(), &arg, 1);
+}
+
+char* convertLineBreaks(char* text) {
+    char* p = text;
+    for (; *p; ++p) {
+        if ((p[0] == '@' && p[1] == 'r') || (p[0] == '\\' && p[1] == 'n')) {
+            p[0] = '\r';
+            p[1] = '\n';
+            ++p;
+        }
+    }
+    return p;
+}
+
+char* convertTextToUtf8(char* buffer, std::size_t size) {
+    if (size == 0) return buffer;
+    // Each byte of the game's text becomes at most three bytes of UTF-8.
+    std::string converted(std::strlen(buffer) * 3 + 4, '\0');
+    util::textToUtf8(converted.data(), buffer);
+    copyBounded(buffer, size, converted.c_str());
+    return buffer;
+}
+
+void replaceFirst(char* text, const char* pattern, const char* word) {
+    char* at = std::strstr(text, pattern);
+    if (!at || !*pattern) return;
+    const std::size_t patternLength = std::strlen(pattern), wordLength = std::strlen(word);
+    std::memmove(at + wordLength, at + patternLength, std::strlen(at + patternLength) + 1);
+    std::memcpy(at, word, wordLength);
+}
+
+char* formatDovinGetText(char* buffer, std::size_t size, std::int32_t amount) {
+    if (size == 0) return buffer;
+    GuiManagerHold hold(getGuiManager());
+    const Resolved templ("$m_res_fl_gget");
+    if (templ.fromTable()) {
+        expandCount(buffer, size, templ.text(), amount);
+        if (amount == 1) {
+            const std::int32_t language = main::getLanguage();
+            if (language == 5) replaceFirst(buffer, "dovins", "dovin");
+            if (language == 6) replaceFirst(buffer, "dovanes", "dovan");
+        }
+    } else {
+        std::snprintf(buffer, size, "You obtain %d dovin!", amount);
+    }
+    return buffer;
+}
+
+char* getSaveSlotName(char* buffer, std::size_t size, std::int32_t slot) {
+    if (size == 0) return buffer;
+    const Resolved templ("$save_subc");
+    if (templ.fromTable())
+        expandCount(buffer, size, templ.text(), slot + 1);
+    else
+        std::snprintf(buffer, size, "Save Data %d", slot + 1);
+    return buffer;
+}
+
+char* getSaveDataTitle(char* buffer, std::size_t size) {
+    const Resolved title("$save_suba");
+    copyBounded(buffer, size, title.fromTable() ? title.text() : "Save Data");
+    return buffer;
+}
+
+char* formatPlayTimeText(char* buffer, std::size_t size) {
+    constexpr std::int32_t kMostSeconds = 3599999;  // 999:59:59
+    const std::int32_t seconds = std::min(std::max(db::getPlayTimeSeconds(), 0), kMostSeconds);
+    char time[64];
+    std::snprintf(time, sizeof time - 1, "%03d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    time[std::strlen(time) + 1] = '\0';  // a GUI text: the parts list ends after the main string
+    return formatTextWithText(buffer, size, "$ps3svstr0", time, 0);
+}
+
+char* newSnsPostText(std::int32_t type, std::int32_t) {
+    const char* id = "";
+    switch (type) {
+    case 1:
+    case 13: id = "$f_sns_52"; break;
+    case 4: id = "$f_sns_50"; break;
+    case 10: id = "$f_sns_51"; break;
+    case 12: id = "$f_sns_49"; break;
+    case 14: id = "$f_sns_54"; break;
+    case 15: id = "$f_sns_55"; break;
+    case 16: id = "$f_sns_56"; break;
+    default: break;
+    }
+    return newText(id);
 }
 
 }  // namespace vireo::gui::api
