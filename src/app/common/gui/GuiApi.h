@@ -197,4 +197,18 @@ char* formatPlayTimeText(char* buffer, std::size_t size);
 // The social-post text of a post type (newText; the empty text for other types).
 char* newSnsPostText(std::int32_t type, std::int32_t ignored);
 
+// The cutscene message ("#cinema") and the sub-location title. Their screens do not exist
+// yet: creation answers -1 (said once). The open forms answer -2 for a display time above 0
+// (the screen ends by itself), else the id.
+std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime);
+std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                    std::int32_t option);
+std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
+                                  float displayTime);
+// The auto-talk log (its screen does not exist yet) and the dramatic text "#dramatic".
+std::int32_t clearAutoTalkLog(bool immediate);
+std::int32_t setAutoTalkAutoHide(std::int32_t on);
+std::int32_t getAutoTalkAutoHide();
+
 }  // namespace vireo::gui::api

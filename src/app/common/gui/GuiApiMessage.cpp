@@ -397,4 +397,65 @@ char* newSnsPostText(std::int32_t type, std::int32_t) {
     return newText(id);
 }
 
+namespace {
+
+std::int32_t absentScreen(Varn::Kiva::Engine::SaidOnce& said, const char* what) {
+    if (said.First()) debugPrintf("[GUI] no %s screen in this build: absent\n", what);
+    return -1;
+}
+
+// The GUI-wide auto-hide flag the talk log reads.
+std::int32_t gAutoTalkAutoHide = 0;
+
+}  // namespace
+
+std::int32_t createCinemaMessage(const char*, float, std::int32_t, std::int32_t) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    return getGuiManager() ? absentScreen(said, "cutscene message") : -1;
+}
+
+std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime) {
+    clearAutoTalkLog(false);
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    const std::int32_t id = createCinemaMessage(text, displayTime, 0, kind);
+    if (manager)
+        if (GuiProduct* product = manager->findProduct(id, false)) product->open(false, false);
+    return displayTime > 0.0f ? -2 : id;
+}
+
+std::int32_t createSubLocationTitle(const char*, const char*, const char*, float, std::int32_t) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    return getGuiManager() ? absentScreen(said, "sub-location title") : -1;
+}
+
+std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
+                                  float displayTime) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    const std::int32_t id = createSubLocationTitle(first, second, third, displayTime, option);
+    if (manager)
+        if (GuiProduct* product = manager->findProduct(id, false)) product->open(false, false);
+    return displayTime > 0.0f ? -2 : id;
+}
+
+std::int32_t clearAutoTalkLog(bool immediate) {
+    (void)immediate;
+    debugPrintf("[GUI] clearAutoTalkLog()\n");
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    GuiManagerHold hold(manager);
+    // No talk log screen exists yet to close; the dramatic text is any screen of that name.
+    if (GuiProduct* dramatic = manager->findProductByName("#dramatic", false)) dramatic->close(false);
+    return 0;
+}
+
+std::int32_t setAutoTalkAutoHide(std::int32_t on) {
+    debugPrintf("[GUI] setAutoTalkAutoHideFlag(%d)\n", on);
+    gAutoTalkAutoHide = on;
+    return 0;
+}
+
+std::int32_t getAutoTalkAutoHide() { return gAutoTalkAutoHide; }
+
 }  // namespace vireo::gui::api

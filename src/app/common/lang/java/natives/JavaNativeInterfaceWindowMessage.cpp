@@ -394,6 +394,34 @@ void showTimedNotice(VmContext* c) {
     pushInt(c, id);
 }
 
+void showCinemaMessage(VmContext* c) {
+    const std::int32_t time = popInt(c);
+    const char* text = popText(c);
+    if (!text) {
+        pushInt(c, 0);
+        return;
+    }
+    pushInt(c, api::openCinemaMessage(text, 1, isFastForward(c) ? 0.0f : float(time)));
+}
+
+void showSubLocationTitle(VmContext* c) {
+    const std::int32_t time = popInt(c);
+    const char* subtitle = popText(c);
+    const char* title = popText(c);
+    pushInt(c, api::openSubLocationTitle(title, subtitle, nullptr, 1, float(time)));
+}
+
+// Answers the title's display time whatever the GUI answered.
+void showMirvashTitle(VmContext* c) {
+    constexpr float kTime = 3000.0f;
+    api::openSubLocationTitle("$fl_map_mirvash", "$flmap_mirvash_h", "$flmap_mirvash_a", 0, kTime);
+    std::uint32_t bits;
+    std::memcpy(&bits, &kTime, sizeof bits);
+    pushSlot(c, VmSlot{kSlotPrimitive, 0, bits});
+}
+
+void setAutoTalkAutoHideFlag(VmContext* c) { api::setAutoTalkAutoHide(popInt(c)); }
+
 // The yes/no rows: (text, modal, front) and, for the full row, tutorial, keep open (the
 // mark) and the kind.
 template <bool Tutorial, bool KeepOpen>
@@ -467,6 +495,10 @@ const NativeRow kRows[] = {
     {"Window", "openYesNoConfirmKeepOpen", &openYesNoConfirm<false, true>},
     {"Window", "openYesNoConfirmFull", &openYesNoConfirmFull},
     {"Window", "setMessageText", &setMessageText},
+    {"Window", "showCinemaMessage", &showCinemaMessage},
+    {"Window", "showSubLocationTitle", &showSubLocationTitle},
+    {"Window", "showMirvashTitle", &showMirvashTitle},
+    {"Window", "setAutoTalkAutoHideFlag", &setAutoTalkAutoHideFlag},
     {"Window", "setSelectionIndex", &setSelectionIndex},
 };
 

@@ -98,4 +98,8 @@ public final class Window {
     public static native int openYesNoConfirmFull(String text, int modal, int front, int tutorial, int keepOpen, int kind);
     public static native void setMessageText(int id, String text);
     public static native void setSelectionIndex(int id, int index);
+    public static native int showCinemaMessage(String text, int time);
+    public static native int showSubLocationTitle(String title, String subtitle, int time);
+    public static native float showMirvashTitle();
+    public static native void setAutoTalkAutoHideFlag(int on);
 }

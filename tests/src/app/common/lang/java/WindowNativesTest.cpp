@@ -628,6 +628,47 @@ TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinu
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(closed->getId())), 1);
 }
 
+TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTime) {
+    struct Case {
+        const char* text;
+        std::int32_t time;
+        bool skipped;
+        std::int32_t want;
+    };
+    // No cutscene message screen exists: its id is -1.
+    const Case cases[] = {{"Hello", 90, false, -2}, {"Hello", 0, false, -1}, {nullptr, 90, false, 0},
+                          {"Hello", 90, true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + (c.text ? " text" : " null") + (c.skipped ? " skipped" : ""));
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushText(c.text);
+        pushInt(context.get(), c.time);
+        call("showCinemaMessage");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.want);
+    }
+    context->flags = 0;
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{90, -2}, {0, -1}}) {
+        pushText("Town");
+        pushText("Square");
+        pushInt(context.get(), c.first);
+        call("showSubLocationTitle");
+        EXPECT_EQ(popResult(), c.second) << c.first;
+    }
+    call("showMirvashTitle");
+    ASSERT_EQ(depth(), 1);
+    const std::uint32_t bits = popSlot(context.get()).value;
+    float time;
+    std::memcpy(&time, &bits, sizeof time);
+    EXPECT_FLOAT_EQ(time, 3000.0f);
+    reports();
+    pushInt(context.get(), 1);
+    call("setAutoTalkAutoHideFlag");
+    EXPECT_EQ(gui::api::getAutoTalkAutoHide(), 1);
+    EXPECT_EQ(count(reports(), "[GUI] setAutoTalkAutoHideFlag(1)\n"), 1);
+    gui::api::setAutoTalkAutoHide(0);
+}
+
 TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
     // Not suspendable, on the main thread: the message dialog is refused there.
     reports();
