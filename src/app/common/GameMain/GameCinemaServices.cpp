@@ -14,6 +14,7 @@
 
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
@@ -127,17 +128,18 @@ bool GameCinemaServices::hasCharaSpec(const FixedName& spec) {
     return sheet != nullptr && sheet->findRecord(spec) != nullptr;
 }
 
-void GameCinemaServices::screenFade(std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t) {
-    absent_.say("the GUI's screen fade");
+void GameCinemaServices::screenFade(std::int32_t direction, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                    std::int32_t time) {
+    gui::api::startScreenFade(direction != 0, r, g, b, float(time));
 }
 
-void GameCinemaServices::layerFade(std::int32_t, std::int32_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t,
-                                   std::int32_t) {
-    absent_.say("the GUI's layer fade");
+void GameCinemaServices::layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t g,
+                                   std::uint8_t b, std::int32_t time, std::int32_t parameter) {
+    gui::api::startLayerFade(target, direction != 0, r, g, b, float(time), parameter);
 }
 
-void GameCinemaServices::layerOwnFade(std::int32_t, std::int32_t, std::int32_t) {
-    absent_.say("the GUI's own layer fade");
+void GameCinemaServices::layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) {
+    gui::api::startLayerFadeFromCurrent(target, true, float(time), parameter);
 }
 
 void GameCinemaServices::setMovieRequestHold(std::int32_t) {

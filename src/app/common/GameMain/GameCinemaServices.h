@@ -31,12 +31,13 @@ public:
     // Scene objects made and named through the scene's API (-1 without a scene or budget).
     std::int32_t createSceneObject(std::int32_t type, const char* name) override;
     void deleteSceneObject(std::int32_t handle) override;
-    // Not built yet by their subsystems: one log line each, the first time.
-    void postCameraOverride(bool on) override;
+    // The GUI's named fades, through its facade.
     void screenFade(std::int32_t direction, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::int32_t time) override;
     void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                    std::int32_t time, std::int32_t parameter) override;
     void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) override;
+    // Not built yet by their subsystems: one log line each, the first time.
+    void postCameraOverride(bool on) override;
     void setMovieRequestHold(std::int32_t hold) override;
     void setLoaderRunWord(std::int32_t run) override;
     void setAllBackgroundVisible(bool visible) override;

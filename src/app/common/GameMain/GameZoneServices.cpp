@@ -27,6 +27,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -664,5 +665,17 @@ bool GameZoneServices::cinemaPlaying() {
 void GameZoneServices::cinemaStop() {
     if (cinema::CinemaController* c = cinema::getCinemaController()) c->stopAll();
 }
+
+void GameZoneStateServices::showNowLoading(std::int32_t kind, std::uint32_t requestBit) {
+    gui::api::showNowLoading(kind, 0, requestBit);
+}
+
+void GameZoneStateServices::hideNowLoading(std::uint32_t requestBit) { gui::api::hideNowLoading(requestBit); }
+
+void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
+
+void GameZoneServices::showNowLoading(std::int32_t flags) { gui::api::showNowLoading(0, 0, std::uint32_t(flags)); }
+
+void GameZoneServices::hideNowLoading(std::uint32_t requestFlags) { gui::api::hideNowLoading(requestFlags); }
 
 }  // namespace vireo

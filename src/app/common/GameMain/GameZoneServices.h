@@ -144,6 +144,10 @@ public:
     // set activated for the field (every shown mission NPC deactivated).
     void stopPopulation(bool on) override;
     void releaseNpcSet() override;
+    // The GUI: now-loading requests by their bits and the menu sounds.
+    void showNowLoading(std::int32_t kind, std::uint32_t requestBit) override;
+    void hideNowLoading(std::uint32_t requestBit) override;
+    void playGuiSound(std::int32_t sound) override;
 
 private:
     AppGame* game_;
@@ -223,6 +227,9 @@ public:
     // While the zone waits for the field to be ready: the player's control, then the NPC
     // population with all three arguments false.
     void fieldUpdatePlayerAndNpcs() override;
+    // The GUI's now-loading requests: the zone's flags are the request bits.
+    void showNowLoading(std::int32_t flags) override;
+    void hideNowLoading(std::uint32_t requestFlags) override;
 
 private:
     AppGame* game_;

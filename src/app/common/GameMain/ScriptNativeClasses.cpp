@@ -33,6 +33,8 @@ void installNativeTable() {
     table.clear();
     const lang::java::NativeRow* window = lang::java::natives::windowScreenRows();
     table.insert(table.end(), window, window + lang::java::natives::windowScreenRowCount());
+    const lang::java::NativeRow* messages = lang::java::natives::windowMessageRows();
+    table.insert(table.end(), messages, messages + lang::java::natives::windowMessageRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
 }

@@ -1,6 +1,7 @@
 #include "CinemaContext.h"
 
 #include "CinemaController.h"
+#include "CinemaFadeRequest.h"
 
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -336,21 +337,12 @@ void CinemaContextScript::setFade(const Fade& fade) {
 }
 
 void CinemaContextScript::issueFade() {
-    struct Entry {
-        std::int32_t direction;
-        std::uint8_t level;
-    };
-    static constexpr Entry kTable[4] = {{1, 0}, {0, 0}, {1, 255}, {0, 255}};
-    if (fade_.type >= 0 && fade_.type < 4) {
-        const Entry& e = kTable[fade_.type];
-        if (fade_.target < 0) {
-            services().screenFade(e.direction, e.level, e.level, e.level, fade_.time);
-        } else {
-            services().layerFade(fade_.target, e.direction, e.level, e.level, e.level, fade_.time, fade_.parameter);
-        }
-    } else if (fade_.type == 4) {
-        services().layerOwnFade(fade_.target, fade_.time, fade_.parameter);
-    }
+    FadeRequest request;
+    request.kind = fade_.type;
+    request.layer = fade_.target;
+    request.mode = fade_.parameter;
+    request.time = float(fade_.time);
+    performFadeRequest(request, services());
 }
 
 }  // namespace vireo::cinema

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiTextTables.h>
 #include <Kiva/Engine/Common/FixedName.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui::api {
@@ -44,6 +45,9 @@ void notifyProductsReloaded();
 // The generic screen and parts inside any screen, found by parts id under its root.
 std::int32_t createGeneralProduct(const FixedName& name);
 bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
+// The generic screen's label of that parts id shows the text (literal or "$" id, option the
+// conversion flag); at most 16 parts ids a screen.
+void setGeneralProductText(std::int32_t id, std::int32_t partsId, const char* text, std::int32_t option);
 void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden);
 void setProductPartsPosition(std::int32_t id, std::int32_t partsId, const GuiProduct::Vector& position);
 
@@ -98,5 +102,113 @@ void finishAllFades();
 // be registered.
 std::int32_t addFadeLayer(const char* name, std::uint8_t layer, bool hold);
 void removeFadeLayer(const char* name);
+
+// System message windows ("#sysmsg" or a caller's name). The text is a literal or a "$" id
+// (resolved with option 2 as the conversion flag) holding the message and its choices after
+// "|". front: flag 0x10 and layer 8, else 10; display time in GUI ms (0 none); option 3 is
+// the mode (2 shows the text without input, 4 waits for decide or cancel), option 4 a layout
+// value the window keeps. The open forms open with (0, withInput), withInput false for mode 2.
+std::int32_t createSystemWindow(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                                std::int32_t height, const char* text, bool front, std::int32_t option2,
+                                float displayTime, std::int32_t option3, std::int32_t option4, std::int32_t kind);
+std::int32_t openSystemWindow(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                              std::int32_t height, const char* text, bool front, std::int32_t option2,
+                              float displayTime, std::int32_t option3, std::int32_t option4, std::int32_t kind);
+std::int32_t openSystemWindowItems(const FixedName& name, std::int32_t x, std::int32_t y, const char* text,
+                                   const char* const* choices, std::int32_t count, bool front, std::int32_t option2,
+                                   float displayTime, std::int32_t option3, std::int32_t option4,
+                                   std::int32_t heightValue, std::int32_t kind);
+std::int32_t openSystemWindowPlaced(const FixedName& name, std::int32_t x, std::int32_t y, std::int32_t width,
+                                    std::int32_t height, const char* text, bool front, std::int32_t option2,
+                                    float displayTime, std::int32_t option3, std::int32_t option4,
+                                    std::int32_t horizontal, std::int32_t vertical);
+std::int32_t createMessageWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                 const char* text, bool front, float displayTime, std::int32_t option1,
+                                 std::int32_t option2, std::int32_t kind);
+std::int32_t openMessageWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                               const char* text, bool front, std::int32_t option2, float displayTime,
+                               std::int32_t kind);
+void setMessageText(std::int32_t id, const char* text, std::int32_t option);
+// Places the window by a code per axis (see GuiMessageWindow); 0 for id -1.
+std::int32_t setMessagePlacement(std::int32_t id, std::int32_t horizontal, std::int32_t vertical);
+void setMessageChoiceDisabled(const FixedName& name, std::int32_t index, bool disabled);
+void setMessageWindowRebuildable(std::int32_t id, bool on);
+// The finished test: in mode 4 the decided bit, consumed; in other modes closing or closed.
+// A missing window or one that is not a message window answers true.
+bool isMessageFinishedByName(const FixedName& name);
+// Not finished (consuming the decided bit); false, reported, for a missing or wrong screen.
+bool isWaitingDecideOrCancel(const FixedName& name);
+// The selected choice once finished (consuming), else -1.
+std::int32_t getSelectedItemIndexById(std::int32_t id);
+// The selected choice without the finished test; -1, reported, for a missing or wrong screen.
+std::int32_t getSelectedItemIndex(const FixedName& name);
+
+// Yes/no confirmations on the one window "cn-atconfirm": the text (resolved with the
+// conversion flag) and two choices ("$fl_tutorial"/"$fl_tutorials" for a tutorial, else
+// "$chpt_save_yes"/"$chpt_save_no"), mode 4, centred; mark sets option bit 0x80. The id, or
+// the negative answer of the creation.
+std::int32_t openConfirmWindow(const char* text, bool tutorial, std::int32_t conversion, bool modal, bool front,
+                               bool mark, std::int32_t kind);
+std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tutorial, bool mark, std::int32_t kind);
+std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
+                                      std::int32_t kind);
+
+// The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
+// isChoicePending is true while no decision is available (an absent screen, an open choice
+// menu, any other screen); false for a closed choice menu. getChoiceResult: -1 without one.
+std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
+                              std::int32_t index, std::int32_t c);
+std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
+                            std::int32_t index);
+bool isChoicePending(std::int32_t id);
+std::int32_t getChoiceResult(std::int32_t id);
+
+// Now-loading requests: each requester holds bits of the request mask, a reference set. The
+// first bit shows the screen (type 1 nothing; other types the filter too, when it exists);
+// a show also ends a minimum-time hold. The last bit leaving holds a tracked screen for its
+// 1.0 s minimum.
+void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
+void hideNowLoading(std::uint32_t flags);
+
+// Text services. Ids ("$...") resolve through the GUI's text tables; an id that does not
+// resolve gives the empty text; every copy is bounded by the caller's size and terminated.
+char* getText(char* buffer, std::size_t size, const char* id);
+// A copy of the id's text (new[]; the caller deletes it).
+char* newText(const char* id);
+// The template with one argument {the argument id's text, count}; empty when the template
+// does not resolve.
+char* formatTextWithText(char* out, std::size_t size, const char* templateId, const char* argumentId,
+                         std::int32_t count);
+// In place: each "@r" and each backslash-n pair becomes CR LF; the terminator's position.
+char* convertLineBreaks(char* text);
+// In place, to UTF-8, cut to size - 1 bytes.
+char* convertTextToUtf8(char* buffer, std::size_t size);
+// In place: the first occurrence of the pattern becomes the word (no longer than the pattern).
+void replaceFirst(char* text, const char* pattern, const char* word);
+// "$m_res_fl_gget" with the amount (one "dovin" in French, one "dovan" in Spanish), else
+// "You obtain %d dovin!".
+char* formatDovinGetText(char* buffer, std::size_t size, std::int32_t amount);
+// "$save_subc" with slot + 1, else "Save Data %d".
+char* getSaveSlotName(char* buffer, std::size_t size, std::int32_t slot);
+// "$save_suba", else "Save Data".
+char* getSaveDataTitle(char* buffer, std::size_t size);
+// The play time "%03d:%02d:%02d" (999:59:59 at most) in "$ps3svstr0".
+char* formatPlayTimeText(char* buffer, std::size_t size);
+// The social-post text of a post type (newText; the empty text for other types).
+char* newSnsPostText(std::int32_t type, std::int32_t ignored);
+
+// The cutscene message ("#cinema") and the sub-location title. Their screens do not exist
+// yet: creation answers -1 (said once). The open forms answer -2 for a display time above 0
+// (the screen ends by itself), else the id.
+std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime);
+std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                    std::int32_t option);
+std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
+                                  float displayTime);
+// The auto-talk log (its screen does not exist yet) and the dramatic text "#dramatic".
+std::int32_t clearAutoTalkLog(bool immediate);
+std::int32_t setAutoTalkAutoHide(std::int32_t on);
+std::int32_t getAutoTalkAutoHide();
 
 }  // namespace vireo::gui::api

@@ -3,16 +3,15 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <initializer_list>
 
 namespace vireo::gui::api {
 namespace {
-
-// Drawn in front of the other screens (layer 8 instead of 10).
-constexpr std::uint32_t kFlagFront = 0x10;
 
 // The manager's lock for one facade call; nothing without a manager.
 class Locked {
@@ -129,6 +128,11 @@ bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t parts
     return manager && manager->addProductParts(id, provider, partsId);
 }
 
+void setGeneralProductText(std::int32_t id, std::int32_t partsId, const char* text, std::int32_t option) {
+    Locked locked;
+    if (auto* general = dynamic_cast<GuiGeneralProduct*>(locked.find(id))) general->setText(partsId, text, option);
+}
+
 void setProductPartsHidden(std::int32_t id, std::int32_t partsId, bool hidden) {
     Locked locked;
     GuiProduct* product = locked.find(id);
@@ -165,7 +169,7 @@ void setProductFocusable(std::int32_t id, bool on) {
 void setProductAltLayer(std::int32_t id, bool on) {
     Locked locked;
     if (GuiProduct* product = locked.find(id)) {
-        product->setFlags(kFlagFront, on);
+        product->setFlags(GuiProduct::kFlagFront, on);
         product->setDrawLayer(on ? 8 : 10);
     }
 }
@@ -318,6 +322,29 @@ void removeFadeLayer(const char* name) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     manager->removeFade(name);
+}
+
+void showNowLoading(std::int32_t type, std::int32_t, std::uint32_t flags) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || type == 1) return;
+    if (type == 2) {
+        if (manager->getNowLoadingMask() == 0) manager->showNowLoading(2, false);
+        manager->setNowLoadingMask(manager->getNowLoadingMask() | flags);
+    } else {
+        if (manager->getNowLoadingMask() == 0) manager->showNowLoading(type, false);
+        GuiManagerHold hold(manager);
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[guifilter] no now-loading filter in this build: absent\n");
+        manager->setNowLoadingMask(manager->getNowLoadingMask() | flags);
+    }
+    manager->setNowLoadingMinimum(false, 0.0f);
+}
+
+void hideNowLoading(std::uint32_t flags) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    manager->setNowLoadingMask(manager->getNowLoadingMask() & ~flags);
+    if (manager->getNowLoadingMask() == 0 && manager->getNowLoadingId() >= 0) manager->setNowLoadingMinimum(true, 1.0f);
 }
 
 }  // namespace vireo::gui::api

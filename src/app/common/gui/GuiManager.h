@@ -289,6 +289,40 @@ public:
     bool collectSaveScreens(GuiSavedWindowRecord* record);
     std::int32_t restoreSavedWindows();
     const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
+    // The system message windows, queued and not opened; the id, or -1 when none can be made.
+    // The text is a literal or a "$" id (resolved with conversion = option 2); choices follow
+    // the message after "|". front: flag 0x10 and draw layer 8, else 10. A display time above
+    // 0 (GUI milliseconds) closes the open window when it has run out. Option 1 (the pad
+    // index) and unscaled are kept as pad 0 and scaled in this window.
+    std::int32_t createNamedSystemMessage(const char* name, std::int32_t x, std::int32_t y, std::int32_t width,
+                                          std::int32_t height, const char* text, bool front, float displayTime,
+                                          std::int32_t option1, std::int32_t option2, std::int32_t option3,
+                                          std::int32_t option4, bool unscaled, std::int32_t kind);
+    // The same named "#sysmsg".
+    std::int32_t createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                     const char* text, bool front, float displayTime, std::int32_t option1,
+                                     std::int32_t option2, std::int32_t option3, std::int32_t option4, bool unscaled,
+                                     std::int32_t kind);
+    // A system window whose choices are the texts of the list (each a literal or "$" id, null
+    // skipped), one row of height a choice plus the message's.
+    std::int32_t createNamedChoiceMessage(const char* name, std::int32_t x, std::int32_t y, const char* text,
+                                          const char* const* choices, std::int32_t count, bool front,
+                                          std::int32_t option2, float displayTime, std::int32_t option3,
+                                          std::int32_t option4, std::int32_t heightValue, std::int32_t kind);
+    // The now-loading screen (type, high layer) and its removal. The screen class does not
+    // exist yet: nothing is shown (said once) and no id is tracked.
+    void showNowLoading(std::int32_t type, bool highLayer);
+    void hideNowLoading();
+    std::int32_t getNowLoadingId() const { return nowLoadingIds_[0]; }
+    // The requesters' bits of the now-loading screen and its minimum-time hold.
+    std::uint32_t getNowLoadingMask() const { return nowLoadingMask_; }
+    void setNowLoadingMask(std::uint32_t mask) { nowLoadingMask_ = mask; }
+    bool isNowLoadingMinimumHeld() const { return nowLoadingMinimum_ != 0; }
+    float getNowLoadingMinimumTime() const { return nowLoadingMinimumTime_; }
+    void setNowLoadingMinimum(bool on, float seconds) {
+        nowLoadingMinimum_ = on ? 1 : 0;
+        nowLoadingMinimumTime_ = seconds;
+    }
     // Enables the choices of a pause-restart window by their meaning (1, 2 or 3 choices:
     // meanings {2}, {1, 2}, {0, 1, 2}); windows with other counts are left as they are.
     void updateRestartChoices(GuiMessageWindow* window);

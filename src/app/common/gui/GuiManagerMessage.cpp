@@ -1,9 +1,11 @@
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstring>
+#include <string>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -90,6 +92,86 @@ std::int32_t GuiManager::restoreSavedWindows() {
     }
     savedWindowsRestored_ = 1;
     return made;
+}
+
+}  // namespace vireo::gui
+
+namespace vireo::gui {
+
+std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t x, std::int32_t y,
+                                                  std::int32_t width, std::int32_t height, const char* text,
+                                                  bool front, float displayTime, std::int32_t option1,
+                                                  std::int32_t option2, std::int32_t option3, std::int32_t option4,
+                                                  bool unscaled, std::int32_t kind) {
+    (void)option1, (void)unscaled;
+    GuiManagerHold hold(this);
+    if (!initialized_) return -1;
+    GuiString resolved;
+    resolved.set(text ? text : "", option2 != 0);
+    auto* window = new GuiMessageWindow(name, resolved.text(), x, y, width, height, std::uint32_t(option3));
+    if (window->getId() < 0) {
+        delete window;
+        return -1;
+    }
+    window->setOptions(option2, option4, kind);
+    window->setFlags(GuiProduct::kFlagFront, front);
+    window->setDrawLayer(front ? 8 : 10);
+    if (displayTime > 0.0f) window->setDisplayTime(displayTime);
+    addProduct(window);
+    return window->getId();
+}
+
+std::int32_t GuiManager::createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                             const char* text, bool front, float displayTime, std::int32_t option1,
+                                             std::int32_t option2, std::int32_t option3, std::int32_t option4,
+                                             bool unscaled, std::int32_t kind) {
+    return createNamedSystemMessage("#sysmsg", x, y, width, height, text, front, displayTime, option1, option2,
+                                    option3, option4, unscaled, kind);
+}
+
+std::int32_t GuiManager::createNamedChoiceMessage(const char* name, std::int32_t x, std::int32_t y, const char* text,
+                                                  const char* const* choices, std::int32_t count, bool front,
+                                                  std::int32_t option2, float displayTime, std::int32_t option3,
+                                                  std::int32_t option4, std::int32_t heightValue, std::int32_t kind) {
+    GuiManagerHold hold(this);
+    GuiString part;
+    part.set(text ? text : "", option2 != 0);
+    std::string joined = part.text();
+    std::int32_t rows = 1;
+    for (std::int32_t i = 0; choices && i < count; ++i) {
+        if (!choices[i]) continue;
+        part.set(choices[i], option2 != 0);
+        joined += '|';
+        joined += part.text();
+        ++rows;
+    }
+    // The texts are resolved already: the window takes the joined text as it is.
+    const std::int32_t id = createNamedSystemMessage(name, x, y, heightValue, rows, nullptr, front, displayTime, 0, 0,
+                                                     option3, option4, false, kind);
+    if (auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false))) {
+        window->setText(joined.c_str());
+        window->setOptions(option2, option4, kind);
+    }
+    return id;
+}
+
+}  // namespace vireo::gui
+
+namespace vireo::gui {
+
+void GuiManager::showNowLoading(std::int32_t type, bool highLayer) {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] >= 0 && findProduct(nowLoadingIds_[0], false)) return;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First())
+        debugPrintf("[GUI] no now-loading screen in this build (type %d, high layer %d): absent\n", type, highLayer ? 1 : 0);
+}
+
+void GuiManager::hideNowLoading() {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] < 0) return;
+    destroyProduct(nowLoadingIds_[0], false);
+    nowLoadingIds_[0] = -1;
 }
 
 }  // namespace vireo::gui

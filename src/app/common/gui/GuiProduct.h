@@ -73,6 +73,7 @@ public:
         kFlagInput = 0x1,
         kFlagActive = 0x2,
         kFlagAutoDestroy = 0x8,
+        kFlagFront = 0x10,  // drawn in front of the other screens (layer 8 instead of 10)
         kFlagFocusable = 0x20,
         kFlagPersistent = 0x40,
         kFlagKeepsRunning = 0x80,

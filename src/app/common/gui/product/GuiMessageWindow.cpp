@@ -1,10 +1,27 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/io/Hid.h>
+
 namespace vireo::gui {
+namespace {
+
+// The box in pixels: a column is one full-width glyph, a row one line of text.
+constexpr float kColumnPixels = 16.0f;
+constexpr float kRowPixels = 26.0f;
+constexpr float kCentralShare = 0.85f;
+
+}  // namespace
 
 GuiMessageWindow::GuiMessageWindow(const char* name, const char* text, std::int32_t x, std::int32_t y,
                                    std::int32_t width, std::int32_t height, std::uint32_t option)
     : GuiProduct(name), x_(x), y_(y), width_(width), height_(height), option_(option) {
+    auto* root = new GuiFrame();
+    root->position.x = float(x);
+    root->position.y = float(y);
+    setRoot(root);
     setText(text);
 }
 
@@ -24,6 +41,100 @@ void GuiMessageWindow::setText(const char* text) {
             continue;
         }
         part->push_back(c);
+    }
+    if (choices_.empty())
+        windowFlags &= ~kWindowChoices;
+    else
+        windowFlags |= kWindowChoices;
+    cursor_ = 0;
+}
+
+void GuiMessageWindow::setPlacement(std::int32_t horizontal, std::int32_t vertical) {
+    placementH_ = horizontal;
+    placementV_ = vertical;
+    GuiComponent* root = getRoot();
+    if (!root) return;
+    const float screenW = float(util::getScreenWidth()), screenH = float(util::getScreenHeight());
+    const float boxW = float(width_) * kColumnPixels, boxH = float(height_) * kRowPixels;
+    const float marginW = screenW * (1.0f - kCentralShare) * 0.5f, marginH = screenH * (1.0f - kCentralShare) * 0.5f;
+    switch (horizontal) {
+    case 1: root->position.x = (screenW - boxW) * 0.5f; break;
+    case 2: root->position.x = marginW; break;
+    case 3: root->position.x = screenW - marginW - boxW; break;
+    case 4: root->position.x = 870.0f - boxW * 0.5f; break;
+    default: break;
+    }
+    switch (vertical) {
+    case 1: root->position.y = (screenH - boxH) * 0.5f; break;
+    case 2: root->position.y = marginH; break;
+    case 3: root->position.y = screenH - marginH - boxH; break;
+    case 4: root->position.y = screenH - marginH - boxH - 16.0f; break;
+    default: break;
+    }
+    root->flags |= kObjectDirty;
+}
+
+bool GuiMessageWindow::isFinished(bool clear) {
+    if (option_ == kModeDecideOrCancel) {
+        const bool decided = (windowFlags & kWindowDecided) != 0;
+        if (clear) windowFlags &= ~kWindowDecided;
+        return decided;
+    }
+    return stateByte() == kClosing || stateByte() == kClosed;
+}
+
+void GuiMessageWindow::update(float ms) {
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, this);
+    seenState_ = stateByte();
+    // A display time ends the window by itself once it has counted down while open.
+    if (displayTime_ > 0.0f && isActive()) {
+        displayTime_ -= ms;
+        if (displayTime_ <= 0.0f) {
+            displayTime_ = 0.0f;
+            setFlags(kFlagAutoDestroy, true);
+            close(false);
+        }
+    }
+}
+
+bool GuiMessageWindow::canTakeInput() {
+    return option_ != kModeTextOnly && (flags() & kFlagInput) && GuiProduct::canTakeInput();
+}
+
+void GuiMessageWindow::moveCursor(std::int32_t step) {
+    const std::int32_t n = choiceCount();
+    for (std::int32_t tries = 1; tries <= n; ++tries) {
+        const std::int32_t next = ((cursor_ + step * tries) % n + n) % n;
+        if (isChoiceEnabled(next)) {
+            cursor_ = next;
+            getGuiManager()->playSE(5);
+            return;
+        }
+    }
+}
+
+void GuiMessageWindow::onInput(std::uint32_t hidId, GuiProduct*) {
+    io::Hid* hid = io::getHid();
+    io::PadState* pad = hid && hidId >= kFirstPadHidId ? hid->pads[hidId - kFirstPadHidId] : nullptr;
+    if (!pad) return;
+    GuiManager* manager = getGuiManager();
+    const std::uint32_t pressed = manager->maskInput(pad->pressed);
+    const std::uint32_t moves = manager->maskInput(pad->repeated);
+    if (choiceCount() > 0) {
+        if (moves & io::pad::kLeftButtonUp) moveCursor(-1);
+        if (moves & io::pad::kLeftButtonDown) moveCursor(1);
+    }
+    if (option_ != kModeDecideOrCancel || (windowFlags & kWindowDecided)) return;
+    if (pressed & io::confirmButtonMask) {
+        if (choiceCount() > 0 && (cursor_ < 0 || cursor_ >= choiceCount() || !isChoiceEnabled(cursor_))) return;
+        selected_ = choiceCount() > 0 ? cursor_ : 0;
+        windowFlags |= kWindowDecided;
+        manager->playSE(4);
+    } else if (pressed & io::cancelButtonMask) {
+        selected_ = -1;
+        windowFlags |= kWindowDecided;
+        manager->playSE(3);
     }
 }
 

@@ -1,6 +1,9 @@
-// The system message window as far as the saved windows need it, until the HUD's own window
-// comes: it keeps its text, box and option word, its flag word and its placement codes, and
-// opens and closes through the base class's actions.
+// The system message window until the HUD's own window comes: it keeps its text split into
+// the message and its choices, its box, its options (mode, conversion, layout value, kind),
+// its option word, its placement codes and its display time. It opens and closes through the
+// base class's actions (an empty root: it is active at once) and reads pad 0 itself: the
+// cursor moves over the enabled choices; in mode 4 decide or cancel sets the decided bit and
+// the answer (the cursor's choice, or -1 for cancel). Mode 2 shows the text and takes no input.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -9,20 +12,31 @@
 
 namespace vireo::gui {
 
-class GuiMessageWindow : public GuiProduct {
+class GuiMessageWindow : public GuiProduct, private GuiProduct::HidListener {
 public:
-    static constexpr std::uint32_t kWindowSaveData = 0x20;  // a save-data window, kept in suspend data
+    // Bits of the option word.
+    static constexpr std::uint32_t kWindowChoices = 0x02;   // the text has choices
+    static constexpr std::uint32_t kWindowDecided = 0x08;   // decided in mode 4; the finished test consumes it
+    static constexpr std::uint32_t kWindowSaveData = 0x20;  // rebuilt on reload; a save-data window kept in suspend data
+    static constexpr std::uint32_t kWindowMarked = 0x80;
+    // Window modes (option 3).
+    static constexpr std::uint32_t kModeTextOnly = 2;
+    static constexpr std::uint32_t kModeDecideOrCancel = 4;
 
+    // option: the window mode.
     GuiMessageWindow(const char* name, const char* text, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, std::uint32_t option);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessMessageWindow ? this : nullptr; }
-    void setPlacement(std::int32_t horizontal, std::int32_t vertical) {
-        placementH_ = horizontal;
-        placementV_ = vertical;
-    }
+    void update(float ms) override;
+    bool canTakeInput() override;
+
+    // Placement codes per axis: horizontal 1 centre, 2 left edge of the central 85 % of the
+    // screen, 3 its right edge, 4 centred on x = 870; vertical 1 centre, 2 top of the central
+    // 85 %, 3 its bottom, 4 its bottom less 16; other codes keep that axis where it is.
+    void setPlacement(std::int32_t horizontal, std::int32_t vertical);
 
     // The text splits into the message and its choices at each "|" outside 0x05 spans; every
-    // choice starts enabled.
+    // choice starts enabled and the cursor on the first.
     void setText(const char* text);
     const std::string& message() const { return message_; }
     std::int32_t choiceCount() const { return std::int32_t(choices_.size()); }
@@ -31,6 +45,22 @@ public:
     void setChoiceEnabled(std::int32_t i, bool on) {
         if (i >= 0 && i < choiceCount()) enabled_[std::size_t(i)] = on ? 1 : 0;
     }
+    // In mode 4 the decided bit (cleared when asked), in other modes closing or closed.
+    bool isFinished(bool clear);
+    std::int32_t cursorIndex() const { return cursor_; }
+    void setCursorIndex(std::int32_t index) { cursor_ = index; }
+    // The answer: the decided choice, -1 for cancel or while undecided.
+    std::int32_t selectedIndex() const { return selected_; }
+    void setDisplayTime(float ms) { displayTime_ = ms; }
+    float displayTime() const { return displayTime_; }
+    void setOptions(std::int32_t conversion, std::int32_t layout, std::int32_t kind) {
+        conversion_ = conversion;
+        layout_ = layout;
+        kind_ = kind;
+    }
+    std::int32_t conversion() const { return conversion_; }
+    std::int32_t layout() const { return layout_; }
+    std::int32_t windowKind() const { return kind_; }
 
     const std::string& text() const { return text_; }
     std::int32_t x() const { return x_; }
@@ -43,6 +73,9 @@ public:
     std::uint32_t windowFlags = 0;
 
 private:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override;
+    void moveCursor(std::int32_t step);
+
     std::string text_;
     std::string message_;
     std::vector<std::string> choices_;
@@ -51,6 +84,13 @@ private:
     std::uint32_t option_;
     std::int32_t placementH_ = 0;
     std::int32_t placementV_ = 0;
+    std::int32_t cursor_ = 0;
+    std::int32_t selected_ = -1;
+    float displayTime_ = 0.0f;
+    std::int32_t conversion_ = 0;
+    std::int32_t layout_ = 0;
+    std::int32_t kind_ = 0;
+    std::uint8_t seenState_ = kConstructed;
 };
 
 }  // namespace vireo::gui

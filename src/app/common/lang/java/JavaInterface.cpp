@@ -197,6 +197,16 @@ void JavaVm::releaseContext(VmContext* context) {
     ThreadUtil::MutexEx::unlock(&g_poolLock);
 }
 
+int JavaVm::contextNumber(const VmContext* context) {
+    initScriptMachine();
+    int base = 0;
+    for (const Pool& p : g_pools) {
+        if (context >= p.contexts && context < p.contexts + p.count) return base + static_cast<int>(context - p.contexts);
+        base += p.count;
+    }
+    return -1;
+}
+
 std::int32_t JavaVm::callMethod(VmContext* context, const FixedName* firstName, const FixedName* scriptId,
                                 const char* text) {
     return callById(context, firstName, scriptId, text, nullptr, kHostInt);

@@ -59,6 +59,8 @@ namespace JavaVm {
 VmContext* acquireContext(int pool);
 // An address that is no pooled context is ignored. Never release a paused context.
 void releaseContext(VmContext* context);
+// The pooled context's number, unique among all pools' contexts; -1 for any other address.
+int contextNumber(const VmContext* context);
 
 // Calls by script id (names may be null: the empty name). The 32-bit result; 0 when the
 // id is found nowhere (reported unless its text is empty) or the call has more than 8

@@ -120,7 +120,7 @@ TEST_F(GuiSavedWindowsTest, CollectingKeepsFourSaveWindowsAndRestoringGivesThemB
         std::snprintf(name, sizeof name, i == 1 ? "#sysmsg%d" : "$_save_%d", i);
         auto* w = new GuiMessageWindow(name, name, 10 * i, 20 * i, 300, 48, std::uint32_t(i));
         if (i != 2) w->windowFlags |= GuiMessageWindow::kWindowSaveData;
-        w->setPlacement(1, 3);
+        w->setPlacement(0, 3);  // x kept where it is, y at the bottom of the central area
         manager->addProduct(w);
     }
     frame();
@@ -132,6 +132,7 @@ TEST_F(GuiSavedWindowsTest, CollectingKeepsFourSaveWindowsAndRestoringGivesThemB
     const char* want[] = {"$_save_0", "$_save_3", "$_save_4", "$_save_5"};  // 1 is no save window, 2 lacks the flag
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(record.entries[i].name, want[i]) << i;
     EXPECT_EQ(record.entries[1].x, 30);
+    EXPECT_EQ(record.entries[1].placementH, 0);
     EXPECT_EQ(record.entries[1].placementV, 3);
 
     std::uint8_t bytes[kSavedWindowRecordSize];

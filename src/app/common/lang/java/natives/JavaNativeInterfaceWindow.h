@@ -11,5 +11,9 @@ namespace vireo::lang::java::natives {
 // layers and the rows with a fixed result).
 const NativeRow* windowScreenRows();
 std::size_t windowScreenRowCount();
+// The message and dialog rows of Window (system windows, notices, confirmations and the
+// prototype debug-menu kit's dialogs).
+const NativeRow* windowMessageRows();
+std::size_t windowMessageRowCount();
 
 }  // namespace vireo::lang::java::natives

@@ -1,39 +1,17 @@
 #include "JavaNativeInterfaceWindow.h"
 
-#include <app/common/gui/GuiApi.h>
-#include <util/lib_sys/DebugLog.h>
+#include "JavaNativeInterfaceWindowLocal.h"
 
-#include "../vm/VmContext.h"
-#include "../vm/VmRegion.h"
+#include <app/common/cinema/CinemaFadeRequest.h>
+#include <app/common/lang/java/NativeSupport.h>
+
+#include <cstring>
 
 namespace vireo::lang::java::natives {
 namespace {
 
 namespace api = gui::api;
-
-std::int32_t popInt(VmContext* c) { return std::int32_t(popSlot(c).value); }
-bool popBool(VmContext* c) { return popSlot(c).value != 0; }
-void pushBool(VmContext* c, bool v) { pushInt(c, v ? 1 : 0); }
-
-// A string argument as a screen name: at most 15 characters, up to the first zero; null or
-// empty gives the empty name.
-FixedName popName(VmContext* c) {
-    const VmSlot s = popSlot(c);
-    if (s.value == 0) return FixedName::fromText("");
-    const char* text = vmText(s.value);
-    std::size_t length = 0;
-    while (length < s.aux && text[length] != '\0') ++length;
-    return FixedName::fromText(text, length);
-}
-
-// Set while the cinema running the script is skipped: waits end at once.
-constexpr std::uint32_t kFlagFastForward = 1u << 6;
-
-// A waiting native keeps its screen's id in the context's native wait word between calls;
-// while it still waits, its arguments stay on the stack for the repeated call.
-void keepArgumentsWhileWaiting(VmContext* c, int arguments) {
-    if (c->suspendCode != 0) c->stackTop -= arguments;
-}
+using namespace window;
 
 void openSystemWindowByName(VmContext* c) {
     const bool wait = popBool(c);
@@ -47,9 +25,8 @@ void openSystemWindowByName(VmContext* c) {
         }
     } else {
         const std::int32_t id = std::int32_t(c->userWord);
-        if (c->flags & kFlagFastForward) {
-            debugPrintf("[java window] destroyProduct() productId: %d\n", id);
-            api::destroyProduct(id, false);
+        if (isFastForward(c)) {
+            destroyLogged(id);
             setSuspend(c, 0);
         } else if (!api::findProduct(id)) {
             setSuspend(c, 0);
@@ -159,6 +136,97 @@ void addFadeLayer(VmContext* c) {
 
 void removeFadeLayer(VmContext* c) { api::removeFadeLayer(popName(c).c_str()); }
 
+void setGeneralProductTexts(VmContext* c) {
+    const char* text = popText(c);
+    const std::int32_t partsId = popInt(c);
+    api::setGeneralProductText(popInt(c), partsId, text, 1);
+}
+
+// A fade request goes to the cinema layer; a skipped cinema's fades take no time. No context
+// here has an owning cutscene script, so the request is performed at once.
+void requestFade(VmContext* c, std::int32_t kind, std::int32_t layer, std::int32_t mode, float time) {
+    cinema::FadeRequest request;
+    request.kind = kind;
+    request.layer = layer;
+    request.mode = mode;
+    request.time = isFastForward(c) ? 0.0f : time;
+    cinema::performFadeRequest(request);
+}
+
+float popFloat(VmContext* c) {
+    const std::uint32_t bits = popSlot(c).value;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void fadeScreen(VmContext* c) {
+    const float time = popFloat(c);
+    requestFade(c, popInt(c), -1, 0, time);
+}
+
+void fadeLayer(VmContext* c) {
+    const std::int32_t mode = popInt(c);
+    const float time = popFloat(c);
+    const std::int32_t layer = popInt(c);
+    const std::int32_t kind = popInt(c);
+    requestFade(c, kind, layer, mode == 1 || mode == 2 ? mode : 0, time);
+}
+
+void startFadeByName(VmContext* c) {
+    const bool twoColours = popBool(c);
+    const float time = popFloat(c);
+    float components[8];
+    for (int i = 7; i >= 0; --i) components[i] = float(popSlot(c).value) / 255.0f;
+    const FixedName name = popName(c);
+    const api::FadeColor from{components[0], components[1], components[2], components[3]};
+    const api::FadeColor to{components[4], components[5], components[6], components[7]};
+    if (twoColours)
+        api::startFadeFromTo(name.c_str(), from, to, time, 0);
+    else
+        api::startFadeTo(name.c_str(), to, time, 0);
+}
+
+// The cutscene GUI's rows answer fixed values.
+void findCinemaProduct(VmContext* c) {
+    popName(c);
+    pushInt(c, -1);
+}
+
+void isCinemaGuiReady(VmContext* c) {
+    popSlot(c);
+    pushInt(c, 1);
+}
+
+// Rows that do no GUI work: their arguments are dropped, their answers fixed.
+template <int Pops>
+void dropArguments(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+}
+template <int Pops, std::int32_t Answer>
+void dropArgumentsAnswering(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+    pushInt(c, Answer);
+}
+void dropName(VmContext* c) { popName(c); }
+void dropNameAnsweringMinusOne(VmContext* c) {
+    popName(c);
+    pushInt(c, -1);
+}
+void doNothing(VmContext*) {}
+void answerZeroSlot(VmContext* c) { pushSlot(c, VmSlot{0, 0, 0}); }
+void answerEmptyName(VmContext* c) {
+    VmSlot s;
+    newStringFromFixedName(c, &s, FixedName::fromText(""));
+    pushSlot(c, s);
+}
+// The auto-save data creator's text, always empty in this game.
+void answerAutoSaveText(VmContext* c) {
+    VmSlot s;
+    newStringFromText(c, &s, "");
+    pushSlot(c, s);
+}
+
 const NativeRow kRows[] = {
     {"Window", "openSystemWindowByName", &openSystemWindowByName},
     {"Window", "hideProduct", &hideProduct},
@@ -184,6 +252,34 @@ const NativeRow kRows[] = {
     {"Window", "clearFades", &clearFades},
     {"Window", "addFadeLayer", &addFadeLayer},
     {"Window", "removeFadeLayer", &removeFadeLayer},
+    {"Window", "setGeneralProductTexts", &setGeneralProductTexts},
+    {"Window", "fadeScreen", &fadeScreen},
+    {"Window", "fadeLayer", &fadeLayer},
+    {"Window", "startFadeByName", &startFadeByName},
+    {"Window", "findCinemaProduct", &findCinemaProduct},
+    {"Window", "isCinemaGuiReady", &isCinemaGuiReady},
+    {"Window", "reserved106", &dropArguments<1>},
+    {"Window", "reserved140", &dropArguments<1>},
+    {"Window", "reserved157", &dropArguments<1>},
+    {"Window", "reserved116", &dropArguments<2>},
+    {"Window", "reserved117", &dropArguments<2>},
+    {"Window", "reserved126", &dropName},
+    {"Window", "reserved107", &doNothing},
+    {"Window", "reserved110", &doNothing},
+    {"Window", "reserved142", &doNothing},
+    {"Window", "reserved143", &doNothing},
+    {"Window", "reserved144", &doNothing},
+    {"Window", "reserved111", &dropArgumentsAnswering<0, 0>},
+    {"Window", "reserved118", &dropArgumentsAnswering<0, 0>},
+    {"Window", "reserved127", &dropArgumentsAnswering<0, -1>},
+    {"Window", "reserved128", &dropArgumentsAnswering<1, -1>},
+    {"Window", "reserved115", &dropArgumentsAnswering<2, -1>},
+    {"Window", "reserved129", &dropArgumentsAnswering<5, -1>},
+    {"Window", "reserved139", &dropNameAnsweringMinusOne},
+    {"Window", "reserved132", &answerZeroSlot},
+    {"Window", "reserved112", &answerEmptyName},
+    {"Window", "reserved113", &answerEmptyName},
+    {"Window", "getAutoSaveText", &answerAutoSaveText},
 };
 
 }  // namespace

@@ -5,9 +5,15 @@
 
 #include <app/common/gui/GuiResourceProvider.h>
 
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/io/Hid.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -27,10 +33,16 @@ namespace {
 
 using gui::test::TestScreen;
 
+// Every Window row, as the application joins them.
+std::vector<NativeRow> windowRows() {
+    std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+    rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
+    return rows;
+}
+
 NativeFunction rowOf(const char* method) {
-    const NativeRow* rows = windowScreenRows();
-    for (std::size_t i = 0; i < windowScreenRowCount(); ++i)
-        if (std::strcmp(rows[i].methodName, method) == 0) return rows[i].function;
+    for (const NativeRow& row : windowRows())
+        if (std::strcmp(row.methodName, method) == 0) return row.function;
     return nullptr;
 }
 
@@ -58,6 +70,18 @@ protected:
         texts.push_back(block);
         pushSlot(context.get(), VmSlot{5, std::uint16_t(length), vmOffset(block)});
     }
+    // A string array of these texts (null elements stay null), 4 bytes an element.
+    void pushTextArray(const std::vector<const char*>& elements) {
+        auto* array = static_cast<VmAddr*>(vmAllocate(4 * elements.size() + 4));
+        texts.push_back(array);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            array[i] = 0;
+            if (!elements[i]) continue;
+            pushText(elements[i]);
+            array[i] = popSlot(context.get()).value;
+        }
+        pushSlot(context.get(), VmSlot{3, std::uint16_t(4 * elements.size()), vmOffset(array)});
+    }
     void call(const char* method) {
         NativeFunction f = rowOf(method);
         ASSERT_NE(f, nullptr) << method;
@@ -71,8 +95,8 @@ protected:
 };
 
 TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
-    const NativeRow* rows = windowScreenRows();
-    for (std::size_t i = 0; i < windowScreenRowCount(); ++i) {
+    const std::vector<NativeRow> rows = windowRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_STREQ(rows[i].className, "Window");
         EXPECT_NE(rows[i].function, nullptr) << rows[i].methodName;
         for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
@@ -247,6 +271,443 @@ TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
 }
 
+// The cinema layer's fades as a cutscene's services receive them.
+class RecordingFades : public cinema::CinemaServices {
+public:
+    void screenFade(std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t, std::int32_t time) override {
+        log.push_back("screen " + std::to_string(direction) + " " + std::to_string(r) + " " + std::to_string(time));
+    }
+    void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t,
+                   std::int32_t time, std::int32_t mode) override {
+        log.push_back("layer " + std::to_string(target) + " " + std::to_string(direction) + " " + std::to_string(r) +
+                      " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t mode) override {
+        log.push_back("own " + std::to_string(target) + " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    std::vector<std::string> log;
+};
+
+void pushFloat(VmContext* c, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    pushSlot(c, VmSlot{1, 0, bits});
+}
+
+TEST_F(WindowNativesTest, FadeRequestsGoToTheCinemaLayerAndTakeNoTimeWhenSkipped) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    RecordingFades fades;
+    cinema::CinemaController controller(&fades);
+    cinema::setCinemaController(&controller);
+    struct Case {
+        bool layer, skipped;
+        std::int32_t kind, target;
+        float time;
+        std::int32_t mode;
+        const char* want;  // null: nothing
+    };
+    const Case cases[] = {
+        {false, true, 2, -1, 0.5f, 0, "screen 1 255 0"},  // in from white, at once
+        {false, false, 1, -1, 500.0f, 0, "screen 0 0 500"},
+        {false, false, 4, -1, 500.0f, 0, nullptr},         // no such kind for the whole screen
+        {true, false, 4, 2, 300.0f, 7, "own 2 300 0"},     // 7 is neither mode 1 nor 2
+        {true, false, 3, 1, 250.0f, 2, "layer 1 0 255 250 2"},
+        {true, true, 0, 5, 250.0f, 1, "layer 5 1 0 0 1"},
+        {true, false, 9, 1, 250.0f, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.layer ? " layer" : " screen"));
+        fades.log.clear();
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushInt(context.get(), c.kind);
+        if (c.layer) pushInt(context.get(), c.target);
+        pushFloat(context.get(), c.time);
+        if (c.layer) pushInt(context.get(), c.mode);
+        call(c.layer ? "fadeLayer" : "fadeScreen");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(fades.log, c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{});
+    }
+    context->flags = 0;
+    cinema::setCinemaController(nullptr);
+}
+
+TEST_F(WindowNativesTest, StartFadeByNameTakesItsColoursOverTwoHundredFiftyFive) {
+    gui::GuiFadeFilter& filter = gui::GuiFadeFilter::instance();
+    ASSERT_GE(gui::api::addFadeLayer("MyFade", 1, false), 0);
+    for (const bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        gui::api::finishAllFades();
+        pushText("MyFade");
+        for (const std::int32_t v : {255, 255, 255, 255, 0, 0, 255, 255}) pushInt(context.get(), v);
+        pushFloat(context.get(), 1000.0f);
+        pushInt(context.get(), two);
+        call("startFadeByName");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_TRUE(gui::api::isFadingByName("MyFade"));
+        const gui::GuiFadeFilter::Fade* fade = filter.fadeByName("MyFade");
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FLOAT_EQ(fade->to.b, 1.0f);
+        EXPECT_FLOAT_EQ(fade->to.r, 0.0f);
+        // Without the flag the fade starts from where it is (transparent), not from colour 1.
+        EXPECT_FLOAT_EQ(fade->from.r, two ? 1.0f : 0.0f);
+    }
+    gui::api::removeFadeLayer("MyFade");
+}
+
+TEST_F(WindowNativesTest, FixedRowsDropTheirArgumentsAndAnswerTheirValues) {
+    struct Case {
+        const char* method;
+        int pops;
+        bool answers;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"reserved106", 1, false, 0}, {"reserved116", 2, false, 0}, {"reserved107", 0, false, 0},
+        {"reserved118", 0, true, 0},  {"reserved127", 0, true, -1}, {"reserved128", 1, true, -1},
+        {"reserved115", 2, true, -1}, {"reserved129", 5, true, -1}, {"reserved132", 0, true, 0},
+        {"isCinemaGuiReady", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        for (int i = 0; i < c.pops; ++i) pushInt(context.get(), 77);
+        call(c.method);
+        EXPECT_EQ(depth(), c.answers ? 1 : 0);  // row 129: five slots in, one out, 32 bytes higher
+        if (c.answers) {
+            EXPECT_EQ(popResult(), c.answer);
+        }
+    }
+    for (const char* method : {"reserved139", "findCinemaProduct"}) {
+        pushText("#cine");
+        call(method);
+        EXPECT_EQ(popResult(), -1) << method;
+    }
+}
+
+TEST_F(WindowNativesTest, GeneralScreenTextsKeepSixteenPartsIds) {
+    pushText("#texts");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    std::vector<gui::GuiTextLabel*> labels;
+    for (int i = 0; i < 17; ++i) {
+        auto* label = new gui::GuiTextLabel();
+        label->partsId = 10 + i;
+        screen->getRoot()->appendChild(label);
+        labels.push_back(label);
+    }
+    auto* font = new gui::GuiFontLabel();
+    font->partsId = 50;
+    screen->getRoot()->appendChild(font);
+    reports();
+    for (int i = 0; i < 17; ++i) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), 10 + i);
+        pushText("Line");
+        call("setGeneralProductTexts");
+    }
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 1);
+    EXPECT_STREQ(labels[15]->textId, "Line");
+    EXPECT_EQ(labels[16]->textId, nullptr);
+    // A parts id already kept takes its new text; a font label is not counted.
+    gui::api::setGeneralProductText(id, 10, "Again", 0);
+    gui::api::setGeneralProductText(id, 50, "Font", 0);
+    EXPECT_STREQ(labels[0]->textId, "Again");
+    EXPECT_STREQ(font->textId, "Font");
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 0);
+}
+
+// openSystemWindow's arguments: name, x, y, width, height, text, front, wait, mode, layout, a11.
+struct SystemWindowCall {
+    const char* name;
+    const char* text;
+    bool wait;
+    std::int32_t mode, a11;
+};
+
+class WindowMessageNativesTest : public WindowNativesTest {
+protected:
+    void openSystemWindow(const SystemWindowCall& w) {
+        pushText(w.name);
+        for (const std::int32_t v : {40, 50, 20, 3}) pushInt(context.get(), v);
+        pushText(w.text);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.wait);
+        pushInt(context.get(), w.mode);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.a11);
+        call("openSystemWindow");
+    }
+    gui::GuiMessageWindow* window(const char* name) {
+        gui::GuiProduct* p = manager->findProductByName(name, false);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    }
+};
+
+TEST_F(WindowMessageNativesTest, SystemWindowsByTheirFixedNames) {
+    context->flags |= kFlagMayPause;
+    // "$tri_pop_zaru" opens nothing, even when asked to wait.
+    openSystemWindow({"$tri_pop_zaru", "x", true, 4, 0});
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(manager->findProductByName("$tri_pop_zaru", false), nullptr);
+    // "_msg_win1_" ignores a11: placed centred (1, 1), kind 0, kept running through pauses.
+    openSystemWindow({"_msg_win1_", "Hi", false, 0, 7});
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("_msg_win1_");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->placementH(), 1);
+    EXPECT_EQ(w->placementV(), 1);
+    EXPECT_EQ(w->windowKind(), 0);
+    EXPECT_NE(w->flags() & gui::GuiProduct::kFlagKeepsRunning, 0u);
+    // Any other name takes a11 as its kind.
+    openSystemWindow({"#other", "Hi", false, 0, 7});
+    popResult();
+    ASSERT_NE(window("#other"), nullptr);
+    EXPECT_EQ(window("#other")->windowKind(), 7);
+    EXPECT_EQ(window("#other")->conversion(), 1);
+}
+
+TEST_F(WindowMessageNativesTest, AWaitingSystemWindowEndsWithMinusOneWhenGoneOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        openSystemWindow({"#wait", "Wait", true, 4, 0});
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 11);  // the arguments stay for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(window("#wait"), nullptr);
+        EXPECT_EQ(window("#wait")->getId(), id);
+        frame();  // live
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 1u);
+        reports();
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::destroyProduct(id, true);
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), -1);
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision) {
+    pushText("#pick");
+    pushInt(context.get(), 0);
+    pushInt(context.get(), 0);
+    pushText("Which?");
+    pushTextArray({"Left", nullptr, "Right"});
+    for (const std::int32_t v : {0, 0, 4, 0, 12, 0}) pushInt(context.get(), v);  // a6, wait, a8-a11
+    call("openSystemChoiceWindow");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("#pick");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->text(), "Which?|Left|Right");
+
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{1, 1}, {2, -1}, {0, 0}}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), c.first);
+        call("setSelectionIndex");
+        EXPECT_EQ(w->cursorIndex(), c.second) << c.first;
+    }
+    pushText("#pick");
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 1);
+    call("setSystemWindowChoiceDisabled");
+    EXPECT_FALSE(w->isChoiceEnabled(1));
+
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 1);
+    context->flags |= 1u << 6;  // skipped: never waiting
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    pushInt(context.get(), id);
+    call("getSelectedItemIndexById");
+    EXPECT_EQ(popResult(), -1);
+}
+
+TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
+    gui::util::setScreenSize(1280, 720);
+    pushText("The lantern is lit.");  // 19 characters: the name keeps 15
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 2500);
+    call("showTimedNotice");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("The lantern is ");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_FLOAT_EQ(w->displayTime(), 2500.0f);
+    EXPECT_EQ(w->getDrawLayer(), 6u);
+    EXPECT_EQ(w->flags() & (gui::GuiProduct::kFlagFocusable | gui::GuiProduct::kFlagInput), 0u);
+    EXPECT_NE(w->windowFlags & gui::GuiMessageWindow::kWindowSaveData, 0u);
+    EXPECT_EQ(w->placementH(), 3);
+    EXPECT_EQ(w->option(), 3u);
+
+    pushText("Note");
+    call("showNotice");
+    const std::int32_t notice = popResult();
+    ASSERT_NE(window("j_notice"), nullptr);
+    EXPECT_EQ(window("j_notice")->getId(), notice);
+    EXPECT_EQ(window("j_notice")->placementV(), 1);
+
+    pushText("Quit?");
+    for (const std::int32_t v : {1, 1, 1, 1, 3}) pushInt(context.get(), v);
+    call("openYesNoConfirmFull");
+    const std::int32_t confirm = popResult();
+    ASSERT_NE(window("cn-atconfirm"), nullptr);
+    EXPECT_EQ(window("cn-atconfirm")->getId(), confirm);
+    EXPECT_EQ(window("cn-atconfirm")->windowKind(), 3);
+    EXPECT_NE(window("cn-atconfirm")->windowFlags & gui::GuiMessageWindow::kWindowMarked, 0u);
+
+    pushInt(context.get(), notice);
+    pushText("Changed");
+    call("setMessageText");
+    EXPECT_EQ(window("j_notice")->text(), "Changed");
+}
+
+TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinusOne) {
+    context->flags |= kFlagMayPause;
+    auto ask = [&] {
+        pushInt(context.get(), 1);
+        pushInt(context.get(), 2);
+        pushText("Yes|No");
+        pushInt(context.get(), 0);
+        call("askChoiceMenu");
+    };
+    // No menu can be made (no manager, or no such screen class): -1 at once, no wait.
+    gui::setGuiManager(nullptr);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    gui::setGuiManager(manager);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    // A wait whose menu was destroyed meanwhile ends with -1.
+    TestScreen* menu = make("#menu", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    menu->open(true, true);
+    frame();
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(menu->getId());
+    ask();
+    EXPECT_EQ(context->suspendCode, 1u);  // open: still pending
+    EXPECT_EQ(depth(), 4);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 1u);
+    gui::api::destroyProduct(menu->getId(), true);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    // A closed menu ends the wait with its result and is destroyed.
+    TestScreen* closed = make("#menu2", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    frame();
+    closed->close(true);
+    frame();
+    ASSERT_TRUE(gui::api::isProductClosed(closed->getId()));
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(closed->getId());
+    reports();
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(closed->getId())), 1);
+}
+
+TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTime) {
+    struct Case {
+        const char* text;
+        std::int32_t time;
+        bool skipped;
+        std::int32_t want;
+    };
+    // No cutscene message screen exists: its id is -1.
+    const Case cases[] = {{"Hello", 90, false, -2}, {"Hello", 0, false, -1}, {nullptr, 90, false, 0},
+                          {"Hello", 90, true, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + (c.text ? " text" : " null") + (c.skipped ? " skipped" : ""));
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushText(c.text);
+        pushInt(context.get(), c.time);
+        call("showCinemaMessage");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.want);
+    }
+    context->flags = 0;
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{90, -2}, {0, -1}}) {
+        pushText("Town");
+        pushText("Square");
+        pushInt(context.get(), c.first);
+        call("showSubLocationTitle");
+        EXPECT_EQ(popResult(), c.second) << c.first;
+    }
+    call("showMirvashTitle");
+    ASSERT_EQ(depth(), 1);
+    const std::uint32_t bits = popSlot(context.get()).value;
+    float time;
+    std::memcpy(&time, &bits, sizeof time);
+    EXPECT_FLOAT_EQ(time, 3000.0f);
+    reports();
+    pushInt(context.get(), 1);
+    call("setAutoTalkAutoHideFlag");
+    EXPECT_EQ(gui::api::getAutoTalkAutoHide(), 1);
+    EXPECT_EQ(count(reports(), "[GUI] setAutoTalkAutoHideFlag(1)\n"), 1);
+    gui::api::setAutoTalkAutoHide(0);
+}
+
+TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
+    // Not suspendable, on the main thread: the message dialog is refused there.
+    reports();
+    pushText("Hello?");
+    call("askMessage");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(count(reports(), "KOKODE ASKOK DAMEYO"), 1);
+    // The blocking confirm of an absent kit keeps its negative answer.
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), -1);
+    // Suspendable: the dialog cannot open, the failure code is the answer and nothing waits.
+    context->flags |= kFlagMayPause;
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    context->flags |= 1u << 6;  // skipped: 0 without a dialog
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    // A list of nulls joins to nothing: 0 and no dialog.
+    pushText("Pick");
+    pushTextArray({nullptr, nullptr});
+    call("askChoiceList");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    pushText("#dlg");
+    call("pollPrototypeDialog");
+    EXPECT_EQ(popResult(), -1);
+    pushText("#dlg");
+    call("closePrototypeDialog");
+    EXPECT_EQ(popResult(), 0);
+    call("runPrototypeTitleMenu");
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(depth(), 0);
+}
+
 struct ListedNative {
     std::string className, row, method, descriptor;
 };
@@ -267,7 +728,7 @@ std::vector<ListedNative> listedNatives() {
 class WindowBindingTest : public test::MachineTest {
 protected:
     void SetUp() override {
-        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_ = windowRows();
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         context_ = JavaVm::acquireContext(kPoolNorm);
@@ -285,13 +746,27 @@ TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
     const ClassRecord* window = findClass("Window");
     ASSERT_NE(window, nullptr);
     const std::vector<ListedNative> listed = listedNatives();
-    ASSERT_EQ(listed.size(), windowScreenRowCount());
+    ASSERT_EQ(listed.size(), windowRows().size());
     for (const ListedNative& n : listed) {
         SCOPED_TRACE(n.method + n.descriptor);
         EXPECT_EQ(n.className, "Window");
         const MethodRecord* method = findMethod(window, n.method.c_str(), n.descriptor.c_str());
         ASSERT_NE(method, nullptr);
         EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+TEST_F(WindowBindingTest, TheEmptyStringRowsMakeANewEmptyString) {
+    for (const char* method : {"reserved112", "reserved113", "getAutoSaveText"}) {
+        SCOPED_TRACE(method);
+        VmSlot* before = context_->stackTop;
+        rowOf(method)(context_);
+        ASSERT_EQ(before - context_->stackTop, 1);
+        const VmSlot s = popSlot(context_);
+        EXPECT_EQ(s.type, 5);
+        EXPECT_EQ(s.aux, 0);
+        ASSERT_NE(s.value, 0u);
+        EXPECT_STREQ(vmText(s.value), "");
     }
 }
 
@@ -330,7 +805,7 @@ protected:
         gui::setGuiManager(manager);
         manager->initialize();
         ASSERT_NE(manager->getProvider(0), nullptr);
-        table_.assign(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+        table_ = windowRows();
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         context_ = JavaVm::acquireContext(kPoolNorm);
@@ -389,6 +864,45 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
+}
+
+// The demo's question, run once a frame as the application runs its resident entry, answered
+// with pad 0: down to the second choice, then decide.
+TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
+    test::loadFixture("window", "ChoiceDemo");
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t savedConfirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto step = [&](std::uint32_t buttons) {
+        pad.pressed = pad.repeated = buttons;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        int code = -1;
+        const std::int32_t answer = test::callInt(context_, "ChoiceDemo", "step", &code);
+        EXPECT_EQ(code, 0);
+        manager->update(0.016f);
+        return answer;
+    };
+    EXPECT_EQ(step(0), -2);
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#choice"));
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), -2);  // waits while nobody answers
+    EXPECT_TRUE(gui::api::isProductOpen(id));
+    EXPECT_EQ(step(io::pad::kLeftButtonDown), -2);
+    EXPECT_EQ(step(0x20), 1);  // the frame's input comes before the script's step
+    const std::int32_t notice = gui::api::getProductIdByName(FixedName::fromText("j_notice"));
+    ASSERT_GE(notice, 0);
+    auto* shown = static_cast<gui::GuiMessageWindow*>(
+        manager->findProduct(notice, false)->getAccessor(gui::kAccessMessageWindow));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "Chosen: 1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), 1);
+    EXPECT_EQ(gui::api::findProduct(id), nullptr);  // closed and destroyed
+    io::confirmButtonMask = savedConfirm;
+    io::setHid(nullptr);
 }
 
 }  // namespace

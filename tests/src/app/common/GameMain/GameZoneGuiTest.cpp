@@ -1,0 +1,52 @@
+// The zone's GUI calls reach the real GUI facade through the game's services: now-loading
+// requests by their bits, and the menu sounds.
+#include "../gui/GuiScreenFixture.h"
+
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/zone/ZoneInterface.h>
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+namespace {
+
+class GameZoneGuiTest : public gui::test::GuiScreenTest {};
+
+TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
+    GameZoneStateServices state(nullptr);
+    GameZoneServices services(nullptr);
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    zones.showNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 1u);
+    state.showNowLoading(2, 4);
+    EXPECT_EQ(manager->getNowLoadingMask(), 5u);
+    zones.hideNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 4u);
+    state.hideNowLoading(4);
+    EXPECT_EQ(manager->getNowLoadingMask(), 0u);
+    // No now-loading screen exists to hold for its minimum time.
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    state.playGuiSound(3);  // a menu sound of the table, through the GUI manager
+}
+
+TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
+    gui::api::showNowLoading(1, 0, 8);
+    EXPECT_EQ(manager->getNowLoadingMask(), 0u);
+    manager->setNowLoadingMinimum(true, 1.0f);
+    gui::api::showNowLoading(2, 0, 1);
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_FLOAT_EQ(manager->getNowLoadingMinimumTime(), 0.0f);
+    gui::api::showNowLoading(3, 0, 2);
+    EXPECT_EQ(manager->getNowLoadingMask(), 3u);
+    gui::api::hideNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 2u);
+    gui::setGuiManager(nullptr);
+    gui::api::showNowLoading(2, 0, 4);  // nothing without a manager
+    gui::api::hideNowLoading(2);
+    gui::setGuiManager(manager);
+    EXPECT_EQ(manager->getNowLoadingMask(), 2u);
+}
+
+}  // namespace
+}  // namespace vireo

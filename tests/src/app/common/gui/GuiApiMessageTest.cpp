@@ -1,0 +1,206 @@
+// The facade's system windows over a real manager, answered through pad 0: modes, the
+// decided bit the finished test consumes, the selected choice, the reports for missing and
+// wrong screens, placement, disabled choices and the yes/no confirmation window.
+#include "GuiScreenFixture.h"
+#include "TextTableWriter.h"
+
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/io/Hid.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+FixedName name(const char* text) { return FixedName::fromText(text); }
+
+class GuiApiMessageTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        hub.pads[0] = &pad;
+        io::setHid(&hub);
+        savedConfirm = io::confirmButtonMask;
+        savedCancel = io::cancelButtonMask;
+        io::confirmButtonMask = 0x20;
+        io::cancelButtonMask = 0x80;
+    }
+    void TearDown() override {
+        io::confirmButtonMask = savedConfirm;
+        io::cancelButtonMask = savedCancel;
+        io::setHid(nullptr);
+        hub.pads[0] = nullptr;
+        GuiScreenTest::TearDown();
+    }
+    // One frame with these buttons pressed on pad 0: the input first, then the update.
+    void press(std::uint32_t buttons) {
+        pad.pressed = pad.repeated = buttons;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        frame();
+    }
+    GuiMessageWindow* window(std::int32_t id) {
+        GuiProduct* p = api::findProduct(id);
+        return p ? static_cast<GuiMessageWindow*>(p->getAccessor(kAccessMessageWindow)) : nullptr;
+    }
+    std::int32_t openChoice(const char* windowName, const char* text, std::int32_t mode = 4) {
+        return api::openSystemWindow(name(windowName), 0, 0, 20, 3, text, false, 0, 0.0f, mode, 0, 0);
+    }
+
+    io::PadState pad;
+    io::Hid hub;
+    std::uint32_t savedConfirm = 0, savedCancel = 0;
+};
+
+TEST_F(GuiApiMessageTest, ModeTwoShowsWithoutInputAndOtherModesTakeIt) {
+    for (const std::int32_t mode : {2, 0, 4}) {
+        SCOPED_TRACE(mode);
+        const std::int32_t id = openChoice("#m", "Hello", mode);
+        ASSERT_GE(id, 0);
+        GuiMessageWindow* w = window(id);
+        ASSERT_NE(w, nullptr);  // found while its add is still pending
+        EXPECT_EQ(w->getName(), name("#m"));
+        EXPECT_EQ((w->flags() & GuiProduct::kFlagInput) != 0, mode != 2);
+        EXPECT_TRUE(api::isProductOpening(id) || api::isProductOpen(id));
+        api::destroyProduct(id, true);
+        frame();
+    }
+}
+
+TEST_F(GuiApiMessageTest, DecidingSetsTheAnswerAndTheFinishedTestConsumesItOnce) {
+    const std::int32_t id = openChoice("#ask", "Which way?|Left|Right|Back");
+    frame();
+    frame();
+    EXPECT_TRUE(api::isProductOpen(id));
+    EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    EXPECT_EQ(api::getSelectedItemIndexById(id), -1);
+    api::setMessageChoiceDisabled(name("#ask"), 1, true);
+    press(io::pad::kLeftButtonDown);  // skips the disabled choice
+    EXPECT_EQ(window(id)->cursorIndex(), 2);
+    EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    press(0x20);
+    EXPECT_EQ(api::getSelectedItemIndex(name("#ask")), 2);
+    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#ask")));  // consumed
+    EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    EXPECT_EQ(api::getSelectedItemIndexById(id), -1);           // nothing decided since
+    press(0x80);                                                  // cancel
+    EXPECT_EQ(api::getSelectedItemIndexById(id), -1);
+    EXPECT_FALSE(api::isMessageFinishedByName(name("#ask")));   // the id query consumed it
+    press(0x20);
+    EXPECT_TRUE(api::isMessageFinishedByName(name("#ask")));
+    EXPECT_FALSE(api::isMessageFinishedByName(name("#ask")));
+    // Other modes finish by closing; a missing window is finished.
+    const std::int32_t text = openChoice("#text", "Note", 0);
+    frame();
+    EXPECT_FALSE(api::isMessageFinishedByName(name("#text")));
+    api::closeProduct(text, true);
+    EXPECT_TRUE(api::isMessageFinishedByName(name("#text")));
+    EXPECT_TRUE(api::isMessageFinishedByName(name("#none")));
+}
+
+TEST_F(GuiApiMessageTest, MissingAndWrongScreensAreReportedWithTheirDefaults) {
+    make("#plain");
+    reports();
+    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#gone")));
+    EXPECT_EQ(api::getSelectedItemIndex(name("#gone")), -1);
+    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#plain")));
+    EXPECT_EQ(api::getSelectedItemIndex(name("#plain")), -1);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "isWaitingDecideOrCancel プロダクト<#gone>が見つかりません"), 1);
+    EXPECT_EQ(count(log, "getSelectedItemIndex プロダクト<#gone>が見つかりません"), 1);
+    EXPECT_EQ(count(log, "isWaitingDecideOrCancel はシステムウインドウ専用です"), 1);
+    EXPECT_EQ(count(log, "getSelectedItemIndex は選択肢つきシステムウインドウ専用です"), 1);
+    EXPECT_EQ(api::setMessagePlacement(-1, 1, 1), 0);
+}
+
+TEST_F(GuiApiMessageTest, PlacementCodesPlaceTheBoxPerAxis) {
+    util::setScreenSize(1280, 720);
+    const std::int32_t id = api::openSystemWindowPlaced(name("#p"), 40, 50, 20, 2, "x", true, 0, 0.0f, 0, 0, 1, 1);
+    GuiMessageWindow* w = window(id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getDrawLayer(), 8u);  // front
+    EXPECT_NE(w->flags() & GuiProduct::kFlagFront, 0u);
+    const float boxW = 20 * 16.0f, boxH = 2 * 26.0f;
+    struct Case {
+        std::int32_t h, v;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1, 1, (1280 - boxW) / 2, (720 - boxH) / 2},
+        {2, 2, 1280 * 0.075f, 720 * 0.075f},
+        {3, 3, 1280 * 0.925f - boxW, 720 * 0.925f - boxH},
+        {4, 4, 870 - boxW / 2, 720 * 0.925f - boxH - 16},
+        {9, 0, 870 - boxW / 2, 720 * 0.925f - boxH - 16},  // other codes keep the axis
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.h);
+        api::setMessagePlacement(id, c.h, c.v);
+        EXPECT_NEAR(w->getRoot()->position.x, c.x, 0.01f);
+        EXPECT_NEAR(w->getRoot()->position.y, c.y, 0.01f);
+    }
+}
+
+TEST_F(GuiApiMessageTest, ConfirmationsShareOneCentredWindowWithYesAndNoTexts) {
+    const std::vector<std::uint8_t> table =
+        plainTable({{"$chpt_save_yes", "Yes"}, {"$chpt_save_no", "No"}, {"$fl_tutorial", "Read"},
+                    {"$fl_tutorials", "Skip"}, {"$q_save", "Save now?"}});
+    ASSERT_EQ(api::loadTextResource(name("confirm"), table.data(), table.size()), 0);
+    util::setScreenSize(1280, 720);
+    const std::int32_t id = api::openYesNoDialog("$q_save", true, false, false, true, 0);
+    GuiMessageWindow* w = window(id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getName(), name("cn-atconfirm"));
+    EXPECT_EQ(w->text(), "Save now?|Yes|No");
+    EXPECT_EQ(w->option(), 4u);
+    EXPECT_EQ(w->layout(), 0);  // modal
+    EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowMarked, 0u);
+    EXPECT_NEAR(w->getRoot()->position.x, (1280 - 64 * 16.0f) / 2, 0.01f);
+    api::destroyProduct(id, true);
+
+    const std::int32_t tutorial = api::openYesNoDialogConverted("Go on?", false, true, true, false, 2);
+    w = window(tutorial);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->text(), "Go on?|Read|Skip");
+    EXPECT_EQ(w->layout(), 1);
+    EXPECT_EQ(w->windowKind(), 2);
+    EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowMarked, 0u);
+    api::unloadTextResource(name("confirm"));
+}
+
+TEST_F(GuiApiMessageTest, ADisplayTimeEndsTheWindowAndChoiceItemsJoinTheirTexts) {
+    const std::int32_t id = api::openSystemWindow(name("#t"), 0, 0, 8, 1, "Saved", false, 0, 100.0f, 2, 0, 0);
+    frame(0.05f);
+    EXPECT_TRUE(api::isProductOpen(id));
+    for (int i = 0; i < 6; ++i) frame(0.05f);
+    EXPECT_EQ(api::findProduct(id), nullptr);  // closed by itself and destroyed
+
+    const char* choices[] = {"Red", nullptr, "Blue"};
+    const std::int32_t items =
+        api::openSystemWindowItems(name("#items"), 0, 0, "Colour?", choices, 3, false, 0, 0.0f, 4, 0, 12, 0);
+    GuiMessageWindow* w = window(items);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->text(), "Colour?|Red|Blue");
+    EXPECT_EQ(w->choiceCount(), 2);
+    EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowChoices, 0u);
+    api::setMessageText(items, "Plain", 0);
+    EXPECT_EQ(w->choiceCount(), 0);
+    EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowChoices, 0u);
+}
+
+TEST_F(GuiApiMessageTest, WithoutAManagerWindowsAreAbsent) {
+    setGuiManager(nullptr);
+    EXPECT_EQ(openChoice("#x", "a|b"), -1);
+    EXPECT_EQ(api::openYesNoDialog("a", false, false, false, false, 0), -1);
+    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#x")));
+    EXPECT_TRUE(api::isMessageFinishedByName(name("#x")));
+    EXPECT_EQ(api::getSelectedItemIndex(name("#x")), -1);
+    setGuiManager(manager);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
