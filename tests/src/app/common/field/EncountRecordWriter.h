@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "SheetText.h"
 
 namespace vireo::field::test {
 
@@ -92,18 +93,7 @@ inline const ds::Datasheet* writeEncountRecords(const std::vector<RecordSpec>& r
         for (std::uint32_t k = 0; k < wordCount; ++k) text += " " + words[k];
         text += "\n";
     }
-    pack::KvqSheet sheet;
-    std::string error;
-    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    const ds::DatasheetSchema schema{1, wordCount * 4, nullptr, nullptr, 0};
-    const FixedName name = FixedName::fromText("t_enc_sch");
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    EXPECT_EQ(0, manager->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), schema, false));
-    return manager->find(name);
+    return addTextSheet(text, "t_enc_sch", wordCount * 4);
 }
 
 }  // namespace vireo::field::test

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "SheetText.h"
 
 namespace Mem = Varn::Kiva::Engine::Memory;
 
@@ -108,28 +109,6 @@ public:
     const std::uint8_t* mobList = nullptr;
 };
 
-// Row "r" of a sheet of whole-word text columns and number columns, as vireo-pack writes it.
-const std::uint8_t* writeRow(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns,
-                            std::uint32_t recordBytes = 0) {
-    std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
-    for (const auto& c : columns) text += "field " + c.first + "\n";
-    text += "row r";
-    for (const auto& c : columns) text += " " + (c.first[0] == 's' ? "\"" + c.second + "\"" : c.second);
-    text += "\n";
-    pack::KvqSheet sheet;
-    std::string error;
-    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    ds::DatasheetManager* m = ds::DatasheetManager::instance();
-    EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
-                             {1, recordBytes != 0 ? recordBytes : std::uint32_t(4 * columns.size()), nullptr, nullptr, 0},
-                             false));
-    return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
-}
-
 TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
     initDebugLog();
     ds::DatasheetManager::createInstance();
@@ -148,7 +127,7 @@ TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
     std::vector<std::pair<std::string, std::string>> set;
     for (int k = 0; k < kObjectSetNames; ++k)
         set.push_back({"s12FaObject" + std::to_string(k), k < 40 ? "obj_" + std::to_string(k) : ""});
-    world.objectSet = writeRow("t_faobj", set, kObjectSetRecordSize);
+    world.objectSet = field::test::addWordRow("t_faobj", set, kObjectSetRecordSize);
 
     // The mob area's schedule names one list of eight specs; its count words are numbers.
     std::vector<std::pair<std::string, std::string>> schedule = {
@@ -162,10 +141,10 @@ TEST(MissionNpcAllocTest, TwoThousandFramesAllocateNothing) {
         for (const char* c : {"u5NpcCount", "u5StartHour", "u6StartMinute", "u5EndHour", "u6EndMinute"})
             schedule.push_back({c + w, "0"});
     }
-    tables->mobs[0].scheduleRow = writeRow("t_mobsch", schedule);
+    tables->mobs[0].scheduleRow = field::test::addWordRow("t_mobsch", schedule);
     std::vector<std::pair<std::string, std::string>> list;
     for (int i = 0; i < 20; ++i) list.push_back({"sNpcSpec" + std::to_string(i), i < 8 ? "mob_" + std::to_string(i) : ""});
-    world.mobList = writeRow("t_moblist", list);
+    world.mobList = field::test::addWordRow("t_moblist", list);
 
     static int standIn = 0;
     scene::NpcDefList& dormant = tables->npcLists[0];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "SheetText.h"
 #include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::ai {
@@ -64,17 +65,8 @@ protected:
             text += " " + v;
         }
         text += "\n";
-        pack::KvqSheet sheet;
-        std::string error;
-        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        auto* package = new std::uint8_t[bytes.size()];
-        std::memcpy(package, bytes.data(), bytes.size());
-        ds::DatasheetManager* m = ds::DatasheetManager::instance();
-        EXPECT_EQ(0, m->addSheet(FixedName::fromText("t_mobsch"), FixedName{}, package, std::uint32_t(bytes.size()),
-                                 {1, 4 * 17, nullptr, nullptr, 0}, false));
-        return m->find(FixedName::fromText("t_mobsch"))->findRecord(FixedName::fromText("r"));
+        const ds::Datasheet* added = field::test::addTextSheet(text, "t_mobsch", 4 * 17);
+        return added != nullptr ? added->findRecord(FixedName::fromText("r")) : nullptr;
     }
     // A mob-list sheet of 20 whole-word spec names; row "r" holds the given names, "" after.
     const std::uint8_t* writeMobList(const char* sheetName, const std::vector<std::string>& names) {
@@ -83,17 +75,8 @@ protected:
         text += "row r";
         for (std::size_t i = 0; i < 20; ++i) text += " \"" + (i < names.size() ? names[i] : std::string()) + "\"";
         text += "\n";
-        pack::KvqSheet sheet;
-        std::string error;
-        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        auto* package = new std::uint8_t[bytes.size()];
-        std::memcpy(package, bytes.data(), bytes.size());
-        ds::DatasheetManager* m = ds::DatasheetManager::instance();
-        EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
-                                 {1, 4 * 20, nullptr, nullptr, 0}, false));
-        return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+        const ds::Datasheet* added = field::test::addTextSheet(text, sheetName, 4 * 20);
+        return added != nullptr ? added->findRecord(FixedName::fromText("r")) : nullptr;
     }
     // Every mob list's count equals its walk and no mob is on two lists.
     void expectMobListsSound() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "SheetText.h"
 #include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::ai {
@@ -48,17 +49,8 @@ protected:
         for (std::size_t k = 0; k < std::size_t(kObjectSetNames); ++k)
             text += " \"" + (k < names.size() ? names[k] : std::string()) + "\"";
         text += "\n";
-        pack::KvqSheet sheet;
-        std::string error;
-        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        auto* package = new std::uint8_t[bytes.size()];
-        std::memcpy(package, bytes.data(), bytes.size());
-        ds::DatasheetManager* m = ds::DatasheetManager::instance();
-        EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
-                                 {1, kObjectSetRecordSize, nullptr, nullptr, 0}, false));
-        return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
+        const ds::Datasheet* added = field::test::addTextSheet(text, sheetName, kObjectSetRecordSize);
+        return added != nullptr ? added->findRecord(FixedName::fromText("r")) : nullptr;
     }
     std::string printed() {
         std::string text = capture_.Text();
@@ -157,27 +149,6 @@ TEST_F(MissionNpcObjectsTest, ThePendingQueueKeepsEveryNpcWhileFrozenAndFreesRet
     EXPECT_EQ(4, manager_->freeObjects().count);
     EXPECT_TRUE(manager_->backgroundName().isEmpty());
 }
-
-// Row "r" of a sheet of whole-word columns (names quoted, numbers as they are).
-const std::uint8_t* writeWords(const char* sheetName, const std::vector<std::pair<std::string, std::string>>& columns) {
-    std::string text = std::string("sheet ") + sheetName + "\nversion 1\n";
-    for (const auto& c : columns) text += "field " + c.first + "\n";
-    text += "row r";
-    for (const auto& c : columns) text += " " + (c.first[0] == 's' ? "\"" + c.second + "\"" : c.second);
-    text += "\n";
-    pack::KvqSheet sheet;
-    std::string error;
-    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    auto* package = new std::uint8_t[bytes.size()];
-    std::memcpy(package, bytes.data(), bytes.size());
-    ds::DatasheetManager* m = ds::DatasheetManager::instance();
-    EXPECT_EQ(0, m->addSheet(FixedName::fromText(sheetName), FixedName{}, package, std::uint32_t(bytes.size()),
-                             {1, std::uint32_t(4 * columns.size()), nullptr, nullptr, 0}, false));
-    return m->find(FixedName::fromText(sheetName))->findRecord(FixedName::fromText("r"));
-}
-
 // Every family, a thousand frames of a walking player with shows, stops and background changes,
 // then a reset, twice: every list's count equals its walk and no NPC is on two lists.
 TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheListsSound) {
@@ -196,11 +167,11 @@ TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheLis
     for (int n = 1; n <= 4; ++n)
         for (const char* c : {"u5NpcCount", "u5StartHour", "u6StartMinute", "u5EndHour", "u6EndMinute"})
             schedule.push_back({c + std::to_string(n), "0"});
-    tables_->mobs[0].scheduleRow = writeWords("t_mobsch", schedule);
+    tables_->mobs[0].scheduleRow = field::test::addWordRow("t_mobsch", schedule);
     std::vector<std::pair<std::string, std::string>> list;
     for (int i = 0; i < 20; ++i)
         list.push_back({"sNpcSpec" + std::to_string(i), i < 12 ? "mob_" + std::to_string(i) : ""});
-    world_.mobLists["ml_a"] = writeWords("t_moblist", list);
+    world_.mobLists["ml_a"] = field::test::addWordRow("t_moblist", list);
     world_.mobValue = 0;
     std::vector<std::string> names;
     for (int k = 0; k < 60; ++k) names.push_back("obj_" + std::to_string(k));
