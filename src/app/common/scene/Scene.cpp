@@ -688,6 +688,24 @@ std::int32_t Scene::releaseActorElementModels(const FixedName& key) {
 
 // ---- Control slots ----
 
+namespace {
+class OwningControlRecord : public SceneObjectControlBase {
+public:
+    explicit OwningControlRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
+    ~OwningControlRecord() override { delete control; }
+};
+}  // namespace
+
+std::int32_t Scene::addOwnedControl(ISceneObjectControl* control) {
+    if (!control) return -1;
+    auto* record = new (std::nothrow) OwningControlRecord(control);
+    if (!record) {
+        delete control;
+        return -1;
+    }
+    return addControlSlot(record);
+}
+
 std::int32_t Scene::addControlSlot(SceneObjectControlBase* control) {
     lock(kControlLock);
     Gf::GfIdNodeList::Node* node = controlIds_.allocate();

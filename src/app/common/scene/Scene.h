@@ -43,6 +43,7 @@ namespace vireo::scene {
 class SceneActor;
 class SceneKivaActor;
 class SceneElement;
+class ISceneObjectControl;
 class SceneObjectControlBase;
 class SceneCallback;
 class SceneTaskIdServer;
@@ -249,6 +250,9 @@ public:
 
     // ---- Control slots and the control registry ----
     std::int32_t addControlSlot(SceneObjectControlBase* control);
+    // A slot for a control the scene owns from now on (deleted with its record); -1, the
+    // control deleted, when no record can be had. Null gives -1.
+    std::int32_t addOwnedControl(ISceneObjectControl* control);
     SceneObjectControlBase* findControlSlot(std::int32_t handle) const;
     std::int32_t getControlOwner(std::int32_t handle);
     bool removeControlSlot(std::int32_t handle);

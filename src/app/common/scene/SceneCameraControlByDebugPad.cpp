@@ -14,12 +14,6 @@ using Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
-class OwningRecord : public SceneObjectControlBase {
-public:
-    explicit OwningRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
-    ~OwningRecord() override { delete control; }
-};
-
 float deadZone(float v) {
     return v > -SceneCameraControlByDebugPad::kDeadZone && v < SceneCameraControlByDebugPad::kDeadZone ? 0.0f : v;
 }
@@ -33,16 +27,7 @@ Vector add(const Vector& a, const Vector& b, float s) {
 std::int32_t SceneCameraControlByDebugPad::create() {
     Scene* scene = Scene::getInstance();
     if (!scene) return -1;
-    auto* control = new (std::nothrow) SceneCameraControlByDebugPad;
-    if (!control) return -1;
-    auto* record = new (std::nothrow) OwningRecord(control);
-    if (!record) {
-        delete control;
-        return -1;
-    }
-    const std::int32_t id = scene->addControlSlot(record);
-    if (id == -1) delete record;
-    return id;
+    return scene->addOwnedControl(new (std::nothrow) SceneCameraControlByDebugPad);
 }
 
 void SceneCameraControlByDebugPad::update(SceneCamera* c, std::int32_t, std::int32_t) {

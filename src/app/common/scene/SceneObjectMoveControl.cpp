@@ -27,13 +27,6 @@ bool finiteMatrix(const Matrix44& m) {
     return true;
 }
 
-// A control record that owns its control.
-class OwningMoveRecord : public SceneObjectControlBase {
-public:
-    explicit OwningMoveRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
-    ~OwningMoveRecord() override { delete control; }
-};
-
 void releaseTask(std::uint32_t id) {
     if (id == 0) return;
     if (Scene* scene = Scene::getInstance()) scene->releaseTaskId(id);
@@ -55,16 +48,7 @@ SceneObjectMoveControl::~SceneObjectMoveControl() {
 std::int32_t SceneObjectMoveControl::createMoveControl() {
     Scene* scene = Scene::getInstance();
     if (!scene) return -1;
-    auto* control = new (std::nothrow) SceneObjectMoveControl;
-    if (!control) return -1;
-    auto* record = new (std::nothrow) OwningMoveRecord(control);
-    if (!record) {
-        delete control;
-        return -1;
-    }
-    const std::int32_t id = scene->addControlSlot(record);
-    if (id == -1) delete record;
-    return id;
+    return scene->addOwnedControl(new (std::nothrow) SceneObjectMoveControl);
 }
 
 void SceneObjectMoveControl::onAttach(SceneObject* owner) {

@@ -11,13 +11,7 @@
 namespace vireo::scene {
 namespace {
 
-// The record owns its control: releasing the record deletes it.
-class OwningHiMoveRecord : public SceneObjectControlBase {
-public:
-    explicit OwningHiMoveRecord(ISceneObjectControl* c) : SceneObjectControlBase(c) { flags |= kFlagOwnedByScene; }
-    ~OwningHiMoveRecord() override { delete control; }
-};
-
+// A new control of the kind; null for a kind without one.
 ISceneObjectControl* newControl(std::int32_t kind) {
     switch (kind) {
         case kHiMoveKindOnGroundPosition:
@@ -59,16 +53,7 @@ bool hiMoveKindHasControl(std::int32_t kind) {
 std::int32_t createHiMoveControl(std::int32_t kind) {
     Scene* scene = Scene::getInstance();
     if (!scene) return -1;
-    ISceneObjectControl* control = newControl(kind);
-    if (!control) return -1;
-    auto* record = new (std::nothrow) OwningHiMoveRecord(control);
-    if (!record) {
-        delete control;
-        return -1;
-    }
-    const std::int32_t id = scene->addControlSlot(record);
-    if (id == -1) delete record;
-    return id;
+    return scene->addOwnedControl(newControl(kind));
 }
 
 }  // namespace vireo::scene
