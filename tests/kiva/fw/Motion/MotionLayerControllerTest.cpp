@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionLayerController.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../dw/Animation/AnimationTestSupport.h"
 
@@ -97,6 +99,29 @@ TEST_F(MotionLayerControllerTest, SetTimePlacesTheFrameAndRestartRaisesACountedF
     EXPECT_FALSE(f.IsRestartRaised());
     EXPECT_EQ(f.GetRestartCount(), 2u);
     EXPECT_TRUE(f.IsEnabled());  // the flag word's other bits are untouched
+}
+
+static std::vector<std::string> gBlendLines;
+static int BlendLine(const char* text, int) {
+    gBlendLines.emplace_back(text);
+    return 0;
+}
+
+// The layers have no blended play: a blend request is refused, leaves the track as it was and
+// says so once for the program.
+TEST_F(MotionLayerControllerTest, BlendRequestsAreRefusedWithOneLine) {
+    SO::MotionLayerController& f = Facade();
+    f.SetTrackWeight(0, 0.25f);
+    f.SetTime(7.0f);
+    const auto saved = ::Varn::Kiva::Engine::engineLogCallback;
+    ::Varn::Kiva::Engine::engineLogCallback = &BlendLine;
+    EXPECT_FALSE(f.Blend(4, 0, 3, 15, 1));
+    EXPECT_FALSE(f.Blend(4, 0, 3, 15, 1));
+    ::Varn::Kiva::Engine::engineLogCallback = saved;
+    ASSERT_EQ(gBlendLines.size(), 1u);
+    EXPECT_NE(gBlendLines[0].find("[MotionLayerController] Blend"), std::string::npos);
+    EXPECT_FLOAT_EQ(f.GetTrackWeight(0), 0.25f);
+    EXPECT_FLOAT_EQ(f.GetFrame(), 7.0f);
 }
 
 TEST_F(MotionLayerControllerTest, TracksAtTheCountAreIgnored) {

@@ -22,14 +22,18 @@
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "../../../../kiva/common/NullActor.h"
+#include "../../../../kiva/common/NullMotionController.h"
 #include <writers/ScheduleWriter.h>
 
 namespace {
@@ -50,6 +55,7 @@ namespace SO = Eng::Common::ISceneObject;
 using Eng::Math::Matrix44;
 using Eng::Math::Quaternion;
 using Eng::Math::Vector;
+using ResourceNode = Eng::Dw::SceneGraph::Resource::ResourceNode;
 using vireo::cinema::CinemaActorPool;
 using vireo::cinema::CinemaController;
 
@@ -512,14 +518,154 @@ TEST_F(CinemaListenersTest, CameraPlacementGoesThroughTheManagerToTheWorldCamera
 
 // ---- motion listener
 
-TEST_F(CinemaListenersTest, MotionBlendsWithoutLayerControllersReportNothingPerFrame) {
+// A motion schedule of `layers` layer actors whose motion record claims `claimed` layers,
+// loaded on an engine actor whose motion layer has `tracks` tracks and records its blends.
+class MotionBlends {
+public:
+    struct Blend {
+        std::int32_t motion;
+        std::uint32_t track;
+        std::int32_t target, frames;
+        std::uint8_t flag;
+    };
+    class Layer final : public kivatest::NullMotionLayer {
+    public:
+        std::uint32_t GetTrackCount() override { return tracks; }
+        bool Blend(std::int32_t motion, std::uint32_t track, std::int32_t target, std::int32_t frames,
+                   std::uint8_t flag) override {
+            blends.push_back({motion, track, target, frames, flag});
+            return true;
+        }
+        std::uint32_t tracks = 0;
+        std::vector<MotionBlends::Blend> blends;
+    };
+
+    MotionBlends(std::uint8_t claimed, std::uint32_t layers, std::uint32_t tracks) {
+        cuttest::LightSpec spec;
+        spec.strings = {"MotionCommand", "LayerActor", "ActionActor", "IfClip"};
+        spec.actorTypes = {{0, 0}, {1, 0}};
+        spec.actors = {cuttest::MotionRecord(0, 0, claimed)};
+        for (std::uint32_t i = 0; i < layers; ++i) spec.actors.push_back(cuttest::LayerRecord(1, 0, 0x40, 0, {}));
+        image_ = cuttest::WriteLightSchedule(spec);
+        if (!binary_.Open(image_.data(), image_.size(), S::ScheduleKind::Motion)) return;
+        schedule_.reset(Pl::MccSchedulerFactory(&binary_, S::kMotionSchedule, actors_, clips_).CreateMccScheduler());
+        if (!schedule_) return;
+        schedule_->SetResourceReference(&reference_);
+        layer.tracks = tracks;
+        engine_.motions.layer = &layer;
+        schedule_->CreateMotion(&engine_);
+    }
+    Pl::MccScheduler* schedule() const { return schedule_.get(); }
+    void Request(std::uint32_t k, std::uint8_t frames, float rate, std::int32_t mode, std::uint8_t flag) {
+        schedule_->SetLayerRequest(k, frames, mode, flag);
+        schedule_->GetLayerActor(k)->blendRate = rate;
+    }
+    Layer layer;
+
+private:
+    class Reference final : public S::ResourceReference {
+    public:
+        explicit Reference(ResourceNode* node) : ResourceReference(nullptr, nullptr, nullptr, nullptr), node_(node) {}
+        ResourceNode* FindResource(Pl::ICutResourceListener*, std::int32_t) override { return node_; }
+        ResourceNode* FindResourceByName(Pl::ICutResourceListener*, const ::FixedName&, std::uint32_t) override {
+            return node_;
+        }
+
+    private:
+        ResourceNode* node_;
+    };
+    class Motions final : public kivatest::NullMotionController {
+    public:
+        std::int32_t LoadMotion(ResourceNode*) override { return 4; }
+        IMotionLayerController* GetLayerController(std::int32_t) override { return layer; }
+        IMotionLayerController* layer = nullptr;
+    };
+    class Engine final : public kivatest::NullActor {
+    public:
+        SO::IMotionController* GetMotionController() override { return &motions; }
+        Motions motions;
+    };
+
+    cuttest::Bytes image_;
+    S::ScheduleBinary binary_;
+    ResourceNode motion_;  // the motion every lookup finds; the engine actor only counts it
+    S::ActorFactory actors_;
+    S::RegistClassFactory<S::IClip> clips_;
+    Engine engine_;
+    Reference reference_{&motion_};
+    std::unique_ptr<Pl::MccScheduler> schedule_;
+};
+
+TEST_F(CinemaListenersTest, MotionBlendsGoToTheLayerControllerOnceEachWithTheirScaledFrames) {
+    MotionBlends blends(3, 3, 3);
+    ASSERT_NE(blends.schedule(), nullptr);
+    ASSERT_NE(blends.schedule()->GetLayerController(), nullptr);
     vireo::cinema::CutMotionListener motions;
     S::VirtualActor actor;
-    for (int frame = 0; frame < 3; ++frame) {
-        motions.BlendLayers(nullptr, &actor, nullptr);
-        motions.CancelLayerBlends(nullptr, &actor, nullptr);
-    }
+    blends.Request(0, 10, 1.5f, 3, 1);
+    blends.Request(2, 7, 0.5f, 5, 2);  // 3.5 frames truncate to 3
+    motions.BlendLayers(nullptr, &actor, blends.schedule());
+    ASSERT_EQ(blends.layer.blends.size(), 2u);
+    const MotionBlends::Blend& first = blends.layer.blends[0];
+    EXPECT_EQ(first.motion, 4);
+    EXPECT_EQ(first.track, 0u);
+    EXPECT_EQ(first.target, 3);
+    EXPECT_EQ(first.frames, 15);
+    EXPECT_EQ(first.flag, 1);
+    EXPECT_EQ(blends.layer.blends[1].track, 2u);
+    EXPECT_EQ(blends.layer.blends[1].frames, 3);
+    for (std::uint32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(blends.schedule()->GetLayerActor(k)->layerIndex, vireo::cinema::CutMotionListener::kBlendDone);
+    // A blended request is not blended again on the next frame.
+    motions.BlendLayers(nullptr, &actor, blends.schedule());
+    EXPECT_EQ(blends.layer.blends.size(), 2u);
+
+    // A cancel marks the pending requests done: nothing is blended.
+    blends.Request(1, 4, 1.0f, 3, 0);
+    motions.CancelLayerBlends(nullptr, &actor, blends.schedule());
+    EXPECT_EQ(blends.schedule()->GetLayerActor(1)->layerIndex, vireo::cinema::CutMotionListener::kBlendDone);
+    motions.BlendLayers(nullptr, &actor, blends.schedule());
+    EXPECT_EQ(blends.layer.blends.size(), 2u);
     EXPECT_EQ(Reports("CutMotionListener"), 0);
+}
+
+TEST_F(CinemaListenersTest, AMotionLayerCountPastItsLayersBlendsTheValidOnesWithOneReport) {
+    // {claimed layers, layer actors, controller tracks, blends expected}
+    struct Case {
+        std::uint8_t claimed;
+        std::uint32_t layers, tracks, blended;
+    };
+    const Case cases[] = {{200, 4, 8, 4}, {4, 4, 2, 2}, {200, 3, 1, 1}, {2, 4, 4, 2}};
+    for (const Case& c : cases) {
+        vireo::testing::clearScreenMessages();
+        MotionBlends blends(c.claimed, c.layers, c.tracks);
+        ASSERT_NE(blends.schedule(), nullptr);
+        vireo::cinema::CutMotionListener motions;
+        S::VirtualActor actor;
+        for (std::uint32_t k = 0; k < std::min<std::uint32_t>(c.claimed, c.layers); ++k) blends.Request(k, 2, 1.0f, 3, 0);
+        for (int frame = 0; frame < 3; ++frame) motions.BlendLayers(nullptr, &actor, blends.schedule());
+        ASSERT_EQ(blends.layer.blends.size(), c.blended) << int(c.claimed) << " " << c.layers << " " << c.tracks;
+        for (std::uint32_t k = 0; k < c.blended; ++k) EXPECT_EQ(blends.layer.blends[k].track, k);
+        const bool cut = c.claimed > std::min(c.layers, c.tracks);
+        EXPECT_EQ(Reports("[CinemaCutSceneListener/1091]CutMotionListener::Blend layer count"), cut ? 1 : 0)
+            << int(c.claimed);
+        // The requests the controller cannot take are dropped, not left pending.
+        for (std::uint32_t k = 0; k < std::min<std::uint32_t>(c.claimed, c.layers); ++k)
+            EXPECT_EQ(blends.schedule()->GetLayerActor(k)->layerIndex, vireo::cinema::CutMotionListener::kBlendDone);
+    }
+}
+
+TEST_F(CinemaListenersTest, MotionBlendsWithoutALayerControllerReportTheirLines) {
+    vireo::cinema::CutMotionListener motions;
+    S::VirtualActor actor;
+    motions.BlendLayers(nullptr, &actor, nullptr);
+    motions.CancelLayerBlends(nullptr, &actor, nullptr);
+    EXPECT_EQ(Reports("[CinemaCutSceneListener/1091]CutMotionListener::Blend GetMotionActor::GetMotionLayerController "
+                      "がNullってる"),
+              1);
+    EXPECT_EQ(Reports("[CinemaCutSceneListener/1063]CutMotionListener::BlendCancel "
+                      "GetMotionActor::GetMotionLayerController がNullってる"),
+              1);
     EXPECT_TRUE(Posts().empty());
 }
 

@@ -59,6 +59,10 @@ public:
     // SetFrame does); Restart raises the layer's restart flag for its owner and counts it.
     virtual void SetTime(float frames) = 0;
     virtual void Restart() = 0;
+    // Blends track `track` of the motion on layer `motion` to motion command mode `target`
+    // over `frames` motion frames with the request's flag; false when the layer cannot blend
+    // (the track keeps its pose).
+    virtual bool Blend(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::uint8_t) { return false; }
 };
 
 }  // namespace Varn::Kiva::Engine::Common::ISceneObject

@@ -83,6 +83,8 @@ public:
     std::int32_t mode = 0;
     std::uint8_t blendFrames = 0;
     std::uint8_t requestFlag = 0;
+    // The blend frames scale by this when the request is blended.
+    float blendRate = 1.0f;
     bool layerEnable = true;
     float weight = 1.0f;
 

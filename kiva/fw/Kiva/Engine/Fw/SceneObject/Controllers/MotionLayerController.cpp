@@ -1,6 +1,9 @@
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/MotionControlLayer.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionLayerController.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+#include <atomic>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 
@@ -62,6 +65,15 @@ bool MotionLayerController::IsPartial() { return layer_->IsAdditive(); }
 void MotionLayerController::Restart() {
     flags_ |= kRestart;
     ++restarts_;
+}
+
+bool MotionLayerController::Blend(std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::uint8_t) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        EngineLog("[MotionLayerController] Blend: the motion layers have no blended play; the tracks keep their "
+                  "pose\n",
+                  3);
+    return false;
 }
 
 void MotionLayerController::SetEnabled(bool enabled) {

@@ -55,6 +55,9 @@ public:
     float GetCurrentSpeed() override { return GetSpeed(); }
     void SetTime(float frames) override { SetFrame(frames); }
     void Restart() override;
+    // The animation layers have no blended play: says so once and answers false.
+    bool Blend(std::int32_t motion, std::uint32_t track, std::int32_t target, std::int32_t frames,
+               std::uint8_t flag) override;
     // The restart flag stays raised until its owner clears it; the count only grows.
     bool IsRestartRaised() const { return (flags_ & kRestart) != 0; }
     void ClearRestart() { flags_ &= ~kRestart; }
