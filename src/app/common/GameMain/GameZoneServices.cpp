@@ -83,6 +83,25 @@ bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
 
 bool GameZoneStateServices::playerCanAct() { return field::isPlayerOperationEnabled(); }
 
+std::uint64_t GameZoneStateServices::playerLastInput() {
+    field::PlayerController* player = field::PlayerController::getInstance();
+    return player ? player->lastInputTime() : 0;
+}
+
+void GameZoneStateServices::setPlayerLastInput(std::uint64_t microseconds) {
+    if (field::PlayerController* player = field::PlayerController::getInstance())
+        player->setLastInputTime(microseconds);
+}
+
+void GameZoneStateServices::setPlayerStall(bool on) {
+    if (field::PlayerController* player = field::PlayerController::getInstance()) player->setStall(on);
+}
+
+void GameZoneStateServices::addPlayerStatus(std::int32_t status) {
+    field::PlayerController* player = field::PlayerController::getInstance();
+    if (player) player->pushEvent(status);
+}
+
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }
 
 std::int32_t GameZoneStateServices::findObjectByName(const char* name) {

@@ -66,6 +66,12 @@ public:
     bool sceneReady() override;
     // The field's one player-operation test.
     bool playerCanAct() override;
+    // The player controller's last-input time and stall flag (0 and nothing without one), and
+    // its event queue, where the encounter's statuses go (the controller drops a ninth).
+    std::uint64_t playerLastInput() override;
+    void setPlayerLastInput(std::uint64_t microseconds) override;
+    void setPlayerStall(bool on) override;
+    void addPlayerStatus(std::int32_t status) override;
     std::int32_t findObjectByName(const char* name) override;
     void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
     void setObjectMotionSpeed(const char* name, float speed) override;

@@ -8,6 +8,7 @@
 #include <app/common/field/PlayerTuning.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::field {
@@ -209,6 +210,17 @@ public:
         ready_[1] = b;
     }
     std::int32_t readyFlags() const { return ready_[0] & ready_[1]; }
+
+    // ---- The zone's side ----
+    // The last-input time the zone's idle pause measures from (microseconds, 0 unset), and the
+    // stall flag its map-load wait holds while the block under the player is not loaded. The
+    // zone's thread writes both while the field runs; any thread.
+    std::uint64_t lastInputTime() const { return lastInputTime_.load(std::memory_order_relaxed); }
+    void setLastInputTime(std::uint64_t microseconds) {
+        lastInputTime_.store(microseconds, std::memory_order_relaxed);
+    }
+    bool stalled() const { return stall_.load(std::memory_order_relaxed); }
+    void setStall(bool on) { stall_.store(on, std::memory_order_relaxed); }
 
     // ---- Path searches keyed by a 16-byte name (four words). The path-node search is not
     // built yet: a request is refused and a query fails (said once). ----
@@ -420,6 +432,8 @@ private:
     std::uint32_t eventFlags_ = 0;
     std::int32_t holdTime_ = 0;
     std::int32_t ready_[2] = {0, 0};
+    std::atomic<std::uint64_t> lastInputTime_{0};
+    std::atomic<bool> stall_{false};
 };
 
 }  // namespace vireo::field

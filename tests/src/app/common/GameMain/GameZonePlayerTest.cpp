@@ -1,14 +1,18 @@
 // The zone asks the field whether the player may act, whether it exists, and for its
 // navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
-// its GUI-mask counter.
+// its GUI-mask counter; its idle pause, map-load stall and encounter statuses go to the
+// player controller.
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
+#include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <string>
 #include <vector>
@@ -30,6 +34,84 @@ TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     field::setApplicationInputBlocked(true);
     EXPECT_FALSE(zone.playerCanAct());
     field::setApplicationInputBlocked(false);
+    field::FieldInterface::destroy();
+}
+
+// The zone's input step in zone 100 with nothing else denying a pause; its player questions
+// are the game's answers over the field.
+class FieldZoneInput final : public zone::ZoneStateServices {
+public:
+    bool isMainThread() override { return true; }
+    std::int32_t currentZone() override { return 100; }
+    bool currentZoneFlags(std::uint32_t*) override { return false; }
+    bool sceneCameraEnabled() override { return true; }
+    std::int32_t operationCounter() override { return 1; }
+    bool playerCanAct() override { return game.playerCanAct(); }
+    std::uint64_t playerLastInput() override { return game.playerLastInput(); }
+    void setPlayerLastInput(std::uint64_t microseconds) override { game.setPlayerLastInput(microseconds); }
+    GameZoneStateServices game{nullptr};
+};
+
+TEST(GameZonePlayerTest, TheZonesIdlePauseMeasuresFromThePlayerControllersLastInput) {
+    initDebugLog();
+    ThreadUtil::initialize();
+    plat::os::testing::ManualClock clock;
+    FieldZoneInput services;
+    zone::ZoneStateMachine machine(&services);
+    machine.setState(zone::STATE_FIELD_IDLE);
+    machine.updateInput(100000, 0x1);  // no field: nothing is kept, no pause
+    EXPECT_EQ(0u, services.game.playerLastInput());
+    clock.AdvanceMicroseconds(400000000);
+    machine.updateInput(100000, 0);
+    EXPECT_EQ(zone::STATE_FIELD_IDLE, machine.getStateValue());
+
+    field::FieldInterface* root = field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    root->addRunCounter(1);
+    machine.updateInput(100000, 0x1);  // a press stamps the controller
+    EXPECT_EQ(plat::os::microseconds(), player->lastInputTime());
+    const std::uint64_t pressed = player->lastInputTime();
+    clock.AdvanceMicroseconds(90000000);
+    machine.updateInput(100000, 0);  // idle and able to act: the stamp stays
+    EXPECT_EQ(pressed, player->lastInputTime());
+    root->addDisableCounter(1);
+    machine.updateInput(100000, 0);  // a player who cannot act is never idle
+    EXPECT_EQ(plat::os::microseconds(), player->lastInputTime());
+    root->addDisableCounter(-1);
+    clock.AdvanceMicroseconds(180000000);
+    machine.updateInput(100000, 0);
+    EXPECT_EQ(zone::STATE_FIELD_IDLE, machine.getStateValue());  // exactly three minutes
+    clock.AdvanceMicroseconds(1);
+    machine.updateInput(100000, 0);
+    EXPECT_EQ(zone::STATE_FIELD_PAUSE_WAIT, machine.getStateValue());
+    // The input delay's reset stamps the controller too.
+    clock.AdvanceMicroseconds(5);
+    machine.resetInputDelay();
+    EXPECT_EQ(plat::os::microseconds(), player->lastInputTime());
+    field::FieldInterface::destroy();
+}
+
+TEST(GameZonePlayerTest, TheZonesStallAndStatusesReachThePlayerController) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.setPlayerStall(true);  // no controller: nothing
+    zone.addPlayerStatus(2);
+    field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    EXPECT_FALSE(player->stalled());
+    zone.setPlayerStall(true);
+    EXPECT_TRUE(player->stalled());
+    zone.setPlayerStall(false);
+    EXPECT_FALSE(player->stalled());
+    // The statuses are the controller's events in order; a ninth waiting is dropped.
+    EXPECT_EQ(0, player->eventCount());
+    for (std::int32_t i = 0; i < 9; ++i) zone.addPlayerStatus(i % 2 == 0 ? 2 : 0);
+    EXPECT_EQ(8, player->eventCount());
+    std::vector<std::int32_t> ran;
+    player->runEvents([&](std::int32_t n) { ran.push_back(n); });
+    EXPECT_EQ((std::vector<std::int32_t>{2, 0, 2, 0, 2, 0, 2, 0}), ran);
     field::FieldInterface::destroy();
 }
 
