@@ -3,6 +3,7 @@
 #include <app/common/effect/EffectManager.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
+#include <app/common/effect/LineEffectData.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
@@ -229,6 +230,9 @@ void EffectManager::runCommand(EffectCommand& c) {
         break;
     case kCmdLinkValue:
         e->setTag(c.word);
+        break;
+    case kCmdAttachLine:
+        if (const KaxControl::Controls::Graphics* lines = findLineBuffer(lineEffects_, c.handle)) e->attachLine(lines);
         break;
     default:
         break;  // block commands come with the map blocks' field effects
