@@ -159,7 +159,7 @@ public:
         kCmdDestroyAllSimpleEffects = 8, kCmdMatrix = 9, kCmdScreenPosition = 10, kCmdColor = 11,
         kCmdActive = 12, kCmdBindWithText = 13, kCmdBind = 14, kCmdFadeOut = 15, kCmdFinish = 16,
         kCmdTimer = 17, kCmdHoldReason = 18, kCmdFieldPlay = 19, kCmdFieldFadeOut = 21,
-        kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
+        kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdPostEffectFade = 25, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
         kCmdTimeScale = 28, kCmdCulling = 29, kCmdAttachLine = 30, kCmdFrameTime = 32, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
     };
     // Command 12's switch word that hides or shows the category-1 effects.

@@ -4,6 +4,8 @@
 
 #include <app/common/effect/EffectManagerLocal.h>
 #include <app/common/effect/LineEffectData.h>
+
+#include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
@@ -140,6 +142,10 @@ void EffectManager::runCommand(EffectCommand& c) {
         return;
     case kCmdTimeScale:
         runTimeScale(c.values[0]);
+        return;
+    case kCmdPostEffectFade:
+        Varn::Kiva::Engine::Fw::Framework::Graphics::PostEffectController::GetInstance().startTransition(
+            static_cast<std::int32_t>(c.values[0] * static_cast<float>(kTicksPerSecond)));
         return;
     case kCmdActive:
         if (c.words[2] == kCategorySwitch) {
