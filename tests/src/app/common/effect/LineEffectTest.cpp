@@ -13,8 +13,11 @@
 
 #include "EffectDoubles.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -220,6 +223,39 @@ TEST_F(LineEffectTest, TheManagerFreesLineEffectsItStillHoldsWithTheirCommands) 
     EXPECT_FALSE(fx::destroyLineEffect(-1));
     EXPECT_EQ(fx::addLine(-1, kA, kB), -1);
     manager_ = std::make_unique<EffectManager>();
+}
+
+// Four threads make, fill and destroy line effects while the main thread runs the frame:
+// every record is destroyed once and no command outlives the last update.
+TEST_F(LineEffectTest, LineEffectsFromFourThreadsDuringTheFrameAreEachDestroyedOnce) {
+    constexpr int kThreads = 4, kPerThread = 40;
+    std::atomic<int> done{0}, destroyed{0}, lines{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int n = 0; n < kPerThread; ++n) {
+                const std::int32_t id = fx::playDefaultLineEffect();
+                for (int i = 0; i < 3; ++i)
+                    if (fx::addLine(id, kA, kB) != -1) ++lines;
+                fx::setLinePoints(id, 0, kB, kA);
+                fx::removeLine(id, 1);
+                if (fx::destroyLineEffect(id)) ++destroyed;
+                ++done;
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done.load() < kThreads * kPerThread && std::chrono::steady_clock::now() < deadline) {
+        manager_->update();
+        manager_->postUpdate(10000);
+        fx::drawLineEffects();
+    }
+    for (std::thread& t : threads) t.join();
+    manager_->update();
+    EXPECT_EQ(destroyed.load(), kThreads * kPerThread);
+    EXPECT_EQ(lines.load(), 3 * kThreads * kPerThread);
+    EXPECT_EQ(fx::countLineEffects(), 0);
+    EXPECT_EQ(manager_->countQueued(), 0);
+    EXPECT_EQ(manager_->countSimpleEffects(), 0);
 }
 
 }  // namespace
