@@ -145,6 +145,11 @@ TEST_F(LineEffectTest, MinusOneDestroysTheFirstRecordAndItsEffect) {
     fx::destroyAllLineEffects();
     EXPECT_EQ(fx::countLineEffects(), 0);
     EXPECT_FALSE(fx::destroyLineEffect(-1));
+
+    fx::playDefaultLineEffect();
+    fx::playDefaultLineEffect();
+    fx::destroyLineAndFieldEffects();
+    EXPECT_EQ(fx::countLineEffects(), 0);
 }
 
 TEST_F(LineEffectTest, LinesAreAddedUntilTheBufferIsFullMovedColouredAndRemoved) {
