@@ -111,5 +111,9 @@ void setEffectTimeScale(float scale);
 // At once, from any thread.
 void setCategoryVisible(std::uint32_t mask, bool show);
 void setPauseHold(std::int32_t index, std::uint32_t mask);
+// The post-process chain's timed transition: queued for the next update (the name and value
+// are not used); the controller's active byte, under the manager's lock.
+void startPostEffectFade(const char* name, std::int32_t ticks, std::int32_t value);
+bool isPostEffectFading();
 
 }  // namespace vireo::effect

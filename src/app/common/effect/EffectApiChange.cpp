@@ -5,6 +5,7 @@
 #include "EffectServices.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
+#include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
 
 #include <atomic>
 #include <cstring>
@@ -316,6 +317,20 @@ void setCategoryVisible(std::uint32_t mask, bool show) {
 
 void setPauseHold(std::int32_t index, std::uint32_t mask) {
     if (EffectManager* m = EffectManager::getInstance()) m->setPauseHold(index, mask);
+}
+
+void startPostEffectFade(const char*, std::int32_t ticks, std::int32_t) {
+    api_detail::Locked l;
+    if (!l.manager) return;
+    EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdPostEffectFade, -1);
+    if (!c) return;
+    c->values[0] = static_cast<float>(ticks) / 300000.0f;
+    l.manager->queue(c);
+}
+
+bool isPostEffectFading() {
+    api_detail::Locked l;
+    return Varn::Kiva::Engine::Fw::Framework::Graphics::PostEffectController::GetInstance().isActive() != 0;
 }
 
 }  // namespace vireo::effect

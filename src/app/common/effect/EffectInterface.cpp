@@ -6,6 +6,7 @@
 
 #include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/effect/LineEffectData.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
@@ -78,6 +79,7 @@ void EffectInterface::onDebugDraw() {
     char line[kDebugLineMax];
     if (formatEffectDebugLine(line, sizeof line) < 0) return;
     debug::DebugDraw::printLine(line, static_cast<std::int32_t>(kEffectDebugViewColour));
+    drawLineEffects();
 }
 
 void EffectInterface::onUpdate(std::int32_t*) {

@@ -1,5 +1,6 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/ActionEffectData.h>
+#include <app/common/effect/LineEffectData.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
 #include <app/common/effect/EffectServices.h>
@@ -183,6 +184,7 @@ EffectManager::~EffectManager() {
         destroyAllSimpleEffectsNow(false);
         destroyAllFieldEffectsNow();
         destroyActionEffectList(actionEffects_);
+        destroyLineEffectList(lineEffects_);
     }
     if (Io::Printer* printer = Io::Printer::GetInstance()) printer->PopWarningCallback();
     EffectManager* self = this;

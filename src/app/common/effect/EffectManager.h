@@ -159,8 +159,8 @@ public:
         kCmdDestroyAllSimpleEffects = 8, kCmdMatrix = 9, kCmdScreenPosition = 10, kCmdColor = 11,
         kCmdActive = 12, kCmdBindWithText = 13, kCmdBind = 14, kCmdFadeOut = 15, kCmdFinish = 16,
         kCmdTimer = 17, kCmdHoldReason = 18, kCmdFieldPlay = 19, kCmdFieldFadeOut = 21,
-        kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
-        kCmdTimeScale = 28, kCmdCulling = 29, kCmdFrameTime = 32, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
+        kCmdFieldExitLoop = 23, kCmdFieldReplay = 24, kCmdPostEffectFade = 25, kCmdBlockBattleOn = 26, kCmdBlockBattleOff = 27,
+        kCmdTimeScale = 28, kCmdCulling = 29, kCmdAttachLine = 30, kCmdFrameTime = 32, kCmdLinkValue = 33, kCmdRestoreCinemaHidden = 34,
     };
     // Command 12's switch word that hides or shows the category-1 effects.
     static constexpr std::int32_t kCategorySwitch = 8;
@@ -314,6 +314,11 @@ public:
     SpecialSlots& specialSlots() { return special_; }
     // The action effect tables (ActionEffectData.h), under the lock.
     Gf::GfList& actionEffectList() { return actionEffects_; }
+    // The line effects (LineEffectData.h), under the lock, and the placeholder id the next
+    // line effect whose effect was not made takes (-2, -3, ...).
+    Gf::GfList& lineEffectList() { return lineEffects_; }
+    std::int32_t nextLineId() const { return nextLineId_; }
+    std::int32_t takeNextLineId() { return nextLineId_--; }
     // The registered effects in list order (borrowed under the lock).
     Gf::GfListNode* firstEffect() { return effects_.head; }
 
@@ -358,6 +363,8 @@ private:
     Gf::GfList fieldEffects_;
     Gf::GfList commands_;
     Gf::GfList actionEffects_;
+    Gf::GfList lineEffects_;
+    std::int32_t nextLineId_ = -2;
     SpecialSlots special_;
     std::int32_t sceneCallbackObject_ = -1;
     std::int32_t evictions_ = 0;

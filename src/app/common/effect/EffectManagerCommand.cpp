@@ -3,6 +3,9 @@
 #include <app/common/effect/EffectManager.h>
 
 #include <app/common/effect/EffectManagerLocal.h>
+#include <app/common/effect/LineEffectData.h>
+
+#include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/FieldEffect.h>
 #include <app/common/effect/object/SimpleEffect.h>
@@ -140,6 +143,10 @@ void EffectManager::runCommand(EffectCommand& c) {
     case kCmdTimeScale:
         runTimeScale(c.values[0]);
         return;
+    case kCmdPostEffectFade:
+        Varn::Kiva::Engine::Fw::Framework::Graphics::PostEffectController::GetInstance().startTransition(
+            static_cast<std::int32_t>(c.values[0] * static_cast<float>(kTicksPerSecond)));
+        return;
     case kCmdActive:
         if (c.words[2] == kCategorySwitch) {
             setCategoryVisible(kCategoryOneBit, c.words[0] != 0);
@@ -229,6 +236,9 @@ void EffectManager::runCommand(EffectCommand& c) {
         break;
     case kCmdLinkValue:
         e->setTag(c.word);
+        break;
+    case kCmdAttachLine:
+        if (const KaxControl::Controls::Graphics* lines = findLineBuffer(lineEffects_, c.handle)) e->attachLine(lines);
         break;
     default:
         break;  // block commands come with the map blocks' field effects

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/EffectServices.h>
@@ -305,6 +306,22 @@ TEST_F(EffectApiTest, ApiCallsFromFourThreadsDuringTheFrameLoseNoCommand) {
     // most one engine effect per play.
     EXPECT_LE(static_cast<int>(factory_.made.size()), played.load());
     for (const effect_test::RecordingEffect& e : factory_.made) EXPECT_LE(e.releases.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EffectApiTest, APostEffectFadeIsQueuedAndReachesTheControllerOnTheUpdate) {
+    namespace G = Varn::Kiva::Engine::Fw::Framework::Graphics;
+    G::PostEffectController::GetInstance().startTransition(0);
+    fx::startPostEffectFade("fade", 150000, 3);
+    EXPECT_EQ(manager_->countQueued(), 1);
+    EXPECT_EQ(G::PostEffectController::GetInstance().durationSeconds(), 0.0f);
+    manager_->update();
+    EXPECT_FLOAT_EQ(G::PostEffectController::GetInstance().durationSeconds(), 0.5f);
+    // The chain draws no transitions yet: nobody is kept waiting on one.
+    EXPECT_FALSE(fx::isPostEffectFading());
 }
 
 }  // namespace

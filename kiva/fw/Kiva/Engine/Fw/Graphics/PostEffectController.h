@@ -1,0 +1,25 @@
+// The post-effect controller: timed transitions of the post-process chain, started by the
+// game's effect commands and the cinema. The chain does not draw transitions yet, so the
+// controller keeps the duration it is given and reports itself inactive (said once), so
+// that nobody waits on a transition that will never end.
+#pragma once
+#include <cstdint>
+
+namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
+
+class PostEffectController {
+public:
+    static constexpr float kTicksPerSecond = 300000.0f;
+    // The program's controller; never null.
+    static PostEffectController& GetInstance();
+    // Starts a transition of that many ticks (kept as seconds); 0 or less ends any.
+    void startTransition(std::int32_t ticks);
+    std::uint8_t isActive() const { return active_; }
+    float durationSeconds() const { return durationSeconds_; }
+
+private:
+    float durationSeconds_ = 0.0f;
+    std::uint8_t active_ = 0;
+};
+
+}  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics
