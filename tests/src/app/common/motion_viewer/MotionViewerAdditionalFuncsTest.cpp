@@ -1,0 +1,161 @@
+// The list mode's test-list reader over list texts as developers write them: compaction,
+// stepping with its two end warnings and the unknown-spec message, the substring start, and
+// lines that are too long or have no newline of their own.
+#include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vireo::motionviewer::MotionViewerAdditionalFuncs;
+
+bool knownSpec(const FixedName& spec) {
+    return std::strncmp(spec.chars, "zz", 2) != 0;
+}
+
+std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (std::int32_t row = 0; row < vireo::screenMessageRowCount(); ++row) {
+        vireo::ScreenMessage m;
+        if (vireo::getScreenMessage(row, &m)) out.emplace_back(m.text);
+    }
+    return out;
+}
+
+bool saw(const std::string& what) {
+    for (const std::string& m : messages())
+        if (m.find(what) != std::string::npos) return true;
+    return false;
+}
+
+class MotionViewerListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::initDebugLog();
+        vireo::testing::clearScreenMessages();
+        list_.setSpecLookup(knownSpec);
+    }
+    void TearDown() override { vireo::testing::clearScreenMessages(); }
+    void load(const std::string& bytes) {
+        ASSERT_TRUE(list_.startFromBytes(bytes.data(), std::int32_t(bytes.size())));
+    }
+    std::string text() const { return std::string(list_.text, std::size_t(list_.textLength)); }
+    std::string current() const { return list_.currentId.chars; }
+    MotionViewerAdditionalFuncs list_;
+};
+
+TEST_F(MotionViewerListTest, CompactionDropsBlanksCommentsAndEmptyLines) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"c001\n\n# a comment\n c002 \r\n", "c001\nc002\n"},
+        {"\n\n\t\nc001", "c001"},
+        {"c0 0\t1#tail\n#only\nc002", "c001\nc002"},
+        {"###\n#\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        load(c.in);
+        EXPECT_EQ(text(), c.out) << c.in;
+        EXPECT_EQ(list_.active, 1);
+    }
+}
+
+TEST_F(MotionViewerListTest, StepsForwardAndBackWithTheEndWarnings) {
+    load("c001\n\n# comment\n c002 \r\n");
+    EXPECT_EQ(list_.currentLine, 0);
+    EXPECT_EQ(list_.nextLine, 5);
+    EXPECT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kReload));
+    EXPECT_EQ(current(), "c001");
+    EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kPrevious));
+    EXPECT_TRUE(saw("既にリストの最初のキャラになっています"));
+    EXPECT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    EXPECT_EQ(current(), "c002");
+    EXPECT_EQ(std::string(list_.lastLoadedId.chars), "c002");
+    EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    EXPECT_TRUE(saw("既にリストの最後のキャラになっています"));
+    EXPECT_EQ(current(), "c002");
+    EXPECT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kPrevious));
+    EXPECT_EQ(current(), "c001");
+    EXPECT_EQ(list_.previousLine, 0);
+    EXPECT_EQ(list_.nextLine, 5);
+}
+
+TEST_F(MotionViewerListTest, ThreeLinesKeepTheirPreviousAndNextPositions) {
+    load("a1\nb22\nc333\n");
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    EXPECT_EQ(current(), "c333");
+    EXPECT_EQ(list_.previousLine, 3);
+    EXPECT_EQ(list_.currentLine, 7);
+    EXPECT_EQ(list_.nextLine, 12);
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kPrevious));
+    EXPECT_EQ(current(), "b22");
+    EXPECT_EQ(list_.previousLine, 0);
+    EXPECT_EQ(list_.nextLine, 7);
+}
+
+TEST_F(MotionViewerListTest, TheLastLoadedIdIsFoundAsASubstringAndKeptAcrossUses) {
+    list_.lastLoadedId = FixedName::fromText("c00");
+    load("b001\nc001\nd001\n");
+    EXPECT_EQ(list_.currentLine, 5);
+    EXPECT_EQ(list_.previousLine, 0);
+    EXPECT_EQ(list_.nextLine, 10);
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    list_.end();
+    EXPECT_EQ(list_.text, nullptr);
+    EXPECT_EQ(list_.active, 0);
+    load("b001\nc001\nd001\n");
+    EXPECT_EQ(list_.currentLine, 10);
+    // An id that the text does not hold starts at the first line.
+    list_.lastLoadedId = FixedName::fromText("x9");
+    load("b001\nc001\n");
+    EXPECT_EQ(list_.currentLine, 0);
+}
+
+TEST_F(MotionViewerListTest, AnUnknownSpecIsReportedAndNotKept) {
+    load("c001\nzz01\n");
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kReload));
+    EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    EXPECT_TRUE(saw("存在しないスペックID<zz01>をロードしようとしている！MotionTestListに間違いはありませんか？"));
+    EXPECT_EQ(std::string(list_.lastLoadedId.chars), "c001");
+}
+
+TEST_F(MotionViewerListTest, ALongLineLoadsItsFirstFifteenCharactersAndIsReported) {
+    load("c001\nabcdefghijklmnopqrst\n");
+    ASSERT_TRUE(list_.stepList(MotionViewerAdditionalFuncs::kNext));
+    EXPECT_EQ(current(), "abcdefghijklmno");
+    EXPECT_TRUE(saw("abcdefghijklmnopqrst"));
+}
+
+TEST_F(MotionViewerListTest, ALastLineWithoutNewlineIsNeverLoadedNorReadPast) {
+    // Exact-size heap copies, so AddressSanitizer sees any read past the text.
+    for (const std::string& bytes : {std::string("c001\nc002"), std::string("c002"), std::string("c0021234567890123456")}) {
+        std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        list_.lastLoadedId = FixedName::fromText("c002");
+        ASSERT_TRUE(list_.startFromBytes(exact.get(), std::int32_t(bytes.size())));
+        EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kReload)) << bytes;
+        EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kNext)) << bytes;
+        list_.lastLoadedId = FixedName();
+        ASSERT_TRUE(list_.startFromBytes(exact.get(), std::int32_t(bytes.size())));
+        list_.stepList(MotionViewerAdditionalFuncs::kNext);
+        EXPECT_NE(current(), "c002") << bytes;
+    }
+}
+
+TEST_F(MotionViewerListTest, AMissingListFileIsReportedAndListModeStaysOff) {
+    EXPECT_FALSE(list_.start());
+    EXPECT_EQ(list_.active, 0);
+    EXPECT_TRUE(saw("ファイル<sys/gmaster/MotionTestList.txt>の読み込みは失敗しました！"));
+    EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kReload));
+}
+
+}  // namespace
