@@ -38,6 +38,7 @@ public:
     std::int32_t targetHandle() const { return targetHandle_; }
     std::int32_t secondTargetHandle() const { return secondTargetHandle_; }
     void setTarget(std::int32_t handle) { targetHandle_ = handle; }
+    void setSecondTarget(std::int32_t handle) { secondTargetHandle_ = handle; }
     // One AI step for the owner: nothing yet.
     void update(std::int32_t elapsedMs) {}
     // The AI work's state from the owner's new battle state; 0 in this form.

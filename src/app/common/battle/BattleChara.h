@@ -567,6 +567,12 @@ public:
     std::int32_t setLockTarget(std::int32_t handle, bool manual);
     bool canInterrupt(const FixedName& name) const;
     std::int32_t payStanceCost();
+    // Once an action (flag 111): marks the action's first damage source and, in states 14, 15
+    // and 30, pays an unpaid cost of an ability without a button.
+    void onFirstDamageSource(BattleDamageSource& source);
+    // Takes the AI's second target: turns to it when idle, or (retarget) makes it the action
+    // target during an action. 1 when a target was taken.
+    std::int32_t autoTarget(bool retarget);
     // The Qvt the queue may reserve against: the maximum while Qvt is free.
     std::int32_t offeredQvtUnits() const;
     FixedName forcedAbilityName{};
@@ -857,9 +863,10 @@ public:
     void turnToward(std::int32_t target) const;
     // Bits 0-3 of reactionWord (0 or 1 walk, 2 run), sent to the actor as its move mode.
     void setReactionMode(std::int32_t mode);
-    // Back to standby (Part of the ability execution): with clearMode the actor's action mode
-    // clears; turning and look-at stop, the revive seal clears, a character with an empty queue
-    // drops its target, the motion slots and flag 27 clear and the state becomes IDLE.
+    // Back to standby: with clearMode the actor's action mode clears; turning and look-at
+    // stop, the revive seal clears, a character with an empty queue drops its target, a live
+    // lock target is set again and the AI's target is faced or taken, the motion slots and flag
+    // 27 clear and the state becomes IDLE.
     std::int32_t returnToIdle(bool clearMode);
     // The actor is made inactive and invisible.
     void hideOnDefeat();
