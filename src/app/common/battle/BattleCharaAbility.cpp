@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
@@ -20,6 +21,11 @@ constexpr const char* kSource = "src/app/common/battle/BattleChara";
 constexpr std::int32_t kLongNameWindowMs = 60000;
 
 bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
+
+BattleUiManager* hud() {
+    BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->uiManager : nullptr;
+}
 
 std::int32_t nowMs() {
     const BattleMain* battle = BattleMain::instance();
@@ -58,8 +64,12 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
         result = abilityQueue.request(name, tag, testFlag(54) != 0 ? 3 : viewKind, button, style, costAdjust, itemSlot);
         battleServices().onAbilityRequested(name);
     }
-    // A refused push shows the cannot-act notice of the HUD once the battle HUD exists.
-    if (result == 0) return 0;
+    if (result == 0) {
+        if (isPlayerGroup()) {
+            if (BattleUiManager* ui = hud()) ui->showCannotAct(getStandingPosition());
+        }
+        return 0;
+    }
     if (!pushForced) return result;
     if (actionTarget == -1) {
         setActionTarget(lockTarget);
@@ -134,7 +144,12 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
             continuation = true;
         }
     }
-    if (ability.hasQvtStay()) setFlag(153);
+    if (ability.hasQvtStay()) {
+        setFlag(153);
+        if (!chained && testFlag(1) != 0) {
+            if (BattleUiManager* ui = hud()) ui->highlightButton(actionButton);
+        }
+    }
     if (!chained) {
         const std::int32_t style = abilityQueue.getExecutingStyleIndex();
         if (BattleCharaStyleParam::validStyle(style)) {
@@ -183,6 +198,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         clearFlag(57);
     } else if (!chained) {
         nameWindowMs = length;
+        if (BattleUiManager* ui = hud()) ui->showAbilityName(handle(), name, length);
         setFlag(57);
         if (first) setFlag(81);
         else clearFlag(81);

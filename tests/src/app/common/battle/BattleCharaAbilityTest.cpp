@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -34,13 +35,19 @@ Row overkill(const char* n, std::int32_t cost) {
     return row;
 }
 
+Row continuous(const char* n, std::int32_t cost) {
+    Row row = ability(n, cost, 2, 0);
+    row.values["i12QvtStayCount"] = "5";
+    return row;
+}
+
 class AbilityTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
-                                  ability("dear", 40, 2, 0), overkill("finisher", 10)});
+                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();
@@ -362,6 +369,42 @@ TEST_F(AbilityTest, BackToIdleKeepsALiveLockTargetAndFacesTheAiTarget) {
     c->linkedHandle = -1;
     c->returnToIdle(true);
     EXPECT_EQ(c->linkedHandle, enemy->getHandle());
+}
+
+TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
+    const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
+    // A refused push of a player-side member shows its cannot-act notice; an enemy's shows none.
+    BattleChara* member = make(1000);
+    member->setStandingPosition(2, false);
+    member->setFlag(6);
+    EXPECT_EQ(member->pushAbility(name("a12"), 0, 0, 1, -1, false, 0, -1), 0);
+    EXPECT_EQ(seen.cannotActs, 1);
+    EXPECT_EQ(seen.cannotActPosition, 2);
+    BattleChara* enemy = make(1000);
+    enemy->setGroup(1);
+    enemy->setFlag(6);
+    EXPECT_EQ(enemy->pushAbility(name("a12"), 0, 0, 1, -1, false, 0, -1), 0);
+    EXPECT_EQ(seen.cannotActs, 1);
+    // The name window for its time; a chained ability opens none.
+    BattleChara* c = make();
+    c->executeAbility(name("long2"), -1, false, false, false);
+    EXPECT_EQ(seen.names, 1);
+    EXPECT_EQ(seen.nameChara, c->getHandle());
+    EXPECT_EQ(seen.name, name("long2"));
+    EXPECT_EQ(seen.nameMs, 60000);
+    c->executeAbility(name("a12"), -1, false, false, true);
+    EXPECT_EQ(seen.names, 1);
+    // A continuous ability of the leader highlights its button, unless chained; a member's none.
+    BattleChara* leader = make();
+    leader->setFlag(1);
+    leader->actionButton = 3;
+    leader->executeAbility(name("stream"), -1, false, false, false);
+    EXPECT_EQ(leader->testFlag(153), 1);
+    EXPECT_EQ(seen.highlights, 1);
+    EXPECT_EQ(seen.lastButton, 3);
+    leader->executeAbility(name("stream"), -1, false, false, true);
+    c->executeAbility(name("stream"), -1, false, false, false);
+    EXPECT_EQ(seen.highlights, 1);
 }
 
 }  // namespace
