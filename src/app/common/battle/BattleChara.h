@@ -615,9 +615,14 @@ public:
     void runStyleGaugeAutoAbilities(std::int32_t style);
     // The two status names of a listed entry's row, for its second value in seconds.
     void applyListedStatuses(const ListedAutoAbility& item);
+    // The bonus in percent points the auto abilities of the source's style give a new damage
+    // source against target: the action bonuses, single-target and all-target effects 108 and
+    // 109, the reach effects 110 and 111, and the ability's chain bonus under flag 154.
+    std::int32_t getDamageSourceBonus(const BattleDamageSource& source, std::int32_t target) const;
     // The attacker's rewards of a landed hit: the hit's result flags and damage, the source's
     // row and flags, and the struck character. Qvt for effects 13, 28 and 41 (marked instant);
-    // achievement 37 for the leader's hit of at least "iTrpDamage".
+    // an element enchant ends on a target that resists its element; achievement 37 for the
+    // leader's hit of at least "iTrpDamage".
     void grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
                               std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle);
     // Bad statuses the character carries.
