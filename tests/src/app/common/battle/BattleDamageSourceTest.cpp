@@ -1,6 +1,7 @@
 // The damage source object over real rows: the upgrade chain and per-hit readings, whom it
 // may hit, links and removal, and where its scene object is put.
 #include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
 
 #include <cmath>
 
@@ -171,6 +172,38 @@ std::int32_t gCallbacks = 0;
 void onRelease(std::int32_t value) {
     gCallbackValue = value;
     ++gCallbacks;
+}
+
+TEST_F(DamageSourceTest, ANewSourceTakesItsOwnersBonusAgainstItsTarget) {
+    rows({{"plain", {}}, {"kid", {}}});
+    battle_->currentStyle = 0;
+    const std::int32_t owner = chara(0);
+    const std::int32_t near = chara(1, 0.5f, 0.0f);
+    const std::int32_t far = chara(1, 10.0f, 0.0f);
+    BattleChara* c = get(owner);
+    c->setFlag(1);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(4);
+    c->styleParam->styleTable[0].add(108, 10, 4, FixedName{}, name("one"));
+    c->styleParam->styleTable[0].add(110, 500, 30, FixedName{}, name("within"));
+    c->styleParam->styleTable[0].add(111, 200, 50, FixedName{}, name("beyond"));
+    c->param.setValueAndRecompute(42, 5, kLayerBase);
+    const std::int32_t base = c->getParamUnits(42, 0);
+    const std::int32_t a = create(owner, near, "plain");
+    const std::int32_t b = create(owner, far, "plain");
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(source(a)->bonusValue, base + 10 + 30);
+    EXPECT_EQ(source(b)->bonusValue, base + 10 + 50);
+    // A child keeps its parent's bonus whatever its target.
+    const std::int32_t kid = create(owner, near, "kid", b);
+    ASSERT_NE(kid, -1);
+    EXPECT_EQ(source(kid)->bonusValue, base + 10 + 50);
+    // A negative bonus stays negative.
+    c->styleParam->styleTable[0].add(109, 0, 500, FixedName{}, name("wide"));
+    const std::int32_t minus = create(owner, far, "plain");
+    ASSERT_NE(minus, -1);
+    EXPECT_EQ(source(minus)->bonusValue, base + 10 + 50 - 500);
 }
 
 TEST_F(DamageSourceTest, AParentWaitsForItsChildAndReleasesOnce) {
