@@ -880,6 +880,13 @@ public:
     void completeRetire();
     // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
     void stopAirMovement();
+    // The move input and direction cleared (flags 12 and 13).
+    void clearMoveInput();
+    // The move input cleared, then the move control stopped; the scene's answer.
+    std::int32_t stopMoving();
+    // An airborne or unsettled character is put on the battle's ground at once (warped with
+    // its move control reset, turning and movement stopped) and goes to BLAST_DOWN.
+    void forceLanding();
     // A character other than the leader walks back toward its stored point.
     void walkToStoredPoint();
     bool isAtHomePoint() const;

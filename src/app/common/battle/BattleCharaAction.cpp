@@ -403,6 +403,36 @@ void BattleChara::completeRetire() {
     battle->postImmediateCommand(73, 1, ops);
 }
 
+void BattleChara::clearMoveInput() {
+    moveInput[0] = moveInput[1] = 0.0f;
+    clearFlag(12);
+    clearFlag(13);
+}
+
+std::int32_t BattleChara::stopMoving() {
+    clearMoveInput();
+    return std::int32_t(scene::api::StopObjectMove(sceneObjectHandle));
+}
+
+void BattleChara::forceLanding() {
+    const std::int32_t state = getBattleState();
+    const bool airState = state == 15 || state == 17 || state == 21 || state == 23;
+    if (!airState && isActorSettled()) return;
+    if (sceneObjectHandle != -1) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        if (battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) {
+            const BattleMain* battle = BattleMain::instance();
+            m.row[3].y = battle != nullptr ? battle->groundLevel() : 0.0f;
+            scene::api::WarpObject(sceneObjectHandle, m, 1);
+        }
+        scene::api::StopObjectTurn(sceneObjectHandle);
+        scene::api::StopObjectMove(sceneObjectHandle);
+        postActorCommand_(109, 0, 0);
+        postActorCommand_(115, 0, 0);
+    }
+    setActionState(24, true);
+}
+
 void BattleChara::stopAirMovement() {
     if (testFlag(91) != 0) return;
     if (sceneObjectHandle != -1) {
