@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleState.h>
@@ -40,8 +41,12 @@ bool BattleChara::cancelAllNoExecuteAbility(std::int32_t reason) {
 
 bool BattleChara::interruptAction() {
     const bool result = testFlag(6) != 0;
-    // The damage sources with "u1ClearOnClack" end with the crack once damage sources exist.
-    if (testFlag(57) != 0 && testFlag(82) != 0) clearFlag(57);
+    BattleMain* battle = BattleMain::instance();
+    if (result && battle != nullptr) battle->requestEndOnCrack(handle());
+    if (testFlag(57) != 0 && testFlag(82) != 0) {
+        if (battle != nullptr && battle->uiManager != nullptr) battle->uiManager->hideAbilityName(handle());
+        clearFlag(57);
+    }
     if (getCharaType() == 5 && abilityQueue.getReservedRequestedName(0) == FixedName::fromText("c004_at010_00"))
         abilityQueue.resolveAllRedirects();
     if (testFlag(104) != 0) reportDebugError(nullptr, kSource, __LINE__, kRoleBattleColour, "時間停止技をクラック");

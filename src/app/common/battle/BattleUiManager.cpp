@@ -82,6 +82,11 @@ void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& abili
     abilities_.nameChara = chara, abilities_.name = ability, abilities_.nameMs = ms;
 }
 
+void BattleUiManager::hideAbilityName(std::int32_t chara) {
+    ++abilities_.hides;
+    abilities_.hiddenChara = chara;
+}
+
 void BattleUiManager::showCannotAct(std::int32_t position) {
     ++abilities_.cannotActs;
     abilities_.cannotActPosition = position;

@@ -49,15 +49,18 @@ public:
     const RowNotices& rowNotices() const { return rows_; }
 
     // What a character's ability shows: a command button highlighted, the ability name window
-    // of a character for a time, the cannot-act notice of a standing position. The HUD draws
+    // of a character for a time (and its early close), the cannot-act notice of a standing
+    // position. The HUD draws
     // none of them yet; the last of each and a count are kept.
     void highlightButton(std::int32_t button);
     void showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms);
+    void hideAbilityName(std::int32_t chara);
     void showCannotAct(std::int32_t position);
     struct AbilityNotices {
         std::int32_t highlights = 0, lastButton = -1;
         std::int32_t names = 0, nameChara = -1, nameMs = 0;
         FixedName name{};
+        std::int32_t hides = 0, hiddenChara = -1;
         std::int32_t cannotActs = 0, cannotActPosition = -1;
     };
     const AbilityNotices& abilityNotices() const { return abilities_; }

@@ -2,6 +2,7 @@
 // may hit, links and removal, and where its scene object is put.
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleUiManager.h>
 
 #include <cmath>
 
@@ -204,6 +205,35 @@ TEST_F(DamageSourceTest, ANewSourceTakesItsOwnersBonusAgainstItsTarget) {
     const std::int32_t minus = create(owner, far, "plain");
     ASSERT_NE(minus, -1);
     EXPECT_EQ(source(minus)->bonusValue, base + 10 + 50 - 500);
+}
+
+TEST_F(DamageSourceTest, ACrackEndsTheSourcesThatClearOnIt) {
+    rows({{"clears", {{"u1ClearOnClack", "1"}}}, {"stays", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t other = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t mine = create(owner, target, "clears");
+    const std::int32_t kept = create(owner, target, "stays");
+    const std::int32_t theirs = create(other, target, "clears");
+    ASSERT_NE(mine, -1);
+    ASSERT_NE(kept, -1);
+    ASSERT_NE(theirs, -1);
+    const auto ending = [&](std::int32_t h) { return (source(h)->flags & BattleDamageSource::kEndRequested) != 0; };
+    BattleChara* c = get(owner);
+    // Out of action a crack ends nothing.
+    EXPECT_FALSE(c->interruptAction());
+    EXPECT_FALSE(ending(mine));
+    c->setFlag(6);
+    c->setFlag(57);
+    c->setFlag(82);
+    EXPECT_TRUE(c->interruptAction());
+    EXPECT_TRUE(ending(mine));
+    EXPECT_FALSE(ending(kept));
+    EXPECT_FALSE(ending(theirs));
+    // The shown name closes with the crack.
+    EXPECT_EQ(c->testFlag(57), 0);
+    EXPECT_EQ(battle_->uiManager->abilityNotices().hides, 1);
+    EXPECT_EQ(battle_->uiManager->abilityNotices().hiddenChara, owner);
 }
 
 TEST_F(DamageSourceTest, AParentWaitsForItsChildAndReleasesOnce) {
