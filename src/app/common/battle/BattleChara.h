@@ -880,6 +880,9 @@ public:
     void completeRetire();
     // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
     void stopAirMovement();
+    // A status that forces the source as target: an AI-driven character's AI takes it (or lets
+    // it go); with flag 34 the HUD's target window is told.
+    void onForcedTargetStatus(std::int32_t source, bool on);
     // The move input and direction cleared (flags 12 and 13).
     void clearMoveInput();
     // The move input cleared, then the move control stopped; the scene's answer.

@@ -408,6 +408,14 @@ void BattleChara::completeRetire() {
     battle->postImmediateCommand(73, 1, ops);
 }
 
+void BattleChara::onForcedTargetStatus(std::int32_t source, bool on) {
+    if (testFlag(0) == 0) ai.setForcedTarget(source, on);
+    if (testFlag(34) != 0) {
+        BattleMain* battle = BattleMain::instance();
+        if (battle != nullptr && battle->uiManager != nullptr) battle->uiManager->notifyTargetWindow(on ? 1 : 0, 0);
+    }
+}
+
 void BattleChara::clearMoveInput() {
     moveInput[0] = moveInput[1] = 0.0f;
     clearFlag(12);

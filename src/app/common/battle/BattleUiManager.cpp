@@ -87,6 +87,12 @@ void BattleUiManager::hideAbilityName(std::int32_t chara) {
     abilities_.hiddenChara = chara;
 }
 
+void BattleUiManager::notifyTargetWindow(std::int32_t value, std::int32_t argument) {
+    (void)argument;
+    ++abilities_.targetWindowNotices;
+    abilities_.targetWindowValue = value;
+}
+
 void BattleUiManager::showCannotAct(std::int32_t position) {
     ++abilities_.cannotActs;
     abilities_.cannotActPosition = position;

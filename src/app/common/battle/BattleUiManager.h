@@ -56,12 +56,15 @@ public:
     void showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms);
     void hideAbilityName(std::int32_t chara);
     void showCannotAct(std::int32_t position);
+    // The target window's notice (value, argument).
+    void notifyTargetWindow(std::int32_t value, std::int32_t argument);
     struct AbilityNotices {
         std::int32_t highlights = 0, lastButton = -1;
         std::int32_t names = 0, nameChara = -1, nameMs = 0;
         FixedName name{};
         std::int32_t hides = 0, hiddenChara = -1;
         std::int32_t cannotActs = 0, cannotActPosition = -1;
+        std::int32_t targetWindowNotices = 0, targetWindowValue = -1;
     };
     const AbilityNotices& abilityNotices() const { return abilities_; }
 

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
                                    {"pair", {{"u9AutoAblKind", "80"}, {"sAutoAblArgStr0", "sys11"},
                                              {"sAutoAblArgStr1", "sys12"}}}});
         // System statuses by their rows ("sys<n>"; 39..48 and 50..53 sit elsewhere).
-        addSheet("r_status_eff", {status("sys1", 1), status("sys3", 3), status("sys10", 10), status("sys11", 11), status("sys12", 12),
+        addSheet("r_status_eff", {status("sys1", 1), status("sys3", 3), status("sys10", 10), status("sys33", 33), status("sys11", 11), status("sys12", 12),
                                   status("sys19", 19), status("sys54", 54),
                                   Row{"bad", {{"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
         addSheet("r_bt_const", {{"iTrpDamage", {{"ffVal", "5000"}}}});
@@ -239,6 +240,33 @@ TEST_F(AbilityRoutineTest, AnElementEnchantEndsOnATargetThatResistsItsElement) {
         battle_->releaseBattleChara(c->getHandle());
         battle_->releaseBattleChara(enemy->getHandle());
     }
+}
+
+TEST_F(AbilityRoutineTest, AForcedTargetStatusSteersTheAiToItsSource) {
+    BattleChara* c = make();
+    BattleChara* source = make();
+    BattleChara* first = make();
+    c->setGroup(1);
+    c->ai.setTarget(first->getHandle());
+    c->setFlag(34);
+    std::int32_t id = -1;
+    c->applyStatusByName(&id, nullptr, name("sys33"), 5000, 0, 0, source->getHandle(), FixedName{}, 1, false, 1.0f);
+    ASSERT_TRUE(has(c, 33));
+    EXPECT_EQ(c->getTargetHandle(), source->getHandle());
+    EXPECT_EQ(c->ai.forcedTarget, source->getHandle());
+    const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
+    EXPECT_EQ(seen.targetWindowNotices, 1);
+    EXPECT_EQ(seen.targetWindowValue, 1);
+    c->param.removeStatusOfKind(33, 1);
+    EXPECT_EQ(c->ai.forcedTarget, -1);
+    EXPECT_TRUE(c->ai.resetRequested);
+    EXPECT_EQ(seen.targetWindowValue, 0);
+    // A controlled character's AI is left alone.
+    BattleChara* player = make();
+    player->setFlag(0);
+    player->onForcedTargetStatus(source->getHandle(), true);
+    EXPECT_EQ(player->ai.forcedTarget, -1);
+    EXPECT_EQ(player->getTargetHandle(), -1);
 }
 
 TEST_F(AbilityRoutineTest, TheRewardsOfALandedHit) {
