@@ -38,6 +38,19 @@ public:
     std::int32_t targetHandle() const { return targetHandle_; }
     std::int32_t secondTargetHandle() const { return secondTargetHandle_; }
     void setTarget(std::int32_t handle) { targetHandle_ = handle; }
+    void setSecondTarget(std::int32_t handle) { secondTargetHandle_ = handle; }
+    // A forced target (a status makes the character attack its source): on takes the source as
+    // the target; off asks for a reset. The forced target is kept (-1 once off).
+    void setForcedTarget(std::int32_t source, bool on) {
+        if (on) {
+            if (source != targetHandle_) targetHandle_ = source;
+        } else {
+            resetRequested = true;
+        }
+        forcedTarget = on ? source : -1;
+    }
+    std::int32_t forcedTarget = -1;
+    bool resetRequested = false;
     // One AI step for the owner: nothing yet.
     void update(std::int32_t elapsedMs) {}
     // The AI work's state from the owner's new battle state; 0 in this form.

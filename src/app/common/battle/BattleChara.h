@@ -567,6 +567,12 @@ public:
     std::int32_t setLockTarget(std::int32_t handle, bool manual);
     bool canInterrupt(const FixedName& name) const;
     std::int32_t payStanceCost();
+    // Once an action (flag 111): marks the action's first damage source and, in states 14, 15
+    // and 30, pays an unpaid cost of an ability without a button.
+    void onFirstDamageSource(BattleDamageSource& source);
+    // Takes the AI's second target: turns to it when idle, or (retarget) makes it the action
+    // target during an action. 1 when a target was taken.
+    std::int32_t autoTarget(bool retarget);
     // The Qvt the queue may reserve against: the maximum while Qvt is free.
     std::int32_t offeredQvtUnits() const;
     FixedName forcedAbilityName{};
@@ -609,9 +615,14 @@ public:
     void runStyleGaugeAutoAbilities(std::int32_t style);
     // The two status names of a listed entry's row, for its second value in seconds.
     void applyListedStatuses(const ListedAutoAbility& item);
+    // The bonus in percent points the auto abilities of the source's style give a new damage
+    // source against target: the action bonuses, single-target and all-target effects 108 and
+    // 109, the reach effects 110 and 111, and the ability's chain bonus under flag 154.
+    std::int32_t getDamageSourceBonus(const BattleDamageSource& source, std::int32_t target) const;
     // The attacker's rewards of a landed hit: the hit's result flags and damage, the source's
     // row and flags, and the struck character. Qvt for effects 13, 28 and 41 (marked instant);
-    // achievement 37 for the leader's hit of at least "iTrpDamage".
+    // an element enchant ends on a target that resists its element; achievement 37 for the
+    // leader's hit of at least "iTrpDamage".
     void grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
                               std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle);
     // Bad statuses the character carries.
@@ -857,9 +868,10 @@ public:
     void turnToward(std::int32_t target) const;
     // Bits 0-3 of reactionWord (0 or 1 walk, 2 run), sent to the actor as its move mode.
     void setReactionMode(std::int32_t mode);
-    // Back to standby (Part of the ability execution): with clearMode the actor's action mode
-    // clears; turning and look-at stop, the revive seal clears, a character with an empty queue
-    // drops its target, the motion slots and flag 27 clear and the state becomes IDLE.
+    // Back to standby: with clearMode the actor's action mode clears; turning and look-at
+    // stop, the revive seal clears, a character with an empty queue drops its target, a live
+    // lock target is set again and the AI's target is faced or taken, the motion slots and flag
+    // 27 clear and the state becomes IDLE.
     std::int32_t returnToIdle(bool clearMode);
     // The actor is made inactive and invisible.
     void hideOnDefeat();
@@ -868,6 +880,16 @@ public:
     void completeRetire();
     // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
     void stopAirMovement();
+    // A status that forces the source as target: an AI-driven character's AI takes it (or lets
+    // it go); with flag 34 the HUD's target window is told.
+    void onForcedTargetStatus(std::int32_t source, bool on);
+    // The move input and direction cleared (flags 12 and 13).
+    void clearMoveInput();
+    // The move input cleared, then the move control stopped; the scene's answer.
+    std::int32_t stopMoving();
+    // An airborne or unsettled character is put on the battle's ground at once (warped with
+    // its move control reset, turning and movement stopped) and goes to BLAST_DOWN.
+    void forceLanding();
     // A character other than the leader walks back toward its stored point.
     void walkToStoredPoint();
     bool isAtHomePoint() const;

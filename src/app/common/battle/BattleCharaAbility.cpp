@@ -1,8 +1,10 @@
 // Ability requests, targets and execution: pushing an ability into the queue, reserving it,
 // carrying it out (cost, stance, stamps, name window) and the end of the action.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
@@ -17,6 +19,13 @@ constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 constexpr std::int32_t kLongNameWindowMs = 60000;
+
+bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
+
+BattleUiManager* hud() {
+    BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->uiManager : nullptr;
+}
 
 std::int32_t nowMs() {
     const BattleMain* battle = BattleMain::instance();
@@ -55,8 +64,12 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
         result = abilityQueue.request(name, tag, testFlag(54) != 0 ? 3 : viewKind, button, style, costAdjust, itemSlot);
         battleServices().onAbilityRequested(name);
     }
-    // A refused push shows the cannot-act notice of the HUD once the battle HUD exists.
-    if (result == 0) return 0;
+    if (result == 0) {
+        if (isPlayerGroup()) {
+            if (BattleUiManager* ui = hud()) ui->showCannotAct(getStandingPosition());
+        }
+        return 0;
+    }
     if (!pushForced) return result;
     if (actionTarget == -1) {
         setActionTarget(lockTarget);
@@ -99,7 +112,7 @@ std::int32_t BattleChara::reserveQueuedAbilities() {
 
 void BattleChara::executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation,
                                  bool chained) {
-    (void)target;  // turning and aiming at it come with the scene presence
+    turnToward(target);
     abilityStartMarker = 0;
     const db::BattleAbilityInfo ability(name);
     if (!ability.isBound()) {
@@ -131,7 +144,12 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
             continuation = true;
         }
     }
-    if (ability.hasQvtStay()) setFlag(153);
+    if (ability.hasQvtStay()) {
+        setFlag(153);
+        if (!chained && testFlag(1) != 0) {
+            if (BattleUiManager* ui = hud()) ui->highlightButton(actionButton);
+        }
+    }
     if (!chained) {
         const std::int32_t style = abilityQueue.getExecutingStyleIndex();
         if (BattleCharaStyleParam::validStyle(style)) {
@@ -141,6 +159,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     }
     // The motion is chosen and played once the motion tables exist: none starts.
     setFlag(80);
+    if (ability.isOverKill() && isLive(actionTarget)) setSharedOverkillWindow(true, actionTarget);
     if (ability.isQvtAbility() && !chained) {
         std::int64_t cost = abilityQueue.executingCost;
         if (ability.getAtRandom() > 0) cost += battleServices().randomIndex(ability.getAtRandom());
@@ -179,6 +198,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         clearFlag(57);
     } else if (!chained) {
         nameWindowMs = length;
+        if (BattleUiManager* ui = hud()) ui->showAbilityName(handle(), name, length);
         setFlag(57);
         if (first) setFlag(81);
         else clearFlag(81);
@@ -192,31 +212,44 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     else clearFlag(28);
     param.recomputeAll();
     applyAbilityStatus(name);
-    // Battle event 2 goes to the battle's event list once it exists.
+    if (BattleMain* battle = BattleMain::instance()) battle->postBattleEvent(2, handle(), 0, 0, name);
     setFlag(49);
     lastAbilityName = name;
 }
 
 std::int32_t BattleChara::endAction(bool keep, bool notify) {
-    (void)keep, (void)notify;  // the cinematic owner's notice comes with the cinematic battle mode
+    (void)keep;
     if (testFlag(7) != 0) releaseRegisteredParam();
     const std::int32_t held = abilityQueue.cancelAllIfBusy();
     if (held != 0) setActionTarget(-1);
     for (std::int32_t f : {35, 86, 47, 160, 158}) clearFlag(f);
+    // The cinematic's owner tells the battle its action ended; a held sequence only when asked.
+    if (testFlag(108) == 0) sendCameraEvent_(4);
+    else if (notify) sendCameraEvent_(1);
     return held != 0 ? 1 : 0;
 }
 
 void BattleChara::setActionTarget(std::int32_t handle) {
-    // The targeted-by counts and the shared overkill window come with death and overkill.
-    if (handle != actionTarget) actionTarget = handle;
+    if (handle == actionTarget) return;
+    // A shared overkill window belongs to the old target: it closes before the target changes.
+    if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
+    actionTarget = handle;
 }
 
 std::int32_t BattleChara::setLockTarget(std::int32_t handle, bool manual) {
     setLockTargetHandle(handle);
+    if (turnsWithoutAi() && !ai.work.isBusy()) {
+        if (handle == -1) {
+            lookAtHandle = -1;
+        } else if (isHostileTo(handle)) {
+            turnToward(lockTarget);
+        }
+    }
+    if (!isLive(actionTarget)) linkedHandle = handle;
     std::int32_t result = 0;
-    const BattleMain* battle = BattleMain::instance();
-    const bool live = battle != nullptr && battle->objectOf(handle) != nullptr;
-    if (!live) {
+    if (isLive(handle)) {
+        if ((testFlag(0) != 0 && isHostileTo(handle)) || isForcedAi()) ai.setTarget(handle);
+    } else {
         result = abilityQueue.cancelAll(6);
         if (testFlag(153) != 0) endContinuousAbility();
     }
@@ -249,6 +282,33 @@ std::int32_t BattleChara::payStanceCost() {
 }
 
 
+void BattleChara::onFirstDamageSource(BattleDamageSource& source) {
+    if (testFlag(111) != 0) return;
+    setFlag(111);
+    source.flags |= BattleDamageSource::kKeepBonus;
+    const std::int32_t state = getBattleState();
+    if ((state == 14 || state == 15 || state == 30) && testFlag(14) == 0 && testFlag(131) == 0) {
+        setFlag(14);
+        payAbilityCost(false);
+    }
+}
+
+std::int32_t BattleChara::autoTarget(bool retarget) {
+    const std::int32_t target = ai.secondTargetHandle();
+    if (!isLive(target)) return 0;
+    const std::int32_t state = getBattleState();
+    if (state == 0 && !ai.work.isBusy()) {
+        turnToward(target);
+        return 1;
+    }
+    if (state == 14 && retarget && target != actionTarget) {
+        setActionTarget(target);
+        turnToward(target);
+        return 1;
+    }
+    return 0;
+}
+
 std::int32_t BattleChara::returnToIdle(bool clearMode) {
     // Which actor mode the action mode is belongs to the scene actor; it is left as it is.
     (void)clearMode;
@@ -256,7 +316,17 @@ std::int32_t BattleChara::returnToIdle(bool clearMode) {
     if (sceneObjectHandle != -1) scene::api::StopObjectTurn(sceneObjectHandle);
     setReviveSeal(false);
     if (abilityQueue.getEntryCount() == 0) setActionTarget(-1);
-    // The lock-target follow-up and the AI's target turn come with the targeting.
+    if (isLive(lockTarget)) {
+        setLockTarget(lockTarget, false);
+        linkedHandle = lockTarget;
+    }
+    const std::int32_t aiTarget = ai.targetHandle();
+    if (isLive(aiTarget) && !isHostileTo(lockTarget)) {
+        // The controlled character's new lock target reaches the HUD's target selection through
+        // the battle once that selection exists.
+        if (testFlag(0) == 0) turnToward(aiTarget);
+        else setLockTarget(aiTarget, false);
+    }
     clearActionMotionSlots();
     clearFlag(27);
     return setActionState(0, false);

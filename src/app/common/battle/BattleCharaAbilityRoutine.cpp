@@ -1,6 +1,8 @@
 // A battle character's ability routines: the gauge changes that payments, hits and scripts make.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
@@ -224,7 +226,6 @@ std::int32_t BattleChara::getNegativeStatusCount() const {
 
 void BattleChara::grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
                                        std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle) {
-    (void)row;  // the element enchant's end on an affine target comes with the element affinities
     BattleMain* battle = BattleMain::instance();
     BattleObject* object = battle != nullptr ? battle->objectOf(struckHandle) : nullptr;
     const BattleChara* struck = object != nullptr ? object->asBattleChara() : nullptr;
@@ -236,8 +237,52 @@ void BattleChara::grantDealtHitRewards(const db::BattleDamageSourceInfo& row, st
         if (hasAutoAbility(28, -1) && damage > 0 && (sourceFlags & 0x40000u) == 0) reward += getAutoAbilityValue(28, -1);
         if (hasAutoAbility(41, -1)) reward += std::int64_t(double(getAutoAbilityValue(41, -1)) / 100.0 * double(reward));
     }
+    if (struck != nullptr && row.isBound() && (row.getType() == 1 || row.getType() == 2)) {
+        // An element enchant ends on the first hit its element does not fully reach.
+        const std::int32_t e = getElementIndex();
+        if (e >= 0 && e <= 7 && (row.getRsvFlag3() || row.getElemAttr(e))) {
+            const std::int32_t affinity = struck->getElementAffinity(e);
+            if (affinity >= 2 && affinity <= 5) param.removeStatusOfKind(e + 2, 1);
+        }
+    }
     if (testFlag(1) != 0 && landed && damage >= db::BattleConstants().getTrpDamage()) db::tellTrophyProgress(37);
     if (reward != 0) addQvt(std::int32_t(reward), false, true, false, -1);
+}
+
+std::int32_t BattleChara::getDamageSourceBonus(const BattleDamageSource& source, std::int32_t target) const {
+    const std::int32_t low = source.styleWord & 0xf;
+    const std::int32_t style = low == 0xf ? -1 : low;
+    db::BattleDamageSourceInfo row;
+    source.getInfoForHit(row, source.hitIndex);
+    std::int64_t result = getAutoAbilityBonus(row, style);
+    // The single-target test reads the ability's own damage source when the ability exists.
+    const db::BattleAbilityInfo ability(source.abilityLabel);
+    const db::BattleDamageSourceInfo named = ability.isBound() ? db::BattleDamageSourceInfo(source.abilityLabel) : row;
+    const bool exists = named.isBound();
+    if (hasAutoAbility(108, style)) {
+        if (exists && !named.isHitNonTarget()) result += getAutoAbilityValue(108, style);
+        else result -= getAutoAbilityValue2(108, style);
+    }
+    if (hasAutoAbility(109, style)) {
+        if (exists && named.isHitNonTarget()) result += getAutoAbilityValue(109, style);
+        else result -= getAutoAbilityValue2(109, style);
+    }
+    if (styleParam != nullptr) {
+        const float d = gapTo(target, ability.isBound() ? std::int32_t(ability.getKind()) : 0);
+        const std::int32_t s = style == -1 ? BattleMain::getCurrentStyleIndex() : style;
+        const std::int32_t count = BattleCharaStyleParam::validStyle(s) ? styleParam->getCombinedListCount(s) : 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const ListedAutoAbility* item = styleParam->getCombinedListItem(s, i);
+            if (item == nullptr) continue;
+            const float reach = float(std::int32_t(item->extra)) * 0.01f;
+            if (item->kind() == 110 && reach >= d) result += std::int32_t(item->extra2);
+            if (item->kind() == 111 && d >= reach) result += std::int32_t(item->extra2);
+        }
+    }
+    if (testFlag(154) != 0 && ability.isBound()) result += ability.getTechBonusRate();
+    if (result > 0x7fffffff) return 0x7fffffff;
+    if (result < -0x7fffffff - 1) return -0x7fffffff - 1;
+    return std::int32_t(result);
 }
 
 }  // namespace vireo::battle

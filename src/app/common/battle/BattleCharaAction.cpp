@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleState.h>
@@ -40,8 +41,12 @@ bool BattleChara::cancelAllNoExecuteAbility(std::int32_t reason) {
 
 bool BattleChara::interruptAction() {
     const bool result = testFlag(6) != 0;
-    // The damage sources with "u1ClearOnClack" end with the crack once damage sources exist.
-    if (testFlag(57) != 0 && testFlag(82) != 0) clearFlag(57);
+    BattleMain* battle = BattleMain::instance();
+    if (result && battle != nullptr) battle->requestEndOnCrack(handle());
+    if (testFlag(57) != 0 && testFlag(82) != 0) {
+        if (battle != nullptr && battle->uiManager != nullptr) battle->uiManager->hideAbilityName(handle());
+        clearFlag(57);
+    }
     if (getCharaType() == 5 && abilityQueue.getReservedRequestedName(0) == FixedName::fromText("c004_at010_00"))
         abilityQueue.resolveAllRedirects();
     if (testFlag(104) != 0) reportDebugError(nullptr, kSource, __LINE__, kRoleBattleColour, "時間停止技をクラック");
@@ -401,6 +406,44 @@ void BattleChara::completeRetire() {
     ops.op[0] = BattleCommandValue::integer(handle());
     for (std::int32_t i = 1; i < 4; ++i) ops.op[i] = BattleCommandValue::integer(0);
     battle->postImmediateCommand(73, 1, ops);
+}
+
+void BattleChara::onForcedTargetStatus(std::int32_t source, bool on) {
+    if (testFlag(0) == 0) ai.setForcedTarget(source, on);
+    if (testFlag(34) != 0) {
+        BattleMain* battle = BattleMain::instance();
+        if (battle != nullptr && battle->uiManager != nullptr) battle->uiManager->notifyTargetWindow(on ? 1 : 0, 0);
+    }
+}
+
+void BattleChara::clearMoveInput() {
+    moveInput[0] = moveInput[1] = 0.0f;
+    clearFlag(12);
+    clearFlag(13);
+}
+
+std::int32_t BattleChara::stopMoving() {
+    clearMoveInput();
+    return std::int32_t(scene::api::StopObjectMove(sceneObjectHandle));
+}
+
+void BattleChara::forceLanding() {
+    const std::int32_t state = getBattleState();
+    const bool airState = state == 15 || state == 17 || state == 21 || state == 23;
+    if (!airState && isActorSettled()) return;
+    if (sceneObjectHandle != -1) {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        if (battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) {
+            const BattleMain* battle = BattleMain::instance();
+            m.row[3].y = battle != nullptr ? battle->groundLevel() : 0.0f;
+            scene::api::WarpObject(sceneObjectHandle, m, 1);
+        }
+        scene::api::StopObjectTurn(sceneObjectHandle);
+        scene::api::StopObjectMove(sceneObjectHandle);
+        postActorCommand_(109, 0, 0);
+        postActorCommand_(115, 0, 0);
+    }
+    setActionState(24, true);
 }
 
 void BattleChara::stopAirMovement() {

@@ -136,6 +136,7 @@ void statusSideEffect(BattleChara& c, const BattleCharaStatusEffect& status, std
         c.setLastAttacker(status.source);
         c.setFlag(103);
         break;
+    case 33: c.onForcedTargetStatus(status.source, on); break;
     default: break;
     }
 }

@@ -141,7 +141,8 @@ public:
     std::int16_t gpAmount = 0;
     std::uint16_t attackValue = 0;
     std::uint16_t magicValue = 0;
-    std::uint16_t bonusValue = 0;
+    // Percent points: the owner's parameter 42 and its auto abilities' bonus, which may be negative.
+    std::int32_t bonusValue = 0;
     float powerScale = 1.0f;
     std::uint32_t flags = 0;
     db::BattleDamageSourceInfo info;

@@ -392,9 +392,11 @@ public:
     // A notice to the battle's script (kind 3 a landed hit); kept as the last one and a count
     // until the battle script takes them.
     void postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability);
-    // A battle event for the event list (6 an enemy died, 7 a player-side character died); kept
-    // as the last one and a count until the event list is built.
-    void postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b);
+    // A battle event for the event list (2 an ability started, 6 an enemy died, 7 a player-side
+    // character died; key: the ability name it sorts by); kept as the last one and a count until
+    // the event list is built.
+    void postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b,
+                         const FixedName& key = FixedName{});
     // The break camera for a hit; whether a camera cut started (never, until the battle cameras).
     bool requestBreakCamera(std::int32_t chara, const BattleHitResult& result);
     // Whether the label is the ability the battle's camera follows (an empty label never is).

@@ -88,9 +88,11 @@ void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::in
     scriptNotices.kind = kind, scriptNotices.chara = chara, scriptNotices.a = value, scriptNotices.ability = ability;
 }
 
-void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b) {
+void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b,
+                                 const FixedName& key) {
     ++battleEvents.count;
     battleEvents.kind = event, battleEvents.chara = chara, battleEvents.a = a, battleEvents.b = b;
+    battleEvents.ability = key;
 }
 
 bool BattleMain::isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,

@@ -118,6 +118,7 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         source->ownerSlot = std::uint8_t(ownerChara->getPartySlot());
         source->attackValue = std::uint16_t(ownerChara->getStyleAttack(-1));
         source->magicValue = std::uint16_t(ownerChara->getStyleMagic(-1));
+        source->bonusValue = ownerChara->getParamUnits(42, 0) + ownerChara->getDamageSourceBonus(*source, target);
     }
     // Sources whose row names a joint wait one frame for their scene object (the joint's
     // matrix is then current), except the clip sweeps.

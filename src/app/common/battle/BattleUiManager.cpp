@@ -72,4 +72,30 @@ void BattleUiManager::setCommandLocks(bool physical, bool magic) {
 
 void BattleUiManager::setCommandSwitch(bool enabled) { rows_.commandsEnabled = enabled; }
 
+void BattleUiManager::highlightButton(std::int32_t button) {
+    ++abilities_.highlights;
+    abilities_.lastButton = button;
+}
+
+void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
+    ++abilities_.names;
+    abilities_.nameChara = chara, abilities_.name = ability, abilities_.nameMs = ms;
+}
+
+void BattleUiManager::hideAbilityName(std::int32_t chara) {
+    ++abilities_.hides;
+    abilities_.hiddenChara = chara;
+}
+
+void BattleUiManager::notifyTargetWindow(std::int32_t value, std::int32_t argument) {
+    (void)argument;
+    ++abilities_.targetWindowNotices;
+    abilities_.targetWindowValue = value;
+}
+
+void BattleUiManager::showCannotAct(std::int32_t position) {
+    ++abilities_.cannotActs;
+    abilities_.cannotActPosition = position;
+}
+
 }  // namespace vireo::battle

@@ -48,6 +48,26 @@ public:
     };
     const RowNotices& rowNotices() const { return rows_; }
 
+    // What a character's ability shows: a command button highlighted, the ability name window
+    // of a character for a time (and its early close), the cannot-act notice of a standing
+    // position. The HUD draws
+    // none of them yet; the last of each and a count are kept.
+    void highlightButton(std::int32_t button);
+    void showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms);
+    void hideAbilityName(std::int32_t chara);
+    void showCannotAct(std::int32_t position);
+    // The target window's notice (value, argument).
+    void notifyTargetWindow(std::int32_t value, std::int32_t argument);
+    struct AbilityNotices {
+        std::int32_t highlights = 0, lastButton = -1;
+        std::int32_t names = 0, nameChara = -1, nameMs = 0;
+        FixedName name{};
+        std::int32_t hides = 0, hiddenChara = -1;
+        std::int32_t cannotActs = 0, cannotActPosition = -1;
+        std::int32_t targetWindowNotices = 0, targetWindowValue = -1;
+    };
+    const AbilityNotices& abilityNotices() const { return abilities_; }
+
     // The recorded events, oldest first (at most kRecorded), and how many were sent in all.
     std::int32_t eventCount() const { return sent_; }
     std::int32_t recentEvent(std::int32_t back) const;
@@ -59,6 +79,7 @@ private:
     bool reported_ = false;
     QueueNotices queue_;
     RowNotices rows_;
+    AbilityNotices abilities_;
 };
 
 }  // namespace vireo::battle

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
@@ -41,11 +42,14 @@ protected:
                                    {"pair", {{"u9AutoAblKind", "80"}, {"sAutoAblArgStr0", "sys11"},
                                              {"sAutoAblArgStr1", "sys12"}}}});
         // System statuses by their rows ("sys<n>"; 39..48 and 50..53 sit elsewhere).
-        addSheet("r_status_eff", {status("sys1", 1), status("sys10", 10), status("sys11", 11), status("sys12", 12),
+        addSheet("r_status_eff", {status("sys1", 1), status("sys3", 3), status("sys10", 10), status("sys33", 33), status("sys11", 11), status("sys12", 12),
                                   status("sys19", 19), status("sys54", 54),
                                   Row{"bad", {{"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
         addSheet("r_bt_const", {{"iTrpDamage", {{"ffVal", "5000"}}}});
-        addSheet("r_damagesrc", {{"hit", {{"u4Type", "1"}}}});
+        addSheet("r_damagesrc", {{"hit", {{"u4Type", "1"}}},
+                                 {"fire", {{"u4Type", "1"}, {"u1ElemAttr1", "1"}}},
+                                 {"flagged", {{"u4Type", "2"}, {"u1RsvFlag3", "1"}}},
+                                 {"blast", {{"u4Type", "4"}, {"u1RsvFlag3", "1"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -205,6 +209,64 @@ TEST_F(AbilityRoutineTest, MillisecondsPerQvtPoint) {
     EXPECT_EQ(c->getMsPerQvtUnit(), 200);
     c->qvtRecoveryBase = 0;
     EXPECT_EQ(c->getMsPerQvtUnit(), 0);
+}
+
+TEST_F(AbilityRoutineTest, AnElementEnchantEndsOnATargetThatResistsItsElement) {
+    struct Case {
+        const char* what;
+        const char* row;
+        std::int32_t element;    // the attacker's
+        std::int32_t specValue;  // the struck character's for that element: 0 immune, -1 absorbs
+        bool ends;
+    };
+    const Case cases[] = {
+        {"an element row on an immune target", "fire", 1, 0, true},
+        {"the reserved flag on an absorbing target", "flagged", 1, -1, true},
+        {"a row without the element", "hit", 1, 0, false},
+        {"a source of another type", "blast", 1, 0, false},
+        {"no enchant element", "fire", -1, 0, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        BattleChara* enemy = make();
+        enemy->setGroup(1);
+        c->setElementIndex(k.element);
+        std::int32_t id = -1;
+        c->applyStatusByName(&id, nullptr, name("sys3"), 5000, 0, 0, -1, FixedName{}, 1, false, 1.0f);
+        ASSERT_TRUE(has(c, 3)) << k.what;
+        enemy->param.setSpecBase(1, k.specValue);
+        c->grantDealtHitRewards(db::BattleDamageSourceInfo(name(k.row)), 0, 1u << 30, 100, enemy->getHandle());
+        EXPECT_EQ(has(c, 3), !k.ends) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+        battle_->releaseBattleChara(enemy->getHandle());
+    }
+}
+
+TEST_F(AbilityRoutineTest, AForcedTargetStatusSteersTheAiToItsSource) {
+    BattleChara* c = make();
+    BattleChara* source = make();
+    BattleChara* first = make();
+    c->setGroup(1);
+    c->ai.setTarget(first->getHandle());
+    c->setFlag(34);
+    std::int32_t id = -1;
+    c->applyStatusByName(&id, nullptr, name("sys33"), 5000, 0, 0, source->getHandle(), FixedName{}, 1, false, 1.0f);
+    ASSERT_TRUE(has(c, 33));
+    EXPECT_EQ(c->getTargetHandle(), source->getHandle());
+    EXPECT_EQ(c->ai.forcedTarget, source->getHandle());
+    const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
+    EXPECT_EQ(seen.targetWindowNotices, 1);
+    EXPECT_EQ(seen.targetWindowValue, 1);
+    c->param.removeStatusOfKind(33, 1);
+    EXPECT_EQ(c->ai.forcedTarget, -1);
+    EXPECT_TRUE(c->ai.resetRequested);
+    EXPECT_EQ(seen.targetWindowValue, 0);
+    // A controlled character's AI is left alone.
+    BattleChara* player = make();
+    player->setFlag(0);
+    player->onForcedTargetStatus(source->getHandle(), true);
+    EXPECT_EQ(player->ai.forcedTarget, -1);
+    EXPECT_EQ(player->getTargetHandle(), -1);
 }
 
 TEST_F(AbilityRoutineTest, TheRewardsOfALandedHit) {

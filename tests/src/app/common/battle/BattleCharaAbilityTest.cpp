@@ -2,8 +2,10 @@
 // vireo-pack's sheet writer: who may push during an action, what an execution pays and shows,
 // and whether a new ability may interrupt the queued one.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -27,13 +29,25 @@ Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t d
                    {"u1SeqParts", "1"}}};
 }
 
+Row overkill(const char* n, std::int32_t cost) {
+    Row row = ability(n, cost, 2, 0);
+    row.values["u1OvKill"] = "1";
+    return row;
+}
+
+Row continuous(const char* n, std::int32_t cost) {
+    Row row = ability(n, cost, 2, 0);
+    row.values["i12QvtStayCount"] = "5";
+    return row;
+}
+
 class AbilityTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
-                                  ability("dear", 40, 2, 0)});
+                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();
@@ -192,6 +206,205 @@ TEST_F(AbilityTest, TheEndOfAnActionClearsTheQueueAndItsTarget) {
     EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
     EXPECT_EQ(c->abilityQueue.getReservedQvt(), 0);
     EXPECT_EQ(c->endAction(false, false), 0);
+}
+
+TEST_F(AbilityTest, AnOverkillAbilityHoldsItsTargetUntilTheTargetChanges) {
+    BattleChara* c = make();
+    BattleChara* first = make();
+    BattleChara* second = make();
+    first->setGroup(1);
+    second->setGroup(1);
+    c->setActionTarget(first->getHandle());
+    c->executeAbility(name("finisher"), first->getHandle(), false, false, false);
+    EXPECT_EQ(c->testFlag(113), 1);
+    EXPECT_EQ(first->testFlag(83), 1);
+    EXPECT_EQ(c->testFlag(83), 1);
+    // The window shared with the old target closes before the new target is taken.
+    c->setActionTarget(second->getHandle());
+    EXPECT_EQ(c->getActionTarget(), second->getHandle());
+    EXPECT_EQ(c->testFlag(113), 0);
+    EXPECT_EQ(first->testFlag(83), 0);
+    EXPECT_EQ(c->testFlag(83), 0);
+    EXPECT_EQ(second->testFlag(83), 0);
+    // An ability that does not count toward overkill opens none.
+    c->executeAbility(name("a12"), second->getHandle(), false, false, false);
+    EXPECT_EQ(c->testFlag(113), 0);
+    EXPECT_EQ(second->testFlag(83), 0);
+}
+
+TEST_F(AbilityTest, AnExecutionTellsTheBattleWhichAbilityStarted) {
+    BattleChara* c = make();
+    const std::int32_t before = battle_->battleEvents.count;
+    c->executeAbility(name("a12"), -1, false, false, false);
+    EXPECT_EQ(battle_->battleEvents.count, before + 1);
+    EXPECT_EQ(battle_->battleEvents.kind, 2);
+    EXPECT_EQ(battle_->battleEvents.chara, c->getHandle());
+    EXPECT_EQ(battle_->battleEvents.ability, name("a12"));
+    // A missing ability starts nothing.
+    c->executeAbility(name("nowhere"), -1, false, false, false);
+    EXPECT_EQ(battle_->battleEvents.count, before + 1);
+}
+
+TEST_F(AbilityTest, TheCinematicOwnerTellsTheBattleItsActionEnded) {
+    struct Case {
+        const char* what;
+        bool owner;
+        bool held;  // flag 108
+        bool notify;
+        std::int32_t event;  // -1: none sent
+    };
+    const Case cases[] = {
+        {"not the owner", false, false, true, -1},
+        {"the owner", true, false, false, 4},
+        {"the owner in a held sequence, asked", true, true, true, 1},
+        {"the owner in a held sequence, not asked", true, true, false, -1},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        if (k.owner) c->setFlag(23);
+        if (k.held) c->setFlag(108);
+        const std::int32_t before = battle_->cameraEvents.count;
+        c->endAction(false, k.notify);
+        EXPECT_EQ(battle_->cameraEvents.count, before + (k.event != -1 ? 1 : 0)) << k.what;
+        if (k.event != -1) {
+            EXPECT_EQ(battle_->cameraEvents.kind, k.event) << k.what;
+            EXPECT_EQ(battle_->cameraEvents.chara, c->getHandle()) << k.what;
+        }
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(AbilityTest, TheFirstDamageSourceOfAnActionPaysAnUnpaidCostOnce) {
+    struct Case {
+        const char* what;
+        std::int32_t state;
+        bool paid;  // flag 131
+        std::int32_t qvtAfter;
+    };
+    const Case cases[] = {
+        {"during the action", 14, false, 5000 - 1200},
+        {"in the forced action", 30, false, 5000 - 1200},
+        {"already paid by the execution", 14, true, 5000},
+        {"idle", 0, false, 5000},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        begin(c, "a12");
+        c->currentAbilityName = name("a12");
+        c->setActionState(k.state, true);
+        if (k.paid) c->setFlag(131);
+        captureReports();
+        BattleDamageSource first(c->getHandle(), -1, -1, name("ds_none"), name("a12"), 0, 0, nullptr);
+        BattleDamageSource second(c->getHandle(), -1, -1, name("ds_none"), name("a12"), 0, 0, nullptr);
+        c->onFirstDamageSource(first);
+        c->onFirstDamageSource(second);
+        EXPECT_NE(first.flags & BattleDamageSource::kKeepBonus, 0u) << k.what;
+        EXPECT_EQ(second.flags & BattleDamageSource::kKeepBonus, 0u) << k.what;
+        EXPECT_EQ(c->testFlag(111), 1) << k.what;
+        EXPECT_EQ(c->qvt, k.qvtAfter) << k.what;
+        EXPECT_EQ(c->testFlag(14), k.qvtAfter != 5000 ? 1 : 0) << k.what;
+        // A new execution opens the next action's first source.
+        c->setFlag(20);
+        c->executeAbility(name("kind1"), -1, false, false, false);
+        EXPECT_EQ(c->testFlag(111), 0) << k.what;
+        c->clearFlag(20);
+        c->endAction(false, false);
+    }
+}
+
+TEST_F(AbilityTest, ALockTargetBecomesTheAiTargetOfAControlledCharacter) {
+    BattleChara* c = make();
+    BattleChara* enemy = make();
+    BattleChara* ally = make();
+    enemy->setGroup(1);
+    c->setFlag(0);
+    c->setLockTarget(ally->getHandle(), true);
+    EXPECT_EQ(c->getTargetHandle(), -1);  // not hostile
+    EXPECT_EQ(c->testFlag(46), 1);
+    c->setLockTarget(enemy->getHandle(), false);
+    EXPECT_EQ(c->getLockTarget(), enemy->getHandle());
+    EXPECT_EQ(c->getTargetHandle(), enemy->getHandle());
+    EXPECT_EQ(c->linkedHandle, enemy->getHandle());  // no live action target
+    // A character under forced AI takes any live target.
+    BattleChara* npc = make();
+    npc->setFlag(38);
+    npc->setLockTarget(ally->getHandle(), false);
+    EXPECT_EQ(npc->getTargetHandle(), ally->getHandle());
+    // Losing the lock target cancels the queue.
+    ASSERT_EQ(c->pushAbility(name("a12"), 0, 0, 0, -1, false, 0, -1), 1);
+    c->setLockTarget(-1, false);
+    EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
+    EXPECT_EQ(c->getTargetHandle(), enemy->getHandle());  // the AI keeps its own
+}
+
+TEST_F(AbilityTest, AutoTargetTakesTheAiSecondTarget) {
+    BattleChara* c = make();
+    BattleChara* first = make();
+    BattleChara* other = make();
+    EXPECT_EQ(c->autoTarget(true), 0);  // none
+    c->ai.setSecondTarget(other->getHandle());
+    EXPECT_EQ(c->autoTarget(false), 1);  // idle: turns to it
+    EXPECT_EQ(c->getActionTarget(), -1);
+    c->setActionState(14, true);
+    c->setActionTarget(first->getHandle());
+    EXPECT_EQ(c->autoTarget(false), 0);
+    EXPECT_EQ(c->autoTarget(true), 1);
+    EXPECT_EQ(c->getActionTarget(), other->getHandle());
+    EXPECT_EQ(c->autoTarget(true), 0);  // already the action target
+    c->ai.setSecondTarget(0x7fff0001);  // gone
+    EXPECT_EQ(c->autoTarget(true), 0);
+}
+
+TEST_F(AbilityTest, BackToIdleKeepsALiveLockTargetAndFacesTheAiTarget) {
+    BattleChara* c = make();
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    c->setFlag(0);
+    c->ai.setTarget(enemy->getHandle());
+    c->setActionState(14, true);
+    c->returnToIdle(true);
+    EXPECT_EQ(c->getBattleState(), 0);
+    // A controlled character without a hostile lock target takes the AI's.
+    EXPECT_EQ(c->getLockTarget(), enemy->getHandle());
+    c->linkedHandle = -1;
+    c->returnToIdle(true);
+    EXPECT_EQ(c->linkedHandle, enemy->getHandle());
+}
+
+TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
+    const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
+    // A refused push of a player-side member shows its cannot-act notice; an enemy's shows none.
+    BattleChara* member = make(1000);
+    member->setStandingPosition(2, false);
+    member->setFlag(6);
+    EXPECT_EQ(member->pushAbility(name("a12"), 0, 0, 1, -1, false, 0, -1), 0);
+    EXPECT_EQ(seen.cannotActs, 1);
+    EXPECT_EQ(seen.cannotActPosition, 2);
+    BattleChara* enemy = make(1000);
+    enemy->setGroup(1);
+    enemy->setFlag(6);
+    EXPECT_EQ(enemy->pushAbility(name("a12"), 0, 0, 1, -1, false, 0, -1), 0);
+    EXPECT_EQ(seen.cannotActs, 1);
+    // The name window for its time; a chained ability opens none.
+    BattleChara* c = make();
+    c->executeAbility(name("long2"), -1, false, false, false);
+    EXPECT_EQ(seen.names, 1);
+    EXPECT_EQ(seen.nameChara, c->getHandle());
+    EXPECT_EQ(seen.name, name("long2"));
+    EXPECT_EQ(seen.nameMs, 60000);
+    c->executeAbility(name("a12"), -1, false, false, true);
+    EXPECT_EQ(seen.names, 1);
+    // A continuous ability of the leader highlights its button, unless chained; a member's none.
+    BattleChara* leader = make();
+    leader->setFlag(1);
+    leader->actionButton = 3;
+    leader->executeAbility(name("stream"), -1, false, false, false);
+    EXPECT_EQ(leader->testFlag(153), 1);
+    EXPECT_EQ(seen.highlights, 1);
+    EXPECT_EQ(seen.lastButton, 3);
+    leader->executeAbility(name("stream"), -1, false, false, true);
+    c->executeAbility(name("stream"), -1, false, false, false);
+    EXPECT_EQ(seen.highlights, 1);
 }
 
 }  // namespace

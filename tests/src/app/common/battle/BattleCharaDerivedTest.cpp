@@ -2,6 +2,7 @@
 // keep value, the gauge speed and the auto-ability bonuses, over constant, auto-ability and
 // damage-source rows written by vireo-pack's sheet writer.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
@@ -28,7 +29,14 @@ protected:
     void SetUp() override {
         DbSheetTest::SetUp();
         addSheet("r_bt_const", {{"iDZEnmKeepAdd", {{"ffVal", "10"}}}, {"iGpUnit", {{"ffVal", "10"}}}});
-        addSheet("r_damagesrc", {{"phys", {{"u4Type", "1"}}}, {"mag", {{"u4Type", "2"}}}, {"four", {{"u4Type", "4"}}}});
+        addSheet("r_damagesrc", {{"phys", {{"u4Type", "1"}}},
+                                 {"mag", {{"u4Type", "2"}}},
+                                 {"four", {{"u4Type", "4"}}},
+                                 {"single", {{"u4Type", "4"}, {"u1HitNonTarget", "0"}}},
+                                 {"wide", {{"u4Type", "4"}, {"u1HitNonTarget", "1"}}},
+                                 {"sweep", {{"u4Type", "4"}, {"u1HitNonTarget", "1"}}}});
+        addSheet("r_bt_ability", {{"sweep", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "7"}}},
+                                  {"nosource", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "9"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -207,6 +215,46 @@ TEST_F(DerivedTest, SourceTypeAndFlagBonuses) {
     EXPECT_EQ(c->getAutoAbilityBonus(db::BattleDamageSourceInfo(name("four")), -1), 17 + 8 + 100);
     // Another style holds none of them.
     EXPECT_EQ(c->getAutoAbilityBonus(db::BattleDamageSourceInfo(name("four")), 1), 0);
+}
+
+TEST_F(DerivedTest, ANewDamageSourcesBonusBySingleAndAllTargetEffects) {
+    struct Case {
+        const char* label;
+        const char* ability;
+        bool chainInTime;  // flag 154
+        std::int32_t want;
+    };
+    // 108: +10 single target, -4 otherwise; 109: +20 all targets, -6 otherwise.
+    const Case cases[] = {
+        {"single", "", false, 10 - 6},
+        {"wide", "", false, -4 + 20},
+        {"gone", "", false, -4 - 6},           // no row: neither test holds
+        {"single", "sweep", false, -4 + 20},   // the ability's own source decides
+        {"single", "sweep", true, -4 + 20 + 7},
+        {"single", "nosource", true, -4 - 6 + 9},  // an ability without a source of its name
+    };
+    BattleChara* c = leader();
+    addAuto(c, 108, 10, 4);
+    addAuto(c, 109, 20, 6);
+    for (const Case& k : cases) {
+        k.chainInTime ? c->setFlag(154) : c->clearFlag(154);
+        BattleDamageSource source(c->getHandle(), -1, -1, name(k.label), name(k.ability), 0, 0, nullptr);
+        EXPECT_EQ(c->getDamageSourceBonus(source, -1), k.want) << k.label << " " << k.ability;
+    }
+    // A source of another style reads that style's (empty) table.
+    BattleDamageSource other(c->getHandle(), -1, -1, name("single"), FixedName{}, 0, 0, nullptr);
+    other.styleWord = 0x11;
+    EXPECT_EQ(c->getDamageSourceBonus(other, -1), 0);
+}
+
+TEST_F(DerivedTest, ANewDamageSourcesReachBonusesByDistance) {
+    BattleChara* c = leader();
+    addAuto(c, 110, 500, 30);  // within 5 m
+    addAuto(c, 111, 200, 50);  // from 2 m
+    addAuto(c, 110, 0, 1);     // within 0 m: a target at no distance only
+    BattleDamageSource source(c->getHandle(), -1, -1, name("four"), FixedName{}, 0, 0, nullptr);
+    // Without positions the target is at no distance.
+    EXPECT_EQ(c->getDamageSourceBonus(source, -1), 30 + 1);
 }
 
 }  // namespace

@@ -43,6 +43,60 @@ protected:
     std::int32_t state(const BattleChara* c) const { return c->getBattleState(); }
 };
 
+TEST_F(FrameUpdateTest, AForcedLandingPutsAnAirborneCharacterDown) {
+    struct Case {
+        const char* what;
+        S state;
+        bool inAir;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"settled and idle", S::IDLE, false, false},
+        {"idle in the air", S::IDLE, true, true},
+        {"falling from a jump, already down", S::ACTION_END, false, true},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make(1, k.state);
+        if (k.inAir) scene_.inAir.insert(c->sceneObjectHandle);
+        commands(c);
+        if (k.state == S::ACTION_END) c->setActionState(15, true);
+        const std::int32_t before = c->getBattleState();
+        c->forceLanding();
+        const std::vector<std::int32_t> posted = commands(c);
+        if (k.lands) {
+            EXPECT_EQ(posted, (std::vector<std::int32_t>{59, 82, 57, 109, 115})) << k.what;
+            EXPECT_EQ(state(c), stateNumber(S::BLAST_DOWN)) << k.what;
+        } else {
+            EXPECT_TRUE(posted.empty()) << k.what;
+            EXPECT_EQ(state(c), before) << k.what;
+        }
+        scene_.inAir.clear();
+    }
+    // Without a scene object the character is settled; in a fall it still goes down.
+    BattleChara* bare = make(1, S::IDLE);
+    bare->sceneObjectHandle = -1;
+    bare->forceLanding();
+    EXPECT_EQ(state(bare), stateNumber(S::IDLE));
+    bare->setActionState(15, true);
+    bare->forceLanding();
+    EXPECT_EQ(state(bare), stateNumber(S::BLAST_DOWN));
+}
+
+TEST_F(FrameUpdateTest, StopMovingClearsTheInputAndStopsTheMoveControl) {
+    BattleChara* c = make(0, S::IDLE);
+    c->moveInput[0] = 0.5f;
+    c->moveInput[1] = -1.0f;
+    c->setFlag(12);
+    c->setFlag(13);
+    commands(c);
+    c->stopMoving();
+    EXPECT_EQ(commands(c), (std::vector<std::int32_t>{57}));
+    EXPECT_EQ(c->moveInput[0], 0.0f);
+    EXPECT_EQ(c->moveInput[1], 0.0f);
+    EXPECT_EQ(c->testFlag(12), 0);
+    EXPECT_EQ(c->testFlag(13), 0);
+}
+
 TEST_F(FrameUpdateTest, StateNames) {
     EXPECT_STREQ(battleCharaStateName(0), "IDLE");
     EXPECT_STREQ(battleCharaStateName(16), "ACTION_END");

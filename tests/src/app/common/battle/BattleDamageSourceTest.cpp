@@ -1,6 +1,8 @@
 // The damage source object over real rows: the upgrade chain and per-hit readings, whom it
 // may hit, links and removal, and where its scene object is put.
 #include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleUiManager.h>
 
 #include <cmath>
 
@@ -171,6 +173,67 @@ std::int32_t gCallbacks = 0;
 void onRelease(std::int32_t value) {
     gCallbackValue = value;
     ++gCallbacks;
+}
+
+TEST_F(DamageSourceTest, ANewSourceTakesItsOwnersBonusAgainstItsTarget) {
+    rows({{"plain", {}}, {"kid", {}}});
+    battle_->currentStyle = 0;
+    const std::int32_t owner = chara(0);
+    const std::int32_t near = chara(1, 0.5f, 0.0f);
+    const std::int32_t far = chara(1, 10.0f, 0.0f);
+    BattleChara* c = get(owner);
+    c->setFlag(1);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(4);
+    c->styleParam->styleTable[0].add(108, 10, 4, FixedName{}, name("one"));
+    c->styleParam->styleTable[0].add(110, 500, 30, FixedName{}, name("within"));
+    c->styleParam->styleTable[0].add(111, 200, 50, FixedName{}, name("beyond"));
+    c->param.setValueAndRecompute(42, 5, kLayerBase);
+    const std::int32_t base = c->getParamUnits(42, 0);
+    const std::int32_t a = create(owner, near, "plain");
+    const std::int32_t b = create(owner, far, "plain");
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(source(a)->bonusValue, base + 10 + 30);
+    EXPECT_EQ(source(b)->bonusValue, base + 10 + 50);
+    // A child keeps its parent's bonus whatever its target.
+    const std::int32_t kid = create(owner, near, "kid", b);
+    ASSERT_NE(kid, -1);
+    EXPECT_EQ(source(kid)->bonusValue, base + 10 + 50);
+    // A negative bonus stays negative.
+    c->styleParam->styleTable[0].add(109, 0, 500, FixedName{}, name("wide"));
+    const std::int32_t minus = create(owner, far, "plain");
+    ASSERT_NE(minus, -1);
+    EXPECT_EQ(source(minus)->bonusValue, base + 10 + 50 - 500);
+}
+
+TEST_F(DamageSourceTest, ACrackEndsTheSourcesThatClearOnIt) {
+    rows({{"clears", {{"u1ClearOnClack", "1"}}}, {"stays", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t other = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t mine = create(owner, target, "clears");
+    const std::int32_t kept = create(owner, target, "stays");
+    const std::int32_t theirs = create(other, target, "clears");
+    ASSERT_NE(mine, -1);
+    ASSERT_NE(kept, -1);
+    ASSERT_NE(theirs, -1);
+    const auto ending = [&](std::int32_t h) { return (source(h)->flags & BattleDamageSource::kEndRequested) != 0; };
+    BattleChara* c = get(owner);
+    // Out of action a crack ends nothing.
+    EXPECT_FALSE(c->interruptAction());
+    EXPECT_FALSE(ending(mine));
+    c->setFlag(6);
+    c->setFlag(57);
+    c->setFlag(82);
+    EXPECT_TRUE(c->interruptAction());
+    EXPECT_TRUE(ending(mine));
+    EXPECT_FALSE(ending(kept));
+    EXPECT_FALSE(ending(theirs));
+    // The shown name closes with the crack.
+    EXPECT_EQ(c->testFlag(57), 0);
+    EXPECT_EQ(battle_->uiManager->abilityNotices().hides, 1);
+    EXPECT_EQ(battle_->uiManager->abilityNotices().hiddenChara, owner);
 }
 
 TEST_F(DamageSourceTest, AParentWaitsForItsChildAndReleasesOnce) {
