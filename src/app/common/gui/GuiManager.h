@@ -259,6 +259,16 @@ public:
     std::uint32_t getGuiStatVertices() const { return statVertices_; }
     std::uint32_t getGuiStatMaxVertices() const { return statMaxVertices_; }
 
+    // The covering filters' nesting count, no lock: the first hide turns the GUI's screen
+    // switch off and pushes the menu screen mode, the last show (the count never goes below
+    // 0) turns it on and pops the mode.
+    void showHideGui(bool visible);
+    bool isGuiHidden() const { return hidden_ != 0; }
+    std::int32_t getHideCount() const { return hideCount_; }
+    // Turns the scene's GUI screen switch on or off; null: nothing is switched.
+    using GuiScreenSwitch = void (*)(bool on);
+    static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
+
     // What screens and the draw bridge read.
     GuiRenderContext& getRenderContext() { return renderContext_; }
     std::int32_t getDrawCounter() const { return std::int32_t(renderContext_.getFrameDrawCount()); }

@@ -1,0 +1,29 @@
+// The GUI manager's screen services: the show/hide count of the covering filters.
+#include <app/common/gui/GuiManager.h>
+
+namespace vireo::gui {
+namespace {
+
+GuiManager::GuiScreenSwitch gScreenSwitch = nullptr;
+
+}  // namespace
+
+void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
+
+void GuiManager::showHideGui(bool visible) {
+    if (!visible) {
+        ++hideCount_;
+        if (hidden_) return;
+        if (gScreenSwitch) gScreenSwitch(false);
+        hidden_ = 1;
+        renderContext_.pushScreenEnvMode(GuiRenderContext::kModeMenu);
+        return;
+    }
+    if (hideCount_ > 0) --hideCount_;
+    if (hideCount_ > 0 || !hidden_) return;
+    if (gScreenSwitch) gScreenSwitch(true);
+    hidden_ = 0;
+    renderContext_.popScreenEnvMode();
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,239 @@
+// The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
+// count they report to.
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiEncountProduct.h>
+#include <app/common/gui/filter/GuiFilterSnapshot.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiScreenFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+using filter::GuiCrossFadeFilter;
+using filter::GuiEncountFilter;
+using filter::GuiFilterSnapshot;
+
+class SnapshotDouble : public GuiFilterSnapshot {
+public:
+    void request(std::int32_t point, bool loop) override { requests.push_back({point, loop}); }
+    void endLoop() override { ++loopEnds; }
+    bool isReady() override { return ready; }
+    bool isWaiting() override { return waiting; }
+    void draw(float alpha) override { draws.push_back(alpha); }
+
+    struct Request {
+        std::int32_t point;
+        bool loop;
+    };
+    std::vector<Request> requests;
+    std::vector<float> draws;
+    std::int32_t loopEnds = 0;
+    bool ready = true;
+    bool waiting = false;
+};
+
+std::vector<bool> gSwitches;
+
+class GuiFilterTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        gSwitches.clear();
+        GuiManager::setGuiScreenSwitch([](bool on) { gSwitches.push_back(on); });
+        GuiFilterSnapshot::install(&snapshot);
+        reports();
+    }
+    void TearDown() override {
+        GuiFilterSnapshot::install(nullptr);
+        GuiManager::setGuiScreenSwitch(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    SnapshotDouble snapshot;
+};
+
+TEST_F(GuiFilterTest, ShowHideCountsNestedHidesAndNeverGoesBelowZero) {
+    manager->showHideGui(false);
+    manager->showHideGui(false);
+    EXPECT_EQ(gSwitches, std::vector<bool>{false});  // switched once
+    EXPECT_EQ(manager->getRenderContext().getScreenEnvDepth(), 1);
+    manager->showHideGui(true);
+    EXPECT_TRUE(manager->isGuiHidden());
+    manager->showHideGui(true);
+    EXPECT_FALSE(manager->isGuiHidden());
+    EXPECT_EQ(gSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(manager->getRenderContext().getScreenEnvDepth(), 0);
+    manager->showHideGui(true);
+    EXPECT_EQ(manager->getHideCount(), 0);
+    EXPECT_EQ(gSwitches.size(), 2u);
+}
+
+TEST_F(GuiFilterTest, CrossFadeCoversUntilItsFirstAdvanceAndLogsStartAndEndOnce) {
+    GuiCrossFadeFilter fade(manager);
+    fade.start(1000.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(fade.visible());
+    EXPECT_TRUE(fade.covers());
+    EXPECT_TRUE(manager->isGuiHidden());
+    fade.update(0.1f);
+    EXPECT_NEAR(fade.alpha(), 0.9f, 1e-5f);
+    EXPECT_FALSE(manager->isGuiHidden());  // shown again as soon as the alpha drops below 1
+    for (int i = 0; i < 12; ++i) fade.update(0.1f);
+    EXPECT_FALSE(fade.running());
+    EXPECT_EQ(fade.alpha(), 0.0f);
+    EXPECT_TRUE(fade.visible());  // stays visible at its final alpha until cleared
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]StartCrossFadeFilter : FadeTime=1000.000000 Alpha=1.000000->0.000000\n"), 1);
+    EXPECT_EQ(count(log, "[guifilter]CrossFadeEnd\n"), 1);
+    EXPECT_EQ(gSwitches, (std::vector<bool>{false, true}));
+    fade.clear();
+    EXPECT_FALSE(fade.visible());
+}
+
+TEST_F(GuiFilterTest, CrossFadeStandsStillWithoutTheRunSwitchOrASnapshot) {
+    struct Case {
+        bool run;
+        bool ready;
+        bool installed;
+        float alpha;
+    };
+    const Case cases[] = {
+        {true, true, true, 0.5f}, {false, true, true, 0.0f}, {true, false, true, 0.0f}, {true, true, false, 0.0f}};
+    for (const Case& c : cases) {
+        snapshot.ready = c.ready;
+        GuiFilterSnapshot::install(c.installed ? &snapshot : nullptr);
+        GuiCrossFadeFilter fade(manager);
+        fade.setRunSwitch(c.run);
+        fade.start(1000.0f, 0.0f, 1.0f);
+        fade.update(0.5f);
+        EXPECT_NEAR(fade.alpha(), c.alpha, 1e-5f) << c.run << c.ready << c.installed;
+        EXPECT_TRUE(fade.running());
+    }
+}
+
+TEST_F(GuiFilterTest, CrossFadeOfZeroDurationEndsAtOnceAndCaptureAsksPointSeven) {
+    GuiCrossFadeFilter fade(manager);
+    fade.capture(true);
+    ASSERT_EQ(snapshot.requests.size(), 1u);
+    EXPECT_EQ(snapshot.requests[0].point, 7);
+    EXPECT_TRUE(snapshot.requests[0].loop);
+    EXPECT_EQ(fade.alpha(), 1.0f);
+    fade.startFromCurrent(0.0f, 0.25f);
+    fade.update(0.0f);
+    EXPECT_FALSE(fade.running());
+    EXPECT_EQ(fade.alpha(), 0.25f);  // no division by the zero duration
+    fade.draw(0);
+    fade.draw(1);
+    EXPECT_EQ(snapshot.draws, std::vector<float>{0.25f});
+    fade.clear();
+    EXPECT_EQ(manager->getHideCount(), 0);
+}
+
+struct EncountRecord {
+    std::vector<std::string> effects;
+    std::vector<std::uint32_t> flags;
+    std::vector<std::string> sounds;
+    std::vector<std::int32_t> finished, destroyed;
+    std::int32_t callbacks = 0;
+};
+EncountRecord gRecord;
+
+GuiEncountFilter::Ports recordingPorts() {
+    GuiEncountFilter::Ports ports;
+    ports.playEffect = [](const char* name, std::uint32_t flags) {
+        gRecord.effects.push_back(name);
+        gRecord.flags.push_back(flags);
+        return std::int32_t(40);
+    };
+    ports.finishEffect = [](std::int32_t handle) { gRecord.finished.push_back(handle); };
+    ports.destroyEffect = [](std::int32_t handle) { gRecord.destroyed.push_back(handle); };
+    ports.playSound = [](const char* name) { gRecord.sounds.push_back(name); };
+    return ports;
+}
+
+TEST_F(GuiFilterTest, EncounterTimelineHoldsThenFadesAndCallsBackOnce) {
+    gRecord = {};
+    GuiEncountFilter encount(manager);
+    encount.setPorts(recordingPorts());
+    encount.setCallback(&gRecord, [](void* user) { ++static_cast<EncountRecord*>(user)->callbacks; });
+    encount.startBefore(1, 3);
+    encount.startBefore(1, 3);  // a restart asks no second capture
+    ASSERT_EQ(snapshot.requests.size(), 1u);
+    EXPECT_EQ(snapshot.requests[0].point, 3);
+    EXPECT_FALSE(snapshot.requests[0].loop);
+    // Held and force-opaque: opaque throughout, standing at the hold time.
+    for (int i = 0; i < 30; ++i) encount.update(0.05f);
+    EXPECT_EQ(encount.elapsed(), 1200.0f);
+    EXPECT_EQ(encount.alpha(), 1.0f);
+    EXPECT_TRUE(encount.active());
+    EXPECT_EQ(gRecord.effects, std::vector<std::string>{"v07e451622eb417"});
+    EXPECT_EQ(gRecord.flags, std::vector<std::uint32_t>{0x200011u});
+    EXPECT_EQ(gRecord.sounds, std::vector<std::string>{"system_encnt"});
+
+    // Released, the alpha as a table of times.
+    GuiEncountFilter timeline(manager);
+    timeline.setPorts(recordingPorts());
+    timeline.startBefore(0, 3);
+    timeline.startAfter();
+    struct Step {
+        float seconds;
+        float alpha;
+    };
+    const Step steps[] = {{0.4f, 1.0f}, {0.45f, 0.5f}, {0.35f, 0.0f}};
+    for (const Step& s : steps) {
+        timeline.update(s.seconds);
+        EXPECT_NEAR(timeline.alpha(), s.alpha, 1e-4f) << timeline.elapsed();
+    }
+    EXPECT_EQ(gRecord.flags.back(), 0x200012u);
+    EXPECT_EQ(gRecord.finished, std::vector<std::int32_t>{});  // no effect yet at start-after
+    timeline.update(1.2f);
+    EXPECT_FALSE(timeline.active());
+    EXPECT_EQ(timeline.effect(), -1);
+    EXPECT_EQ(count(reports(), "[guifilter]EndEncountAnim\n"), 1);
+
+    // The held one ended: the effect destroyed, the callback once even when cleared after.
+    encount.startAfter();
+    EXPECT_EQ(gRecord.finished, std::vector<std::int32_t>{40});
+    encount.end();
+    encount.clear();
+    EXPECT_EQ(gRecord.destroyed, std::vector<std::int32_t>{40});
+    EXPECT_EQ(gRecord.callbacks, 1);
+}
+
+TEST_F(GuiFilterTest, EncounterDoesNotCountWhileACaptureWaitsOrWithoutSnapshots) {
+    gRecord = {};
+    GuiEncountFilter encount(manager);
+    encount.setPorts(recordingPorts());
+    encount.startBefore(0, 3);
+    encount.startAfter();
+    snapshot.waiting = true;
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 0.0f);
+    GuiFilterSnapshot::install(nullptr);
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 0.0f);
+    EXPECT_TRUE(gRecord.effects.empty());
+    GuiFilterSnapshot::install(&snapshot);
+    snapshot.waiting = false;
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 500.0f);
+    EXPECT_EQ(gRecord.effects.size(), 1u);
+}
+
+TEST_F(GuiFilterTest, EncounterEffectGoesToTheEffectModuleByDefault) {
+    (void)effect::testing::takePlayedEffects();
+    GuiEncountFilter encount(manager);
+    encount.startBefore(1, 3);
+    encount.update(0.016f);
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].resourceName, FixedName::fromText("v07e451622eb417"));
+    EXPECT_EQ(played[0].flags, 0x200011u);
+    EXPECT_EQ(played[0].bindHandle, -1);
+    encount.clear();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
