@@ -3,7 +3,9 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
+#include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
 
 #include <string>
 #include <vector>
@@ -233,6 +235,62 @@ TEST_F(GuiFilterTest, EncounterEffectGoesToTheEffectModuleByDefault) {
     EXPECT_EQ(played[0].flags, 0x200011u);
     EXPECT_EQ(played[0].bindHandle, -1);
     encount.clear();
+}
+
+TEST_F(GuiFilterTest, NowLoadingMovesItsAlphaAndAZeroDurationLandsAtOnce) {
+    filter::GuiNowLoadingFilter veil;
+    EXPECT_EQ(veil.alpha(), 0.0f);
+    EXPECT_EQ(veil.target(), 0.3f);
+    veil.start(1000.0f, 0.8f);
+    veil.update(0.25f);
+    EXPECT_NEAR(veil.alpha(), 0.2f, 1e-5f);
+    veil.start(500.0f, 0.0f);  // from where it stands
+    veil.update(0.25f);
+    EXPECT_NEAR(veil.alpha(), 0.1f, 1e-5f);
+    veil.start(0.0f, 1.5f);
+    veil.update(0.0f);
+    EXPECT_FALSE(veil.moving());
+    EXPECT_EQ(veil.alpha(), 1.0f);  // clamped
+    float quad[4][5];
+    filter::GuiNowLoadingFilter::fullScreenQuad(quad, 1280.0f, 720.0f);
+    const float expected[4][5] = {{-1.0f - 1 / 1280.0f, 1.0f + 1 / 720.0f, 0, 0, 0},
+                                  {1.0f - 1 / 1280.0f, 1.0f + 1 / 720.0f, 0, 1, 0},
+                                  {1.0f - 1 / 1280.0f, -1.0f + 1 / 720.0f, 0, 1, 1},
+                                  {-1.0f - 1 / 1280.0f, -1.0f + 1 / 720.0f, 0, 0, 1}};
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 5; ++c) EXPECT_FLOAT_EQ(quad[v][c], expected[v][c]) << v << c;
+}
+
+std::vector<GuiFadeFilter::Color> gFills;
+
+TEST_F(GuiFilterTest, FadeScreenItemsDrawTheirOwnFadeLayerWhileEnabled) {
+    GuiFadeFilter fades;
+    for (int layer = 0; layer < 4; ++layer) {
+        const std::string name = "L" + std::to_string(layer);
+        ASSERT_GE(fades.registerFade(name.c_str(), layer, false), 0);
+        const float shade = 0.1f * float(layer + 1);
+        fades.start(name.c_str(), {}, {shade, 0, 0, 0.5f}, 0.0f, 0);
+    }
+    fades.registerFade("Clear", 2, false);  // alpha 0: not drawn
+    gFills.clear();
+    filter::GuiFadeProduct::setFill([](const GuiFadeFilter::Color& c) { gFills.push_back(c); });
+    filter::GuiFadeProduct screen(&fades);
+    EXPECT_EQ(screen.getDrawLayer(), 9u);
+    for (int item = 0; item < 5; ++item) {
+        gFills.clear();
+        screen.draw(item);
+        if (item == 4) {
+            EXPECT_TRUE(gFills.empty());
+            continue;
+        }
+        ASSERT_EQ(gFills.size(), 1u) << item;
+        EXPECT_FLOAT_EQ(gFills[0].r, 0.1f * float(item + 1));
+    }
+    fades.setEnabled(false);
+    gFills.clear();
+    screen.draw(0);
+    EXPECT_TRUE(gFills.empty());
+    filter::GuiFadeProduct::setFill(nullptr);
 }
 
 }  // namespace
