@@ -20,6 +20,9 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiEncountProduct.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <util/lib_gf/GfList.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
@@ -269,6 +272,15 @@ public:
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
 
+    // The full-screen filters' controllers, stepped by the update; their screens are made at
+    // initialisation (createFilterScreens) and go with the other screens at shutdown.
+    filter::GuiCrossFadeFilter& getCrossFadeFilter() { return crossFadeFilter_; }
+    filter::GuiEncountFilter& getEncountFilter() { return encountFilter_; }
+    filter::GuiNowLoadingFilter& getNowLoadingFilter() { return nowLoadingFilter_; }
+    // One value into every filter's run switch (the scene sets it each frame).
+    void setFilterRunSwitch(bool on) { crossFadeFilter_.setRunSwitch(on); }
+    void createFilterScreens();
+
     // What screens and the draw bridge read.
     GuiRenderContext& getRenderContext() { return renderContext_; }
     std::int32_t getDrawCounter() const { return std::int32_t(renderContext_.getFrameDrawCount()); }
@@ -496,6 +508,9 @@ private:
     float fadeAmount_ = 1.0f;
     float guiClock_ = 0.0f;
     std::int32_t hideCount_ = 0;
+    filter::GuiCrossFadeFilter crossFadeFilter_{this};
+    filter::GuiEncountFilter encountFilter_{this};
+    filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;
     std::int32_t captureHide_ = 0;

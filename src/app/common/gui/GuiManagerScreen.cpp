@@ -1,5 +1,7 @@
 // The GUI manager's screen services: the show/hide count of the covering filters.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/filter/GuiFadeProduct.h>
 
 namespace vireo::gui {
 namespace {
@@ -24,6 +26,15 @@ void GuiManager::showHideGui(bool visible) {
     if (gScreenSwitch) gScreenSwitch(true);
     hidden_ = 0;
     renderContext_.popScreenEnvMode();
+}
+
+// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
+// the shine, result and pause screens come with their filters.
+void GuiManager::createFilterScreens() {
+    addProduct(new filter::GuiEncountProduct(&encountFilter_));
+    addProduct(new filter::GuiCrossFadeProduct(&crossFadeFilter_));
+    addProduct(new filter::GuiNowLoadingProduct(&nowLoadingFilter_));
+    addProduct(new filter::GuiFadeProduct(&GuiFadeFilter::instance()));
 }
 
 }  // namespace vireo::gui
