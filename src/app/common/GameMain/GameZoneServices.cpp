@@ -672,6 +672,21 @@ void GameZoneStateServices::showNowLoading(std::int32_t kind, std::uint32_t requ
 
 void GameZoneStateServices::hideNowLoading(std::uint32_t requestBit) { gui::api::hideNowLoading(requestBit); }
 
+void GameZoneStateServices::holdCrossFadeFilter() { gui::api::holdCrossFadeFilter(); }
+
+void GameZoneStateServices::fadeCrossFadeFilter(float milliseconds) { gui::api::fadeCrossFadeFilter(milliseconds); }
+
+// The zone's kind is the capture point; the field encounter plays the first style.
+void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
+    if (before) {
+        gui::api::startBeforeEncountAnim(0, kind);
+    } else {
+        gui::api::startAfterEncountAnim();
+    }
+}
+
+void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
+
 void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
 
 void GameZoneServices::showNowLoading(std::int32_t flags) { gui::api::showNowLoading(0, 0, std::uint32_t(flags)); }

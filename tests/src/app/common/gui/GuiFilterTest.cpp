@@ -1,6 +1,7 @@
 // The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
 // count they report to.
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
@@ -291,6 +292,38 @@ TEST_F(GuiFilterTest, FadeScreenItemsDrawTheirOwnFadeLayerWhileEnabled) {
     screen.draw(0);
     EXPECT_TRUE(gFills.empty());
     filter::GuiFadeProduct::setFill(nullptr);
+}
+
+TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
+    gRecord = {};
+    manager->getEncountFilter().setPorts(recordingPorts());
+    api::setEncountCallback(&gRecord, [](void* user) { ++static_cast<EncountRecord*>(user)->callbacks; });
+    api::startBeforeEncountAnim(0, 3);
+    EXPECT_TRUE(manager->getEncountFilter().active());
+    api::holdCrossFadeFilter();
+    EXPECT_TRUE(manager->getCrossFadeFilter().covers());
+    EXPECT_TRUE(manager->isGuiHidden());
+    api::setFilterRunSwitch(false);
+    api::fadeCrossFadeFilter(750.0f);
+    manager->update(0.1f);
+    EXPECT_EQ(manager->getCrossFadeFilter().alpha(), 1.0f);  // stands still while the switch is off
+    api::setFilterRunSwitch(true);
+    manager->update(0.075f);
+    EXPECT_NEAR(manager->getCrossFadeFilter().alpha(), 0.9f, 1e-4f);
+    EXPECT_FALSE(manager->isGuiHidden());
+    reports();
+    api::clearAllFilters(false);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]ClearAllFilter\n"), 1);
+    EXPECT_FALSE(manager->getEncountFilter().active());
+    EXPECT_FALSE(manager->getCrossFadeFilter().visible());
+    EXPECT_EQ(gRecord.callbacks, 1);
+    // A now-loading request of a screen type starts the veil towards 0.3 over a second.
+    api::showNowLoading(0, 0, 0x1);
+    manager->update(0.5f);
+    EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.15f, 1e-4f);
+    api::hideNowLoading(0x1);
+    manager->getEncountFilter().setPorts({});
 }
 
 }  // namespace
