@@ -268,6 +268,15 @@ public:
     void showHideGui(bool visible);
     bool isGuiHidden() const { return hidden_ != 0; }
     std::int32_t getHideCount() const { return hideCount_; }
+    // The alpha of something at the point seen from the matrix's translation: the smaller of
+    // the rising and the falling line of the distance, in [0, 1]; 1 with all four
+    // coefficients 0. No lock.
+    float getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
+                          const Varn::Kiva::Engine::Math::Vector& point) const;
+    // Rise slope, rise offset, fall slope, fall offset.
+    void setDistanceFade(const float coefficients[4]) {
+        for (int i = 0; i < 4; ++i) distanceFade_[i] = coefficients[i];
+    }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
@@ -619,6 +628,10 @@ private:
 GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
+
+// Whether the name (16 bytes at most) longer than three characters ends with the button
+// word of index 0-3: "cir", "cro", "squ", "tri".
+bool nameEndsWithButton(const char* name, std::int32_t index);
 
 namespace api {
 // The game's GUI manager, or null while only the "absent" one answers (before the GUI

@@ -326,5 +326,34 @@ TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
     manager->getEncountFilter().setPorts({});
 }
 
+TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    camera[3] = {2.0f, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        float distance;
+        float alpha;
+    };
+    const Case cases[] = {{0.5f, 0.0f}, {3.5f, 0.5f}, {10.0f, 1.0f}, {25.0f, 0.5f}, {40.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(manager->getDistanceFade(camera, {2.0f, 0.0f, c.distance, 1.0f}), c.alpha, 1e-5f) << c.distance;
+    const float zero[4] = {};
+    manager->setDistanceFade(zero);
+    EXPECT_EQ(manager->getDistanceFade(camera, {2.0f, 0.0f, 0.5f, 1.0f}), 1.0f);
+}
+
+TEST_F(GuiFilterTest, NamesEndingWithAButtonWord) {
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        bool ends;
+    };
+    const Case cases[] = {{"abccro", 1, true}, {"cro", 1, false},   {"abccro", 0, false}, {"xcir", 0, true},
+                          {"xsqu", 2, true},   {"xtri", 3, true},   {"xtri", 4, false},   {"", 0, false},
+                          {"xtri", -1, false}, {"abcdefghijklmcro", 1, true}};
+    for (const Case& c : cases) EXPECT_EQ(nameEndsWithButton(c.name, c.index), c.ends) << c.name << c.index;
+    EXPECT_FALSE(nameEndsWithButton(nullptr, 0));
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
