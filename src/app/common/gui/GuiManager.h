@@ -277,6 +277,11 @@ public:
     void setDistanceFade(const float coefficients[4]) {
         for (int i = 0; i < 4; ++i) distanceFade_[i] = coefficients[i];
     }
+    // One of the four layers that may hide the navigation map shows (0xFF) or hides (0) it;
+    // a change is logged with the whole mask. Layers outside 0-3 are ignored with one report.
+    // The map screen comes with the HUD: until then nothing opens or closes. No lock.
+    void enableShowNaviMap(std::int32_t layer);
+    void disableShowNaviMap(std::int32_t layer);
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);

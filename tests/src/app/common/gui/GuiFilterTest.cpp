@@ -7,6 +7,7 @@
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <string>
 #include <vector>
@@ -353,6 +354,29 @@ TEST_F(GuiFilterTest, NamesEndingWithAButtonWord) {
                           {"xtri", -1, false}, {"abcdefghijklmcro", 1, true}};
     for (const Case& c : cases) EXPECT_EQ(nameEndsWithButton(c.name, c.index), c.ends) << c.name << c.index;
     EXPECT_FALSE(nameEndsWithButton(nullptr, 0));
+}
+
+TEST_F(GuiFilterTest, NaviMapLayersChangeTheirByteOnceAndOutsideLayersAreIgnored) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+    reports();
+    manager->enableShowNaviMap(1);  // already on
+    EXPECT_EQ(reports(), "");
+    manager->disableShowNaviMap(2);
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0u);
+    EXPECT_EQ(count(reports(), "disableShowNaviMap: layer:2 0xff00ffff"), 1);
+    manager->disableShowNaviMap(2);
+    EXPECT_EQ(reports(), "");
+    manager->enableShowNaviMap(2);
+    EXPECT_EQ(count(reports(), "enableShowNaviMap: layer:2 0xffffffff"), 1);
+    for (std::int32_t layer : {-1, 4, 1000}) {
+        manager->disableShowNaviMap(layer);
+        EXPECT_EQ(count(reports(), "is not 0-3, ignored"), 1) << layer;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->getNaviMapShowMask()[i], 0xFFu) << i;
+    printer->SetLevelLimit(limit);
 }
 
 }  // namespace
