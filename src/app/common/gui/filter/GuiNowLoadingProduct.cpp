@@ -1,9 +1,24 @@
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Memory/Alternative/StaticHandle.h>
+
 #include <algorithm>
 
 namespace vireo::gui::filter {
+
+// The compiled programs (shaders/GuiNowLoading.hlsl, built by vireo-shaders).
+namespace NowLoadingCode {
+using Varn::Kiva::Engine::Memory::Alternative::IHandle;
+IHandle& NowLoadingVS();
+IHandle& NowLoadingPS();
+}  // namespace NowLoadingCode
+
+const void* GuiNowLoadingFilter::programCode(bool pixel, std::uint32_t* size) {
+    auto& handle = pixel ? NowLoadingCode::NowLoadingPS() : NowLoadingCode::NowLoadingVS();
+    if (size) *size = std::uint32_t(handle.GetSize());
+    return handle.GetAddress();
+}
 
 void GuiNowLoadingFilter::start(float durationMs, float alphaTo) {
     elapsed_ = 0.0f;
@@ -29,7 +44,6 @@ void GuiNowLoadingFilter::update(float delta) {
 
 void GuiNowLoadingFilter::draw(std::int32_t item) {
     if (item != 0 || !programsReady_ || alpha_ <= 0.0f) return;
-    // The veil's programs are not built in this build yet; programsReady_ stays false.
 }
 
 void GuiNowLoadingFilter::fullScreenQuad(float out[4][5], float width, float height) {

@@ -1,6 +1,7 @@
 // The now-loading veil: a tiled scan-line texture under a diagonal alpha ramp, faded between
 // alphas over a duration. Its screen "#GuiNowLoading" (own item, layer 4) draws only once the
-// veil's programs are built and its alpha is above 0.
+// veil's programs are made on the device and its alpha is above 0; the device programs and
+// the draw come with the filters' draw pass, so until then the veil draws nothing.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -29,6 +30,8 @@ public:
     // The full-screen quad as a fan of four {x, y, z, u, v} in clip space, offset by half a
     // pixel of a target width x height.
     static void fullScreenQuad(float out[4][5], float width, float height);
+    // The veil's compiled vertex or pixel program and its size.
+    static const void* programCode(bool pixel, std::uint32_t* size);
 
 private:
     std::int32_t state_ = 0;
