@@ -282,6 +282,14 @@ public:
     // The map screen comes with the HUD: until then nothing opens or closes. No lock.
     void enableShowNaviMap(std::int32_t layer);
     void disableShowNaviMap(std::int32_t layer);
+    // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
+    // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
+    // answers -1 until the screen has closed, then its result word (the black fade cleared).
+    void showGameOver();
+    void updateGameOver();
+    std::int32_t takeGameOverResult();
+    std::int32_t getGameOverState() const { return gameOverState_; }
+    std::int32_t getGameOverId() const { return gameOverId_; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
@@ -568,6 +576,7 @@ private:
     std::int32_t resultState_ = 0;
     std::int32_t restartState_ = 0;
     std::int32_t gameOverState_ = 0;
+    std::int32_t gameOverId_ = -1;
     std::int32_t helpTextOff_ = 0;
     std::int32_t fieldMenuWords_[4] = {1, 1, 1, 1};
     std::int32_t liveEventSelectorMode_ = 0;

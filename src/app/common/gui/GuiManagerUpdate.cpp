@@ -139,7 +139,8 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
-    // The pause, result and shine filters and the sequences pass by (noteLaterServices).
+    // The pause, result and shine filters and the other sequences pass by (noteLaterServices).
+    updateGameOver();
     crossFadeFilter_.update(seconds);
     encountFilter_.update(pause_ ? 0.0f : seconds);
     nowLoadingFilter_.update(seconds);

@@ -7,6 +7,7 @@
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiGameOver.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <string>
@@ -377,6 +378,58 @@ TEST_F(GuiFilterTest, NaviMapLayersChangeTheirByteOnceAndOutsideLayersAreIgnored
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->getNaviMapShowMask()[i], 0xFFu) << i;
     printer->SetLevelLimit(limit);
+}
+
+TEST_F(GuiFilterTest, GameOverRunsScreenNoticeAndBlackFadeThenAnswersItsResultOnce) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    fades.clear();
+    fades.registerFade("Prog3DAfterFade", 0, false);
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+
+    manager->showGameOver();
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    manager->update(0.016f);  // the screen is made: state 2
+    EXPECT_EQ(manager->getGameOverState(), 2);
+    reports();
+    manager->showGameOver();  // while one runs: a warning only
+    EXPECT_EQ(count(reports(), "ゲームオーバー中に再度再生しようとしました。"), 1);
+    EXPECT_EQ(manager->getGameOverState(), 2);
+    auto* screen = dynamic_cast<GuiGameOver*>(manager->findProduct(manager->getGameOverId(), true));
+    ASSERT_NE(screen, nullptr);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 2);  // not finished yet
+    screen->setFinishedWord(1);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 10);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 11);
+    EXPECT_NE(manager->findProductByName("#GAMEOVER_SEL", true), nullptr);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 11);  // the notice still stands
+    manager->destroyProduct(manager->findProductByName("#GAMEOVER_SEL", true)->getId(), true);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 9);
+    EXPECT_EQ(fades.fadeByName("Prog3DAfterFade")->to.a, 1.0f);  // fading to black
+    EXPECT_EQ(screen->resultWord(), 0);
+    // Closing: no answer yet; closed: 0, the screen gone and the black cleared at once.
+    for (int i = 0; i < 40 && screen->stateByte() != GuiProduct::kClosed; ++i) {
+        if (screen->stateByte() == GuiProduct::kClosing) {
+            EXPECT_EQ(manager->takeGameOverResult(), -1);
+        }
+        manager->update(0.05f);
+    }
+    ASSERT_EQ(screen->stateByte(), GuiProduct::kClosed);
+    EXPECT_EQ(manager->takeGameOverResult(), 0);
+    EXPECT_EQ(manager->getGameOverId(), -1);
+    EXPECT_EQ(fades.currentColor("Prog3DAfterFade").a, 0.0f);
+    EXPECT_EQ(manager->takeGameOverResult(), -1);
+    manager->showGameOver();  // finished: a new one starts
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    printer->SetLevelLimit(limit);
+    fades.clear();
 }
 
 }  // namespace
