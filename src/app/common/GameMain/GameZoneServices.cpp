@@ -28,6 +28,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -686,6 +687,17 @@ void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
 }
 
 void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
+
+void GameZoneStateServices::showGameOver() {
+    if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();
+}
+
+bool GameZoneStateServices::gameOverAnswered() { return gameOverChoice() != -1; }
+
+std::int32_t GameZoneStateServices::gameOverChoice() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    return manager ? manager->takeGameOverResult() : -1;
+}
 
 void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
 

@@ -152,6 +152,10 @@ public:
     void fadeCrossFadeFilter(float milliseconds) override;
     void startEncountAnim(bool before, std::int32_t kind) override;
     void clearAllGuiFilters() override;
+    // The GUI's game-over sequence; its answer is taken once (0 after the notice).
+    void showGameOver() override;
+    bool gameOverAnswered() override;
+    std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;
 
 private:

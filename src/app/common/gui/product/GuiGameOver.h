@@ -14,6 +14,8 @@ public:
     GuiGameOver() : GuiProduct("#GameOver") { setRoot(new GuiFrame()); }
     ~GuiGameOver() override = default;
 
+    // Without a presentation of its own yet, it has ended as soon as the screen is open.
+    void updateActive(float) override { finished_ = 1; }
     // Non-zero once the game-over presentation has ended.
     std::int32_t finishedWord() const { return finished_; }
     void setFinishedWord(std::int32_t word) { finished_ = word; }

@@ -399,10 +399,8 @@ TEST_F(GuiFilterTest, GameOverRunsScreenNoticeAndBlackFadeThenAnswersItsResultOn
     EXPECT_EQ(manager->getGameOverState(), 2);
     auto* screen = dynamic_cast<GuiGameOver*>(manager->findProduct(manager->getGameOverId(), true));
     ASSERT_NE(screen, nullptr);
-    manager->update(0.016f);
-    EXPECT_EQ(manager->getGameOverState(), 2);  // not finished yet
-    screen->setFinishedWord(1);
-    manager->update(0.016f);
+    for (int i = 0; i < 10 && manager->getGameOverState() == 2; ++i) manager->update(0.016f);
+    EXPECT_NE(screen->finishedWord(), 0);  // open: its presentation has ended
     EXPECT_EQ(manager->getGameOverState(), 10);
     manager->update(0.016f);
     EXPECT_EQ(manager->getGameOverState(), 11);
