@@ -290,6 +290,17 @@ public:
     std::int32_t takeGameOverResult();
     std::int32_t getGameOverState() const { return gameOverState_; }
     std::int32_t getGameOverId() const { return gameOverId_; }
+    // The quit confirmation (0 idle, 7 open it, 8 waiting for its answer, 10 confirmed, 11
+    // declined or closed). findRestartDialog answers a restart window already there (state
+    // 11) or, with none, asks for the confirmation (state 7) and answers null.
+    // pollRestartDialog: 0 once confirmed, 2 once declined, else -1.
+    GuiMessageWindow* openRestartDialog(const char* name);
+    GuiProduct* findRestartDialog();
+    void updateRestartSequence();
+    std::int32_t pollRestartDialog();
+    std::int32_t getRestartState() const { return restartState_; }
+    std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
+    void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);

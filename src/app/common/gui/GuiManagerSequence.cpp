@@ -1,6 +1,10 @@
-// The GUI manager's sequences: the game-over notice.
+// The GUI manager's sequences: the quit confirmation and the game-over notice.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiGameOver.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <cstdio>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui {
@@ -10,7 +14,79 @@ constexpr std::int32_t kGameOverResource = 20;  // "gr_gameover"
 constexpr std::int32_t kGameOverSound = 22;
 constexpr std::int32_t kBlackFadeIndex = 5;  // "Prog3DAfterFade"
 
+constexpr std::int32_t kConfirmIndex = 0;  // the first choice confirms
+constexpr std::int32_t kDeclineIndex = 1;
+
 }  // namespace
+
+GuiMessageWindow* GuiManager::openRestartDialog(const char* name) {
+    GuiString question, answers;
+    question.set("$restart_03", false);
+    answers.set("$restart_04", false);
+    const char* asked = question.text() ? question.text() : "";
+    const char* choices = answers.text() ? answers.text() : "";
+    char text[512];
+    if (choices[0] != '\0') {
+        std::snprintf(text, sizeof text, "%s|%s", asked, choices);
+    } else {
+        std::snprintf(text, sizeof text, "%s|Yes|No", asked);
+    }
+    // Decided or cancelled by the pad: only that window mode takes an answer.
+    const std::int32_t id = createNamedSystemMessage(name, 0, 400, 0, 0, text, true, 0.0f, 0, 0,
+                                                     std::int32_t(GuiMessageWindow::kModeDecideOrCancel), 1, false, 2);
+    auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
+    if (!window) return nullptr;
+    window->setPlacement(1, 1);
+    window->setDrawLayer(2);
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    return window;
+}
+
+GuiProduct* GuiManager::findRestartDialog() {
+    GuiProduct* window = findProductByName("#PAUSERESTART", true);
+    if (!window) window = findProductByName("#PAUSERESTART2", true);
+    if (window) {
+        restartState_ = 11;
+        return window;
+    }
+    restartRequested_ = 1;
+    restartState_ = 7;
+    return nullptr;
+}
+
+void GuiManager::updateRestartSequence() {
+    if (restartState_ == 7) {
+        if (GuiMessageWindow* window = openRestartDialog("#PAUSERESTART2")) window->open(false, true);
+        restartState_ = 8;
+        if (restartRequested_) pauseChoiceState_ = 11;
+        return;
+    }
+    if (restartState_ != 8) return;
+    auto* window = dynamic_cast<GuiMessageWindow*>(findProductByName("#PAUSERESTART2", false));
+    if (!window || !window->isFinished(true)) return;
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->close(false);
+    const std::int32_t chosen = window->selectedIndex();
+    // A cancelled window (no choice) declines like the second choice rather than quitting.
+    if (chosen == kDeclineIndex || chosen < kConfirmIndex) {
+        if (restartRequested_) {
+            restartState_ = 11;
+            pauseChoiceState_ = 3;
+        }
+        return;
+    }
+    restartState_ = 10;
+    if (restartRequested_) pauseChoiceState_ = 0;
+}
+
+std::int32_t GuiManager::pollRestartDialog() {
+    GuiManagerHold hold(this);
+    if (restartState_ == 10) {
+        naviMapHidden_ = 0;
+        return 0;
+    }
+    return restartState_ == 11 ? 2 : -1;
+}
 
 void GuiManager::showGameOver() {
     if (gameOverState_ != 0 && gameOverState_ != 9) {

@@ -140,6 +140,7 @@ void GuiManager::update(float seconds) {
         largeFontChanged_ = 0;
     }
     // The pause, result and shine filters and the other sequences pass by (noteLaterServices).
+    updateRestartSequence();
     updateGameOver();
     crossFadeFilter_.update(seconds);
     encountFilter_.update(pause_ ? 0.0f : seconds);

@@ -8,6 +8,7 @@
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/GuiGameOver.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <string>
@@ -428,6 +429,39 @@ TEST_F(GuiFilterTest, GameOverRunsScreenNoticeAndBlackFadeThenAnswersItsResultOn
     EXPECT_EQ(manager->getGameOverState(), 1);
     printer->SetLevelLimit(limit);
     fades.clear();
+}
+
+TEST_F(GuiFilterTest, QuitConfirmationConfirmsOnTheFirstChoiceAndDeclinesOtherwise) {
+    struct Case {
+        std::int32_t chosen;
+        std::int32_t restartState;
+        std::int32_t pauseChoiceState;
+        std::int32_t poll;
+    };
+    // -1 is a cancelled window: it declines like the second choice.
+    const Case cases[] = {{0, 10, 0, 0}, {1, 11, 3, 2}, {-1, 11, 3, 2}, {2, 10, 0, 0}};
+    for (const Case& c : cases) {
+        manager->setPauseChoiceState(10);
+        EXPECT_EQ(manager->findRestartDialog(), nullptr);
+        EXPECT_EQ(manager->getRestartState(), 7);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), 8);
+        EXPECT_EQ(manager->getPauseChoiceState(), 11);
+        manager->update(0.016f);
+        auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSERESTART2", true));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->choiceCount(), 2);  // no "$restart_04": "Yes" and "No"
+        EXPECT_EQ(window->getDrawLayer(), 2u);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), 8);  // waits for the answer
+        window->decide(c.chosen);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), c.restartState) << c.chosen;
+        EXPECT_EQ(manager->getPauseChoiceState(), c.pauseChoiceState) << c.chosen;
+        EXPECT_EQ(manager->pollRestartDialog(), c.poll) << c.chosen;
+        for (int i = 0; i < 20 && manager->findProductByName("#PAUSERESTART2", true); ++i) manager->update(0.05f);
+        EXPECT_EQ(manager->findProductByName("#PAUSERESTART2", true), nullptr) << c.chosen;  // closed and destroyed
+    }
 }
 
 }  // namespace
