@@ -570,6 +570,8 @@ void installGameScene() {
     field::setFieldNpcSeSound(&gFieldNpcSeSound);
     // The GUI's fades hide the world (screen-environment switch 4) while one covers the frame.
     gui::GuiFadeFilter::setWorldSwitch([](bool shown) { scene::api::SetScreenEnvSwitch(shown ? 1 : 0, 4, 1u); });
+    // A filter that covers the whole frame hides the GUI beneath (screen-environment switch 3).
+    gui::GuiManager::setGuiScreenSwitch([](bool on) { scene::api::SetScreenEnvSwitch(on ? 1 : 0, 3, 1u); });
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

@@ -28,6 +28,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -690,6 +691,32 @@ void GameZoneStateServices::showNowLoading(std::int32_t kind, std::uint32_t requ
 }
 
 void GameZoneStateServices::hideNowLoading(std::uint32_t requestBit) { gui::api::hideNowLoading(requestBit); }
+
+void GameZoneStateServices::holdCrossFadeFilter() { gui::api::holdCrossFadeFilter(); }
+
+void GameZoneStateServices::fadeCrossFadeFilter(float milliseconds) { gui::api::fadeCrossFadeFilter(milliseconds); }
+
+// The zone's kind is the capture point; the field encounter plays the first style.
+void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
+    if (before) {
+        gui::api::startBeforeEncountAnim(0, kind);
+    } else {
+        gui::api::startAfterEncountAnim();
+    }
+}
+
+void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
+
+void GameZoneStateServices::showGameOver() {
+    if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();
+}
+
+bool GameZoneStateServices::gameOverAnswered() { return gameOverChoice() != -1; }
+
+std::int32_t GameZoneStateServices::gameOverChoice() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    return manager ? manager->takeGameOverResult() : -1;
+}
 
 void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
 

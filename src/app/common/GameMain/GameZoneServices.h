@@ -153,6 +153,15 @@ public:
     // The GUI: now-loading requests by their bits and the menu sounds.
     void showNowLoading(std::int32_t kind, std::uint32_t requestBit) override;
     void hideNowLoading(std::uint32_t requestBit) override;
+    // The GUI's cross-fade and encounter filters (the snapshot queries stay the zone's own).
+    void holdCrossFadeFilter() override;
+    void fadeCrossFadeFilter(float milliseconds) override;
+    void startEncountAnim(bool before, std::int32_t kind) override;
+    void clearAllGuiFilters() override;
+    // The GUI's game-over sequence; its answer is taken once (0 after the notice).
+    void showGameOver() override;
+    bool gameOverAnswered() override;
+    std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;
 
 private:

@@ -170,6 +170,31 @@ std::int32_t getChoiceResult(std::int32_t id);
 void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
 void hideNowLoading(std::uint32_t flags);
 
+// The cross-fade (a captured frame over the live one) and the encounter transition, under
+// the manager's lock; nothing without a manager. Times in milliseconds. captureCrossFade
+// starts a looping capture without showing it; startCrossFadeDefault ends it and shows the
+// picture at alpha 1; holdCrossFadeFilter captures once and holds the picture opaque;
+// startCrossFadeTimed and fadeCrossFadeFilter fade it from where it stands to 0.
+void captureCrossFade();
+void startCrossFadeDefault();
+void startCrossFadeTimed(float time);
+void startCrossFade(float time, float alphaFrom, float alphaTo);
+void holdCrossFadeFilter();
+void fadeCrossFadeFilter(float time);
+// While off the cross-fade stands still (the scene sets it every frame). No lock.
+void setFilterRunSwitch(bool on);
+void startBeforeEncountAnim(std::int32_t style, std::int32_t capturePoint);
+void startAfterEncountAnim();
+void startEncountCrossFadeAnim();
+void endEncountAnim();
+// Destroys the encounter's effect, shows the GUI again when it was hidden and runs the
+// stored callback once.
+void clearEncountFilter();
+void clearEncountFilterNoLock();
+void setEncountCallback(void* user, void (*callback)(void* user));
+// Fades finished when asked, then the pause, result and cross-fade filters and the encounter.
+void clearAllFilters(bool withFades);
+
 // Text services. Ids ("$...") resolve through the GUI's text tables; an id that does not
 // resolve gives the empty text; every copy is bounded by the caller's size and terminated.
 char* getText(char* buffer, std::size_t size, const char* id);

@@ -333,8 +333,7 @@ void showNowLoading(std::int32_t type, std::int32_t, std::uint32_t flags) {
     } else {
         if (manager->getNowLoadingMask() == 0) manager->showNowLoading(type, false);
         GuiManagerHold hold(manager);
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[guifilter] no now-loading filter in this build: absent\n");
+        manager->getNowLoadingFilter().start(1000.0f, 0.3f);
         manager->setNowLoadingMask(manager->getNowLoadingMask() | flags);
     }
     manager->setNowLoadingMinimum(false, 0.0f);
@@ -345,6 +344,91 @@ void hideNowLoading(std::uint32_t flags) {
     if (!manager) return;
     manager->setNowLoadingMask(manager->getNowLoadingMask() & ~flags);
     if (manager->getNowLoadingMask() == 0 && manager->getNowLoadingId() >= 0) manager->setNowLoadingMinimum(true, 1.0f);
+}
+
+// ---- The cross-fade and encounter filters, under the lock. ----
+
+void captureCrossFade() {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getCrossFadeFilter().capture(true);
+}
+
+void startCrossFadeDefault() {
+    Locked locked;
+    if (!locked.manager()) return;
+    filter::GuiCrossFadeFilter& fade = locked.manager()->getCrossFadeFilter();
+    fade.endCapture();
+    fade.start(0.0f, 1.0f, 1.0f);
+}
+
+void startCrossFadeTimed(float time) {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getCrossFadeFilter().startFromCurrent(time, 0.0f);
+}
+
+void startCrossFade(float time, float alphaFrom, float alphaTo) {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getCrossFadeFilter().start(time, alphaFrom, alphaTo);
+}
+
+void setFilterRunSwitch(bool on) {
+    if (GuiManager* manager = getGuiManager()) manager->setFilterRunSwitch(on);
+}
+
+void holdCrossFadeFilter() {
+    Locked locked;
+    if (!locked.manager()) return;
+    filter::GuiCrossFadeFilter& fade = locked.manager()->getCrossFadeFilter();
+    fade.capture(false);
+    fade.start(0.0f, 1.0f, 1.0f);
+}
+
+void fadeCrossFadeFilter(float time) { startCrossFadeTimed(time); }
+
+void startBeforeEncountAnim(std::int32_t style, std::int32_t capturePoint) {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getEncountFilter().startBefore(style, capturePoint);
+}
+
+void startAfterEncountAnim() {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getEncountFilter().startAfter();
+}
+
+void startEncountCrossFadeAnim() {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getEncountFilter().startCrossFade();
+}
+
+void endEncountAnim() {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getEncountFilter().end();
+}
+
+void clearEncountFilter() {
+    Locked locked;
+    clearEncountFilterNoLock();
+}
+
+void clearEncountFilterNoLock() {
+    if (GuiManager* manager = getGuiManager()) manager->getEncountFilter().clear();
+}
+
+void setEncountCallback(void* user, void (*callback)(void* user)) {
+    Locked locked;
+    if (locked.manager()) locked.manager()->getEncountFilter().setCallback(user, callback);
+}
+
+void clearAllFilters(bool withFades) {
+    debugPrintf("[guifilter]ClearAllFilter\n");
+    if (withFades) finishAllFades();
+    {
+        // The pause and result filters come later; the cross-fade is reset with them.
+        Locked locked;
+        debugPrintf("[guifilter]ClearPauseFilter\n");
+        if (locked.manager()) locked.manager()->getCrossFadeFilter().clear();
+    }
+    clearEncountFilter();
 }
 
 }  // namespace vireo::gui::api

@@ -83,6 +83,7 @@ void GuiManager::resetState() {
     guiClock_ = 0.0f;
     debugOverlay_ = nullptr;
     restartRequested_ = resultState_ = restartState_ = gameOverState_ = 0;
+    gameOverId_ = -1;
     largeFont_ = largeFontChanged_ = helpTextOff_ = 0;
     pauseChoiceState_ = pauseEndRequest_ = 0;
     lastPauseChoice_ = -1;

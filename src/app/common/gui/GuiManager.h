@@ -20,6 +20,9 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiEncountProduct.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <util/lib_gf/GfList.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
@@ -259,6 +262,58 @@ public:
     std::uint32_t getGuiStatVertices() const { return statVertices_; }
     std::uint32_t getGuiStatMaxVertices() const { return statMaxVertices_; }
 
+    // The covering filters' nesting count, no lock: the first hide turns the GUI's screen
+    // switch off and pushes the menu screen mode, the last show (the count never goes below
+    // 0) turns it on and pops the mode.
+    void showHideGui(bool visible);
+    bool isGuiHidden() const { return hidden_ != 0; }
+    std::int32_t getHideCount() const { return hideCount_; }
+    // The alpha of something at the point seen from the matrix's translation: the smaller of
+    // the rising and the falling line of the distance, in [0, 1]; 1 with all four
+    // coefficients 0. No lock.
+    float getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
+                          const Varn::Kiva::Engine::Math::Vector& point) const;
+    // Rise slope, rise offset, fall slope, fall offset.
+    void setDistanceFade(const float coefficients[4]) {
+        for (int i = 0; i < 4; ++i) distanceFade_[i] = coefficients[i];
+    }
+    // One of the four layers that may hide the navigation map shows (0xFF) or hides (0) it;
+    // a change is logged with the whole mask. Layers outside 0-3 are ignored with one report.
+    // The map screen comes with the HUD: until then nothing opens or closes. No lock.
+    void enableShowNaviMap(std::int32_t layer);
+    void disableShowNaviMap(std::int32_t layer);
+    // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
+    // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
+    // answers -1 until the screen has closed, then its result word (the black fade cleared).
+    void showGameOver();
+    void updateGameOver();
+    std::int32_t takeGameOverResult();
+    std::int32_t getGameOverState() const { return gameOverState_; }
+    std::int32_t getGameOverId() const { return gameOverId_; }
+    // The quit confirmation (0 idle, 7 open it, 8 waiting for its answer, 10 confirmed, 11
+    // declined or closed). findRestartDialog answers a restart window already there (state
+    // 11) or, with none, asks for the confirmation (state 7) and answers null.
+    // pollRestartDialog: 0 once confirmed, 2 once declined, else -1.
+    GuiMessageWindow* openRestartDialog(const char* name);
+    GuiProduct* findRestartDialog();
+    void updateRestartSequence();
+    std::int32_t pollRestartDialog();
+    std::int32_t getRestartState() const { return restartState_; }
+    std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
+    void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
+    // Turns the scene's GUI screen switch on or off; null: nothing is switched.
+    using GuiScreenSwitch = void (*)(bool on);
+    static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
+
+    // The full-screen filters' controllers, stepped by the update; their screens are made at
+    // initialisation (createFilterScreens) and go with the other screens at shutdown.
+    filter::GuiCrossFadeFilter& getCrossFadeFilter() { return crossFadeFilter_; }
+    filter::GuiEncountFilter& getEncountFilter() { return encountFilter_; }
+    filter::GuiNowLoadingFilter& getNowLoadingFilter() { return nowLoadingFilter_; }
+    // One value into every filter's run switch (the scene sets it each frame).
+    void setFilterRunSwitch(bool on) { crossFadeFilter_.setRunSwitch(on); }
+    void createFilterScreens();
+
     // What screens and the draw bridge read.
     GuiRenderContext& getRenderContext() { return renderContext_; }
     std::int32_t getDrawCounter() const { return std::int32_t(renderContext_.getFrameDrawCount()); }
@@ -486,6 +541,9 @@ private:
     float fadeAmount_ = 1.0f;
     float guiClock_ = 0.0f;
     std::int32_t hideCount_ = 0;
+    filter::GuiCrossFadeFilter crossFadeFilter_{this};
+    filter::GuiEncountFilter encountFilter_{this};
+    filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;
     std::int32_t captureHide_ = 0;
@@ -529,6 +587,7 @@ private:
     std::int32_t resultState_ = 0;
     std::int32_t restartState_ = 0;
     std::int32_t gameOverState_ = 0;
+    std::int32_t gameOverId_ = -1;
     std::int32_t helpTextOff_ = 0;
     std::int32_t fieldMenuWords_[4] = {1, 1, 1, 1};
     std::int32_t liveEventSelectorMode_ = 0;
@@ -594,6 +653,10 @@ private:
 GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
+
+// Whether the name (16 bytes at most) longer than three characters ends with the button
+// word of index 0-3: "cir", "cro", "squ", "tri".
+bool nameEndsWithButton(const char* name, std::int32_t index);
 
 namespace api {
 // The game's GUI manager, or null while only the "absent" one answers (before the GUI

@@ -144,6 +144,9 @@ void GuiManager::initialize() {
     // are none to build them on.
     if (system) {
         createResidentScreens();
+        // The full-screen filters' screens come with them (a start-up without the package,
+        // as tools make, has neither).
+        createFilterScreens();
     } else {
         debugPrintf("[GUI] no resident screens without the package \"system\"\n");
     }
@@ -157,7 +160,7 @@ void GuiManager::initialize() {
     db::setTextLookup(&lookUpGuiText);
     db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
     registerGuiTextureFactory();
-    debugPrintf("[GUI] no screen-capture service, blurred-snapshot renderer or full-screen filters yet\n");
+    debugPrintf("[GUI] no screen-capture service, blurred-snapshot renderer, pause, result or shine filters yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;

@@ -139,7 +139,12 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
-    // The other filters and the sequences pass by (noteLaterServices).
+    // The pause, result and shine filters and the other sequences pass by (noteLaterServices).
+    updateRestartSequence();
+    updateGameOver();
+    crossFadeFilter_.update(seconds);
+    encountFilter_.update(pause_ ? 0.0f : seconds);
+    nowLoadingFilter_.update(seconds);
     GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);
     fadeAmount_ = GuiFadeFilter::instance().largestAlpha();
     guiClock_ = std::fmod(guiClock_ + seconds, 1000.0f);

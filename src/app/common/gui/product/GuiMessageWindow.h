@@ -47,6 +47,11 @@ public:
     }
     // In mode 4 the decided bit (cleared when asked), in other modes closing or closed.
     bool isFinished(bool clear);
+    // A decision as the pad makes it: the chosen index, -1 when cancelled.
+    void decide(std::int32_t index) {
+        selected_ = index;
+        windowFlags |= kWindowDecided;
+    }
     std::int32_t cursorIndex() const { return cursor_; }
     void setCursorIndex(std::int32_t index) { cursor_ = index; }
     // The answer: the decided choice, -1 for cancel or while undecided.

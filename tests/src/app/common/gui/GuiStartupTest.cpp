@@ -154,8 +154,9 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_NE(liveWith(kAccessKeyGuide), nullptr);
     EXPECT_NE(GuiDebugProduct::instance(), nullptr);
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
-    manager->destroyAllScreens();  // persistent: they stay
-    EXPECT_EQ(manager->productCount(), 4u);
+    manager->destroyAllScreens();  // persistent: they stay, with the fade screen
+    EXPECT_EQ(manager->productCount(), 5u);
+    EXPECT_NE(manager->findProductByName("#GuiFade", true), nullptr);
     manager->terminate();
 
     gPackages["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
@@ -163,6 +164,34 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     manager->update(0.016f);
     ASSERT_NE(liveWith(kAccessFingerCursor), nullptr);
     EXPECT_EQ(liveWith(kAccessFingerCursor)->getProvider(), manager->getProvider(24));
+}
+
+TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
+    manager->initialize();
+    manager->update(0.016f);
+    struct Row {
+        const char* name;
+        std::uint32_t layer;
+        std::uint32_t flag;
+    };
+    const Row rows[] = {{"#GuiEncount", 7, GuiProduct::kFlagKeepsRunning},
+                        {"#GuiCrossFade", 9, 0},
+                        {"#GuiNowLoading", 4, 0},
+                        {"#GuiFade", 9, GuiProduct::kFlagPersistent}};
+    std::int32_t previous = -1;
+    for (const Row& row : rows) {
+        GuiProduct* screen = manager->findProductByName(row.name, true);
+        ASSERT_NE(screen, nullptr) << row.name;
+        EXPECT_EQ(screen->getDrawLayer(), row.layer) << row.name;
+        EXPECT_EQ(screen->flags() & row.flag, row.flag) << row.name;
+        EXPECT_GT(screen->getId(), previous) << row.name;  // made in this order
+        previous = screen->getId();
+    }
+    // The manager steps the controllers: a now-loading start moves with the update.
+    manager->getNowLoadingFilter().start(100.0f, 1.0f);
+    manager->update(0.05f);
+    EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.5f, 1e-5f);
+    manager->terminate();
 }
 
 TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {

@@ -1,0 +1,39 @@
+// The GUI manager's HUD services: the navigation map's show mask.
+#include <app/common/gui/GuiManager.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::uint32_t kNoticeLevel = 3;
+
+std::uint32_t maskWord(const std::uint8_t mask[4]) {
+    return std::uint32_t(mask[0]) | std::uint32_t(mask[1]) << 8 | std::uint32_t(mask[2]) << 16 |
+           std::uint32_t(mask[3]) << 24;
+}
+
+// False (one report) for a layer the mask has no byte for: callers pass script values through.
+bool naviLayerValid(const char* what, std::int32_t layer) {
+    if (layer >= 0 && layer < 4) return true;
+    debugPrintf("[GUI] %s: layer %d is not 0-3, ignored\n", what, layer);
+    return false;
+}
+
+}  // namespace
+
+void GuiManager::enableShowNaviMap(std::int32_t layer) {
+    if (!naviLayerValid("enableShowNaviMap", layer) || naviMapShowMask_[layer] == 0xFF) return;
+    naviMapShowMask_[layer] = 0xFF;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        kNoticeLevel, "enableShowNaviMap: layer:%d 0x%08x", layer, maskWord(naviMapShowMask_));
+}
+
+void GuiManager::disableShowNaviMap(std::int32_t layer) {
+    if (!naviLayerValid("disableShowNaviMap", layer) || naviMapShowMask_[layer] == 0) return;
+    naviMapShowMask_[layer] = 0;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        kNoticeLevel, "disableShowNaviMap: layer:%d 0x%08x", layer, maskWord(naviMapShowMask_));
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,60 @@
+// The GUI manager's screen services: the show/hide count of the covering filters.
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/filter/GuiFadeProduct.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+GuiManager::GuiScreenSwitch gScreenSwitch = nullptr;
+
+}  // namespace
+
+void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
+
+void GuiManager::showHideGui(bool visible) {
+    if (!visible) {
+        ++hideCount_;
+        if (hidden_) return;
+        if (gScreenSwitch) gScreenSwitch(false);
+        hidden_ = 1;
+        renderContext_.pushScreenEnvMode(GuiRenderContext::kModeMenu);
+        return;
+    }
+    if (hideCount_ > 0) --hideCount_;
+    if (hideCount_ > 0 || !hidden_) return;
+    if (gScreenSwitch) gScreenSwitch(true);
+    hidden_ = 0;
+    renderContext_.popScreenEnvMode();
+}
+
+float GuiManager::getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
+                                  const Varn::Kiva::Engine::Math::Vector& point) const {
+    const float* k = distanceFade_;
+    if (k[0] == 0.0f && k[1] == 0.0f && k[2] == 0.0f && k[3] == 0.0f) return 1.0f;
+    const float dx = point.x - matrix[3].x, dy = point.y - matrix[3].y, dz = point.z - matrix[3].z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::clamp(std::min(k[0] * d + k[1], k[2] * d + k[3]), 0.0f, 1.0f);
+}
+
+bool nameEndsWithButton(const char* name, std::int32_t index) {
+    static const char* const kButtons[4] = {"cir", "cro", "squ", "tri"};
+    if (!name || index < 0 || index >= 4) return false;
+    const std::size_t length = strnlen(name, 16);
+    return length > 3 && std::memcmp(name + length - 3, kButtons[index], 3) == 0;
+}
+
+// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
+// the shine, result and pause screens come with their filters.
+void GuiManager::createFilterScreens() {
+    addProduct(new filter::GuiEncountProduct(&encountFilter_));
+    addProduct(new filter::GuiCrossFadeProduct(&crossFadeFilter_));
+    addProduct(new filter::GuiNowLoadingProduct(&nowLoadingFilter_));
+    addProduct(new filter::GuiFadeProduct(&GuiFadeFilter::instance()));
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,468 @@
+// The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
+// count they report to.
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiEncountProduct.h>
+#include <app/common/gui/filter/GuiFadeProduct.h>
+#include <app/common/gui/filter/GuiFilterSnapshot.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiGameOver.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiScreenFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+using filter::GuiCrossFadeFilter;
+using filter::GuiEncountFilter;
+using filter::GuiFilterSnapshot;
+
+class SnapshotDouble : public GuiFilterSnapshot {
+public:
+    void request(std::int32_t point, bool loop) override { requests.push_back({point, loop}); }
+    void endLoop() override { ++loopEnds; }
+    bool isReady() override { return ready; }
+    bool isWaiting() override { return waiting; }
+    void draw(float alpha) override { draws.push_back(alpha); }
+
+    struct Request {
+        std::int32_t point;
+        bool loop;
+    };
+    std::vector<Request> requests;
+    std::vector<float> draws;
+    std::int32_t loopEnds = 0;
+    bool ready = true;
+    bool waiting = false;
+};
+
+std::vector<bool> gSwitches;
+
+class GuiFilterTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        gSwitches.clear();
+        GuiManager::setGuiScreenSwitch([](bool on) { gSwitches.push_back(on); });
+        GuiFilterSnapshot::install(&snapshot);
+        reports();
+    }
+    void TearDown() override {
+        GuiFilterSnapshot::install(nullptr);
+        GuiManager::setGuiScreenSwitch(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    SnapshotDouble snapshot;
+};
+
+TEST_F(GuiFilterTest, ShowHideCountsNestedHidesAndNeverGoesBelowZero) {
+    manager->showHideGui(false);
+    manager->showHideGui(false);
+    EXPECT_EQ(gSwitches, std::vector<bool>{false});  // switched once
+    EXPECT_EQ(manager->getRenderContext().getScreenEnvDepth(), 1);
+    manager->showHideGui(true);
+    EXPECT_TRUE(manager->isGuiHidden());
+    manager->showHideGui(true);
+    EXPECT_FALSE(manager->isGuiHidden());
+    EXPECT_EQ(gSwitches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(manager->getRenderContext().getScreenEnvDepth(), 0);
+    manager->showHideGui(true);
+    EXPECT_EQ(manager->getHideCount(), 0);
+    EXPECT_EQ(gSwitches.size(), 2u);
+}
+
+TEST_F(GuiFilterTest, CrossFadeCoversUntilItsFirstAdvanceAndLogsStartAndEndOnce) {
+    GuiCrossFadeFilter fade(manager);
+    fade.start(1000.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(fade.visible());
+    EXPECT_TRUE(fade.covers());
+    EXPECT_TRUE(manager->isGuiHidden());
+    fade.update(0.1f);
+    EXPECT_NEAR(fade.alpha(), 0.9f, 1e-5f);
+    EXPECT_FALSE(manager->isGuiHidden());  // shown again as soon as the alpha drops below 1
+    for (int i = 0; i < 12; ++i) fade.update(0.1f);
+    EXPECT_FALSE(fade.running());
+    EXPECT_EQ(fade.alpha(), 0.0f);
+    EXPECT_TRUE(fade.visible());  // stays visible at its final alpha until cleared
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]StartCrossFadeFilter : FadeTime=1000.000000 Alpha=1.000000->0.000000\n"), 1);
+    EXPECT_EQ(count(log, "[guifilter]CrossFadeEnd\n"), 1);
+    EXPECT_EQ(gSwitches, (std::vector<bool>{false, true}));
+    fade.clear();
+    EXPECT_FALSE(fade.visible());
+}
+
+TEST_F(GuiFilterTest, CrossFadeStandsStillWithoutTheRunSwitchOrASnapshot) {
+    struct Case {
+        bool run;
+        bool ready;
+        bool installed;
+        float alpha;
+    };
+    const Case cases[] = {
+        {true, true, true, 0.5f}, {false, true, true, 0.0f}, {true, false, true, 0.0f}, {true, true, false, 0.0f}};
+    for (const Case& c : cases) {
+        snapshot.ready = c.ready;
+        GuiFilterSnapshot::install(c.installed ? &snapshot : nullptr);
+        GuiCrossFadeFilter fade(manager);
+        fade.setRunSwitch(c.run);
+        fade.start(1000.0f, 0.0f, 1.0f);
+        fade.update(0.5f);
+        EXPECT_NEAR(fade.alpha(), c.alpha, 1e-5f) << c.run << c.ready << c.installed;
+        EXPECT_TRUE(fade.running());
+    }
+}
+
+TEST_F(GuiFilterTest, CrossFadeOfZeroDurationEndsAtOnceAndCaptureAsksPointSeven) {
+    GuiCrossFadeFilter fade(manager);
+    fade.capture(true);
+    ASSERT_EQ(snapshot.requests.size(), 1u);
+    EXPECT_EQ(snapshot.requests[0].point, 7);
+    EXPECT_TRUE(snapshot.requests[0].loop);
+    EXPECT_EQ(fade.alpha(), 1.0f);
+    fade.startFromCurrent(0.0f, 0.25f);
+    fade.update(0.0f);
+    EXPECT_FALSE(fade.running());
+    EXPECT_EQ(fade.alpha(), 0.25f);  // no division by the zero duration
+    fade.draw(0);
+    fade.draw(1);
+    EXPECT_EQ(snapshot.draws, std::vector<float>{0.25f});
+    fade.clear();
+    EXPECT_EQ(manager->getHideCount(), 0);
+}
+
+struct EncountRecord {
+    std::vector<std::string> effects;
+    std::vector<std::uint32_t> flags;
+    std::vector<std::string> sounds;
+    std::vector<std::int32_t> finished, destroyed;
+    std::int32_t callbacks = 0;
+};
+EncountRecord gRecord;
+
+GuiEncountFilter::Ports recordingPorts() {
+    GuiEncountFilter::Ports ports;
+    ports.playEffect = [](const char* name, std::uint32_t flags) {
+        gRecord.effects.push_back(name);
+        gRecord.flags.push_back(flags);
+        return std::int32_t(40);
+    };
+    ports.finishEffect = [](std::int32_t handle) { gRecord.finished.push_back(handle); };
+    ports.destroyEffect = [](std::int32_t handle) { gRecord.destroyed.push_back(handle); };
+    ports.playSound = [](const char* name) { gRecord.sounds.push_back(name); };
+    return ports;
+}
+
+TEST_F(GuiFilterTest, EncounterTimelineHoldsThenFadesAndCallsBackOnce) {
+    gRecord = {};
+    GuiEncountFilter encount(manager);
+    encount.setPorts(recordingPorts());
+    encount.setCallback(&gRecord, [](void* user) { ++static_cast<EncountRecord*>(user)->callbacks; });
+    encount.startBefore(1, 3);
+    encount.startBefore(1, 3);  // a restart asks no second capture
+    ASSERT_EQ(snapshot.requests.size(), 1u);
+    EXPECT_EQ(snapshot.requests[0].point, 3);
+    EXPECT_FALSE(snapshot.requests[0].loop);
+    // Held and force-opaque: opaque throughout, standing at the hold time.
+    for (int i = 0; i < 30; ++i) encount.update(0.05f);
+    EXPECT_EQ(encount.elapsed(), 1200.0f);
+    EXPECT_EQ(encount.alpha(), 1.0f);
+    EXPECT_TRUE(encount.active());
+    EXPECT_EQ(gRecord.effects, std::vector<std::string>{"v07e451622eb417"});
+    EXPECT_EQ(gRecord.flags, std::vector<std::uint32_t>{0x200011u});
+    EXPECT_EQ(gRecord.sounds, std::vector<std::string>{"system_encnt"});
+
+    // Released, the alpha as a table of times.
+    GuiEncountFilter timeline(manager);
+    timeline.setPorts(recordingPorts());
+    timeline.startBefore(0, 3);
+    timeline.startAfter();
+    struct Step {
+        float seconds;
+        float alpha;
+    };
+    const Step steps[] = {{0.4f, 1.0f}, {0.45f, 0.5f}, {0.35f, 0.0f}};
+    for (const Step& s : steps) {
+        timeline.update(s.seconds);
+        EXPECT_NEAR(timeline.alpha(), s.alpha, 1e-4f) << timeline.elapsed();
+    }
+    EXPECT_EQ(gRecord.flags.back(), 0x200012u);
+    EXPECT_EQ(gRecord.finished, std::vector<std::int32_t>{});  // no effect yet at start-after
+    timeline.update(1.2f);
+    EXPECT_FALSE(timeline.active());
+    EXPECT_EQ(timeline.effect(), -1);
+    EXPECT_EQ(count(reports(), "[guifilter]EndEncountAnim\n"), 1);
+
+    // The held one ended: the effect destroyed, the callback once even when cleared after.
+    encount.startAfter();
+    EXPECT_EQ(gRecord.finished, std::vector<std::int32_t>{40});
+    encount.end();
+    encount.clear();
+    EXPECT_EQ(gRecord.destroyed, std::vector<std::int32_t>{40});
+    EXPECT_EQ(gRecord.callbacks, 1);
+}
+
+TEST_F(GuiFilterTest, EncounterDoesNotCountWhileACaptureWaitsOrWithoutSnapshots) {
+    gRecord = {};
+    GuiEncountFilter encount(manager);
+    encount.setPorts(recordingPorts());
+    encount.startBefore(0, 3);
+    encount.startAfter();
+    snapshot.waiting = true;
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 0.0f);
+    GuiFilterSnapshot::install(nullptr);
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 0.0f);
+    EXPECT_TRUE(gRecord.effects.empty());
+    GuiFilterSnapshot::install(&snapshot);
+    snapshot.waiting = false;
+    encount.update(0.5f);
+    EXPECT_EQ(encount.elapsed(), 500.0f);
+    EXPECT_EQ(gRecord.effects.size(), 1u);
+}
+
+TEST_F(GuiFilterTest, EncounterEffectGoesToTheEffectModuleByDefault) {
+    (void)effect::testing::takePlayedEffects();
+    GuiEncountFilter encount(manager);
+    encount.startBefore(1, 3);
+    encount.update(0.016f);
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].resourceName, FixedName::fromText("v07e451622eb417"));
+    EXPECT_EQ(played[0].flags, 0x200011u);
+    EXPECT_EQ(played[0].bindHandle, -1);
+    encount.clear();
+}
+
+TEST_F(GuiFilterTest, NowLoadingMovesItsAlphaAndAZeroDurationLandsAtOnce) {
+    filter::GuiNowLoadingFilter veil;
+    EXPECT_EQ(veil.alpha(), 0.0f);
+    EXPECT_EQ(veil.target(), 0.3f);
+    veil.start(1000.0f, 0.8f);
+    veil.update(0.25f);
+    EXPECT_NEAR(veil.alpha(), 0.2f, 1e-5f);
+    veil.start(500.0f, 0.0f);  // from where it stands
+    veil.update(0.25f);
+    EXPECT_NEAR(veil.alpha(), 0.1f, 1e-5f);
+    veil.start(0.0f, 1.5f);
+    veil.update(0.0f);
+    EXPECT_FALSE(veil.moving());
+    EXPECT_EQ(veil.alpha(), 1.0f);  // clamped
+    float quad[4][5];
+    filter::GuiNowLoadingFilter::fullScreenQuad(quad, 1280.0f, 720.0f);
+    const float expected[4][5] = {{-1.0f - 1 / 1280.0f, 1.0f + 1 / 720.0f, 0, 0, 0},
+                                  {1.0f - 1 / 1280.0f, 1.0f + 1 / 720.0f, 0, 1, 0},
+                                  {1.0f - 1 / 1280.0f, -1.0f + 1 / 720.0f, 0, 1, 1},
+                                  {-1.0f - 1 / 1280.0f, -1.0f + 1 / 720.0f, 0, 0, 1}};
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 5; ++c) EXPECT_FLOAT_EQ(quad[v][c], expected[v][c]) << v << c;
+}
+
+std::vector<GuiFadeFilter::Color> gFills;
+
+TEST_F(GuiFilterTest, FadeScreenItemsDrawTheirOwnFadeLayerWhileEnabled) {
+    GuiFadeFilter fades;
+    for (int layer = 0; layer < 4; ++layer) {
+        const std::string name = "L" + std::to_string(layer);
+        ASSERT_GE(fades.registerFade(name.c_str(), layer, false), 0);
+        const float shade = 0.1f * float(layer + 1);
+        fades.start(name.c_str(), {}, {shade, 0, 0, 0.5f}, 0.0f, 0);
+    }
+    fades.registerFade("Clear", 2, false);  // alpha 0: not drawn
+    gFills.clear();
+    filter::GuiFadeProduct::setFill([](const GuiFadeFilter::Color& c) { gFills.push_back(c); });
+    filter::GuiFadeProduct screen(&fades);
+    EXPECT_EQ(screen.getDrawLayer(), 9u);
+    for (int item = 0; item < 5; ++item) {
+        gFills.clear();
+        screen.draw(item);
+        if (item == 4) {
+            EXPECT_TRUE(gFills.empty());
+            continue;
+        }
+        ASSERT_EQ(gFills.size(), 1u) << item;
+        EXPECT_FLOAT_EQ(gFills[0].r, 0.1f * float(item + 1));
+    }
+    fades.setEnabled(false);
+    gFills.clear();
+    screen.draw(0);
+    EXPECT_TRUE(gFills.empty());
+    filter::GuiFadeProduct::setFill(nullptr);
+}
+
+TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
+    gRecord = {};
+    manager->getEncountFilter().setPorts(recordingPorts());
+    api::setEncountCallback(&gRecord, [](void* user) { ++static_cast<EncountRecord*>(user)->callbacks; });
+    api::startBeforeEncountAnim(0, 3);
+    EXPECT_TRUE(manager->getEncountFilter().active());
+    api::holdCrossFadeFilter();
+    EXPECT_TRUE(manager->getCrossFadeFilter().covers());
+    EXPECT_TRUE(manager->isGuiHidden());
+    api::setFilterRunSwitch(false);
+    api::fadeCrossFadeFilter(750.0f);
+    manager->update(0.1f);
+    EXPECT_EQ(manager->getCrossFadeFilter().alpha(), 1.0f);  // stands still while the switch is off
+    api::setFilterRunSwitch(true);
+    manager->update(0.075f);
+    EXPECT_NEAR(manager->getCrossFadeFilter().alpha(), 0.9f, 1e-4f);
+    EXPECT_FALSE(manager->isGuiHidden());
+    reports();
+    api::clearAllFilters(false);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]ClearAllFilter\n"), 1);
+    EXPECT_FALSE(manager->getEncountFilter().active());
+    EXPECT_FALSE(manager->getCrossFadeFilter().visible());
+    EXPECT_EQ(gRecord.callbacks, 1);
+    // A now-loading request of a screen type starts the veil towards 0.3 over a second.
+    api::showNowLoading(0, 0, 0x1);
+    manager->update(0.5f);
+    EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.15f, 1e-4f);
+    api::hideNowLoading(0x1);
+    manager->getEncountFilter().setPorts({});
+}
+
+TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    camera[3] = {2.0f, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        float distance;
+        float alpha;
+    };
+    const Case cases[] = {{0.5f, 0.0f}, {3.5f, 0.5f}, {10.0f, 1.0f}, {25.0f, 0.5f}, {40.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(manager->getDistanceFade(camera, {2.0f, 0.0f, c.distance, 1.0f}), c.alpha, 1e-5f) << c.distance;
+    const float zero[4] = {};
+    manager->setDistanceFade(zero);
+    EXPECT_EQ(manager->getDistanceFade(camera, {2.0f, 0.0f, 0.5f, 1.0f}), 1.0f);
+}
+
+TEST_F(GuiFilterTest, NamesEndingWithAButtonWord) {
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        bool ends;
+    };
+    const Case cases[] = {{"abccro", 1, true}, {"cro", 1, false},   {"abccro", 0, false}, {"xcir", 0, true},
+                          {"xsqu", 2, true},   {"xtri", 3, true},   {"xtri", 4, false},   {"", 0, false},
+                          {"xtri", -1, false}, {"abcdefghijklmcro", 1, true}};
+    for (const Case& c : cases) EXPECT_EQ(nameEndsWithButton(c.name, c.index), c.ends) << c.name << c.index;
+    EXPECT_FALSE(nameEndsWithButton(nullptr, 0));
+}
+
+TEST_F(GuiFilterTest, NaviMapLayersChangeTheirByteOnceAndOutsideLayersAreIgnored) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+    reports();
+    manager->enableShowNaviMap(1);  // already on
+    EXPECT_EQ(reports(), "");
+    manager->disableShowNaviMap(2);
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0u);
+    EXPECT_EQ(count(reports(), "disableShowNaviMap: layer:2 0xff00ffff"), 1);
+    manager->disableShowNaviMap(2);
+    EXPECT_EQ(reports(), "");
+    manager->enableShowNaviMap(2);
+    EXPECT_EQ(count(reports(), "enableShowNaviMap: layer:2 0xffffffff"), 1);
+    for (std::int32_t layer : {-1, 4, 1000}) {
+        manager->disableShowNaviMap(layer);
+        EXPECT_EQ(count(reports(), "is not 0-3, ignored"), 1) << layer;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->getNaviMapShowMask()[i], 0xFFu) << i;
+    printer->SetLevelLimit(limit);
+}
+
+TEST_F(GuiFilterTest, GameOverRunsScreenNoticeAndBlackFadeThenAnswersItsResultOnce) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    fades.clear();
+    fades.registerFade("Prog3DAfterFade", 0, false);
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+
+    manager->showGameOver();
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    manager->update(0.016f);  // the screen is made: state 2
+    EXPECT_EQ(manager->getGameOverState(), 2);
+    reports();
+    manager->showGameOver();  // while one runs: a warning only
+    EXPECT_EQ(count(reports(), "ゲームオーバー中に再度再生しようとしました。"), 1);
+    EXPECT_EQ(manager->getGameOverState(), 2);
+    auto* screen = dynamic_cast<GuiGameOver*>(manager->findProduct(manager->getGameOverId(), true));
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 10 && manager->getGameOverState() == 2; ++i) manager->update(0.016f);
+    EXPECT_NE(screen->finishedWord(), 0);  // open: its presentation has ended
+    EXPECT_EQ(manager->getGameOverState(), 10);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 11);
+    EXPECT_NE(manager->findProductByName("#GAMEOVER_SEL", true), nullptr);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 11);  // the notice still stands
+    manager->destroyProduct(manager->findProductByName("#GAMEOVER_SEL", true)->getId(), true);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getGameOverState(), 9);
+    EXPECT_EQ(fades.fadeByName("Prog3DAfterFade")->to.a, 1.0f);  // fading to black
+    EXPECT_EQ(screen->resultWord(), 0);
+    // Closing: no answer yet; closed: 0, the screen gone and the black cleared at once.
+    for (int i = 0; i < 40 && screen->stateByte() != GuiProduct::kClosed; ++i) {
+        if (screen->stateByte() == GuiProduct::kClosing) {
+            EXPECT_EQ(manager->takeGameOverResult(), -1);
+        }
+        manager->update(0.05f);
+    }
+    ASSERT_EQ(screen->stateByte(), GuiProduct::kClosed);
+    EXPECT_EQ(manager->takeGameOverResult(), 0);
+    EXPECT_EQ(manager->getGameOverId(), -1);
+    EXPECT_EQ(fades.currentColor("Prog3DAfterFade").a, 0.0f);
+    EXPECT_EQ(manager->takeGameOverResult(), -1);
+    manager->showGameOver();  // finished: a new one starts
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    printer->SetLevelLimit(limit);
+    fades.clear();
+}
+
+TEST_F(GuiFilterTest, QuitConfirmationConfirmsOnTheFirstChoiceAndDeclinesOtherwise) {
+    struct Case {
+        std::int32_t chosen;
+        std::int32_t restartState;
+        std::int32_t pauseChoiceState;
+        std::int32_t poll;
+    };
+    // -1 is a cancelled window: it declines like the second choice.
+    const Case cases[] = {{0, 10, 0, 0}, {1, 11, 3, 2}, {-1, 11, 3, 2}, {2, 10, 0, 0}};
+    for (const Case& c : cases) {
+        manager->setPauseChoiceState(10);
+        EXPECT_EQ(manager->findRestartDialog(), nullptr);
+        EXPECT_EQ(manager->getRestartState(), 7);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), 8);
+        EXPECT_EQ(manager->getPauseChoiceState(), 11);
+        manager->update(0.016f);
+        auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSERESTART2", true));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->choiceCount(), 2);  // no "$restart_04": "Yes" and "No"
+        EXPECT_EQ(window->getDrawLayer(), 2u);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), 8);  // waits for the answer
+        window->decide(c.chosen);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->getRestartState(), c.restartState) << c.chosen;
+        EXPECT_EQ(manager->getPauseChoiceState(), c.pauseChoiceState) << c.chosen;
+        EXPECT_EQ(manager->pollRestartDialog(), c.poll) << c.chosen;
+        for (int i = 0; i < 20 && manager->findProductByName("#PAUSERESTART2", true); ++i) manager->update(0.05f);
+        EXPECT_EQ(manager->findProductByName("#PAUSERESTART2", true), nullptr) << c.chosen;  // closed and destroyed
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
