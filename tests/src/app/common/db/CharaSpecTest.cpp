@@ -1,6 +1,8 @@
 #include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "DbSheetFixture.h"
@@ -91,6 +93,40 @@ TEST_F(CharaSpecTest, SubInfosFollowTheBreakStates) {
     EXPECT_FALSE(copy.getPropertyInfo(0).isBound());
     EXPECT_EQ(123, hero.getPropertyInfo(4).getNumber());
     EXPECT_DEATH(hero.getPropertyInfo(5), "getPropertyInfo");
+}
+
+TEST_F(CharaSpecTest, EveryRecordIsAListMemberOfItsOwn) {
+    const std::uint32_t specs = BattleCharaSpecInfo::registeredCount();
+    const std::uint32_t properties = BattleCharaPropertyInfo::registeredCount();
+    auto source = std::make_unique<BattleCharaSpecInfo>(name("hero"));
+    BattleCharaSpecInfo copy(*source);
+    EXPECT_EQ(specs + 2, BattleCharaSpecInfo::registeredCount());
+    EXPECT_EQ(properties + 10, BattleCharaPropertyInfo::registeredCount());
+    // The source goes with its five sub-infos; the copy stays bound and follows reloads.
+    const std::uint8_t* before = source->record();
+    source.reset();
+    EXPECT_EQ(specs + 1, BattleCharaSpecInfo::registeredCount());
+    EXPECT_EQ(properties + 5, BattleCharaPropertyInfo::registeredCount());
+    EXPECT_EQ(before, copy.record());
+    addSheet("r_bt_chspec", {{"filler", {}}, {"hero", {{"fAtkLen", "4"}}}});
+    callReloadCallbacks();
+    ASSERT_TRUE(copy.isBound());
+    EXPECT_EQ(4.0f, copy.getAtkLen());
+    EXPECT_EQ(7, copy.getPropertyInfo(2).getNumber());
+
+    // An absent item name: no record, a zero name, still listed until destroyed.
+    addSheet("r_item", {{"potion", {}}});
+    const std::uint32_t items = ItemInfo::registeredCount();
+    {
+        ItemInfo item(name("potion"));
+        ASSERT_TRUE(item.isBound());
+        EXPECT_FALSE(item.assign(name("ghost")));
+        EXPECT_EQ(nullptr, item.record());
+        EXPECT_TRUE(item.getStoredName().isEmpty());
+        EXPECT_EQ(items + 1, ItemInfo::registeredCount());
+        EXPECT_TRUE(item.assign(name("potion")));
+    }
+    EXPECT_EQ(items, ItemInfo::registeredCount());
 }
 
 TEST_F(CharaSpecTest, GettersAndTheirRules) {
