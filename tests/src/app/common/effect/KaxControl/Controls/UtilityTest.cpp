@@ -1,0 +1,129 @@
+// The controls' shared helpers as tables: animation time wrapping, the random conventions
+// and their ranges, colour packing, rotations between vectors and blend codes.
+#include <gtest/gtest.h>
+
+#include <app/common/effect/KaxControl/Controls/Utility.h>
+
+#include <cmath>
+
+namespace {
+
+namespace C = vireo::effect::KaxControl::Controls;
+
+TEST(EffectUtilityTest, AnimationTimeWrapsClampsOrEnds) {
+    struct Case {
+        std::int32_t time, count;
+        std::uint8_t mode;
+        std::int32_t after;
+        bool result;
+    } cases[] = {
+        {12000, 3, 0, 12000, true},   // inside: untouched
+        {15000, 3, 0, 0, true},       // frame 3 of 3 wraps to 0
+        {37000, 3, 0, 5000, true},    // frame 7: 7 mod 3, the part frame dropped
+        {9000, 0, 0, 0, true},        // no frames
+        {15000, 3, 1, 15000, true},
+        {99999, 3, 1, 15000, true},
+        {15000, 3, 2, 20000, false},
+        {99999, 0, 2, 5000, false},
+        {99999, 3, 9, 99999, true},   // unknown mode: untouched
+    };
+    for (const Case& c : cases) {
+        std::int32_t t = c.time;
+        EXPECT_EQ(C::wrapAnimationTime(&t, c.count, c.mode), c.result) << c.time << " " << c.count << " " << int(c.mode);
+        EXPECT_EQ(t, c.after) << c.time << " " << c.count << " " << int(c.mode);
+    }
+    EXPECT_EQ(C::framesToTicks(3), 15000);
+    EXPECT_EQ(C::ticksToFrames(14999), 2);
+    EXPECT_FLOAT_EQ(C::ticksToSeconds(150000), 0.5f);
+}
+
+TEST(EffectUtilityTest, GeneratorWordsScaleByTwoToTheMinusThirtyTwoAndThirtyOneAndStayBelowOne) {
+    struct Case {
+        std::uint32_t word;
+        float unit, sign;
+    } cases[] = {
+        {0, 0.0f, 0.0f},
+        {0x80000000u, 0.5f, -1.0f},
+        {0x40000000u, 0.25f, 0.5f},
+        {0xC0000000u, 0.75f, -0.5f},
+        {0xFFFFFFFFu, 0.99999994f, -0x1p-31f},
+        {0x7FFFFFFFu, 0.5f, 0.99999994f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(C::unitFromWord(c.word), c.unit) << std::hex << c.word;
+        EXPECT_EQ(C::signedFromWord(c.word), c.sign) << std::hex << c.word;
+    }
+}
+
+TEST(EffectUtilityTest, RandomDrawsKeepToTheirRanges) {
+    C::EffectRandom random(1234);
+    bool sawMax = false, sawZero = false;
+    for (int i = 0; i < 2000; ++i) {
+        const float u = C::randomByKind(random, 0), n = C::randomByKind(random, 1), s = C::randomByKind(random, 2);
+        EXPECT_TRUE(u >= 0.0f && u < 1.0f);
+        EXPECT_TRUE(n > -1.0f && n <= 0.0f);
+        EXPECT_TRUE(s >= -1.0f && s < 1.0f);
+        const std::int32_t index = C::randomIndexInclusive(random, 3);
+        ASSERT_TRUE(index >= 0 && index <= 3);
+        sawMax |= index == 3;
+        sawZero |= index == 0;
+        const std::int32_t ticks = C::randomFrameTicks(random, 2, 3.0f);
+        EXPECT_TRUE(ticks == 10000 || ticks == 15000 || ticks == 20000) << ticks;
+    }
+    EXPECT_TRUE(sawMax && sawZero);
+    EXPECT_EQ(C::randomByKind(random, 3), 0.0f);
+    EXPECT_EQ(C::randomIndexInclusive(random, -1), 0);
+    EXPECT_EQ(C::randomIndexInclusive(random, 0), 0);
+}
+
+TEST(EffectUtilityTest, ColoursPackAsRgbaBytesInMemoryOrder) {
+    const float nan = std::nanf("");
+    struct Case {
+        float c[4];
+        std::uint32_t packed;
+    } cases[] = {
+        {{1, 0, 0, 1}, 0xFF0000FFu},
+        {{0, 0.5f, 1, 0}, 0x00FF7F00u},
+        {{2, -1, 1.0f / 255, 0.999f}, 0xFE0100FFu},
+        {{nan, 1, 1, 1}, 0xFFFFFF00u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(C::packColor(c.c), c.packed);
+}
+
+void rotate(float out[3], const float q[4], const float v[3]) {
+    // v + 2w(q x v) + 2 q x (q x v)
+    const float t[3] = {2 * (q[1] * v[2] - q[2] * v[1]), 2 * (q[2] * v[0] - q[0] * v[2]), 2 * (q[0] * v[1] - q[1] * v[0])};
+    out[0] = v[0] + q[3] * t[0] + (q[1] * t[2] - q[2] * t[1]);
+    out[1] = v[1] + q[3] * t[1] + (q[2] * t[0] - q[0] * t[2]);
+    out[2] = v[2] + q[3] * t[2] + (q[0] * t[1] - q[1] * t[0]);
+}
+
+TEST(EffectUtilityTest, TheRotationBetweenTwoVectorsTurnsOneOntoTheOtherEvenWhenOpposite) {
+    const float s = std::sqrt(1.0f / 3);
+    struct Case {
+        float from[3], to[3];
+        float tolerance;
+    } cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, 1e-5f},
+        {{0, 0, 1}, {0, 0, 1}, 1e-6f},
+        {{1, 0, 0}, {-1, 0, 0}, 5e-3f},
+        {{0, 1, 0}, {0, -1, 0}, 5e-3f},
+        {{s, s, s}, {-s, -s, -s}, 5e-3f},
+        {{0, 0, 1}, {0.6f, 0, -0.8f}, 1e-5f},
+    };
+    for (const Case& c : cases) {
+        float q[4], turned[3];
+        C::rotationBetween(q, c.from, c.to);
+        EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-5f);
+        rotate(turned, q, c.from);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(turned[i], c.to[i], c.tolerance) << i;
+    }
+}
+
+TEST(EffectUtilityTest, BlendBytesMapToRenderBlendValues) {
+    const std::uint32_t expected[] = {8, 1, 2, 3, 4, 7, 6, 7, 0, 0};
+    for (std::uint8_t b = 0; b < 10; ++b) EXPECT_EQ(C::blendModeCode(b), expected[b]) << int(b);
+    EXPECT_EQ(C::blendModeCode(255), 0u);
+}
+
+}  // namespace
