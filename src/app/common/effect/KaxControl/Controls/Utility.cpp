@@ -97,6 +97,35 @@ void rotationBetween(float out[4], const float from[3], const float to[3]) {
     for (int i = 0; i < 4; ++i) out[i] = q[i] / n;
 }
 
+bool isZero3(float x, float y, float z) { return x == 0.0f && y == 0.0f && z == 0.0f; }
+bool isOne3(float x, float y, float z) { return x == 1.0f && y == 1.0f && z == 1.0f; }
+
+float maxComponent3(const float v[3]) {
+    const float m = v[0] > v[1] ? v[0] : v[1];
+    return m > v[2] ? m : v[2];
+}
+
+void linearMap(float out[4], const float range[4]) {
+    out[0] = range[1] != 0.0f ? 1.0f / range[1] : 0.0f;
+    out[1] = -range[0] * out[0];
+    out[2] = range[3] != 0.0f ? -1.0f / range[3] : 0.0f;
+    out[3] = -range[2] * out[2];
+}
+
+float distanceFade(const float factors[4], const float viewPosition[3]) {
+    const float d = std::sqrt(viewPosition[0] * viewPosition[0] + viewPosition[1] * viewPosition[1] +
+                              viewPosition[2] * viewPosition[2]);
+    const bool rising = factors[0] != 0.0f || factors[1] != 0.0f;
+    const bool falling = factors[2] != 0.0f || factors[3] != 0.0f;
+    float fade = 1.0f;
+    if (rising) fade = factors[0] * d + factors[1];
+    if (falling) {
+        const float f = factors[2] * d + factors[3];
+        fade = rising && fade < f ? fade : f;
+    }
+    return fade > 0.0f ? (fade < 1.0f ? fade : 1.0f) : 0.0f;
+}
+
 std::uint32_t blendModeCode(std::uint8_t blend) {
     if (blend == 0) return 8;
     if (blend <= 4 || blend == 6) return blend;

@@ -40,6 +40,17 @@ std::uint32_t packColor(const float colour[4]);
 // opposite vectors are first moved apart a little so the axis is defined.
 void rotationBetween(float out[4], const float from[3], const float to[3]);
 
+bool isZero3(float x, float y, float z);
+bool isOne3(float x, float y, float z);
+float maxComponent3(const float v[3]);
+
+// From a range {min, max, min2, max2} the factors {a, b, c, d} of a rising map a x + b and
+// a falling map c x + d (a map with a zero max has zero factors).
+void linearMap(float out[4], const float range[4]);
+// The fade by the length of a view-space position through those two maps: the smaller of
+// the maps that are not all zero, 1 when both are, clamped to [0, 1].
+float distanceFade(const float factors[4], const float viewPosition[3]);
+
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
 

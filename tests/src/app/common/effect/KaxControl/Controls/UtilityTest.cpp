@@ -126,4 +126,33 @@ TEST(EffectUtilityTest, BlendBytesMapToRenderBlendValues) {
     EXPECT_EQ(C::blendModeCode(255), 0u);
 }
 
+TEST(EffectUtilityTest, DistanceFadesRiseAndFallThroughTheirLinearMaps) {
+    float maps[4];
+    const float range[4] = {10, 20, 100, 50};  // rises over 10..30, falls over 50..100
+    C::linearMap(maps, range);
+    EXPECT_FLOAT_EQ(maps[0], 0.05f);
+    EXPECT_FLOAT_EQ(maps[1], -0.5f);
+    EXPECT_FLOAT_EQ(maps[2], -0.02f);
+    EXPECT_FLOAT_EQ(maps[3], 2.0f);
+    struct Case {
+        float z, fade;
+    } cases[] = {{0, 0}, {10, 0}, {20, 0.5f}, {40, 1}, {75, 0.5f}, {100, 0}, {-20, 0.5f}};
+    for (const Case& c : cases) {
+        const float at[3] = {0, 0, c.z};
+        EXPECT_NEAR(C::distanceFade(maps, at), c.fade, 1e-6f) << c.z;
+    }
+    const float none[4] = {0, 0, 0, 0}, onlyFall[4] = {0, 0, -0.02f, 2.0f}, far[3] = {0, 0, 75}, here[3] = {0, 0, 0};
+    float zeroMaps[4];
+    C::linearMap(zeroMaps, none);
+    EXPECT_EQ(C::distanceFade(zeroMaps, far), 1.0f);
+    EXPECT_FLOAT_EQ(C::distanceFade(onlyFall, far), 0.5f);
+    EXPECT_EQ(C::distanceFade(onlyFall, here), 1.0f);
+
+    const float v[3] = {-3, 7, 2};
+    EXPECT_EQ(C::maxComponent3(v), 7.0f);
+    EXPECT_TRUE(C::isZero3(0, -0.0f, 0));
+    EXPECT_FALSE(C::isOne3(1, 1, 0.999f));
+    EXPECT_TRUE(C::isOne3(1, 1, 1));
+}
+
 }  // namespace
