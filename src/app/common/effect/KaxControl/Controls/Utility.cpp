@@ -58,6 +58,19 @@ std::int32_t randomFrameTicks(EffectRandom& random, std::int32_t baseFrames, flo
     return (baseFrames + static_cast<std::int32_t>(randomUnit(random) * rangeFrames)) * kTicksPerFrame;
 }
 
+void randomSpread(EffectRandom& random, float outPosition[4], float outVelocity[4], const float basePosition[3],
+                  const float positionRange[3], const float baseVelocity[3], const float velocityRange[3]) {
+    for (int i = 0; i < 3; ++i) outPosition[i] = basePosition[i] + randomSigned(random) * positionRange[i];
+    for (int i = 0; i < 3; ++i) outVelocity[i] = baseVelocity[i] + randomSigned(random) * velocityRange[i];
+    outPosition[3] = 0.0f;
+    outVelocity[3] = 0.0f;
+}
+
+void randomColorBytes(EffectRandom& random, std::uint8_t out[3]) {
+    const std::uint32_t limit = 127;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(random.NextRange(limit));
+}
+
 std::uint32_t packColor(const float colour[4]) {
     std::uint32_t packed = 0;
     for (int i = 0; i < 4; ++i) {
@@ -124,6 +137,16 @@ float distanceFade(const float factors[4], const float viewPosition[3]) {
         fade = rising && fade < f ? fade : f;
     }
     return fade > 0.0f ? (fade < 1.0f ? fade : 1.0f) : 0.0f;
+}
+
+void bezierBasis(float out[16]) {
+    static const float kRows[16] = {1, -2, 1, 0, -2, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i) out[i] = kRows[i];
+}
+
+void hermiteBasis(float out[16]) {
+    static const float kRows[16] = {2, 1, 1, -2, -3, -2, -1, 3, 0, 1, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 16; ++i) out[i] = kRows[i];
 }
 
 std::uint32_t blendModeCode(std::uint8_t blend) {

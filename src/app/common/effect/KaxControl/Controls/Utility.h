@@ -33,6 +33,12 @@ std::int32_t randomIndexInclusive(EffectRandom& random, std::int32_t max);
 // base plus a whole number of frames below range, in ticks.
 std::int32_t randomFrameTicks(EffectRandom& random, std::int32_t baseFrames, float rangeFrames);
 
+// Per component base + randomSigned x range, for a position and a velocity; w is 0.
+void randomSpread(EffectRandom& random, float outPosition[4], float outVelocity[4], const float basePosition[3],
+                  const float positionRange[3], const float baseVelocity[3], const float velocityRange[3]);
+// Three of the generator's bounded draws with limit 127.
+void randomColorBytes(EffectRandom& random, std::uint8_t out[3]);
+
 // Bytes R, G, B, A in memory order from components clamped to [0, 1] (NaN as 0).
 std::uint32_t packColor(const float colour[4]);
 
@@ -50,6 +56,11 @@ void linearMap(float out[4], const float range[4]);
 // The fade by the length of a view-space position through those two maps: the smaller of
 // the maps that are not all zero, 1 when both are, clamped to [0, 1].
 float distanceFade(const float factors[4], const float viewPosition[3]);
+
+// Row-major bases for (t^2, t, 1, 0) over (p0, p1, p2) and for (t^3, t^2, t, 1) over
+// (p0, t0, t1, p1).
+void bezierBasis(float out[16]);
+void hermiteBasis(float out[16]);
 
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);

@@ -155,4 +155,43 @@ TEST(EffectUtilityTest, DistanceFadesRiseAndFallThroughTheirLinearMaps) {
     EXPECT_TRUE(C::isOne3(1, 1, 1));
 }
 
+// (powers) x basis x (points): one coordinate of a curve.
+float curve(const float basis[16], const float powers[4], const float points[4]) {
+    float sum = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) sum += powers[r] * basis[r * 4 + c] * points[c];
+    return sum;
+}
+
+TEST(EffectUtilityTest, TheCurveBasesMeetTheirEndPointsAndTangents) {
+    float h[16], b[16];
+    C::hermiteBasis(h);
+    C::bezierBasis(b);
+    const float hermite[4] = {3, 10, -4, 7};  // p0, t0, t1, p1
+    const float at0[4] = {0, 0, 0, 1}, at1[4] = {1, 1, 1, 1}, slope0[4] = {0, 0, 1, 0}, slope1[4] = {3, 2, 1, 0};
+    EXPECT_FLOAT_EQ(curve(h, at0, hermite), 3);
+    EXPECT_FLOAT_EQ(curve(h, at1, hermite), 7);
+    EXPECT_FLOAT_EQ(curve(h, slope0, hermite), 10);
+    EXPECT_FLOAT_EQ(curve(h, slope1, hermite), -4);
+    const float bezier[4] = {2, 8, 5, 0};
+    const float q0[4] = {0, 0, 1, 0}, qHalf[4] = {0.25f, 0.5f, 1, 0}, q1[4] = {1, 1, 1, 0};
+    EXPECT_FLOAT_EQ(curve(b, q0, bezier), 2);
+    EXPECT_FLOAT_EQ(curve(b, qHalf, bezier), 5.75f);  // (2 + 2 x 8 + 5) / 4
+    EXPECT_FLOAT_EQ(curve(b, q1, bezier), 5);
+}
+
+TEST(EffectUtilityTest, SpreadsStayInsideTheirRangesAndColourDrawsBelowTheLimit) {
+    C::EffectRandom random(77);
+    const float base[3] = {10, 0, -5}, range[3] = {1, 0, 2}, vBase[3] = {0, 1, 0}, vRange[3] = {0.5f, 0.5f, 0};
+    for (int i = 0; i < 500; ++i) {
+        float p[4] = {9, 9, 9, 9}, v[4] = {9, 9, 9, 9};
+        C::randomSpread(random, p, v, base, range, vBase, vRange);
+        EXPECT_TRUE(p[0] >= 9 && p[0] < 11 && p[1] == 0 && p[2] >= -7 && p[2] < -3 && p[3] == 0);
+        EXPECT_TRUE(v[0] >= -0.5f && v[0] < 0.5f && v[1] >= 0.5f && v[1] < 1.5f && v[2] == 0 && v[3] == 0);
+        std::uint8_t c[3];
+        C::randomColorBytes(random, c);
+        for (std::uint8_t x : c) EXPECT_LE(x, 128);
+    }
+}
+
 }  // namespace
