@@ -90,4 +90,25 @@ float Graphics::LineLength(const GraphicsLine& line) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+void Graphics::UpdateLine(std::int32_t handle, const GraphicsLineTiming& timing, std::int32_t step) {
+    GraphicsLine* line = Line(handle);
+    if (!line) {
+        debugPrintf("ラインが取得出来ませんでした。（ハンドルが不正？）\n");
+        return;
+    }
+    // One clock per line: a line both growing and fading counts the step once.
+    if (line->flags & (kGrowing | kFading)) line->time += step;
+    if (line->flags & kGrowing) {
+        if (line->time > timing.growthDelay) {
+            // Growth is measured from the end of the delay, so a delayed line starts short.
+            const float grown = static_cast<float>(line->time - timing.growthDelay);
+            const bool done = timing.growthMode == 0
+                                  ? grown > timing.growthValue
+                                  : grown / kTicksPerFrame * timing.growthValue >= LineLength(*line);
+            if (done) line->flags = static_cast<std::uint8_t>((line->flags & ~kGrowing) | kGrown);
+        }
+    }
+    if ((line->flags & kFading) && line->time >= timing.fadeTime) DeleteLine(handle);
+}
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -31,8 +31,17 @@ struct GraphicsConfig {
     }
 };
 
+// How a caller's lines grow and fade.
+struct GraphicsLineTiming {
+    std::uint8_t growthMode = 0;  // 0 by time, 1 by length
+    float growthValue = 0.0f;     // mode 0: ticks; mode 1: units a frame of 5,000 ticks
+    std::int32_t growthDelay = 0; // ticks before growth starts
+    std::int32_t fadeTime = 0;    // ticks a fading line lasts
+};
+
 class Graphics {
 public:
+    static constexpr std::int32_t kTicksPerFrame = 5000;
     static constexpr std::uint8_t kInUse = 0x1;
     static constexpr std::uint8_t kGrowing = 0x2;
     static constexpr std::uint8_t kGrown = 0x4;
@@ -55,6 +64,11 @@ public:
     std::int32_t NextLine(std::int32_t handle) const { return pool_->nextUsed(handle); }
     std::int32_t LineCount() const { return pool_->usedCount(); }
     static float LineLength(const GraphicsLine& line);
+    // Advances one line by step ticks: a growing line becomes fully grown once its growth,
+    // counted from the end of the delay, covers the growth time or its length; a fading line
+    // is deleted once its time reaches the fade time. Invalid handles are printed and ignored.
+    // A walk that updates takes NextLine before UpdateLine, since the line may be deleted.
+    void UpdateLine(std::int32_t handle, const GraphicsLineTiming& timing, std::int32_t step);
     const GraphicsConfig& Config() const { return config_; }
 
 private:

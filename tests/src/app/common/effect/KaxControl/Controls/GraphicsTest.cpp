@@ -13,6 +13,7 @@ namespace {
 using vireo::effect::KaxControl::Controls::Graphics;
 using vireo::effect::KaxControl::Controls::GraphicsConfig;
 using vireo::effect::KaxControl::Controls::GraphicsLine;
+using vireo::effect::KaxControl::Controls::GraphicsLineTiming;
 using vireo::effect::KaxControl::Controls::ItemPool;
 
 struct Buffer {
@@ -92,6 +93,100 @@ TEST(GraphicsTest, ALineTakesTwoPointsAndRefusesAThird) {
     EXPECT_FLOAT_EQ(Graphics::LineLength(*g->Line(h)), 5.0f);
     EXPECT_FALSE(g->AddLinePoint(1, p0));  // not in use
     EXPECT_FALSE(g->AddLinePoint(-1, p0));
+}
+
+// Updates a fresh line of the given length until it is fully grown; the update count, or -1.
+int updatesUntilGrown(const GraphicsLineTiming& timing, float length, std::int32_t step) {
+    Buffer b(2);
+    Graphics* g = b.build();
+    std::int32_t h = -1;
+    if (!g || !g->CreateLine(&h)) return -2;
+    const float p0[4] = {0, 0, 0, 1}, p1[4] = {length, 0, 0, 1};
+    g->AddLinePoint(h, p0);
+    g->AddLinePoint(h, p1);
+    for (int n = 1; n <= 100; ++n) {
+        g->UpdateLine(h, timing, step);
+        const GraphicsLine* line = g->Line(h);
+        if (!line) return -3;
+        if (line->flags & Graphics::kGrown) {
+            if (line->flags & Graphics::kGrowing) return -4;  // both at once
+            return n;
+        }
+    }
+    return -1;
+}
+
+TEST(GraphicsTest, LinesGrowByTimeOrByLengthCountedFromTheEndOfTheDelay) {
+    vireo::initDebugLog();
+    struct Case {
+        std::uint8_t mode;
+        float value;
+        std::int32_t delay;
+        float length;
+        int updates;  // of 5,000 ticks each
+    } cases[] = {
+        {1, 0.0f, 0, 0.0f, 1},       // no length: grown at the first update
+        {1, 0.0f, 10000, 0.0f, 3},   // ... the first update past the delay
+        {1, 2.0f, 0, 6.0f, 3},       // 2 units a frame over 6 units
+        {1, 2.0f, 5000, 6.0f, 4},    // the delay holds growth back one frame
+        {1, 0.0f, 0, 1.0f, -1},      // no speed: never grown
+        {0, 10000.0f, 0, 5.0f, 3},   // more than 10,000 ticks
+        {0, 10000.0f, 5000, 5.0f, 4},
+        {0, 0.0f, 0, 5.0f, 1},
+    };
+    for (const Case& c : cases) {
+        GraphicsLineTiming t;
+        t.growthMode = c.mode;
+        t.growthValue = c.value;
+        t.growthDelay = c.delay;
+        EXPECT_EQ(updatesUntilGrown(t, c.length, 5000), c.updates)
+            << "mode " << int(c.mode) << " value " << c.value << " delay " << c.delay << " length " << c.length;
+    }
+}
+
+TEST(GraphicsTest, AFadingLineIsDeletedWhenItsTimeReachesTheFadeTimeAndBadHandlesChangeNothing) {
+    vireo::initDebugLog();
+    Buffer b(4);
+    Graphics* g = b.build();
+    ASSERT_NE(g, nullptr);
+    std::int32_t fading = -1, steady = -1;
+    ASSERT_TRUE(g->CreateLine(&fading));
+    ASSERT_TRUE(g->CreateLine(&steady));
+    GraphicsLineTiming t;
+    t.growthMode = 0;
+    t.growthValue = 0.0f;
+    t.fadeTime = 12000;
+    g->UpdateLine(steady, t, 5000);
+    g->UpdateLine(fading, t, 5000);  // grown now; its clock reads 5,000
+    ASSERT_TRUE(g->Line(fading)->flags & Graphics::kGrown);
+    g->Line(fading)->flags |= Graphics::kFading;
+    g->Line(fading)->time = 0;
+    g->UpdateLine(fading, t, 6000);
+    ASSERT_NE(g->Line(fading), nullptr);
+    EXPECT_EQ(g->Line(fading)->time, 6000);
+    g->UpdateLine(fading, t, 6000);  // exactly the fade time
+    EXPECT_EQ(g->Line(fading), nullptr);
+    EXPECT_EQ(g->LineCount(), 1);
+
+    // A grown, steady line keeps its clock; invalid handles are printed and ignored.
+    const std::vector<std::uint8_t> before = b.bytes;
+    g->UpdateLine(steady, t, 5000);
+    g->UpdateLine(fading, t, 5000);
+    g->UpdateLine(-1, t, 5000);
+    g->UpdateLine(4, t, 5000);
+    g->UpdateLine(0x7fff, t, 5000);
+    EXPECT_EQ(b.bytes, before);
+}
+
+TEST(GraphicsTest, TheLineAfterTheLastOfAFullBufferGetsNoHandle) {
+    vireo::initDebugLog();
+    Buffer b(128);
+    Graphics* g = b.build();
+    ASSERT_NE(g, nullptr);
+    std::int32_t h = -1;
+    for (int i = 0; i < 128; ++i) ASSERT_TRUE(g->CreateLine(&h));
+    EXPECT_FALSE(g->CreateLine(&h));
+    EXPECT_EQ(h, -1);
 }
 
 TEST(ItemPoolTest, ABadBufferSizeOrCountBuildsNoPool) {

@@ -1,0 +1,159 @@
+#include "Utility.h"
+
+#include <cmath>
+
+namespace vireo::effect::KaxControl::Controls {
+
+namespace {
+constexpr float kBelowOne = 0.99999994f;  // the largest float below 1
+}
+
+bool wrapAnimationTime(std::int32_t* time, std::int32_t frameCount, std::uint8_t loopMode) {
+    const std::int32_t frames = *time / kTicksPerFrame;
+    if (frames < frameCount) return true;
+    switch (loopMode) {
+    case 0:
+        *time = frameCount < 1 ? 0 : (frames % frameCount) * kTicksPerFrame;
+        return true;
+    case 1:
+        *time = frameCount * kTicksPerFrame;
+        return true;
+    case 2:
+        *time = (frameCount + 1) * kTicksPerFrame;
+        return false;
+    default:
+        return true;
+    }
+}
+
+float unitFromWord(std::uint32_t word) {
+    const float u = static_cast<float>(static_cast<double>(word) * 0x1p-32);
+    return u < 1.0f ? u : kBelowOne;
+}
+
+float signedFromWord(std::uint32_t word) {
+    const float s = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(word)) * 0x1p-31);
+    return s < 1.0f ? s : kBelowOne;
+}
+
+float randomUnit(EffectRandom& random) { return unitFromWord(random.Next()); }
+float randomSigned(EffectRandom& random) { return signedFromWord(random.Next()); }
+
+float randomByKind(EffectRandom& random, std::int32_t kind) {
+    switch (kind) {
+    case 0: return randomUnit(random);
+    case 1: return -randomUnit(random);
+    case 2: return randomSigned(random);
+    default: return 0.0f;
+    }
+}
+
+std::int32_t randomIndexInclusive(EffectRandom& random, std::int32_t max) {
+    if (max <= 0) return 0;
+    const auto index = static_cast<std::int32_t>(static_cast<double>(random.Next()) * 0x1p-32 * (static_cast<double>(max) + 1));
+    return index > max ? max : index;
+}
+
+std::int32_t randomFrameTicks(EffectRandom& random, std::int32_t baseFrames, float rangeFrames) {
+    return (baseFrames + static_cast<std::int32_t>(randomUnit(random) * rangeFrames)) * kTicksPerFrame;
+}
+
+void randomSpread(EffectRandom& random, float outPosition[4], float outVelocity[4], const float basePosition[3],
+                  const float positionRange[3], const float baseVelocity[3], const float velocityRange[3]) {
+    for (int i = 0; i < 3; ++i) outPosition[i] = basePosition[i] + randomSigned(random) * positionRange[i];
+    for (int i = 0; i < 3; ++i) outVelocity[i] = baseVelocity[i] + randomSigned(random) * velocityRange[i];
+    outPosition[3] = 0.0f;
+    outVelocity[3] = 0.0f;
+}
+
+void randomColorBytes(EffectRandom& random, std::uint8_t out[3]) {
+    const std::uint32_t limit = 127;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(random.NextRange(limit));
+}
+
+std::uint32_t packColor(const float colour[4]) {
+    std::uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float c = colour[i] > 0.0f ? (colour[i] < 1.0f ? colour[i] : 1.0f) : 0.0f;
+        packed |= static_cast<std::uint32_t>(c * 255.0f) << (8 * i);
+    }
+    return packed;
+}
+
+void rotationBetween(float out[4], const float from[3], const float to[3]) {
+    float a[3] = {from[0], from[1], from[2]};
+    float d = a[0] * to[0] + a[1] * to[1] + a[2] * to[2];
+    if (d < -0.999f) {
+        for (float& c : a) c += 0.001f;
+        const float n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        for (float& c : a) c /= n;
+        d = a[0] * to[0] + a[1] * to[1] + a[2] * to[2];
+    }
+    float q[4] = {a[1] * to[2] - a[2] * to[1], a[2] * to[0] - a[0] * to[2], a[0] * to[1] - a[1] * to[0], 1.0f + d};
+    const float axis = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    if (d < 0.0f && axis < 1e-6f) {
+        // Along (1, 1, 1) the nudge leaves the vectors opposite: half a turn about any axis
+        // square to the source is the answer then.
+        const bool nearX = std::fabs(from[0]) > 0.9f;
+        const float other[3] = {nearX ? 0.0f : 1.0f, nearX ? 1.0f : 0.0f, 0.0f};
+        q[0] = from[1] * other[2] - from[2] * other[1];
+        q[1] = from[2] * other[0] - from[0] * other[2];
+        q[2] = from[0] * other[1] - from[1] * other[0];
+        q[3] = 0.0f;
+    }
+    const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(n > 0.0f)) {
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    }
+    for (int i = 0; i < 4; ++i) out[i] = q[i] / n;
+}
+
+bool isZero3(float x, float y, float z) { return x == 0.0f && y == 0.0f && z == 0.0f; }
+bool isOne3(float x, float y, float z) { return x == 1.0f && y == 1.0f && z == 1.0f; }
+
+float maxComponent3(const float v[3]) {
+    const float m = v[0] > v[1] ? v[0] : v[1];
+    return m > v[2] ? m : v[2];
+}
+
+void linearMap(float out[4], const float range[4]) {
+    out[0] = range[1] != 0.0f ? 1.0f / range[1] : 0.0f;
+    out[1] = -range[0] * out[0];
+    out[2] = range[3] != 0.0f ? -1.0f / range[3] : 0.0f;
+    out[3] = -range[2] * out[2];
+}
+
+float distanceFade(const float factors[4], const float viewPosition[3]) {
+    const float d = std::sqrt(viewPosition[0] * viewPosition[0] + viewPosition[1] * viewPosition[1] +
+                              viewPosition[2] * viewPosition[2]);
+    const bool rising = factors[0] != 0.0f || factors[1] != 0.0f;
+    const bool falling = factors[2] != 0.0f || factors[3] != 0.0f;
+    float fade = 1.0f;
+    if (rising) fade = factors[0] * d + factors[1];
+    if (falling) {
+        const float f = factors[2] * d + factors[3];
+        fade = rising && fade < f ? fade : f;
+    }
+    return fade > 0.0f ? (fade < 1.0f ? fade : 1.0f) : 0.0f;
+}
+
+void bezierBasis(float out[16]) {
+    static const float kRows[16] = {1, -2, 1, 0, -2, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i) out[i] = kRows[i];
+}
+
+void hermiteBasis(float out[16]) {
+    static const float kRows[16] = {2, 1, 1, -2, -3, -2, -1, 3, 0, 1, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 16; ++i) out[i] = kRows[i];
+}
+
+std::uint32_t blendModeCode(std::uint8_t blend) {
+    if (blend == 0) return 8;
+    if (blend <= 4 || blend == 6) return blend;
+    if (blend == 5 || blend == 7) return 7;
+    return 0;
+}
+
+}  // namespace vireo::effect::KaxControl::Controls

@@ -1,0 +1,68 @@
+// Helpers the game's effect controls share: time in the effects engine's ticks, random
+// numbers in the engine's conventions, colour packing, rotations and small maps.
+#pragma once
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
+
+#include <cstdint>
+
+namespace vireo::effect::KaxControl::Controls {
+
+using EffectRandom = Varn::Kiva::Engine::Vfx::Common::EffectRandom;
+
+// The engine counts 300,000 ticks a second; controls step in frames of 5,000 (60 a second).
+constexpr std::int32_t kTicksPerFrame = 5000;
+constexpr std::int32_t kTicksPerSecond = 300000;
+constexpr std::int32_t framesToTicks(std::int32_t frames) { return frames * kTicksPerFrame; }
+constexpr std::int32_t ticksToFrames(std::int32_t ticks) { return ticks / kTicksPerFrame; }
+constexpr float ticksToSeconds(std::int32_t ticks) { return static_cast<float>(ticks) / kTicksPerSecond; }
+
+// Keeps an animation time (ticks) inside frameCount frames: mode 0 wraps (to 0 without
+// frames), 1 holds the end, 2 holds one frame past the end and answers false (ended).
+bool wrapAnimationTime(std::int32_t* time, std::int32_t frameCount, std::uint8_t loopMode);
+
+// A generator word as [0, 1) and as [-1, 1); the float nearest a word close to the top
+// would be 1 itself, so the result stays just below it.
+float unitFromWord(std::uint32_t word);
+float signedFromWord(std::uint32_t word);
+float randomUnit(EffectRandom& random);
+float randomSigned(EffectRandom& random);
+// Kind 0 [0, 1), 1 (-1, 0], 2 [-1, 1), others 0.
+float randomByKind(EffectRandom& random, std::int32_t kind);
+// 0..max; 0 for max below 0.
+std::int32_t randomIndexInclusive(EffectRandom& random, std::int32_t max);
+// base plus a whole number of frames below range, in ticks.
+std::int32_t randomFrameTicks(EffectRandom& random, std::int32_t baseFrames, float rangeFrames);
+
+// Per component base + randomSigned x range, for a position and a velocity; w is 0.
+void randomSpread(EffectRandom& random, float outPosition[4], float outVelocity[4], const float basePosition[3],
+                  const float positionRange[3], const float baseVelocity[3], const float velocityRange[3]);
+// Three of the generator's bounded draws with limit 127.
+void randomColorBytes(EffectRandom& random, std::uint8_t out[3]);
+
+// Bytes R, G, B, A in memory order from components clamped to [0, 1] (NaN as 0).
+std::uint32_t packColor(const float colour[4]);
+
+// The unit quaternion (x, y, z, w) turning unit vector from onto unit vector to; nearly
+// opposite vectors are first moved apart a little so the axis is defined.
+void rotationBetween(float out[4], const float from[3], const float to[3]);
+
+bool isZero3(float x, float y, float z);
+bool isOne3(float x, float y, float z);
+float maxComponent3(const float v[3]);
+
+// From a range {min, max, min2, max2} the factors {a, b, c, d} of a rising map a x + b and
+// a falling map c x + d (a map with a zero max has zero factors).
+void linearMap(float out[4], const float range[4]);
+// The fade by the length of a view-space position through those two maps: the smaller of
+// the maps that are not all zero, 1 when both are, clamped to [0, 1].
+float distanceFade(const float factors[4], const float viewPosition[3]);
+
+// Row-major bases for (t^2, t, 1, 0) over (p0, p1, p2) and for (t^3, t^2, t, 1) over
+// (p0, t0, t1, p1).
+void bezierBasis(float out[16]);
+void hermiteBasis(float out[16]);
+
+// The render blend value of an effect data blend byte.
+std::uint32_t blendModeCode(std::uint8_t blend);
+
+}  // namespace vireo::effect::KaxControl::Controls

@@ -1,0 +1,197 @@
+// The controls' shared helpers as tables: animation time wrapping, the random conventions
+// and their ranges, colour packing, rotations between vectors and blend codes.
+#include <gtest/gtest.h>
+
+#include <app/common/effect/KaxControl/Controls/Utility.h>
+
+#include <cmath>
+
+namespace {
+
+namespace C = vireo::effect::KaxControl::Controls;
+
+TEST(EffectUtilityTest, AnimationTimeWrapsClampsOrEnds) {
+    struct Case {
+        std::int32_t time, count;
+        std::uint8_t mode;
+        std::int32_t after;
+        bool result;
+    } cases[] = {
+        {12000, 3, 0, 12000, true},   // inside: untouched
+        {15000, 3, 0, 0, true},       // frame 3 of 3 wraps to 0
+        {37000, 3, 0, 5000, true},    // frame 7: 7 mod 3, the part frame dropped
+        {9000, 0, 0, 0, true},        // no frames
+        {15000, 3, 1, 15000, true},
+        {99999, 3, 1, 15000, true},
+        {15000, 3, 2, 20000, false},
+        {99999, 0, 2, 5000, false},
+        {99999, 3, 9, 99999, true},   // unknown mode: untouched
+    };
+    for (const Case& c : cases) {
+        std::int32_t t = c.time;
+        EXPECT_EQ(C::wrapAnimationTime(&t, c.count, c.mode), c.result) << c.time << " " << c.count << " " << int(c.mode);
+        EXPECT_EQ(t, c.after) << c.time << " " << c.count << " " << int(c.mode);
+    }
+    EXPECT_EQ(C::framesToTicks(3), 15000);
+    EXPECT_EQ(C::ticksToFrames(14999), 2);
+    EXPECT_FLOAT_EQ(C::ticksToSeconds(150000), 0.5f);
+}
+
+TEST(EffectUtilityTest, GeneratorWordsScaleByTwoToTheMinusThirtyTwoAndThirtyOneAndStayBelowOne) {
+    struct Case {
+        std::uint32_t word;
+        float unit, sign;
+    } cases[] = {
+        {0, 0.0f, 0.0f},
+        {0x80000000u, 0.5f, -1.0f},
+        {0x40000000u, 0.25f, 0.5f},
+        {0xC0000000u, 0.75f, -0.5f},
+        {0xFFFFFFFFu, 0.99999994f, -0x1p-31f},
+        {0x7FFFFFFFu, 0.5f, 0.99999994f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(C::unitFromWord(c.word), c.unit) << std::hex << c.word;
+        EXPECT_EQ(C::signedFromWord(c.word), c.sign) << std::hex << c.word;
+    }
+}
+
+TEST(EffectUtilityTest, RandomDrawsKeepToTheirRanges) {
+    C::EffectRandom random(1234);
+    bool sawMax = false, sawZero = false;
+    for (int i = 0; i < 2000; ++i) {
+        const float u = C::randomByKind(random, 0), n = C::randomByKind(random, 1), s = C::randomByKind(random, 2);
+        EXPECT_TRUE(u >= 0.0f && u < 1.0f);
+        EXPECT_TRUE(n > -1.0f && n <= 0.0f);
+        EXPECT_TRUE(s >= -1.0f && s < 1.0f);
+        const std::int32_t index = C::randomIndexInclusive(random, 3);
+        ASSERT_TRUE(index >= 0 && index <= 3);
+        sawMax |= index == 3;
+        sawZero |= index == 0;
+        const std::int32_t ticks = C::randomFrameTicks(random, 2, 3.0f);
+        EXPECT_TRUE(ticks == 10000 || ticks == 15000 || ticks == 20000) << ticks;
+    }
+    EXPECT_TRUE(sawMax && sawZero);
+    EXPECT_EQ(C::randomByKind(random, 3), 0.0f);
+    EXPECT_EQ(C::randomIndexInclusive(random, -1), 0);
+    EXPECT_EQ(C::randomIndexInclusive(random, 0), 0);
+}
+
+TEST(EffectUtilityTest, ColoursPackAsRgbaBytesInMemoryOrder) {
+    const float nan = std::nanf("");
+    struct Case {
+        float c[4];
+        std::uint32_t packed;
+    } cases[] = {
+        {{1, 0, 0, 1}, 0xFF0000FFu},
+        {{0, 0.5f, 1, 0}, 0x00FF7F00u},
+        {{2, -1, 1.0f / 255, 0.999f}, 0xFE0100FFu},
+        {{nan, 1, 1, 1}, 0xFFFFFF00u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(C::packColor(c.c), c.packed);
+}
+
+void rotate(float out[3], const float q[4], const float v[3]) {
+    // v + 2w(q x v) + 2 q x (q x v)
+    const float t[3] = {2 * (q[1] * v[2] - q[2] * v[1]), 2 * (q[2] * v[0] - q[0] * v[2]), 2 * (q[0] * v[1] - q[1] * v[0])};
+    out[0] = v[0] + q[3] * t[0] + (q[1] * t[2] - q[2] * t[1]);
+    out[1] = v[1] + q[3] * t[1] + (q[2] * t[0] - q[0] * t[2]);
+    out[2] = v[2] + q[3] * t[2] + (q[0] * t[1] - q[1] * t[0]);
+}
+
+TEST(EffectUtilityTest, TheRotationBetweenTwoVectorsTurnsOneOntoTheOtherEvenWhenOpposite) {
+    const float s = std::sqrt(1.0f / 3);
+    struct Case {
+        float from[3], to[3];
+        float tolerance;
+    } cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, 1e-5f},
+        {{0, 0, 1}, {0, 0, 1}, 1e-6f},
+        {{1, 0, 0}, {-1, 0, 0}, 5e-3f},
+        {{0, 1, 0}, {0, -1, 0}, 5e-3f},
+        {{s, s, s}, {-s, -s, -s}, 5e-3f},
+        {{0, 0, 1}, {0.6f, 0, -0.8f}, 1e-5f},
+    };
+    for (const Case& c : cases) {
+        float q[4], turned[3];
+        C::rotationBetween(q, c.from, c.to);
+        EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-5f);
+        rotate(turned, q, c.from);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(turned[i], c.to[i], c.tolerance) << i;
+    }
+}
+
+TEST(EffectUtilityTest, BlendBytesMapToRenderBlendValues) {
+    const std::uint32_t expected[] = {8, 1, 2, 3, 4, 7, 6, 7, 0, 0};
+    for (std::uint8_t b = 0; b < 10; ++b) EXPECT_EQ(C::blendModeCode(b), expected[b]) << int(b);
+    EXPECT_EQ(C::blendModeCode(255), 0u);
+}
+
+TEST(EffectUtilityTest, DistanceFadesRiseAndFallThroughTheirLinearMaps) {
+    float maps[4];
+    const float range[4] = {10, 20, 100, 50};  // rises over 10..30, falls over 50..100
+    C::linearMap(maps, range);
+    EXPECT_FLOAT_EQ(maps[0], 0.05f);
+    EXPECT_FLOAT_EQ(maps[1], -0.5f);
+    EXPECT_FLOAT_EQ(maps[2], -0.02f);
+    EXPECT_FLOAT_EQ(maps[3], 2.0f);
+    struct Case {
+        float z, fade;
+    } cases[] = {{0, 0}, {10, 0}, {20, 0.5f}, {40, 1}, {75, 0.5f}, {100, 0}, {-20, 0.5f}};
+    for (const Case& c : cases) {
+        const float at[3] = {0, 0, c.z};
+        EXPECT_NEAR(C::distanceFade(maps, at), c.fade, 1e-6f) << c.z;
+    }
+    const float none[4] = {0, 0, 0, 0}, onlyFall[4] = {0, 0, -0.02f, 2.0f}, far[3] = {0, 0, 75}, here[3] = {0, 0, 0};
+    float zeroMaps[4];
+    C::linearMap(zeroMaps, none);
+    EXPECT_EQ(C::distanceFade(zeroMaps, far), 1.0f);
+    EXPECT_FLOAT_EQ(C::distanceFade(onlyFall, far), 0.5f);
+    EXPECT_EQ(C::distanceFade(onlyFall, here), 1.0f);
+
+    const float v[3] = {-3, 7, 2};
+    EXPECT_EQ(C::maxComponent3(v), 7.0f);
+    EXPECT_TRUE(C::isZero3(0, -0.0f, 0));
+    EXPECT_FALSE(C::isOne3(1, 1, 0.999f));
+    EXPECT_TRUE(C::isOne3(1, 1, 1));
+}
+
+// (powers) x basis x (points): one coordinate of a curve.
+float curve(const float basis[16], const float powers[4], const float points[4]) {
+    float sum = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) sum += powers[r] * basis[r * 4 + c] * points[c];
+    return sum;
+}
+
+TEST(EffectUtilityTest, TheCurveBasesMeetTheirEndPointsAndTangents) {
+    float h[16], b[16];
+    C::hermiteBasis(h);
+    C::bezierBasis(b);
+    const float hermite[4] = {3, 10, -4, 7};  // p0, t0, t1, p1
+    const float at0[4] = {0, 0, 0, 1}, at1[4] = {1, 1, 1, 1}, slope0[4] = {0, 0, 1, 0}, slope1[4] = {3, 2, 1, 0};
+    EXPECT_FLOAT_EQ(curve(h, at0, hermite), 3);
+    EXPECT_FLOAT_EQ(curve(h, at1, hermite), 7);
+    EXPECT_FLOAT_EQ(curve(h, slope0, hermite), 10);
+    EXPECT_FLOAT_EQ(curve(h, slope1, hermite), -4);
+    const float bezier[4] = {2, 8, 5, 0};
+    const float q0[4] = {0, 0, 1, 0}, qHalf[4] = {0.25f, 0.5f, 1, 0}, q1[4] = {1, 1, 1, 0};
+    EXPECT_FLOAT_EQ(curve(b, q0, bezier), 2);
+    EXPECT_FLOAT_EQ(curve(b, qHalf, bezier), 5.75f);  // (2 + 2 x 8 + 5) / 4
+    EXPECT_FLOAT_EQ(curve(b, q1, bezier), 5);
+}
+
+TEST(EffectUtilityTest, SpreadsStayInsideTheirRangesAndColourDrawsBelowTheLimit) {
+    C::EffectRandom random(77);
+    const float base[3] = {10, 0, -5}, range[3] = {1, 0, 2}, vBase[3] = {0, 1, 0}, vRange[3] = {0.5f, 0.5f, 0};
+    for (int i = 0; i < 500; ++i) {
+        float p[4] = {9, 9, 9, 9}, v[4] = {9, 9, 9, 9};
+        C::randomSpread(random, p, v, base, range, vBase, vRange);
+        EXPECT_TRUE(p[0] >= 9 && p[0] < 11 && p[1] == 0 && p[2] >= -7 && p[2] < -3 && p[3] == 0);
+        EXPECT_TRUE(v[0] >= -0.5f && v[0] < 0.5f && v[1] >= 0.5f && v[1] < 1.5f && v[2] == 0 && v[3] == 0);
+        std::uint8_t c[3];
+        C::randomColorBytes(random, c);
+        for (std::uint8_t x : c) EXPECT_LE(x, 128);
+    }
+}
+
+}  // namespace
