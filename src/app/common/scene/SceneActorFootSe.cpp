@@ -1,0 +1,153 @@
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjects.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+#include <new>
+
+namespace vireo::scene {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+namespace {
+
+constexpr std::uint32_t kRoleSoundPlanner = 37;
+constexpr const char* kLimbLabel = "Vireo.FootSe.Limbs";
+
+// Motions whose steps the analyser treats as special, checked by prefix in this order.
+constexpr const char* kSpecialPrefixes[] = {"agg1",     "attack",    "back1", "f_sp",   "jump1_0", "jump1_4",
+                                            "magic",    "sp",        "z_agg1", "z_encou1", "z_search1", "turn",
+                                            "z_turn",   "walk",      "z_walk", "run",    "z_run",   "at"};
+
+}  // namespace
+
+BaseFootSeEventListener::BaseFootSeEventListener() {
+    // The racial type and the unnamed bits survive; the rest starts clear.
+    flags_ &= ~(0x7Fu | (0x3Fu << 13));
+}
+
+BaseFootSeEventListener::~BaseFootSeEventListener() {
+    freeLimbs();
+    analyzer_.Release();
+}
+
+bool BaseFootSeEventListener::isMuted() const {
+    detail::logAbsentOnce("the foot-sound mute (screen fade and encounter state)");
+    return false;
+}
+
+void BaseFootSeEventListener::reset(bool keepHistory) {
+    flags_ |= kSkipNextSound;
+    if (!keepHistory) detail::logAbsentOnce("the foot-sound analyser's history words");
+}
+
+void BaseFootSeEventListener::setManualContact(bool on) {
+    for (std::uint32_t i = 0; limbs_ && i < limbCount(); ++i) limbs_[i].contact = 0;
+    setFlagBits(kManualContact, on);
+}
+
+void BaseFootSeEventListener::setFootContact(const char* elementName, bool on) {
+    if (!owner_ || !owner_->getEngineActor() || !elementName) return;
+    const std::int32_t element = owner_->findElementByName(elementName);
+    SceneActorActionController* controller = owner_->actionController();
+    const SceneActor* actor = controller ? controller->owner : nullptr;
+    setFootContactElement(element, on, actor ? actor->getRootState() : -1);
+}
+
+void BaseFootSeEventListener::setFootContactElement(std::int32_t element, bool on, std::int32_t rootState) {
+    if (!limbs_ || element < 0) return;
+    for (std::uint32_t i = 0; i < limbCount(); ++i) {
+        if (limbs_[i].footElement != element) continue;
+        limbs_[i].contact = on ? 1u : 0u;
+        // The scripted-contact states hand the feet to the caller. The flag is set directly so
+        // that the foot just planted keeps its bit.
+        if (on && !isManualContact() && (rootState == 0x10000000 || rootState == 0x10000001))
+            flags_ |= kManualContact;
+        return;
+    }
+}
+
+void BaseFootSeEventListener::classifyMotion(const char* motionName) {
+    flags_ &= ~kSpecialMotion;
+    if (motionName) {
+        for (const char* prefix : kSpecialPrefixes) {
+            if (std::strncmp(motionName, prefix, std::strlen(prefix)) == 0) {
+                flags_ |= kSpecialMotion;
+                break;
+            }
+        }
+    }
+    detail::logAbsentOnce("the foot-sound analyser's history words");
+}
+
+std::uint32_t BaseFootSeEventListener::allocateLimbs(std::uint32_t entryCount) {
+    freeLimbs();
+    std::uint32_t count = entryCount;
+    if (count > kMaxLimbs) {
+        // Three bits hold the count: records past the seventh would never be reached.
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                         "foot-sound resource has %u entries; only %u limbs are used", entryCount, kMaxLimbs);
+        count = kMaxLimbs;
+    }
+    if (count != 0) {
+        void* block = Mem::GetGlobalSpace()->Allocate(sizeof(FootLimbRecord) * count, kLimbLabel);
+        if (!block) count = 0;
+        limbs_ = static_cast<FootLimbRecord*>(block);
+        for (std::uint32_t i = 0; i < count; ++i) new (&limbs_[i]) FootLimbRecord();
+    }
+    flags_ = (flags_ & ~(7u << 4)) | (count << 4);
+    return count;
+}
+
+void BaseFootSeEventListener::freeLimbs() {
+    if (limbs_) Mem::GetGlobalSpace()->Free(limbs_);
+    limbs_ = nullptr;
+    flags_ &= ~(7u << 4);
+}
+
+bool BaseFootSeEventListener::trackFoot(std::uint32_t limb, float x, float y, float z, float threshold) {
+    if (!limbs_ || limb >= limbCount()) return false;
+    FootLimbRecord& r = limbs_[limb];
+    const float dx = x - r.lastX, dy = y - r.lastY, dz = z - r.lastZ;
+    const bool still = threshold * threshold > dx * dx + dy * dy + dz * dz;
+    // Only the frame the foot is planted counts as contact; a foot that stays still does not.
+    r.contact = (still && !r.stillLastFrame) ? 1u : 0u;
+    r.stillLastFrame = still ? 1 : 0;
+    r.lastX = x;
+    r.lastY = y;
+    r.lastZ = z;
+    return still;
+}
+
+void FootSeEventListener::update(std::uint32_t /*frameStep*/) {
+    if (!owner_ || !limbs_) return;
+    detail::logAbsentOnce("the foot-sound listener's frame analysis");
+}
+
+void FootSeEventListener::onFootEvent(std::int32_t, float, float, float, std::int32_t, float) {
+    if (isMuted()) return;
+    detail::logAbsentOnce("the foot sound play (sound groups)");
+}
+
+void FootSeEventListener::onArmEvent(float, float, float, std::int32_t, float, std::int32_t) {
+    if (isMuted()) return;
+    detail::logAbsentOnce("the arm sound play (sound groups)");
+}
+
+void FootSeEventListener::onWingEvent(float, float, float, std::int32_t, float) {
+    if (isMuted()) return;
+    detail::logAbsentOnce("the wing sound play (sound groups)");
+}
+
+std::int32_t FootSeEventListener::spawnFootEffect(std::int32_t mode) {
+    if (isMuted() || !(flags_ & kEffectsEnabled)) return -1;
+    if (mode < 0) return -1;
+    detail::logAbsentOnce("the footstep effect request");
+    return -1;
+}
+
+}  // namespace vireo::scene

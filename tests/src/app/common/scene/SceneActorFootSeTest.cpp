@@ -1,0 +1,175 @@
+// The foot-sound listener's own state: limb records sized from a resource's entry count, the
+// movement test that marks a just-planted foot, manual contact set from outside, the skip of
+// the next sound and the special-motion mark.
+#include <app/common/scene/SceneActorFootSe.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <vector>
+
+namespace vireo::scene::test {
+namespace {
+
+// Rows in use on the debug screen.
+int usedMessageRows() {
+    int used = 0;
+    ScreenMessage message;
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row) used += getScreenMessage(row, &message) ? 1 : 0;
+    return used;
+}
+
+class FootSeListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadUtil::initialize();
+        initDebugLog();
+        ::vireo::testing::clearScreenMessages();
+    }
+    void TearDown() override { ::vireo::testing::clearScreenMessages(); }
+    // Limbs 0..count-1 with feet on elements 10, 11, ...
+    void withFeet(std::uint32_t count) {
+        ASSERT_EQ(count, listener.allocateLimbs(count));
+        for (std::uint32_t i = 0; i < count; ++i) listener.limbs()[i].footElement = std::int32_t(10 + i);
+    }
+
+    FootSeEventListener listener;
+};
+
+TEST_F(FootSeListenerTest, StartsWithoutOwnerLimbsOrFlags) {
+    EXPECT_EQ(nullptr, listener.owner());
+    EXPECT_EQ(nullptr, listener.limbs());
+    EXPECT_EQ(0u, listener.flags());
+    EXPECT_FALSE(listener.isManualContact());
+}
+
+// Three bits hold the limb count: a resource of more than seven entries keeps seven records,
+// allocated and filled exactly, with one report.
+TEST_F(FootSeListenerTest, LimbCountFitsItsThreeBits) {
+    struct Case {
+        std::uint32_t entries, limbs;
+        bool reported;
+    } cases[] = {{0, 0, false}, {1, 1, false}, {4, 4, false}, {7, 7, false}, {8, 7, true}, {9, 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        ::vireo::testing::clearScreenMessages();
+        listener.setRacialType(5);
+        EXPECT_EQ(c.limbs, listener.allocateLimbs(c.entries));
+        EXPECT_EQ(c.limbs, listener.limbCount());
+        EXPECT_EQ(5u, listener.racialType()) << "the racial type keeps its bits";
+        EXPECT_EQ(c.limbs == 0, listener.limbs() == nullptr);
+        for (std::uint32_t i = 0; i < c.limbs; ++i) {
+            EXPECT_EQ(-1, listener.limbs()[i].footElement);
+            EXPECT_EQ(0u, listener.limbs()[i].contact);
+        }
+        EXPECT_EQ(c.reported ? 1 : 0, usedMessageRows());
+    }
+}
+
+// Contact by movement: only the frame a foot comes to rest counts; staying still or moving
+// more than the threshold clears it.
+TEST_F(FootSeListenerTest, AFootPlantedForOneFrameHasContactThatFrameOnly) {
+    withFeet(2);
+    struct Step {
+        float x;
+        bool still;
+        std::uint32_t contact;
+    } steps[] = {
+        {1.0f, false, 0},    // moved from the origin
+        {1.005f, true, 1},   // comes to rest
+        {1.006f, true, 0},   // stays at rest
+        {1.5f, false, 0},    // lifts
+        {1.5f, true, 1},     // planted again
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        EXPECT_EQ(s.still, listener.trackFoot(0, s.x, 0.0f, 0.0f, 0.01f));
+        EXPECT_EQ(s.contact, listener.limbs()[0].contact);
+        EXPECT_EQ(s.x, listener.limbs()[0].lastX);
+    }
+    EXPECT_EQ(0u, listener.limbs()[1].contact) << "the other foot is untouched";
+    EXPECT_FALSE(listener.trackFoot(2, 0.0f, 0.0f, 0.0f, 0.01f)) << "past the records";
+}
+
+TEST_F(FootSeListenerTest, ManualContactFromOutside) {
+    withFeet(3);
+    listener.limbs()[0].contact = 1;
+    listener.limbs()[2].contact = 1;
+    listener.setManualContact(true);
+    EXPECT_TRUE(listener.isManualContact());
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(0u, listener.limbs()[i].contact) << i;
+
+    listener.setFootContactElement(11, true, 0);
+    EXPECT_EQ(1u, listener.limbs()[1].contact);
+    listener.setFootContactElement(11, false, 0);
+    EXPECT_EQ(0u, listener.limbs()[1].contact);
+    listener.setFootContactElement(99, true, 0);  // no limb has this foot
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(0u, listener.limbs()[i].contact) << i;
+
+    // A set bit is lost at the next movement test of that foot.
+    listener.setFootContactElement(10, true, 0);
+    listener.trackFoot(0, 1.0f, 0.0f, 0.0f, 0.01f);
+    EXPECT_EQ(0u, listener.limbs()[0].contact);
+
+    listener.setManualContact(false);
+    EXPECT_FALSE(listener.isManualContact());
+}
+
+// The scripted-contact states turn manual mode on when a foot is planted from outside.
+TEST_F(FootSeListenerTest, ScriptedContactStatesTurnManualModeOn) {
+    struct Case {
+        std::int32_t state, element;
+        bool on, manual;
+    } cases[] = {
+        {0x10000000, 10, true, true}, {0x10000001, 11, true, true}, {0x10000001, 11, false, false},
+        {0x10000002, 10, true, false}, {0, 10, true, false},       {0x10000001, 42, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        FootSeEventListener fresh;
+        ASSERT_EQ(2u, fresh.allocateLimbs(2));
+        fresh.limbs()[0].footElement = 10;
+        fresh.limbs()[1].footElement = 11;
+        fresh.setFootContactElement(c.element, c.on, c.state);
+        EXPECT_EQ(c.manual, fresh.isManualContact());
+        if (c.manual) {
+            EXPECT_EQ(1u, fresh.limbs()[c.element - 10].contact) << "the planted foot keeps its bit";
+        }
+    }
+}
+
+// Without an owner (or its engine actor) a contact by name changes nothing.
+TEST_F(FootSeListenerTest, ContactByNameNeedsAnOwner) {
+    withFeet(2);
+    listener.setFootContact("foot_l", true);
+    EXPECT_EQ(0u, listener.limbs()[0].contact);
+    EXPECT_EQ(0u, listener.limbs()[1].contact);
+    EXPECT_FALSE(listener.isManualContact());
+    listener.setFootContact(nullptr, true);
+}
+
+TEST_F(FootSeListenerTest, ResetSkipsTheNextSound) {
+    listener.reset(true);
+    EXPECT_NE(0u, listener.flags() & BaseFootSeEventListener::kSkipNextSound);
+    listener.reset(false);
+    EXPECT_NE(0u, listener.flags() & BaseFootSeEventListener::kSkipNextSound);
+}
+
+TEST_F(FootSeListenerTest, SpecialMotionsByPrefix) {
+    struct Case {
+        const char* name;
+        bool special;
+    } cases[] = {{"walk_0", true}, {"z_encou1_2", true}, {"attack03", true}, {"atk", true},  {"spin", true},
+                 {"run", true},    {"idle", false},      {"jump1_2", false}, {"z_jump", false}, {"", false},
+                 {nullptr, false}, {"Walk", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        listener.classifyMotion("walk");
+        listener.classifyMotion(c.name);
+        EXPECT_EQ(c.special, (listener.flags() & BaseFootSeEventListener::kSpecialMotion) != 0);
+    }
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
