@@ -146,6 +146,7 @@ struct ElementReference {
 };
 
 class SceneActorCharacterProxy;
+class FootSeEventListener;
 
 // The record whose address is the user data of a player's engine actor, character proxy and
 // rigid bodies: collision code reads the names, the effect layer the layout handle and part
@@ -596,6 +597,20 @@ public:
     bool getControllerPosition(Varn::Kiva::Engine::Math::Vector* out) const;
     // State bit 10 cleared.
     void enableFootSounds() { state_ &= ~(1u << 10); }
+    // The footstep listener this player owns; null until one is installed.
+    FootSeEventListener* footSeListener() const { return footSe_; }
+    // Takes the listener, deleting the one installed before; the listener's owner becomes
+    // this player and it receives the player's manual contact mode.
+    void installFootSounds(FootSeEventListener* listener);
+    void releaseFootSounds();
+    // The listener's sound switch; false without a listener.
+    void setFootSoundsEnabled(bool on);
+    bool areFootSoundsEnabled() const;
+    // The listener's reset, its history not kept.
+    void resetFootSounds();
+    // Behaviour bit 18; the listener follows it when it changes or when forced.
+    void setManualFootContact(bool on, bool force);
+    bool isManualFootContact() const { return (behaviour_ & (1u << 18)) != 0; }
     // The speed per second that, losing g / 30 every frame at 30 frames a second, climbs h.
     static float jumpStartSpeed(float gravity, float height);
     // The five per-frame callbacks of the engine actor; nothing when it carries no user data.
@@ -709,6 +724,7 @@ private:
     std::int32_t nextHit_ = 0;
     PropSummary propSummary_{};
     ActorUserData userData_{};
+    FootSeEventListener* footSe_ = nullptr;
     bool ownsEngineActor_ = false;
     std::uint32_t familyBits_ = 0;
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};

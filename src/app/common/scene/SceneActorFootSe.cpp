@@ -150,4 +150,36 @@ std::int32_t FootSeEventListener::spawnFootEffect(std::int32_t mode) {
     return -1;
 }
 
+void SceneActorActionPlayer::installFootSounds(FootSeEventListener* listener) {
+    if (listener == footSe_) return;
+    releaseFootSounds();
+    footSe_ = listener;
+    if (!footSe_) return;
+    footSe_->setOwner(this);
+    setManualFootContact(isManualFootContact(), true);
+}
+
+void SceneActorActionPlayer::releaseFootSounds() {
+    delete footSe_;
+    footSe_ = nullptr;
+}
+
+void SceneActorActionPlayer::setFootSoundsEnabled(bool on) {
+    if (footSe_) footSe_->setFlagBits(BaseFootSeEventListener::kSoundsEnabled, on);
+}
+
+bool SceneActorActionPlayer::areFootSoundsEnabled() const {
+    return footSe_ && (footSe_->flags() & BaseFootSeEventListener::kSoundsEnabled) != 0;
+}
+
+void SceneActorActionPlayer::resetFootSounds() {
+    if (footSe_) footSe_->reset(false);
+}
+
+void SceneActorActionPlayer::setManualFootContact(bool on, bool force) {
+    const bool changed = isManualFootContact() != on;
+    setBehaviourBit(18, on, false);
+    if ((changed || force) && footSe_) footSe_->setManualContact(on);
+}
+
 }  // namespace vireo::scene

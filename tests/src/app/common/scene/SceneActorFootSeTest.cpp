@@ -1,6 +1,7 @@
 // The foot-sound listener's own state: limb records sized from a resource's entry count, the
 // movement test that marks a just-planted foot, manual contact set from outside, the skip of
 // the next sound and the special-motion mark.
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -169,6 +170,52 @@ TEST_F(FootSeListenerTest, SpecialMotionsByPrefix) {
         listener.classifyMotion(c.name);
         EXPECT_EQ(c.special, (listener.flags() & BaseFootSeEventListener::kSpecialMotion) != 0);
     }
+}
+
+// The player owns its listener: the listener takes the player as owner and the player's manual
+// contact mode, and the player's switches reach it; without one they answer false.
+TEST_F(FootSeListenerTest, ThePlayerOwnsItsListener) {
+    SceneActorActionPlayer player(nullptr, 0);
+    EXPECT_EQ(nullptr, player.footSeListener());
+    EXPECT_FALSE(player.areFootSoundsEnabled());
+    player.setFootSoundsEnabled(true);
+    player.resetFootSounds();
+    player.setManualFootContact(true, false);
+    EXPECT_TRUE(player.isManualFootContact());
+
+    auto* first = new FootSeEventListener();
+    ASSERT_EQ(2u, first->allocateLimbs(2));
+    first->limbs()[1].contact = 1;
+    player.installFootSounds(first);
+    EXPECT_EQ(first, player.footSeListener());
+    EXPECT_EQ(&player, first->owner());
+    EXPECT_TRUE(first->isManualContact()) << "the player's mode is applied when installed";
+    EXPECT_EQ(0u, first->limbs()[1].contact);
+
+    player.setFootSoundsEnabled(true);
+    EXPECT_TRUE(player.areFootSoundsEnabled());
+    player.setFootSoundsEnabled(false);
+    EXPECT_FALSE(player.areFootSoundsEnabled());
+    player.resetFootSounds();
+    EXPECT_NE(0u, first->flags() & BaseFootSeEventListener::kSkipNextSound);
+
+    // An unchanged mode reaches the listener only when forced.
+    first->setManualContact(false);
+    player.setManualFootContact(true, false);
+    EXPECT_FALSE(first->isManualContact());
+    player.setManualFootContact(true, true);
+    EXPECT_TRUE(first->isManualContact());
+    player.setManualFootContact(false, false);
+    EXPECT_FALSE(first->isManualContact());
+    EXPECT_FALSE(player.isManualFootContact());
+
+    // A second listener replaces (and frees) the first; the player frees the last one.
+    auto* second = new FootSeEventListener();
+    player.installFootSounds(second);
+    EXPECT_EQ(second, player.footSeListener());
+    player.releaseFootSounds();
+    EXPECT_EQ(nullptr, player.footSeListener());
+    player.installFootSounds(new FootSeEventListener());
 }
 
 }  // namespace
