@@ -150,6 +150,49 @@ std::int32_t FootSeEventListener::spawnFootEffect(std::int32_t mode) {
     return -1;
 }
 
+bool footLimbJointNames(std::uint32_t racialType, std::uint32_t record, const char* entryName,
+                        FootLimbJointNames* out) {
+    *out = FootLimbJointNames{};
+    if (racialType == 5) {
+        static const char* const kSixLegs[6][2] = {{"RB_tibia_b", "RB_femur_b"}, {"LB_tibia_b", "LB_femur_b"},
+                                                   {"RB_tibia_a", "RB_femur_a"}, {"LB_tibia_a", "LB_femur_a"},
+                                                   {"RF_tibia", "RF_femur"},     {"LF_tibia", "LF_femur"}};
+        if (record >= 6) return false;
+        out->lower = kSixLegs[record][0];
+        out->upper = kSixLegs[record][1];
+        return true;
+    }
+    if (!entryName || (racialType != 1 && racialType != 2 && racialType != 4)) return false;
+    const bool legs = record < 2;
+    if (std::strstr(entryName, "R_")) {
+        *out = {legs ? "R_tibia" : "R_foarm", legs ? "R_femur" : "R_uparm", "R_uparm", "R_foarm"};
+        return true;
+    }
+    if (std::strstr(entryName, "L_")) {
+        *out = {legs ? "L_tibia" : "L_foarm", legs ? "L_femur" : "L_uparm", "L_uparm", "L_foarm"};
+        return true;
+    }
+    if (racialType == 4) {
+        out->lower = "arm_c";
+        out->upper = "collar1a";
+        return true;
+    }
+    static const struct {
+        const char* prefix;
+        const char* lower;
+        const char* upper;
+    } kFins[] = {{"RB", "RB_fin", "R_leg_b"}, {"LB", "LB_fin", "L_leg_b"}, {"RF", "RF_fin", "R_arm_b"},
+                 {"LF", "LF_fin", "L_arm_b"}};
+    for (const auto& fin : kFins) {
+        if (std::strncmp(entryName, fin.prefix, 2) == 0) {
+            out->lower = fin.lower;
+            out->upper = fin.upper;
+            return true;
+        }
+    }
+    return false;
+}
+
 void SceneActorActionPlayer::installFootSounds(FootSeEventListener* listener) {
     if (listener == footSe_) return;
     releaseFootSounds();

@@ -89,6 +89,18 @@ protected:
     std::uint32_t flags_ = 0;
 };
 
+// The joint names of a limb record of a racial type: lower and upper joint, then the arm of the
+// same side (upper arm, forearm); null where the record takes none. False when the entry name
+// (or, for the six-legged kind, the record index) matches no row.
+struct FootLimbJointNames {
+    const char* lower = nullptr;
+    const char* upper = nullptr;
+    const char* upperArm = nullptr;
+    const char* forearm = nullptr;
+};
+bool footLimbJointNames(std::uint32_t racialType, std::uint32_t record, const char* entryName,
+                        FootLimbJointNames* out);
+
 class FootSeEventListener : public BaseFootSeEventListener {
 public:
     void update(std::uint32_t frameStep) override;

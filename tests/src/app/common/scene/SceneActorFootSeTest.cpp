@@ -8,6 +8,7 @@
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <string>
 #include <vector>
 
 namespace vireo::scene::test {
@@ -216,6 +217,44 @@ TEST_F(FootSeListenerTest, ThePlayerOwnsItsListener) {
     player.releaseFootSounds();
     EXPECT_EQ(nullptr, player.footSeListener());
     player.installFootSounds(new FootSeEventListener());
+}
+
+// The joints each limb record names, by racial type, record position and entry name.
+TEST(FootLimbJointNamesTest, ByRacialTypeRecordAndEntryName) {
+    struct Case {
+        std::uint32_t type, record;
+        const char* entry;
+        bool found;
+        const char *lower, *upper, *upperArm, *forearm;
+    } cases[] = {
+        {1, 0, "R_toe", true, "R_tibia", "R_femur", "R_uparm", "R_foarm"},
+        {2, 1, "L_toe", true, "L_tibia", "L_femur", "L_uparm", "L_foarm"},
+        {4, 2, "R_hand", true, "R_foarm", "R_uparm", "R_uparm", "R_foarm"},
+        {1, 3, "L_hand", true, "L_foarm", "L_uparm", "L_uparm", "L_foarm"},
+        {1, 0, "LR_toe", true, "R_tibia", "R_femur", "R_uparm", "R_foarm"},  // "R_" wins
+        {4, 0, "tail", true, "arm_c", "collar1a", nullptr, nullptr},
+        {1, 2, "RBtoe", true, "RB_fin", "R_leg_b", nullptr, nullptr},
+        {2, 2, "LBtoe", true, "LB_fin", "L_leg_b", nullptr, nullptr},
+        {1, 0, "RFtoe", true, "RF_fin", "R_arm_b", nullptr, nullptr},
+        {2, 0, "LFtoe", true, "LF_fin", "L_arm_b", nullptr, nullptr},
+        {4, 0, "RBtoe", true, "arm_c", "collar1a", nullptr, nullptr},
+        {1, 0, "tail", false, nullptr, nullptr, nullptr, nullptr},
+        {5, 0, "anything", true, "RB_tibia_b", "RB_femur_b", nullptr, nullptr},
+        {5, 5, nullptr, true, "LF_tibia", "LF_femur", nullptr, nullptr},
+        {5, 6, "R_toe", false, nullptr, nullptr, nullptr, nullptr},
+        {3, 0, "R_toe", false, nullptr, nullptr, nullptr, nullptr},
+        {0, 0, "R_toe", false, nullptr, nullptr, nullptr, nullptr},
+    };
+    auto text = [](const char* s) { return std::string(s ? s : "-"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.record) + "/" + text(c.entry));
+        FootLimbJointNames names;
+        EXPECT_EQ(c.found, footLimbJointNames(c.type, c.record, c.entry, &names));
+        EXPECT_EQ(text(c.lower), text(names.lower));
+        EXPECT_EQ(text(c.upper), text(names.upper));
+        EXPECT_EQ(text(c.upperArm), text(names.upperArm));
+        EXPECT_EQ(text(c.forearm), text(names.forearm));
+    }
 }
 
 }  // namespace
