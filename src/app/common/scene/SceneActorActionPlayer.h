@@ -608,6 +608,13 @@ public:
     bool areFootSoundsEnabled() const;
     // The listener's reset, its history not kept.
     void resetFootSounds();
+    // Fills the listener from the model's foot-sound resource and installs it: racial type
+    // forcedType (0: the family's), limb records from entry firstEntry on. False leaves the
+    // player without a listener; the caller deletes the one it passed.
+    bool setUpFootSounds_(FootSeEventListener* listener, std::uint32_t forcedType, std::int32_t firstEntry);
+    // A new listener: with the flag racial type 2 from the third entry, else the family's
+    // from the first; the manual contact mode is re-applied.
+    bool rebuildFootSounds(bool flag);
     // Behaviour bit 18; the listener follows it when it changes or when forced.
     void setManualFootContact(bool on, bool force);
     bool isManualFootContact() const { return (behaviour_ & (1u << 18)) != 0; }

@@ -1,7 +1,10 @@
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -22,6 +25,16 @@ constexpr const char* kLimbLabel = "Vireo.FootSe.Limbs";
 constexpr const char* kSpecialPrefixes[] = {"agg1",     "attack",    "back1", "f_sp",   "jump1_0", "jump1_4",
                                             "magic",    "sp",        "z_agg1", "z_encou1", "z_search1", "turn",
                                             "z_turn",   "walk",      "z_walk", "run",    "z_run",   "at"};
+
+// The first foot-sound node at or under a reference resource, depth first.
+FootSeResourceNode* findFootSeNode(SG::DagNode* node) {
+    if (!node) return nullptr;
+    if (auto* found = dynamic_cast<FootSeResourceNode*>(node)) return found;
+    for (SG::DagNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (FootSeResourceNode* below = findFootSeNode(child)) return below;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -223,6 +236,109 @@ void SceneActorActionPlayer::setManualFootContact(bool on, bool force) {
     const bool changed = isManualFootContact() != on;
     setBehaviourBit(18, on, false);
     if ((changed || force) && footSe_) footSe_->setManualContact(on);
+}
+
+bool SceneActorActionPlayer::setUpFootSounds_(FootSeEventListener* listener, std::uint32_t forcedType,
+                                              std::int32_t firstEntry) {
+    releaseFootSounds();
+    if (!listener) return false;
+    listener->setOwner(this);
+    if (!engineActor_) return false;
+    const char* spec = userData_.charaSpec.c_str();
+    FootSeResourceNode* node = nullptr;
+    for (std::int32_t i = 0; !node && i < engineActor_->GetReferenceCount(); ++i)
+        node = findFootSeNode(engineActor_->GetReference(i));
+
+    std::uint32_t type = forcedType;
+    if (type == 0) {
+        const std::uint8_t* row = SceneDataSheet::findCharaSpecRow(userData_.charaSpec);
+        const std::uint8_t* family =
+            row ? SceneDataSheet::findCharaFamilyRow(SceneDataSheet::getCharaSpecRowText(row, "s12FamilyResName"))
+                : nullptr;
+        if (!family) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                             "<%s> が charafamily.xls に存在しません。確認してください。", spec);
+            return false;
+        }
+        // The family sheet's layout places no foot-sound racial type yet: it reads as 0.
+        detail::logAbsentOnce("the family row's foot-sound racial type");
+        if (node && !SceneDataSheet::getCharaSpecRowText(row, "s10AttributeEffectResourceName").isEmpty())
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                             "<%s>の charafamily.xls の u6FootSeRacialType の項目が入力されていません", spec);
+    }
+    if (!node && type != 3) return false;
+    listener->setRacialType(type);
+    listener->setFlagBits(BaseFootSeEventListener::kSoundsEnabled | BaseFootSeEventListener::kEffectsEnabled, true);
+    enableFootSounds();
+
+    const std::uint32_t entries = node ? node->getEntryCount() : 0;
+    std::uint32_t feet = 0, arms = 0, wings = 0;
+    switch (type) {
+        case 1: feet = entries; arms = 2; break;
+        case 2: case 4: case 5: feet = entries; break;
+        case 3: wings = 2; break;
+        default: return false;
+    }
+    const SceneActor* actor = owner_ ? owner_->owner : nullptr;
+    const float scale = modelScale_ > 1.0f ? modelScale_ : 1.0f;
+    if (type == 3) {
+        listener->allocateLimbs(2);
+        FootLimbRecord* limbs = listener->limbs();
+        const char* const wing[2][2] = {{"check_step_0", "check_step_2"}, {"check_step_1", "check_step_3"}};
+        bool complete = limbs != nullptr;
+        for (std::uint32_t i = 0; limbs && i < 2; ++i) {
+            const std::int32_t first = findElement(ElementReference{0, findAttachPoint(wing[i][0]), nullptr}, true);
+            const std::int32_t second = findElement(ElementReference{0, findAttachPoint(wing[i][1]), nullptr}, true);
+            limbs[i].footElement = first;
+            // The winged kind keeps its second element where the others keep a height.
+            std::memcpy(&limbs[i].heightThreshold, &second, sizeof second);
+            complete = complete && first >= 0 && second >= 0;
+        }
+        if (!complete) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                             "<%s>の翼音用のエレメントIDが設定されていません", spec);
+            return false;
+        }
+    } else if (type != 5 || entries == 6) {
+        const std::uint32_t limbCount = listener->allocateLimbs(entries);
+        FootLimbRecord* limbs = listener->limbs();
+        const std::int32_t start = firstEntry > 0 ? firstEntry : 0;
+        // Records are filled from the first entry on, and never past the records kept.
+        for (std::uint32_t record = 0; limbs && record < limbCount && start + std::int32_t(record) < std::int32_t(entries);
+             ++record) {
+            const std::int32_t n = start + std::int32_t(record);
+            char name[256];
+            node->getEntryName(n, name, sizeof name);
+            FootLimbRecord& r = limbs[record];
+            r.footElement = node->findEntryElement(engineActor_, n);
+            r.heightThreshold = (node->getEntryHeight(n) + (actor ? actor->getCheckStepOffsetByName(name) : 0.0f)) * scale;
+            r.contact = 0;
+            FootLimbJointNames joints;
+            if (engineActor_->FindJointExact(name) < 0 || !footLimbJointNames(type, record, name, &joints)) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner, "<%s>の足音データが不正です", spec);
+                continue;
+            }
+            r.lowerJoint = findElementByName(joints.lower);
+            r.upperJoint = findElementByName(joints.upper);
+            r.upperArm = findElementByName(joints.upperArm);
+            r.forearm = findElementByName(joints.forearm);
+        }
+    }
+    const std::int32_t jumpFrames = actor ? actor->getAssumedJumpFrames() : 0;
+    const float interval = actor ? float(jumpFrames != 0 ? jumpFrames : 10) * 0.033f : 0.12f;
+    listener->analyzer().Setup(feet, arms, wings, interval);
+    footSe_ = listener;
+    return true;
+}
+
+bool SceneActorActionPlayer::rebuildFootSounds(bool flag) {
+    auto* listener = new FootSeEventListener();
+    if (!setUpFootSounds_(listener, flag ? 2u : 0u, flag ? 2 : 0)) {
+        delete listener;
+        return false;
+    }
+    setManualFootContact(isManualFootContact(), true);
+    return true;
 }
 
 }  // namespace vireo::scene
