@@ -620,6 +620,9 @@ public:
     bool isManualFootContact() const { return (behaviour_ & (1u << 18)) != 0; }
     // The speed per second that, losing g / 30 every frame at 30 frames a second, climbs h.
     static float jumpStartSpeed(float gravity, float height);
+    // Whether the first physics hook updates the footstep listener of an actor of this sound
+    // range type at these distance flags.
+    static bool footstepsAudible(std::int32_t rangeType, std::uint8_t distanceFlags);
     // The five per-frame callbacks of the engine actor; nothing when it carries no user data.
     static void physicsFirstHook(Actor* actor, std::int32_t* elapsed);
     static void physicsSecondHook(Actor* actor, std::int32_t* elapsed);

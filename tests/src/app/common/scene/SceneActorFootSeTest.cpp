@@ -257,5 +257,21 @@ TEST(FootLimbJointNamesTest, ByRacialTypeRecordAndEntryName) {
     }
 }
 
+// The first physics hook updates the listener by sound range type and distance: type 0
+// always, types 1-3 until their distance bit (3, 4, 5), type 4 and above never.
+TEST(FootstepRangeTest, RangeTypesGiveUpAtTheirDistanceBit) {
+    struct Case {
+        std::int32_t type;
+        std::uint8_t flags;
+        bool audible;
+    } cases[] = {{0, 0xFF, true},  {1, 0, true},      {1, 1u << 3, false}, {1, 1u << 4, true},
+                 {2, 1u << 3, true}, {2, 1u << 4, false}, {3, 1u << 4, true},  {3, 1u << 5, false},
+                 {4, 0, false},    {7, 0, false},     {-1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.flags));
+        EXPECT_EQ(c.audible, SceneActorActionPlayer::footstepsAudible(c.type, c.flags));
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
