@@ -302,6 +302,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             pendingRootMotion_ = 0;
             timedMove_.active = (flags & bit(29)) != 0;
             if (flags & bit(5)) behaviour_ = (flags & bit(6)) ? behaviour_ | bit(2) : behaviour_ & ~bit(2);
+            if (flags & bit(16)) setManualFootContact((flags & bit(17)) != 0, false);
         }
         slot->priority = 128;
         if (!additive && !subLayer) {

@@ -146,6 +146,7 @@ struct ElementReference {
 };
 
 class SceneActorCharacterProxy;
+class FootSeEventListener;
 
 // The record whose address is the user data of a player's engine actor, character proxy and
 // rigid bodies: collision code reads the names, the effect layer the layout handle and part
@@ -596,8 +597,32 @@ public:
     bool getControllerPosition(Varn::Kiva::Engine::Math::Vector* out) const;
     // State bit 10 cleared.
     void enableFootSounds() { state_ &= ~(1u << 10); }
+    // The footstep listener this player owns; null until one is installed.
+    FootSeEventListener* footSeListener() const { return footSe_; }
+    // Takes the listener, deleting the one installed before; the listener's owner becomes
+    // this player and it receives the player's manual contact mode.
+    void installFootSounds(FootSeEventListener* listener);
+    void releaseFootSounds();
+    // The listener's sound switch; false without a listener.
+    void setFootSoundsEnabled(bool on);
+    bool areFootSoundsEnabled() const;
+    // The listener's reset, its history not kept.
+    void resetFootSounds();
+    // Fills the listener from the model's foot-sound resource and installs it: racial type
+    // forcedType (0: the family's), limb records from entry firstEntry on. False leaves the
+    // player without a listener; the caller deletes the one it passed.
+    bool setUpFootSounds_(FootSeEventListener* listener, std::uint32_t forcedType, std::int32_t firstEntry);
+    // A new listener: with the flag racial type 2 from the third entry, else the family's
+    // from the first; the manual contact mode is re-applied.
+    bool rebuildFootSounds(bool flag);
+    // Behaviour bit 18; the listener follows it when it changes or when forced.
+    void setManualFootContact(bool on, bool force);
+    bool isManualFootContact() const { return (behaviour_ & (1u << 18)) != 0; }
     // The speed per second that, losing g / 30 every frame at 30 frames a second, climbs h.
     static float jumpStartSpeed(float gravity, float height);
+    // Whether the first physics hook updates the footstep listener of an actor of this sound
+    // range type at these distance flags.
+    static bool footstepsAudible(std::int32_t rangeType, std::uint8_t distanceFlags);
     // The five per-frame callbacks of the engine actor; nothing when it carries no user data.
     static void physicsFirstHook(Actor* actor, std::int32_t* elapsed);
     static void physicsSecondHook(Actor* actor, std::int32_t* elapsed);
@@ -709,6 +734,7 @@ private:
     std::int32_t nextHit_ = 0;
     PropSummary propSummary_{};
     ActorUserData userData_{};
+    FootSeEventListener* footSe_ = nullptr;
     bool ownsEngineActor_ = false;
     std::uint32_t familyBits_ = 0;
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};

@@ -151,7 +151,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
                 reportDebugError(nullptr, kReportFile, __LINE__, kRoleActor, "キャラスペック <%s>が読まれていません。",
                                  spec.c_str());
         }
-        detail::logAbsentOnce("the action player's footstep listener");
+        rebuildFootSounds(false);
         return false;
     }
     auto* container = world ? world->GetActorContainer() : nullptr;
@@ -159,7 +159,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     auto* actor = dynamic_cast<SO::Actor*>(created);
     if (!actor) {
         if (created) container->DestroyActor(created);
-        detail::logAbsentOnce("the action player's footstep listener");
+        rebuildFootSounds(false);
         return false;
     }
     actor->SetUpParts();
@@ -235,7 +235,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         modelControls_.setUp(this, controller, partIndex_ == 0, familyFlag);
         if (controller) detail::logAbsentOnce("the action player's overlap controller");
     }
-    detail::logAbsentOnce("the action player's footstep listener");
+    rebuildFootSounds(false);
     return true;
 }
 

@@ -64,6 +64,7 @@ SceneActorActionPlayer::~SceneActorActionPlayer() {
     else
         bindEngineActor(nullptr);
     freeHistory();
+    releaseFootSounds();
     delete observer_;
     liveMarker_ = kDeadMarker;
 }

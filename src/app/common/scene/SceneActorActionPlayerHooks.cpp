@@ -7,6 +7,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorIKRaycast.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
@@ -161,11 +162,24 @@ SceneActorActionPlayer* SceneActorActionPlayer::fromEngineActor(Actor* actor) {
     return data ? data->player : nullptr;
 }
 
-void SceneActorActionPlayer::physicsFirstHook(Actor* actor, std::int32_t* /*elapsed*/) {
+bool SceneActorActionPlayer::footstepsAudible(std::int32_t rangeType, std::uint8_t distanceFlags) {
+    // A distant actor's steps are not analysed: each range type gives up at its distance bit.
+    switch (rangeType) {
+        case 0: return true;
+        case 1: return (distanceFlags & (1u << 3)) == 0;
+        case 2: return (distanceFlags & (1u << 4)) == 0;
+        case 3: return (distanceFlags & (1u << 5)) == 0;
+        default: return false;
+    }
+}
+
+void SceneActorActionPlayer::physicsFirstHook(Actor* actor, std::int32_t* elapsed) {
     SceneActorActionPlayer* player = fromEngineActor(actor);
     if (!player || (player->behaviour_ & kVisibleAndSkinned) != kVisibleAndSkinned) return;
-    if (player->partIndex_ == 0 && player->engineActor_)
-        detail::logAbsentOnce("the footstep listener of the action player");
+    SceneActor* owner = player->owner_ ? player->owner_->owner : nullptr;
+    if (player->partIndex_ == 0 && player->engineActor_ && owner && player->footSe_ && owner->ridingTarget == -1 &&
+        footstepsAudible(owner->getSoundRangeType(), owner->distanceFlags))
+        player->footSe_->update(elapsed ? static_cast<std::uint32_t>(*elapsed) : 0u);
     // The part's model controls (and with them the IK target list) are updated by the part's
     // own update, once a frame.
 }

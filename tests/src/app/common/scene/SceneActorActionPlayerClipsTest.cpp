@@ -6,6 +6,7 @@
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <writers/JointExpressionWriter.h>
 
 #include <string>
@@ -618,6 +619,28 @@ TEST_F(ActionPlayerPropTest, ContinuedPropTransitionStartsTheNewActionBetweenIts
         EXPECT_EQ(Now(), c.startFrame * C::kScheduleTicksPerFrame);
         player_->stopCurrentAction();
     }
+}
+
+// A starting request with bit 16 sets the manual foot contact mode from bit 17, and the
+// footstep listener follows; without bit 16 the mode stays.
+TEST_F(ActionPlayerPropTest, RequestBit16SetsTheManualFootContactMode) {
+    AddImage("acb:pa", PropSchedule(30, {}));
+    AddImage("acb:pb", PropSchedule(30, {}));
+    auto* listener = new FootSeEventListener();
+    player_->installFootSounds(listener);
+    struct Case {
+        std::uint32_t flags;
+        bool manual;
+    } cases[] = {{(1u << 16) | (1u << 17), true}, {0, true}, {1u << 17, true}, {1u << 16, false}, {0, false}};
+    const char* names[] = {"pa", "pb"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_TRUE(player_->requestAction(N(names[n++ % 2]), Request(c.flags), nullptr));
+        EXPECT_EQ(c.manual, player_->isManualFootContact());
+        EXPECT_EQ(c.manual, listener->isManualContact());
+    }
+    player_->releaseFootSounds();
 }
 
 }  // namespace

@@ -30,16 +30,19 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <plat/gpu/Testing.h>
 #include <writers/ChunkWriter.h>
+#include <writers/FootSeWriter.h>
 #include <writers/SkeletonWriter.h>
 #include <writers/StreamWriter.h>
 
@@ -480,6 +483,60 @@ TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
     EXPECT_STREQ("c012_a_very_lon", chara->lastRequestName()) << "the first 15 characters";
     container->DestroyActor(bg);
     container->DestroyActor(chara);
+}
+
+// The footstep listener's set-up from the model's "fsb" resource: one record per entry, filled
+// from the first entry asked for, feet found on the engine actor, a type-5 resource of another
+// count than six without records, and no listener without an engine actor.
+TEST_F(SkinnedCreateTest, TheFootstepListenerIsFilledFromTheFootSoundResource) {
+    auto* refused = new FootSeEventListener();
+    EXPECT_FALSE(player_->setUpFootSounds_(refused, 2, 0)) << "no engine actor";
+    EXPECT_EQ(nullptr, player_->footSeListener());
+    delete refused;
+
+    fixtures::FootSeDesc desc;
+    desc.count = 3;
+    desc.entries = {{"trans", 0.25f}, {"body_center", 0.5f}, {"head", 1.0f}};
+    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(nullptr, fsb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* actor = player_->getEngineActor();
+    ASSERT_NE(actor, nullptr);
+
+    auto* listener = new FootSeEventListener();
+    ASSERT_TRUE(player_->setUpFootSounds_(listener, 2, 0));
+    EXPECT_EQ(listener, player_->footSeListener());
+    EXPECT_EQ(player_, listener->owner());
+    EXPECT_EQ(2u, listener->racialType());
+    EXPECT_EQ(3u, listener->limbCount());
+    EXPECT_TRUE(player_->areFootSoundsEnabled());
+    EXPECT_NE(0u, listener->flags() & BaseFootSeEventListener::kEffectsEnabled);
+    ASSERT_NE(nullptr, listener->limbs());
+    EXPECT_EQ(actor->FindJointExact("trans"), listener->limbs()[0].footElement);
+    EXPECT_EQ(actor->FindJointExact("head"), listener->limbs()[2].footElement);
+    EXPECT_NEAR(1.0f, listener->limbs()[2].heightThreshold, 1e-6f) << "no owner scene actor adds no offset";
+    EXPECT_EQ(-1, listener->limbs()[0].lowerJoint) << "an entry name of no row names no joints";
+
+    // Rebuilt from the third entry: record 0 is entry 2, the rest stay empty.
+    ASSERT_TRUE(player_->rebuildFootSounds(true));
+    FootSeEventListener* rebuilt = player_->footSeListener();
+    ASSERT_NE(nullptr, rebuilt);
+    ASSERT_NE(nullptr, rebuilt->limbs());
+    EXPECT_EQ(actor->FindJointExact("head"), rebuilt->limbs()[0].footElement);
+    EXPECT_EQ(-1, rebuilt->limbs()[1].footElement);
+
+    // The six-legged kind builds records only for six entries.
+    auto* sixLegs = new FootSeEventListener();
+    ASSERT_TRUE(player_->setUpFootSounds_(sixLegs, 5, 0));
+    EXPECT_EQ(nullptr, sixLegs->limbs());
+    // The winged kind needs its four attach points.
+    auto* winged = new FootSeEventListener();
+    EXPECT_FALSE(player_->setUpFootSounds_(winged, 3, 0));
+    EXPECT_EQ(nullptr, player_->footSeListener());
+    delete winged;
+    player_->releaseActor();
 }
 
 }  // namespace
