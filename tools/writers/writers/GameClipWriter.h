@@ -97,4 +97,17 @@ inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor,
     return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
+// "VireoFadeClip" (68 bytes): layer, kind and curve names at 16, 32 and 48 (16 bytes each,
+// zero padded), the duration in frames at 64.
+inline Bytes FadeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                            const char* layer, const char* kind, const char* curve, std::int32_t frames) {
+    Bytes fields;
+    AddText(fields, layer, 16);
+    AddText(fields, kind, 16);
+    AddText(fields, curve, 16);
+    fields.resize(52, 0);
+    Put32(fields, 48, static_cast<std::uint32_t>(frames));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

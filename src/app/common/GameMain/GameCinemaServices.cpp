@@ -142,6 +142,10 @@ void GameCinemaServices::layerOwnFade(std::int32_t target, std::int32_t time, st
     gui::api::startLayerFadeFromCurrent(target, true, float(time), parameter);
 }
 
+bool GameCinemaServices::fadeActive(std::int32_t target) { return gui::api::isLayerFading(target); }
+
+void GameCinemaServices::resetScreenFades() { gui::api::clearFades(); }
+
 void GameCinemaServices::setMovieRequestHold(std::int32_t) {
     absent_.say("the file controller's movie request hold");
 }

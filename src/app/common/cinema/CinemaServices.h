@@ -123,6 +123,8 @@ public:
     virtual void layerFade(std::int32_t /*target*/, std::int32_t /*direction*/, std::uint8_t /*r*/, std::uint8_t /*g*/,
                            std::uint8_t /*b*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
     virtual void layerOwnFade(std::int32_t /*target*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
+    // "3DAfterFade", "MenuAfterFade" and "TextAfterFade" cleared to no colour at once.
+    virtual void resetScreenFades() {}
 
     // Full-screen movies: the fifth word of a row of "r_ch_cinema" (resident sheet 35; false
     // without the row), the hold value of the file controller's open requests of kind 7 and

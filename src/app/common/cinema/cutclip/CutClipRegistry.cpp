@@ -1,6 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 
@@ -25,8 +26,8 @@ const GameClipClass kClasses[] = {
     {"VireoPlayMovieClip", nullptr, false},
     {"VireoBgAnimClip", nullptr, false},
     {"VireoBGLightedShaderClip", nullptr, false},
-    {"VireoFadeClip", nullptr, false},
-    {"VireoAllClFadeClip", nullptr, false},
+    {"VireoFadeClip", make<clip::VireoFadeClip>, false},
+    {"VireoAllClFadeClip", make<clip::VireoAllClFadeClip>, false},
     {"VireoActionStateClip", nullptr, false},
     {"VireoFacialParamClip", nullptr, false},
     {"VireoFacialEmoteClip", nullptr, false},
