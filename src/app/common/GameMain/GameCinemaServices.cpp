@@ -15,6 +15,8 @@
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/io/ExeConfig.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
@@ -145,6 +147,17 @@ void GameCinemaServices::layerOwnFade(std::int32_t target, std::int32_t time, st
 bool GameCinemaServices::fadeActive(std::int32_t target) { return gui::api::isLayerFading(target); }
 
 void GameCinemaServices::resetScreenFades() { gui::api::clearFades(); }
+
+std::int32_t GameCinemaServices::mainState() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine != nullptr ? machine->getStateValue() : -1;
+}
+
+bool GameCinemaServices::skipCancelEnabled() {
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList("skip_cancel_enable", &value, 1) != 1 || value == 0) return false;
+    return std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
 
 void GameCinemaServices::setMovieRequestHold(std::int32_t) {
     absent_.say("the file controller's movie request hold");

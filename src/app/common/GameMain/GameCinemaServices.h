@@ -37,6 +37,8 @@ public:
                    std::int32_t time, std::int32_t parameter) override;
     void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) override;
     bool fadeActive(std::int32_t target) override;
+    std::int32_t mainState() override;
+    bool skipCancelEnabled() override;
     void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;

@@ -80,6 +80,10 @@ public:
     virtual void lowerZoneListenerCount() {}
     // Both field readiness flags set.
     virtual bool fieldReady() { return false; }
+    // The main state machine's state (-1: none) and whether the executable configuration's
+    // "skip_cancel_enable" reads "yes".
+    virtual std::int32_t mainState() { return -1; }
+    virtual bool skipCancelEnabled() { return false; }
 
     // Scene: posts the cinema preparation command; its task id (0: none, the step goes on).
     virtual std::uint32_t postScenePrepare() { return 0; }

@@ -4,6 +4,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoSkip.h>
 
 #include <iterator>
 
@@ -66,7 +67,7 @@ const GameClipClass kClasses[] = {
     {"ShowHideClip", make<VireoShowHideClip>, true},
     {"TextLabelClip", nullptr, true},
     {"MovePosClip", nullptr, true},
-    {"StopSkipClip", nullptr, true},
+    {"StopSkipClip", make<VireoCancelSkipClip>, true},
     {"IKTargetClip", nullptr, true},
     {"PhysicsResetClip", nullptr, true},
     {"VireoBgShowHideClip", make<VireoBgShowHideClip>, false},

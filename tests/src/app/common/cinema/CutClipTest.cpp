@@ -9,6 +9,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoSkip.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -97,6 +98,12 @@ struct Services : vireo::cinema::CinemaServices {
                         std::to_string(curve));
     }
     void resetScreenFades() override { calls.push_back("reset fades"); }
+    // Main and zone states and the configuration's skip-cancel switch.
+    std::int32_t main = -1, zone = -1;
+    bool skipCancel = false;
+    std::int32_t mainState() override { return main; }
+    std::int32_t zoneState() override { return zone; }
+    bool skipCancelEnabled() override { return skipCancel; }
 };
 
 class Characters : public L::CutCharacterListener {
@@ -145,13 +152,15 @@ enum Type : std::uint8_t {
     kTurnOff,
     kFade,
     kAllClFade,
+    kStopSkip,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
                                             "VireoBgShowHideClip", "VireoTargetMapEffectShowHideClip",
                                             "CameraClip",      "LocalCameraClip",
                                             "EffectTurnOffClip",
-                                            "VireoFadeClip",   "VireoAllClFadeClip"};
+                                            "VireoFadeClip",   "VireoAllClFadeClip",
+                                            "StopSkipClip"};
 
 Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
     Bytes b(4, 0);
@@ -299,7 +308,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 10);
+    EXPECT_EQ(cc::registerGameClips(clips), 11);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -315,6 +324,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoBgShowHideClip", &S::CreateClip<cc::VireoBgShowHideClip>},
         {"VireoFadeClip", &S::CreateClip<vireo::clip::VireoFadeClip>},
         {"VireoAllClFadeClip", &S::CreateClip<vireo::clip::VireoAllClFadeClip>},
+        {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
         {"MotionClip", &S::CreateClip<Pl::MotionClip>},
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
@@ -324,7 +334,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 5);  // five game names are new, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 6);  // six names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -714,4 +724,48 @@ TEST_F(CutClipTest, AllClearFadeResetsTheLayersOnceAndStaysToTheEnd) {
     scheduler_->Reset();
     EXPECT_EQ(services_.calls, (std::vector<std::string>{"reset fades"}));
     EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+}
+
+// ---- skip cancel
+
+TEST(GameSkipCancel, CancelsInTheCinemaDebugStateOrAnEnabledEventIdleZoneState) {
+    struct Case {
+        std::int32_t main, zone;
+        bool enabled, allowed;
+    };
+    const Case cases[] = {
+        {13, -1, false, true},  {13, 5, true, true},    {5, 14, true, true},   {5, 17, true, true},
+        {5, 43, true, true},    {5, 65, true, true},    {5, 14, false, false}, {5, 15, true, false},
+        {5, 64, true, false},   {-1, -1, true, false},  {12, 66, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cc::skipCancelAllowed(c.main, c.zone, c.enabled), c.allowed) << c.main << " " << c.zone << " " << c.enabled;
+}
+
+TEST_F(CutClipTest, CancelSkipClipStopsAPendingSkipOnlyWhereTheGameAllows) {
+    struct Case {
+        const char* what;
+        std::int32_t main, zone;
+        bool enabled;
+        std::uint8_t requestAfter;
+    };
+    const Case cases[] = {
+        {"cinema debug state", 13, 3, false, S::kNoStop},
+        {"field event idle, enabled", 5, 14, true, S::kNoStop},
+        {"field event idle, not enabled", 5, 14, false, S::kSkip},
+        {"outside the four states, enabled", 5, 15, true, S::kSkip},
+    };
+    for (const Case& c : cases) {
+        services_.main = c.main;
+        services_.zone = c.zone;
+        services_.skipCancel = c.enabled;
+        ASSERT_NE(Build({cuttest::GameClipRecord(kStopSkip, 0, 2 * F, 0)}, 1, 200), nullptr) << c.what;
+        Frames(1);
+        scheduler_->RequestSkip();
+        ASSERT_EQ(scheduler_->GetStopRequest(), S::kSkip) << c.what;
+        Frames(3);
+        EXPECT_EQ(scheduler_->GetStopRequest(), c.requestAfter) << c.what;
+        scheduler_.reset();
+        object_.reset();
+    }
 }
