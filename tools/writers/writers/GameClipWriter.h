@@ -110,4 +110,13 @@ inline Bytes FadeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t 
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoPartyClip" (36 bytes): the mode at 20 (1 show, 2 hide), group switches 0-8 at 24.
+inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                             std::int32_t mode, const std::vector<std::uint8_t>& switches) {
+    Bytes fields(20, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(mode));
+    for (std::size_t i = 0; i < switches.size() && i < 9; ++i) fields[8 + i] = switches[i];
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

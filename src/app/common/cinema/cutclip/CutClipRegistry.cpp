@@ -2,6 +2,7 @@
 
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
@@ -20,7 +21,7 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 const GameClipClass kClasses[] = {
     {"VireoResourceClip", nullptr, false},
     {"VireoGeneralClip", nullptr, false},
-    {"VireoPartyClip", nullptr, false},
+    {"VireoPartyClip", make<VireoPartyClip>, false},
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},

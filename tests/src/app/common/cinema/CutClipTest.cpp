@@ -7,9 +7,11 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/field/FieldApiMarker.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -153,6 +155,7 @@ enum Type : std::uint8_t {
     kFade,
     kAllClFade,
     kStopSkip,
+    kParty,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
@@ -160,7 +163,7 @@ const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHi
                                             "CameraClip",      "LocalCameraClip",
                                             "EffectTurnOffClip",
                                             "VireoFadeClip",   "VireoAllClFadeClip",
-                                            "StopSkipClip"};
+                                            "StopSkipClip",    "VireoPartyClip"};
 
 Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
     Bytes b(4, 0);
@@ -308,7 +311,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 11);
+    EXPECT_EQ(cc::registerGameClips(clips), 12);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -325,6 +328,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoFadeClip", &S::CreateClip<vireo::clip::VireoFadeClip>},
         {"VireoAllClFadeClip", &S::CreateClip<vireo::clip::VireoAllClFadeClip>},
         {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
+        {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
         {"MotionClip", &S::CreateClip<Pl::MotionClip>},
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
@@ -334,7 +338,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 6);  // six names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 7);  // seven names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -768,4 +772,43 @@ TEST_F(CutClipTest, CancelSkipClipStopsAPendingSkipOnlyWhereTheGameAllows) {
         scheduler_.reset();
         object_.reset();
     }
+}
+
+// ---- party groups
+
+std::vector<std::int32_t>* gGroupBits = nullptr;
+std::int32_t GroupNames(std::int32_t bit, FixedName*, std::int32_t) {
+    if (gGroupBits) gGroupBits->push_back(bit);
+    return 0;
+}
+
+TEST_F(CutClipTest, PartyClipShowsOrHidesTheGroupsItsSwitchesChoose) {
+    struct Case {
+        std::int32_t mode;
+        std::vector<std::uint8_t> switches;
+        std::vector<std::int32_t> groupsAsked;
+    };
+    const Case cases[] = {
+        {1, {1, 0, 0, 7, 0, 0, 0, 0, 1}, {0, 3, 8}},
+        {2, {0, 1, 1, 0, 0, 0, 0, 0, 0}, {1, 2}},
+        {3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {}},  // other modes change nothing
+        {0, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+        {1, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+    };
+    std::vector<std::int32_t> bits;
+    gGroupBits = &bits;
+    vireo::field::api::FieldMarkerHooks hooks;
+    hooks.groupNames = &GroupNames;
+    vireo::field::api::setFieldMarkerHooks(hooks);
+    for (const Case& c : cases) {
+        bits.clear();
+        ASSERT_NE(Build({cuttest::PartyClipRecord(kParty, 0, 0, 0, c.mode, c.switches)}, 1, 3), nullptr);
+        Frames(2);
+        EXPECT_EQ(bits, c.groupsAsked) << "mode " << c.mode;
+        scheduler_.reset();
+        object_.reset();
+    }
+    vireo::field::api::setFieldMarkerHooks({});
+    gGroupBits = nullptr;
+    EXPECT_EQ(cc::VireoPartyClipData::GroupMask(cuttest::PartyClipRecord(0, 0, 0, 0, 1, {1, 0, 1}).data()), 5u);
 }
