@@ -39,6 +39,8 @@ public:
     bool fadeActive(std::int32_t target) override;
     std::int32_t mainState() override;
     bool skipCancelEnabled() override;
+    bool anyInput() override;
+    void playResidentSound2d(const FixedName& name) override;
     void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;

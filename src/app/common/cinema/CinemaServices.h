@@ -84,6 +84,9 @@ public:
     // "skip_cancel_enable" reads "yes".
     virtual std::int32_t mainState() { return -1; }
     virtual bool skipCancelEnabled() { return false; }
+    // Whether the input hub reports any input now; a resident 2-D sound played and let go.
+    virtual bool anyInput() { return false; }
+    virtual void playResidentSound2d(const FixedName& /*name*/) {}
 
     // Scene: posts the cinema preparation command; its task id (0: none, the step goes on).
     virtual std::uint32_t postScenePrepare() { return 0; }

@@ -1,6 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -28,8 +29,8 @@ const GameClipClass kClasses[] = {
     {"VireoPlayMovieClip", nullptr, false},
     {"VireoBgAnimClip", nullptr, false},
     {"VireoBGLightedShaderClip", nullptr, false},
-    {"VireoFadeClip", make<clip::VireoFadeClip>, false},
-    {"VireoAllClFadeClip", make<clip::VireoAllClFadeClip>, false},
+    {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
+    {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
     {"VireoActionStateClip", nullptr, false},
     {"VireoFacialParamClip", nullptr, false},
     {"VireoFacialEmoteClip", nullptr, false},
@@ -37,7 +38,7 @@ const GameClipClass kClasses[] = {
     {"VireoOpenMovieClip", nullptr, false},
     {"VireoWeaponOperationClip", nullptr, false},
     {"VireoMoveToPosClip", nullptr, false},
-    {"VireoDetectAnyKeyClip", nullptr, false},
+    {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", nullptr, false},
     {"VireoResidentMotionResourceClip", nullptr, false},
     {"VireoEndMovieClip", nullptr, false},

@@ -5,6 +5,7 @@
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
@@ -106,6 +107,9 @@ struct Services : vireo::cinema::CinemaServices {
     std::int32_t mainState() override { return main; }
     std::int32_t zoneState() override { return zone; }
     bool skipCancelEnabled() override { return skipCancel; }
+    bool input = false;
+    bool anyInput() override { return input; }
+    void playResidentSound2d(const FixedName& name) override { calls.push_back(std::string("sound ") + name.c_str()); }
 };
 
 class Characters : public L::CutCharacterListener {
@@ -156,6 +160,7 @@ enum Type : std::uint8_t {
     kAllClFade,
     kStopSkip,
     kParty,
+    kAnyKey,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
@@ -163,7 +168,8 @@ const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHi
                                             "CameraClip",      "LocalCameraClip",
                                             "EffectTurnOffClip",
                                             "VireoFadeClip",   "VireoAllClFadeClip",
-                                            "StopSkipClip",    "VireoPartyClip"};
+                                            "StopSkipClip",    "VireoPartyClip",
+                                            "VireoDetectAnyKeyClip"};
 
 Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
     Bytes b(4, 0);
@@ -311,7 +317,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 12);
+    EXPECT_EQ(cc::registerGameClips(clips), 13);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -329,6 +335,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoAllClFadeClip", &S::CreateClip<vireo::clip::VireoAllClFadeClip>},
         {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
+        {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
         {"MotionClip", &S::CreateClip<Pl::MotionClip>},
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
@@ -338,7 +345,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 7);  // seven names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 8);  // eight names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -811,4 +818,28 @@ TEST_F(CutClipTest, PartyClipShowsOrHidesTheGroupsItsSwitchesChoose) {
     vireo::field::api::setFieldMarkerHooks({});
     gGroupBits = nullptr;
     EXPECT_EQ(cc::VireoPartyClipData::GroupMask(cuttest::PartyClipRecord(0, 0, 0, 0, 1, {1, 0, 1}).data()), 5u);
+}
+
+// ---- any key
+
+TEST_F(CutClipTest, DetectAnyKeyStaysUntilInputThenPlaysThePageSoundOnce) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAnyKey, 0, 0, 0)}, 1, 40), nullptr);
+    Frames(6);  // an immediate clip, still active without input
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    EXPECT_EQ(clip->GetState(), 2);
+    EXPECT_EQ(clip->GetWaiting(), 2);
+    EXPECT_TRUE(services_.calls.empty());
+    services_.input = true;
+    Frames(3);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"sound system_page"}));
+    EXPECT_EQ(clip->GetState(), 4);
+}
+
+TEST_F(CutClipTest, DetectAnyKeyInACutShortCutsceneEndsOnItsFirstUpdateWithThePageSound) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAnyKey, 0, 2 * F, 0)}, 1, 40), nullptr);
+    Frames(1);
+    scheduler_->RequestSkip();
+    Frames(4);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"sound system_page"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
 }
