@@ -4,6 +4,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
@@ -49,7 +50,7 @@ const GameClipClass kClasses[] = {
     {"VireoWindClip", nullptr, false},
     {"VireoLookAtClip", nullptr, false},
     {"VireoActionEffectClip", nullptr, false},
-    {"VireoMiniGameClip", nullptr, false},
+    {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
     {"VireoPoseIKTargetClip", nullptr, false},
     {"VireoJointConstraintClip", nullptr, false},
     {"VireoExpressionVariableEditClip", nullptr, false},
@@ -74,7 +75,7 @@ const GameClipClass kClasses[] = {
     {"PhysicsResetClip", nullptr, true},
     {"VireoBgShowHideClip", make<VireoBgShowHideClip>, false},
     // Spelt with a capital L, as schedules name it.
-    {"VireoScreenEnvBLendClip", nullptr, false},
+    {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
     {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false},
     {"VireoSetGlobalPosClip", nullptr, false},

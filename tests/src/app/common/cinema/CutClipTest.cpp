@@ -9,6 +9,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
@@ -161,6 +162,7 @@ enum Type : std::uint8_t {
     kStopSkip,
     kParty,
     kAnyKey,
+    kMiniGame,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
@@ -169,7 +171,7 @@ const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHi
                                             "EffectTurnOffClip",
                                             "VireoFadeClip",   "VireoAllClFadeClip",
                                             "StopSkipClip",    "VireoPartyClip",
-                                            "VireoDetectAnyKeyClip"};
+                                            "VireoDetectAnyKeyClip", "VireoMiniGameClip"};
 
 Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
     Bytes b(4, 0);
@@ -317,7 +319,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 13);
+    EXPECT_EQ(cc::registerGameClips(clips), 15);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -341,11 +343,12 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
         {"SEClip", &S::CreateClip<Pl::SEClip>},
         // Game names of classes still to come are not registered.
-        {"VireoScreenEnvBLendClip", nullptr},
+        {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
+        {"VireoMiniGameClip", &S::CreateClip<vireo::cinema::clip::VireoMiniGameClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 8);  // eight names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 10);  // ten names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -842,4 +845,21 @@ TEST_F(CutClipTest, DetectAnyKeyInACutShortCutsceneEndsOnItsFirstUpdateWithThePa
     Frames(4);
     EXPECT_EQ(services_.calls, (std::vector<std::string>{"sound system_page"}));
     EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+}
+
+// ---- clips of the base's work only
+
+TEST_F(CutClipTest, MiniGameClipLastsToTheEndTimeOfItsRecord) {
+    ASSERT_NE(Build({cuttest::SpanClipRecord(kMiniGame, 0, F, 4 * F, 0, Bytes(20, 0))}, 1, 40), nullptr);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetEndTime(), 4 * F);
+    std::vector<int> states;
+    for (int frame = 0; frame < 7; ++frame) {
+        Frames(1);
+        states.push_back(clip->GetState());
+    }
+    EXPECT_EQ(states.front(), 0);
+    EXPECT_EQ(states.back(), 4);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 2), 3);
 }
