@@ -46,7 +46,7 @@ const GameClipClass kClasses[] = {
     {"VireoMovieModeClip", nullptr, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
-    {"VireoCaptureClip", nullptr, false},
+    {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
     {"VireoWindClip", nullptr, false},
     {"VireoLookAtClip", nullptr, false},
     {"VireoActionEffectClip", nullptr, false},

@@ -319,7 +319,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 15);
+    EXPECT_EQ(cc::registerGameClips(clips), 16);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -345,10 +345,11 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         // Game names of classes still to come are not registered.
         {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
         {"VireoMiniGameClip", &S::CreateClip<vireo::cinema::clip::VireoMiniGameClip>},
+        {"VireoCaptureClip", &S::CreateClip<vireo::cinema::clip::VireoCaptureClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 10);  // ten names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 11);  // eleven names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -862,4 +863,14 @@ TEST_F(CutClipTest, MiniGameClipLastsToTheEndTimeOfItsRecord) {
     EXPECT_EQ(states.front(), 0);
     EXPECT_EQ(states.back(), 4);
     EXPECT_EQ(std::count(states.begin(), states.end(), 2), 3);
+}
+
+TEST(GameCaptureClip, AnswersAsAConnectedKeyboardWithModifiersDown) {
+    const Bytes record = cuttest::GameClipRecord(0, 0, 0, 0, Bytes(20, 0));
+    ASSERT_EQ(record.size(), 36u);
+    vireo::cinema::clip::VireoCaptureClip clip(record.data(), S::TypeEntry{});
+    vireo::io::keyboard::IKeyboard& keyboard = clip;
+    const std::uint32_t code = 7;
+    EXPECT_TRUE(keyboard.isConnected());
+    EXPECT_TRUE(keyboard.isModifierDown(&code));
 }
