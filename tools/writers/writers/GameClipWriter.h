@@ -97,4 +97,26 @@ inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor,
     return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
+// "VireoFadeClip" (68 bytes): layer, kind and curve names at 16, 32 and 48 (16 bytes each,
+// zero padded), the duration in frames at 64.
+inline Bytes FadeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                            const char* layer, const char* kind, const char* curve, std::int32_t frames) {
+    Bytes fields;
+    AddText(fields, layer, 16);
+    AddText(fields, kind, 16);
+    AddText(fields, curve, 16);
+    fields.resize(52, 0);
+    Put32(fields, 48, static_cast<std::uint32_t>(frames));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoPartyClip" (36 bytes): the mode at 20 (1 show, 2 hide), group switches 0-8 at 24.
+inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                             std::int32_t mode, const std::vector<std::uint8_t>& switches) {
+    Bytes fields(20, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(mode));
+    for (std::size_t i = 0; i < switches.size() && i < 9; ++i) fields[8 + i] = switches[i];
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

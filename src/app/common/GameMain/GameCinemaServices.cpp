@@ -10,11 +10,15 @@
 #include <app/common/field/camera/CameraProbes.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/sound/SoundModule.h>
+#include <app/common/sound/SoundInterface.h>
 #include <app/common/sound/cut/CutResourceManager.h>
 
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/io/ExeConfig.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/Scene.h>
@@ -140,6 +144,31 @@ void GameCinemaServices::layerFade(std::int32_t target, std::int32_t direction, 
 
 void GameCinemaServices::layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) {
     gui::api::startLayerFadeFromCurrent(target, true, float(time), parameter);
+}
+
+bool GameCinemaServices::fadeActive(std::int32_t target) { return gui::api::isLayerFading(target); }
+
+void GameCinemaServices::resetScreenFades() { gui::api::clearFades(); }
+
+std::int32_t GameCinemaServices::mainState() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine != nullptr ? machine->getStateValue() : -1;
+}
+
+bool GameCinemaServices::skipCancelEnabled() {
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList("skip_cancel_enable", &value, 1) != 1 || value == 0) return false;
+    return std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
+
+bool GameCinemaServices::anyInput() {
+    io::Hid* hid = io::getHid();
+    return hid != nullptr && hid->isAnyButtonHeld();
+}
+
+void GameCinemaServices::playResidentSound2d(const FixedName& name) {
+    sound::SoundHandle handle;  // dropped at once: the sound plays on by itself
+    sound::playResidentSe2d(&handle, name, 0.0f, 0);
 }
 
 void GameCinemaServices::setMovieRequestHold(std::int32_t) {

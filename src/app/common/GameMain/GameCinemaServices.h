@@ -36,6 +36,12 @@ public:
     void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                    std::int32_t time, std::int32_t parameter) override;
     void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t parameter) override;
+    bool fadeActive(std::int32_t target) override;
+    std::int32_t mainState() override;
+    bool skipCancelEnabled() override;
+    bool anyInput() override;
+    void playResidentSound2d(const FixedName& name) override;
+    void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;
     void setMovieRequestHold(std::int32_t hold) override;

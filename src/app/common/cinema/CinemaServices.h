@@ -80,6 +80,13 @@ public:
     virtual void lowerZoneListenerCount() {}
     // Both field readiness flags set.
     virtual bool fieldReady() { return false; }
+    // The main state machine's state (-1: none) and whether the executable configuration's
+    // "skip_cancel_enable" reads "yes".
+    virtual std::int32_t mainState() { return -1; }
+    virtual bool skipCancelEnabled() { return false; }
+    // Whether the input hub reports any input now; a resident 2-D sound played and let go.
+    virtual bool anyInput() { return false; }
+    virtual void playResidentSound2d(const FixedName& /*name*/) {}
 
     // Scene: posts the cinema preparation command; its task id (0: none, the step goes on).
     virtual std::uint32_t postScenePrepare() { return 0; }
@@ -123,6 +130,8 @@ public:
     virtual void layerFade(std::int32_t /*target*/, std::int32_t /*direction*/, std::uint8_t /*r*/, std::uint8_t /*g*/,
                            std::uint8_t /*b*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
     virtual void layerOwnFade(std::int32_t /*target*/, std::int32_t /*time*/, std::int32_t /*parameter*/) {}
+    // "3DAfterFade", "MenuAfterFade" and "TextAfterFade" cleared to no colour at once.
+    virtual void resetScreenFades() {}
 
     // Full-screen movies: the fifth word of a row of "r_ch_cinema" (resident sheet 35; false
     // without the row), the hold value of the file controller's open requests of kind 7 and

@@ -3,6 +3,7 @@
 #include <app/common/cinema/CinemaController.h>
 
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
 #include <cstring>
 
@@ -15,6 +16,13 @@ bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::ISchedule
 
 bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor) {
     return isActorOfType(parameter, actor, "ProxyActor");
+}
+
+bool endOption(const Sched::ClipParameter& parameter) {
+    const Sched::Scheduler* scheduler = parameter.GetScheduler();
+    if (!scheduler) return false;
+    const std::uint8_t request = scheduler->GetStopRequest();
+    return request == Sched::kStop || request == Sched::kSkip;
 }
 
 CinemaController* controller() { return getCinemaController(); }

@@ -25,6 +25,10 @@ constexpr std::uint16_t kFilterAll = 0x1000;
 constexpr std::uint16_t kFilterGameClips = 0x0001;
 inline bool runnableUnderFilter(std::uint16_t filter) { return (filter & (kFilterAll | kFilterGameClips)) == 0; }
 
+// The scheduler's end option: the schedule is being cut short (a stop or skip request is
+// pending), so clips finish their work at once. False without a scheduler.
+bool endOption(const Sched::ClipParameter& parameter);
+
 // Whether the actor's type is the schedule's "ProxyActor" (false for null).
 bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor);
 // Whether the actor's type name is `name` (over 15 characters; false for null).

@@ -1,8 +1,13 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
+#include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoParty.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoSkip.h>
 
 #include <iterator>
 
@@ -18,15 +23,15 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 const GameClipClass kClasses[] = {
     {"VireoResourceClip", nullptr, false},
     {"VireoGeneralClip", nullptr, false},
-    {"VireoPartyClip", nullptr, false},
+    {"VireoPartyClip", make<VireoPartyClip>, false},
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
     {"VireoPlayMovieClip", nullptr, false},
     {"VireoBgAnimClip", nullptr, false},
     {"VireoBGLightedShaderClip", nullptr, false},
-    {"VireoFadeClip", nullptr, false},
-    {"VireoAllClFadeClip", nullptr, false},
+    {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
+    {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
     {"VireoActionStateClip", nullptr, false},
     {"VireoFacialParamClip", nullptr, false},
     {"VireoFacialEmoteClip", nullptr, false},
@@ -34,18 +39,18 @@ const GameClipClass kClasses[] = {
     {"VireoOpenMovieClip", nullptr, false},
     {"VireoWeaponOperationClip", nullptr, false},
     {"VireoMoveToPosClip", nullptr, false},
-    {"VireoDetectAnyKeyClip", nullptr, false},
+    {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", nullptr, false},
     {"VireoResidentMotionResourceClip", nullptr, false},
     {"VireoEndMovieClip", nullptr, false},
     {"VireoMovieModeClip", nullptr, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
-    {"VireoCaptureClip", nullptr, false},
+    {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
     {"VireoWindClip", nullptr, false},
     {"VireoLookAtClip", nullptr, false},
     {"VireoActionEffectClip", nullptr, false},
-    {"VireoMiniGameClip", nullptr, false},
+    {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
     {"VireoPoseIKTargetClip", nullptr, false},
     {"VireoJointConstraintClip", nullptr, false},
     {"VireoExpressionVariableEditClip", nullptr, false},
@@ -65,12 +70,12 @@ const GameClipClass kClasses[] = {
     {"ShowHideClip", make<VireoShowHideClip>, true},
     {"TextLabelClip", nullptr, true},
     {"MovePosClip", nullptr, true},
-    {"StopSkipClip", nullptr, true},
+    {"StopSkipClip", make<VireoCancelSkipClip>, true},
     {"IKTargetClip", nullptr, true},
     {"PhysicsResetClip", nullptr, true},
     {"VireoBgShowHideClip", make<VireoBgShowHideClip>, false},
     // Spelt with a capital L, as schedules name it.
-    {"VireoScreenEnvBLendClip", nullptr, false},
+    {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
     {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false},
     {"VireoSetGlobalPosClip", nullptr, false},

@@ -5,9 +5,15 @@
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
+#include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoParty.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/field/FieldApiMarker.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -79,6 +85,32 @@ struct Services : vireo::cinema::CinemaServices {
         calls.push_back(std::string(visible ? "layout show " : "layout hide ") + name.c_str());
         return true;
     }
+    // The GUI's fade layers: each start is journaled; `fading` is what the layers answer.
+    bool fading = false;
+    bool fadeActive(std::int32_t target) override {
+        calls.push_back("fading? " + std::to_string(target));
+        return fading;
+    }
+    void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                   std::int32_t time, std::int32_t curve) override {
+        calls.push_back("fade " + std::to_string(target) + (direction ? " in " : " out ") + std::to_string(r) + "," +
+                        std::to_string(g) + "," + std::to_string(b) + " " + std::to_string(time) + "ms curve " +
+                        std::to_string(curve));
+    }
+    void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t curve) override {
+        calls.push_back("fade " + std::to_string(target) + " in own colour " + std::to_string(time) + "ms curve " +
+                        std::to_string(curve));
+    }
+    void resetScreenFades() override { calls.push_back("reset fades"); }
+    // Main and zone states and the configuration's skip-cancel switch.
+    std::int32_t main = -1, zone = -1;
+    bool skipCancel = false;
+    std::int32_t mainState() override { return main; }
+    std::int32_t zoneState() override { return zone; }
+    bool skipCancelEnabled() override { return skipCancel; }
+    bool input = false;
+    bool anyInput() override { return input; }
+    void playResidentSound2d(const FixedName& name) override { calls.push_back(std::string("sound ") + name.c_str()); }
 };
 
 class Characters : public L::CutCharacterListener {
@@ -125,12 +157,21 @@ enum Type : std::uint8_t {
     kCamera,
     kLocalCamera,
     kTurnOff,
+    kFade,
+    kAllClFade,
+    kStopSkip,
+    kParty,
+    kAnyKey,
+    kMiniGame,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"ShowHideClip",    "VireoAllbgShowHideClip",
                                             "VireoBgShowHideClip", "VireoTargetMapEffectShowHideClip",
                                             "CameraClip",      "LocalCameraClip",
-                                            "EffectTurnOffClip"};
+                                            "EffectTurnOffClip",
+                                            "VireoFadeClip",   "VireoAllClFadeClip",
+                                            "StopSkipClip",    "VireoPartyClip",
+                                            "VireoDetectAnyKeyClip", "VireoMiniGameClip"};
 
 Bytes AllbgFields(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& entries) {
     Bytes b(4, 0);
@@ -278,7 +319,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 8);
+    EXPECT_EQ(cc::registerGameClips(clips), 16);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -292,17 +333,23 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoAllbgShowHideClip", &S::CreateClip<cc::VireoAllbgShowHideClip>},
         {"VireoTargetMapEffectShowHideClip", &S::CreateClip<cc::VireoTargetMapEffectShowHideClip>},
         {"VireoBgShowHideClip", &S::CreateClip<cc::VireoBgShowHideClip>},
+        {"VireoFadeClip", &S::CreateClip<vireo::clip::VireoFadeClip>},
+        {"VireoAllClFadeClip", &S::CreateClip<vireo::clip::VireoAllClFadeClip>},
+        {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
+        {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
+        {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
         {"MotionClip", &S::CreateClip<Pl::MotionClip>},
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
         {"SEClip", &S::CreateClip<Pl::SEClip>},
         // Game names of classes still to come are not registered.
-        {"VireoFadeClip", nullptr},
-        {"VireoScreenEnvBLendClip", nullptr},
+        {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
+        {"VireoMiniGameClip", &S::CreateClip<vireo::cinema::clip::VireoMiniGameClip>},
+        {"VireoCaptureClip", &S::CreateClip<vireo::cinema::clip::VireoCaptureClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 3);  // three game names are new, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 11);  // eleven names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
@@ -598,3 +645,232 @@ TEST_F(CutClipTest, EffectTurnOffReportsTargetsThatEndedOrDoNotExist) {
 }
 
 }  // namespace
+
+// ---- fades
+
+TEST_F(CutClipTest, FadeClipStartsTheFadeItsRecordNames) {
+    // 30 frames of 10,010 ticks are 1,001 ms.
+    struct Case {
+        const char* layer;
+        const char* kind;
+        const char* curve;
+        const char* expected;  // "" when nothing starts
+    };
+    const Case cases[] = {
+        {"3D_AFTER", "BlackFadeOut", "LINEAR", "fade 0 out 0,0,0 1001ms curve 0"},
+        {"MENU_AFTER", "BlackFadeIn", "FASTIN_SLOWOUT", "fade 1 in 0,0,0 1001ms curve 1"},
+        {"ZIMAKU_AFTER", "WhiteFadeOut", "SLOWIN_FASTOUT", "fade 2 out 255,255,255 1001ms curve 2"},
+        {"ZIMAKU_AFTER", "WhiteFadeIn", "EASE", "fade 2 in 255,255,255 1001ms curve 0"},
+        {"MENU_AFTER", "FadeIn", "SLOWIN_FASTOUT", "fade 1 in own colour 1001ms curve 2"},
+        {"SKY_AFTER", "BlackFadeOut", "LINEAR", "fade 0 out 0,0,0 1001ms curve 0"},  // unlisted layer: 0
+        {"3D_AFTER", "GreyFadeOut", "LINEAR", ""},
+        {"3D_AFTER", "BlackFadeOutX", "LINEAR", ""},  // compared over the whole field
+    };
+    for (const Case& c : cases) {
+        services_.calls.clear();
+        ASSERT_NE(Build({cuttest::FadeClipRecord(kFade, 0, 0, 0, c.layer, c.kind, c.curve, 30)}, 1, 40), nullptr)
+            << c.kind;
+        Frames(1);
+        ASSERT_FALSE(services_.calls.empty()) << c.kind;
+        EXPECT_EQ(services_.calls[0], *c.expected ? c.expected : "fading? 0") << c.layer << " " << c.kind;
+        scheduler_.reset();
+        object_.reset();
+    }
+}
+
+TEST_F(CutClipTest, FadeClipLastsWhileItsLayerFadesAndAnUnknownKindEndsAtOnce) {
+    services_.fading = true;
+    ASSERT_NE(Build({cuttest::FadeClipRecord(kFade, 0, 0, 0, "MENU_AFTER", "BlackFadeOut", "LINEAR", 3)}, 1, 40),
+              nullptr);
+    Frames(5);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    EXPECT_EQ(clip->GetState(), 2);  // well past its three frames, the layer still fades
+    EXPECT_EQ(scheduler_->ActiveClips().Count(), 1u);
+    services_.fading = false;
+    Frames(2);
+    EXPECT_EQ(clip->GetState(), 4);
+    EXPECT_EQ(std::count(services_.calls.begin(), services_.calls.end(), "fade 1 out 0,0,0 100ms curve 0"), 1);
+    scheduler_.reset();
+    object_.reset();
+
+    services_.calls.clear();
+    services_.fading = false;
+    ASSERT_NE(Build({cuttest::FadeClipRecord(kFade, 0, 0, 0, "MENU_AFTER", "Dissolve", "LINEAR", 30)}, 1, 40), nullptr);
+    Frames(2);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);  // nothing started, so nothing fades
+    EXPECT_EQ(std::count_if(services_.calls.begin(), services_.calls.end(),
+                            [](const std::string& c) { return c.rfind("fade ", 0) == 0; }),
+              0);
+}
+
+TEST_F(CutClipTest, CutShortCutsceneCompletesTheRunningFadeAtOnce) {
+    services_.fading = true;
+    ASSERT_NE(Build({cuttest::FadeClipRecord(kFade, 0, 0, 0, "3D_AFTER", "BlackFadeOut", "FASTIN_SLOWOUT", 60)}, 1, 80),
+              nullptr);
+    Frames(3);
+    scheduler_->RequestStop();
+    Frames(2);
+    std::vector<std::string> fades;
+    for (const std::string& c : services_.calls)
+        if (c.rfind("fade ", 0) == 0) fades.push_back(c);
+    // Black to the end: the same fade again, at once and straight.
+    EXPECT_EQ(fades, (std::vector<std::string>{"fade 0 out 0,0,0 2002ms curve 1", "fade 0 out 0,0,0 0ms curve 0"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+    Frames(3);
+    scheduler_->Reset();
+    EXPECT_EQ(fades.size(), 2u);
+}
+
+TEST_F(CutClipTest, FadeThatEndedOnItsOwnIsNotRestartedByTheScheduleEnd) {
+    ASSERT_NE(Build({cuttest::FadeClipRecord(kFade, 0, 0, 0, "3D_AFTER", "WhiteFadeOut", "LINEAR", 2)}, 1, 10), nullptr);
+    Frames(4);
+    scheduler_->RequestStop();
+    Frames(2);
+    EXPECT_EQ(std::count_if(services_.calls.begin(), services_.calls.end(),
+                            [](const std::string& c) { return c.rfind("fade ", 0) == 0; }),
+              1);
+}
+
+TEST_F(CutClipTest, AllClearFadeResetsTheLayersOnceAndStaysToTheEnd) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAllClFade, 0, 0, 0)}, 1, 4), nullptr);
+    Frames(2);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"reset fades"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+    scheduler_->Reset();
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"reset fades"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+}
+
+// ---- skip cancel
+
+TEST(GameSkipCancel, CancelsInTheCinemaDebugStateOrAnEnabledEventIdleZoneState) {
+    struct Case {
+        std::int32_t main, zone;
+        bool enabled, allowed;
+    };
+    const Case cases[] = {
+        {13, -1, false, true},  {13, 5, true, true},    {5, 14, true, true},   {5, 17, true, true},
+        {5, 43, true, true},    {5, 65, true, true},    {5, 14, false, false}, {5, 15, true, false},
+        {5, 64, true, false},   {-1, -1, true, false},  {12, 66, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cc::skipCancelAllowed(c.main, c.zone, c.enabled), c.allowed) << c.main << " " << c.zone << " " << c.enabled;
+}
+
+TEST_F(CutClipTest, CancelSkipClipStopsAPendingSkipOnlyWhereTheGameAllows) {
+    struct Case {
+        const char* what;
+        std::int32_t main, zone;
+        bool enabled;
+        std::uint8_t requestAfter;
+    };
+    const Case cases[] = {
+        {"cinema debug state", 13, 3, false, S::kNoStop},
+        {"field event idle, enabled", 5, 14, true, S::kNoStop},
+        {"field event idle, not enabled", 5, 14, false, S::kSkip},
+        {"outside the four states, enabled", 5, 15, true, S::kSkip},
+    };
+    for (const Case& c : cases) {
+        services_.main = c.main;
+        services_.zone = c.zone;
+        services_.skipCancel = c.enabled;
+        ASSERT_NE(Build({cuttest::GameClipRecord(kStopSkip, 0, 2 * F, 0)}, 1, 200), nullptr) << c.what;
+        Frames(1);
+        scheduler_->RequestSkip();
+        ASSERT_EQ(scheduler_->GetStopRequest(), S::kSkip) << c.what;
+        Frames(3);
+        EXPECT_EQ(scheduler_->GetStopRequest(), c.requestAfter) << c.what;
+        scheduler_.reset();
+        object_.reset();
+    }
+}
+
+// ---- party groups
+
+std::vector<std::int32_t>* gGroupBits = nullptr;
+std::int32_t GroupNames(std::int32_t bit, FixedName*, std::int32_t) {
+    if (gGroupBits) gGroupBits->push_back(bit);
+    return 0;
+}
+
+TEST_F(CutClipTest, PartyClipShowsOrHidesTheGroupsItsSwitchesChoose) {
+    struct Case {
+        std::int32_t mode;
+        std::vector<std::uint8_t> switches;
+        std::vector<std::int32_t> groupsAsked;
+    };
+    const Case cases[] = {
+        {1, {1, 0, 0, 7, 0, 0, 0, 0, 1}, {0, 3, 8}},
+        {2, {0, 1, 1, 0, 0, 0, 0, 0, 0}, {1, 2}},
+        {3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {}},  // other modes change nothing
+        {0, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+        {1, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+    };
+    std::vector<std::int32_t> bits;
+    gGroupBits = &bits;
+    vireo::field::api::FieldMarkerHooks hooks;
+    hooks.groupNames = &GroupNames;
+    vireo::field::api::setFieldMarkerHooks(hooks);
+    for (const Case& c : cases) {
+        bits.clear();
+        ASSERT_NE(Build({cuttest::PartyClipRecord(kParty, 0, 0, 0, c.mode, c.switches)}, 1, 3), nullptr);
+        Frames(2);
+        EXPECT_EQ(bits, c.groupsAsked) << "mode " << c.mode;
+        scheduler_.reset();
+        object_.reset();
+    }
+    vireo::field::api::setFieldMarkerHooks({});
+    gGroupBits = nullptr;
+    EXPECT_EQ(cc::VireoPartyClipData::GroupMask(cuttest::PartyClipRecord(0, 0, 0, 0, 1, {1, 0, 1}).data()), 5u);
+}
+
+// ---- any key
+
+TEST_F(CutClipTest, DetectAnyKeyStaysUntilInputThenPlaysThePageSoundOnce) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAnyKey, 0, 0, 0)}, 1, 40), nullptr);
+    Frames(6);  // an immediate clip, still active without input
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    EXPECT_EQ(clip->GetState(), 2);
+    EXPECT_EQ(clip->GetWaiting(), 2);
+    EXPECT_TRUE(services_.calls.empty());
+    services_.input = true;
+    Frames(3);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"sound system_page"}));
+    EXPECT_EQ(clip->GetState(), 4);
+}
+
+TEST_F(CutClipTest, DetectAnyKeyInACutShortCutsceneEndsOnItsFirstUpdateWithThePageSound) {
+    ASSERT_NE(Build({cuttest::GameClipRecord(kAnyKey, 0, 2 * F, 0)}, 1, 40), nullptr);
+    Frames(1);
+    scheduler_->RequestSkip();
+    Frames(4);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"sound system_page"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 4);
+}
+
+// ---- clips of the base's work only
+
+TEST_F(CutClipTest, MiniGameClipLastsToTheEndTimeOfItsRecord) {
+    ASSERT_NE(Build({cuttest::SpanClipRecord(kMiniGame, 0, F, 4 * F, 0, Bytes(20, 0))}, 1, 40), nullptr);
+    S::ClipBase* clip = scheduler_->GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetEndTime(), 4 * F);
+    std::vector<int> states;
+    for (int frame = 0; frame < 7; ++frame) {
+        Frames(1);
+        states.push_back(clip->GetState());
+    }
+    EXPECT_EQ(states.front(), 0);
+    EXPECT_EQ(states.back(), 4);
+    EXPECT_EQ(std::count(states.begin(), states.end(), 2), 3);
+}
+
+TEST(GameCaptureClip, AnswersAsAConnectedKeyboardWithModifiersDown) {
+    const Bytes record = cuttest::GameClipRecord(0, 0, 0, 0, Bytes(20, 0));
+    ASSERT_EQ(record.size(), 36u);
+    vireo::cinema::clip::VireoCaptureClip clip(record.data(), S::TypeEntry{});
+    vireo::io::keyboard::IKeyboard& keyboard = clip;
+    const std::uint32_t code = 7;
+    EXPECT_TRUE(keyboard.isConnected());
+    EXPECT_TRUE(keyboard.isModifierDown(&code));
+}
