@@ -106,7 +106,10 @@ public:
     std::int32_t fontSlot = 0;
     bool empty = false;  // text mode 1: no text
 };
-class GuiPrimitiveScroll : public GuiPrimitive {};
+class GuiPrimitiveScroll : public GuiPrimitive {
+public:
+    std::int32_t width = 0;  // widened by stretched frames
+};
 class GuiPrimitiveNineGrid : public GuiPrimitive {
 public:
     int getWidth() override { return width; }

@@ -1,8 +1,28 @@
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/component/GuiComponent.h>
 
 namespace vireo::gui::util {
+
+namespace {
+
+// Only image rectangles and scrolls have a width to widen; a rectangle's own pieces follow.
+void widen(GuiActionObject* piece, std::int32_t added) {
+    if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(piece)) {
+        rect->width += added;
+        stretchFrame(rect, added);
+    } else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(piece)) {
+        scroll->width += added;
+    }
+}
+
+void move(GuiActionObject* piece, std::int32_t added) {
+    piece->position.x += float(added);
+    piece->flags |= kObjectDirty;
+}
+
+}  // namespace
 
 GuiActionObject* findPartInSiblings(GuiActionObject* object, std::int32_t partsId) {
     for (GuiActionObject* o = object; o != nullptr; o = o->getNextSibling()) {
@@ -28,6 +48,71 @@ std::int32_t countChildren(GuiActionObject* object) {
 void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int32_t count) {
     if (component == nullptr || ids == nullptr) return;
     for (std::int32_t i = 0; i < count; ++i) component->stopAction(ids[i]);
+}
+
+}  // namespace vireo::gui::util
+
+namespace vireo::gui::util {
+
+void stretchFrame(GuiActionObject* object, std::int32_t added) {
+    if (object == nullptr || (object->flags & kObjectHidden)) return;
+    constexpr int kMaxPieces = 6;
+    GuiActionObject* pieces[kMaxPieces] = {};
+    int count = 0;
+    bool oneX = true;
+    for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (GuiComponent* component = c->asComponent()) {
+            if (dynamic_cast<GuiFrame*>(component)) {
+                stretchFrame(component, added);
+            } else if (auto* label = dynamic_cast<GuiLabel*>(component)) {
+                label->boxWidth += added;
+                move(label, added >> 1);
+            }
+        } else if (c->asPrimitive() != nullptr) {
+            if (count > 0 && c->position.x != pieces[0]->position.x) oneX = false;
+            if (count < kMaxPieces) pieces[count] = c;
+            ++count;  // counted past six too: such frames are not stretched
+        }
+    }
+    if (count == 0) return;
+    if (oneX) {
+        for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling())
+            if (c->asPrimitive() != nullptr) widen(c, added);
+        return;
+    }
+    const std::int32_t half = added / 2;  // toward zero
+    switch (count) {
+    case 1:
+        widen(pieces[0], added);
+        break;
+    case 2: {
+        const bool firstLeft = pieces[0]->position.x <= pieces[1]->position.x;
+        GuiActionObject* left = firstLeft ? pieces[0] : pieces[1];
+        GuiActionObject* right = firstLeft ? pieces[1] : pieces[0];
+        widen(left, half);
+        move(right, half);
+        widen(right, half);
+        break;
+    }
+    case 3:
+        widen(pieces[1], added);
+        move(pieces[2], added);
+        break;
+    case 4:
+        widen(pieces[1], half);
+        move(pieces[2], half);
+        widen(pieces[2], half);
+        move(pieces[3], added);
+        break;
+    case 6:
+        widen(pieces[2], added);
+        widen(pieces[3], added);
+        move(pieces[4], added);
+        move(pieces[5], added);
+        break;
+    default:  // five, or more than six: left as they are
+        break;
+    }
 }
 
 }  // namespace vireo::gui::util
