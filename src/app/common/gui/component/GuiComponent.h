@@ -47,6 +47,15 @@ public:
     Entry* entries = nullptr;
 };
 
+// A gauge widget built around a part (the part becomes its last child). Least form: it keeps
+// its kind and part; the gauge's own filling comes with the battle windows.
+class GuiGauge : public GuiComponent {
+public:
+    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) {}
+    std::int32_t kind;
+    GuiActionObject* part;  // a child of the gauge
+};
+
 class GuiLabel : public GuiComponent {
 public:
     std::uint32_t textOptions = 0;

@@ -115,4 +115,20 @@ void stretchFrame(GuiActionObject* object, std::int32_t added) {
     }
 }
 
+bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind) {
+    if (out != nullptr) *out = nullptr;
+    GuiActionObject* part = GuiActionObject::findById(component, partsId);
+    if (part == nullptr) return false;
+    GuiActionObject* previous = part->getPrevSibling();
+    if (previous == nullptr) return false;
+    auto* gauge = new GuiGauge(kind, part);
+    if (gauge == nullptr) return false;  // the GUI heap is full
+    part->detach();
+    gauge->appendChild(part);
+    previous->insertAfter(gauge);
+    gauge->playAction(2);
+    if (out != nullptr) *out = gauge;
+    return true;
+}
+
 }  // namespace vireo::gui::util

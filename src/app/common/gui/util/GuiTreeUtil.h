@@ -5,6 +5,7 @@
 namespace vireo::gui {
 class GuiActionObject;
 class GuiComponent;
+class GuiGauge;
 }  // namespace vireo::gui
 
 namespace vireo::gui::util {
@@ -21,5 +22,9 @@ void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int3
 // move by half, and the primitive pieces widen or move by how many there are (pieces sharing
 // one x all widen). A hidden or null object is left as it is.
 void stretchFrame(GuiActionObject* object, std::int32_t added);
+// Replaces the part with the parts id under the component by a new gauge of the kind built
+// around it, in the part's place, and starts the gauge's action 2. False (out null, nothing
+// changed) when the part is absent or is its parent's first child.
+bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind);
 
 }  // namespace vireo::gui::util

@@ -570,3 +570,44 @@ TEST_F(GuiActionTest, StretchingLeavesHiddenFramesAndOtherPrimitivesAlone) {
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+TEST_F(GuiActionTest, APartIsWrappedInAGaugeInItsPlaceUnlessItIsAFirstChild) {
+    GuiFrame row;
+    auto* first = new GuiFrame();
+    first->partsId = 553;
+    auto* part = new GuiFrame();
+    part->partsId = 554;
+    auto* last = new GuiFrame();
+    row.appendChild(first);
+    row.appendChild(part);
+    row.appendChild(last);
+
+    GuiGauge* gauge = reinterpret_cast<GuiGauge*>(&row);  // overwritten on every answer
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, &row, 553, 1)) << "a first child";
+    EXPECT_EQ(gauge, nullptr);
+    EXPECT_EQ(row.getFirstChild(), first);
+    EXPECT_EQ(first->getNextSibling(), part);
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, &row, 999, 1));
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, nullptr, 554, 1));
+
+    add(*part, 2, {ramp(12, 0.0f, 1.0f)}, 0, 100.0f);
+    ASSERT_TRUE(util::wrapPartInGauge(&gauge, &row, 554, 1));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->kind, 1);
+    EXPECT_EQ(gauge->part, part);
+    EXPECT_EQ(gauge->getParent(), &row);
+    EXPECT_EQ(first->getNextSibling(), gauge);
+    EXPECT_EQ(gauge->getNextSibling(), last);
+    EXPECT_EQ(last->getPrevSibling(), gauge);
+    EXPECT_EQ(gauge->getFirstChild(), part);
+    EXPECT_EQ(gauge->getLastChild(), part);
+    EXPECT_EQ(part->getParent(), gauge);
+    EXPECT_TRUE(part->isActionPlaying(2)) << "action 2 starts on the gauge and its children";
+    EXPECT_EQ(GuiActionObject::findById(&row, 554), part);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
