@@ -83,6 +83,7 @@ public:
     std::uint32_t textColorWord = 0;
     std::uint32_t secondColorWord = 0;
     const std::uint8_t* scalePair = nullptr;  // the record's two scale floats
+    std::uint8_t textSize = 0;  // glyph size its owner asks for; 0: the record's
 };
 
 class GuiPrimitive : public GuiActionObject {

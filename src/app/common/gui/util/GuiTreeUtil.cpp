@@ -1,7 +1,12 @@
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui::util {
 
@@ -132,3 +137,38 @@ bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t pa
 }
 
 }  // namespace vireo::gui::util
+
+namespace vireo::gui {
+
+namespace {
+constexpr std::int32_t kBattleBarSlot = 50;  // "gr_btl_bar01"
+}
+
+bool createQvtBar(GuiComponent** row, GuiGauge** gauge) {
+    *row = nullptr;
+    *gauge = nullptr;
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kBattleBarSlot) : nullptr;
+    if (provider == nullptr) return false;
+    GuiActionObject* made = provider->createParts(550);
+    GuiComponent* bar = made ? made->asComponent() : nullptr;
+    if (bar == nullptr) {
+        delete made;
+        return false;
+    }
+    bar->position = util::hpWindowRowOrigin(3);
+    bar->flags |= kObjectDirty;
+    if (!util::wrapPartInGauge(gauge, bar, 554, 1)) {
+        Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(0, "createQvtBar: qvt gauge create error!");
+        delete bar;
+        return false;
+    }
+    if (auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(bar, 2104))) {
+        caption->textSize = 26;
+        caption->textId = "$f_abi_mtxt_02";  // resolved as the label draws
+    }
+    *row = bar;
+    return true;
+}
+
+}  // namespace vireo::gui

@@ -28,3 +28,10 @@ void stretchFrame(GuiActionObject* object, std::int32_t added);
 bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind);
 
 }  // namespace vireo::gui::util
+
+namespace vireo::gui {
+// The battle time-gauge row from the resident "gr_btl_bar01" (parts 550) at the HP window's
+// row origin, its part 554 wrapped in a gauge of kind 1 and its caption set. False with both
+// outputs null when the resource, the row or the gauge cannot be made; the caller owns the row.
+bool createQvtBar(GuiComponent** row, GuiGauge** gauge);
+}  // namespace vireo::gui
