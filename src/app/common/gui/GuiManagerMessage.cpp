@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -172,6 +173,25 @@ void GuiManager::hideNowLoading() {
     if (nowLoadingIds_[0] < 0) return;
     destroyProduct(nowLoadingIds_[0], false);
     nowLoadingIds_[0] = -1;
+}
+
+void GuiManager::setCurrentShop(char name[16]) {
+    char text[17] = {};
+    std::memcpy(text, name, 16);  // a name of 16 bytes keeps no NUL
+    FixedName shop = FixedName::fromText(text);
+    const std::uint8_t* row = db::findShopRow(&shop);
+    if (row == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 21, "不正なショップIDが呼ばれました。<%s>", text);
+        FixedName sorted[db::kShopListCapacity];
+        if (db::listShopsSorted(sorted) == 0) return;  // no shop at all: the current one stays
+        shop = sorted[0];
+        row = db::findShopRow(&shop);
+        if (row == nullptr) return;
+        std::memcpy(name, shop.chars, FixedName::kSize);
+    }
+    currentShop_ = row;
+    shopKind_ = db::getShopKind(row) & 7;
+    for (std::uint16_t& t : shopTally_) t = 0;
 }
 
 }  // namespace vireo::gui
