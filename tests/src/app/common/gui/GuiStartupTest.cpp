@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
@@ -432,6 +433,50 @@ TEST_F(GuiStartupTest, ATimeGaugeRowWithoutItsGaugePartIsRefusedAndSaidOnce) {
     EXPECT_EQ(row, nullptr);
     EXPECT_EQ(gauge, nullptr);
     EXPECT_EQ(count(reports(), "createQvtBar: qvt gauge create error!"), 1);
+    manager->terminate();
+}
+
+TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
+    manager->initialize();
+    EXPECT_EQ(manager->findWindow("#question"), -1);
+    const std::int32_t id = manager->openMessage("#question", "Overwrite?|Yes|No", true);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->findWindow("#question"), id);
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->message(), "Overwrite?");
+    ASSERT_EQ(window->choiceCount(), 2);
+    EXPECT_EQ(window->choice(1), "No");
+    EXPECT_EQ(window->cursorIndex(), 1) << "the answer preset to no";
+    EXPECT_EQ(window->option(), GuiMessageWindow::kModeDecideOrCancel);
+    EXPECT_EQ(manager->getAnswer(id), GuiManager::kNoAnswer);
+    struct Case {
+        std::int32_t decided, answer;
+    };
+    for (const Case& c : {Case{0, GuiManager::kYes}, Case{1, GuiManager::kNo}, Case{-1, GuiManager::kNo}}) {
+        window->decide(c.decided);
+        EXPECT_EQ(manager->getAnswer(id), c.answer) << c.decided;
+    }
+    EXPECT_EQ(manager->getAnswer(-1), GuiManager::kNoAnswer);
+    EXPECT_EQ(manager->getAnswer(id + 100), GuiManager::kNoAnswer);
+
+    // A plain text shows without choices; a second text under the same name replaces the first.
+    const std::int32_t progress = manager->openMessage("#progress", "Saving...", false);
+    auto* shown = dynamic_cast<GuiMessageWindow*>(manager->findProduct(progress, true));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->choiceCount(), 0);
+    EXPECT_EQ(shown->option(), GuiMessageWindow::kModeTextOnly);
+    const std::int32_t again = manager->openMessage("#progress", "Saved.", false);
+    EXPECT_NE(again, progress);
+    manager->update(0.016f);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findWindow("#progress"), again);
+    manager->closeWindow(again);
+    manager->closeWindow(id);
+    for (int i = 0; i < 60 && (manager->findWindow("#progress") >= 0 || manager->findWindow("#question") >= 0); ++i)
+        manager->update(0.016f);
+    EXPECT_EQ(manager->findWindow("#progress"), -1);
+    EXPECT_EQ(manager->findWindow("#question"), -1);
     manager->terminate();
 }
 
