@@ -28,6 +28,20 @@ public:
             firstChild_ = child;
         lastChild_ = child;
     }
+    // Links node (detached first when it hangs elsewhere) as this node's next sibling, under
+    // this node's parent; nothing for a null node, this node itself, or a node without a parent.
+    void insertAfter(T* node) {
+        if (node == nullptr || node == self() || parent_ == nullptr) return;
+        node->detach();
+        node->parent_ = parent_;
+        node->prevSibling_ = self();
+        node->nextSibling_ = nextSibling_;
+        if (nextSibling_ != nullptr)
+            nextSibling_->prevSibling_ = node;
+        else
+            parent_->lastChild_ = node;
+        nextSibling_ = node;
+    }
     // Unlinks this node (with its subtree) from its parent; nothing when it has none.
     void detach() {
         if (parent_ == nullptr) return;

@@ -364,6 +364,15 @@ std::int32_t getShopItemFlag(const std::uint8_t* shopRow, std::int32_t index) {
     return std::int32_t(Shops::u(shopRow, kFirstFlag + std::size_t(index)));
 }
 
+const std::uint8_t* findShopRow(const FixedName* shop) {
+    Shops shops("r_shop");
+    return shop != nullptr ? shops.find(*shop) : nullptr;
+}
+
+std::int32_t getShopKind(const std::uint8_t* shopRow) {
+    return shopRow != nullptr ? std::int32_t(Shops::u(shopRow, SH("u3Category"))) : 0;
+}
+
 std::int32_t listShopsSorted(FixedName* out) {
     Shops shops("r_shop");
     struct Entry {

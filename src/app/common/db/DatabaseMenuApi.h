@@ -65,6 +65,10 @@ FixedName* getShopItemLabel(FixedName* out, const std::uint8_t* shopRow, std::in
 std::int32_t getShopItemFlag(const std::uint8_t* shopRow, std::int32_t index);                 // 0..31
 // Every row name (at most 256) by "u3Category", then name; the count.
 std::int32_t listShopsSorted(FixedName* out);
+// The shop's "r_shop" row; null when absent.
+const std::uint8_t* findShopRow(const FixedName* shop);
+// The shop's kind ("u3Category") of a row; 0 for null.
+std::int32_t getShopKind(const std::uint8_t* shopRow);
 
 // Copies text into out (size bytes) terminated, with a second terminator after the first
 // when there is room. The length copied.

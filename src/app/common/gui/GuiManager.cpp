@@ -425,19 +425,6 @@ void GuiManager::closeChildProducts(std::int32_t parentId, bool immediate) {
     --closingDepth_;
 }
 
-std::int32_t GuiManager::findWindow(const char*) {
-    noteAbsent();
-    return -1;
-}
-void GuiManager::closeWindow(std::int32_t) { noteAbsent(); }
-std::int32_t GuiManager::openMessage(const char*, const char*, bool) {
-    noteAbsent();
-    return -1;
-}
-std::int32_t GuiManager::getAnswer(std::int32_t) {
-    noteAbsent();
-    return kNoAnswer;
-}
 void GuiManager::playSound(std::int32_t number) { playSE(number); }
 void GuiManager::playCursorSound() { playCursorSE(5); }
 void GuiManager::recomputeInputFocus() { noteAbsent(); }

@@ -468,6 +468,13 @@ public:
     }
     const float* getDistanceFade() const { return distanceFade_; }
     std::int32_t getShopKind() const { return shopKind_; }
+    // The current shop by its 16-byte name (in and out): its "r_shop" row and kind, the
+    // tallies cleared. An unknown name is reported and replaced by the first shop in sorted
+    // order; without any shop the current one stays. No lock.
+    void setCurrentShop(char name[16]);
+    const void* getCurrentShop() const { return currentShop_; }
+    // Purchases, money spent, sales, money received.
+    std::uint16_t* getShopTally() { return shopTally_; }
     std::int32_t getWorldClockState() const { return worldClockState_; }
     std::int32_t getMainMenuExitCode() const { return mainMenuExitCode_; }
     std::int32_t getFieldMessagesVisible() const { return fieldMessagesVisible_; }
@@ -597,6 +604,7 @@ private:
     std::uint32_t styleMenuMask_ = 0;
     const void* currentShop_ = nullptr;
     std::int32_t shopKind_ = 10;
+    std::uint16_t shopTally_[4] = {};
     std::uint32_t hudFlags_ = 0;
     GuiSavedWindowRecord savedWindows_;
     std::int32_t savedWindowsRestored_ = 0;

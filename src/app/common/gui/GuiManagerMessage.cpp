@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -172,6 +173,66 @@ void GuiManager::hideNowLoading() {
     if (nowLoadingIds_[0] < 0) return;
     destroyProduct(nowLoadingIds_[0], false);
     nowLoadingIds_[0] = -1;
+}
+
+void GuiManager::setCurrentShop(char name[16]) {
+    char text[17] = {};
+    std::memcpy(text, name, 16);  // a name of 16 bytes keeps no NUL
+    FixedName shop = FixedName::fromText(text);
+    const std::uint8_t* row = db::findShopRow(&shop);
+    if (row == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 21, "不正なショップIDが呼ばれました。<%s>", text);
+        FixedName sorted[db::kShopListCapacity];
+        if (db::listShopsSorted(sorted) == 0) return;  // no shop at all: the current one stays
+        shop = sorted[0];
+        row = db::findShopRow(&shop);
+        if (row == nullptr) return;
+        std::memcpy(name, shop.chars, FixedName::kSize);
+    }
+    currentShop_ = row;
+    shopKind_ = db::getShopKind(row) & 7;
+    for (std::uint16_t& t : shopTally_) t = 0;
+}
+
+std::int32_t GuiManager::findWindow(const char* name) {
+    GuiProduct* window = name ? findProductByName(name, true) : nullptr;
+    return window ? window->getId() : -1;
+}
+
+void GuiManager::closeWindow(std::int32_t id) { closeProductById(id, true); }
+
+std::int32_t GuiManager::openMessage(const char* windowName, const char* text, bool defaultNo) {
+    // Each "|" part is a text id of its own: the message, then the yes and no choices.
+    std::string joined;
+    bool choices = false;
+    const std::string source = text ? text : "";
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = source.find('|', start);
+        GuiString part;
+        part.set(source.substr(start, bar == std::string::npos ? std::string::npos : bar - start).c_str());
+        if (part.text()) joined += part.text();
+        if (bar == std::string::npos) break;
+        joined += '|';
+        choices = true;
+        start = bar + 1;
+    }
+    // One window per name: a new text replaces the open one.
+    if (std::int32_t old = findWindow(windowName); old >= 0) closeWindow(old);
+    const std::uint32_t mode = choices ? GuiMessageWindow::kModeDecideOrCancel : GuiMessageWindow::kModeTextOnly;
+    const std::int32_t id = createNamedSystemMessage(windowName, 0, 400, 0, 0, joined.c_str(), true, 0.0f, 0, 0,
+                                                     std::int32_t(mode), 0, false, 0);
+    auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
+    if (!window) return -1;
+    if (choices && defaultNo) window->setCursorIndex(1);
+    window->open(false, choices);
+    return id;
+}
+
+std::int32_t GuiManager::getAnswer(std::int32_t id) {
+    GuiManagerHold hold(this);
+    auto* window = id >= 0 ? dynamic_cast<GuiMessageWindow*>(findProduct(id, false)) : nullptr;
+    if (!window || !(window->windowFlags & GuiMessageWindow::kWindowDecided)) return kNoAnswer;
+    return window->selectedIndex() == 0 ? kYes : kNo;  // a cancel answers no
 }
 
 }  // namespace vireo::gui

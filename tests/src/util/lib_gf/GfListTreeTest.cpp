@@ -50,4 +50,31 @@ TEST(GfTreeNodeTest, AppendKeepsOrderAndDetachRelinksSiblings) {
     EXPECT_EQ(root.getFirstChild(), nullptr);
 }
 
+TEST(GfTreeNodeTest, InsertAfterLinksANodeAsTheNextSibling) {
+    Node root, other, a, b, x, y;
+    root.appendChild(&a);
+    root.appendChild(&b);
+    other.appendChild(&x);
+    a.insertAfter(&x);  // in the middle, moved from its old parent
+    EXPECT_EQ(other.getFirstChild(), nullptr);
+    EXPECT_EQ(x.getParent(), &root);
+    EXPECT_EQ(a.getNextSibling(), &x);
+    EXPECT_EQ(x.getPrevSibling(), &a);
+    EXPECT_EQ(x.getNextSibling(), &b);
+    EXPECT_EQ(b.getPrevSibling(), &x);
+    b.insertAfter(&y);  // at the end
+    EXPECT_EQ(root.getLastChild(), &y);
+    EXPECT_EQ(y.getPrevSibling(), &b);
+    EXPECT_EQ(y.getNextSibling(), nullptr);
+    root.insertAfter(&other);  // the root has no parent: nothing
+    EXPECT_EQ(other.getParent(), nullptr);
+    a.insertAfter(&a);
+    EXPECT_EQ(root.getFirstChild(), &a);
+    EXPECT_EQ(a.getNextSibling(), &x);
+    int n = 0;
+    for (Node* c = root.getFirstChild(); c; c = c->getNextSibling()) ++n;
+    EXPECT_EQ(n, 4);
+    for (Node* c : {&a, &x, &b, &y}) c->detach();
+}
+
 }  // namespace

@@ -47,6 +47,15 @@ public:
     Entry* entries = nullptr;
 };
 
+// A gauge widget built around a part (the part becomes its last child). Least form: it keeps
+// its kind and part; the gauge's own filling comes with the battle windows.
+class GuiGauge : public GuiComponent {
+public:
+    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) {}
+    std::int32_t kind;
+    GuiActionObject* part;  // a child of the gauge
+};
+
 class GuiLabel : public GuiComponent {
 public:
     std::uint32_t textOptions = 0;
@@ -74,6 +83,7 @@ public:
     std::uint32_t textColorWord = 0;
     std::uint32_t secondColorWord = 0;
     const std::uint8_t* scalePair = nullptr;  // the record's two scale floats
+    std::uint8_t textSize = 0;  // glyph size its owner asks for; 0: the record's
 };
 
 class GuiPrimitive : public GuiActionObject {
@@ -106,7 +116,10 @@ public:
     std::int32_t fontSlot = 0;
     bool empty = false;  // text mode 1: no text
 };
-class GuiPrimitiveScroll : public GuiPrimitive {};
+class GuiPrimitiveScroll : public GuiPrimitive {
+public:
+    std::int32_t width = 0;  // widened by stretched frames
+};
 class GuiPrimitiveNineGrid : public GuiPrimitive {
 public:
     int getWidth() override { return width; }

@@ -2,6 +2,8 @@
 
 #include <app/common/gui/GuiManager.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +64,56 @@ std::uint32_t packColor(float r, float g, float b, float a) {
     auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     // R in the lowest byte: little-endian memory reads R, G, B, A.
     return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
+}
+
+void drawScreenQuad(const ScreenQuad& quad) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    Matrix44 world, identity;
+    world.makeScaling(Vector(1.0f, 1.0f, 1.0f, 1.0f));
+    identity.setIdentity();
+    RI::renderSetTransform(0, world);
+    RI::renderSetTransform(1, identity);
+    RI::renderSetTransform(2, identity);
+
+    RI::SetCullMode(std::uint32_t(quad.cull));
+    RI::SetDepthFunc(3);  // less or equal
+    RI::SetDepthEnable(quad.depthTest != 0);
+    RI::SetAlphaBlendEnable(quad.alphaBlend != 0);
+    RI::SetBlendOp(0);  // add
+    const auto source = std::uint32_t(quad.sourceBlend), destination = std::uint32_t(quad.destinationBlend);
+    RI::SetBlendFactors(source, destination, source, destination);
+
+    RI::renderSetTexture(0, quad.texture);  // null binds the default texture
+    RI::setSamplerLimits(0, 0, 0, 1);
+    RI::setSamplerFilter(0, 1, 1, 1, 0);
+    RI::setSamplerAddress(0, 2, 2, 0, 4);
+
+    struct Vertex {
+        float x, y, z;
+        std::uint32_t color;
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 24);
+    const std::uint32_t c = packColor(quad.color.x, quad.color.y, quad.color.z, quad.color.w);
+    const Vector& t = quad.texRect;
+    const Vertex vertices[4] = {
+        {-1.0f, 1.0f, 0.0f, c, t.x, t.y},
+        {-1.0f, -1.0f, 0.0f, c, t.x, t.w},
+        {1.0f, -1.0f, 0.0f, c, t.z, t.w},
+        {1.0f, 1.0f, 0.0f, c, t.z, t.y},
+    };
+    RI::renderSetVertexShader(quad.vertexShader);  // null: the built-in default
+    RI::renderSetPixelShader(quad.pixelShader);
+    RI::DrawPrimitiveUP(RI::kPrimitiveTriangleFan, 4, RI::kVertexPosition | RI::kVertexColor | RI::VertexTexCoords(1),
+                        sizeof(Vertex), vertices);
+}
+
+void drawScreenQuadRecord(const ScreenQuad& quad) { drawScreenQuad(quad); }
+
+void fillScreen(const Vector& color) {
+    ScreenQuad quad;
+    quad.color = color;
+    drawScreenQuad(quad);
 }
 
 void setScissorRect(float left, float top, float right, float bottom) {

@@ -6,6 +6,12 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+class VertexShader;
+class PixelShader;
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
+
 namespace vireo::gui::util {
 
 constexpr int kGuiScreenWidth = 1280;
@@ -29,6 +35,27 @@ void makeScreenTransform(Varn::Kiva::Engine::Math::Matrix44* out, float fovY, fl
 void makeGuiView(Varn::Kiva::Engine::Math::Matrix44* out, float aspect, float fovY);
 // Channels clamped to 0..1; the bytes in memory are R, G, B, A.
 std::uint32_t packColor(float r, float g, float b, float a);
+
+// A quad over the whole viewport, drawn straight through the render interface (not the GUI
+// batch). Blend modes index the render interface's blend-factor table; null texture and
+// shaders take the render interface's defaults.
+struct ScreenQuad {
+    Varn::Kiva::Engine::Math::Vector color{1.0f, 1.0f, 1.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Vector texRect{0.0f, 0.0f, 1.0f, 1.0f};  // left u, top v, right u, bottom v
+    std::int32_t cull = 0;  // 0 none, 1 clockwise, 2 counter-clockwise
+    std::uint8_t depthTest = 0;
+    std::uint8_t alphaBlend = 1;
+    std::int32_t sourceBlend = 6;       // source alpha
+    std::int32_t destinationBlend = 7;  // inverse source alpha
+    std::uint8_t spare = 0;
+    Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture = nullptr;
+    Varn::Kiva::Engine::Dw::RenderInterface::VertexShader* vertexShader = nullptr;
+    Varn::Kiva::Engine::Dw::RenderInterface::PixelShader* pixelShader = nullptr;
+};
+void drawScreenQuad(const ScreenQuad& quad);
+void drawScreenQuadRecord(const ScreenQuad& quad);
+// The whole viewport in one colour, alpha blended.
+void fillScreen(const Varn::Kiva::Engine::Math::Vector& color);
 
 // The GUI manager's scissor rectangle in GUI pixels, with scissor testing switched on.
 void setScissorRect(float left, float top, float right, float bottom);

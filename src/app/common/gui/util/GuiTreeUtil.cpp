@@ -1,8 +1,33 @@
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui::util {
+
+namespace {
+
+// Only image rectangles and scrolls have a width to widen; a rectangle's own pieces follow.
+void widen(GuiActionObject* piece, std::int32_t added) {
+    if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(piece)) {
+        rect->width += added;
+        stretchFrame(rect, added);
+    } else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(piece)) {
+        scroll->width += added;
+    }
+}
+
+void move(GuiActionObject* piece, std::int32_t added) {
+    piece->position.x += float(added);
+    piece->flags |= kObjectDirty;
+}
+
+}  // namespace
 
 GuiActionObject* findPartInSiblings(GuiActionObject* object, std::int32_t partsId) {
     for (GuiActionObject* o = object; o != nullptr; o = o->getNextSibling()) {
@@ -31,3 +56,119 @@ void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int3
 }
 
 }  // namespace vireo::gui::util
+
+namespace vireo::gui::util {
+
+void stretchFrame(GuiActionObject* object, std::int32_t added) {
+    if (object == nullptr || (object->flags & kObjectHidden)) return;
+    constexpr int kMaxPieces = 6;
+    GuiActionObject* pieces[kMaxPieces] = {};
+    int count = 0;
+    bool oneX = true;
+    for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (GuiComponent* component = c->asComponent()) {
+            if (dynamic_cast<GuiFrame*>(component)) {
+                stretchFrame(component, added);
+            } else if (auto* label = dynamic_cast<GuiLabel*>(component)) {
+                label->boxWidth += added;
+                move(label, added >> 1);
+            }
+        } else if (c->asPrimitive() != nullptr) {
+            if (count > 0 && c->position.x != pieces[0]->position.x) oneX = false;
+            if (count < kMaxPieces) pieces[count] = c;
+            ++count;  // counted past six too: such frames are not stretched
+        }
+    }
+    if (count == 0) return;
+    if (oneX) {
+        for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling())
+            if (c->asPrimitive() != nullptr) widen(c, added);
+        return;
+    }
+    const std::int32_t half = added / 2;  // toward zero
+    switch (count) {
+    case 1:
+        widen(pieces[0], added);
+        break;
+    case 2: {
+        const bool firstLeft = pieces[0]->position.x <= pieces[1]->position.x;
+        GuiActionObject* left = firstLeft ? pieces[0] : pieces[1];
+        GuiActionObject* right = firstLeft ? pieces[1] : pieces[0];
+        widen(left, half);
+        move(right, half);
+        widen(right, half);
+        break;
+    }
+    case 3:
+        widen(pieces[1], added);
+        move(pieces[2], added);
+        break;
+    case 4:
+        widen(pieces[1], half);
+        move(pieces[2], half);
+        widen(pieces[2], half);
+        move(pieces[3], added);
+        break;
+    case 6:
+        widen(pieces[2], added);
+        widen(pieces[3], added);
+        move(pieces[4], added);
+        move(pieces[5], added);
+        break;
+    default:  // five, or more than six: left as they are
+        break;
+    }
+}
+
+bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind) {
+    if (out != nullptr) *out = nullptr;
+    GuiActionObject* part = GuiActionObject::findById(component, partsId);
+    if (part == nullptr) return false;
+    GuiActionObject* previous = part->getPrevSibling();
+    if (previous == nullptr) return false;
+    auto* gauge = new GuiGauge(kind, part);
+    if (gauge == nullptr) return false;  // the GUI heap is full
+    part->detach();
+    gauge->appendChild(part);
+    previous->insertAfter(gauge);
+    gauge->playAction(2);
+    if (out != nullptr) *out = gauge;
+    return true;
+}
+
+}  // namespace vireo::gui::util
+
+namespace vireo::gui {
+
+namespace {
+constexpr std::int32_t kBattleBarSlot = 50;  // "gr_btl_bar01"
+}
+
+bool createQvtBar(GuiComponent** row, GuiGauge** gauge) {
+    *row = nullptr;
+    *gauge = nullptr;
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kBattleBarSlot) : nullptr;
+    if (provider == nullptr) return false;
+    GuiActionObject* made = provider->createParts(550);
+    GuiComponent* bar = made ? made->asComponent() : nullptr;
+    if (bar == nullptr) {
+        delete made;
+        return false;
+    }
+    bar->position = util::hpWindowRowOrigin(3);
+    bar->flags |= kObjectDirty;
+    if (!util::wrapPartInGauge(gauge, bar, 554, 1)) {
+        Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(0, "createQvtBar: qvt gauge create error!");
+        delete bar;
+        return false;
+    }
+    if (auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(bar, 2104))) {
+        caption->textSize = 26;
+        caption->textId = "$f_abi_mtxt_02";  // resolved as the label draws
+    }
+    *row = bar;
+    return true;
+}
+
+}  // namespace vireo::gui

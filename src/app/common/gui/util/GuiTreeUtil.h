@@ -5,6 +5,7 @@
 namespace vireo::gui {
 class GuiActionObject;
 class GuiComponent;
+class GuiGauge;
 }  // namespace vireo::gui
 
 namespace vireo::gui::util {
@@ -17,5 +18,20 @@ GuiActionObject* findFirstPrimitive(GuiActionObject* object);
 std::int32_t countChildren(GuiActionObject* object);
 // Stops each of the action ids over the component's subtree; null does nothing.
 void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int32_t count);
+// Widens a framed part by added pixels: frame children stretch in turn, label boxes widen and
+// move by half, and the primitive pieces widen or move by how many there are (pieces sharing
+// one x all widen). A hidden or null object is left as it is.
+void stretchFrame(GuiActionObject* object, std::int32_t added);
+// Replaces the part with the parts id under the component by a new gauge of the kind built
+// around it, in the part's place, and starts the gauge's action 2. False (out null, nothing
+// changed) when the part is absent or is its parent's first child.
+bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind);
 
 }  // namespace vireo::gui::util
+
+namespace vireo::gui {
+// The battle time-gauge row from the resident "gr_btl_bar01" (parts 550) at the HP window's
+// row origin, its part 554 wrapped in a gauge of kind 1 and its caption set. False with both
+// outputs null when the resource, the row or the gauge cannot be made; the caller owns the row.
+bool createQvtBar(GuiComponent** row, GuiGauge** gauge);
+}  // namespace vireo::gui

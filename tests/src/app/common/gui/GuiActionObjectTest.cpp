@@ -463,3 +463,151 @@ TEST(GuiKeyTest, InterpolationKinds) {
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// A frame of primitive pieces at the given x (width 10 each), with a label and an inner frame
+// whose one rectangle shows that component children stretch whatever the pieces do.
+struct StretchedFrame {
+    GuiFrame frame;
+    GuiLabel* label = new GuiLabel();
+    GuiFrame* inner = new GuiFrame();
+    GuiPrimitiveRectangle* innerPiece = new GuiPrimitiveRectangle();
+    std::vector<GuiPrimitive*> pieces;
+
+    explicit StretchedFrame(const std::vector<float>& xs, bool scrolls = false) {
+        label->boxWidth = 40;
+        label->position.x = 3.0f;
+        frame.appendChild(label);
+        innerPiece->width = 10;
+        inner->appendChild(innerPiece);
+        frame.appendChild(inner);
+        for (float x : xs) {
+            GuiPrimitive* p;
+            if (scrolls) {
+                auto* s = new GuiPrimitiveScroll();
+                s->width = 10;
+                p = s;
+            } else {
+                auto* r = new GuiPrimitiveRectangle();
+                r->width = 10;
+                p = r;
+            }
+            p->position.x = x;
+            p->flags = 0;
+            frame.appendChild(p);
+            pieces.push_back(p);
+        }
+    }
+    static std::int32_t width(GuiPrimitive* p) {
+        if (auto* r = dynamic_cast<GuiPrimitiveRectangle*>(p)) return r->width;
+        return static_cast<GuiPrimitiveScroll*>(p)->width;
+    }
+};
+
+TEST_F(GuiActionTest, StretchedFramesWidenAndMoveTheirPiecesByHowManyThereAre) {
+    struct Case {
+        const char* name;
+        std::vector<float> xs;
+        std::int32_t added;
+        std::vector<std::int32_t> widths;
+        std::vector<float> xsAfter;
+    };
+    const Case cases[] = {
+        {"one", {0}, 5, {15}, {0}},
+        {"two, odd width: two halves toward zero", {0, 10}, 5, {12, 12}, {0, 12}},
+        {"two, the right one first", {10, 0}, 6, {13, 13}, {13, 0}},
+        {"two sharing one x", {4, 4}, 5, {15, 15}, {4, 4}},
+        {"three", {0, 10, 20}, 6, {10, 16, 10}, {0, 10, 26}},
+        {"four", {0, 10, 20, 30}, 6, {10, 13, 13, 10}, {0, 10, 23, 36}},
+        {"five", {0, 10, 20, 30, 40}, 6, {10, 10, 10, 10, 10}, {0, 10, 20, 30, 40}},
+        {"six", {0, 10, 20, 30, 40, 50}, 6, {10, 10, 16, 16, 10, 10}, {0, 10, 20, 30, 46, 56}},
+        {"seven", {0, 10, 20, 30, 40, 50, 60}, 6, {10, 10, 10, 10, 10, 10, 10}, {0, 10, 20, 30, 40, 50, 60}},
+    };
+    for (bool scrolls : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scrolls ? " (scrolls)" : ""));
+            StretchedFrame f(c.xs, scrolls);
+            util::stretchFrame(&f.frame, c.added);
+            for (std::size_t i = 0; i < c.xs.size(); ++i) {
+                EXPECT_EQ(StretchedFrame::width(f.pieces[i]), c.widths[i]) << i;
+                EXPECT_EQ(f.pieces[i]->position.x, c.xsAfter[i]) << i;
+                EXPECT_EQ((f.pieces[i]->flags & kObjectDirty) != 0, c.xsAfter[i] != c.xs[i]) << i;
+            }
+            // Component children stretch in every case.
+            EXPECT_EQ(f.label->boxWidth, 40 + c.added);
+            EXPECT_EQ(f.label->position.x, 3.0f + float(c.added >> 1));
+            EXPECT_EQ(f.innerPiece->width, 10 + c.added);
+        }
+    }
+}
+
+TEST_F(GuiActionTest, StretchingLeavesHiddenFramesAndOtherPrimitivesAlone) {
+    StretchedFrame hidden({0, 10});
+    hidden.frame.flags |= kObjectHidden;
+    util::stretchFrame(&hidden.frame, 8);
+    EXPECT_EQ(StretchedFrame::width(hidden.pieces[0]), 10);
+    EXPECT_EQ(hidden.label->boxWidth, 40);
+    util::stretchFrame(nullptr, 8);
+
+    // A rectangle's own pieces follow it; a text primitive counts as a piece but has no width.
+    GuiFrame frame;
+    auto* rect = new GuiPrimitiveRectangle();
+    rect->width = 20;
+    auto* child = new GuiPrimitiveRectangle();
+    child->width = 7;
+    rect->appendChild(child);
+    frame.appendChild(rect);
+    auto* text = new GuiPrimitiveText();
+    text->position.x = 30.0f;
+    frame.appendChild(text);
+    util::stretchFrame(&frame, 4);
+    EXPECT_EQ(rect->width, 22);
+    EXPECT_EQ(child->width, 9) << "the widened rectangle stretches its own pieces by its share";
+    EXPECT_EQ(text->position.x, 32.0f);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+TEST_F(GuiActionTest, APartIsWrappedInAGaugeInItsPlaceUnlessItIsAFirstChild) {
+    GuiFrame row;
+    auto* first = new GuiFrame();
+    first->partsId = 553;
+    auto* part = new GuiFrame();
+    part->partsId = 554;
+    auto* last = new GuiFrame();
+    row.appendChild(first);
+    row.appendChild(part);
+    row.appendChild(last);
+
+    GuiGauge* gauge = reinterpret_cast<GuiGauge*>(&row);  // overwritten on every answer
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, &row, 553, 1)) << "a first child";
+    EXPECT_EQ(gauge, nullptr);
+    EXPECT_EQ(row.getFirstChild(), first);
+    EXPECT_EQ(first->getNextSibling(), part);
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, &row, 999, 1));
+    EXPECT_FALSE(util::wrapPartInGauge(&gauge, nullptr, 554, 1));
+
+    add(*part, 2, {ramp(12, 0.0f, 1.0f)}, 0, 100.0f);
+    ASSERT_TRUE(util::wrapPartInGauge(&gauge, &row, 554, 1));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->kind, 1);
+    EXPECT_EQ(gauge->part, part);
+    EXPECT_EQ(gauge->getParent(), &row);
+    EXPECT_EQ(first->getNextSibling(), gauge);
+    EXPECT_EQ(gauge->getNextSibling(), last);
+    EXPECT_EQ(last->getPrevSibling(), gauge);
+    EXPECT_EQ(gauge->getFirstChild(), part);
+    EXPECT_EQ(gauge->getLastChild(), part);
+    EXPECT_EQ(part->getParent(), gauge);
+    EXPECT_TRUE(part->isActionPlaying(2)) << "action 2 starts on the gauge and its children";
+    EXPECT_EQ(GuiActionObject::findById(&row, 554), part);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test

@@ -5,12 +5,14 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo::gui::test {
 namespace {
@@ -372,6 +374,112 @@ TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOr
     EXPECT_EQ(tags[0], item->firstTag());
     EXPECT_EQ(tags[0]->sortKey, 10);
     EXPECT_EQ(tags[0]->kind, kGuiTagKind);
+}
+
+// The full-screen quad goes straight to the device: its states, the texture (the default one
+// when none) and one four-vertex fan over the viewport in the record's colour.
+TEST_F(GuiRenderContextTest, TheScreenQuadDrawsOneFanWithTheRecordsStates) {
+    RI::Texture* own = RI::CreateTexture2D(4, 4, 1, 0, 4);
+    ASSERT_NE(own, nullptr);
+    struct Case {
+        const char* name;
+        std::int32_t cull;
+        bool depth, blend;
+        std::int32_t source, destination;
+        RI::Texture* texture;
+        // Device values: cull none 1, counter-clockwise 3; factors zero 1, one 2, source alpha 5,
+        // inverse 6.
+        std::uint32_t deviceCull, deviceSource, deviceDestination;
+    };
+    const Case cases[] = {
+        {"fill", 0, false, true, 6, 7, nullptr, 1, 5, 6},
+        {"copy", 2, true, false, 1, 0, own, 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        util::ScreenQuad quad;
+        quad.color = Vector(1.0f, 0.5f, 0.0f, 1.0f);
+        quad.texRect = Vector(0.25f, 0.0f, 0.75f, 0.5f);
+        quad.cull = c.cull;
+        quad.depthTest = c.depth;
+        quad.alphaBlend = c.blend;
+        quad.sourceBlend = c.source;
+        quad.destinationBlend = c.destination;
+        quad.texture = c.texture;
+        probe::clearJournal();
+        util::drawScreenQuad(quad);
+        EXPECT_EQ(state(22), c.deviceCull);
+        EXPECT_EQ(state(7), c.depth ? 1u : 0u);
+        EXPECT_EQ(state(23), 4u);  // less or equal
+        EXPECT_EQ(state(kAlphaBlend), c.blend ? 1u : 0u);
+        EXPECT_EQ(state(kBlendOp), 1u);  // add
+        EXPECT_EQ(state(kSrcBlend), c.deviceSource);
+        EXPECT_EQ(state(kDestBlend), c.deviceDestination);
+        EXPECT_EQ(state(kSrcBlendAlpha), c.deviceSource);
+        EXPECT_EQ(state(kDestBlendAlpha), c.deviceDestination);
+        plat::gpu::Device* device = RI::GetDevice();
+        EXPECT_EQ(device->GetTexture(0), (c.texture ? c.texture : RI::GetDefaultTexture())->texture);
+        EXPECT_EQ(device->GetSamplerState(0, 1), 3u);  // clamp u
+        EXPECT_EQ(device->GetSamplerState(0, 2), 3u);  // clamp v
+        EXPECT_EQ(device->GetSamplerState(0, 5), 1u);  // point
+        EXPECT_EQ(device->GetSamplerState(0, 9), 0u);  // max mip level
+        EXPECT_EQ(device->GetSamplerState(0, 10), 1u);  // max anisotropy
+        EXPECT_EQ(RI::GetCurrentVertexShader(), nullptr);
+        EXPECT_EQ(RI::GetCurrentPixelShader(), nullptr);
+        const std::vector<probe::Entry> draws = entries(probe::Op::DrawUser);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].type, 6u);   // triangle fan
+        EXPECT_EQ(draws[0].value, 2u);  // two triangles
+        ASSERT_EQ(draws[0].stride, 24u);
+        ASSERT_EQ(draws[0].vertices.size(), 96u);
+        struct Corner {
+            float x, y, u, v;
+        };
+        const Corner corners[4] = {{-1, 1, 0.25f, 0}, {-1, -1, 0.25f, 0.5f}, {1, -1, 0.75f, 0.5f}, {1, 1, 0.75f, 0}};
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t* v = draws[0].vertices.data() + 24 * i;
+            float xyz[3], uv[2];
+            std::memcpy(xyz, v, 12);
+            std::memcpy(uv, v + 16, 8);
+            EXPECT_EQ(xyz[0], corners[i].x) << i;
+            EXPECT_EQ(xyz[1], corners[i].y) << i;
+            EXPECT_EQ(xyz[2], 0.0f) << i;
+            EXPECT_EQ(uv[0], corners[i].u) << i;
+            EXPECT_EQ(uv[1], corners[i].v) << i;
+            const std::uint8_t rgba[4] = {0xFF, 0x7F, 0x00, 0xFF};
+            EXPECT_EQ(std::memcmp(v + 12, rgba, 4), 0) << i;
+        }
+        // The world is a unit scaling, view and projection the identity.
+        Matrix44 identity;
+        identity.setIdentity();
+        for (std::uint32_t t = 0; t < 3; ++t)
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_EQ(RI::GetTransform(t)[r].x, identity[r].x);
+                EXPECT_EQ(RI::GetTransform(t)[r].y, identity[r].y);
+                EXPECT_EQ(RI::GetTransform(t)[r].z, identity[r].z);
+                EXPECT_EQ(RI::GetTransform(t)[r].w, identity[r].w);
+            }
+    }
+    RI::DestroyTexture(own);
+}
+
+TEST_F(GuiRenderContextTest, FillScreenBlendsItsColourOverTheWholeViewportUntextured) {
+    util::fillScreen(Vector(0.0f, 0.0f, 1.0f, 0.5f));
+    EXPECT_EQ(state(kAlphaBlend), 1u);
+    EXPECT_EQ(state(kSrcBlend), 5u);
+    EXPECT_EQ(state(kDestBlend), 6u);
+    EXPECT_EQ(state(22), 1u);
+    EXPECT_EQ(state(7), 0u);
+    EXPECT_EQ(RI::GetDevice()->GetTexture(0), RI::GetDefaultTexture()->texture);
+    const std::vector<probe::Entry> draws = entries(probe::Op::DrawUser);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].vertices.size(), 96u);
+    const std::uint8_t rgba[4] = {0x00, 0x00, 0xFF, 0x7F};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(draws[0].vertices.data() + 24 * i + 12, rgba, 4), 0) << i;
+    float uv[2];
+    std::memcpy(uv, draws[0].vertices.data() + 24 * 2 + 16, 8);
+    EXPECT_EQ(uv[0], 1.0f);
+    EXPECT_EQ(uv[1], 1.0f);
 }
 
 }  // namespace

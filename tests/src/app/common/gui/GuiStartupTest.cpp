@@ -10,8 +10,10 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/Config.h>
@@ -367,6 +369,115 @@ TEST(GuiGeneralScreenWithoutManagerTest, AnswersMinusOneAndFalse) {
     EXPECT_FALSE(api::addProductParts(0, 0, 1));
     api::setProductPartsHidden(0, 1, true);
     api::setProductPartsPosition(0, 1, GuiProduct::Vector(1.0f, 2.0f, 3.0f, 1.0f));
+}
+
+// The battle time-gauge row: 550 holds a lead piece, the gauge part 554 and the caption 2104.
+std::vector<std::uint8_t> battleBarBlock(bool withGaugePart) {
+    gr::Resource r;
+    auto component = [](std::uint32_t type, std::int32_t id, std::int32_t parent) {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        return c;
+    };
+    r.components.push_back(component(1, 550, -1));
+    r.components.push_back(component(1, 553, 550));
+    if (withGaugePart) r.components.push_back(component(1, 554, 550));
+    gr::Component caption = component(6, 2104, 550);
+    gr::TextStyle style;
+    style.boxWidth = 100;
+    style.boxHeight = 20;
+    caption.tail = gr::textStyle(style);
+    r.components.push_back(caption);
+    return gr::writeResource(r).bytes;
+}
+
+TEST_F(GuiStartupTest, TheTimeGaugeRowWrapsItsGaugePartAndSetsItsCaption) {
+    GuiComponent* row = reinterpret_cast<GuiComponent*>(manager);  // overwritten on every answer
+    GuiGauge* gauge = reinterpret_cast<GuiGauge*>(manager);
+    EXPECT_FALSE(createQvtBar(&row, &gauge)) << "no resource";
+    EXPECT_EQ(row, nullptr);
+    EXPECT_EQ(gauge, nullptr);
+
+    gPackages["system"] = package({{"gr_btl_bar01", battleBarBlock(true)}});
+    manager->initialize();
+    ASSERT_NE(manager->getProvider(50), nullptr);
+    ASSERT_TRUE(createQvtBar(&row, &gauge));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(row->partsId, 550);
+    EXPECT_EQ(row->position.x, 179.0f);
+    EXPECT_EQ(row->position.y, 548.0f);
+    EXPECT_NE(row->flags & kObjectDirty, 0u);
+    EXPECT_EQ(gauge->kind, 1);
+    EXPECT_EQ(gauge->getParent(), row);
+    ASSERT_NE(gauge->part, nullptr);
+    EXPECT_EQ(gauge->part->partsId, 554);
+    EXPECT_EQ(gauge->getPrevSibling()->partsId, 553);
+    auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(row, 2104));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->textSize, 26);
+    EXPECT_STREQ(caption->textId, "$f_abi_mtxt_02");
+    delete row;
+    manager->terminate();
+}
+
+TEST_F(GuiStartupTest, ATimeGaugeRowWithoutItsGaugePartIsRefusedAndSaidOnce) {
+    gPackages["system"] = package({{"gr_btl_bar01", battleBarBlock(false)}});
+    manager->initialize();
+    reports();
+    GuiComponent* row = nullptr;
+    GuiGauge* gauge = nullptr;
+    EXPECT_FALSE(createQvtBar(&row, &gauge));
+    EXPECT_EQ(row, nullptr);
+    EXPECT_EQ(gauge, nullptr);
+    EXPECT_EQ(count(reports(), "createQvtBar: qvt gauge create error!"), 1);
+    manager->terminate();
+}
+
+TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
+    manager->initialize();
+    EXPECT_EQ(manager->findWindow("#question"), -1);
+    const std::int32_t id = manager->openMessage("#question", "Overwrite?|Yes|No", true);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->findWindow("#question"), id);
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->message(), "Overwrite?");
+    ASSERT_EQ(window->choiceCount(), 2);
+    EXPECT_EQ(window->choice(1), "No");
+    EXPECT_EQ(window->cursorIndex(), 1) << "the answer preset to no";
+    EXPECT_EQ(window->option(), GuiMessageWindow::kModeDecideOrCancel);
+    EXPECT_EQ(manager->getAnswer(id), GuiManager::kNoAnswer);
+    struct Case {
+        std::int32_t decided, answer;
+    };
+    for (const Case& c : {Case{0, GuiManager::kYes}, Case{1, GuiManager::kNo}, Case{-1, GuiManager::kNo}}) {
+        window->decide(c.decided);
+        EXPECT_EQ(manager->getAnswer(id), c.answer) << c.decided;
+    }
+    EXPECT_EQ(manager->getAnswer(-1), GuiManager::kNoAnswer);
+    EXPECT_EQ(manager->getAnswer(id + 100), GuiManager::kNoAnswer);
+
+    // A plain text shows without choices; a second text under the same name replaces the first.
+    const std::int32_t progress = manager->openMessage("#progress", "Saving...", false);
+    auto* shown = dynamic_cast<GuiMessageWindow*>(manager->findProduct(progress, true));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->choiceCount(), 0);
+    EXPECT_EQ(shown->option(), GuiMessageWindow::kModeTextOnly);
+    const std::int32_t again = manager->openMessage("#progress", "Saved.", false);
+    EXPECT_NE(again, progress);
+    manager->update(0.016f);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findWindow("#progress"), again);
+    manager->closeWindow(again);
+    manager->closeWindow(id);
+    for (int i = 0; i < 60 && (manager->findWindow("#progress") >= 0 || manager->findWindow("#question") >= 0); ++i)
+        manager->update(0.016f);
+    EXPECT_EQ(manager->findWindow("#progress"), -1);
+    EXPECT_EQ(manager->findWindow("#question"), -1);
+    manager->terminate();
 }
 
 }  // namespace
