@@ -6,6 +6,7 @@
 // world or tables the update does nothing. Field thread only.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
@@ -112,6 +113,34 @@ struct OperationList {
     std::int32_t count = 0;
 };
 
+// An item the player dropped, shown by an object NPC: its first vector, name and position, and
+// the two flags that choose its marker's w.
+struct LostItem {
+    Varn::Kiva::Engine::Math::Vector first{};
+    FixedName name{};
+    Varn::Kiva::Engine::Math::Vector position{};
+    bool firstFlag = false;
+    bool secondFlag = false;
+};
+// A node of the lost-item pool: the slot word holds the slot number (bits 0-15, 0 to 4) and the
+// item's two flags (bits 16 and 17).
+struct DropItem {
+    static constexpr std::uint32_t kFirstFlag = 1u << 16, kSecondFlag = 1u << 17, kSlotMask = 0xffff;
+    DropItem* next = nullptr;
+    DropItem* prev = nullptr;
+    std::uint32_t timer = 0;
+    std::uint32_t slotWord = 0;
+    Varn::Kiva::Engine::Math::Vector first{};
+    FixedName name{};
+    Varn::Kiva::Engine::Math::Vector position{};
+    std::int32_t slot() const { return std::int32_t(slotWord & kSlotMask); }
+};
+struct DropItemList {
+    DropItem* head = nullptr;
+    DropItem* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -173,6 +202,9 @@ public:
     virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
     virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
     virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
+    // Whether an item of that name may be dropped now: false while the database is in script
+    // mode B or when the scene data sheet does not know the name. Without an answer, false.
+    virtual bool mayDropItem(const FixedName& /*name*/) { return false; }
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -287,6 +319,30 @@ public:
     const OperationList& markers() const { return markers_; }
     std::int32_t freeOperationItems() const { return freeItems_.count; }
 
+    // Lost items: 10 nodes, at most 5 placed, each placed one holding a slot number 0-4.
+    static constexpr std::int32_t kDropItems = 10, kPlacedDropItems = 5;
+    // A free node takes the item and joins the end of the pending list; false without a world,
+    // when the world forbids the drop, or when the pool is full.
+    bool queueLostItem(const LostItem& item);
+    // The pending head, given the smallest slot number no placed item uses, joins the end of the
+    // placed list; null while five are placed or none is pending.
+    DropItem* nextLostItem();
+    // A placed node back to the free list; a node not on the placed list is ignored.
+    void releaseLostItem(DropItem* node);
+    // False exactly when an item waits, five are placed and the node is the oldest placed one.
+    bool isLostItemKept(const DropItem* node) const;
+    // False when a pending or placed item lies within 1.0 of the position.
+    bool isDropPositionFree(const Varn::Kiva::Engine::Math::Vector& position) const;
+    // Zeroes the three arrays and fills up to 5 markers: pending items newest first, then placed
+    // items with timer 0 newest first; first vector, name bytes and position, whose w is 0.0 for
+    // the first flag, 2.0 for the second, else 1.0. The number filled.
+    std::int32_t getLostItemMarkers(Varn::Kiva::Engine::Math::Vector first[5],
+                                    Varn::Kiva::Engine::Math::Vector second[5],
+                                    Varn::Kiva::Engine::Math::Vector third[5]) const;
+    const DropItemList& pendingLostItems() const { return dropPending_; }
+    const DropItemList& placedLostItems() const { return dropPlaced_; }
+    const DropItemList& freeLostItems() const { return dropFree_; }
+
     // The spawn-radius offset lives for the whole run; tests set it back.
     static void setRadiusOffset(float offset) { radiusOffset_ = offset; }
 
@@ -363,6 +419,9 @@ private:
     OperationItem items_[kOperationItems];
     OperationList freeItems_ = initialItems(), operations_, markers_;
     OperationList initialItems();
+    DropItem drops_[kDropItems];
+    DropItemList dropFree_ = initialDrops(), dropPending_, dropPlaced_;
+    DropItemList initialDrops();
 };
 
 }  // namespace vireo::field::ai

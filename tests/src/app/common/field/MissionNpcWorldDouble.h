@@ -73,11 +73,13 @@ public:
     }
     bool setUpObject(ObjectNpc&, const FixedName& name) override { return undefinedObjects.count(name.c_str()) == 0; }
     void objectScriptHook(ObjectNpc&) override { ++objectHooks; }
+    bool mayDropItem(const FixedName& name) override { return forbiddenDrops.count(name.c_str()) == 0; }
 
     std::string background;
     bool residentObjectSet = false;
     std::map<std::string, const std::uint8_t*> objectSets;
     std::set<std::string> undefinedObjects;
+    std::set<std::string> forbiddenDrops;
     std::int32_t objectResets = 0, objectHooks = 0;
     std::vector<std::string> objectUpdates;
 
