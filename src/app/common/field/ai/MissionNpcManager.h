@@ -319,6 +319,17 @@ public:
     const OperationList& markers() const { return markers_; }
     std::int32_t freeOperationItems() const { return freeItems_.count; }
 
+    // The mob budget of a mob NPC's can-activate test, with n active mobs, budget B and target
+    // T: none without a budget; a hidden NPC needs n < T and n < B; a shown one, under the strict
+    // limit, n <= T and n <= B; a shown one outside it keeps its place.
+    static bool mobBudgetAllows(std::int32_t active, std::int32_t budget, std::int32_t target, bool shown,
+                                bool strict);
+    // The same for this manager's active mobs, budget and target; false while NPCs are blocked.
+    bool mobMayActivate(bool shown) const;
+    // Set by a script native, cleared by the zone's state change.
+    void setStrictMobLimit(bool on) { strictMobLimit_ = on; }
+    bool strictMobLimit() const { return strictMobLimit_; }
+
     // Lost items: 10 nodes, at most 5 placed, each placed one holding a slot number 0-4.
     static constexpr std::int32_t kDropItems = 10, kPlacedDropItems = 5;
     // A free node takes the item and joins the end of the pending list; false without a world,
@@ -419,6 +430,7 @@ private:
     OperationItem items_[kOperationItems];
     OperationList freeItems_ = initialItems(), operations_, markers_;
     OperationList initialItems();
+    bool strictMobLimit_ = false;
     DropItem drops_[kDropItems];
     DropItemList dropFree_ = initialDrops(), dropPending_, dropPlaced_;
     DropItemList initialDrops();
