@@ -141,6 +141,20 @@ struct DropItemList {
     std::int32_t count = 0;
 };
 
+// A map interest point the manager registered: its name and the scene data sheet's interest
+// slot it references (-1 none).
+struct NpcInterest {
+    NpcInterest* next = nullptr;
+    NpcInterest* prev = nullptr;
+    FixedName name{};
+    std::int32_t slot = -1;
+};
+struct NpcInterestList {
+    NpcInterest* head = nullptr;
+    NpcInterest* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -205,6 +219,13 @@ public:
     // Whether an item of that name may be dropped now: false while the database is in script
     // mode B or when the scene data sheet does not know the name. Without an answer, false.
     virtual bool mayDropItem(const FixedName& /*name*/) { return false; }
+    // Map interest points: the interest row of a name (null: none), the AI factor manager's
+    // point under a name, and the scene data sheet's reference on an interest slot (0-63).
+    virtual const std::uint8_t* findInterestRow(const FixedName& /*name*/) { return nullptr; }
+    virtual void addMapInterestPoint(const FixedName& /*name*/, const std::uint8_t* /*row*/) {}
+    virtual void removeInterestPoint(const FixedName& /*name*/) {}
+    virtual void referenceInterestSlot(std::int32_t /*slot*/) {}
+    virtual void releaseInterestSlot(std::int32_t /*slot*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -330,6 +351,21 @@ public:
     void setStrictMobLimit(bool on) { strictMobLimit_ = on; }
     bool strictMobLimit() const { return strictMobLimit_; }
 
+    // Map interest points: 128 nodes. The two name lists (at most 128 each, in descending
+    // sort-key order, ending at the first empty name) are merged: a name only in the previous
+    // list has its point removed, its slot released and its node freed; a name only in the next
+    // one whose interest row exists gets its point, its slot referenced and a node. A row whose
+    // slot index is past the 64 slots is reported and registered without a slot.
+    static constexpr std::int32_t kInterestNodes = 128;
+    void applyInterestNames(const FixedName* previous, std::int32_t previousCount, const FixedName* next,
+                            std::int32_t nextCount);
+    // The same from the map's interest-list records (either null: an empty list).
+    void applyInterestList(const std::uint8_t* previousRecord, const std::uint8_t* record);
+    // Every node back to the free list, its point removed and its slot released.
+    void releaseInterests();
+    const NpcInterestList& usedInterests() const { return interestUsed_; }
+    std::int32_t freeInterests() const { return interestFree_.count; }
+
     // Lost items: 10 nodes, at most 5 placed, each placed one holding a slot number 0-4.
     static constexpr std::int32_t kDropItems = 10, kPlacedDropItems = 5;
     // A free node takes the item and joins the end of the pending list; false without a world,
@@ -431,6 +467,11 @@ private:
     OperationList freeItems_ = initialItems(), operations_, markers_;
     OperationList initialItems();
     bool strictMobLimit_ = false;
+    NpcInterest interestNodes_[kInterestNodes];
+    NpcInterestList interestFree_ = initialInterests(), interestUsed_;
+    NpcInterestList initialInterests();
+    void addInterest(const FixedName& name);
+    void removeInterest(const FixedName& name);
     DropItem drops_[kDropItems];
     DropItemList dropFree_ = initialDrops(), dropPending_, dropPlaced_;
     DropItemList initialDrops();

@@ -189,6 +189,7 @@ bool MissionNpcManager::isTalkPackReady() {
 void MissionNpcManager::resetPopulation() {
     if (world_ != nullptr)
         for (std::int32_t id = 3001; id <= 3004; ++id) world_->releaseAiData(id);
+    releaseInterests();
     for (MissionNpcList* l : {&pending_, &active_})
         while (MissionNpc* n = l->head) {
             remove(*l, n);
