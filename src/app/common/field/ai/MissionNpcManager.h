@@ -277,6 +277,15 @@ public:
     const ObjectNpcList& pendingObjects() const { return objectPending_; }
     const ObjectNpcList& activeObjects() const { return objectActive_; }
     const std::uint8_t* objectSet() const { return objectSet_; }
+    // An object-set change: both name lists (128 each at most, descending by sort key, ending at
+    // the first empty name; no previous list: every name is new) are merged. A new name joins the
+    // spawn order, a kept one only while it was still unspawned; a name gone is retired when it
+    // was spawned, else dropped. previous may be null.
+    void rebuildObjectOrderNames(const FixedName* previous, const FixedName* next);
+    void rebuildObjectOrder(const std::uint8_t* previous, const std::uint8_t* next);
+    // The record indexes still to spawn, in order.
+    std::int32_t spawnOrderLength() const { return std::int32_t(orderLength_); }
+    std::int32_t spawnOrderAt(std::int32_t k) const { return spawnOrder_[k]; }
     const FixedName& backgroundName() const { return background_; }
     const FixedName& previousBackgroundName() const { return previousBackground_; }
     // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
@@ -449,6 +458,7 @@ private:
     bool followBackground();
     void followObjectSet();
     void spawnObject();
+    void retireObject(const FixedName& name);
     void stepObjects(bool frozen, bool skipRoundRobin);
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
