@@ -224,6 +224,7 @@ public:
     virtual const std::uint8_t* findInterestRow(const FixedName& /*name*/) { return nullptr; }
     virtual void addMapInterestPoint(const FixedName& /*name*/, const std::uint8_t* /*row*/) {}
     virtual void removeInterestPoint(const FixedName& /*name*/) {}
+    virtual void addInterestPoint(const FixedName& /*key*/, const std::uint8_t* /*row*/) {}
     virtual void referenceInterestSlot(std::int32_t /*slot*/) {}
     virtual void releaseInterestSlot(std::int32_t /*slot*/) {}
 };
@@ -370,6 +371,12 @@ public:
                             std::int32_t nextCount);
     // The same from the map's interest-list records (either null: an empty list).
     void applyInterestList(const std::uint8_t* previousRecord, const std::uint8_t* record);
+    // An NPC's own interest point (second: the key is the owner's name followed by "a", the name
+    // cut to 14 characters first so it never equals the first key): the point under the key is
+    // removed, then for a non-empty name added with its interest row (null when the row is
+    // missing, reported).
+    void setNpcInterestPoint(const FixedName& owner, bool second, const FixedName& name);
+    static FixedName interestKey(const FixedName& owner, bool second);
     // Every node back to the free list, its point removed and its slot released.
     void releaseInterests();
     const NpcInterestList& usedInterests() const { return interestUsed_; }

@@ -102,6 +102,21 @@ void MissionNpcManager::applyInterestList(const std::uint8_t* previousRecord, co
     applyInterestNames(previous, kInterestListNames, next, kInterestListNames);
 }
 
+FixedName MissionNpcManager::interestKey(const FixedName& owner, bool second) {
+    return second ? formName("%.14sa", owner.c_str()) : owner;
+}
+
+void MissionNpcManager::setNpcInterestPoint(const FixedName& owner, bool second, const FixedName& name) {
+    if (world_ == nullptr) return;
+    const FixedName key = interestKey(owner, second);
+    world_->removeInterestPoint(key);
+    if (name.isEmpty()) return;
+    const std::uint8_t* row = world_->findInterestRow(name);
+    if (row == nullptr)
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "興味ポイント名がないですよ <%s>", name.c_str());
+    world_->addInterestPoint(key, row);
+}
+
 void MissionNpcManager::releaseInterests() {
     while (NpcInterest* n = interestUsed_.head) removeInterest(n->name);
 }

@@ -120,5 +120,23 @@ TEST_F(MissionNpcInterestTest, ResetReturnsEveryNode) {
     EXPECT_EQ(manager_->freeInterests(), MissionNpcManager::kInterestNodes);
 }
 
+TEST_F(MissionNpcInterestTest, NpcPointsTakeTheOwnersNameAndItsSecondKey) {
+    const FixedName owner = FixedName::fromText("en_npc_1002");
+    manager_->setNpcInterestPoint(owner, false, FixedName::fromText("a"));
+    manager_->setNpcInterestPoint(owner, true, FixedName::fromText("b"));
+    EXPECT_EQ(world_.interestPosts,
+              (std::vector<std::string>{"-en_npc_1002", "+en_npc_1002", "-en_npc_1002a", "+en_npc_1002a"}));
+    world_.interestPosts.clear();
+    // A missing row is reported and still registered; an empty name only removes.
+    manager_->setNpcInterestPoint(owner, false, FixedName::fromText("nope"));
+    EXPECT_NE(capture_.Text().find("興味ポイント名がないですよ <nope>"), std::string::npos);
+    manager_->setNpcInterestPoint(owner, true, FixedName{});
+    EXPECT_EQ(world_.interestPosts, (std::vector<std::string>{"-en_npc_1002", "+en_npc_1002?", "-en_npc_1002a"}));
+    // A 15-character owner keeps two distinct keys.
+    const FixedName full = FixedName::fromText("abcdefghijklmno");
+    EXPECT_STREQ("abcdefghijklmna", MissionNpcManager::interestKey(full, true).c_str());
+    EXPECT_FALSE(MissionNpcManager::interestKey(full, true) == MissionNpcManager::interestKey(full, false));
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

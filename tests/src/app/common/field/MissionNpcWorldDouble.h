@@ -81,6 +81,9 @@ public:
         interestPosts.push_back(std::string("+") + name.c_str());
     }
     void removeInterestPoint(const FixedName& name) override { interestPosts.push_back(std::string("-") + name.c_str()); }
+    void addInterestPoint(const FixedName& key, const std::uint8_t* row) override {
+        interestPosts.push_back(std::string("+") + key.c_str() + (row != nullptr ? "" : "?"));
+    }
     void referenceInterestSlot(std::int32_t slot) override { ++slotUses[slot]; }
     void releaseInterestSlot(std::int32_t slot) override { --slotUses[slot]; }
 
