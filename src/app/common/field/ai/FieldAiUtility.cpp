@@ -9,6 +9,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -255,6 +256,16 @@ const char* recordText(const std::uint8_t* record, std::uint32_t word) {
     if (owner == nullptr || rowBytes(record) < 4u * (word + 1u)) return "";
     const std::uint32_t offset = ds::readRecordWord(record, word);
     return offset == 0 ? "" : owner->text(offset);
+}
+
+FixedName formName(const char* format, ...) {
+    char text[16];
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return FixedName{};
+    return FixedName::fromText(text);
 }
 
 FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word) {

@@ -65,6 +65,11 @@ std::int32_t selectCurrentWindow(const ScheduleWindowTable& table, const std::ui
 const char* recordText(const std::uint8_t* record, std::uint32_t word);
 // The column's text as a name (at most 15 characters, zero-filled; empty for no text).
 FixedName copyNameColumn(const std::uint8_t* record, std::uint32_t word);
+
+// A name formed from other names and numbers ("en_npc_%04d", "%s%02d", ...), cut at 15
+// characters. A suffixed name keeps its suffix by cutting the base first ("%.14sa"), so a
+// 15-character base never forms the base's own name.
+FixedName formName(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::uint32_t returnSeventhWord(const std::uint8_t* record);
 // 1 when bytes equal kept; otherwise kept takes bytes and 0 is returned.
 std::int32_t storeIfChanged4(std::uint8_t kept[4], const std::uint8_t bytes[4]);

@@ -6,6 +6,7 @@
 // world or tables the update does nothing. Field thread only.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
@@ -112,6 +113,48 @@ struct OperationList {
     std::int32_t count = 0;
 };
 
+// An item the player dropped, shown by an object NPC: its first vector, name and position, and
+// the two flags that choose its marker's w.
+struct LostItem {
+    Varn::Kiva::Engine::Math::Vector first{};
+    FixedName name{};
+    Varn::Kiva::Engine::Math::Vector position{};
+    bool firstFlag = false;
+    bool secondFlag = false;
+};
+// A node of the lost-item pool: the slot word holds the slot number (bits 0-15, 0 to 4) and the
+// item's two flags (bits 16 and 17).
+struct DropItem {
+    static constexpr std::uint32_t kFirstFlag = 1u << 16, kSecondFlag = 1u << 17, kSlotMask = 0xffff;
+    DropItem* next = nullptr;
+    DropItem* prev = nullptr;
+    std::uint32_t timer = 0;
+    std::uint32_t slotWord = 0;
+    Varn::Kiva::Engine::Math::Vector first{};
+    FixedName name{};
+    Varn::Kiva::Engine::Math::Vector position{};
+    std::int32_t slot() const { return std::int32_t(slotWord & kSlotMask); }
+};
+struct DropItemList {
+    DropItem* head = nullptr;
+    DropItem* tail = nullptr;
+    std::int32_t count = 0;
+};
+
+// A map interest point the manager registered: its name and the scene data sheet's interest
+// slot it references (-1 none).
+struct NpcInterest {
+    NpcInterest* next = nullptr;
+    NpcInterest* prev = nullptr;
+    FixedName name{};
+    std::int32_t slot = -1;
+};
+struct NpcInterestList {
+    NpcInterest* head = nullptr;
+    NpcInterest* tail = nullptr;
+    std::int32_t count = 0;
+};
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -173,6 +216,17 @@ public:
     virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
     virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
     virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
+    // Whether an item of that name may be dropped now: false while the database is in script
+    // mode B or when the scene data sheet does not know the name. Without an answer, false.
+    virtual bool mayDropItem(const FixedName& /*name*/) { return false; }
+    // Map interest points: the interest row of a name (null: none), the AI factor manager's
+    // point under a name, and the scene data sheet's reference on an interest slot (0-63).
+    virtual const std::uint8_t* findInterestRow(const FixedName& /*name*/) { return nullptr; }
+    virtual void addMapInterestPoint(const FixedName& /*name*/, const std::uint8_t* /*row*/) {}
+    virtual void removeInterestPoint(const FixedName& /*name*/) {}
+    virtual void addInterestPoint(const FixedName& /*key*/, const std::uint8_t* /*row*/) {}
+    virtual void referenceInterestSlot(std::int32_t /*slot*/) {}
+    virtual void releaseInterestSlot(std::int32_t /*slot*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -224,6 +278,15 @@ public:
     const ObjectNpcList& pendingObjects() const { return objectPending_; }
     const ObjectNpcList& activeObjects() const { return objectActive_; }
     const std::uint8_t* objectSet() const { return objectSet_; }
+    // An object-set change: both name lists (128 each at most, descending by sort key, ending at
+    // the first empty name; no previous list: every name is new) are merged. A new name joins the
+    // spawn order, a kept one only while it was still unspawned; a name gone is retired when it
+    // was spawned, else dropped. previous may be null.
+    void rebuildObjectOrderNames(const FixedName* previous, const FixedName* next);
+    void rebuildObjectOrder(const std::uint8_t* previous, const std::uint8_t* next);
+    // The record indexes still to spawn, in order.
+    std::int32_t spawnOrderLength() const { return std::int32_t(orderLength_); }
+    std::int32_t spawnOrderAt(std::int32_t k) const { return spawnOrder_[k]; }
     const FixedName& backgroundName() const { return background_; }
     const FixedName& previousBackgroundName() const { return previousBackground_; }
     // Every NPC back to free and unbound, every entry dormant, the AI data of the areas released.
@@ -287,6 +350,62 @@ public:
     const OperationList& markers() const { return markers_; }
     std::int32_t freeOperationItems() const { return freeItems_.count; }
 
+    // The mob budget of a mob NPC's can-activate test, with n active mobs, budget B and target
+    // T: none without a budget; a hidden NPC needs n < T and n < B; a shown one, under the strict
+    // limit, n <= T and n <= B; a shown one outside it keeps its place.
+    static bool mobBudgetAllows(std::int32_t active, std::int32_t budget, std::int32_t target, bool shown,
+                                bool strict);
+    // The same for this manager's active mobs, budget and target; false while NPCs are blocked.
+    bool mobMayActivate(bool shown) const;
+    // Set by a script native, cleared by the zone's state change.
+    void setStrictMobLimit(bool on) { strictMobLimit_ = on; }
+    bool strictMobLimit() const { return strictMobLimit_; }
+
+    // Map interest points: 128 nodes. The two name lists (at most 128 each, in descending
+    // sort-key order, ending at the first empty name) are merged: a name only in the previous
+    // list has its point removed, its slot released and its node freed; a name only in the next
+    // one whose interest row exists gets its point, its slot referenced and a node. A row whose
+    // slot index is past the 64 slots is reported and registered without a slot.
+    static constexpr std::int32_t kInterestNodes = 128;
+    void applyInterestNames(const FixedName* previous, std::int32_t previousCount, const FixedName* next,
+                            std::int32_t nextCount);
+    // The same from the map's interest-list records (either null: an empty list).
+    void applyInterestList(const std::uint8_t* previousRecord, const std::uint8_t* record);
+    // An NPC's own interest point (second: the key is the owner's name followed by "a", the name
+    // cut to 14 characters first so it never equals the first key): the point under the key is
+    // removed, then for a non-empty name added with its interest row (null when the row is
+    // missing, reported).
+    void setNpcInterestPoint(const FixedName& owner, bool second, const FixedName& name);
+    static FixedName interestKey(const FixedName& owner, bool second);
+    // Every node back to the free list, its point removed and its slot released.
+    void releaseInterests();
+    const NpcInterestList& usedInterests() const { return interestUsed_; }
+    std::int32_t freeInterests() const { return interestFree_.count; }
+
+    // Lost items: 10 nodes, at most 5 placed, each placed one holding a slot number 0-4.
+    static constexpr std::int32_t kDropItems = 10, kPlacedDropItems = 5;
+    // A free node takes the item and joins the end of the pending list; false without a world,
+    // when the world forbids the drop, or when the pool is full.
+    bool queueLostItem(const LostItem& item);
+    // The pending head, given the smallest slot number no placed item uses, joins the end of the
+    // placed list; null while five are placed or none is pending.
+    DropItem* nextLostItem();
+    // A placed node back to the free list; a node not on the placed list is ignored.
+    void releaseLostItem(DropItem* node);
+    // False exactly when an item waits, five are placed and the node is the oldest placed one.
+    bool isLostItemKept(const DropItem* node) const;
+    // False when a pending or placed item lies within 1.0 of the position.
+    bool isDropPositionFree(const Varn::Kiva::Engine::Math::Vector& position) const;
+    // Zeroes the three arrays and fills up to 5 markers: pending items newest first, then placed
+    // items with timer 0 newest first; first vector, name bytes and position, whose w is 0.0 for
+    // the first flag, 2.0 for the second, else 1.0. The number filled.
+    std::int32_t getLostItemMarkers(Varn::Kiva::Engine::Math::Vector first[5],
+                                    Varn::Kiva::Engine::Math::Vector second[5],
+                                    Varn::Kiva::Engine::Math::Vector third[5]) const;
+    const DropItemList& pendingLostItems() const { return dropPending_; }
+    const DropItemList& placedLostItems() const { return dropPlaced_; }
+    const DropItemList& freeLostItems() const { return dropFree_; }
+
     // The spawn-radius offset lives for the whole run; tests set it back.
     static void setRadiusOffset(float offset) { radiusOffset_ = offset; }
 
@@ -346,6 +465,7 @@ private:
     bool followBackground();
     void followObjectSet();
     void spawnObject();
+    void retireObject(const FixedName& name);
     void stepObjects(bool frozen, bool skipRoundRobin);
     std::int32_t interestCursor_ = 0;  // the next interest slot to evaluate
 
@@ -363,6 +483,15 @@ private:
     OperationItem items_[kOperationItems];
     OperationList freeItems_ = initialItems(), operations_, markers_;
     OperationList initialItems();
+    bool strictMobLimit_ = false;
+    NpcInterest interestNodes_[kInterestNodes];
+    NpcInterestList interestFree_ = initialInterests(), interestUsed_;
+    NpcInterestList initialInterests();
+    void addInterest(const FixedName& name);
+    void removeInterest(const FixedName& name);
+    DropItem drops_[kDropItems];
+    DropItemList dropFree_ = initialDrops(), dropPending_, dropPlaced_;
+    DropItemList initialDrops();
 };
 
 }  // namespace vireo::field::ai

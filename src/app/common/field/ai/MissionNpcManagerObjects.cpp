@@ -91,12 +91,80 @@ void MissionNpcManager::followObjectSet() {
                          background_.c_str());
         return;
     }
+    const std::uint8_t* previous = objectSet_;
     objectSet_ = set;
-    for (ObjectNpcList* l : {&objectPending_, &objectActive_})
-        for (ObjectNpc* n = l->head; n != nullptr; n = n->next) n->flags |= ObjectNpc::kRetire;
-    for (std::int32_t k = 0; k < kObjectNpcs; ++k) spawnOrder_[k] = std::uint8_t(k);
-    orderLength_ = kObjectNpcs;
-    orderPosition_ = 0;
+    rebuildObjectOrder(previous, set);
+}
+
+namespace {
+std::int32_t compareKeys(const FixedName& a, const FixedName& b) {
+    const FixedName::SortKey ka = FixedName::toSortKey(a), kb = FixedName::toSortKey(b);
+    if (ka.high != kb.high) return ka.high < kb.high ? -1 : 1;
+    if (ka.low != kb.low) return ka.low < kb.low ? -1 : 1;
+    return 0;
+}
+std::int32_t setLength(const FixedName* names) {
+    std::int32_t n = 0;
+    if (names != nullptr)
+        while (n < MissionNpcManager::kObjectNpcs && !names[n].isEmpty()) ++n;
+    return n;
+}
+}  // namespace
+
+void MissionNpcManager::retireObject(const FixedName& name) {
+    for (ObjectNpc* n = objectActive_.head; n != nullptr; n = n->next)
+        if (n->name == name) {
+            n->flags |= ObjectNpc::kRetire;
+            return;
+        }
+    for (ObjectNpc* n = objectPending_.head; n != nullptr; n = n->next) {
+        if (n->name != name) continue;
+        if (world_ != nullptr && world_->hasLiveSceneObject(name)) {
+            n->flags |= ObjectNpc::kRetire;
+        } else {
+            remove(objectPending_, n);
+            if (world_ != nullptr) world_->resetObject(*n);
+            n->flags = 0;
+            n->name = FixedName{};
+            append(objectFree_, n);
+        }
+        return;
+    }
+}
+
+void MissionNpcManager::rebuildObjectOrderNames(const FixedName* previous, const FixedName* next) {
+    bool unspent[kObjectNpcs] = {};
+    for (std::uint32_t p = orderPosition_; p < orderLength_ && p < std::uint32_t(kObjectNpcs); ++p)
+        unspent[spawnOrder_[p] % kObjectNpcs] = true;
+    orderLength_ = orderPosition_ = 0;
+    // Unsorted lists still end within the order: at most 128 appends.
+    auto queue = [this](std::int32_t index) {
+        if (orderLength_ < std::uint32_t(kObjectNpcs)) spawnOrder_[orderLength_++] = std::uint8_t(index);
+    };
+    const std::int32_t np = setLength(previous), nn = setLength(next);
+    std::int32_t i = 0, j = 0;
+    while (i < np || j < nn) {
+        const std::int32_t c = i >= np ? -1 : j >= nn ? 1 : compareKeys(previous[i], next[j]);
+        if (c == 0) {
+            if (unspent[i]) queue(j);
+            ++i;
+            ++j;
+        } else if (c > 0) {
+            if (!unspent[i]) retireObject(previous[i]);
+            ++i;
+        } else {
+            queue(j++);
+        }
+    }
+}
+
+void MissionNpcManager::rebuildObjectOrder(const std::uint8_t* previous, const std::uint8_t* next) {
+    FixedName before[kObjectSetNames], after[kObjectSetNames];
+    for (std::int32_t k = 0; k < kObjectSetNames; ++k) {
+        if (previous != nullptr) before[k] = FixedName::fromText(kObjectSetNameAccessors[k](previous));
+        if (next != nullptr) after[k] = FixedName::fromText(kObjectSetNameAccessors[k](next));
+    }
+    rebuildObjectOrderNames(previous != nullptr ? before : nullptr, after);
 }
 
 void MissionNpcManager::spawnObject() {

@@ -2,6 +2,7 @@
 #include "MissionNpcManagerLocal.h"
 
 #include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/GroupFactor.h>
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -155,6 +156,18 @@ void MissionNpcManager::retirePendingMobs() {
     }
 }
 
+bool MissionNpcManager::mobBudgetAllows(std::int32_t active, std::int32_t budget, std::int32_t target, bool shown,
+                                        bool strict) {
+    if (!shown) return budget > 0 && active < target && active < budget;
+    return !strict || (budget > 0 && active <= target && active <= budget);
+}
+
+bool MissionNpcManager::mobMayActivate(bool shown) const {
+    if (getNpcBlock() != 0) return false;
+    return mobBudgetAllows(mobActive_.count, std::int32_t(mobBudget_), std::int32_t(targetMobs_), shown,
+                           strictMobLimit_);
+}
+
 bool MissionNpcManager::isPopulationFull() const {
     return mobActive_.count + active_.count >= std::int32_t(float(targetMobs_) * 0.8f);
 }
@@ -176,6 +189,7 @@ bool MissionNpcManager::isTalkPackReady() {
 void MissionNpcManager::resetPopulation() {
     if (world_ != nullptr)
         for (std::int32_t id = 3001; id <= 3004; ++id) world_->releaseAiData(id);
+    releaseInterests();
     for (MissionNpcList* l : {&pending_, &active_})
         while (MissionNpc* n = l->head) {
             remove(*l, n);
@@ -202,6 +216,7 @@ void MissionNpcManager::resetPopulation() {
         n->name = FixedName{};
         append(objectFree_, n);
     }
+    clearGroupFactors();
     background_ = previousBackground_ = FixedName{};
     objectSet_ = nullptr;
     orderLength_ = orderPosition_ = 0;

@@ -107,17 +107,23 @@ void MissionNpcManager::evaluateCandidates(bool holdStreaming) {
             append(tables_->npcLists[kDormant], e);
             continue;
         }
-        char name[16];
-        std::snprintf(name, sizeof name, "en_npc_%04d", entryNumber(*e) + 1001);
+        if (entryNumber(*e) >= scene::SceneNpcTables::kNpcCount) {
+            // No NPC entry has that number: the NPC would bind to nothing.
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "MissionNpc index over [%d / %d]", entryNumber(*e),
+                             scene::SceneNpcTables::kNpcCount);
+            rotate(candidate);
+            continue;
+        }
+        const FixedName name = formName("en_npc_%04d", entryNumber(*e) + 1001);
         if (free_.head != nullptr && e->scheduleSheet != nullptr && e->aiSheet != nullptr &&
             (e->state & kEntrySuspended) == 0 && distanceTo(*e) < radius - kSpawnMargin &&
-            !world_->isObjectNameUsed(FixedName::fromText(name))) {
+            !world_->isObjectNameUsed(name)) {
             remove(candidate, e);
             prepend(tables_->npcLists[kPlaced], e);
             MissionNpc* npc = free_.head;
             remove(free_, npc);
             bind(npc, e);
-            npc->objectName = FixedName::fromText(name);
+            npc->objectName = name;
             append(pending_, npc);
         } else {
             rotate(candidate);

@@ -42,6 +42,19 @@ TEST(FieldAiPacking, ColumnsFollowThePackingRule) {
 }
 
 // The window tables place every column where the data sheet's own packer puts it.
+TEST(FieldAiNames, FormedNamesAreCutAndSuffixesKept) {
+    EXPECT_STREQ("en_npc_1001", formName("en_npc_%04d", 0 + 1001).c_str());
+    EXPECT_STREQ("en_npc_2350", formName("en_npc_%04d", 1349 + 1001).c_str());
+    EXPECT_STREQ("pm_faoF99_1003", formName("pm_faoF99_100%d", 3).c_str());
+    EXPECT_STREQ("abcdefghijklmn0", formName("%s%02d", "abcdefghijklmn", 7).c_str());  // cut at 15
+    const char* base = "abcdefghijklmno";  // 15 characters
+    const FixedName first = FixedName::fromText(base);
+    const FixedName second = formName("%.14sa", base);
+    EXPECT_STREQ("abcdefghijklmna", second.c_str());
+    EXPECT_FALSE(first == second);
+    EXPECT_STREQ("npc07a", formName("%.14sa", "npc07").c_str());
+}
+
 TEST(FieldAiPacking, WindowTablesAgreeWithTheSheetLayout) {
     const std::vector<const char*> npc = {
         "sTalkScript", "sBaseAi", "sScriptArg", "sCheckScript", "sTimeAi1", "sScriptArg1", "sTimeAi2", "sScriptArg2",

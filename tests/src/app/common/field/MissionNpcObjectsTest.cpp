@@ -118,9 +118,10 @@ TEST_F(MissionNpcObjectsTest, ThePendingQueueKeepsEveryNpcWhileFrozenAndFreesRet
     manager_->update(false, false, false);
     EXPECT_EQ((std::vector<std::string>{"obj_a", "obj_b"}), world_.objectUpdates);  // the active one, then the pending head
 
-    // A new background retires the old set; frozen, the queue keeps every NPC.
+    // A new background retires the spawned names of the old set; one pending with a live scene
+    // object keeps its place, and frozen, the queue keeps every NPC.
     world_.background = "bg_b";
-    world_.liveObject = false;
+    world_.liveObject = true;
     for (int i = 0; i < 4; ++i) manager_->update(true, true, true);
     EXPECT_EQ(3, manager_->pendingObjects().count + manager_->activeObjects().count);
     EXPECT_NE(std::string::npos, world_.objectUpdates.back().find('*'));
@@ -149,6 +150,71 @@ TEST_F(MissionNpcObjectsTest, ThePendingQueueKeepsEveryNpcWhileFrozenAndFreesRet
     EXPECT_EQ(4, manager_->freeObjects().count);
     EXPECT_TRUE(manager_->backgroundName().isEmpty());
 }
+TEST_F(MissionNpcObjectsTest, AnObjectSetChangeMergesTheNameLists) {
+    // Names in descending key order: z, y, x spawn in that order; w only in the new set.
+    struct Case {
+        int framesBefore;       // frames on the old set (z and y spawned after 2)
+        bool zShown, zLive;
+        std::vector<std::int32_t> order;  // new record indexes {y, x, w} still to spawn
+        std::uint32_t zFlags;   // z's retire bit afterwards; ~0u: z freed
+    } cases[] = {
+        {2, false, false, {1, 2}, ~0u},                // spawned, pending, no scene object: freed
+        {2, false, true, {1, 2}, ObjectNpc::kRetire},  // pending with a live scene object: retire bit
+        {2, true, false, {1, 2}, ObjectNpc::kRetire},  // shown: retire bit
+        {0, false, false, {0, 1, 2}, ~0u},             // never spawned: dropped, y queued again
+    };
+    int sheet = 0;
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        const std::string a = "t_old" + std::to_string(sheet), b = "t_new" + std::to_string(sheet++);
+        world_.objectSets["bg_old"] = writeSet(a.c_str(), {"obj_z", "obj_y", "obj_x"});
+        world_.objectSets["bg_new"] = writeSet(b.c_str(), {"obj_y", "obj_x", "obj_w"});
+        world_.background = "bg_old";
+        if (c.framesBefore == 0) world_.usedNames.insert("obj_z");  // z waits: nothing spawns
+        manager_->update(false, false, false);
+        if (c.framesBefore == 2) manager_->update(false, false, false);
+        world_.usedNames.clear();
+        ObjectNpc* z = nullptr;
+        for (ObjectNpc* n = manager_->pendingObjects().head; n != nullptr; n = n->next)
+            if (std::string(n->name.c_str()) == "obj_z") z = n;
+        ASSERT_EQ(c.framesBefore == 2, z != nullptr);
+        if (c.zShown) {
+            ASSERT_TRUE(manager_->activateObjectNpc(z->index));
+        }
+        world_.liveObject = c.zLive;
+        manager_->rebuildObjectOrder(world_.objectSets["bg_old"], world_.objectSets["bg_new"]);
+        std::vector<std::int32_t> order;
+        for (std::int32_t k = 0; k < manager_->spawnOrderLength(); ++k) order.push_back(manager_->spawnOrderAt(k));
+        EXPECT_EQ(c.order, order) << c.framesBefore << c.zShown << c.zLive;
+        if (z != nullptr) {
+            if (c.zFlags == ~0u) {
+                EXPECT_TRUE(z->name.isEmpty());
+                bool freed = false;
+                for (const ObjectNpc* n = manager_->freeObjects().head; n != nullptr; n = n->next) freed |= n == z;
+                EXPECT_TRUE(freed);
+            } else {
+                EXPECT_STREQ("obj_z", z->name.c_str());
+                EXPECT_NE(0u, z->flags & ObjectNpc::kRetire);
+            }
+        }
+    }
+}
+
+TEST_F(MissionNpcObjectsTest, UnsortedSetsNeverOverrunTheSpawnOrder) {
+    // Ascending lists make the merge take every name of both: 256 candidates for 128 places.
+    std::vector<FixedName> up(MissionNpcManager::kObjectNpcs), down(MissionNpcManager::kObjectNpcs);
+    for (std::int32_t k = 0; k < MissionNpcManager::kObjectNpcs; ++k) {
+        up[k] = FixedName::fromText(("n" + std::to_string(1000 + k)).c_str());
+        down[k] = FixedName::fromText(("m" + std::to_string(1000 + k)).c_str());
+    }
+    manager_->rebuildObjectOrderNames(nullptr, up.data());
+    manager_->rebuildObjectOrderNames(up.data(), down.data());
+    manager_->rebuildObjectOrderNames(down.data(), up.data());
+    EXPECT_EQ(MissionNpcManager::kObjectNpcs, manager_->spawnOrderLength());
+    for (std::int32_t k = 0; k < manager_->spawnOrderLength(); ++k) EXPECT_LT(manager_->spawnOrderAt(k), 128);
+}
+
 // Every family, a thousand frames of a walking player with shows, stops and background changes,
 // then a reset, twice: every list's count equals its walk and no NPC is on two lists.
 TEST_F(MissionNpcObjectsTest, AThousandFramesOfEveryFamilyAndTwoResetsKeepTheListsSound) {

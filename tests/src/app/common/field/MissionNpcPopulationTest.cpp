@@ -152,6 +152,18 @@ TEST_F(MissionNpcPopulationTest, SpawnsInsideTheMarginOnly) {
     }
 }
 
+TEST_F(MissionNpcPopulationTest, LastEntryNumberBindsAndOneBeyondIsRefused) {
+    registerUpTo(60);
+    addEntry(0, 1, 10.0f).index = 1350;  // no such entry
+    addEntry(1, 1, 10.0f).index = 1349;
+    frames(3);
+    ASSERT_EQ(1, manager_->pendingNpcs().count);
+    EXPECT_STREQ("en_npc_2350", manager_->pendingNpcs().head->objectName.c_str());
+    EXPECT_EQ(1, entries(kCandidate).count);  // the refused one stays a candidate
+    EXPECT_EQ(59, manager_->freeNpcs().count);
+    expectListsSound();
+}
+
 TEST_F(MissionNpcPopulationTest, UsedNameOrSuspendedEntryDoesNotSpawn) {
     registerUpTo(60);
     world_.usedNames.insert("en_npc_1001");

@@ -73,11 +73,28 @@ public:
     }
     bool setUpObject(ObjectNpc&, const FixedName& name) override { return undefinedObjects.count(name.c_str()) == 0; }
     void objectScriptHook(ObjectNpc&) override { ++objectHooks; }
+    bool mayDropItem(const FixedName& name) override { return forbiddenDrops.count(name.c_str()) == 0; }
+    const std::uint8_t* findInterestRow(const FixedName& name) override {
+        return interestRows.count(name.c_str()) != 0 ? interestRows[name.c_str()] : nullptr;
+    }
+    void addMapInterestPoint(const FixedName& name, const std::uint8_t*) override {
+        interestPosts.push_back(std::string("+") + name.c_str());
+    }
+    void removeInterestPoint(const FixedName& name) override { interestPosts.push_back(std::string("-") + name.c_str()); }
+    void addInterestPoint(const FixedName& key, const std::uint8_t* row) override {
+        interestPosts.push_back(std::string("+") + key.c_str() + (row != nullptr ? "" : "?"));
+    }
+    void referenceInterestSlot(std::int32_t slot) override { ++slotUses[slot]; }
+    void releaseInterestSlot(std::int32_t slot) override { --slotUses[slot]; }
 
     std::string background;
     bool residentObjectSet = false;
     std::map<std::string, const std::uint8_t*> objectSets;
     std::set<std::string> undefinedObjects;
+    std::set<std::string> forbiddenDrops;
+    std::map<std::string, const std::uint8_t*> interestRows;
+    std::vector<std::string> interestPosts;
+    std::map<std::int32_t, std::int32_t> slotUses;
     std::int32_t objectResets = 0, objectHooks = 0;
     std::vector<std::string> objectUpdates;
 

@@ -1,0 +1,109 @@
+// The mob budget of the can-activate test and the group conversations of mob NPCs.
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/GroupFactor.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vireo::field::ai {
+namespace {
+
+TEST(MobNpcBudgetTest, ActiveCountAgainstBudgetAndTarget) {
+    struct Case {
+        std::int32_t active, budget, target;
+        bool shown, strict, allowed;
+    } cases[] = {
+        {5, 5, 8, false, false, false}, {5, 5, 8, true, false, true},  {5, 5, 8, true, true, true},
+        {5, 5, 4, true, true, false},   {5, 5, 4, true, false, true},  {4, 5, 8, false, false, true},
+        {4, 5, 4, false, false, false}, {0, 0, 8, false, false, false}, {0, 0, 8, true, true, false},
+        {4, 5, 8, false, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MissionNpcManager::mobBudgetAllows(c.active, c.budget, c.target, c.shown, c.strict), c.allowed)
+            << c.active << " " << c.budget << " " << c.target << " shown " << c.shown << " strict " << c.strict;
+}
+
+TEST(MobNpcBudgetTest, BlockedNpcsNeverActivate) {
+    MissionNpcManager manager;  // no budget yet: a shown mob keeps its place, a hidden one waits
+    EXPECT_TRUE(manager.mobMayActivate(true));
+    EXPECT_FALSE(manager.mobMayActivate(false));
+    manager.setStrictMobLimit(true);
+    EXPECT_FALSE(manager.mobMayActivate(true));
+    manager.setStrictMobLimit(false);
+    setNpcBlock(1);
+    EXPECT_FALSE(manager.mobMayActivate(true));
+    setNpcBlock(0);
+    EXPECT_TRUE(manager.mobMayActivate(true));
+}
+
+TEST(GroupClassTest, FirstBitOfTheNpcDecides) {
+    struct Case {
+        std::uint32_t own, candidate;
+        bool ok;
+    } cases[] = {
+        {0x400, 0x20000, true},   {0x400, 0x800, true},    {0x400, 0x8000, false}, {0x20000, 0x400, true},
+        {0x8000, 0x8000, true},   {0x8000, 0x10000, false}, {0x10000, 0x8000, true}, {0x10000, 0x10000, true},
+        {0x10000, 0x2, false},    {0x2, 0x2, true},         {0x2, 0x2000, false},   {0x2000, 0x2000, true},
+        {0x2000, 0x0, false},     {0x0, 0x0, true},         {0x0, 0xffffffff, true}, {0x8402, 0x2, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isGroupClassCompatible(c.own, c.candidate), c.ok) << std::hex << c.own << " " << c.candidate;
+}
+
+class GroupConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::int32_t i = 0; i < 2; ++i) groupFactor(i) = GroupFactor{};
+    }
+    void TearDown() override { SetUp(); }
+    static GroupCandidate at(std::int32_t handle, float x) {
+        GroupCandidate c;
+        c.handle = handle;
+        c.slot = 1;
+        c.mayActivate = true;
+        c.position[0] = x;
+        return c;
+    }
+    const float origin_[3] = {};
+};
+
+TEST_F(GroupConversationTest, OnlyCandidatesWithinFifteenJoin) {
+    std::vector<GroupCandidate> c = {at(11, 14.9f), at(12, 15.1f), at(13, 15.0f)};
+    GroupFactor* f = startGroupConversation(10, 0, origin_, c.data(), std::int32_t(c.size()), 3);
+    ASSERT_EQ(f, &groupFactor(0));
+    EXPECT_TRUE(f->inUse);
+    EXPECT_EQ(f->leader, 10);
+    EXPECT_EQ(f->members[0], 11);
+    EXPECT_EQ(f->members[1], -1);  // drew three, found one
+    EXPECT_EQ(f->members[2], -1);
+}
+
+TEST_F(GroupConversationTest, CandidatesOfTheOtherFactorUnboundOrRefusingAreLeftOut) {
+    std::vector<GroupCandidate> first = {at(21, 1.0f), at(22, 2.0f)};
+    ASSERT_EQ(startGroupConversation(20, 0, origin_, first.data(), 2, 2), &groupFactor(0));
+    std::vector<GroupCandidate> c = {at(20, 1.0f), at(22, 1.0f), at(31, 1.0f), at(32, 1.0f), at(33, 1.0f),
+                                     at(34, 1.0f), at(30, 1.0f)};
+    c[3].slot = 0;
+    c[4].mayActivate = false;
+    c[5].classWord = 0x8000;  // this NPC has 0x2: needs 2
+    c[2].classWord = 0x2;
+    GroupFactor* f = startGroupConversation(30, 0x2, origin_, c.data(), std::int32_t(c.size()), 3);
+    ASSERT_EQ(f, &groupFactor(1));
+    EXPECT_EQ(f->members[0], 31);
+    EXPECT_EQ(f->members[1], -1);
+    // Both in use: nothing starts.
+    EXPECT_EQ(startGroupConversation(40, 0, origin_, first.data(), 2, 1), nullptr);
+    clearGroupFactors();
+    EXPECT_NE(startGroupConversation(40, 0, origin_, first.data(), 2, 1), nullptr);
+}
+
+TEST_F(GroupConversationTest, NoCandidateLeavesTheFactorFree) {
+    std::vector<GroupCandidate> c = {at(11, 20.0f)};
+    EXPECT_EQ(startGroupConversation(10, 0, origin_, c.data(), 1, 1), nullptr);
+    EXPECT_FALSE(groupFactor(0).inUse);
+    EXPECT_EQ(startGroupConversation(10, 0, origin_, nullptr, 0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::field::ai
