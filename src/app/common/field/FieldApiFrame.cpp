@@ -73,9 +73,20 @@ FieldHostHooks fieldHostHooks() {
 }
 
 void sayAbsentOnce(const char* what) {
-    std::lock_guard<std::mutex> guard(gAbsentLock);
-    if (gAbsentSaid.insert(what).second) debugPrintf("[Field] %s is absent\n", what);
+    if (firstNote(what)) debugPrintf("[Field] %s is absent\n", what);
 }
+
+bool firstNote(const char* key) {
+    std::lock_guard<std::mutex> guard(gAbsentLock);
+    return gAbsentSaid.insert(key).second;
+}
+
+namespace testing {
+void forgetOnceNotes() {
+    std::lock_guard<std::mutex> guard(gAbsentLock);
+    gAbsentSaid.clear();
+}
+}  // namespace testing
 
 std::int32_t currentZoneId() {
     auto zone = gCurrentZone.load();

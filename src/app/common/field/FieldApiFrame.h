@@ -123,5 +123,12 @@ void setFieldHostHooks(const FieldHostHooks& hooks);
 FieldHostHooks fieldHostHooks();
 // One log line per absent neighbour: "[Field] <what> is absent".
 void sayAbsentOnce(const char* what);
+// True the first time a note of that key is asked for (once per process, like the absent lines).
+bool firstNote(const char* key);
+
+namespace testing {
+// Forgets which once-only notes were said, so each test sees its own.
+void forgetOnceNotes();
+}  // namespace testing
 
 }  // namespace vireo::field::api

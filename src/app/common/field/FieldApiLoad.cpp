@@ -56,8 +56,7 @@ void pauseForFieldChange() {
 
 bool placementCountOk(std::int32_t count, const Matrix44* matrices) {
     if (count >= 1 && matrices) return true;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
+    if (firstNote("a party placement of no members"))
         reportDebugError(nullptr, "FieldApiLoad.cpp", __LINE__, 23,
                          "[Field] a party placement of %d members places nothing", count);
     return false;

@@ -38,6 +38,7 @@ TEST_F(DebugDrawTest, GroupsAreLimitedInNumberAndNameLength) {
 }
 
 TEST_F(DebugDrawTest, TextCallsKeepTheirLinesInOrder) {
+    vireo::debug::testing::takeDrawnTexts();  // lines other tests left
     DebugDraw::drawText(1.0f, 2.0f, 0xFFFFFFFFu, "first");
     DebugDraw::printLine("second", -1);
     const auto lines = vireo::debug::testing::takeDrawnTexts();

@@ -169,6 +169,7 @@ ds::Datasheet* makeWordSheet(const char* sheetName, const char* parent, const st
 
 void FieldApiTest::SetUp() {
     SceneTest::SetUp();
+    api::testing::forgetOnceNotes();
     ds::DatasheetManager::createInstance();
     scene::test::addDemoTables();
     currentDoubles() = &host_;

@@ -144,6 +144,7 @@ TEST_F(HiMoveTest, TheAvoidanceProbeNeverRunsOnIntervalFrames) {
     actor(a)->setFlagBits(0x80000000u, true);
     SceneObjectHiMoveMoveToPos unit;
     std::int32_t intervalFrames = 0;
+    bool avoided = false;
     for (int i = 0; i < 12; ++i) {
         frame();
         gCasts = 0;
@@ -152,10 +153,12 @@ TEST_F(HiMoveTest, TheAvoidanceProbeNeverRunsOnIntervalFrames) {
         unit.start({0.0f, 0.0f, 10.0f, 1.0f});
         unit.step(actor(a), nullptr, 1);
         EXPECT_EQ(gCasts, interval ? 0 : 1) << "frame " << i;
+        // Which frames are interval frames depends on the scene's frame count so far.
+        if (!interval) avoided = avoided || (unit.stepFlags & SceneObjectHiMoveMoveToPos::kAvoiding) != 0;
     }
     EXPECT_GT(intervalFrames, 0);
     EXPECT_LT(intervalFrames, 12);
-    EXPECT_NE(unit.stepFlags & SceneObjectHiMoveMoveToPos::kAvoiding, 0);
+    EXPECT_TRUE(avoided) << "a probe that hits turns the walker aside";
 }
 
 TEST_F(HiMoveTest, AnUpdateStepReturningZeroKeepsPhaseOne) {
