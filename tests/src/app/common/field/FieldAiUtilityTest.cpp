@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "SheetText.h"
 
 namespace vireo::field::ai {
 namespace {
@@ -117,18 +118,7 @@ protected:
             text += " \"" + value + "\"";
         }
         text += "\n";
-        pack::KvqSheet sheet;
-        std::string error;
-        EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        auto* package = new std::uint8_t[bytes.size()];
-        std::memcpy(package, bytes.data(), bytes.size());
-        const FixedName name = FixedName::fromText(sheetName);
-        ds::DatasheetManager* m = ds::DatasheetManager::instance();
-        EXPECT_EQ(0, m->addSheet(name, FixedName{}, package, std::uint32_t(bytes.size()), {1, recordSize, nullptr, nullptr, 0},
-                                 false));
-        const ds::Datasheet* s = m->find(name);
+        const ds::Datasheet* s = field::test::addTextSheet(text, sheetName, recordSize);
         return s != nullptr ? s->findRecord(FixedName::fromText("r")) : nullptr;
     }
     std::string printed() {
