@@ -81,8 +81,18 @@ constexpr TreeSetup kSetups[4] = {
     {42, Groups({0, 28})},
 };
 
-// The bounds of leaf centres, each lane taken as (c < bound ? c : bound) and the other way
-// for the upper bound. Plain comparisons: every box in the tree is finite (checked at Build).
+// Grows [lo, hi] over [min, max], each lane taken as (v < bound ? v : bound) and the other
+// way for the upper bound. Plain comparisons: every box in the tree is finite (checked at Build).
+inline void GrowBounds(Vector& lo, Vector& hi, const Vector& min, const Vector& max) {
+    lo.x = min.x < lo.x ? min.x : lo.x;
+    lo.y = min.y < lo.y ? min.y : lo.y;
+    lo.z = min.z < lo.z ? min.z : lo.z;
+    hi.x = max.x > hi.x ? max.x : hi.x;
+    hi.y = max.y > hi.y ? max.y : hi.y;
+    hi.z = max.z > hi.z ? max.z : hi.z;
+}
+
+// The bounds of leaf centres, lane by lane as GrowBounds takes them.
 class CentreBox {
 public:
     void Take(const Vector& c) {
@@ -91,12 +101,7 @@ public:
         min_ = _mm_min_ps(v, min_);
         max_ = _mm_max_ps(v, max_);
 #else
-        min_.x = c.x < min_.x ? c.x : min_.x;
-        min_.y = c.y < min_.y ? c.y : min_.y;
-        min_.z = c.z < min_.z ? c.z : min_.z;
-        max_.x = c.x > max_.x ? c.x : max_.x;
-        max_.y = c.y > max_.y ? c.y : max_.y;
-        max_.z = c.z > max_.z ? c.z : max_.z;
+        GrowBounds(min_, max_, c, c);
 #endif
     }
     template <class Entry>
@@ -403,14 +408,7 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     const std::int32_t right =
         BuildRange(first + lower, count - lower, index, depth + 1, upperSide.Min(), upperSide.Max());
     Vector boxMin(INFINITY, INFINITY, INFINITY, 0), boxMax(-INFINITY, -INFINITY, -INFINITY, 0);
-    auto take = [&](const Vector& min, const Vector& max) {
-        boxMin.x = min.x < boxMin.x ? min.x : boxMin.x;
-        boxMin.y = min.y < boxMin.y ? min.y : boxMin.y;
-        boxMin.z = min.z < boxMin.z ? min.z : boxMin.z;
-        boxMax.x = max.x > boxMax.x ? max.x : boxMax.x;
-        boxMax.y = max.y > boxMax.y ? max.y : boxMax.y;
-        boxMax.z = max.z > boxMax.z ? max.z : boxMax.z;
-    };
+    auto take = [&](const Vector& min, const Vector& max) { GrowBounds(boxMin, boxMax, min, max); };
     std::uint8_t group5 = 0;
     if (left >= 0 && right >= 0) {
         take(nodes_[std::size_t(left)].boxMin, nodes_[std::size_t(left)].boxMax);
