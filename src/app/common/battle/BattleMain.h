@@ -227,6 +227,26 @@ public:
     // character's related slot holds it.
     void releaseBattleChara(std::int32_t handle);
 
+    // ---- Character operations of the commands (BattleMainCharaCommands.cpp); the caller
+    // holds `lock` unless lockIt. "Live" there: joined, not down and not retired. ----
+    // The nearest live character other than reference whose group bit (1 << group) is in
+    // groupMask (3-D distance from the scene objects, the first met winning a tie); -1 when
+    // none or reference is -1 or not a character.
+    std::int32_t nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt);
+    // The debug deaths: every live enemy-side character (enemySide) or every live one of group 0
+    // loses its hit points, the nearest live character of the other side (group 0, or group 1)
+    // becomes its last attacker, and it dies (an enemy only when its hit points fell below 1);
+    // the invincible are skipped with a report. spare: group 0 spares those with flag 0; the
+    // enemies' stay bit is kept nowhere yet, so sparing enemies does nothing (said once).
+    void debugKill(bool enemySide, bool spare);
+    // The character's leave (its two flags) now, or after a positive delay as command 16.
+    void requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bool first, bool second);
+    // A handle other than -1 becomes lockedTargetHandle, and the UI shows it.
+    void setLockedTarget(std::int32_t handle);
+    // Command 23 {character, value} for each live character of a selection: 1 the enemy the
+    // player targets, 2 the other enemies, 3 debugWatchHandle (when valid), else party slot 0.
+    void postToCharacters(std::int32_t selection, std::int32_t value);
+
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
     // Into the inbox, moved into the timed queue once a frame (dropped unless the fight runs).
     std::int32_t postImmediateCommand(std::int32_t kind, std::int32_t delayMs, const BattleCommandOperands& ops);

@@ -214,14 +214,24 @@ void BattleMain::executeCommand(BattleCommand& c) {
         break;
     case 20:
     case 21:
+        debugKill(c.kind == 20, op[0].asInt() != 0);
+        break;
     case 22:
+        postToCharacters(op[0].asInt(), op[1].asInt());
+        break;
     case 75:
-        // Debug deaths, posts to characters and scene switches need the characters' own state.
+        // The characters keep no scene switch yet.
+        absentOperation(c.kind, "the characters' scene switch");
+        break;
+    case 16:
+        if (character() != nullptr) requestCharaLeave(op[0].asInt(), 0, op[1].asInt() != 0, op[2].asInt() != 0);
+        break;
+    case 51:
+        setLockedTarget(op[0].asInt());
         break;
     case 15:
         if (!flag(26) && character() != nullptr) absentOperation(c.kind, "the character");
         break;
-    case 16:
     case 17:
     case 23:
     case 26:
@@ -237,7 +247,9 @@ void BattleMain::executeCommand(BattleCommand& c) {
         if (character() != nullptr) absentOperation(c.kind, "the character");
         break;
     case 71:
-        if (character() != nullptr) absentOperation(c.kind, "the character's death");
+        // op1's three words: the killer, whether the death motion plays, the drop argument.
+        if (BattleObject* o = character(); o != nullptr && o->asBattleChara() != nullptr)
+            o->asBattleChara()->die(op[1].word(0), op[1].word(1) != 0, op[1].word(2));
         break;
     case 18:
         if (flag(58)) {

@@ -68,6 +68,15 @@ public:
     };
     const AbilityNotices& abilityNotices() const { return abilities_; }
 
+    // The lock-on target's marker moved to a character; the HUD draws none yet: the last
+    // handle and a count are kept.
+    void showLockedTarget(std::int32_t handle) {
+        lockedTarget_ = handle;
+        ++lockedTargetCalls_;
+    }
+    std::int32_t lockedTarget() const { return lockedTarget_; }
+    std::int32_t lockedTargetCalls() const { return lockedTargetCalls_; }
+
     // The recorded events, oldest first (at most kRecorded), and how many were sent in all.
     std::int32_t eventCount() const { return sent_; }
     std::int32_t recentEvent(std::int32_t back) const;
@@ -80,6 +89,8 @@ private:
     QueueNotices queue_;
     RowNotices rows_;
     AbilityNotices abilities_;
+    std::int32_t lockedTarget_ = -1;
+    std::int32_t lockedTargetCalls_ = 0;
 };
 
 }  // namespace vireo::battle

@@ -1,6 +1,7 @@
 // Battle commands: operand values, the three queues, the executor's due rules (delays, holds,
 // slowed time) and the kinds that act on the battle spine, the block pool, and queues filled
 // from other threads while the battle runs.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
@@ -8,8 +9,10 @@
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,15 @@ public:
         *b = w2;
     }
     std::uint32_t debugButtonMask(std::int32_t which) override { return which == 0 ? 0x100u : 0x200u; }
+    // Scene objects stand where the test puts them; any other object is unknown to the scene.
+    bool sceneMatrix(std::int32_t object, std::int32_t, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        const auto at = positions.find(object);
+        if (at == positions.end()) return false;
+        out->setIdentity();
+        out->setTranslation(Varn::Kiva::Engine::Math::Vector(at->second[0], at->second[1], at->second[2], 1.0f));
+        return true;
+    }
+    std::map<std::int32_t, std::array<float, 3>> positions;
     float factor = 1.0f;
     std::uint32_t options = 0;
     std::uint32_t w1 = 0;
@@ -322,6 +334,191 @@ TEST_F(BattleCommandsTest, CharacterKindsReachTheirSceneObjectUnlessStale) {
     }
     EXPECT_TRUE(BattleMain::getBattleObject(hero) != nullptr);
     battle_->releaseBattleChara(hero);
+}
+
+// Characters joined to the battle, each on its own scene object at a point.
+class BattleCharaCommandsTest : public BattleCommandsTest {
+protected:
+    // The battle's destruction releases the characters.
+    BattleChara* join(std::int32_t group, float x, float z = 0.0f) {
+        const std::int32_t h = battle_->createBattleChara();
+        BattleChara* c = BattleMain::getBattleChara(h);
+        c->setGroup(group);
+        c->setMaxHp(500);
+        c->setHp(500);
+        c->setFlag(2);
+        c->sceneObjectHandle = 100 + std::int32_t(made_.size());
+        labels_.positions[c->sceneObjectHandle] = {x, 0.0f, z};
+        made_.push_back(h);
+        return c;
+    }
+    void run(std::int32_t kind, const BattleCommandOperands& ops) {
+        battle_->postTimedCommand(kind, 0, ops, false);
+        battle_->runTimedCommands();
+    }
+    std::vector<std::int32_t> made_;
+};
+
+TEST_F(BattleCharaCommandsTest, NearestOfKindsTakesTheNearestLiveCharacterOfTheMask) {
+    BattleChara* self = join(1, 0.0f);
+    BattleChara* far = join(0, 9.0f);
+    BattleChara* tieFirst = join(0, 0.0f, 3.0f);
+    BattleChara* tieSecond = join(3, -3.0f);
+    BattleChara* nearest = join(2, 1.0f);
+    BattleChara* sameGroup = join(1, 0.5f);
+    const std::int32_t stale = (self->getHandle() & 0xffff) | 0x7f0000;
+    struct Case {
+        const char* what;
+        std::int32_t reference;
+        std::uint32_t mask;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"no reference", -1, 0xffu, -1},
+        {"a stale reference", stale, 0xffu, -1},
+        {"group 0 alone", self->getHandle(), 1u, tieFirst->getHandle()},
+        {"the first met wins a tie", self->getHandle(), 1u | 8u, tieFirst->getHandle()},
+        {"every group but the reference", self->getHandle(), 0xffu, sameGroup->getHandle()},
+        {"groups 2 and 3", self->getHandle(), 4u | 8u, nearest->getHandle()},
+        {"no group of the mask", self->getHandle(), 1u << 5, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(battle_->nearestOfKinds(c.reference, c.mask, true), c.expected) << c.what;
+    // The down, the retired and those not joined are not live.
+    tieFirst->setFlag(4);
+    EXPECT_EQ(battle_->nearestOfKinds(self->getHandle(), 1u | 8u, false), tieSecond->getHandle());
+    tieSecond->setFlag(31);
+    EXPECT_EQ(battle_->nearestOfKinds(self->getHandle(), 1u | 8u, false), far->getHandle());
+    far->clearFlag(2);
+    EXPECT_EQ(battle_->nearestOfKinds(self->getHandle(), 1u | 8u, false), -1);
+    // Without a scene object a character stands at the origin.
+    nearest->sceneObjectHandle = -1;
+    EXPECT_EQ(battle_->nearestOfKinds(self->getHandle(), 4u, false), nearest->getHandle());
+}
+
+TEST_F(BattleCharaCommandsTest, DebugDeathsDownOneSideWithTheNearestOfTheOtherAsAttacker) {
+    BattleChara* heroNear = join(0, 1.0f);
+    BattleChara* heroFar = join(0, 8.0f);
+    BattleChara* enemy = join(1, 0.0f);
+    BattleChara* other = join(5, 9.0f);
+    BattleChara* guarded = join(7, 2.0f);
+    BattleChara* ally = join(2, 0.5f);
+    guarded->setFlag(30);  // invincible
+    reports();
+    run(20, ints(0));
+    EXPECT_TRUE(enemy->isDead());
+    EXPECT_EQ(enemy->getHp(), 0);
+    EXPECT_EQ(enemy->lastAttacker, heroNear->getHandle());
+    EXPECT_TRUE(other->isDead());
+    EXPECT_EQ(other->lastAttacker, heroFar->getHandle());
+    EXPECT_FALSE(guarded->isDead());
+    EXPECT_EQ(guarded->getHp(), 500);
+    EXPECT_NE(reports().find("無敵中のデバッグ死亡処理リクエストは無視します。"), std::string::npos);
+    EXPECT_FALSE(heroNear->isDead());
+    EXPECT_FALSE(ally->isDead());
+    // The party's debug death: group 0 only, attacked by the nearest live character of group 1;
+    // the leader-like flag 0 spares with a nonzero operand.
+    heroFar->setFlag(0);
+    guarded->clearFlag(30);
+    run(21, ints(1));
+    EXPECT_TRUE(heroNear->isDead());
+    EXPECT_EQ(heroNear->lastAttacker, -1);  // the only enemy of group 1 is down
+    EXPECT_FALSE(heroFar->isDead());
+    EXPECT_FALSE(ally->isDead());
+    EXPECT_FALSE(guarded->isDead());
+}
+
+TEST_F(BattleCharaCommandsTest, TheEnemyDeathWaitsForTheHitPointsThePartyDeathDoesNot) {
+    BattleChara* hero = join(0, 0.0f);
+    BattleChara* enemy = join(1, 1.0f);
+    enemy->setMinHp(1);
+    hero->setMinHp(1);
+    run(20, ints(0));
+    EXPECT_EQ(enemy->getHp(), 1);
+    EXPECT_FALSE(enemy->isDead());
+    run(21, ints(0));
+    EXPECT_EQ(hero->getHp(), 1);
+    EXPECT_TRUE(hero->isDead());
+    EXPECT_EQ(hero->lastAttacker, enemy->getHandle());
+    // The enemies' stay bit is kept nowhere: sparing enemies downs none.
+    enemy->setMinHp(0);
+    run(20, ints(1));
+    EXPECT_FALSE(enemy->isDead());
+}
+
+TEST_F(BattleCharaCommandsTest, DeathLeaveLockOnAndPostsReachTheirCharacters) {
+    BattleChara* hero = join(0, 0.0f);
+    BattleChara* enemy = join(1, 1.0f);
+    BattleChara* other = join(1, 2.0f);
+    const std::int32_t stale = (enemy->getHandle() & 0xffff) | 0x7f0000;
+    // Kind 71: the death with op1's killer, motion and drop words; a stale handle does nothing.
+    BattleCommandOperands death = ints(stale);
+    death.op[1] = BattleCommandValue::words(hero->getHandle(), 1, 0);
+    run(71, death);
+    EXPECT_FALSE(enemy->isDead());
+    death.op[0] = BattleCommandValue::integer(enemy->getHandle());
+    run(71, death);
+    EXPECT_TRUE(enemy->isDead());
+    EXPECT_EQ(battle_->deathNotices, 1);
+    // Kind 16: the leave at once with its two flags.
+    BattleCommandOperands leave = ints(other->getHandle(), 0);
+    leave.op[2] = BattleCommandValue::integer(1);
+    run(16, leave);
+    EXPECT_NE(other->testFlag(31), 0);
+    EXPECT_NE(other->testFlag(134), 0);
+    EXPECT_EQ(other->testFlag(32), 0);
+    // A leave with a delay waits as command 16 in the inbox.
+    battle_->requestCharaLeave(hero->getHandle(), 40, true, false);
+    EXPECT_EQ(hero->testFlag(31), 0);
+    ASSERT_EQ(battle_->immediateCommands.count, 1);
+    EXPECT_EQ(battle_->immediateCommands.first->kind, 16);
+    EXPECT_EQ(battle_->immediateCommands.first->operands[0].asInt(), hero->getHandle());
+    EXPECT_EQ(battle_->immediateCommands.first->operands[1].asInt(), 1);
+    BattleMain::freeCommandList(battle_->immediateCommands);
+    // Kind 51: the lock-on target and its marker; -1 keeps both.
+    ASSERT_NE(battle_->uiManager, nullptr);
+    const std::int32_t calls = battle_->uiManager->lockedTargetCalls();
+    run(51, ints(enemy->getHandle()));
+    EXPECT_EQ(battle_->lockedTargetHandle, enemy->getHandle());
+    EXPECT_EQ(battle_->uiManager->lockedTarget(), enemy->getHandle());
+    run(51, ints(-1));
+    EXPECT_EQ(battle_->lockedTargetHandle, enemy->getHandle());
+    EXPECT_EQ(battle_->uiManager->lockedTargetCalls(), calls + 1);
+}
+
+TEST_F(BattleCharaCommandsTest, PostsToASelectionCarryTheCharacterFirst) {
+    BattleChara* hero = join(0, 0.0f);
+    hero->setPartySlot(0);
+    BattleChara* targeted = join(1, 1.0f);
+    targeted->setFlag(34);
+    BattleChara* other = join(5, 2.0f);
+    BattleChara* down = join(1, 3.0f);
+    down->setFlag(4);
+    struct Case {
+        std::int32_t selection;
+        std::vector<std::int32_t> charas;
+    };
+    battle_->debugWatchHandle = other->getHandle();
+    const Case cases[] = {
+        {1, {targeted->getHandle()}},
+        {2, {other->getHandle()}},
+        {0, {hero->getHandle()}},
+        {3, {other->getHandle()}},
+    };
+    for (const Case& c : cases) {
+        BattleCommandOperands ops = ints(c.selection, 77);
+        run(22, ops);
+        std::vector<std::int32_t> got;
+        for (BattleCommand* p = battle_->immediateCommands.first; p != nullptr; p = p->next) {
+            EXPECT_EQ(p->kind, 23);
+            EXPECT_EQ(p->operands[1].asInt(), 77);
+            got.push_back(p->operands[0].asInt());
+        }
+        EXPECT_EQ(got, c.charas) << c.selection;
+        BattleMain::freeCommandList(battle_->immediateCommands);
+    }
+    battle_->debugWatchHandle = -1;
+    run(22, ints(3, 77));
+    EXPECT_EQ(battle_->immediateCommands.count, 0);
 }
 
 TEST_F(BattleCommandsTest, EmptyAndUnknownKindsDoNothing) {
