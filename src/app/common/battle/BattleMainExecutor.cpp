@@ -26,6 +26,13 @@ std::atomic<std::int32_t> gCommandHighWater{0};
 std::atomic<std::int64_t> gCommandsRun{0};
 std::atomic<std::uint32_t> gAbsentReported[3] = {};
 
+// The operand's four payload words (an owned text gives zeros: its pointer is no value).
+scene::SceneValue16 sceneValueOf(const BattleCommandValue& v) {
+    scene::SceneValue16 out;
+    for (int i = 0; i < 4; ++i) out.words[i] = std::uint32_t(v.word(i));
+    return out;
+}
+
 BattleCommandOperands operandsOf(const BattleCommand& c) {
     BattleCommandOperands ops;
     for (int i = 0; i < 4; ++i) ops.op[i] = c.operands[i];
@@ -334,8 +341,13 @@ void BattleMain::executeCommand(BattleCommand& c) {
         setFlag(10, true);
         break;
     case 66:
-        absentOperation(c.kind, "the battle camera's scene commands");
+        scene::api::PostCommand24(cameraHandles[5], 7, scene::SceneValue16{}, scene::SceneValue16{});
         setFlag(15, true);
+        break;
+    case 67:
+        // Sub-command 5 carries op0 and op1, sub-command 6 op2 and op3.
+        scene::api::PostCommand24(cameraHandles[5], 5, sceneValueOf(op[0]), sceneValueOf(op[1]));
+        scene::api::PostCommand24(cameraHandles[5], 6, sceneValueOf(op[2]), sceneValueOf(op[3]));
         break;
     case 69:
         if (!flag(25)) {

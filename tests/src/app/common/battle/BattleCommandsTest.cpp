@@ -521,6 +521,40 @@ TEST_F(BattleCharaCommandsTest, PostsToASelectionCarryTheCharacterFirst) {
     EXPECT_EQ(battle_->immediateCommands.count, 0);
 }
 
+TEST_F(BattleCommandsTest, CameraKindsPostSceneCommand24ToTheBattleCamera) {
+    battle_->cameraHandles[5] = 31;
+    scene::testing::takeCommands();
+    battle_->postTimedCommand(66, 0, ints(9), false);
+    battle_->runTimedCommands();
+    std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 24);
+    EXPECT_EQ(posted[0].object, 31);
+    EXPECT_EQ(posted[0].values[0], 7);
+    EXPECT_EQ(posted[0].values[1], 0);  // zero values whatever the operand
+    EXPECT_EQ(posted[0].values[2], 0);
+    EXPECT_TRUE(battle_->flag(15));
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::integer(11);
+    ops.op[1] = BattleCommandValue::floating(2.5f);
+    ops.op[2] = BattleCommandValue::words(13, 14, 15, 16);
+    ops.op[3] = BattleCommandValue::text("a text");  // its pointer is never a value
+    battle_->postTimedCommand(67, 0, ops, false);
+    battle_->runTimedCommands();
+    posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 2u);
+    float half = 0.0f;
+    std::memcpy(&half, &posted[0].values[2], sizeof half);
+    EXPECT_EQ(posted[0].object, 31);
+    EXPECT_EQ(posted[0].values[0], 5);
+    EXPECT_EQ(posted[0].values[1], 11);
+    EXPECT_FLOAT_EQ(half, 2.5f);
+    EXPECT_EQ(posted[1].values[0], 6);
+    EXPECT_EQ(posted[1].values[1], 13);
+    EXPECT_EQ(posted[1].values[2], 0);
+    EXPECT_EQ(battleCommandPoolFree(), kBattleCommandPoolSize);
+}
+
 TEST_F(BattleCommandsTest, EmptyAndUnknownKindsDoNothing) {
     const std::uint32_t before[3] = {battle_->flags[0].load(), battle_->flags[1].load(), battle_->flags[2].load()};
     for (std::int32_t kind : {0, 3, 4, 86}) battle_->postTimedCommand(kind, 0, ints(1), false);
