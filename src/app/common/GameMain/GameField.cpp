@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/GameZoneServices.h>
 
 #include <app/common/cinema/CinemaController.h>
@@ -8,6 +9,8 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectMoveControl.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -138,6 +141,30 @@ void GameZoneServices::fieldSuspend(bool on) {
         field::api::SuspendFieldObjects(0);
     else
         field::api::ResumeFieldObjects(0);
+}
+
+namespace {
+constexpr std::int32_t kRetryTown = 110;
+constexpr float kZoneComponentWait = 15.0f;
+AbsentOnce gFieldAbsent("[Field]");
+}  // namespace
+
+void GameZoneServices::fieldBeginZone(std::int32_t zone, bool retry) {
+    field::api::RestoreWorldTime();
+    if (zone == kRetryTown && retry) field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(1, 6, 0, 0));
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->beginZoneComponent(zone);
+}
+
+void GameZoneServices::fieldStartZoneComponent() {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->startZoneComponent(kZoneComponentWait);
+}
+
+bool GameZoneServices::fieldZoneReady() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (root && root->zoneComponentReady()) return true;
+    gFieldAbsent.say("the zone component's ready state");
+    return false;
 }
 
 bool GameZoneServices::fieldZoneSetUpDone() {

@@ -227,6 +227,14 @@ public:
     bool fieldHasField() override;
     // The zone's teardown hides the field's objects first and shows them again last.
     void fieldSuspend(bool on) override;
+    // The zone's first step on the field: the world clock takes the database's record, and zone
+    // 110 made on a retry starts day 1 at 06:00; the field's zone component is begun for the
+    // zone (nothing without a field root).
+    void fieldBeginZone(std::int32_t zone, bool retry) override;
+    // The zone component's wait of 15.0 with its ready state cleared, and its ready state;
+    // nothing makes it ready yet, so the zone's creation waits at that step (said once).
+    void fieldStartZoneComponent() override;
+    bool fieldZoneReady() override;
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;

@@ -154,6 +154,14 @@ public:
     // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
     // "_sys_7seg_tmzc".
     void updateCountdown(std::int32_t frameMilliseconds);
+    // The zone component the zone's creation waits on: begun for the zone at its first step,
+    // then given its wait (15.0) with the ready state cleared. Nothing that makes it ready is
+    // built yet, so it stays not ready. Main thread.
+    void beginZoneComponent(std::int32_t zone);
+    void startZoneComponent(float wait);
+    std::int32_t zoneComponentZone() const { return zoneComponentZone_; }
+    float zoneComponentWait() const { return zoneComponentWait_; }
+    bool zoneComponentReady() const { return zoneComponentReady_; }
     // ---- The field frame (FieldInterfaceFrame.cpp) ----
     // One field frame of frameTicks (300,000 a second): the world clock, the field object
     // manager's managers, the player controller, the countdown (whole milliseconds, the rest
@@ -213,6 +221,9 @@ private:
     float talkCone_ = 25.0f;
     bool riding_ = false;
     std::int32_t guiCounter_ = 0;
+    std::int32_t zoneComponentZone_ = -1;
+    float zoneComponentWait_ = 0.0f;
+    bool zoneComponentReady_ = false;
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;
     NavigationMapManager navigation_;

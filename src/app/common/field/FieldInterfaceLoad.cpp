@@ -112,6 +112,17 @@ void FieldInterface::setSavedMarker(const FixedName& marker, std::int32_t value)
     unlock();
 }
 
+void FieldInterface::beginZoneComponent(std::int32_t zone) {
+    zoneComponentZone_ = zone;
+    zoneComponentWait_ = 0.0f;
+    zoneComponentReady_ = false;
+}
+
+void FieldInterface::startZoneComponent(float wait) {
+    zoneComponentWait_ = wait;
+    zoneComponentReady_ = false;
+}
+
 bool FieldInterface::addCounter(std::int32_t milliseconds) {
     lock();
     const std::int32_t before = countdown_;
