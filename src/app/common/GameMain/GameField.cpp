@@ -155,6 +155,22 @@ void GameZoneServices::fieldBeginZone(std::int32_t zone, bool retry) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->beginZoneComponent(zone);
 }
 
+namespace {
+// A 16-byte name field of the zone: at most 15 characters, never read past its field.
+FixedName fieldName16(const char* name16) {
+    return name16 ? FixedName::fromText(name16, strnlen(name16, 15)) : FixedName{};
+}
+}  // namespace
+
+void GameZoneServices::fieldSetKeyItemName(const char* name16) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setKeyItemName(fieldName16(name16));
+}
+
+void GameZoneServices::fieldSetNaviNorth(const char* name16) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->navigationMap().setNorthName(fieldName16(name16));
+}
+
 void GameZoneServices::fieldStartZoneComponent() {
     if (field::FieldInterface* root = field::FieldInterface::getInstance())
         root->startZoneComponent(kZoneComponentWait);

@@ -231,6 +231,10 @@ public:
     // 110 made on a retry starts day 1 at 06:00; the field's zone component is begun for the
     // zone (nothing without a field root).
     void fieldBeginZone(std::int32_t zone, bool retry) override;
+    // The zone's key-item name goes to the field root and its north texture name to the
+    // root's navigation map (16-byte fields, cut at 15 characters; nothing without a root).
+    void fieldSetKeyItemName(const char* name16) override;
+    void fieldSetNaviNorth(const char* name16) override;
     // The zone component's wait of 15.0 with its ready state cleared, and its ready state;
     // nothing makes it ready yet, so the zone's creation waits at that step (said once).
     void fieldStartZoneComponent() override;

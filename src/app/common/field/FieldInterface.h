@@ -154,6 +154,9 @@ public:
     // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
     // "_sys_7seg_tmzc".
     void updateCountdown(std::int32_t frameMilliseconds);
+    // The zone's key item, as its attribute sheet names it (empty: none). Main thread.
+    void setKeyItemName(const FixedName& name) { keyItem_ = name; }
+    const FixedName& keyItemName() const { return keyItem_; }
     // The zone component the zone's creation waits on: begun for the zone at its first step,
     // then given its wait (15.0) with the ready state cleared. Nothing that makes it ready is
     // built yet, so it stays not ready. Main thread.
@@ -221,6 +224,7 @@ private:
     float talkCone_ = 25.0f;
     bool riding_ = false;
     std::int32_t guiCounter_ = 0;
+    FixedName keyItem_{};
     std::int32_t zoneComponentZone_ = -1;
     float zoneComponentWait_ = 0.0f;
     bool zoneComponentReady_ = false;

@@ -266,6 +266,36 @@ TEST_F(GameFieldTest, TheZonesBeginningAndEndOfCreationReachTheFieldsZoneCompone
     clock.setTime(before);
 }
 
+// The zone's attribute sheet hands its key item to the field root and its north texture to
+// the root's navigation map; a name filling its 16 bytes is cut at 15 and never read past.
+TEST_F(GameFieldTest, TheZonesKeyItemAndNorthNamesReachTheFieldRoot) {
+    GameZoneServices zone(nullptr);
+    zone.fieldSetKeyItemName("key_town");  // no root: nothing
+    zone.fieldSetNaviNorth("north_tex");
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(FixedName{}, root->keyItemName());
+    EXPECT_EQ(FixedName{}, root->navigationMap().northName());
+    zone.fieldSetKeyItemName("key_town");
+    zone.fieldSetNaviNorth("north_tex");
+    EXPECT_EQ(FixedName::fromText("key_town"), root->keyItemName());
+    EXPECT_EQ(FixedName::fromText("north_tex"), root->navigationMap().northName());
+    // Two 16-byte fields side by side without terminators: each is cut within its own.
+    const char fields[33] = "abcdefghijklmnopQRSTUVWXYZ012345";
+    zone.fieldSetKeyItemName(fields);
+    zone.fieldSetNaviNorth(fields + 16);
+    EXPECT_EQ(FixedName::fromText("abcdefghijklmno"), root->keyItemName());
+    EXPECT_EQ(FixedName::fromText("QRSTUVWXYZ01234"), root->navigationMap().northName());
+    // The zone's first step clears the key item with an empty name; a null name is none.
+    zone.fieldSetKeyItemName("");
+    zone.fieldSetNaviNorth(nullptr);
+    EXPECT_EQ(FixedName{}, root->keyItemName());
+    EXPECT_EQ(FixedName{}, root->navigationMap().northName());
+    stopGameField(&zones);
+}
+
 // The running game plays the recovery orbs through the effect API: the start and travelling
 // effects at the object's node (category 6, flags 128); without an effect manager the travel
 // does not play and the orb is finished at once, and leaves at the next field frame.
