@@ -136,6 +136,15 @@ void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
 }
 
+void GameZoneStateServices::setFieldHubFlag(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setHubFlag(on);
+}
+
+bool GameZoneStateServices::teleportRequested() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root && root->teleportRequested();
+}
+
 void GameZoneServices::fieldSuspend(bool on) {
     if (on)
         field::api::SuspendFieldObjects(0);

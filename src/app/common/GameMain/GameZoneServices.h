@@ -139,6 +139,9 @@ public:
     // for), and the end of the talk shown.
     void suspendField(bool on) override;
     bool fieldSuspended() override;
+    // The field root's hub flag, and whether it holds a teleport request (false without a root).
+    void setFieldHubFlag(bool on) override;
+    bool teleportRequested() override;
     // The field root's frame serial (0 without a root).
     std::uint32_t fieldFrameSerial() override;
     // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.

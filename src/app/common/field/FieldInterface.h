@@ -154,6 +154,13 @@ public:
     // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
     // "_sys_7seg_tmzc".
     void updateCountdown(std::int32_t frameMilliseconds);
+    // The hub flag (set while the hub screen is over the field) and the teleport request's
+    // destination (empty: none), each under the spin lock.
+    void setHubFlag(bool on);
+    bool hubFlag() const;
+    void setTeleportRequest(const FixedName& destination);
+    FixedName teleportRequest() const;
+    bool teleportRequested() const { return !(teleportRequest() == FixedName{}); }
     // The zone's key item, as its attribute sheet names it (empty: none). Main thread.
     void setKeyItemName(const FixedName& name) { keyItem_ = name; }
     const FixedName& keyItemName() const { return keyItem_; }
@@ -225,6 +232,8 @@ private:
     bool riding_ = false;
     std::int32_t guiCounter_ = 0;
     FixedName keyItem_{};
+    bool hub_ = false;
+    FixedName teleport_{};
     std::int32_t zoneComponentZone_ = -1;
     float zoneComponentWait_ = 0.0f;
     bool zoneComponentReady_ = false;

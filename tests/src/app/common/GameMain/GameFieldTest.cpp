@@ -296,6 +296,29 @@ TEST_F(GameFieldTest, TheZonesKeyItemAndNorthNamesReachTheFieldRoot) {
     stopGameField(&zones);
 }
 
+// The hub screen's flag and the teleport request the zone reads live on the field root.
+TEST_F(GameFieldTest, TheHubFlagAndTheTeleportRequestAreTheFieldRoots) {
+    GameZoneStateServices game(nullptr);
+    game.setFieldHubFlag(true);  // no root: nothing
+    EXPECT_FALSE(game.teleportRequested());
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_FALSE(root->hubFlag());
+    game.setFieldHubFlag(true);
+    EXPECT_TRUE(root->hubFlag());
+    game.setFieldHubFlag(false);
+    EXPECT_FALSE(root->hubFlag());
+    EXPECT_FALSE(game.teleportRequested());
+    root->setTeleportRequest(FixedName::fromText("tp_port_east"));
+    EXPECT_TRUE(game.teleportRequested());
+    EXPECT_EQ(FixedName::fromText("tp_port_east"), root->teleportRequest());
+    root->setTeleportRequest(FixedName{});
+    EXPECT_FALSE(game.teleportRequested());
+    stopGameField(&zones);
+}
+
 // The running game plays the recovery orbs through the effect API: the start and travelling
 // effects at the object's node (category 6, flags 128); without an effect manager the travel
 // does not play and the orb is finished at once, and leaves at the next field frame.
