@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/GameZoneServices.h>
 
 #include <app/common/cinema/CinemaController.h>
@@ -8,6 +9,8 @@
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectMoveControl.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -133,11 +136,60 @@ void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
 }
 
+void GameZoneStateServices::setFieldHubFlag(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setHubFlag(on);
+}
+
+bool GameZoneStateServices::teleportRequested() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root && root->teleportRequested();
+}
+
 void GameZoneServices::fieldSuspend(bool on) {
     if (on)
         field::api::SuspendFieldObjects(0);
     else
         field::api::ResumeFieldObjects(0);
+}
+
+namespace {
+constexpr std::int32_t kRetryTown = 110;
+constexpr float kZoneComponentWait = 15.0f;
+AbsentOnce gFieldAbsent("[Field]");
+}  // namespace
+
+void GameZoneServices::fieldBeginZone(std::int32_t zone, bool retry) {
+    field::api::RestoreWorldTime();
+    if (zone == kRetryTown && retry) field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(1, 6, 0, 0));
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->beginZoneComponent(zone);
+}
+
+namespace {
+// A 16-byte name field of the zone: at most 15 characters, never read past its field.
+FixedName fieldName16(const char* name16) {
+    return name16 ? FixedName::fromText(name16, strnlen(name16, 15)) : FixedName{};
+}
+}  // namespace
+
+void GameZoneServices::fieldSetKeyItemName(const char* name16) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setKeyItemName(fieldName16(name16));
+}
+
+void GameZoneServices::fieldSetNaviNorth(const char* name16) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->navigationMap().setNorthName(fieldName16(name16));
+}
+
+void GameZoneServices::fieldStartZoneComponent() {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance())
+        root->startZoneComponent(kZoneComponentWait);
+}
+
+bool GameZoneServices::fieldZoneReady() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (root && root->zoneComponentReady()) return true;
+    gFieldAbsent.say("the zone component's ready state");
+    return false;
 }
 
 bool GameZoneServices::fieldZoneSetUpDone() {

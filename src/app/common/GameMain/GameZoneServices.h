@@ -139,6 +139,9 @@ public:
     // for), and the end of the talk shown.
     void suspendField(bool on) override;
     bool fieldSuspended() override;
+    // The field root's hub flag, and whether it holds a teleport request (false without a root).
+    void setFieldHubFlag(bool on) override;
+    bool teleportRequested() override;
     // The field root's frame serial (0 without a root).
     std::uint32_t fieldFrameSerial() override;
     // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.
@@ -227,6 +230,18 @@ public:
     bool fieldHasField() override;
     // The zone's teardown hides the field's objects first and shows them again last.
     void fieldSuspend(bool on) override;
+    // The zone's first step on the field: the world clock takes the database's record, and zone
+    // 110 made on a retry starts day 1 at 06:00; the field's zone component is begun for the
+    // zone (nothing without a field root).
+    void fieldBeginZone(std::int32_t zone, bool retry) override;
+    // The zone's key-item name goes to the field root and its north texture name to the
+    // root's navigation map (16-byte fields, cut at 15 characters; nothing without a root).
+    void fieldSetKeyItemName(const char* name16) override;
+    void fieldSetNaviNorth(const char* name16) override;
+    // The zone component's wait of 15.0 with its ready state cleared, and its ready state;
+    // nothing makes it ready yet, so the zone's creation waits at that step (said once).
+    void fieldStartZoneComponent() override;
+    bool fieldZoneReady() override;
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;

@@ -154,6 +154,24 @@ public:
     // The frame's part: the counter loses the frame's milliseconds; reaching 0 from above runs
     // "_sys_7seg_tmzc".
     void updateCountdown(std::int32_t frameMilliseconds);
+    // The hub flag (set while the hub screen is over the field) and the teleport request's
+    // destination (empty: none), each under the spin lock.
+    void setHubFlag(bool on);
+    bool hubFlag() const;
+    void setTeleportRequest(const FixedName& destination);
+    FixedName teleportRequest() const;
+    bool teleportRequested() const { return !(teleportRequest() == FixedName{}); }
+    // The zone's key item, as its attribute sheet names it (empty: none). Main thread.
+    void setKeyItemName(const FixedName& name) { keyItem_ = name; }
+    const FixedName& keyItemName() const { return keyItem_; }
+    // The zone component the zone's creation waits on: begun for the zone at its first step,
+    // then given its wait (15.0) with the ready state cleared. Nothing that makes it ready is
+    // built yet, so it stays not ready. Main thread.
+    void beginZoneComponent(std::int32_t zone);
+    void startZoneComponent(float wait);
+    std::int32_t zoneComponentZone() const { return zoneComponentZone_; }
+    float zoneComponentWait() const { return zoneComponentWait_; }
+    bool zoneComponentReady() const { return zoneComponentReady_; }
     // ---- The field frame (FieldInterfaceFrame.cpp) ----
     // One field frame of frameTicks (300,000 a second): the world clock, the field object
     // manager's managers, the player controller, the countdown (whole milliseconds, the rest
@@ -213,6 +231,12 @@ private:
     float talkCone_ = 25.0f;
     bool riding_ = false;
     std::int32_t guiCounter_ = 0;
+    FixedName keyItem_{};
+    bool hub_ = false;
+    FixedName teleport_{};
+    std::int32_t zoneComponentZone_ = -1;
+    float zoneComponentWait_ = 0.0f;
+    bool zoneComponentReady_ = false;
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;
     NavigationMapManager navigation_;

@@ -112,6 +112,43 @@ void FieldInterface::setSavedMarker(const FixedName& marker, std::int32_t value)
     unlock();
 }
 
+void FieldInterface::setHubFlag(bool on) {
+    lock();
+    hub_ = on;
+    unlock();
+}
+
+bool FieldInterface::hubFlag() const {
+    lock();
+    const bool on = hub_;
+    unlock();
+    return on;
+}
+
+void FieldInterface::setTeleportRequest(const FixedName& destination) {
+    lock();
+    teleport_ = destination;
+    unlock();
+}
+
+FixedName FieldInterface::teleportRequest() const {
+    lock();
+    const FixedName destination = teleport_;
+    unlock();
+    return destination;
+}
+
+void FieldInterface::beginZoneComponent(std::int32_t zone) {
+    zoneComponentZone_ = zone;
+    zoneComponentWait_ = 0.0f;
+    zoneComponentReady_ = false;
+}
+
+void FieldInterface::startZoneComponent(float wait) {
+    zoneComponentWait_ = wait;
+    zoneComponentReady_ = false;
+}
+
 bool FieldInterface::addCounter(std::int32_t milliseconds) {
     lock();
     const std::int32_t before = countdown_;

@@ -2,6 +2,7 @@
 // target with a backup slot, and the map's context (a context other than the database's
 // refreshes the map). Field update and script threads in turn.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
@@ -26,11 +27,15 @@ public:
     void setContext(std::int32_t context);
     std::int32_t context() const { return context_; }
     std::int32_t refreshCount() const { return refreshes_; }
+    // The map's north texture name, as the zone's attribute sheet gives it (empty: none).
+    void setNorthName(const FixedName& name) { north_ = name; }
+    const FixedName& northName() const { return north_; }
 
 private:
     Target current_, backup_;
     std::int32_t context_ = 0;
     std::int32_t refreshes_ = 0;
+    FixedName north_{};
 };
 
 }  // namespace vireo::field

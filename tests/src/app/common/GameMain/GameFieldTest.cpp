@@ -225,6 +225,100 @@ TEST_F(GameFieldTest, TheFieldsZoneSetUpMakesTheManagersSchedulers) {
     stopGameField(&zones);
 }
 
+// The zone's first step re-bases the clock for a retried zone 110 only and begins the field's
+// zone component; its last steps give the component its wait and find it not ready.
+TEST_F(GameFieldTest, TheZonesBeginningAndEndOfCreationReachTheFieldsZoneComponent) {
+    GameZoneServices zone(nullptr);
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    const field::WorldTime before = clock.currentTime();
+    const field::WorldTime morning = Gf::WorldTime::fromDayHourMinuteSecond(1, 6, 0, 0);
+    clock.setTime(Gf::WorldTime::fromDayHourMinuteSecond(4, 21, 30, 0));
+    const field::WorldTime evening = clock.currentTime();
+    // No root: the clock still follows the rule, and the component answers not ready.
+    zone.fieldStartZoneComponent();
+    EXPECT_FALSE(zone.fieldZoneReady());
+
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(-1, root->zoneComponentZone());
+    struct Case {
+        std::int32_t zone;
+        bool retry;
+        bool toMorning;
+    };
+    for (const Case& c : {Case{100, true, false}, Case{110, false, false}, Case{120, true, false},
+                          Case{110, true, true}}) {
+        clock.setTime(evening);
+        zone.fieldBeginZone(c.zone, c.retry);
+        EXPECT_EQ(c.toMorning ? morning.ticks : evening.ticks, clock.currentTime().ticks) << c.zone << c.retry;
+        EXPECT_EQ(c.zone, root->zoneComponentZone());
+        EXPECT_FALSE(root->zoneComponentReady());
+    }
+    zone.fieldStartZoneComponent();
+    EXPECT_EQ(15.0f, root->zoneComponentWait());
+    EXPECT_FALSE(zone.fieldZoneReady());
+    // A new zone begins with no wait until the zone's last steps give it one.
+    zone.fieldBeginZone(100, false);
+    EXPECT_EQ(0.0f, root->zoneComponentWait());
+    stopGameField(&zones);
+    clock.setTime(before);
+}
+
+// The zone's attribute sheet hands its key item to the field root and its north texture to
+// the root's navigation map; a name filling its 16 bytes is cut at 15 and never read past.
+TEST_F(GameFieldTest, TheZonesKeyItemAndNorthNamesReachTheFieldRoot) {
+    GameZoneServices zone(nullptr);
+    zone.fieldSetKeyItemName("key_town");  // no root: nothing
+    zone.fieldSetNaviNorth("north_tex");
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(FixedName{}, root->keyItemName());
+    EXPECT_EQ(FixedName{}, root->navigationMap().northName());
+    zone.fieldSetKeyItemName("key_town");
+    zone.fieldSetNaviNorth("north_tex");
+    EXPECT_EQ(FixedName::fromText("key_town"), root->keyItemName());
+    EXPECT_EQ(FixedName::fromText("north_tex"), root->navigationMap().northName());
+    // Two 16-byte fields side by side without terminators: each is cut within its own.
+    const char fields[33] = "abcdefghijklmnopQRSTUVWXYZ012345";
+    zone.fieldSetKeyItemName(fields);
+    zone.fieldSetNaviNorth(fields + 16);
+    EXPECT_EQ(FixedName::fromText("abcdefghijklmno"), root->keyItemName());
+    EXPECT_EQ(FixedName::fromText("QRSTUVWXYZ01234"), root->navigationMap().northName());
+    // The zone's first step clears the key item with an empty name; a null name is none.
+    zone.fieldSetKeyItemName("");
+    zone.fieldSetNaviNorth(nullptr);
+    EXPECT_EQ(FixedName{}, root->keyItemName());
+    EXPECT_EQ(FixedName{}, root->navigationMap().northName());
+    stopGameField(&zones);
+}
+
+// The hub screen's flag and the teleport request the zone reads live on the field root.
+TEST_F(GameFieldTest, TheHubFlagAndTheTeleportRequestAreTheFieldRoots) {
+    GameZoneStateServices game(nullptr);
+    game.setFieldHubFlag(true);  // no root: nothing
+    EXPECT_FALSE(game.teleportRequested());
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    EXPECT_FALSE(root->hubFlag());
+    game.setFieldHubFlag(true);
+    EXPECT_TRUE(root->hubFlag());
+    game.setFieldHubFlag(false);
+    EXPECT_FALSE(root->hubFlag());
+    EXPECT_FALSE(game.teleportRequested());
+    root->setTeleportRequest(FixedName::fromText("tp_port_east"));
+    EXPECT_TRUE(game.teleportRequested());
+    EXPECT_EQ(FixedName::fromText("tp_port_east"), root->teleportRequest());
+    root->setTeleportRequest(FixedName{});
+    EXPECT_FALSE(game.teleportRequested());
+    stopGameField(&zones);
+}
+
 // The running game plays the recovery orbs through the effect API: the start and travelling
 // effects at the object's node (category 6, flags 128); without an effect manager the travel
 // does not play and the orb is finished at once, and leaves at the next field frame.
