@@ -336,6 +336,8 @@ public:
     BattleObject* aggressiveActions[kBattleAggressiveActionCount] = {};
     std::int32_t highlightHandle = -1;
     std::int32_t sceneId = -1;
+    // The current battle repeat number, handed to a battle started again by script.
+    std::uint8_t repeatNumber = 0;
     std::int32_t stageObjects[3] = {-1, -1, -1};
     float stageScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float stageWeights[2] = {1.0f, 1.0f};
