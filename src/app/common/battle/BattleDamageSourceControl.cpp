@@ -210,6 +210,34 @@ bool BattleDamageSourceControl::contactTestFor(Vector* contact, std::int32_t c, 
     }
 }
 
+bool BattleDamageSourceControl::charaContactTest(Vector* contact, std::int32_t other) {
+    return charaContactTestFor(contact, charaOfObject(other), other);
+}
+
+bool BattleDamageSourceControl::charaContactTestFor(Vector* contact, std::int32_t c, std::int32_t other) {
+    if (!contactTestFor(contact, c, other, true)) return false;
+    const Vector at = positionOf(getObjectHandle());
+    const BattleChara* chara = charaOf(c);
+    *contact = at;
+    if (chara == nullptr || chara->isDead()) return true;
+    BattleServices& s = battleServices();
+    Matrix44 node;
+    if (!s.sceneMatrix(other, 8, &node)) return true;
+    const Vector p = node.row[3];
+    float dx = at.x - p.x, dy = at.y - p.y, dz = at.z - p.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // An obstacle right at the node gives no direction: the node itself is the contact.
+    if (length > 0.0f) dx /= length, dy /= length, dz /= length;
+    else dx = dy = dz = 0.0f;
+    const float reach = 0.5f * s.actorRadius(other);
+    *contact = Vector(p.x + dx * reach, p.y + dy * reach, p.z + dz * reach, 1.0f);
+    return true;
+}
+
+void BattleDamageSourceControl::onMoved(const Matrix44& matrix, std::int32_t extra) {
+    if (program != nullptr) program->onMoved(matrix, extra);
+}
+
 bool BattleDamageSourceControl::registerHit(std::int32_t other, const Vector& contact) {
     return registerHitFor(charaOfObject(other), other, contact);
 }
@@ -348,9 +376,8 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
         Vector contact(0, 0, 0, 1);
         bool ok = false;
         if (charaContact) {
-            ok = contactTestFor(&contact, handles[i], c->sceneObjectHandle, true);
+            ok = charaContactTestFor(&contact, handles[i], c->sceneObjectHandle);
             if (ok) {
-                contact = positionOf(c->sceneObjectHandle);
                 flags |= kCharaContactUsed;
                 source->flags |= BattleDamageSource::kCharaContact;
             }

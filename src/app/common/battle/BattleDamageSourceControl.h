@@ -8,6 +8,7 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
@@ -95,6 +96,12 @@ public:
     // The permission checks and the form's contact; testOnly stops after the checks.
     bool contactTest(Vector* contact, std::int32_t other, bool testOnly);
     bool registerHit(std::int32_t other, const Vector& contact);
+    // The permission checks, then the contact on a live character's surface: its model node 8
+    // moved half its collision radius toward the obstacle (the obstacle's position for any
+    // other object). The contact normal is up.
+    bool charaContactTest(Vector* contact, std::int32_t other);
+    // The scene moved the obstacle by a matrix: handed to the program.
+    void onMoved(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t extra);
     void requestEnd() { flags |= kEndRequested; }
     // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
     // origin (w 1) for -1 or a character not in the battle.
@@ -129,6 +136,7 @@ private:
     } rules_;
     // The same with the other object's battle character already known (-1 none).
     bool contactTestFor(Vector* contact, std::int32_t chara, std::int32_t other, bool testOnly);
+    bool charaContactTestFor(Vector* contact, std::int32_t chara, std::int32_t other);
     bool registerHitFor(std::int32_t chara, std::int32_t other, const Vector& contact);
     void phase7();
     void phase11();

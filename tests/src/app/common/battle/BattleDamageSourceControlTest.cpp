@@ -18,6 +18,7 @@ struct ProgramLog {
     std::int32_t finishes = 0;
     std::vector<std::int32_t> steps;
     std::vector<std::int32_t> hits;
+    std::vector<std::pair<float, std::int32_t>> moves;
 };
 ProgramLog& programLog() {
     static ProgramLog log;
@@ -39,6 +40,7 @@ public:
         programLog().hits.push_back(chara);
         return 0;
     }
+    void onMoved(const Matrix44& m, std::int32_t extra) override { programLog().moves.push_back({m.row[3].x, extra}); }
 };
 IBattleMagicControl* makeSinking() { return new SinkingProgram(); }
 
@@ -266,6 +268,50 @@ TEST_F(ControlTest, ProgramsAreMadeStartedAndToldOfHits) {
     EXPECT_EQ(count(reports(), "魔法プログラムコントロールＩＤ不正"), 1u);
     source(h)->notifyHit(owner);
     EXPECT_EQ(programLog().hits, std::vector<std::int32_t>{owner});
+    // The scene's move of the obstacle reaches the program; a control without one ignores it.
+    control(h)->onMoved(at(4, 0, 0), 9);
+    control(create(owner, -1, "notype"))->onMoved(at(5, 0, 0), 1);
+    ASSERT_EQ(programLog().moves.size(), 1u);
+    EXPECT_EQ(programLog().moves[0], std::make_pair(4.0f, 9));
+}
+
+TEST_F(ControlTest, CharacterContactsLieOnTheSurfaceTowardTheSource) {
+    rows({{"touch",
+           {{"u4HitObstacleForm", "2"}, {"u3MultiHitType", "2"}, {"i12MultiHitLimit", "-1"},
+            {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t h = create(owner, target, "touch");
+    frame();
+    ASSERT_NE(source(h), nullptr);
+    const std::int32_t obstacle = source(h)->sceneObjectHandle;
+    const std::int32_t body = get(target)->sceneObjectHandle;
+    scene_.radii[body] = 2.0f;  // node 8 is one metre above the body (the double's joints)
+    struct Case {
+        Vector obstacleAt;
+        Vector contact;
+    };
+    const Case cases[] = {
+        {Vector(3, 1, 0, 1), Vector(1, 1, 0, 1)},    // half the radius toward the source
+        {Vector(0, 1, -5, 1), Vector(0, 1, -1, 1)},
+        {Vector(0, 1, 0, 1), Vector(0, 1, 0, 1)},    // at the node: the node itself
+    };
+    for (const Case& c : cases) {
+        scene_.matrices[obstacle] = at(c.obstacleAt.x, c.obstacleAt.y, c.obstacleAt.z);
+        Vector contact(9, 9, 9, 9);
+        ASSERT_TRUE(control(h)->charaContactTest(&contact, body));
+        EXPECT_FLOAT_EQ(contact.x, c.contact.x);
+        EXPECT_FLOAT_EQ(contact.y, c.contact.y);
+        EXPECT_FLOAT_EQ(contact.z, c.contact.z);
+    }
+    // An object that is no character touches at the source itself.
+    scene_.matrices[obstacle] = at(3, 1, 0);
+    Vector contact;
+    ASSERT_TRUE(control(h)->charaContactTest(&contact, 777));
+    EXPECT_FLOAT_EQ(contact.x, 3.0f);
+    EXPECT_FLOAT_EQ(contact.y, 1.0f);
+    // The permission checks still hold: the owner is not hit without "u1HitSelf".
+    EXPECT_FALSE(control(h)->charaContactTest(&contact, get(owner)->sceneObjectHandle));
 }
 
 TEST_F(ControlTest, AnUnresolvedSourceSkipsTheUpdate) {
