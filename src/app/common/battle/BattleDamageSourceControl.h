@@ -72,6 +72,7 @@ public:
     static constexpr std::uint32_t kGroundHit = 0x20;
     static constexpr std::uint32_t kEndRequested = 0x40;
     static constexpr std::uint32_t kCharaContactUsed = 0x80;
+    static constexpr std::uint32_t kPropNeedsIdle = 0x100;
     static constexpr std::int32_t kHitRecordCount = 32;
 
     // Creates the program the row names (control type 2 or 3), reported when it is not
@@ -85,7 +86,8 @@ public:
     void reset();
     // Phase 7 (life, move, contacts, end) or 11 (bound objects follow); others do nothing.
     void update(std::int32_t phase);
-    // 0: the program's onHit with the character; 1: the bound objects go.
+    // 0: the program's onHit with the character; 1: the bound effect, sound, character and
+    // weapon prop go.
     std::int32_t onEvent(std::int32_t kind, std::int32_t value);
 
     HitRecord* addHitRecord(std::int32_t chara, std::int32_t object);
@@ -119,6 +121,8 @@ public:
     IBattleMagicControl* program = nullptr;
     std::int32_t boundEffect = -1;
     std::int32_t boundSound = -1;
+    std::int32_t boundChara = -1;
+    std::int32_t boundProp = -1;
     std::int32_t extraLifeMs = 0;
     LifeTimer lifeTimer;
 
@@ -145,6 +149,8 @@ private:
     void groundTest(const Vector& before, const Vector& after, bool tested);
     void endSteps();
     void bind();
+    void bindCharacter();
+    void keepPropInStep(bool first);
     void playHitEffectAt(std::int32_t slot, const Vector& at, float yaw);
     float lifeScale() const;
     bool started_ = false;

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleDamageSourceControl.h>
 #include <app/common/battle/BattleMagicControl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DamageSourceFixture.h"
@@ -388,6 +389,65 @@ TEST_F(ControlTest, TheFirstFrameBindsTheEffectAndSoundAndTheReleaseDropsThem) {
     create(player, player, "self");
     frame();
     EXPECT_EQ(scene_.effects.size(), 1u);
+}
+
+TEST_F(ControlTest, BoundWeaponPropsAndCharacters) {
+    rows({{"sword", {{"s8BindCharaSpec", "w110"}, {"i16SustainFrame", "-1"}}},
+          {"spare", {{"s8BindCharaSpec", "w201"}, {"i16SustainFrame", "-1"}}},
+          {"pet", {{"s8BindCharaSpec", "m042"}, {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* o = get(owner);
+    scene_.weaponModels[{o->sceneObjectHandle, 0}] = "wpn_sword01";
+    scene_.modelTable["m042"] = "m042_body";
+    scene_.loadedActions.insert("m042_body_binda");
+
+    // The owner's weapon 0 by its model; the action name is cut to 16 bytes with its end.
+    const std::int32_t h = create(owner, target, "sword");
+    frame();
+    ASSERT_EQ(scene_.props, std::vector<std::string>{"wpn_sword01"});
+    ASSERT_EQ(scene_.actionRequests.size(), 1u);
+    EXPECT_EQ(scene_.actionRequests[0], std::make_pair(o->sceneObjectHandle, std::string("wpn_sword01_bin")));
+    const std::int32_t prop = control(h)->boundProp;
+    ASSERT_NE(prop, -1);
+    EXPECT_TRUE(scene_.sceneMotions.empty());  // the idle waits for the second frame
+    scene_.matrices[source(h)->sceneObjectHandle] = at(2, 3, 4);
+    frame();
+    EXPECT_EQ(scene_.matrices[prop].row[3].x, 2.0f);
+    ASSERT_EQ(scene_.sceneMotions.size(), 1u);
+    EXPECT_EQ(scene_.sceneMotions[0].object, prop);
+    EXPECT_EQ(scene_.sceneMotions[0].motion, "idle3");
+    EXPECT_EQ(scene_.sceneMotions[0].priority, 128);
+    ASSERT_EQ(scene_.charaEffects.size(), 1u);
+    EXPECT_EQ(scene_.charaEffects[0].kind, 6);
+    EXPECT_EQ(scene_.charaEffects[0].type, o->getCharaType());
+    EXPECT_EQ(scene_.charaEffects[0].element, o->getElementIndex() + 2);
+    EXPECT_EQ(scene_.effectTimes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{71, 3000000}}));
+    frame();
+    EXPECT_EQ(scene_.sceneMotions.size(), 1u);
+    battle_->removeDamageSource(h, true, false);
+    EXPECT_EQ(std::count(scene_.deleted.begin(), scene_.deleted.end(), prop), 1);
+
+    // Weapon 1 without a model keeps its own name; another name makes a bound character with
+    // the model table's action, already loaded.
+    const std::int32_t spare = create(owner, target, "spare");
+    const std::int32_t pet = create(owner, target, "pet");
+    frame();
+    EXPECT_EQ(scene_.props.back(), "w201");
+    EXPECT_EQ(scene_.actionRequests.back().second, "w201_bindact");
+    ASSERT_EQ(scene_.boundCharas.size(), 1u);
+    EXPECT_EQ(scene_.boundCharas[0], std::make_pair(std::string("m042"), std::string("m042_body_binda")));
+    EXPECT_EQ(scene_.actionRequests.size(), 2u);
+    EXPECT_EQ(control(pet)->boundProp, -1);
+    const std::int32_t bound = control(pet)->boundChara;
+    battle_->removeDamageSource(pet, true, false);
+    EXPECT_EQ(std::count(scene_.deleted.begin(), scene_.deleted.end(), bound), 1);
+    battle_->removeDamageSource(spare, true, false);
+
+    // A source aimed at its own owner binds nothing without "u1BndEffSelfTg".
+    create(owner, owner, "pet");
+    frame();
+    EXPECT_EQ(scene_.boundCharas.size(), 1u);
 }
 
 TEST_F(ControlTest, AnEndOfLifeHitPlaysItsEffectAndItsFollowUp) {
