@@ -361,7 +361,7 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
             }
             Vector contact = e.point;
             if (contactTestFor(&contact, c, object, true) && registerHitFor(c, object, e.point))
-                if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
+                if (BattleChara* owner = charaOf(source->owner)) owner->ai.noteHit(c);
             if ((flags & kEnded) != 0) return;
         }
         s.clearObstacleOverlaps(obstacle);
@@ -390,7 +390,7 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
         }
         if (ok && registerHitFor(handles[i], c->sceneObjectHandle, contact)) {
             // The owner's AI notes whom it hit.
-            if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
+            if (BattleChara* owner = charaOf(source->owner)) owner->ai.noteHit(handles[i]);
         }
         if ((flags & kEnded) != 0) return;
     }

@@ -111,10 +111,15 @@ TEST_F(ControlTest, PerTargetIntervalAndLimit) {
            {{"u4HitObstacleForm", "2"}, {"u3MultiHitType", "1"}, {"u16MultiHitInterval", "30"},
             {"i12MultiHitLimit", "3"}, {"i16SustainFrame", "-1"}}}});
     const std::int32_t target = chara(1);
-    const std::int32_t h = create(chara(0), target, "multi");
+    const std::int32_t owner = chara(0);
+    const std::int32_t h = create(owner, target, "multi");
     for (int i = 0; i < 40; ++i) frame(100);
     ASSERT_NE(source(h), nullptr);  // endless until ended
     ASSERT_EQ(hitsOn(target), 3u);
+    // The owner's AI notes each landed hit; the count of AIs marking the owner is not touched.
+    EXPECT_EQ(get(owner)->ai.hitNotes, 3);
+    EXPECT_EQ(get(owner)->ai.lastHitChara, target);
+    EXPECT_EQ(get(owner)->ai.work.attackedTargetCount(), 0);
     for (std::size_t i = 1; i < hitLog().size(); ++i) {
         EXPECT_GE(hitLog()[i].timeMs - hitLog()[i - 1].timeMs, 500);
         EXPECT_EQ(hitLog()[i].hitIndex, std::int32_t(i + 1));
