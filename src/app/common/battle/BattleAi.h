@@ -56,6 +56,11 @@ public:
     // The AI work's state from the owner's new battle state; 0 in this form.
     std::int32_t setStateFromBattleState(std::int32_t battleState) { return 0; }
     void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }
+    // A damage source of the owner hit the character; this form keeps the last and a count
+    // (the attacked-target count is another's: how many AI works mark the owner).
+    void noteHit(std::int32_t chara) { lastHitChara = chara, ++hitNotes; }
+    std::int32_t lastHitChara = -1;
+    std::int32_t hitNotes = 0;
     // A numbered signal from the owner (2: its break ended); this form keeps the last and a count.
     void signal(std::int32_t n) { lastSignal = n, ++signalCount; }
     std::int32_t lastSignal = -1;

@@ -1,5 +1,7 @@
 // The battle API: thin entries over the battle main object.
 #include <app/common/battle/BattleApi.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
@@ -14,6 +16,12 @@ namespace vireo::battle {
 namespace {
 
 testing::HitReception gHitReception = nullptr;
+
+// What the battle cannot do yet (its cinema controller, result drops, event bridge...) is
+// said once and answers nothing.
+void absent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
+    if (said.First()) debugPrintf("[battle] api: %s: absent\n", what);
+}
 
 BattleChara* charaOf(BattleMain& battle, std::int32_t handle) {
     BattleObject* object = battle.objectOf(handle);
@@ -184,6 +192,126 @@ FixedName getDefaultAbilityName() {
     FixedName name{};
     std::memcpy(name.chars, "at900_00", 8);
     return name;
+}
+
+bool isPlayingCinema(const FixedName& name) {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr && battle->cinemaPlayer.state() == 4 && battle->cinemaPlayer.cinemaName() == name;
+}
+
+bool isCinemaLinkEmpty() {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr && battle->cinemaPlayer.linkEmpty();
+}
+
+Varn::Kiva::Engine::Cut::Scheduler::ActorFactory* getCinemaActorFactory() {
+    using Factory = Varn::Kiva::Engine::Cut::Scheduler::ActorFactory;
+    return locked(static_cast<Factory*>(nullptr), [](BattleMain&) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        absent(said, "the battle cinema controller's actor factory");
+        return static_cast<Factory*>(nullptr);
+    });
+}
+
+void addDropItem(const FixedName& item, std::int32_t count) {
+    if (BattleMain::instance() == nullptr || item.isEmpty() || count <= 0) return;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "the battle result's drops");
+}
+
+std::int32_t getBattleTypeValue() {
+    if (BattleMain::instance() == nullptr) return 0;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "the battle type value");
+    return 0;
+}
+
+std::int32_t startRuntimeDamageSources(std::int32_t chara, const BattleRuntimeDamageSourceRequest& request) {
+    (void)request;
+    return locked(0, [&](BattleMain& b) {
+        if (charaOf(b, chara) == nullptr) return 0;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        absent(said, "runtime damage sources");
+        return 0;
+    });
+}
+
+void setActionPropSpan(std::int32_t chara, float value) {
+    (void)value;
+    locked(0, [&](BattleMain& b) {
+        if (charaOf(b, chara) == nullptr) return 0;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        absent(said, "the action-prop span value");
+        return 0;
+    });
+}
+
+std::int32_t postCinematicRequest(const void* request) {
+    return locked(0, [&](BattleMain&) {
+        if (request == nullptr) return 0;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        absent(said, "the battle's event bridge");
+        return 0;
+    });
+}
+
+void setAggressiveActionValue(std::int32_t index, std::int32_t value) {
+    (void)value;
+    locked(0, [&](BattleMain& b) {
+        if (index == -1) return 0;
+        // The index comes from clip data: one outside the four actions is refused, not trusted.
+        if (index < 0 || index >= kBattleAggressiveActionCount) {
+            debugPrintf("[battle] api: aggressive action %d outside 0..%d\n", int(index),
+                        int(kBattleAggressiveActionCount - 1));
+            return 0;
+        }
+        if (b.getAggressiveAction(index) == nullptr) return 0;
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        absent(said, "aggressive action values");
+        return 0;
+    });
+}
+
+std::int32_t getBattleMode() {
+    if (BattleMain::instance() == nullptr) return -1;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "the battle's mode switch");
+    return -1;
+}
+
+void dispatchActionProp(std::int32_t, std::int32_t, std::int32_t, const void*) {
+    if (BattleMain::instance() == nullptr) return;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "action-prop dispatch");
+}
+
+void dispatchActionPropSpan(std::int32_t, std::int32_t, std::int32_t, const void*, std::int32_t) {
+    if (BattleMain::instance() == nullptr) return;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "action-prop span dispatch");
+}
+
+void runCinematicModeClip(const void*, const void*) {
+    if (BattleMain::instance() == nullptr) return;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "the cinematic-mode clip entry");
+}
+
+void playBattleSound(const FixedName&, const FixedName&, std::int32_t) {
+    if (BattleMain::instance() == nullptr) return;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    absent(said, "the battle's state sounds");
+}
+
+BattleCommandValue makeVectorCommand(const Vector& v) { return BattleCommandValue::vector(v.x, v.y, v.z, v.w); }
+
+std::int32_t startBattleWithRepeat(std::int32_t sceneId, std::int32_t flags) {
+    const BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return -1;
+    BattleSceneRequest request;
+    request.scene = sceneId;
+    request.subNumber = battle->repeatNumber;
+    return SetupBattle(request, flags);
 }
 
 }  // namespace BattleApi

@@ -6,11 +6,25 @@
 // battle update thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleHitResult.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
+
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class ActorFactory;
+}
+
+namespace vireo::battle {
+// A damage-source clip's request for a character's runtime damage sources: the clip's kind
+// value and the source's name ("?..." takes the running ability's prefix).
+struct BattleRuntimeDamageSourceRequest {
+    std::int32_t kind = 0;
+    FixedName name{};
+};
+}  // namespace vireo::battle
 
 namespace vireo::battle::BattleApi {
 
@@ -57,6 +71,40 @@ bool isBattleIdleOrFlag5();
 // Sets or clears the enemy mark of an effect (-1 none).
 void setEffectEnemyMark(std::int32_t effect, bool on);
 FixedName getDefaultAbilityName();
+
+// ---- Cinemas, clips and presentation. ----
+// No lock. Whether the battle cinema player plays (state 4) the named cinema.
+bool isPlayingCinema(const FixedName& name);
+// No lock. Whether the cinema player's link holds no cinema; false without a battle.
+bool isCinemaLinkEmpty();
+// Lock. The actor factory of the battle's cinema controller; null while there is none.
+Varn::Kiva::Engine::Cut::Scheduler::ActorFactory* getCinemaActorFactory();
+// No lock. Adds the item to the battle result's drops (kind 16) when its category is 0.
+void addDropItem(const FixedName& item, std::int32_t count);
+// No lock. The value the battle HUD compares with 3 to choose its layout; 0 without a battle.
+std::int32_t getBattleTypeValue();
+// Lock. The character's runtime damage sources take the request (a body-part parent hands
+// it to its parts); the first non-zero answer, 0 when none was made.
+std::int32_t startRuntimeDamageSources(std::int32_t chara, const BattleRuntimeDamageSourceRequest& request);
+// Lock. The action-prop span clip's value for the character.
+void setActionPropSpan(std::int32_t chara, float value);
+// Lock. A cinematic-mode request record for the battle's event bridge; its answer (0 none).
+std::int32_t postCinematicRequest(const void* request);
+// Lock. Stores the value in aggressive action 0..3 (-1 none; others are refused).
+void setAggressiveActionValue(std::int32_t index, std::int32_t value);
+// No lock. The battle's current mode as its mode switch sets it; -1 without a battle.
+std::int32_t getBattleMode();
+// No lock. Forwards an action-prop clip's request, an action-prop span and a cinematic-mode
+// clip to the battle main object; a state sound to its sound entry.
+void dispatchActionProp(std::int32_t chara, std::int32_t other, std::int32_t value, const void* record);
+void dispatchActionPropSpan(std::int32_t a, std::int32_t b, std::int32_t c, const void* record, std::int32_t d);
+void runCinematicModeClip(const void* clip, const void* data);
+void playBattleSound(const FixedName& first, const FixedName& second, std::int32_t value);
+// No lock. A command value of kind 14 carrying the vector's four components.
+BattleCommandValue makeVectorCommand(const Vector& v);
+// No lock. Starts a battle of that scene with the current repeat number through the facade;
+// -1 without a battle main object.
+std::int32_t startBattleWithRepeat(std::int32_t sceneId, std::int32_t flags);
 
 }  // namespace vireo::battle::BattleApi
 

@@ -763,6 +763,9 @@ public:
     // Skip non-zero does nothing; categories 0, 2, 4 and 5; answers 0.
     std::int32_t onActionPropSpan(std::int32_t skip, std::int32_t category, const ActionPropSpanData& data,
                                   bool entering);
+    // An aggressive action for this character; a main body asks its parts 1..7 in order and
+    // takes the first that gets one, else owns it itself. Its handle or -1.
+    std::int32_t createSectionAggressiveAction(std::int32_t action);
     // The additional-parts table's text lines into lines (256 bytes each); the line count.
     std::int32_t buildAdditionalPartsLines(char (*lines)[256], std::int32_t capacity) const;
     // While "battle_disp_breakable_info" is on: the table at the character's screen position.

@@ -2,6 +2,7 @@
 // additional parts (skins and breakable parts) of one character, the action-property span
 // categories and the debug table of additional parts.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
@@ -144,6 +145,19 @@ void BattleChara::_procOnReleaseParentSection(std::int32_t parent) {
         return;
     }
     reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "BattleChara::_procOnReleaseParentSection（親セクションでない))");
+}
+
+std::int32_t BattleChara::createSectionAggressiveAction(std::int32_t action) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return -1;
+    if (getPartKind() == 1) {
+        for (std::int32_t i = 1; i < 8; ++i) {
+            if (linkHandles[i] == -1) continue;
+            const std::int32_t made = battle->createAggressiveAction(linkHandles[i], action);
+            if (made != -1) return made;
+        }
+    }
+    return battle->createAggressiveAction(getHandle(), action);
 }
 
 std::int32_t BattleChara::onActionPropSpan(std::int32_t skip, std::int32_t category, const ActionPropSpanData& data,

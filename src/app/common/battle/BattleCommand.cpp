@@ -100,8 +100,16 @@ BattleCommandValue BattleCommandValue::words(std::int32_t w0, std::int32_t w1, s
     return v;
 }
 
+BattleCommandValue BattleCommandValue::vector(float x, float y, float z, float w) {
+    BattleCommandValue v;
+    v.tag_ = kVector;
+    const float c[4] = {x, y, z, w};
+    std::memcpy(v.payload_, c, sizeof c);
+    return v;
+}
+
 std::int32_t BattleCommandValue::asInt() const {
-    if (tag_ == kFloat) return std::int32_t(asFloat());
+    if (tag_ == kFloat || tag_ == kVector) return std::int32_t(asFloat());
     if (tag_ == kText) return 0;
     std::int32_t value = 0;
     std::memcpy(&value, payload_, sizeof value);

@@ -13,7 +13,7 @@ namespace vireo::battle {
 
 constexpr std::int32_t kBattleCommandPoolSize = 64;
 
-// {u32 tag; 16-byte payload}. Tags: 1 integer, 3 float, 4 owned text, 16 a 16-byte block (a
+// {u32 tag; 16-byte payload}. Tags: 1 integer, 3 float, 4 owned text, 14 a vector, 16 a 16-byte block (a
 // name in its sort-key form, or a vector). An integer read of a float truncates it, a float
 // read of an integer converts it; an owned text's pointer is never read as a number (0).
 class BattleCommandValue {
@@ -22,6 +22,7 @@ public:
     static constexpr std::uint32_t kInteger = 1;
     static constexpr std::uint32_t kFloat = 3;
     static constexpr std::uint32_t kText = 4;
+    static constexpr std::uint32_t kVector = 14;
     static constexpr std::uint32_t kBlock = 16;
 
     BattleCommandValue() = default;
@@ -37,6 +38,8 @@ public:
     static BattleCommandValue name(const FixedName& name);
     // Up to four 32-bit words (a handle record, a vector's bits).
     static BattleCommandValue words(std::int32_t w0, std::int32_t w1 = 0, std::int32_t w2 = 0, std::int32_t w3 = 0);
+    // A vector's four components (kind 14); asFloat reads x, word(i) component i's bits.
+    static BattleCommandValue vector(float x, float y, float z, float w);
 
     std::uint32_t tag() const { return tag_; }
     std::int32_t asInt() const;

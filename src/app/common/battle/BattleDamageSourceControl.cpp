@@ -13,7 +13,9 @@
 #include <plat/os/Process.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vireo::battle {
 
@@ -139,7 +141,9 @@ std::int32_t BattleDamageSourceControl::onEvent(std::int32_t kind, std::int32_t 
         BattleServices& s = battleServices();
         if (boundEffect != -1) s.stopEffect(boundEffect);
         if (boundSound != -1) s.stopSound(boundSound);
-        boundEffect = boundSound = -1;
+        if (boundChara != -1) s.deleteSceneObject(boundChara);
+        if (boundProp != -1) s.deleteSceneObject(boundProp);
+        boundEffect = boundSound = boundChara = boundProp = -1;
     }
     return 0;
 }
@@ -208,6 +212,34 @@ bool BattleDamageSourceControl::contactTestFor(Vector* contact, std::int32_t c, 
     case 2: *contact = positionOf(obstacle); return true;
     default: return battleServices().shapeContact(obstacle, other, contact);
     }
+}
+
+bool BattleDamageSourceControl::charaContactTest(Vector* contact, std::int32_t other) {
+    return charaContactTestFor(contact, charaOfObject(other), other);
+}
+
+bool BattleDamageSourceControl::charaContactTestFor(Vector* contact, std::int32_t c, std::int32_t other) {
+    if (!contactTestFor(contact, c, other, true)) return false;
+    const Vector at = positionOf(getObjectHandle());
+    const BattleChara* chara = charaOf(c);
+    *contact = at;
+    if (chara == nullptr || chara->isDead()) return true;
+    BattleServices& s = battleServices();
+    Matrix44 node;
+    if (!s.sceneMatrix(other, 8, &node)) return true;
+    const Vector p = node.row[3];
+    float dx = at.x - p.x, dy = at.y - p.y, dz = at.z - p.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // An obstacle right at the node gives no direction: the node itself is the contact.
+    if (length > 0.0f) dx /= length, dy /= length, dz /= length;
+    else dx = dy = dz = 0.0f;
+    const float reach = 0.5f * s.actorRadius(other);
+    *contact = Vector(p.x + dx * reach, p.y + dy * reach, p.z + dz * reach, 1.0f);
+    return true;
+}
+
+void BattleDamageSourceControl::onMoved(const Matrix44& matrix, std::int32_t extra) {
+    if (program != nullptr) program->onMoved(matrix, extra);
 }
 
 bool BattleDamageSourceControl::registerHit(std::int32_t other, const Vector& contact) {
@@ -329,7 +361,7 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
             }
             Vector contact = e.point;
             if (contactTestFor(&contact, c, object, true) && registerHitFor(c, object, e.point))
-                if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
+                if (BattleChara* owner = charaOf(source->owner)) owner->ai.noteHit(c);
             if ((flags & kEnded) != 0) return;
         }
         s.clearObstacleOverlaps(obstacle);
@@ -348,9 +380,8 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
         Vector contact(0, 0, 0, 1);
         bool ok = false;
         if (charaContact) {
-            ok = contactTestFor(&contact, handles[i], c->sceneObjectHandle, true);
+            ok = charaContactTestFor(&contact, handles[i], c->sceneObjectHandle);
             if (ok) {
-                contact = positionOf(c->sceneObjectHandle);
                 flags |= kCharaContactUsed;
                 source->flags |= BattleDamageSource::kCharaContact;
             }
@@ -359,7 +390,7 @@ void BattleDamageSourceControl::runContacts(bool charaContact, bool& tested) {
         }
         if (ok && registerHitFor(handles[i], c->sceneObjectHandle, contact)) {
             // The owner's AI notes whom it hit.
-            if (BattleChara* owner = charaOf(source->owner)) owner->ai.incrementAttackedTargetCount();
+            if (BattleChara* owner = charaOf(source->owner)) owner->ai.noteHit(handles[i]);
         }
         if ((flags & kEnded) != 0) return;
     }
@@ -426,12 +457,58 @@ void BattleDamageSourceControl::bind() {
         const BattleChara* player = charaOf(battle->playerHandle);
         boundSound = s.startSoundOn(request.sound, obstacle, player == nullptr || player->sceneObjectHandle != obstacle);
     }
-    if (!info.getBindCharaSpec().isEmpty()) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) {
-            debugPrintf("[battle] bound characters and weapon props of damage sources are not built yet\n");
-        }
+    bindCharacter();
+}
+
+void BattleDamageSourceControl::bindCharacter() {
+    const FixedName spec = info.getBindCharaSpec();
+    if (spec.isEmpty()) return;
+    BattleServices& s = battleServices();
+    const BattleChara* owner = charaOf(source->owner);
+    const std::int32_t ownerObject = owner != nullptr ? owner->sceneObjectHandle : -1;
+    // "w110" and "w201" stand for the owner's own weapons 0 and 1.
+    FixedName name = spec;
+    bool weapon = false;
+    for (std::int32_t index = 0; index < 2; ++index) {
+        FixedName alias{};
+        alias.assign(index == 0 ? "w110" : "w201");
+        if (!(spec == alias)) continue;
+        weapon = true;
+        FixedName model{};
+        if (s.weaponModelName(ownerObject, index, &model) && !model.isEmpty()) name = model;
     }
+    FixedName model{};
+    if (!s.modelNameOf(name, &model) || model.isEmpty()) model = name;
+    // The action name is cut to 16 bytes with its terminator, as the action loader keys it.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.16s_bindact", std::string(model.chars, strnlen(model.chars, 16)).c_str());
+    text[15] = '\0';
+    FixedName action{};
+    action.assign(text);
+    if (!s.actionLoaded(action) && ownerObject != -1) s.requestActionOn(ownerObject, action);
+    if (weapon) {
+        boundProp = s.createWeaponProp(name);
+        if (boundProp != -1) flags |= kPropNeedsIdle;
+    } else {
+        boundChara = s.createBoundChara(name, action, getObjectHandle());
+    }
+}
+
+void BattleDamageSourceControl::keepPropInStep(bool first) {
+    if (boundProp == -1) return;
+    BattleServices& s = battleServices();
+    Matrix44 m;
+    if (s.sceneMatrix(getObjectHandle(), -1, &m)) s.setSceneMatrix(boundProp, m);
+    if (first || (flags & kPropNeedsIdle) == 0) return;
+    FixedName idle{};
+    idle.assign("idle3");
+    s.playSceneMotion(boundProp, idle, 128);
+    if (const BattleChara* owner = charaOf(source->owner)) {
+        // Ten seconds of the owner's element glow on the prop.
+        const std::int32_t effect = s.startCharaEffect(boundProp, 6, owner->getCharaType(), owner->getElementIndex() + 2);
+        if (effect != -1) s.setEffectTime(effect, 3000000);
+    }
+    flags &= ~kPropNeedsIdle;
 }
 
 void BattleDamageSourceControl::getAimPosition(Vector& out, std::int32_t chara) const {
@@ -568,6 +645,7 @@ void BattleDamageSourceControl::phase7() {
         endSteps();
         return;
     }
+    keepPropInStep(first);
     flags &= ~kFirstFrame;
 }
 

@@ -8,6 +8,7 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
@@ -71,6 +72,7 @@ public:
     static constexpr std::uint32_t kGroundHit = 0x20;
     static constexpr std::uint32_t kEndRequested = 0x40;
     static constexpr std::uint32_t kCharaContactUsed = 0x80;
+    static constexpr std::uint32_t kPropNeedsIdle = 0x100;
     static constexpr std::int32_t kHitRecordCount = 32;
 
     // Creates the program the row names (control type 2 or 3), reported when it is not
@@ -84,7 +86,8 @@ public:
     void reset();
     // Phase 7 (life, move, contacts, end) or 11 (bound objects follow); others do nothing.
     void update(std::int32_t phase);
-    // 0: the program's onHit with the character; 1: the bound objects go.
+    // 0: the program's onHit with the character; 1: the bound effect, sound, character and
+    // weapon prop go.
     std::int32_t onEvent(std::int32_t kind, std::int32_t value);
 
     HitRecord* addHitRecord(std::int32_t chara, std::int32_t object);
@@ -95,6 +98,12 @@ public:
     // The permission checks and the form's contact; testOnly stops after the checks.
     bool contactTest(Vector* contact, std::int32_t other, bool testOnly);
     bool registerHit(std::int32_t other, const Vector& contact);
+    // The permission checks, then the contact on a live character's surface: its model node 8
+    // moved half its collision radius toward the obstacle (the obstacle's position for any
+    // other object). The contact normal is up.
+    bool charaContactTest(Vector* contact, std::int32_t other);
+    // The scene moved the obstacle by a matrix: handed to the program.
+    void onMoved(const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t extra);
     void requestEnd() { flags |= kEndRequested; }
     // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
     // origin (w 1) for -1 or a character not in the battle.
@@ -112,6 +121,8 @@ public:
     IBattleMagicControl* program = nullptr;
     std::int32_t boundEffect = -1;
     std::int32_t boundSound = -1;
+    std::int32_t boundChara = -1;
+    std::int32_t boundProp = -1;
     std::int32_t extraLifeMs = 0;
     LifeTimer lifeTimer;
 
@@ -129,6 +140,7 @@ private:
     } rules_;
     // The same with the other object's battle character already known (-1 none).
     bool contactTestFor(Vector* contact, std::int32_t chara, std::int32_t other, bool testOnly);
+    bool charaContactTestFor(Vector* contact, std::int32_t chara, std::int32_t other);
     bool registerHitFor(std::int32_t chara, std::int32_t other, const Vector& contact);
     void phase7();
     void phase11();
@@ -137,6 +149,8 @@ private:
     void groundTest(const Vector& before, const Vector& after, bool tested);
     void endSteps();
     void bind();
+    void bindCharacter();
+    void keepPropInStep(bool first);
     void playHitEffectAt(std::int32_t slot, const Vector& at, float yaw);
     float lifeScale() const;
     bool started_ = false;

@@ -140,6 +140,12 @@ public:
     void updateLongVoices();
     void stopAllLongVoices();
     void playGameOverVoice();
+    // An aggressive action owned by the character: its handle or -1. The aggressive actions
+    // are not built yet, so every request is refused (said once); the last owner asked and
+    // the number of requests are kept.
+    std::int32_t createAggressiveAction(std::int32_t owner, std::int32_t action);
+    std::int32_t lastAggressiveActionOwner = -1;
+    std::int32_t aggressiveActionRequests = 0;
     std::int32_t gameOverVoices = 0;
     std::int32_t longVoiceUpdates = 0;
     std::int32_t longVoiceStops = 0;
@@ -356,6 +362,8 @@ public:
     BattleObject* aggressiveActions[kBattleAggressiveActionCount] = {};
     std::int32_t highlightHandle = -1;
     std::int32_t sceneId = -1;
+    // The current battle repeat number, handed to a battle started again by script.
+    std::uint8_t repeatNumber = 0;
     std::int32_t stageObjects[3] = {-1, -1, -1};
     float stageScales[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float stageWeights[2] = {1.0f, 1.0f};

@@ -248,6 +248,30 @@ public:
     virtual void clearObstacleOverlaps(std::int32_t /*obstacle*/) {}
     // The scene's shape-against-object test of an obstacle: true with the contact.
     virtual bool shapeContact(std::int32_t /*obstacle*/, std::int32_t /*other*/, Vector* /*contact*/) { return false; }
+    // Bound characters and weapon props of damage sources. The owner's weapon model for index
+    // 0 or 1 and the model table's model of a name (false: none); whether an action is loaded,
+    // and the request of one through a character's scene object.
+    virtual bool weaponModelName(std::int32_t /*ownerObject*/, std::int32_t /*index*/, FixedName* /*model*/) {
+        return false;
+    }
+    virtual bool modelNameOf(const FixedName& /*name*/, FixedName* /*model*/) { return false; }
+    virtual bool actionLoaded(const FixedName& /*action*/) { return false; }
+    virtual void requestActionOn(std::int32_t /*object*/, const FixedName& /*action*/) {}
+    // A weapon prop: a scene actor of that name (creation flags 0x101) with object flags 11,
+    // 65, 70, 10 and 9 cleared, command 43 (0, 0) posted, inactive, its main model flag
+    // cleared; -1 when none could be made.
+    virtual std::int32_t createWeaponProp(const FixedName& name);
+    // A bound character made by the scene from a name and an action at an object; -1 none.
+    virtual std::int32_t createBoundChara(const FixedName& name, const FixedName& action, std::int32_t at);
+    // A motion on a scene actor with its priority.
+    virtual void playSceneMotion(std::int32_t /*object*/, const FixedName& /*motion*/, std::int32_t /*priority*/) {}
+    // A character effect (request kind, the owner's character type and element + 2) on an
+    // object, and an effect's time in ticks; -1 when none started.
+    virtual std::int32_t startCharaEffect(std::int32_t /*object*/, std::int32_t /*kind*/, std::int32_t /*charaType*/,
+                                          std::int32_t /*element*/) {
+        return -1;
+    }
+    virtual void setEffectTime(std::int32_t /*effect*/, std::int32_t /*ticks*/) {}
     // The battle camera's control events (3 follow a damage source, 5 a state value).
     virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
     // The screen point of a world position; false when it is off screen (or nothing draws).

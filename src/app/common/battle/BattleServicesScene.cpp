@@ -36,6 +36,23 @@ void BattleServices::setObstacleShape(std::int32_t, std::int32_t, std::int32_t, 
     sayOnce(said, "obstacle shapes");
 }
 
+std::int32_t BattleServices::createWeaponProp(const FixedName& name) {
+    std::int32_t prop = -1;
+    if (scene::api::CreateCharaActor(&prop, name, 0x101, FixedName{}, 0) < 0 || prop == -1) return -1;
+    for (std::int32_t flag : {11, 65, 70, 10, 9}) scene::api::ClearObjectFlag(prop, flag);
+    scene::api::PostCommand43(prop, 0, 0);
+    scene::api::SetObjectActive(prop, false);
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "main model flag for weapon props");
+    return prop;
+}
+
+std::int32_t BattleServices::createBoundChara(const FixedName&, const FixedName&, std::int32_t) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "bound characters for damage sources");
+    return -1;
+}
+
 void BattleServices::clearSceneObjectFlag(std::int32_t object, std::int32_t flag) {
     scene::api::ClearObjectFlag(object, flag);
 }

@@ -45,6 +45,40 @@ TEST(BattleApiWithoutBattleTest, EveryEntryAnswersItsNeutralValue) {
     BattleApi::setEffectEnemyMark(3, true);
     const FixedName def = BattleApi::getDefaultAbilityName();
     EXPECT_EQ(std::string(def.chars, strnlen(def.chars, 16)), "at900_00");
+
+    EXPECT_FALSE(BattleApi::isPlayingCinema(FixedName{}));
+    EXPECT_FALSE(BattleApi::isCinemaLinkEmpty());
+    EXPECT_EQ(BattleApi::getCinemaActorFactory(), nullptr);
+    BattleApi::addDropItem(def, 1);
+    EXPECT_EQ(BattleApi::getBattleTypeValue(), 0);
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(0, BattleRuntimeDamageSourceRequest{}), 0);
+    BattleApi::setActionPropSpan(0, 1.0f);
+    const std::int32_t record[4] = {};
+    EXPECT_EQ(BattleApi::postCinematicRequest(record), 0);
+    BattleApi::setAggressiveActionValue(0, 1);
+    EXPECT_EQ(BattleApi::getBattleMode(), -1);
+    BattleApi::dispatchActionProp(0, 1, 2, record);
+    BattleApi::dispatchActionPropSpan(0, 1, 2, record, 3);
+    BattleApi::runCinematicModeClip(record, record);
+    BattleApi::playBattleSound(def, def, 1);
+    EXPECT_EQ(BattleApi::startBattleWithRepeat(12, 0), -1);
+    EXPECT_EQ(BattleMain::getCurrentStyleIndex(), -1);
+}
+
+TEST(BattleApiWithoutBattleTest, AVectorCommandKeepsItsFourComponentsThroughCopies) {
+    const BattleCommandValue made = BattleApi::makeVectorCommand(Vector(1.5f, -2.0f, 3.25f, 1.0f));
+    BattleCommandValue copy;
+    copy = made;
+    EXPECT_EQ(copy.tag(), 14u);
+    const float expected[4] = {1.5f, -2.0f, 3.25f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        float f = 0;
+        const std::int32_t bits = copy.word(i);
+        std::memcpy(&f, &bits, sizeof f);
+        EXPECT_EQ(f, expected[i]) << i;
+    }
+    EXPECT_EQ(copy.asFloat(), 1.5f);
+    EXPECT_EQ(copy.asInt(), 1);
 }
 
 class ApiTest : public DamageSourceTest {};
@@ -94,6 +128,30 @@ TEST_F(ApiTest, HandlesQueriesAndThePlayer) {
     EXPECT_EQ(BattleApi::getHp(e1), 1000);
     EXPECT_EQ(BattleApi::getMaxHp(e1), 1000);
     EXPECT_TRUE(BattleApi::isLiveBattleObject(e1));
+}
+
+TEST_F(ApiTest, CinemaEntriesAndRefusedClipValues) {
+    FixedName name{};
+    std::memcpy(name.chars, "bc_m745_01", 10);
+    FixedName other = name;
+    other.chars[9] = '2';
+    EXPECT_FALSE(BattleApi::isPlayingCinema(name));
+    battle_->cinemaPlayer.setPlayingForTesting(3, name);
+    EXPECT_FALSE(BattleApi::isPlayingCinema(name));
+    battle_->cinemaPlayer.setPlayingForTesting(4, name);
+    EXPECT_TRUE(BattleApi::isPlayingCinema(name));
+    EXPECT_FALSE(BattleApi::isPlayingCinema(other));
+    battle_->cinemaPlayer.setPlayingForTesting(0, FixedName{});
+    EXPECT_TRUE(BattleApi::isCinemaLinkEmpty());
+    EXPECT_EQ(BattleApi::getCinemaActorFactory(), nullptr);
+    // Aggressive-action indices come from clip data: none outside 0..3 reaches the table.
+    for (std::int32_t index : {-1, 0, 3, 4, 255, -7}) BattleApi::setAggressiveActionValue(index, 9);
+    const std::int32_t c = chara(1);
+    BattleRuntimeDamageSourceRequest request;
+    std::memcpy(request.name.chars, "?_01", 4);
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(c, request), 0);
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(0x7fff0001, request), 0);
+    EXPECT_EQ(BattleApi::getBattleMode(), -1);
 }
 
 TEST_F(ApiTest, DrainCarriesHundredthsAndNeverKills) {

@@ -145,6 +145,25 @@ TEST_F(SectionTest, RegistrationAndRelease) {
     EXPECT_TRUE(reports().empty());
 }
 
+TEST_F(SectionTest, AMainBodyAsksItsPartsForAnAggressiveActionBeforeItself) {
+    BattleChara* body = make();
+    body->setPartKind(1);
+    BattleChara* a = make();
+    a->setPartKind(2);
+    BattleChara* b = make();
+    b->setPartKind(3);
+    body->registerChildSection(2, a->getHandle());
+    body->registerChildSection(6, b->getHandle());
+    // No aggressive action can be made yet: both parts are asked in order, then the body.
+    EXPECT_EQ(body->createSectionAggressiveAction(4), -1);
+    EXPECT_EQ(battle_->aggressiveActionRequests, 3);
+    EXPECT_EQ(battle_->lastAggressiveActionOwner, body->getHandle());
+    // A part (or an ordinary character) owns its own.
+    EXPECT_EQ(a->createSectionAggressiveAction(4), -1);
+    EXPECT_EQ(battle_->aggressiveActionRequests, 4);
+    EXPECT_EQ(battle_->lastAggressiveActionOwner, a->getHandle());
+}
+
 TEST_F(SectionTest, SpanCategories) {
     BattleChara* c = withSpec("body");
     c->setPartKind(4);

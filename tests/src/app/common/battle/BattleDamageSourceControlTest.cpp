@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleDamageSourceControl.h>
 #include <app/common/battle/BattleMagicControl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DamageSourceFixture.h"
@@ -18,6 +19,7 @@ struct ProgramLog {
     std::int32_t finishes = 0;
     std::vector<std::int32_t> steps;
     std::vector<std::int32_t> hits;
+    std::vector<std::pair<float, std::int32_t>> moves;
 };
 ProgramLog& programLog() {
     static ProgramLog log;
@@ -39,6 +41,7 @@ public:
         programLog().hits.push_back(chara);
         return 0;
     }
+    void onMoved(const Matrix44& m, std::int32_t extra) override { programLog().moves.push_back({m.row[3].x, extra}); }
 };
 IBattleMagicControl* makeSinking() { return new SinkingProgram(); }
 
@@ -108,10 +111,15 @@ TEST_F(ControlTest, PerTargetIntervalAndLimit) {
            {{"u4HitObstacleForm", "2"}, {"u3MultiHitType", "1"}, {"u16MultiHitInterval", "30"},
             {"i12MultiHitLimit", "3"}, {"i16SustainFrame", "-1"}}}});
     const std::int32_t target = chara(1);
-    const std::int32_t h = create(chara(0), target, "multi");
+    const std::int32_t owner = chara(0);
+    const std::int32_t h = create(owner, target, "multi");
     for (int i = 0; i < 40; ++i) frame(100);
     ASSERT_NE(source(h), nullptr);  // endless until ended
     ASSERT_EQ(hitsOn(target), 3u);
+    // The owner's AI notes each landed hit; the count of AIs marking the owner is not touched.
+    EXPECT_EQ(get(owner)->ai.hitNotes, 3);
+    EXPECT_EQ(get(owner)->ai.lastHitChara, target);
+    EXPECT_EQ(get(owner)->ai.work.attackedTargetCount(), 0);
     for (std::size_t i = 1; i < hitLog().size(); ++i) {
         EXPECT_GE(hitLog()[i].timeMs - hitLog()[i - 1].timeMs, 500);
         EXPECT_EQ(hitLog()[i].hitIndex, std::int32_t(i + 1));
@@ -266,6 +274,50 @@ TEST_F(ControlTest, ProgramsAreMadeStartedAndToldOfHits) {
     EXPECT_EQ(count(reports(), "魔法プログラムコントロールＩＤ不正"), 1u);
     source(h)->notifyHit(owner);
     EXPECT_EQ(programLog().hits, std::vector<std::int32_t>{owner});
+    // The scene's move of the obstacle reaches the program; a control without one ignores it.
+    control(h)->onMoved(at(4, 0, 0), 9);
+    control(create(owner, -1, "notype"))->onMoved(at(5, 0, 0), 1);
+    ASSERT_EQ(programLog().moves.size(), 1u);
+    EXPECT_EQ(programLog().moves[0], std::make_pair(4.0f, 9));
+}
+
+TEST_F(ControlTest, CharacterContactsLieOnTheSurfaceTowardTheSource) {
+    rows({{"touch",
+           {{"u4HitObstacleForm", "2"}, {"u3MultiHitType", "2"}, {"i12MultiHitLimit", "-1"},
+            {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t h = create(owner, target, "touch");
+    frame();
+    ASSERT_NE(source(h), nullptr);
+    const std::int32_t obstacle = source(h)->sceneObjectHandle;
+    const std::int32_t body = get(target)->sceneObjectHandle;
+    scene_.radii[body] = 2.0f;  // node 8 is one metre above the body (the double's joints)
+    struct Case {
+        Vector obstacleAt;
+        Vector contact;
+    };
+    const Case cases[] = {
+        {Vector(3, 1, 0, 1), Vector(1, 1, 0, 1)},    // half the radius toward the source
+        {Vector(0, 1, -5, 1), Vector(0, 1, -1, 1)},
+        {Vector(0, 1, 0, 1), Vector(0, 1, 0, 1)},    // at the node: the node itself
+    };
+    for (const Case& c : cases) {
+        scene_.matrices[obstacle] = at(c.obstacleAt.x, c.obstacleAt.y, c.obstacleAt.z);
+        Vector contact(9, 9, 9, 9);
+        ASSERT_TRUE(control(h)->charaContactTest(&contact, body));
+        EXPECT_FLOAT_EQ(contact.x, c.contact.x);
+        EXPECT_FLOAT_EQ(contact.y, c.contact.y);
+        EXPECT_FLOAT_EQ(contact.z, c.contact.z);
+    }
+    // An object that is no character touches at the source itself.
+    scene_.matrices[obstacle] = at(3, 1, 0);
+    Vector contact;
+    ASSERT_TRUE(control(h)->charaContactTest(&contact, 777));
+    EXPECT_FLOAT_EQ(contact.x, 3.0f);
+    EXPECT_FLOAT_EQ(contact.y, 1.0f);
+    // The permission checks still hold: the owner is not hit without "u1HitSelf".
+    EXPECT_FALSE(control(h)->charaContactTest(&contact, get(owner)->sceneObjectHandle));
 }
 
 TEST_F(ControlTest, AnUnresolvedSourceSkipsTheUpdate) {
@@ -342,6 +394,65 @@ TEST_F(ControlTest, TheFirstFrameBindsTheEffectAndSoundAndTheReleaseDropsThem) {
     create(player, player, "self");
     frame();
     EXPECT_EQ(scene_.effects.size(), 1u);
+}
+
+TEST_F(ControlTest, BoundWeaponPropsAndCharacters) {
+    rows({{"sword", {{"s8BindCharaSpec", "w110"}, {"i16SustainFrame", "-1"}}},
+          {"spare", {{"s8BindCharaSpec", "w201"}, {"i16SustainFrame", "-1"}}},
+          {"pet", {{"s8BindCharaSpec", "m042"}, {"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(1);
+    const std::int32_t target = chara(0);
+    BattleChara* o = get(owner);
+    scene_.weaponModels[{o->sceneObjectHandle, 0}] = "wpn_sword01";
+    scene_.modelTable["m042"] = "m042_body";
+    scene_.loadedActions.insert("m042_body_binda");
+
+    // The owner's weapon 0 by its model; the action name is cut to 16 bytes with its end.
+    const std::int32_t h = create(owner, target, "sword");
+    frame();
+    ASSERT_EQ(scene_.props, std::vector<std::string>{"wpn_sword01"});
+    ASSERT_EQ(scene_.actionRequests.size(), 1u);
+    EXPECT_EQ(scene_.actionRequests[0], std::make_pair(o->sceneObjectHandle, std::string("wpn_sword01_bin")));
+    const std::int32_t prop = control(h)->boundProp;
+    ASSERT_NE(prop, -1);
+    EXPECT_TRUE(scene_.sceneMotions.empty());  // the idle waits for the second frame
+    scene_.matrices[source(h)->sceneObjectHandle] = at(2, 3, 4);
+    frame();
+    EXPECT_EQ(scene_.matrices[prop].row[3].x, 2.0f);
+    ASSERT_EQ(scene_.sceneMotions.size(), 1u);
+    EXPECT_EQ(scene_.sceneMotions[0].object, prop);
+    EXPECT_EQ(scene_.sceneMotions[0].motion, "idle3");
+    EXPECT_EQ(scene_.sceneMotions[0].priority, 128);
+    ASSERT_EQ(scene_.charaEffects.size(), 1u);
+    EXPECT_EQ(scene_.charaEffects[0].kind, 6);
+    EXPECT_EQ(scene_.charaEffects[0].type, o->getCharaType());
+    EXPECT_EQ(scene_.charaEffects[0].element, o->getElementIndex() + 2);
+    EXPECT_EQ(scene_.effectTimes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{71, 3000000}}));
+    frame();
+    EXPECT_EQ(scene_.sceneMotions.size(), 1u);
+    battle_->removeDamageSource(h, true, false);
+    EXPECT_EQ(std::count(scene_.deleted.begin(), scene_.deleted.end(), prop), 1);
+
+    // Weapon 1 without a model keeps its own name; another name makes a bound character with
+    // the model table's action, already loaded.
+    const std::int32_t spare = create(owner, target, "spare");
+    const std::int32_t pet = create(owner, target, "pet");
+    frame();
+    EXPECT_EQ(scene_.props.back(), "w201");
+    EXPECT_EQ(scene_.actionRequests.back().second, "w201_bindact");
+    ASSERT_EQ(scene_.boundCharas.size(), 1u);
+    EXPECT_EQ(scene_.boundCharas[0], std::make_pair(std::string("m042"), std::string("m042_body_binda")));
+    EXPECT_EQ(scene_.actionRequests.size(), 2u);
+    EXPECT_EQ(control(pet)->boundProp, -1);
+    const std::int32_t bound = control(pet)->boundChara;
+    battle_->removeDamageSource(pet, true, false);
+    EXPECT_EQ(std::count(scene_.deleted.begin(), scene_.deleted.end(), bound), 1);
+    battle_->removeDamageSource(spare, true, false);
+
+    // A source aimed at its own owner binds nothing without "u1BndEffSelfTg".
+    create(owner, owner, "pet");
+    frame();
+    EXPECT_EQ(scene_.boundCharas.size(), 1u);
 }
 
 TEST_F(ControlTest, AnEndOfLifeHitPlaysItsEffectAndItsFollowUp) {

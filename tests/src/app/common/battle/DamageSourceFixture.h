@@ -124,6 +124,62 @@ public:
     }
     std::vector<std::int32_t> draws;
     std::map<std::int32_t, std::int32_t> specAnswers;
+    // Bound characters and weapon props: the owners' weapon models and the model table the
+    // test sets, the actions asked for, and what was made and played.
+    static std::string text(const FixedName& n) { return std::string(n.chars, strnlen(n.chars, 16)); }
+    bool weaponModelName(std::int32_t object, std::int32_t index, FixedName* model) override {
+        auto it = weaponModels.find({object, index});
+        if (it == weaponModels.end()) return false;
+        model->assign(it->second.c_str());
+        return true;
+    }
+    bool modelNameOf(const FixedName& n, FixedName* model) override {
+        auto it = modelTable.find(text(n));
+        if (it == modelTable.end()) return false;
+        model->assign(it->second.c_str());
+        return true;
+    }
+    bool actionLoaded(const FixedName& action) override { return loadedActions.count(text(action)) != 0; }
+    void requestActionOn(std::int32_t object, const FixedName& action) override {
+        actionRequests.push_back({object, text(action)});
+    }
+    std::int32_t createWeaponProp(const FixedName& n) override {
+        props.push_back(text(n));
+        const std::int32_t h = nextObject++;
+        matrices[h] = at(0, 0, 0);
+        return h;
+    }
+    std::int32_t createBoundChara(const FixedName& n, const FixedName& action, std::int32_t object) override {
+        boundCharas.push_back({text(n), text(action)});
+        (void)object;
+        return nextObject++;
+    }
+    void playSceneMotion(std::int32_t object, const FixedName& motion, std::int32_t priority) override {
+        sceneMotions.push_back({object, text(motion), priority});
+    }
+    std::int32_t startCharaEffect(std::int32_t object, std::int32_t kind, std::int32_t type,
+                                  std::int32_t element) override {
+        charaEffects.push_back({object, kind, type, element});
+        return 70 + std::int32_t(charaEffects.size());
+    }
+    void setEffectTime(std::int32_t effect, std::int32_t ticks) override { effectTimes.push_back({effect, ticks}); }
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> weaponModels;
+    std::map<std::string, std::string> modelTable;
+    std::set<std::string> loadedActions;
+    std::vector<std::pair<std::int32_t, std::string>> actionRequests;
+    std::vector<std::string> props;
+    std::vector<std::pair<std::string, std::string>> boundCharas;
+    struct SceneMotion {
+        std::int32_t object;
+        std::string motion;
+        std::int32_t priority;
+    };
+    std::vector<SceneMotion> sceneMotions;
+    struct CharaEffect {
+        std::int32_t object, kind, type, element;
+    };
+    std::vector<CharaEffect> charaEffects;
+    std::vector<std::pair<std::int32_t, std::int32_t>> effectTimes;
     // The scene actors: reactions sent, the motions they have, launches allowed, clips played.
     void actorDamageReaction(std::int32_t object, std::int32_t reaction) override {
         actorReactions.push_back({object, reaction});

@@ -81,6 +81,7 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
     for (std::uint32_t i = 0; i < schema->descriptorCount; ++i)
         text += std::string("field ") + schema->descriptors[i] + "\n";
     static const char* const kPrograms[] = {"", "Bullet", "Sample", "nothing"};
+    static const char* const kBinds[] = {"\"\"", "w110", "w201", "m042"};
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* b = data + r * kRowBytes;
         const auto value = [&](const std::string& f) -> std::string {
@@ -95,6 +96,7 @@ std::string sheetText(const std::uint8_t* data, std::size_t rows) {
             if (f == "i16Delay") return std::to_string(b[3] >> 6);
             if (f == "u3ControlType") return std::to_string(b[3] >> 4 & 3);
             if (f == "s16ProgramId") return std::string(kPrograms[b[3] >> 2 & 3]).empty() ? "\"\"" : kPrograms[b[3] >> 2 & 3];
+            if (f == "s8BindCharaSpec") return kBinds[(b[0] ^ b[4]) & 3];
             if (f == "i16SustainFrame") return std::to_string(std::int32_t(std::int8_t(b[4])));
             if (f == "u1HitEnemy") return std::to_string(b[5] & 1);
             if (f == "u1HitFriend") return std::to_string(b[5] >> 1 & 1);
