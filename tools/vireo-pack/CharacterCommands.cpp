@@ -177,7 +177,8 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         const char* why = ::vireo::scene::IKTargetLimitResourceNode::checkPayload(data, size);
         return why ? std::string("the IK limit reader refuses it: ") + why : std::string();
     }
-    if (type == Res::MakeTypeCode("vtex") || type == Res::MakeTypeCode("vmdl") || type == Res::MakeTypeCode("leaf") ||
+    if (type == Res::MakeTypeCode("veff") || type == Res::MakeTypeCode("vtex") ||
+        type == Res::MakeTypeCode("vmdl") || type == Res::MakeTypeCode("leaf") ||
         type == Res::MakeTypeCode("vins"))
         return checkEffectResourceBinary(type, data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);

@@ -221,6 +221,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
     if (type == Res::MakeTypeCode("jeb")) return "joint-expression";
+    if (type == Res::MakeTypeCode("veff")) return "effect";
     if (type == Res::MakeTypeCode("vtex")) return "effect-texture";
     if (type == Res::MakeTypeCode("vmdl")) return "effect-model-resource";
     if (type == Res::MakeTypeCode("leaf")) return "effect-leaf";
@@ -446,6 +447,17 @@ int checkCommand(const char* dataDir) {
         // Effect package lists are read from folders on disk by the package player.
         if (read && extensionOf(file) == "pkl") {
             checker.print(file, Result{"effect-package-list", checkPackageList(bytes.data(), bytes.size())});
+            continue;
+        }
+        // The effect, texture and model files the package player loads beside its lists.
+        const std::string ext = extensionOf(file);
+        if (read && (ext == "veff" || ext == "vtex" || ext == "vmdl")) {
+            const std::uint32_t type = std::uint32_t(std::uint8_t(ext[0])) << 24 |
+                                       std::uint32_t(std::uint8_t(ext[1])) << 16 |
+                                       std::uint32_t(std::uint8_t(ext[2])) << 8 | std::uint8_t(ext[3]);
+            checker.print(file,
+                          Result{resourceKind(type),
+                                 checkEffectResourceBinary(type, bytes.data(), std::uint32_t(bytes.size()))});
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.

@@ -1,6 +1,11 @@
 #include "EffectCommands.h"
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/KivaVfx/Kax/Debug/VeffbinPlayer.h>
+#include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
@@ -9,15 +14,22 @@
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceImage.h>
-#include <Kiva/Engine/KivaVfx/Kax/Debug/VeffbinPlayer.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelBuilder.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
 #include <writers/LeafBinaryWriter.h>
 #include <writers/PklWriter.h>
+#include <writers/VeffWriter.h>
 #include <writers/VfxResourceWriter.h>
+#include <writers/VmdlWriter.h>
+#include <writers/VtexWriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "PackWriter.h"
 #include "TextSource.h"
 
 namespace vireo::pack {
@@ -255,7 +267,29 @@ bool ParseLine(Parser& p, D& d, bool* big) {
 
 }  // namespace
 
-std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
+namespace {
+
+// The model builder makes its buffers on the render device and gathers shader parameters in
+// the effects' temporal buffer: both once, as the game has them.
+void StartModelBuilding() {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    static bool started = false;
+    if (started) return;
+    started = true;
+    if (!RI::IsCreated()) {
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        std::atexit(&RI::Finalize);
+        RI::ResetDeviceState();
+    }
+    ::Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
+    static std::vector<std::uint8_t> temporal(64 * 1024);
+    ::Varn::Kiva::Engine::Vfx::Common::Memory::SetTemporalBuffer(temporal.data(), temporal.size());
+}
+
+}  // namespace
+
+std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size, bool build) {
     F::FileInfo info;
     if (!F::readNativeFileInfo(&info, data, size)) return "it has no header";
     // The object reader takes versions 2 and later (the tools' reader); the game converts
@@ -267,17 +301,48 @@ std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size) {
         if (!file) return "the effect model reader refuses it";
         F::VfxResourceFile::Destroy(static_cast<F::VfxResourceFile*>(file));
     }
+    namespace VM = ::Varn::Kiva::Engine::Vfx::VfxResourceModel;
+    namespace Mat = VM::Material;
+    namespace Loader = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model;
     std::vector<std::uint8_t> copy(data, data + size);
-    if (info.version < 3) {
-        auto* loaded = ::Varn::Kiva::Engine::Vfx::ResourceLoader::Model::ModelLoader::LoadFromMemory(
-            copy.data(), size, 0);
-        if (!loaded) return "the old effect model loader refuses it";
-        ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
-        return "";
-    }
+    Loader::LoadedModelImage* loaded = nullptr;
     F::ModelImage view;
-    if (!view.Fix(copy.data(), size)) return "the in-place model view refuses it";
-    return "";
+    if (info.version < 3) {
+        loaded = Loader::ModelLoader::LoadFromMemory(copy.data(), size, 0);
+        if (!loaded) return "the old effect model loader refuses it";
+    } else if (!view.Fix(copy.data(), size)) {
+        return "the in-place model view refuses it";
+    }
+    std::string why;
+    if (build) {
+        // Built as the effect model resource builds it, the builder's one refusal line the
+        // reason; a fresh parameter table with the defaults the game's shader manager
+        // registers, so one file's parameters never meet the next one's.
+        static std::string refusal;
+        refusal.clear();
+        const auto saved = ::Varn::Kiva::Engine::engineLogCallback;
+        ::Varn::Kiva::Engine::engineLogCallback = [](const char* text, int) {
+            if (refusal.empty()) refusal = text;
+            return 0;
+        };
+        StartModelBuilding();
+        Mat::CreateMaterialParameterTable();
+        Mat::RegisterDefaultMaterialParameters();
+        Mat::CacheMaterialParameterIndices();
+        bool built = false;
+        {
+            VM::VfxModelResource model(::Varn::Kiva::Engine::Vfx::Common::Memory::kCategoryKax);
+            built = loaded ? VM::VfxModelBuilder::BuildFromLoadedImage(model, *loaded, nullptr, nullptr)
+                           : VM::VfxModelBuilder::BuildFromImage(model, view, nullptr, nullptr);
+            model.Destroy();
+        }
+        Mat::DestroyMaterialParameterTable();
+        ::Varn::Kiva::Engine::engineLogCallback = saved;
+        while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == ' ')) refusal.pop_back();
+        if (!built) why = "the effect model builder refuses it (dummy model): " + refusal;
+    }
+    if (loaded) ::Varn::Kiva::Engine::Vfx::Common::Memory::Free(loaded);
+    return why;
 }
 
 int vfxModelCommand(const char* textPath, const char* outPath) {
@@ -292,7 +357,7 @@ int vfxModelCommand(const char* textPath, const char* outPath) {
         if (!ParseLine(p, d, &big)) return refuseText(textPath, &line, p.why);
     }
     const fixtures::Bytes bytes = fixtures::WriteVfxModel(d, 4, 0, big);
-    const std::string why = checkVfxModel(bytes.data(), std::uint32_t(bytes.size()));
+    const std::string why = checkVfxModel(bytes.data(), std::uint32_t(bytes.size()), true);
     if (!why.empty()) return refuseText(textPath, why);
     return writeOutputFile(outPath, bytes);
 }
@@ -376,6 +441,14 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
     ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkRefusal why;
     if (!X::ExBaseResource::CheckBinary(copy.data(), size, &binary, &why))
         return std::string("the resource binary check refuses it: ") + why.text;
+    if (binary.type != type) return "its type code is not the one its name says";
+    if (type == IV::kResourceTypeVeff) {
+        // A block the build refuses plays as the stand-in effect: the check says why.
+        namespace Data = ::Varn::Kiva::Engine::Vfx::Kax::Data;
+        if (!Data::CheckVeff(Data::VeffBlock{binary.image, binary.mainRecord}, &why))
+            return std::string("the effect check refuses it (stand-in effect): ") + why.text;
+        return "";
+    }
     const auto& image = binary.image;
     const std::uint32_t record = binary.mainRecord;
     std::uint32_t kind = 0, word = 0, count = 0;
@@ -402,6 +475,220 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
     if (fileSize < KR::KaxModel::kFileHeaderSize || !image.Array(image.Pointer(record + 44), fileSize, 1))
         return "its model file is absent or past the image (dummy model)";
     return "";
+}
+
+namespace {
+
+bool IdWord(const std::string& w) {
+    return !w.empty() && w.size() <= 16;
+}
+
+// One line of the effect text into the description; false with the reason.
+bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* unitsGiven, bool* instancesGiven,
+                   std::string* why) {
+    const std::vector<std::string>& w = line.words;
+    auto whole = [&](std::size_t i, long long low, long long high, long long* out) {
+        if (i >= w.size()) return *why = "a column is missing", false;
+        if (parseWholeWord(w[i], low, high, out, 0)) return true;
+        *why = "\"" + w[i] + "\" is no number in [" + std::to_string(low) + ", " + std::to_string(high) + "]";
+        return false;
+    };
+    auto count = [&](std::size_t n) {
+        if (w.size() == n) return true;
+        *why = w.size() < n ? "a column is missing" : "extra column \"" + w[n] + "\"";
+        return false;
+    };
+    long long a = 0, b = 0, c = 0;
+    const std::string& item = w[0];
+    if (item == "rid") {
+        if (!count(2)) return false;
+        if (!IdWord(w[1])) return *why = "a rid has 1 to 16 characters", false;
+        d.rid = w[1];
+    } else if (item == "version") {
+        if (!count(2) || !whole(1, 28, 29, &a)) return false;
+        d.version = std::uint16_t(a);
+    } else if (item == "length") {
+        if (!count(2) || !whole(1, 1, 0x7FFFFFFF, &a)) return false;
+        d.length = std::int32_t(a);
+    } else if (item == "flags") {
+        if (!count(4) || !whole(1, 0, 255, &a) || !whole(2, 0, 255, &b) || !whole(3, 0, 7, &c)) return false;
+        d.flags = std::uint8_t(a), d.screen = std::uint8_t(b), d.culling = std::uint8_t(c);
+    } else if (item == "bounds") {
+        if (!count(7)) return false;
+        float v[6];
+        for (std::size_t k = 0; k < 6; ++k)
+            if (!parseFloatWord(w[1 + k], &v[k])) return *why = "\"" + w[1 + k] + "\" is no float", false;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (v[k] > v[3 + k]) return *why = "a minimum lies above its maximum", false;
+            d.min[k] = v[k], d.max[k] = v[3 + k];
+        }
+    } else if (item == "model" || item == "texture") {
+        if (!count(2)) return false;
+        if (!IdWord(w[1])) return *why = "a reference has 1 to 16 characters", false;
+        (item == "model" ? d.models : d.textures).push_back(w[1]);
+    } else if (item == "module") {
+        if (w.size() < 2) return *why = "a column is missing", false;
+        fixtures::VeffDescription::Module m;
+        m.name = std::uint16_t(d.moduleNames.size());
+        for (std::size_t k = 2; k < w.size(); ++k) {
+            if (!whole(k, 0, (long long)(d.moduleNames.size()) - 1, &a))
+                return *why = "a dependency names no module above it", false;
+            m.dependencies.push_back(std::uint16_t(a));
+        }
+        if (m.dependencies.size() > 255) return *why = "more than 255 dependencies", false;
+        if (d.moduleNames.size() >= 0xFFFF) return *why = "too many modules", false;
+        d.moduleNames.push_back(w[1]);
+        d.modules.push_back(m);
+    } else if (item == "control") {
+        if (w.size() < 3 || !whole(1, 0, (long long)(d.modules.size()) - 1, &a))
+            return *why = "a control names a module above it", false;
+        if (!whole(2, -32768, 32767, &b)) return false;
+        fixtures::VeffDescription::Control ctl;
+        ctl.module = std::uint16_t(a), ctl.id = std::int16_t(b);
+        for (std::size_t k = 3; k < w.size(); ++k) {
+            if (!whole(k, 0, 0xFFFFFFFFll, &c)) return false;
+            ctl.values.push_back(std::uint32_t(c));
+        }
+        d.controls.push_back(ctl);
+    } else if (item == "unit") {
+        if (!*unitsGiven) d.units.clear();
+        *unitsGiven = true;
+        if (!whole(1, 0, 3, &a)) return false;
+        fixtures::VeffDescription::Unit u;
+        u.flags = std::uint8_t(a);
+        for (std::size_t k = 2; k < w.size(); ++k) {
+            if (!whole(k, 0, (long long)(d.controls.size()) - 1, &b))
+                return *why = "a unit names a control above it", false;
+            u.controls.push_back(std::uint16_t(b));
+        }
+        d.units.push_back(u);
+    } else if (item == "key" || item == "repeat") {
+        if (!*unitsGiven) return *why = "a " + item + " before any unit", false;
+        fixtures::VeffDescription::Unit& u = d.units.back();
+        if (item == "key") {
+            if (!count(3) || !whole(1, 0, 0x7FFFFFFF, &a) || !whole(2, 0, 0xFFFF, &b)) return false;
+            u.keys.push_back({std::int32_t(a), std::uint16_t(b)});
+        } else {
+            if (!count(4) || !whole(1, 0, 0x7FFFFFFF, &a) || !whole(2, 0, 0x7FFFFFFF, &b) ||
+                !whole(3, 0, 255, &c))
+                return false;
+            u.repeatStart = std::int32_t(a), u.repeatLength = std::int32_t(b),
+            u.repeatCount = std::uint8_t(c);
+        }
+    } else if (item == "instance") {
+        if (!*instancesGiven) d.instances.clear();
+        *instancesGiven = true;
+        long long layer = 0, ordering = 0, life = 0, flags = 0;
+        if (!count(6) || !whole(1, 0, 0xFFFF, &a) || !whole(2, 0, 255, &layer) ||
+            !whole(3, 0, 255, &ordering) || !whole(4, 0, 255, &life) || !whole(5, 0, 255, &flags))
+            return false;
+        fixtures::VeffDescription::Instance in;
+        in.unit = std::uint16_t(a), in.layer = std::uint8_t(layer), in.ordering = std::uint8_t(ordering);
+        in.life = std::uint8_t(life), in.flags = std::uint8_t(flags);
+        d.instances.push_back(in);
+    } else if (item == "name") {
+        if (!count(3) || !whole(2, 0, 0xFFFFFFFFll, &a)) return false;
+        d.names.emplace_back(w[1], std::uint32_t(a));
+    } else if (item == "leaf") {
+        if (d.hasLeaf) return *why = "one leaf line", false;
+        d.hasLeaf = true;
+        for (std::size_t k = 1; k < w.size(); ++k) {
+            if (w[k].size() >= 256) return *why = "an actor name has fewer than 256 characters", false;
+            d.leaf.actorNames.push_back(w[k]);
+            d.leaf.actorIndices.push_back(std::int16_t(k - 1));
+        }
+    } else {
+        *why =
+            "not a rid, version, length, flags, bounds, model, texture, module, control, unit, key, repeat, "
+            "instance, name or leaf line";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int veffCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::VeffDescription d;
+    bool units = false, instances = false;
+    for (const TextLine& line : lines) {
+        std::string why;
+        if (!ParseVeffLine(line, d, &units, &instances, &why)) return refuseText(textPath, &line, why);
+    }
+    if (d.modules.empty() || d.controls.empty()) return refuseText(textPath, "no module or no control");
+    // The leaf lists every control by its module's name, as the effect's own leaf needs them.
+    if (d.hasLeaf) {
+        d.leaf.controlNames = d.moduleNames;
+        for (const auto& c : d.controls) d.leaf.controls.push_back({c.id, std::int16_t(c.module), {}});
+    }
+    const std::vector<std::uint8_t> bytes = fixtures::VeffWriter(d).Build(1);
+    const std::string why = checkEffectResourceBinary(0x76656666u, bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+int vtexCommand(const char* textPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::VtexDescription d;
+    std::string id;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        long long a = 0, b = 0;
+        if (w[0] == "id" && w.size() == 2 && IdWord(w[1])) {
+            id = w[1];
+        } else if (w[0] == "size" && w.size() == 3 && parseWholeWord(w[1], 1, 4096, &a) &&
+                   parseWholeWord(w[2], 1, 4096, &b)) {
+            d.desc[3] = std::uint32_t(a), d.desc[4] = std::uint32_t(b);
+        } else if (w[0] == "levels" && w.size() == 2 && parseWholeWord(w[1], 1, 13, &a)) {
+            d.desc[6] = std::uint32_t(a);
+        } else {
+            return refuseText(textPath, &line,
+                              "expected: id NAME (1-16 characters), size W H (1-4096), levels N (1-13)");
+        }
+    }
+    if (id.empty()) return refuseText(textPath, "no id line");
+    d.id = id.c_str();
+    const std::vector<std::uint8_t> bytes = fixtures::WriteVtex(d);
+    const std::string why = checkEffectResourceBinary(0x76746578u, bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+int vmdlCommand(const char* textPath, const char* modelPath, const char* outPath) {
+    std::vector<TextLine> lines;
+    if (!readTextLines(textPath, &lines))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::VmdlDescription d;
+    std::string id;
+    for (const TextLine& line : lines) {
+        const std::vector<std::string>& w = line.words;
+        long long a = 0;
+        if (w[0] == "id" && w.size() == 2 && IdWord(w[1])) {
+            id = w[1];
+        } else if (w[0] == "kind" && w.size() == 2 && parseWholeWord(w[1], 0, 1, &a)) {
+            d.modelKind = std::uint32_t(a);
+        } else if (w[0] == "texture" && w.size() == 2 && IdWord(w[1])) {
+            d.textures.push_back(w[1]);
+        } else {
+            return refuseText(textPath, &line,
+                              "expected: id NAME, kind 0|1, texture NAME (names of 1-16 characters)");
+        }
+    }
+    if (id.empty()) return refuseText(textPath, "no id line");
+    if (!readFileBytes(modelPath, &d.modelFile))
+        return std::fprintf(stderr, "vireo-pack: cannot read %s\n", modelPath), 1;
+    const std::string model = checkVfxModel(d.modelFile.data(), std::uint32_t(d.modelFile.size()), true);
+    if (!model.empty()) return std::fprintf(stderr, "vireo-pack: %s: %s\n", modelPath, model.c_str()), 1;
+    d.id = id.c_str();
+    const std::vector<std::uint8_t> bytes = fixtures::WriteVmdl(d);
+    const std::string why = checkEffectResourceBinary(0x766d646cu, bytes.data(), std::uint32_t(bytes.size()));
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
 }
 
 std::string checkPackageList(const std::uint8_t* data, std::size_t size) {

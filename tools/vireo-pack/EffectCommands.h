@@ -25,7 +25,9 @@
 //
 // checkVfxModel answers why the engine's readers refuse an effect model file ("" when
 // both the object reader and the in-place view, or for versions 1 and 2 the conversion
-// loader, read it).
+// loader, read it). With build, the model is also built as the effect model resource builds
+// it (on the render device, so the writers ask for it and the data-folder check does not): a
+// model the builder refuses is drawn as the dummy cube.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,14 +35,33 @@
 namespace vireo::pack {
 
 int vfxModelCommand(const char* textPath, const char* outPath);
-std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size);
+std::string checkVfxModel(const std::uint8_t* data, std::uint32_t size, bool build = false);
 // "vireo-pack effectleaf": a leaf ("leaf") or leaf-instance ("vins") binary from its text (type,
 // version, rid, control ID NAME, actor NAME, item ID REFERENCE LEAFITEM [MEMO], group ID MEMO
 // MEMBER...); every item's leaf lists every control and actor. 0, or 1 with one line.
 int effectLeafCommand(const char* textPath, const char* outPath);
-// Why the engine refuses a "vtex" or "vmdl" resource binary or draws the dummy texture or
+// Why the engine refuses a "veff" resource binary or plays its stand-in effect, refuses a
+// "vtex" or "vmdl" resource binary or draws the dummy texture or
 // model for it ("" when it builds its own), or refuses a "leaf" or "vins" binary.
 std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size);
+// "vireo-pack veff": an effect resource binary from its text, one item a line ('#' comments):
+//   rid NAME | version 28|29 | length FRAMES | flags FLAGS SCREEN CULLING | bounds MIN3 MAX3
+//   model NAME | texture NAME                  (references the effect draws with)
+//   module NAME [DEPENDENCY...]               (a control module by name; dependencies by index)
+//   control MODULE ID [VALUE...]
+//   unit FLAGS [CONTROL...]                    (then, of it: key TIME INSTANCE, repeat START LENGTH COUNT)
+//   instance UNIT LAYER ORDERING LIFE FLAGS
+//   name TEXT VALUE | leaf [ACTOR...]          (the effect's own leaf lists every control)
+// Without unit or instance lines, one plain unit and one instance. Written through the
+// writers' effect writer and refused unless the effects engine's block check reads it (a
+// refused block would play as the stand-in effect). 0, or 1 with one line.
+int veffCommand(const char* textPath, const char* outPath);
+// "vireo-pack vtex": an effect texture resource ("id NAME", "size W H", "levels N"; A8R8G8B8),
+// and "vireo-pack vmdl TEXT MODEL OUT": an effect model resource ("id NAME", "kind 0|1",
+// "texture NAME"...) embedding the effect model file MODEL ("vfxm", checked first). Both are
+// refused unless the engine would build them rather than its dummy. 0, or 1 with one line.
+int vtexCommand(const char* textPath, const char* outPath);
+int vmdlCommand(const char* textPath, const char* modelPath, const char* outPath);
 // "vireo-pack pkl": an effect package list from its text, one "file ID TYPE PATH" line per
 // resource file (ID at most 16 characters, TYPE "veff", "vmdl" or "vtex", PATH with ".*."
 // where the platform name goes), the effect last; read back through the package player's

@@ -90,6 +90,9 @@ int usage() {
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack effectleaf TEXT OUT\n"
+                 "       vireo-pack veff TEXT OUT\n"
+                 "       vireo-pack vtex TEXT OUT\n"
+                 "       vireo-pack vmdl TEXT MODEL OUT\n"
                  "       vireo-pack pkl TEXT OUT\n"
                  "       vireo-pack movie FRAMES.yuv WIDTH HEIGHT RATE DIVISOR OUT [--raw] [--pcm RATE CHANNELS FILE]...\n");
     return 2;
@@ -599,6 +602,9 @@ int main(int argc, char** argv) {
     if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
+    if (command == "veff" && argc == 4) return vireo::pack::veffCommand(argv[2], argv[3]);
+    if (command == "vtex" && argc == 4) return vireo::pack::vtexCommand(argv[2], argv[3]);
+    if (command == "vmdl" && argc == 5) return vireo::pack::vmdlCommand(argv[2], argv[3], argv[4]);
     if (command == "pkl" && argc == 4) return vireo::pack::pklCommand(argv[2], argv[3]);
     if (command == "reslist" && argc == 3) return vireo::pack::reslistCommand(argv[2]);
     if (command == "list" && readOptions(argc, argv, 3, &names)) return list(argv[2], names);

@@ -420,6 +420,69 @@ TEST_F(StateManagerTest, TheEffectPagesHeadTheirLevelInYellowAndShowTheSelectedE
     EXPECT_NE(unit->GetFlags() & drawBit, 0);
 }
 
+TEST_F(StateManagerTest, LThreeAndRThreeOnPageOneSwitchTheSelectedEffectsCalculationAndDrawing) {
+    // Effects hang from the context's root effect, which the L1 forms leave alone.
+    scope->context->CreateRootEffect_();
+    Kax::BaseUpdatableEffect* first = Make();
+    Kax::BaseUpdatableEffect* second = Make();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    state->SetPage(1);
+    state->Update();
+    // R2 steps the selection from the root effect to one under it.
+    for (int i = 0; i < 3 && state->GetSelectedEffect() && !state->GetSelectedEffect()->GetParent(); ++i)
+        Press({}, {Dbg::kPadR2});
+    Kax::BaseUpdatableEffect* selected = state->GetSelectedEffect();
+    ASSERT_TRUE(selected == first || selected == second);
+    Kax::BaseUpdatableEffect* other = selected == first ? second : first;
+    Recorder out;
+    state->SetDebug2DTarget(&out);
+    auto heading = [&] {
+        out = Recorder{};
+        state->DrawText();
+        for (const Recorder::Line& l : out.lines)
+            if (l.text.rfind("effect(", 0) == 0) return l.text.substr(l.text.find("calc"));
+        return std::string();
+    };
+    EXPECT_EQ(heading(), "calc[(L1)L3](on), draw[(L1)R3](on)");
+
+    // Alone: only the selected effect, and only the switch pressed.
+    Press({}, {Dbg::kPadL3});
+    EXPECT_EQ(selected->drawState[3] & 1, 1) << "calculation off";
+    EXPECT_EQ(other->drawState[3] & 1, 0);
+    EXPECT_EQ(selected->invisibility[0] & Kax::kInvisibleApplyNow, 0);
+    EXPECT_EQ(heading(), "calc[(L1)L3](of), draw[(L1)R3](on)");
+    Press({}, {Dbg::kPadR3});
+    EXPECT_NE(selected->invisibility[0] & Kax::kInvisibleApplyNow, 0) << "hidden at once";
+    EXPECT_NE(selected->invisibility[1] & Kax::kInvisibleApplyNow, 0) << "and requested";
+    EXPECT_EQ(other->invisibility[1] & Kax::kInvisibleApplyNow, 0);
+    EXPECT_EQ(heading(), "calc[(L1)L3](of), draw[(L1)R3](of)");
+
+    // With L1: the selected effect's new state for every effect under the root (the root
+    // effect itself is left alone).
+    Press({Dbg::kPadL1}, {Dbg::kPadL3, Dbg::kPadR3});
+    for (Kax::BaseUpdatableEffect* e : {first, second}) {
+        EXPECT_EQ(e->drawState[3] & 1, 0);
+        EXPECT_EQ(e->invisibility[0] & Kax::kInvisibleApplyNow, 0);
+        EXPECT_EQ(e->invisibility[1] & Kax::kInvisibleApplyNow, 0);
+    }
+    Press({Dbg::kPadL1}, {Dbg::kPadL3});
+    EXPECT_EQ(first->drawState[3] & 1, 1);
+    EXPECT_EQ(second->drawState[3] & 1, 1);
+    int roots = 0;
+    for (auto* node = scope->context->GetList(Kax::kListAll).Head(); node; node = node->next) {
+        if (node->owner->GetParent()) continue;
+        ++roots;
+        EXPECT_EQ(node->owner->drawState[3] & 1, 0) << "an effect without a parent";
+    }
+    EXPECT_EQ(roots, 1) << "the root effect";
+
+    // Other pages leave both switches alone.
+    state->SetPage(2);
+    Press({}, {Dbg::kPadL3});
+    EXPECT_EQ(selected->drawState[3] & 1, 1);
+}
+
 // A player that counts its plays and prints one status line.
 struct CountingPlayer : Kax::IPackagePlayer {
     int plays = 0;

@@ -1,12 +1,16 @@
 // The package player over a folder tree the test writes: package lists from the list writer,
 // effect and texture files from the resource writers, the walk over the tree, shared entries,
 // the state machine from load to unload (end, time limit, restart), the status lines, and
-// damaged lists.
+// damaged lists; and over the demo folder the tools write.
 #include "EffectNodeScope.h"
 #include "LogCapture.h"
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/KivaVfx/Kax/Debug/VeffbinPlayer.h>
+#include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
+#include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/IVfxObject/IResource.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 
@@ -25,6 +29,9 @@ namespace {
 
 namespace P = Varn::Kiva::Engine::KivaVfx::Kax::Debug;
 namespace IV = Varn::Kiva::Engine::Vfx::IVfxObject;
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Mat = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace VMem = Varn::Kiva::Engine::Vfx::Common::Memory;
 using namespace vfxtest::nodes;
 using fixtures::PklEntry;
 using fixtures::WritePkl;
@@ -86,6 +93,59 @@ TEST_F(VeffbinPlayerTest, PlaysEveryPackageOfTheTreeInOrderToItsEnd) {
     EXPECT_TRUE(log.Contains("[VeffbinPlayer] play end."));
     EXPECT_EQ(player->resources.GetEntryCount(), 0u) << "every package unloaded";
     EXPECT_TRUE(scope.effects.context->GetList(vfxtest::scope::Kax::kListAll).IsEmpty());
+}
+
+// The demo folder written by "vireo-pack" (list, effect, texture, model): the effect is built
+// from its own tables (not the stand-in), its references are the package's, and it plays out.
+TEST_F(VeffbinPlayerTest, TheDemoFolderOfTheToolsPlaysItsEffectToItsEnd) {
+    // The model is built on the render device with the default material parameters.
+    struct Device {
+        Device() {
+            RI::Initialize();
+            RI::CreateDevice(0, 0);
+            RI::ResetDeviceState();
+            ::Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
+            Mat::CreateMaterialParameterTable();
+            Mat::RegisterDefaultMaterialParameters();
+            Mat::CacheMaterialParameterIndices();
+            VMem::SetTemporalBuffer(temporal.data(), temporal.size());
+        }
+        ~Device() {
+            VMem::ClearTemporalBuffer();
+            ::Varn::Kiva::Engine::KivaVfx::RenderInterface::DestroySingletons();
+            RI::Finalize();
+        }
+        std::vector<std::uint8_t> temporal = std::vector<std::uint8_t>(64 * 1024);
+    } device;
+    std::unique_ptr<P::VeffbinPlayer> player = P::CreateVeffbinPlayerFromFolder(VIREO_DEMO_VEFFBIN);
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->GetTotal(), 1);
+    vfxtest::LogCapture log;
+    ASSERT_TRUE(player->Play(0));
+    player->Update(0);
+    ASSERT_NE(player->GetEffect(), nullptr);
+    EXPECT_EQ(player->resources.GetEntryCount(), 3u) << "texture, model and effect";
+    const auto* resource = player->GetCursor().CurrentPackage()->GetEffectResource();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->GetEffectData(), nullptr);
+    EXPECT_TRUE(resource->GetEffectData()->IsConformable());
+    ::FixedName name{};
+    std::memcpy(name.chars, "md_spark        ", 16);
+    EXPECT_NE(player->resources.FindResource(IV::kResourceTypeVmdl, name), nullptr);
+    std::memcpy(name.chars, "tx_spark        ", 16);
+    EXPECT_NE(player->resources.FindResource(IV::kResourceTypeVtex, name), nullptr);
+    for (int frame = 0; frame < 40 && player->IsPlaying(); ++frame) {
+        vfxtest::scope::root.lifeRunning = frame < 5;
+        Frame(*player);
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(log.Contains("[VeffbinPlayer] play end."));
+    EXPECT_FALSE(log.Contains("timeout."));
+    EXPECT_EQ(player->resources.GetEntryCount(), 0u);
+    for (const vfxtest::LoggedLine& line : vfxtest::LogCapture::Lines())
+        EXPECT_TRUE(line.text.find("[vfx.w1]") == std::string::npos &&
+                    line.text.find("dummy") == std::string::npos)
+            << line.text;
 }
 
 TEST_F(VeffbinPlayerTest, TheManagerUpdatesAnAttachedPlayerAndAStartPastTheLastEndsAtOnce) {

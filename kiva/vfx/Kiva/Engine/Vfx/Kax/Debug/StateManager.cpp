@@ -171,6 +171,28 @@ void StateManager::HandleCameraToggle_() {
 
 void StateManager::PageActions_() {
     const DebugPad& p = *pad_;
+    if (page_ == 1 && selectedEffect_ && (p.IsPressed(kPadL3) || p.IsPressed(kPadR3))) {
+        // The selected effect's switch decides the new state; with L1 it goes to every effect
+        // under the root.
+        std::vector<BaseUpdatableEffect*> targets{selectedEffect_};
+        if (p.IsHeld(kPadL1)) {
+            targets.clear();
+            for (BaseUpdatableEffect* e : AllEffects_())
+                if (e->GetParent()) targets.push_back(e);
+        }
+        if (p.IsPressed(kPadL3)) {
+            const bool calculate = (selectedEffect_->drawState[3] & 1) != 0;
+            for (BaseUpdatableEffect* e : targets)
+                e->drawState[3] = std::uint8_t(calculate ? e->drawState[3] & ~1u : e->drawState[3] | 1u);
+        }
+        if (p.IsPressed(kPadR3)) {
+            // Applied at once: the current word as well as the requested one.
+            const bool show = (selectedEffect_->invisibility[0] & kInvisibleApplyNow) != 0;
+            for (BaseUpdatableEffect* e : targets)
+                for (std::uint16_t* word : {&e->invisibility[1], &e->invisibility[0]})
+                    *word = std::uint16_t(show ? *word & ~kInvisibleApplyNow : *word | kInvisibleApplyNow);
+        }
+    }
     if (page_ == 2 && selectedUnit_ && p.IsPressed(kPadR3)) {
         const bool draw = (selectedUnit_->GetFlags() & Unit::UnitNode::kDrawEnabledRootOnce) == 0;
         auto apply = [draw](Unit::UnitNode* unit) {

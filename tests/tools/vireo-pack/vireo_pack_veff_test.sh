@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# usage: vireo_pack_veff_test.sh VIREO_PACK DEMO_EFFECTS
+# "vireo-pack veff", "vtex" and "vmdl": the demo texts become the effect, texture and model the
+# demo package list names, each with its data-folder check line; damaged copies fail the check;
+# bad texts (and tables the effects engine's block check refuses) are refused with the file
+# and line and leave no output file.
+set -euo pipefail
+PACK="$1"
+DEMO="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$WORK/data/fx"
+"$PACK" vfxmodel "$DEMO/spark.vfxm.txt" "$WORK/spark.vfxm" 2> /dev/null || fail "vfxmodel"
+"$PACK" veff "$DEMO/fx_spark.veff.txt" "$WORK/data/fx/fx_spark.ps3.veff" || fail "veff"
+"$PACK" vtex "$DEMO/tx_spark.vtex.txt" "$WORK/data/fx/tx_spark.ps3.vtex" || fail "vtex"
+"$PACK" vmdl "$DEMO/md_spark.vmdl.txt" "$WORK/spark.vfxm" "$WORK/data/fx/md_spark.ps3.vmdl" 2> /dev/null || fail "vmdl"
+"$PACK" pkl "$DEMO/demo.pkl.txt" "$WORK/data/fx/demo.pkl" || fail "pkl"
+[ "$(head -c 4 "$WORK/data/fx/fx_spark.ps3.veff" | od -An -c | tr -d ' ')" != "" ] || fail "empty effect"
+# Damaged copies: cut short by one byte, and an effect named as a texture.
+for f in fx_spark.ps3.veff tx_spark.ps3.vtex md_spark.ps3.vmdl; do
+  head -c "$(($(stat -c %s "$WORK/data/fx/$f") - 1))" "$WORK/data/fx/$f" > "$WORK/data/fx/cut_$f"
+done
+cp "$WORK/data/fx/fx_spark.ps3.veff" "$WORK/data/fx/named.vtex"
+set +e
+"$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
+set -e
+[ $status -eq 1 ] || fail "check passed damaged files: $(cat "$WORK/out.txt")"
+for line in 'fx/fx_spark.ps3.veff effect ok' 'fx/tx_spark.ps3.vtex effect-texture ok' \
+    'fx/md_spark.ps3.vmdl effect-model-resource ok' 'fx/demo.pkl effect-package-list ok'; do
+  grep -qx "$line" "$WORK/out.txt" || fail "no line \"$line\": $(cat "$WORK/out.txt")"
+done
+for entry in 'cut_fx_spark.ps3.veff|effect' 'cut_tx_spark.ps3.vtex|effect-texture' \
+    'cut_md_spark.ps3.vmdl|effect-model-resource' 'named.vtex|effect-texture'; do
+  grep -q "^fx/${entry%%|*} ${entry#*|} FAILED: " "$WORK/out.txt" || fail "${entry%%|*}: $(cat "$WORK/out.txt")"
+done
+grep -qx 'fx/named.vtex effect-texture FAILED: its type code is not the one its name says' "$WORK/out.txt" ||
+  fail "named: $(cat "$WORK/out.txt")"
+
+MODULE="module Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife"
+# command | name | text | message
+cases=(
+  "veff|an unknown line|sparkle 1|line 1"
+  "veff|a version the engine does not read|version 27|line 1"
+  "veff|a rid longer than 16|rid abcdefghijklmnopq|line 1"
+  "veff|a control before its module|control 0 -3|line 1"
+  "veff|a dependency on a later module|$MODULE 1|line 1"
+  "veff|a unit naming no control|$MODULE\ncontrol 0 -3\nunit 0 1|line 3"
+  "veff|a key before any unit|key 0 0|line 1"
+  "veff|bounds inside out|bounds 1 0 0 0 0 0|line 1"
+  "veff|no control|$MODULE|no module or no control"
+  "veff|an instance of a unit that does not exist|$MODULE\ncontrol 0 -3\ninstance 4 0 0 0 0|the effect check refuses it (stand-in effect)"
+  "vtex|no id|size 8 8|no id line"
+  "vtex|a size of 0|id t\nsize 0 8|line 2"
+  "vmdl|a model kind above 1|id m\nkind 2|line 2"
+  "vmdl|no id|texture t|no id line"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r command name text message <<< "$entry"
+  printf '%b\n' "$text" > "$WORK/bad.txt"
+  rm -f "$WORK/bad.out"
+  set +e
+  if [ "$command" = vmdl ]; then
+    "$PACK" vmdl "$WORK/bad.txt" "$WORK/spark.vfxm" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+  else
+    "$PACK" "$command" "$WORK/bad.txt" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+  fi
+  set -e
+  [ $status -eq 1 ] || fail "$command $name: status $status"
+  grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$command $name: $(cat "$WORK/err.txt")"
+  [ "$(wc -l < "$WORK/err.txt")" -eq 1 ] || fail "$command $name: more than one line: $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/bad.out" ] || fail "$command $name: an output file was left"
+done
+# A model file that is not an effect model, and one the model builder refuses (it would be
+# drawn as the dummy cube): refused, no file.
+set +e
+"$PACK" vmdl "$DEMO/md_spark.vmdl.txt" "$DEMO/md_spark.vmdl.txt" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] && grep -q "md_spark.vmdl.txt: the effect model reader refuses it" "$WORK/err.txt" && [ ! -e "$WORK/bad.out" ] ||
+  fail "a text as the model: $(cat "$WORK/err.txt")"
+sed 's/^\(modelbuffer .*\) 0 0$/\1/' "$DEMO/spark.vfxm.txt" > "$WORK/pairless.txt"
+set +e
+"$PACK" vfxmodel "$WORK/pairless.txt" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] && grep -q "the effect model builder refuses it (dummy model): .*model buffer 0 names no buffers" \
+  "$WORK/err.txt" && [ ! -e "$WORK/bad.out" ] || fail "a model buffer without buffers: $(cat "$WORK/err.txt")"
+echo ok
