@@ -236,4 +236,85 @@ std::int32_t clearAutoTalkLog(bool immediate);
 std::int32_t setAutoTalkAutoHide(std::int32_t on);
 std::int32_t getAutoTalkAutoHide();
 
+// ---- Battle windows and battle values ----
+
+// The target information window's root as (x - 23, y - 36, z, w + 1); (0, 0, 0, 1) without
+// "#TargetInfo".
+GuiProduct::Vector getTargetInfoRect();
+// The battle event scene brackets: the finger cursor is hidden in between.
+void onBattleEventStart();
+void onBattleEventEnd();
+// The cinematic command hooks have no effect.
+void cinematicCommandHook1(std::int32_t ignored, std::int32_t value);
+void cinematicCommandHook2(std::int32_t value);
+void cinematicCommandHook3(std::int32_t ignored, std::int32_t ignored2, std::int32_t value);
+
+// An ability's effect as its damage source record holds it: a 4-bit kind, a 4-bit sub-kind
+// and a signed 20-bit value (the low 20 bits of value20; higher bits are ignored).
+struct AbilityEffect {
+    std::uint32_t kind;
+    std::uint32_t subKind;
+    std::uint32_t value20;
+};
+// What the battle tells the value functions; the battle sits above the GUI and hands it in.
+// Without one no battle runs (said once).
+struct BattleValueSource {
+    // Whether a battle runs now.
+    bool (*battleRunning)();
+    // Parameter 1 of the battle's player character (read under the battle lock); 0 without one.
+    std::int32_t (*playerParameter1)();
+    // The largest battle parameter 120 among the party members that pass the battle's default
+    // member filter; false without a battle.
+    bool (*bestPartyBonus)(std::int32_t* bonus);
+};
+void setBattleValueSource(const BattleValueSource* source);
+
+// Parameter 1 of the player character: the battle's while a battle runs, else the party
+// leader's.
+std::int32_t getAbilityReferenceValue();
+// Kinds 6 and 7: sub-kinds 1 and 9 the value in thousandths of the reference, 7 the value
+// itself, others 0 with a report; scene flag 5, withBonus and a battle add the party's bonus
+// percentage. Other kinds 0.
+std::int32_t getAbilityEffectValue(const AbilityEffect& ability, bool withBonus);
+// Kind 10: the value; others 0.
+std::int32_t getAbilityEffectValue10(const AbilityEffect& ability);
+// Kind 8, sub-kinds 7 and 15: the value / 10 truncated; other sub-kinds of kind 8 0 with a
+// report; other kinds 0.
+std::int32_t getAbilityEffectSeconds(const AbilityEffect& ability);
+// A negative delta spends GP (menu bit 22 counts whole cost units into use counter 4) and
+// asks for trophy 40 once that counter reaches 50; a delta of 0 or more does nothing.
+void spendGp(std::int32_t delta, std::int32_t option);
+// Configuration flag 22 (false without the configuration).
+bool isExtendedLimitOn();
+// Display limits of types 0-4 (time gauge, HP, physical and magic attack, gauge speed) from
+// the battle constants; -1 for any other type.
+std::int32_t getStatusLimit(std::int32_t type);
+// GP in cost units; 0 while the cost scale is not positive.
+std::int32_t getGpUnits();
+
+// ---- Lifecycle, debug texts and single words ----
+
+// False without a manager; else whether the GUI load manager holds work.
+bool isGuiResourceLoadBusy();
+// The debug overlay's main and sub texts; 0, and nothing changes, without a manager or the
+// overlay.
+std::int32_t setDebugText(const char* text);
+std::int32_t setDebugSubText(const char* text);
+void setDebugSubTextVisible(bool visible);
+// The 29 configuration options reach the screens once the menu utilities exist; until then
+// nothing is applied (said once) and 0 answers.
+std::int32_t applyConfigToGui();
+// Whether the tips sheet holds a record of that name; false while the database keeps no tips
+// lookup (said once).
+bool isTipsAvailable(const FixedName& name);
+// The bit of the save data's flag word of the history record (its row 0-4), bits past 31
+// reaching the following rows' words; false for a missing record, a row of 5 or more, a
+// negative bit or a bit past the fifth word.
+bool testResidentRecordFlag(const FixedName& name, std::int32_t bit);
+// Names beginning "opt_" that do not end in "re" (within the 16-byte name).
+bool isOptionId(const FixedName& name);
+// No screen answers cinema names; the cinema GUI is always ready.
+std::int32_t findCinemaProduct(const FixedName& name);
+std::int32_t isCinemaGuiReady(std::int32_t value);
+
 }  // namespace vireo::gui::api

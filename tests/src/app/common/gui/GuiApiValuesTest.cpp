@@ -1,0 +1,333 @@
+// The facade's battle values over the real database: status limits from a writer-made
+// battle constants sheet, GP spending with its counter and trophy request, the ability effect
+// values with and without the party bonus; and the lifecycle family's lookups and words.
+#include "GuiScreenFixture.h"
+
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneTaskIdServer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+
+std::vector<std::int32_t> gTrophies;
+void recordTrophy(std::int32_t index) { gTrophies.push_back(index); }
+
+// The battle as the value functions see it.
+struct FakeBattle {
+    bool running = false;
+    std::int32_t parameter1 = 0;
+    bool exists = false;
+    std::int32_t bonus = 0;
+};
+FakeBattle gBattle;
+const api::BattleValueSource kBattleSource = {
+    [] { return gBattle.running; },
+    [] { return gBattle.parameter1; },
+    [](std::int32_t* bonus) {
+        *bonus = gBattle.bonus;
+        return gBattle.exists;
+    },
+};
+
+class Ids : public scene::SceneTaskIdServer {
+public:
+    std::uint32_t issueId() override {
+        live_.insert(next_);
+        return next_++;
+    }
+    void releaseId(std::uint32_t id) override { live_.erase(id); }
+    bool isKnownId(std::uint32_t id) const override { return live_.count(id) != 0; }
+
+private:
+    std::uint32_t next_ = 0x30000001;
+    std::set<std::uint32_t> live_;
+};
+
+class GuiApiValuesTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        saved_ = db::battleConstantsCache();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        db::DatabaseConfig::createInstance();
+        db::setTrophyProgressSink(&recordTrophy);
+        gTrophies.clear();
+        gBattle = {};
+        api::setBattleValueSource(&kBattleSource);
+    }
+    void TearDown() override {
+        api::setBattleValueSource(nullptr);
+        delete scene_;
+        scene::setSceneTaskIdServerFactory(nullptr);
+        db::setTrophyProgressSink(nullptr);
+        db::DatabaseConfig::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        db::battleConstantsCache() = saved_;
+        DbSheetTest::TearDown();
+    }
+    void sceneFlag5(bool on) {
+        if (scene_ == nullptr) {
+            scene::setSceneTaskIdServerFactory([]() -> scene::SceneTaskIdServer* { return new Ids; });
+            scene_ = new scene::Scene;
+        }
+        scene_->setFlag(5, on ? 1 : 0);
+    }
+    db::BattleConstantsCache saved_{};
+    scene::Scene* scene_ = nullptr;
+};
+
+void expectVector(const GuiProduct::Vector& v, float x, float y, float z, float w) {
+    EXPECT_EQ(v.x, x);
+    EXPECT_EQ(v.y, y);
+    EXPECT_EQ(v.z, z);
+    EXPECT_EQ(v.w, w);
+}
+
+Row constant(const char* name, const char* value) { return {name, {{"ffVal", value}}}; }
+
+TEST_F(GuiApiValuesTest, StatusLimitsReadTheirKeysOrTheirDefaults) {
+    struct Case {
+        std::int32_t type;
+        bool extended, sheet;
+        std::int32_t expected;
+    } cases[] = {
+        {0, false, false, 200},   {1, false, false, 15000}, {2, false, false, 1500}, {3, false, false, 1500},
+        {4, false, false, 200},   {1, true, false, 99999},  {2, true, false, 9999},  {3, true, false, 9999},
+        {0, true, false, 200},    {1, false, true, 12345},  {1, true, true, 77777},  {2, true, true, 8888},
+        {4, true, true, 150},     {5, false, true, -1},     {-1, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.extended ? " extended" : "") + (c.sheet ? " sheet" : ""));
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        if (c.sheet)
+            db::test::addSheet("r_bt_const", {constant("iHpMax", "12345"), constant("iHpMaxEx", "77777"),
+                                              constant("iAtkPhyMaxEx", "8888"), constant("iQvtSpeedMax", "150")});
+        db::setConfigFlag(22, c.extended ? 1 : 0);
+        EXPECT_EQ(api::isExtendedLimitOn(), c.extended);
+        EXPECT_EQ(api::getStatusLimit(c.type), c.expected);
+    }
+}
+
+TEST_F(GuiApiValuesTest, ExtendedLimitsAreOffWithoutTheConfiguration) {
+    db::setConfigFlag(22, 1);
+    db::DatabaseConfig::destroyInstance();
+    EXPECT_FALSE(api::isExtendedLimitOn());
+    EXPECT_EQ(api::getStatusLimit(1), 15000);
+    db::DatabaseConfig::createInstance();
+}
+
+TEST_F(GuiApiValuesTest, SpendingGpLowersItAndAsksForTheTrophyFromFiftyOn) {
+    db::battleConstantsCache().gpUnit = 100;
+    struct Case {
+        const char* what;
+        std::int32_t counterBefore, gpBefore, delta;
+        std::int32_t gpAfter;
+        bool trophy;
+    } cases[] = {
+        {"a gain changes nothing", 60, 500, 100, 500, false},
+        {"zero changes nothing", 60, 500, 0, 500, false},
+        {"a spend lowers GP", 0, 1000, -250, 750, false},
+        {"not below zero", 0, 300, -2000, 0, false},
+        {"below one unit, counter at 50", 50, 500, -50, 450, true},
+        {"counter at 49", 49, 500, -50, 450, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::DatabaseMenu::destroyInstance();
+        db::DatabaseMenu::createInstance();
+        for (std::int32_t i = 0; i < c.counterBefore; ++i) db::incrementUseCounter(4);
+        db::setMaxGp(1000);
+        db::setGp(c.gpBefore);
+        gTrophies.clear();
+        api::spendGp(c.delta, 0);
+        EXPECT_EQ(db::getGp(), c.gpAfter);
+        // Menu bit 22 reads locked while the menu bits are not kept: nothing is counted.
+        EXPECT_EQ(db::getUseCounter(4), c.counterBefore);
+        EXPECT_EQ(gTrophies, c.trophy ? std::vector<std::int32_t>{40} : std::vector<std::int32_t>{});
+    }
+}
+
+TEST_F(GuiApiValuesTest, GpUnitsDivideByTheCostScale) {
+    db::setMaxGp(1000);
+    db::setGp(950);
+    db::battleConstantsCache().gpUnit = 100;
+    EXPECT_EQ(api::getGpUnits(), 9);
+    db::battleConstantsCache().gpUnit = 0;
+    EXPECT_EQ(api::getGpUnits(), 0);  // no division by a scale that is not positive
+}
+
+TEST_F(GuiApiValuesTest, AbilityEffectValuesFollowKindAndSubKind) {
+    gBattle = {true, 200, true, 20};
+    struct Case {
+        const char* what;
+        api::AbilityEffect ability;
+        bool withBonus, flag5;
+        std::int32_t expected;
+        bool report;
+    } cases[] = {
+        {"rate of the reference", {6, 1, 1500}, false, false, 300, false},
+        {"sub-kind 9 on kind 7", {7, 9, 500}, false, false, 100, false},
+        {"the value itself", {6, 7, 42}, false, false, 42, false},
+        {"a negative 20-bit value", {6, 7, 0xFFFFBu}, false, false, -5, false},
+        {"bits above the value are ignored", {6, 7, 0x12300007u}, false, false, 7, false},
+        {"bonus without scene flag 5", {6, 1, 1500}, true, false, 300, false},
+        {"flag 5 without the bonus flag", {6, 1, 1500}, false, true, 300, false},
+        {"bonus of 20 with flag 5", {6, 1, 1500}, true, true, 359, false},
+        {"kind 5", {5, 1, 1500}, true, true, 0, false},
+        {"unsupported sub-kind", {6, 3, 1500}, false, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sceneFlag5(c.flag5);
+        captureReports();
+        EXPECT_EQ(api::getAbilityEffectValue(c.ability, c.withBonus), c.expected);
+        const std::string out = reports();
+        EXPECT_EQ(out.find("未対応です。報告してもらえればすぐ対応します。<3>") != std::string::npos, c.report) << out;
+    }
+    // Without a battle there is no bonus.
+    gBattle.exists = false;
+    EXPECT_EQ(api::getAbilityEffectValue({6, 1, 1500}, true), 300);
+}
+
+TEST_F(GuiApiValuesTest, TheReferenceIsTheBattlePlayersOrTheLeadersParameterOne) {
+    gBattle = {true, 321, true, 0};
+    EXPECT_EQ(api::getAbilityReferenceValue(), 321);
+    gBattle.running = false;
+    // No party: the leader is -1 and its parameter reads 0.
+    EXPECT_EQ(api::getAbilityReferenceValue(), db::getMemberParam(db::getPartyLeader(), 1));
+    api::setBattleValueSource(nullptr);
+    EXPECT_EQ(api::getAbilityReferenceValue(), db::getMemberParam(db::getPartyLeader(), 1));
+}
+
+TEST_F(GuiApiValuesTest, TenthsAndSecondsTakeTheirKindsOnly) {
+    struct Case {
+        api::AbilityEffect ability;
+        std::int32_t value10, seconds;
+        bool report;
+    } cases[] = {
+        {{10, 0, 77}, 77, 0, false},  {{8, 7, 125}, 0, 12, false}, {{8, 15, 0xFFFF1u}, 0, -1, false},
+        {{8, 3, 125}, 0, 0, true},    {{6, 7, 125}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ability.kind) + "/" + std::to_string(c.ability.subKind));
+        EXPECT_EQ(api::getAbilityEffectValue10(c.ability), c.value10);
+        captureReports();
+        EXPECT_EQ(api::getAbilityEffectSeconds(c.ability), c.seconds);
+        const std::string out = reports();
+        EXPECT_EQ(out.find("報告してもらえればすぐ対応します。<3>") != std::string::npos, c.report) << out;
+    }
+}
+
+// History rows h000.. in name order; only the names are read.
+void addHistoryRows(int count) {
+    std::string text = std::string("sheet r_annalis\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_annalis")->version) + "\nfield u32Word\n";
+    char row[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "h%03d", i);
+        text += std::string("row ") + row + " 0\n";
+    }
+    db::test::addSheetText(text, "r_annalis", "r_annalis");
+}
+
+TEST_F(GuiApiValuesTest, ResidentRecordFlagsReachTheFollowingWordsUpToTheFifth) {
+    addHistoryRows(7);
+    db::DatabasePartyManager* m = db::DatabasePartyManager::instance();
+    m->setHistoryBit(0, 3, true);
+    m->setHistoryBit(2, 31, true);
+    m->setHistoryBit(4, 0, true);
+    struct Case {
+        const char* row;
+        std::int32_t bit;
+        bool expected;
+    } cases[] = {
+        {"h000", 3, true},  {"h000", 4, false}, {"h001", 63, true}, {"h001", 62, false}, {"h000", 95, true},  {"h002", 31, true},
+        {"h004", 0, true},  {"h003", 32, true}, {"h004", 32, false}, {"h001", 128, false}, {"h000", -1, false},
+        {"h005", 0, false}, {"h006", 0, false}, {"nosuch", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.bit));
+        EXPECT_EQ(api::testResidentRecordFlag(FixedName::fromText(c.row), c.bit), c.expected);
+    }
+}
+
+TEST(GuiApiLifecycleTest, OptionIdsBeginWithOptAndDoNotEndInRe) {
+    struct Case {
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {"opt_bgm", true},  {"opt_genre", false}, {"xopt_bgm", false}, {"opt_", true},
+        {"opt_re", false},  {"op", false},        {"opt_0123456789ab", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(api::isOptionId(FixedName::fromText(c.name)), c.expected) << c.name;
+}
+
+TEST(GuiApiLifecycleTest, WithoutAManagerTheLifecycleAnswersItsDefaults) {
+    ASSERT_EQ(api::getGuiManager(), nullptr);
+    EXPECT_FALSE(api::isGuiResourceLoadBusy());
+    EXPECT_EQ(api::setDebugText("x"), 0);
+    EXPECT_EQ(api::setDebugSubText("y"), 0);
+    api::setDebugSubTextVisible(false);
+    expectVector(api::getTargetInfoRect(), 0.0f, 0.0f, 0.0f, 1.0f);
+    for (const char* n : {"", "#cinema", "gr103"}) EXPECT_EQ(api::findCinemaProduct(FixedName::fromText(n)), -1);
+    for (std::int32_t v : {-1, 0, 1, 99}) EXPECT_EQ(api::isCinemaGuiReady(v), 1);
+    EXPECT_EQ(api::applyConfigToGui(), 0);
+    EXPECT_FALSE(api::isTipsAvailable(FixedName::fromText("tips_001")));
+    api::onBattleEventStart();
+    api::onBattleEventEnd();
+}
+
+class GuiApiLifecycleScreenTest : public GuiScreenTest {};
+
+TEST_F(GuiApiLifecycleScreenTest, DebugTextsReachTheOverlayOnceItExists) {
+    // The overlay comes with the resident screens; this fixture has none.
+    ASSERT_EQ(GuiDebugProduct::instance(), nullptr);
+    EXPECT_EQ(api::setDebugText("before"), 0);
+    auto* overlay = new GuiDebugProduct();
+    manager->addProduct(overlay);
+    EXPECT_STREQ(overlay->labelText(0), "");
+    EXPECT_EQ(api::setDebugText("main"), 0);
+    EXPECT_EQ(api::setDebugSubText("sub"), 0);
+    api::setDebugSubTextVisible(false);
+    EXPECT_STREQ(overlay->labelText(0), "main");
+    EXPECT_STREQ(overlay->labelText(1), "sub");
+    EXPECT_TRUE(overlay->subTextHidden());
+    api::setDebugSubTextVisible(true);
+    EXPECT_FALSE(overlay->subTextHidden());
+    const std::string longText(400, 'a');
+    api::setDebugText(longText.c_str());
+    EXPECT_EQ(std::string(overlay->labelText(0)), longText.substr(0, GuiDebugProduct::kTextSize - 1));
+}
+
+TEST_F(GuiApiLifecycleScreenTest, TheTargetRectComesFromTheTargetWindowsRoot) {
+    TestScreen* target = make("#TargetInfo");
+    target->getRoot()->position = {100.0f, 200.0f, 3.0f, 1.0f};
+    expectVector(api::getTargetInfoRect(), 77.0f, 164.0f, 3.0f, 2.0f);
+    EXPECT_FALSE(api::isGuiResourceLoadBusy());
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
