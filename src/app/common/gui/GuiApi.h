@@ -155,7 +155,8 @@ std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, 
 
 // The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
 // isChoicePending is true while no decision is available (an absent screen, an open choice
-// menu, any other screen); false for a closed choice menu. getChoiceResult: -1 without one.
+// menu, a title menu that has not decided, any other screen); false for a closed choice menu
+// and a decided title menu. getChoiceResult: a title menu's result code, else -1.
 std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
                               std::int32_t index, std::int32_t c);
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -266,8 +267,12 @@ struct BattleValueSource {
     // The largest battle parameter 120 among the party members that pass the battle's default
     // member filter; false without a battle.
     bool (*bestPartyBonus)(std::int32_t* bonus);
+    // The battle state word (read under the battle lock); 0 without a battle.
+    std::int32_t (*battleStateWord)();
 };
 void setBattleValueSource(const BattleValueSource* source);
+// The source handed in, or null (said once).
+const BattleValueSource* getBattleValueSource();
 
 // Parameter 1 of the player character: the battle's while a battle runs, else the party
 // leader's.
@@ -316,5 +321,45 @@ bool isOptionId(const FixedName& name);
 // No screen answers cinema names; the cinema GUI is always ready.
 std::int32_t findCinemaProduct(const FixedName& name);
 std::int32_t isCinemaGuiReady(std::int32_t value);
+
+// ---- Title and game flow ----
+
+// The title menu, opened with input; -1 without a manager.
+std::int32_t openTitleMenu();
+// The state word of the title menu of that id; 0 when it is absent or not a title menu.
+std::int32_t getTitleMenuState(std::int32_t id);
+// "#titlemenu"'s storage-device status word, with an information line.
+void setTitleStorageStatus(std::int32_t status);
+
+// Pause, the pause choice's main-menu phase (states 15-19) and game over.
+bool isPaused();
+void requestPauseMainMenu();
+bool isPauseMainMenuPhase();
+void showGameOver();
+// The closed game-over screen's result (the screen destroyed, the black lifted); -1 before.
+std::int32_t getGameOverChoice();
+std::int32_t getMainMenuExitCode();
+
+// Codes of 1000 and above play menu sound type code - 1000; smaller codes nothing.
+void playMenuSE(std::int32_t code);
+std::int32_t playDecideCancelSE();
+
+// Results of the inn and code-input menus: -1 with a report for a missing screen or one of
+// another name; the digits stay as they were then.
+std::int32_t getInnMenuResult(std::int32_t id);
+std::int32_t getCodeInputResult(std::int32_t id);
+void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
+// Train talk: finished without "#TrainHalcyTalk"; posting without it is reported.
+bool isTrainTalkFinished();
+void postTrainTalk();
+// "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s entry state, -1 with a report
+// without it.
+std::int32_t getBulletinMenuState(std::int32_t ignored);
+std::int32_t getColosseumEntryState();
+// The current zone is 110.
+bool isSpecialZone();
+// A busy battle (its state word not 0) answers that word and opens nothing; else the member
+// change menu opens, 0.
+std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);
 
 }  // namespace vireo::gui::api

@@ -32,14 +32,6 @@ constexpr const char* kUnsupportedEffect =
 
 std::atomic<const BattleValueSource*> gBattleSource{nullptr};
 
-const BattleValueSource* battleSource() {
-    const BattleValueSource* source = gBattleSource.load();
-    if (source == nullptr) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GUI] no battle hands in its values: the value functions see no battle\n");
-    }
-    return source;
-}
 
 std::int32_t value20(const AbilityEffect& a) {
     const std::uint32_t bits = a.value20 & 0xFFFFFu;
@@ -90,8 +82,17 @@ void cinematicCommandHook3(std::int32_t, std::int32_t, std::int32_t) {}
 
 void setBattleValueSource(const BattleValueSource* source) { gBattleSource.store(source); }
 
+const BattleValueSource* getBattleValueSource() {
+    const BattleValueSource* source = gBattleSource.load();
+    if (source == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[GUI] no battle hands in its values: the GUI sees no battle\n");
+    }
+    return source;
+}
+
 std::int32_t getAbilityReferenceValue() {
-    const BattleValueSource* source = battleSource();
+    const BattleValueSource* source = getBattleValueSource();
     if (source != nullptr && source->battleRunning())
         return source->playerParameter1();
     return db::getMemberParam(db::getPartyLeader(), 1);
@@ -114,7 +115,7 @@ std::int32_t getAbilityEffectValue(const AbilityEffect& ability, bool withBonus)
     }
     if (withBonus && sceneFlagSet(kBonusSceneFlag)) {
         std::int32_t bonus = 0;
-        const BattleValueSource* source = battleSource();
+        const BattleValueSource* source = getBattleValueSource();
         if (source != nullptr && source->bestPartyBonus(&bonus))
             // The factor uses the single-precision 0.01, so 20 % gives slightly less than 1.2.
             result = std::int32_t((1.0 + double(0.01f) * double(bonus)) * double(result));

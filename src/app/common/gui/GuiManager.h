@@ -444,6 +444,9 @@ public:
     void notifyLanguageChanged();
     // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
     std::int32_t createGeneralProduct(const char* name);
+    // The title menu "#titlemenu", queued and opened; its id, -1 when it cannot be made. The
+    // title parts are not built on it yet.
+    std::int32_t openTitleMenu();
     // Builds the parts with that parts id from a provider and appends them as the last child
     // of the screen's root. provider below 2^24 is an index into the provider table (0-66),
     // 2^24 + k the k-th reloadable menu provider (k 0-10, table index k + 52); anything else,

@@ -11,6 +11,7 @@
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
@@ -39,6 +40,7 @@ struct FakeBattle {
     std::int32_t bonus = 0;
 };
 FakeBattle gBattle;
+std::int32_t battleState = 0;
 const api::BattleValueSource kBattleSource = {
     [] { return gBattle.running; },
     [] { return gBattle.parameter1; },
@@ -46,6 +48,7 @@ const api::BattleValueSource kBattleSource = {
         *bonus = gBattle.bonus;
         return gBattle.exists;
     },
+    [] { return battleState; },
 };
 
 class Ids : public scene::SceneTaskIdServer {
@@ -327,6 +330,140 @@ TEST_F(GuiApiLifecycleScreenTest, TheTargetRectComesFromTheTargetWindowsRoot) {
     target->getRoot()->position = {100.0f, 200.0f, 3.0f, 1.0f};
     expectVector(api::getTargetInfoRect(), 77.0f, 164.0f, 3.0f, 2.0f);
     EXPECT_FALSE(api::isGuiResourceLoadBusy());
+}
+
+
+class SoundLog : public GuiSoundPort {
+public:
+    void play(bool secondSet, const FixedName& name) override {
+        played.push_back(std::string(secondSet ? "2:" : "") + name.c_str());
+    }
+    void stop(bool, const FixedName&, float) override {}
+    bool isHeld() override { return false; }
+    bool battleAcceptsCommands() override { return false; }
+    std::int32_t battleStep() override { return -1; }
+    bool isInBattle() override { return false; }
+    std::vector<std::string> played;
+};
+
+class GuiApiTitleTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        setGuiSoundPort(&sounds);
+        gBattle = {};
+        api::setBattleValueSource(&kBattleSource);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        api::setBattleValueSource(nullptr);
+        setGuiSoundPort(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    std::string reports() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    SoundLog sounds;
+    plat::os::testing::DebugOutputCapture capture_;
+};
+
+TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
+    const std::int32_t id = api::openTitleMenu();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#titlemenu")), id);
+    EXPECT_TRUE(api::isProductOpening(id));
+    auto* menu = static_cast<GuiTitleMenu*>(api::findProduct(id)->getAccessor(kAccessTitleMenu));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(api::getTitleMenuState(id), 0);
+    menu->setMenuState(4);
+    EXPECT_EQ(api::getTitleMenuState(id), 4);
+    EXPECT_TRUE(api::isChoicePending(id));
+    menu->decide(2);
+    EXPECT_FALSE(api::isChoicePending(id));
+    EXPECT_EQ(api::getChoiceResult(id), 2);
+    api::setTitleStorageStatus(7);
+    EXPECT_EQ(menu->storageStatus(), 7);
+    // Other screens answer the defaults.
+    TestScreen* other = make("#other");
+    EXPECT_EQ(api::getTitleMenuState(other->getId()), 0);
+    EXPECT_TRUE(api::isChoicePending(other->getId()));
+    EXPECT_EQ(api::getChoiceResult(other->getId()), -1);
+}
+
+TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {
+    for (std::int32_t state : {0, 14, 15, 17, 19, 20, -1}) {
+        manager->setPauseChoiceState(state);
+        EXPECT_EQ(api::isPauseMainMenuPhase(), state >= 15 && state <= 19) << state;
+    }
+    manager->setPauseChoiceState(0);
+    api::requestPauseMainMenu();
+    EXPECT_EQ(manager->getPauseChoiceState(), 17);
+    EXPECT_TRUE(api::isPauseMainMenuPhase());
+}
+
+TEST_F(GuiApiTitleTest, ASecondGameOverIsRefusedAndTheChoiceWaitsForTheClosedScreen) {
+    api::showGameOver();
+    api::showGameOver();
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    EXPECT_EQ(api::getGameOverChoice(), -1);
+}
+
+TEST_F(GuiApiTitleTest, MenuSoundsPlayFromCodeOneThousandOn) {
+    manager->playSE(3);
+    const std::vector<std::string> type3 = sounds.played;
+    ASSERT_EQ(type3.size(), 1u);
+    sounds.played.clear();
+    api::playMenuSE(999);
+    api::playMenuSE(-5);
+    EXPECT_TRUE(sounds.played.empty());
+    api::playMenuSE(1003);
+    EXPECT_EQ(sounds.played, type3);
+    sounds.played.clear();
+    api::playDecideCancelSE();
+    EXPECT_EQ(sounds.played, type3);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenuResultsReportAMissingOrWrongScreen) {
+    TestScreen* code = make("#CodeInputMenu");
+    const std::int32_t id = code->getId();
+    EXPECT_EQ(api::getInnMenuResult(id), -1);
+    std::string out = reports();
+    EXPECT_NE(out.find("GuiProduct<" + std::to_string(id) + ">は宿屋メニューではない！！"), std::string::npos) << out;
+    EXPECT_EQ(api::getInnMenuResult(99999), -1);
+    out = reports();
+    EXPECT_NE(out.find("GuiProduct<99999>は見つからない！！"), std::string::npos) << out;
+    TestScreen* inn = make("#InnMenu");
+    std::int32_t digits[4] = {5, 6, 7, 8};
+    api::getCodeInputDigits(inn->getId(), &digits[0], &digits[1], &digits[2], &digits[3]);
+    out = reports();
+    EXPECT_NE(out.find("は暗号入力メニューではない！！"), std::string::npos) << out;
+    EXPECT_EQ(digits[0] + digits[1] + digits[2] + digits[3], 26);  // left unchanged
+    EXPECT_EQ(api::getCodeInputResult(inn->getId()), -1);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenusWithoutTheirScreensAnswerTheirDefaults) {
+    EXPECT_TRUE(api::isTrainTalkFinished());
+    api::postTrainTalk();
+    EXPECT_NE(reports().find("電車ハルシラ投稿メニューは存在しないですよ！"), std::string::npos);
+    EXPECT_EQ(api::getBulletinMenuState(0), 1);
+    EXPECT_EQ(api::getColosseumEntryState(), -1);
+    EXPECT_NE(reports().find("闘技場メニューが存在しないのに、闘技場出場状況を調べた"), std::string::npos);
+}
+
+TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
+    gBattle.running = true;
+    const std::size_t before = manager->pendingCount();
+    struct Case {
+        std::int32_t state, expected;
+    } cases[] = {{3, 3}, {-2, -2}, {0, 0}};
+    for (const Case& c : cases) {
+        battleState = c.state;
+        EXPECT_EQ(api::showMemberChangeMenu(1, 2), c.expected) << c.state;
+    }
+    EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
 }
 
 }  // namespace

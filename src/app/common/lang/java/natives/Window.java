@@ -102,4 +102,7 @@ public final class Window {
     public static native int showSubLocationTitle(String title, String subtitle, int time);
     public static native float showMirvashTitle();
     public static native void setAutoTalkAutoHideFlag(int on);
+    public static native int openTitleMenu();
+    public static native int pollTitleMenu(int id);
+    public static native int getShopTally(int index);
 }

@@ -1,0 +1,90 @@
+// The Window rows of the title menu and of the GUI's counters.
+#include "JavaNativeInterfaceWindow.h"
+#include "JavaNativeInterfaceWindowLocal.h"
+
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/io/Hid.h>
+#include <plat/os/Clock.h>
+
+#include <atomic>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+namespace api = gui::api;
+using namespace window;
+
+constexpr std::uint32_t kTitleTimeoutDefaultMs = 8000;
+
+// One deadline for every caller; 0 while unset.
+std::atomic<std::uint32_t> gTitleDeadline{0};
+
+std::uint32_t titleTimeoutMs() {
+    return std::uint32_t(db::getVireoValue1(FixedName::fromText("titlemn_timeout"), std::int32_t(kTitleTimeoutDefaultMs)));
+}
+
+// 0 marks the deadline unset, so a deadline that lands on 0 is kept one tick later.
+std::uint32_t deadlineFrom(std::uint32_t now, std::uint32_t timeout) {
+    const std::uint32_t deadline = now + timeout;
+    return deadline != 0 ? deadline : 1;
+}
+
+bool firstPadHasInput() {
+    const io::Hid* hid = io::getHid();
+    const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+    return pad != nullptr && ((pad->buttons | pad->pressed) & 0xFFu) != 0;
+}
+
+void closeTitleMenu(std::int32_t id) {
+    debugPrintf("[java window] hideProduct() productId: %d\n", id);
+    api::closeProduct(id, false);
+}
+
+void openTitleMenu(VmContext* c) { pushInt(c, api::openTitleMenu()); }
+
+void pollTitleMenu(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    const std::uint32_t now = plat::os::milliseconds();
+    const std::uint32_t timeout = titleTimeoutMs();
+    std::uint32_t expected = 0;
+    gTitleDeadline.compare_exchange_strong(expected, deadlineFrom(now, timeout));
+    std::int32_t result = 0;
+    if (api::isChoicePending(id)) {
+        if (firstPadHasInput() || api::getTitleMenuState(id) != 0) gTitleDeadline.store(deadlineFrom(now, timeout));
+        // Past the deadline by the wrapping difference, so a deadline beyond the tick's wrap
+        // still lies ahead.
+        if (std::int32_t(now - gTitleDeadline.load()) > 0) {
+            closeTitleMenu(id);
+            gTitleDeadline.store(0);
+            result = -1;
+        }
+    } else {
+        const std::int32_t decided = api::getChoiceResult(id);
+        result = decided + 1;
+        if (decided != -1) {
+            closeTitleMenu(id);
+            gTitleDeadline.store(0);
+        }
+    }
+    pushInt(c, result);
+}
+
+// The four tallies of the current shop; any other index reads 0.
+void getShopTally(VmContext* c) {
+    const std::int32_t index = popInt(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    pushInt(c, manager != nullptr && index >= 0 && index < 4 ? manager->getShopTally()[index] : 0);
+}
+
+const NativeRow kRows[] = {
+    {"Window", "openTitleMenu", &openTitleMenu},
+    {"Window", "pollTitleMenu", &pollTitleMenu},
+    {"Window", "getShopTally", &getShopTally},
+};
+
+}  // namespace
+
+const NativeRow* windowTitleRows() { return kRows; }
+std::size_t windowTitleRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+}  // namespace vireo::lang::java::natives
