@@ -7,6 +7,7 @@
 #include <plat/os/Clock.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -76,10 +77,45 @@ void getShopTally(VmContext* c) {
     pushInt(c, manager != nullptr && index >= 0 && index < 4 ? manager->getShopTally()[index] : 0);
 }
 
+// The world menus' answers.
+void getInnMenuResult(VmContext* c) { pushInt(c, api::getInnMenuResult(popInt(c))); }
+void getCodeInputResult(VmContext* c) { pushInt(c, api::getCodeInputResult(popInt(c))); }
+
+// A script int array of the four digits (16 bytes), zeros when the screen gives none.
+void getCodeInputDigits(VmContext* c) {
+    std::int32_t digits[4] = {};
+    api::getCodeInputDigits(popInt(c), &digits[0], &digits[1], &digits[2], &digits[3]);
+    void* block = allocateObject(c, sizeof digits, kSlotIntArray, std::uint16_t(sizeof digits));
+    std::memcpy(block, digits, sizeof digits);
+    pushSlot(c, VmSlot{kSlotIntArray, std::uint16_t(sizeof digits), vmOffset(block)});
+}
+
+void isTrainTalkFinished(VmContext* c) { pushBool(c, api::isTrainTalkFinished()); }
+void postTrainTalk(VmContext*) { api::postTrainTalk(); }
+void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
+void getMainMenuExitCode(VmContext* c) { pushInt(c, api::getMainMenuExitCode()); }
+void getColosseumEntryState(VmContext* c) { pushInt(c, api::getColosseumEntryState()); }
+
+// The second argument goes first.
+void showMemberChangeMenu(VmContext* c) {
+    const std::int32_t b = popInt(c);
+    const std::int32_t a = popInt(c);
+    api::showMemberChangeMenu(b, a);
+}
+
 const NativeRow kRows[] = {
     {"Window", "openTitleMenu", &openTitleMenu},
     {"Window", "pollTitleMenu", &pollTitleMenu},
     {"Window", "getShopTally", &getShopTally},
+    {"Window", "getInnMenuResult", &getInnMenuResult},
+    {"Window", "getCodeInputResult", &getCodeInputResult},
+    {"Window", "getCodeInputDigits", &getCodeInputDigits},
+    {"Window", "isTrainTalkFinished", &isTrainTalkFinished},
+    {"Window", "postTrainTalk", &postTrainTalk},
+    {"Window", "getBulletinMenuState", &getBulletinMenuState},
+    {"Window", "getMainMenuExitCode", &getMainMenuExitCode},
+    {"Window", "getColosseumEntryState", &getColosseumEntryState},
+    {"Window", "showMemberChangeMenu", &showMemberChangeMenu},
 };
 
 }  // namespace

@@ -105,4 +105,13 @@ public final class Window {
     public static native int openTitleMenu();
     public static native int pollTitleMenu(int id);
     public static native int getShopTally(int index);
+    public static native int getInnMenuResult(int id);
+    public static native int getCodeInputResult(int id);
+    public static native int[] getCodeInputDigits(int id);
+    public static native boolean isTrainTalkFinished();
+    public static native void postTrainTalk();
+    public static native int getBulletinMenuState(int ignored);
+    public static native int getMainMenuExitCode();
+    public static native int getColosseumEntryState();
+    public static native void showMemberChangeMenu(int a, int b);
 }

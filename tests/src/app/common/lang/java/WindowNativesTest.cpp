@@ -1033,5 +1033,15 @@ TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
     for (const Case& c : cases) EXPECT_EQ(script("shopTally", {c.index}), c.expected) << c.index;
 }
 
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
+    gui::test::TestScreen* other = new gui::test::TestScreen("#InnMenu");
+    manager->addProduct(other);
+    EXPECT_EQ(script("codeDigits", {other->getId()}), 4000);  // four zeros
+    EXPECT_EQ(script("codeDigits", {424242}), 4000);
+    EXPECT_EQ(script("innResult", {424242}), -1);
+    EXPECT_EQ(script("worldDefaults", {}), 1111);
+}
+
 }  // namespace
 }  // namespace vireo::lang::java::natives
