@@ -362,4 +362,54 @@ bool isSpecialZone();
 // change menu opens, 0.
 std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);
 
+// ---- Field: the navigation map ----
+// Icon functions take the lock and do nothing (or answer their default) without the map, for
+// ids outside 0-159 and for empty slots.
+
+GuiNaviMap* getNaviMap();
+// "navimap_cmn".
+const FixedName* getNaviMapResourceName();
+void createNaviMap();
+void destroyNaviMap();
+// The map exists and is active.
+bool isNaviMapOpen();
+// -1 without a map or when its 160 icons are in use (reported).
+std::int32_t createNaviMapIcon(std::int32_t type, const char* name);
+void destroyNaviMapIcon(std::int32_t id);
+// Hide-mask bit 1 (the caller's), bits 4 and 16; an icon shows only while its mask is 0 and
+// its alpha above 0.
+void showNaviMapIcon(std::int32_t id);
+void hideNaviMapIcon(std::int32_t id);
+void setNaviMapIconHideFlag4(std::int32_t id, bool on);
+void setNaviMapIconHideFlag16(std::int32_t id, bool on);
+bool isNaviMapIconShown(std::int32_t id);
+// The icon's map position; (0, 0, 0, 1) without the map or the icon.
+GuiProduct::Vector getNaviMapIconPosition(std::int32_t id);
+// States 1-4; others are ignored.
+void setNaviMapIconState(std::int32_t id, std::int32_t state);
+// Bit 0x04 of the option byte; ignored for the player icon.
+void setNaviMapIconOptionBit(std::int32_t id, bool on);
+void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// The centre hold, taking the player icon's position when it exists.
+void holdNaviMapCenter();
+void releaseNaviMapCenter();
+// Hide bit 8 of the destination icon.
+void showNaviMapDestination();
+void hideNaviMapDestination();
+std::int32_t getNaviMapDestinationIcon();
+void lockNaviMap();
+void unlockNaviMap();
+void requestNaviMapRefresh();
+void setNaviMapMode(std::int32_t mode);
+std::int32_t getNaviMapMode();
+// 320 / the map's size; 0 without a map or with a size of 0.
+float getNaviMapScale();
+float getNaviMapRotation();
+// 1.0 without a map.
+float getNaviMapZoom();
+// The GUI-wide map mode word.
+std::int32_t setNaviMapGlobalMode(std::int32_t value);
+std::int32_t getNaviMapGlobalMode();
+void touchNaviMap();
+
 }  // namespace vireo::gui::api

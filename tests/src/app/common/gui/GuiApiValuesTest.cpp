@@ -11,6 +11,7 @@
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneTaskIdServer.h>
@@ -464,6 +465,112 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     }
     EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
     EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
+}
+
+
+class GuiApiNaviMapTest : public GuiApiTitleTest {};
+
+TEST_F(GuiApiNaviMapTest, WithoutAMapIconsAndValuesAnswerTheirDefaults) {
+    EXPECT_EQ(api::getNaviMap(), nullptr);
+    EXPECT_EQ(api::createNaviMapIcon(1, "a"), -1);
+    EXPECT_FALSE(api::isNaviMapOpen());
+    expectVector(api::getNaviMapIconPosition(0), 0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(api::getNaviMapZoom(), 1.0f);
+    EXPECT_EQ(api::getNaviMapScale(), 0.0f);
+    EXPECT_EQ(api::getNaviMapRotation(), 0.0f);
+    EXPECT_EQ(api::getNaviMapMode(), 0);
+    EXPECT_STREQ(api::getNaviMapResourceName()->c_str(), "navimap_cmn");
+    api::hideNaviMapIcon(0);
+    api::lockNaviMap();
+    api::destroyNaviMap();
+}
+
+TEST_F(GuiApiNaviMapTest, TheMapHoldsAHundredAndSixtyIconsAndReportsTheNext) {
+    api::createNaviMap();
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    api::createNaviMap();  // one map only
+    EXPECT_EQ(api::getNaviMap(), map);
+    for (std::int32_t i = 0; i < GuiNaviMap::kIconCount; ++i) ASSERT_EQ(api::createNaviMapIcon(i == 0 ? 0 : 2, nullptr), i);
+    reports();
+    EXPECT_EQ(api::createNaviMapIcon(5, "over"), -1);
+    const std::string out = reports();
+    EXPECT_NE(out.find("ナビマップアイコン上限に達しました。type 5 (current 160 / max 160)"), std::string::npos) << out;
+    EXPECT_EQ(map->playerIcon(), 0);
+    api::destroyNaviMapIcon(37);
+    EXPECT_EQ(api::createNaviMapIcon(2, nullptr), 37);  // the freed slot
+    api::destroyNaviMapIcon(-1);
+    api::destroyNaviMapIcon(160);
+    EXPECT_EQ(map->iconCount(), 160);
+    api::destroyNaviMap();
+    EXPECT_EQ(api::getNaviMap(), nullptr);
+}
+
+TEST_F(GuiApiNaviMapTest, AShownIconReturnsOnlyWhileFlagsFourAndSixteenAreClear) {
+    api::createNaviMap();
+    const std::int32_t id = api::createNaviMapIcon(2, "npc");
+    ASSERT_GE(id, 0);
+    struct Step {
+        void (*op)(std::int32_t);
+        bool shown;
+    } steps[] = {
+        {[](std::int32_t i) { api::hideNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag4(i, true); }, false},
+        {[](std::int32_t i) { api::showNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag4(i, false); }, true},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag16(i, true); }, false},
+        {[](std::int32_t i) { api::hideNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::showNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag16(i, false); }, true},
+        {[](std::int32_t i) { api::setNaviMapIconAlpha(i, 0.0f); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconAlpha(i, 0.5f); }, true},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        step.op(id);
+        EXPECT_EQ(api::isNaviMapIconShown(id), step.shown) << "step " << n++;
+    }
+}
+
+TEST_F(GuiApiNaviMapTest, MapWordsScaleAndThePlayerIcon) {
+    api::createNaviMap();
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(api::getNaviMapScale(), 0.0f);  // a size of 0 has no scale
+    map->size = 160.0f;
+    EXPECT_EQ(api::getNaviMapScale(), 2.0f);
+    api::setNaviMapMode(4);
+    EXPECT_EQ(api::getNaviMapMode(), 4);
+    api::lockNaviMap();
+    EXPECT_EQ(map->lockWord, 1);
+    api::unlockNaviMap();
+    EXPECT_EQ(map->lockWord, 0);
+    api::requestNaviMapRefresh();
+    EXPECT_EQ(map->refreshRequest, 1);
+    const std::int32_t player = api::createNaviMapIcon(0, "pc");
+    const std::int32_t other = api::createNaviMapIcon(3, "target");
+    map->icon(player)->position = {10.0f, 20.0f, 0.0f, 1.0f};
+    api::setNaviMapIconOptionBit(player, true);
+    api::setNaviMapIconOptionBit(other, true);
+    EXPECT_EQ(map->icon(player)->option, 0);
+    EXPECT_EQ(map->icon(other)->option, GuiNaviMap::kOptionBit);
+    api::holdNaviMapCenter();
+    EXPECT_EQ(map->centreHold, 1);
+    expectVector(map->heldCentre, 10.0f, 20.0f, 0.0f, 1.0f);
+    expectVector(api::getNaviMapIconPosition(player), 10.0f, 20.0f, 0.0f, 1.0f);
+    api::releaseNaviMapCenter();
+    EXPECT_EQ(map->centreHold, 0);
+    api::setNaviMapIconState(other, 3);
+    api::setNaviMapIconState(other, 9);
+    EXPECT_EQ(map->icon(other)->state, 3);
+    map->setDestinationIcon(other);
+    api::hideNaviMapDestination();
+    EXPECT_EQ(map->icon(other)->hideMask, GuiNaviMap::kHideDestination);
+    api::showNaviMapDestination();
+    EXPECT_EQ(map->icon(other)->hideMask, 0);
+    EXPECT_EQ(api::setNaviMapGlobalMode(2), 2);
+    EXPECT_EQ(api::getNaviMapGlobalMode(), 2);
+    api::setNaviMapGlobalMode(0);
 }
 
 }  // namespace
