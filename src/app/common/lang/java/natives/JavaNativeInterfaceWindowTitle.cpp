@@ -1,8 +1,10 @@
-// The Window rows of the title menu and of the GUI's counters.
+// The Window rows of the title menu, the world menus, the navigation map and the GUI's
+// counters.
 #include "JavaNativeInterfaceWindow.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/io/Hid.h>
 #include <plat/os/Clock.h>
 
@@ -103,6 +105,41 @@ void showMemberChangeMenu(VmContext* c) {
     api::showMemberChangeMenu(b, a);
 }
 
+// The navigation map; its display layer for scripts is 2.
+constexpr std::int32_t kScriptNaviLayer = 2;
+void lockNaviMap(VmContext*) { api::lockNaviMap(); }
+void unlockNaviMap(VmContext*) { api::unlockNaviMap(); }
+void showNaviMapDestination(VmContext*) { api::showNaviMapDestination(); }
+void hideNaviMapDestination(VmContext*) { api::hideNaviMapDestination(); }
+void setNaviMapGlobalMode(VmContext* c) { api::setNaviMapGlobalMode(popInt(c)); }
+void setNaviMapShown(VmContext* c) {
+    const bool shown = popBool(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    if (shown)
+        manager->enableShowNaviMap(kScriptNaviLayer);
+    else
+        manager->disableShowNaviMap(kScriptNaviLayer);
+}
+
+// A point already kept adds nothing; with all 32 in use nothing is added.
+void addDestinationPoint(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    if (!points || points->find(id) >= 0) return;
+    const std::int32_t index = points->allocate();
+    if (index < 0) return;
+    points->setPoint(index, id);
+    points->activate(index);
+}
+
+void removeDestinationPoint(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    const std::int32_t index = points ? points->find(id) : -1;
+    if (index >= 0) points->release(index);
+}
+
 const NativeRow kRows[] = {
     {"Window", "openTitleMenu", &openTitleMenu},
     {"Window", "pollTitleMenu", &pollTitleMenu},
@@ -116,6 +153,14 @@ const NativeRow kRows[] = {
     {"Window", "getMainMenuExitCode", &getMainMenuExitCode},
     {"Window", "getColosseumEntryState", &getColosseumEntryState},
     {"Window", "showMemberChangeMenu", &showMemberChangeMenu},
+    {"Window", "lockNaviMap", &lockNaviMap},
+    {"Window", "unlockNaviMap", &unlockNaviMap},
+    {"Window", "showNaviMapDestination", &showNaviMapDestination},
+    {"Window", "hideNaviMapDestination", &hideNaviMapDestination},
+    {"Window", "setNaviMapGlobalMode", &setNaviMapGlobalMode},
+    {"Window", "setNaviMapShown", &setNaviMapShown},
+    {"Window", "addDestinationPoint", &addDestinationPoint},
+    {"Window", "removeDestinationPoint", &removeDestinationPoint},
 };
 
 }  // namespace

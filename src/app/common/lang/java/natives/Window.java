@@ -114,4 +114,12 @@ public final class Window {
     public static native int getMainMenuExitCode();
     public static native int getColosseumEntryState();
     public static native void showMemberChangeMenu(int a, int b);
+    public static native void lockNaviMap();
+    public static native void unlockNaviMap();
+    public static native void showNaviMapDestination();
+    public static native void hideNaviMapDestination();
+    public static native void setNaviMapGlobalMode(int mode);
+    public static native void setNaviMapShown(boolean shown);
+    public static native void addDestinationPoint(int id);
+    public static native void removeDestinationPoint(int id);
 }

@@ -12,7 +12,9 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
@@ -1041,6 +1043,40 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
     EXPECT_EQ(script("codeDigits", {424242}), 4000);
     EXPECT_EQ(script("innResult", {424242}), -1);
     EXPECT_EQ(script("worldDefaults", {}), 1111);
+}
+
+
+TEST_F(TitleMenuScriptTest, ADestinationPointAddedTwiceIsKeptOnce) {
+    // The GUI's start-up made the manager.
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->pointsInUse(), 0);
+    script("destinationPoints", {});
+    EXPECT_EQ(points->pointsInUse(), 1);
+    ASSERT_GE(points->find(7), 0);
+    EXPECT_TRUE(points->isActive(points->find(7)));
+    EXPECT_EQ(points->find(9), -1);
+    for (std::int32_t id = 100; id < 140; ++id) script("addPoint", {id});
+    EXPECT_EQ(points->pointsInUse(), gui::GuiDestPointManager::kPointCount);  // the rest did nothing
+    EXPECT_EQ(points->find(130), 31);
+    EXPECT_EQ(points->find(131), -1);
+    for (std::int32_t i = 0; i < gui::GuiDestPointManager::kPointCount; ++i) points->release(i);
+}
+
+TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    const std::int32_t target = gui::api::createNaviMapIcon(3, "dest");
+    map->setDestinationIcon(target);
+    script("naviMap", {0});
+    EXPECT_EQ(map->lockWord, 1);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 3);
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0);
+    EXPECT_EQ(map->icon(target)->hideMask, gui::GuiNaviMap::kHideDestination);
+    script("naviMap", {1});
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0xFF);
+    gui::api::setNaviMapGlobalMode(0);
 }
 
 }  // namespace
