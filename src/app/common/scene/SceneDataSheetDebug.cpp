@@ -1,5 +1,7 @@
 // The data sheet's debug display: the environment and weather lines, the activation and
 // death-zone lines, effect names, trigger boxes and instance labels.
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -183,7 +185,9 @@ void SceneDataSheet::drawInstanceLabel(Layout::VireoLayoutInstanceObject* instan
     instance->getPosition(position);
     const std::string label = std::string("name : ") + instance->getInstanceName();
     drawTextAt(label.c_str(), position, 0xffffffffu, 0.0f, 0.0f);
-    sheetDebugServices().drawInstanceBody(instance);
+    // The physics library draws the body in its group's debug colour (nothing without its renderer).
+    if (Layout::VireoLayoutInstanceObject::CollisionPart* part = instance->getCollisionObject())
+        if (Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body = part->GetBody()) body->DebugDraw(0xFFFFFFFFu);
 }
 
 void SceneDataSheet::drawInstanceLabels() {

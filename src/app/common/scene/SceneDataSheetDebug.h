@@ -1,6 +1,6 @@
 // What the data sheet's debug draw reads of the layers above the scene (the field player,
 // the formation AI, the field's death-zone manager and debug hook, the game's debug
-// switches, the effects and the physics debug drawing). The game installs one object;
+// switches, the effects and the trigger boxes' debug drawing). The game installs one object;
 // until then every answer is "absent": no player state, no formation AI, no death zone,
 // switches off, no effects, nothing drawn by the hooks.
 #pragma once
@@ -48,8 +48,6 @@ public:
     // A trigger box in debug style 0..3 (bit 0: the clock is above its threshold, bit 1: the
     // second value is positive).
     virtual void drawTriggerBox(Layout::VireoLayoutInstanceObject* /*box*/, std::int32_t /*style*/) {}
-    // The instance's rigid body in the debug colour.
-    virtual void drawInstanceBody(Layout::VireoLayoutInstanceObject* /*instance*/) {}
 };
 
 // Borrowed until replaced; null restores the absent services.

@@ -47,11 +47,10 @@ public:
     void drawTriggerBox(VireoLayoutInstanceObject* box, std::int32_t style) override {
         boxes.push_back(std::string(box->getInstanceName()) + "/" + std::to_string(style));
     }
-    void drawInstanceBody(VireoLayoutInstanceObject* instance) override { bodies.push_back(instance->getInstanceName()); }
     std::uint32_t state = 0;
     bool npcFind = false, bit9 = false;
     std::int32_t boxSwitch = 0, clock = 0, second = 0, hooks = 0;
-    std::vector<std::string> boxes, bodies;
+    std::vector<std::string> boxes;
 };
 
 class SceneDataSheetDebugTest : public SceneTest {
@@ -224,12 +223,10 @@ TEST_F(SceneDataSheetDebugTest, InstanceLabelsFollowTheInstanceMode) {
     };
     for (const Case& c : cases) {
         sheet_->debugInstanceMode = c.mode;
-        services.bodies.clear();
         sheet_->onDebugDraw();
         std::vector<std::string> labels;
         for (const std::string& t : debug::testing::takeDrawnTexts()) labels.push_back(t.substr(7));  // "name : "
         EXPECT_EQ(labels, c.shown) << c.mode;
-        EXPECT_EQ(services.bodies, c.shown) << c.mode;
     }
 }
 
