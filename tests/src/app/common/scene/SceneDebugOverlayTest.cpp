@@ -217,6 +217,22 @@ TEST_F(SceneDebugOverlayTest, CameraLinesSayWhatIsMissing) {
     EXPECT_EQ(line(debug::testing::takeDrawnTexts(), "CAM POS"), "CAM POS:   1.00   2.00   3.00  (SdAim: Invalid)");
 }
 
+std::int32_t gDumpViews = 0;
+
+TEST_F(SceneDebugOverlayTest, DebugFlagBit1PicksTheSecondDumpViewOnlyWithTheDisplayOn) {
+    gDumpViews = 0;
+    scene_->setDebugCallback([](Scene&) { ++gDumpViews; });  // the end of the second view
+    setDebugOptionBits(0, 1u << 1, true);
+    scene_->drawDebugOverlay();
+    EXPECT_EQ(gDumpViews, 0);
+    display(true);
+    scene_->drawDebugOverlay();
+    EXPECT_EQ(gDumpViews, 1);
+    setDebugOptionBits(0, 1u << 1, false);
+    scene_->drawDebugOverlay();
+    EXPECT_EQ(gDumpViews, 1);
+}
+
 TEST_F(SceneDebugOverlayTest, AFullExportRingDropsTheEntryAndADisconnectedLinkTakesNone) {
     for (int i = 0; i < 17; ++i) scene_->drawDebugOverlay();
     EXPECT_EQ(debug::CameraExportRing::instance().count(), 16);
