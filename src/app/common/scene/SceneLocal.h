@@ -42,6 +42,8 @@ SceneObjectMoveControl* moveControlOf(const SceneObject& object);
 bool cameraFarLimit(float* out);
 // The installed save registrars (SceneSave.cpp); nothing when none is installed.
 void addSaveSection(Scene* scene);
+// A new scene starts the debug overlay's statistic peaks and windows afresh.
+void resetDebugOverlayPeaks();
 void removeSaveSection(Scene* scene);
 
 }  // namespace vireo::scene::detail
