@@ -263,4 +263,30 @@ bool generateMany(GenerationHost& host, const GenerationData& data, const Genera
     return true;
 }
 
+void debugDrawGenerationForm(const GenerationForm& form, const Matrix44& at, bool hasCurrentVertex,
+                             GenerationCanvas& canvas) {
+    static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    switch (form.type) {
+    case kFormSphere:
+        canvas.sphere(at, first(form.radius), kBlack);
+        break;
+    case kFormBox: {
+        const Vector h = form.halfSize ? *form.halfSize : Vector(0, 0, 0, 0);
+        canvas.box(Vector(-h.x, -h.y, -h.z, 1.0f), Vector(h.x, h.y, h.z, 1.0f), at, kBlack);
+        break;
+    }
+    case kFormCylinder: {
+        const float h = first(form.halfHeight);
+        canvas.cylinder(transform(Vector(0, -h, 0, 1), at), transform(Vector(0, h, 0, 1), at), first(form.radius),
+                        kBlack);
+        break;
+    }
+    case kFormModel:
+        if (hasCurrentVertex) canvas.model(at);
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace vireo::effect::KaxControl::Controls

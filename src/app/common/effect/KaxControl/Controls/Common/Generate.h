@@ -121,4 +121,19 @@ bool generateOne(GenerationHost& host, const GenerationData& data, const Generat
 // count (truncated) attempts, failures ignored; always true.
 bool generateMany(GenerationHost& host, const GenerationData& data, const GenerationTarget& target);
 
+// Outline drawing of a form, recorded by tests.
+class GenerationCanvas {
+public:
+    virtual ~GenerationCanvas() = default;
+    virtual void sphere(const Matrix44& at, float radius, const float colour[4]) = 0;
+    virtual void box(const Vector& minimum, const Vector& maximum, const Matrix44& at, const float colour[4]) = 0;
+    virtual void cylinder(const Vector& bottom, const Vector& top, float radius, const float colour[4]) = 0;
+    // The model form's model once at the matrix (the canvas sets the fill state around it).
+    virtual void model(const Matrix44& at) = 0;
+};
+// In black: the sphere's radius, the box's half size, the cylinder between -/+ half height
+// (transformed by the matrix) with its radius; the model only while a vertex is current.
+void debugDrawGenerationForm(const GenerationForm& form, const Matrix44& at, bool hasCurrentVertex,
+                             GenerationCanvas& canvas);
+
 }  // namespace vireo::effect::KaxControl::Controls

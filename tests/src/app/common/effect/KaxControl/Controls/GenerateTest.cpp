@@ -305,3 +305,51 @@ TEST(GenerateOne, RotationAndScaleFromTheGeneratingMatrix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenerateOutline, EachFormDrawsItsShape) {
+    struct Canvas final : GenerationCanvas {
+        std::vector<std::string> calls;
+        float radius = 0;
+        Vector low{}, high{};
+        void sphere(const Matrix44&, float r, const float c[4]) override {
+            calls.push_back("sphere"), radius = r;
+            EXPECT_EQ(c[0], 0.0f);
+            EXPECT_EQ(c[3], 1.0f);
+        }
+        void box(const Vector& lo, const Vector& hi, const Matrix44&, const float[4]) override {
+            calls.push_back("box"), low = lo, high = hi;
+        }
+        void cylinder(const Vector& bottom, const Vector& top, float r, const float[4]) override {
+            calls.push_back("cylinder"), low = bottom, high = top, radius = r;
+        }
+        void model(const Matrix44&) override { calls.push_back("model"); }
+    };
+    Vector radius(2, 0, 0, 0), half(1, 2, 3, 0), height(4, 0, 0, 0);
+    const Matrix44 moved{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 10, 0, 1}}};
+    GenerationForm form;
+    form.radius = &radius;
+    form.halfSize = &half;
+    form.halfHeight = &height;
+    Canvas c;
+    form.type = kFormSphere;
+    debugDrawGenerationForm(form, moved, false, c);
+    EXPECT_EQ(c.radius, 2.0f);
+    form.type = kFormBox;
+    debugDrawGenerationForm(form, moved, false, c);
+    EXPECT_EQ(c.low.z, -3.0f);
+    EXPECT_EQ(c.high.y, 2.0f);
+    form.type = kFormCylinder;
+    debugDrawGenerationForm(form, moved, false, c);
+    EXPECT_EQ(c.low.y, 6.0f);
+    EXPECT_EQ(c.high.y, 14.0f);
+    form.type = kFormModel;
+    debugDrawGenerationForm(form, moved, false, c);
+    debugDrawGenerationForm(form, moved, true, c);
+    form.type = kFormPoint;
+    debugDrawGenerationForm(form, moved, true, c);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"sphere", "box", "cylinder", "model"}));
+}
+
+}  // namespace
