@@ -2,6 +2,8 @@
 
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -261,6 +263,23 @@ bool generateMany(GenerationHost& host, const GenerationData& data, const Genera
     const std::int32_t n = count >= 1.0f ? static_cast<std::int32_t>(std::trunc(std::fmin(count, 2147483520.0f))) : 0;
     for (std::int32_t i = 0; i < n; ++i) generateOne(host, data, target);
     return true;
+}
+
+Vector randomShellPosition(EffectRandom& random, const ShellForm& form) {
+    namespace E = Varn::Kiva::Engine::Vfx::Kax::Control::Controls;
+    constexpr float kPi = 3.14159265358979f;
+    const float a = signedFromWord(random.Next()) * kPi;
+    const float b = signedFromWord(random.Next()) * kPi;
+    const float c = signedFromWord(random.Next()) * kPi;
+    Matrix44 turn;
+    E::MakeRotation(turn, kShellRotationOrder, Vector(a, b, c, 0.0f));
+    const float s = signedFromWord(random.Next());
+    Vector p = transform(Vector(form.radiusBase + s * form.radiusRange, 0.0f, 0.0f, 1.0f), turn);
+    p = Vector(p.x * form.scale.x, p.y * form.scale.y, p.z * form.scale.z, 1.0f);
+    Matrix44 own;
+    E::MakeRotation(own, kShellRotationOrder, form.rotation);
+    p = transform(p, own);
+    return Vector(p.x, p.y, p.z, 1.0f);
 }
 
 void debugDrawGenerationForm(const GenerationForm& form, const Matrix44& at, bool hasCurrentVertex,

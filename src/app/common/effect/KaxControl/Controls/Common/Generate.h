@@ -121,6 +121,18 @@ bool generateOne(GenerationHost& host, const GenerationData& data, const Generat
 // count (truncated) attempts, failures ignored; always true.
 bool generateMany(GenerationHost& host, const GenerationData& data, const GenerationTarget& target);
 
+// The mass generators' shell: a radius base and range, a scale and the form's own angles.
+struct ShellForm {
+    float radiusBase = 0.0f;
+    float radiusRange = 0.0f;
+    Vector scale{1, 1, 1, 1};
+    Vector rotation{0, 0, 0, 0};
+};
+inline constexpr std::uint32_t kShellRotationOrder = 4;
+// A point at radius base + s x range (s a signed draw) turned by three random angles in
+// [-pi, pi), then scaled and turned by the form's angles; w = 1.
+Vector randomShellPosition(EffectRandom& random, const ShellForm& form);
+
 // Outline drawing of a form, recorded by tests.
 class GenerationCanvas {
 public:

@@ -353,3 +353,32 @@ TEST(GenerateOutline, EachFormDrawsItsShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenerateShell, PointsOnTheShellScaledAndTurned) {
+    EffectRandom random(77);
+    ShellForm form;
+    form.radiusBase = 3.0f;
+    for (int i = 0; i < 50; ++i) {
+        const Vector p = randomShellPosition(random, form);
+        EXPECT_NEAR(length3Of(p), 3.0f, 1e-4f);
+        EXPECT_EQ(p.w, 1.0f);
+    }
+    form.radiusRange = 1.0f;
+    for (int i = 0; i < 50; ++i) {
+        const float r = length3Of(randomShellPosition(random, form));
+        EXPECT_GE(r, 2.0f - 1e-4f);
+        EXPECT_LE(r, 4.0f + 1e-4f);
+    }
+    // Flattened on z, then turned a quarter about x: the points lie in the plane y = 0.
+    form.radiusRange = 0.0f;
+    form.scale = Vector(1, 1, 0, 1);
+    form.rotation = Vector(1.5707963f, 0, 0, 0);
+    for (int i = 0; i < 50; ++i) {
+        const Vector p = randomShellPosition(random, form);
+        EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    }
+}
+
+}  // namespace
