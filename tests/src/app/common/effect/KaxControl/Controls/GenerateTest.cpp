@@ -161,7 +161,7 @@ TEST(GenerateForms, AxisSamplerAndShapes) {
     }
     EXPECT_GT(sides, 0);
     EXPECT_GT(caps, 0);
-    // A point on the axis (radius 0) has a zero direction, not NaN (mend).
+    // A point on the axis (radius 0) has a zero direction, not NaN.
     Vector none(0, 0, 0, 0);
     cylinder.radius = &none;
     cylinder.axisFlags = 0x08;
@@ -289,7 +289,7 @@ TEST(GenerateOne, RotationAndScaleFromTheGeneratingMatrix) {
     EXPECT_EQ(scale[0].floats[0], 2.0f);
     EXPECT_EQ(scale[0].floats[1], 0.0f);
     EXPECT_EQ(scale[0].floats[2], 3.0f);
-    // Two rotation inputs plus the placement record; the angles are finite (mend).
+    // Two rotation inputs plus the placement record; the angles are finite.
     std::int32_t rotations = 0;
     for (const Sent& s : host.sent)
         if (s.slot == 1) {

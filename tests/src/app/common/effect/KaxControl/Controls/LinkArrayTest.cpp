@@ -57,7 +57,7 @@ std::int32_t take(LinkArray* array, std::int32_t* block) {
 
 TEST(LinkArrayTest, CapacityFollowsTheByteRuleAndTheLinkWidth) {
     HeapMemory memory;
-    // 2^30 / 1,024 = 1,048,576 items by bytes; 16-bit links hold 32,765 (mend).
+    // 2^30 / 1,024 = 1,048,576 items by bytes; 16-bit links hold 32,765.
     LinkArray* big = createLinkArray(memory, 2000000, 1020);
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->capacity, kMaxLinkArrayBlockItems);
@@ -181,7 +181,7 @@ TEST(ItemPoolDeathTest, BadSetUpStops) {
     EXPECT_DEATH(ItemPool::init(8, 4, nullptr), "バッファがNULLです");
     EXPECT_DEATH(ItemPool::init(0, 4, bytes.data()), "拡張サイズが不正です");
     EXPECT_DEATH(ItemPool::init(8, 0, bytes.data()), "アイテム数が不正です");
-    // Previous indices keep 14 bits: 16,382 items would overflow them (mend).
+    // Previous indices keep 14 bits: 16,382 items would overflow them.
     std::vector<std::uint8_t> large(ItemPool::requiredSize(4, 16382));
     EXPECT_DEATH(ItemPool::init(4, 16382, large.data()), "アイテム数が不正です");
     std::vector<std::uint8_t> largest(ItemPool::requiredSize(4, ItemPool::kMaxCapacity));
