@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/layout/LayoutInfoConvert.h>
 
 #include <cstdint>
 #include <string>
@@ -42,8 +43,9 @@ public:
         box_.setIdentity();
     }
     // Over an engine instance (kept, not owned): name, base type (-1 without base object),
-    // user data and the box (the inverse of its local matrix) from it.
-    explicit VireoLayoutInstanceObject(EngineInstance* instance);
+    // user data and the box (the inverse of its local matrix) from it; the parameter kind the
+    // factory chose the class by.
+    explicit VireoLayoutInstanceObject(EngineInstance* instance, std::int32_t paramKind = 0);
     virtual ~VireoLayoutInstanceObject() = default;
 
     // The whole name (ids may be longer than a 16-byte name); valid as long as the instance.
@@ -236,23 +238,71 @@ private:
     }
 };
 
+// Position markers (base type 5): a placed point with its instance info. The base holds the
+// info record and the kind's sizes; it is never built itself.
+class PositionMarkerInstanceObjectBase : public VireoLayoutInstanceObject {
+public:
+    PositionMarkerInstanceObjectBase(const char* name, std::int32_t baseObjectType, std::int32_t paramKind)
+        : VireoLayoutInstanceObject(name, baseObjectType, paramKind) {}
+    // Over an engine instance with its instance info in the layout data (may be missing).
+    PositionMarkerInstanceObjectBase(EngineInstance* instance, std::int32_t kind, GameRecord info);
+
+    virtual std::uint8_t getMarkerByte() const { return 0xFF; }
+    virtual std::uint32_t markerFlagA() const { return 0; }
+    virtual std::uint32_t markerFlagB() const { return 0; }
+    bool queryTriggerFlagC() const { return true; }
+    // The byte sizes of the kind's instance info and base record; the info's flags word
+    // (null without info or for kinds without one).
+    std::uint32_t getInstanceInfoSize() const;
+    std::uint32_t getBaseParamSize() const;
+    const std::uint32_t* getInfoFlags() const;
+    const GameRecord& instanceInfo() const { return info_; }
+
+private:
+    GameRecord info_;
+};
+
 // Entry markers: where enemies (parameter kind 1) and NPCs enter the map. Their parameter
 // records hold a flag word; an enemy's also names its AI area with two words. The game's
 // parameters fill them.
-class EnemyEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+class EnemyEntryMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
 public:
     static constexpr std::uint32_t kEntryFlag = 1u << 4;
-    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
+    EnemyEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 1, info) {}
     std::uint32_t paramFlags = 0;
     FixedName aiAreaName{};
     std::int32_t aiAreaWords[2] = {};
 };
 
-class NpcEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+class NpcEntryMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
 public:
     static constexpr std::uint32_t kEntryFlag = 1u << 1;
-    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
+    NpcEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 3, info) {}
     std::uint32_t paramFlags = 0;
 };
+
+// The other marker kinds, each over an engine instance with its info.
+template <std::int32_t Kind>
+class PositionMarkerKindInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    PositionMarkerKindInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, Kind, info) {}
+};
+using PcEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<0>;
+using ObjectEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<2>;
+using BattlePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<4>;
+using PositionMarkerInstanceObject = PositionMarkerKindInstanceObject<5>;
+using HomePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<6>;
+using PartyCharaEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<7>;
+using AirPathMarkerInstanceObject = PositionMarkerKindInstanceObject<8>;
+using FieldRouteMarkerInstanceObject = PositionMarkerKindInstanceObject<9>;
+using KeyFrameMarkerInstanceObject = PositionMarkerKindInstanceObject<10>;
+using InterestMarkerInstanceObject = PositionMarkerKindInstanceObject<13>;
+using GeneralMarkerInstanceObject = PositionMarkerKindInstanceObject<14>;
+using FaObjectMarkerInstanceObject = PositionMarkerKindInstanceObject<15>;
 
 }  // namespace vireo::scene::Layout

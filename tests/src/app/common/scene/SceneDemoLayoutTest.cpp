@@ -15,11 +15,14 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 
 #include "DemoSheets.h"
 #include "SceneFixture.h"
@@ -110,6 +113,25 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     EXPECT_NEAR(0.5f, unit.x, 1e-5f);
     EXPECT_NEAR(0.5f, unit.y, 1e-5f);
     EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClassOfTheirKind) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+        using Factory = Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_EQ(6u, sheet_->layoutInstances.size());
+    Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
+    EXPECT_EQ(0, gate->getBaseObjectParamKind());
+    // The start marker carries no parameter record: a plain instance, classified as before.
+    Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
+    ASSERT_NE(nullptr, start);
+    EXPECT_EQ(typeid(Layout::VireoLayoutInstanceObject), typeid(*start));
 }
 
 TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredValues) {
