@@ -134,6 +134,42 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_EQ(typeid(Layout::VireoLayoutInstanceObject), typeid(*start));
 }
 
+TEST_F(SceneDemoLayoutTest, TheDataSheetsDebugJumpOverrideReplacesAJumpBoxsAngles) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    auto* engine = sheet_->layoutManager->FindInstanceObjectByName("gate_trigger");
+    ASSERT_NE(nullptr, engine);
+    // Flags: minimum 10 degrees, maximum 45 (big-endian as stored, converted on reading).
+    std::uint8_t info[52] = {};
+    info[32 + 1] = 0x2D;
+    info[32 + 2] = 0x0A;
+    Layout::JumpBoxInstanceObject box(engine, Layout::GameRecord{info, sizeof info});
+    const std::uint32_t offsets[] = {32, 36, 40};
+    ASSERT_TRUE(Layout::convertInfoWords(Layout::GameRecord{info, sizeof info}, offsets, 3));
+    setCurrentDataSheet(sheet_.get());
+    float lo = 0, hi = 0;
+    sheet_->debugJumpOverride.on = true;
+    sheet_->debugJumpOverride.minAngle = 0.2f;  // 11.46 degrees: whole degrees kept
+    sheet_->debugJumpOverride.maxAngle = 1.0f;
+    EXPECT_TRUE(box.getMinAngle(&lo));
+    EXPECT_TRUE(box.getMaxAngle(&hi));
+    EXPECT_NEAR(lo, 11 * kDeg, 1e-5f);
+    EXPECT_NEAR(hi, 1.0f, 1e-6f);
+    // Out of their ranges the box's own stay.
+    sheet_->debugJumpOverride.minAngle = 4.0f;
+    sheet_->debugJumpOverride.maxAngle = 0.0f;
+    box.getMinAngle(&lo);
+    box.getMaxAngle(&hi);
+    EXPECT_NEAR(lo, 10 * kDeg, 1e-5f);
+    EXPECT_NEAR(hi, 45 * kDeg, 1e-5f);
+    sheet_->debugJumpOverride.on = false;
+    sheet_->debugJumpOverride.minAngle = 0.2f;
+    box.getMinAngle(&lo);
+    EXPECT_NEAR(lo, 10 * kDeg, 1e-5f);
+    setCurrentDataSheet(nullptr);
+    Layout::forgetRecordRange(info, info + sizeof info);
+}
+
 TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredValues) {
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     setCurrentDataSheet(sheet_.get());
