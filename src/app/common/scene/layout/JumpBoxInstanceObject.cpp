@@ -1,9 +1,13 @@
 // The jump geometry of kind-9 trigger boxes.
 #include "app/common/scene/layout/TriggerBoxInstanceObject.h"
 
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -176,6 +180,106 @@ void JumpBoxInstanceObject::computeJumpPoints() {
     const float vPositive = dot3(sub(extremePositive, p), x), vNegative = dot3(sub(extremeNegative, p), x);
     points_[2] = vPositive > std::fmax(sPositive, sNegative) ? ePositive : extremePositive;
     points_[3] = vNegative < std::fmin(sPositive, sNegative) ? eNegative : extremeNegative;
+}
+
+}  // namespace vireo::scene::Layout
+
+// ---- Wall gathering ----
+
+namespace vireo::scene::Layout {
+
+namespace {
+namespace CU = ::Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils;
+namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+constexpr std::int32_t kCollectorCount = 2;
+constexpr std::size_t kCollectorReserve = 128;
+CU::LayKinetCollectTriangleMeshPolygonInfoVisitor* gCollectors[kCollectorCount] = {};
+std::int32_t gCollectorsTaken = 0;
+}  // namespace
+
+void createTriangleCollectors() {
+    for (auto*& c : gCollectors) {
+        if (!c) c = new CU::LayKinetCollectTriangleMeshPolygonInfoVisitor;
+        c->TriangleIds.Resize(kCollectorReserve, true);
+        c->Triangles.Resize(kCollectorReserve, true);
+    }
+    gCollectorsTaken = 0;
+}
+
+void destroyTriangleCollectors() {
+    for (auto*& c : gCollectors) {
+        delete c;
+        c = nullptr;
+    }
+    gCollectorsTaken = 0;
+}
+
+JumpBoxInstanceObject::WallTriangles* takeTriangleCollector() {
+    if (gCollectorsTaken >= kCollectorCount || !gCollectors[gCollectorsTaken]) {
+        debugPrintf("PolygonVisitor Over\n");
+        plat::os::fatal("PolygonVisitor Over\n");
+    }
+    CU::LayKinetCollectTriangleMeshPolygonInfoVisitor* c = gCollectors[gCollectorsTaken++];
+    c->TriangleIds.Resize(0);
+    c->Triangles.Resize(0);
+    return c;
+}
+
+void resetTriangleCollectors() {
+    gCollectorsTaken = 0;
+}
+
+Vector jumpQueryMargin(const Vector& x, const Vector& z, float scaleX, float scaleZ) {
+    const float a = -1.5f * scaleX, b = -1.5f * scaleZ;
+    return Vector(std::fabs(a * x.x) + std::fabs(b * z.x), std::fabs(a * x.y) + std::fabs(b * z.y),
+                  std::fabs(a * x.z) + std::fabs(b * z.z), 0.0f);
+}
+
+bool gatherWallTriangles(const RD::RigidBody* wall, const char* wallName, JumpBoxInstanceObject& jump,
+                         std::int32_t slot) {
+    if (slot < 0 || slot >= JumpBoxInstanceObject::kCollectorSlots) return false;
+    const RD::Shape* mesh = wall ? wall->GetFirstShape() : nullptr;
+    if (!mesh || mesh->GetType() != RD::kTriangleMesh) {
+        // Walls are marked by the layout data: one with another shape is left out.
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleJump,
+                         "[JumpBox] wall <%s> has no triangle-mesh collision; its triangles are not gathered",
+                         wallName ? wallName : "");
+        return false;
+    }
+    VireoLayoutInstanceObject::CollisionPart* part = jump.getCollisionObject();
+    const RD::RigidBody* body = part ? part->GetBody() : nullptr;
+    if (!body) return false;
+    Vector bounds[2];
+    CU::ComputeBodyBounds(bounds, body);
+    Vector t(0, 0, 0, 1), r(0, 0, 0, 0), s(1, 1, 1, 0);
+    if (auto* engine = jump.getLayoutInstance()) {
+        engine->GetLocalTranslation(&t);
+        engine->GetLocalRotation(&r);
+        engine->GetLocalScale(&s);
+    }
+    ::Varn::Kiva::Engine::Math::Matrix44 rotation;
+    rotation.makeRotationEuler(r.x, r.y, r.z);
+    const Vector e = jumpQueryMargin(rotation[0], rotation[2], s.x, s.z);
+    const Vector lo(bounds[0].x - e.x, bounds[0].y - e.y, bounds[0].z - e.z, 1.0f);
+    const Vector hi(bounds[1].x + e.x, bounds[1].y + e.y, bounds[1].z + e.z, 1.0f);
+    float centre[4], half[4];
+    jump.getBoxCenter(centre);
+    jump.getHalfSize(half);
+    const ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::OrientedBox box{
+        Vector(centre[0], centre[1], centre[2], 1.0f), Vector(half[0], half[1], half[2], 0.0f),
+        {rotation[0], rotation[1], rotation[2]}};
+    CU::LayKinetCollectTriangleMeshPolygonInfoVisitor::_BoxTriangleNarrowPhaseCollisionDetector detector(box);
+    JumpBoxInstanceObject::WallTriangles*& collector = jump.collectorSlots[slot];
+    if (!collector) collector = takeTriangleCollector();
+    collector->Detector = &detector;
+    collector->CollectTriangles = true;
+    // The mesh in world space, as the body bounds place it.
+    ::Varn::Kiva::Engine::Math::Matrix44 world;
+    wall->GetMatrix().multiply(world, mesh->GetShapeData()->local);
+    CU::VisitTriangleMeshTriangles(mesh, world, lo, hi, collector, false);
+    // The detector lives on this stack only.
+    collector->Detector = nullptr;
+    return true;
 }
 
 }  // namespace vireo::scene::Layout

@@ -17,6 +17,9 @@
 namespace Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils {
 class LayKinetCollectTriangleMeshPolygonInfoVisitor;
 }
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+}
 
 namespace vireo::scene::Layout {
 
@@ -227,9 +230,13 @@ public:
                            Vector* extremeNegative) const;
     void computeJumpPoints();
 
+    // The wall triangles computeJumpPoints reads (slot 0 of the gathering), and the
+    // collectors the map set-up's gathering fills, by slot (0: this box, 1: its partner).
     void setWallTriangles(const WallTriangles* walls) { walls_ = walls; }
     void clearWallTriangles() { walls_ = nullptr; }
     const WallTriangles* wallTriangles() const { return walls_; }
+    static constexpr std::int32_t kCollectorSlots = 2;
+    WallTriangles* collectorSlots[kCollectorSlots] = {};
     std::int16_t jumpIndex = -1;
     std::int16_t folderIndex = -1;
     std::uint32_t state = 0;
@@ -252,6 +259,26 @@ private:
     Vector points_[4] = {};
     float direction_[2] = {0.0f, 0.0f};
 };
+
+// The collectors the jump boxes' wall gathering draws from: two, each with room for 128
+// triangles, made with the scene and handed out per jump box until the next reset. A third
+// taken before a reset stops the program ("PolygonVisitor Over\n").
+void createTriangleCollectors();
+void destroyTriangleCollectors();
+JumpBoxInstanceObject::WallTriangles* takeTriangleCollector();
+void resetTriangleCollectors();
+
+// The margin the query region of a jump box's gathering grows by on each side:
+// |-1.5 sx X| + |-1.5 sz Z| by component (X, Z the box's unit x and z axes).
+::Varn::Kiva::Engine::Math::Vector jumpQueryMargin(const ::Varn::Kiva::Engine::Math::Vector& x,
+                                                   const ::Varn::Kiva::Engine::Math::Vector& z, float scaleX,
+                                                   float scaleZ);
+// Gathers into the jump box's collector of that slot (taken from the pool when it has none)
+// the triangles of the wall body's mesh that meet the jump box; the jump box's rigid body
+// bounds the query. A wall whose first shape is not a triangle mesh is reported and skipped
+// (false), as is a jump box without a body.
+bool gatherWallTriangles(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* wall, const char* wallName,
+                         JumpBoxInstanceObject& jump, std::int32_t slot);
 
 // Kind 15: raises 27 while the player stands in it; the field keeps two link words on it.
 // The item record comes from resident data sheets 13 and 30 once the game database serves

@@ -665,5 +665,74 @@ TEST_F(JumpBoxTest, AVerticalZAxisIsReportedAndTheDirectionStaysShort) {
     box.terminate();
 }
 
+TEST_F(JumpBoxTest, TwoCollectorsAreHandedOutUntilAResetAndTheThirdStops) {
+    Layout::createTriangleCollectors();
+    auto* first = Layout::takeTriangleCollector();
+    auto* second = Layout::takeTriangleCollector();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::Triangle t{};
+    ASSERT_TRUE(first->Triangles.PushBack(t));
+    ASSERT_TRUE(first->TriangleIds.PushBack(7));
+    EXPECT_DEATH(Layout::takeTriangleCollector(), "PolygonVisitor Over");
+    Layout::resetTriangleCollectors();
+    EXPECT_EQ(Layout::takeTriangleCollector(), first);
+    EXPECT_EQ(first->Triangles.GetCount(), 0u);
+    EXPECT_EQ(first->TriangleIds.GetCount(), 0u);
+    Layout::destroyTriangleCollectors();
+}
+
+TEST(TriangleCollectors, TheQueryMarginGrowsByOneAndAHalfTheXAndZSizes) {
+    const Vector m = Layout::jumpQueryMargin(Vector(1, 0, 0, 0), Vector(0, 0, 1, 0), 2, 4);
+    EXPECT_FLOAT_EQ(m.x, 3.0f);
+    EXPECT_FLOAT_EQ(m.y, 0.0f);
+    EXPECT_FLOAT_EQ(m.z, 6.0f);
+    // Turned a quarter about y: the sizes change axes, signs do not matter.
+    const Vector t = Layout::jumpQueryMargin(Vector(0, 0, -1, 0), Vector(1, 0, 0, 0), 2, 4);
+    EXPECT_FLOAT_EQ(t.x, 6.0f);
+    EXPECT_FLOAT_EQ(t.z, 3.0f);
+}
+
+TEST_F(JumpBoxTest, AWallGivesTheTrianglesThatMeetTheBoxAndTheJumpPointsFollowThem) {
+    Layout::createTriangleCollectors();
+    Layout::JumpBoxInstanceObject* box = jump(Vector(2, 1, 4, 0));
+    ASSERT_NE(bodyOf(box->getLayoutInstance()), nullptr);
+    // 0: a wall at x = 0.5 through the back face; 1: at x = 2.5, inside the query region but
+    // outside the box; 2: far away.
+    const std::vector<Vector> v = {
+        Vector(0.5f, 0, -3, 1), Vector(0.5f, 0, -1, 1),  Vector(0.5f, 2, -2, 1),
+        Vector(2.5f, 0, -3, 1), Vector(2.5f, 0, -1, 1),  Vector(2.5f, 2, -2, 1),
+        Vector(50, 0, 0, 1),    Vector(51, 0, 0, 1),     Vector(50, 1, 0, 1),
+    };
+    const std::vector<std::uint16_t> idx = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    CU::ByteArray bytes;
+    ASSERT_TRUE(CU::BuildTriangleMeshGrid(bytes, v.data(), std::uint32_t(v.size()), idx.data(),
+                                          std::uint32_t(idx.size()), nullptr, nullptr, 0));
+    RD::RigidBody* wallBody = CU::CreateTriangleMeshBody(host_->GetWorld(), bytes);
+    ASSERT_NE(wallBody, nullptr);
+    // The body reads the bytes: it goes before them.
+    std::unique_ptr<RD::RigidBody> wallOwner(wallBody);
+    ASSERT_TRUE(Layout::gatherWallTriangles(wallBody, "wall01", *box, 0));
+    auto* collected = box->collectorSlots[0];
+    ASSERT_NE(collected, nullptr);
+    ASSERT_EQ(collected->TriangleIds.GetCount(), 1u);
+    EXPECT_EQ(collected->TriangleIds[0], 0);
+    ASSERT_EQ(collected->Triangles.GetCount(), 1u);
+    EXPECT_EQ(collected->Detector, nullptr);
+    box->setWallTriangles(collected);
+    box->computeJumpPoints();
+    expectPoint(box->pointA(), 0.5f, 0.5f, -2, "A");
+    expectPoint(box->pointB(), -1, 0.5f, -2, "B");
+    // A wall of another shape is reported and left out.
+    printed();
+    RD::RigidBody* sphere = bodyFor(player_, 3);
+    EXPECT_FALSE(Layout::gatherWallTriangles(sphere, "rock01", *box, 1));
+    EXPECT_EQ(box->collectorSlots[1], nullptr);
+    EXPECT_NE(printed().find("wall <rock01> has no triangle-mesh collision"), std::string::npos);
+    Layout::resetTriangleCollectors();
+    Layout::destroyTriangleCollectors();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
