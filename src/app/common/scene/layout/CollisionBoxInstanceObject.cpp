@@ -3,6 +3,10 @@
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <app/common/effect/EffectManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
 
 namespace vireo::scene::Layout {
 
@@ -31,6 +35,22 @@ bool SyncCollisionBoxInstanceObject::initialize() {
     const bool prepared = prepareInfo();
     if (CollisionPart* part = getCollisionObject()) part->SetActive(false);
     return prepared;
+}
+
+void VireoVFXInstanceObject::onEnabledChanged() {
+    effect::EffectManager* manager = effect::EffectManager::getInstance();
+    if (!manager) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[Layout] no effect manager: placed effects are not switched\n");
+        return;
+    }
+    // The manager keeps the layout's effects by the instance's id.
+    FixedName id;
+    getId(&id);
+    const char* name = id.c_str();
+    if (!isEnabled()) manager->exitLoopFieldEffect(name);
+    else if (manager->isFieldEffectEnded(name)) manager->replayFieldEffect(name);
+    else manager->playFieldEffect(name);
 }
 
 bool VireoVFXInstanceObject::prepareInfo() {

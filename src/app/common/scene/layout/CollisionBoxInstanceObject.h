@@ -67,13 +67,18 @@ public:
 };
 
 // A placed effect (base type 15): the effect manager plays it under the instance's id. Its
-// info's words at 32 and 36 are converted at set-up.
+// info's words at 32 and 36 are converted at set-up. Switching it off lets the effect leave
+// its loop and end; switching it on replays an ended effect and plays it otherwise (queued
+// for the manager's update; without a manager nothing is queued, said once).
 class VireoVFXInstanceObject : public VireoLayoutInstanceObject {
 public:
     VireoVFXInstanceObject(EngineInstance* instance, GameRecord info)
         : VireoLayoutInstanceObject(instance, 0), info_(info) {}
     bool prepareInfo();
     const GameRecord& instanceInfo() const { return info_; }
+
+protected:
+    void onEnabledChanged() override;
 
 private:
     GameRecord info_;

@@ -14,6 +14,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/effect/EffectManager.h>
+#include <app/common/effect/object/FieldEffect.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
@@ -229,6 +231,88 @@ TEST_F(LayoutObjectFactoryTest, MarkersAnswerTheSizesOfTheirKind) {
         EXPECT_EQ(marker->markerFlagA(), 0u);
         EXPECT_TRUE(marker->queryTriggerFlagC());
     }
+}
+
+// ---- Placed effects ----
+
+namespace fx = ::vireo::effect;
+
+// The placed effect's side the manager's field effect plays through.
+class EffectPlacement final : public fx::IFieldEffectInstance {
+public:
+    bool hasExternalObject() override { return true; }
+    const char* getResourceNodeName() override { return "fx_field"; }
+    const char* getResourceName() override { return "fx_field"; }
+    const char* getEffectId() override { return "000_fx"; }
+    void setResourceNode(void*) override {}
+    void* takeResourceNode() override { return nullptr; }
+    void attachToInstance() override {}
+    bool hasManipulator() override { return true; }
+    void play() override {}
+    void stop() override {}
+    void replay() override {}
+    bool isPlaying() override { return !ended; }
+    bool isEnded() override { return ended; }
+    void exitLoop() override {}
+    void setEnding(std::int32_t, float, std::int32_t) override {}
+    void fastForwardToLoopStart() override {}
+    void release() override {}
+    void setSpeedScale(float) override {}
+    void setVisible(bool) override {}
+    void setVisibleQuiet(bool) override {}
+    void setVisibleChecked(bool) override {}
+    ::Varn::Kiva::Engine::Math::Vector getPosition() override { return {}; }
+    bool isIdSwitchOn(std::int32_t) override { return true; }
+    bool hasPlacementEntry() override { return false; }
+    std::uint32_t getPlacementFlags() override { return 0; }
+    std::int32_t getPlacementId() override { return 0; }
+    std::uint8_t getPlacementByte() override { return 0; }
+    const char* getPlacementName() override { return nullptr; }
+    bool ended = false;
+};
+
+class NamedInstance : public L::LayoutInstanceObject {
+public:
+    const char* GetId() override { return "fx01"; }
+};
+
+TEST_F(LayoutObjectFactoryTest, SwitchingAPlacedEffectQueuesExitLoopPlayAndReplay) {
+    auto manager = std::make_unique<fx::EffectManager>();
+    ASSERT_EQ(fx::EffectManager::getInstance(), manager.get());
+    EffectPlacement placement;
+    auto* field = new fx::FieldEffect(&placement, 0, "fx01");
+    manager->addFieldEffect(field);
+    const Bytes game = laytest::ParamRecord(0, {}, 16).bytes;
+    L::LayoutInstanceObject* carrier = place(15, L::kClassVfx, &game);
+    auto* engine = new (Lay::LayTag("Kiva.Lay.Layout.InstObj")) NamedInstance;
+    engine->SetBaseObject(carrier->GetBaseObject());
+    instances_.push_back(engine);
+    auto made = VireoLayoutObjectFactory::createInstanceObject(engine, {});
+    ASSERT_NE(dynamic_cast<VireoVFXInstanceObject*>(made.get()), nullptr);
+    auto queued = [&] {
+        std::vector<std::uint32_t> ids;
+        for (fx::EffectCommand* c : manager->takeCommands([](std::uint32_t id) { return id == 19 || id == 23 || id == 24; })) {
+            ids.push_back(c->id);
+            EXPECT_STREQ(c->name.c_str(), "fx01");
+            fx::EffectManager::freeCommand(c);
+        }
+        return ids;
+    };
+    made->setEnabled(false);
+    made->setEnabled(true);
+    EXPECT_EQ(queued(), (std::vector<std::uint32_t>{23, 19}));
+    // The same state again changes nothing.
+    made->setEnabled(true);
+    EXPECT_EQ(queued(), std::vector<std::uint32_t>{});
+    // Once its effect has ended, switching it on replays it.
+    field->setupEffect();
+    placement.ended = true;
+    ASSERT_TRUE(manager->isFieldEffectEnded("fx01"));
+    made->setEnabled(false);
+    made->setEnabled(true);
+    EXPECT_EQ(queued(), (std::vector<std::uint32_t>{23, 24}));
+    made.reset();
+    manager->destroyAllFieldEffects();
 }
 
 // ---- Cube-map boxes ----
