@@ -1,6 +1,9 @@
 #include "app/common/scene/layout/CollisionBoxInstanceObject.h"
 
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <app/common/effect/EffectManager.h>
@@ -51,6 +54,30 @@ void VireoVFXInstanceObject::onEnabledChanged() {
     if (!isEnabled()) manager->exitLoopFieldEffect(name);
     else if (manager->isFieldEffectEnded(name)) manager->replayFieldEffect(name);
     else manager->playFieldEffect(name);
+}
+
+namespace {
+::Varn::Kiva::Engine::Kinet::RigidDynamics::Shape* firstCollisionShape(VireoLayoutInstanceObject::EngineInstance* engine) {
+    L::ILayoutInstanceObjectProperty* property = engine ? engine->GetProperty() : nullptr;
+    auto* part = property ? property->GetRigidBodyManipulator() : nullptr;
+    auto* body = part ? part->GetBody() : nullptr;
+    return body ? body->GetFirstShape() : nullptr;
+}
+}  // namespace
+
+void VireoLayoutInstanceObject::resizeCollisionShape(float width, float height) {
+    auto* shape = firstCollisionShape(getLayoutInstance());
+    if (!shape || !shape->GetShapeData()) return;
+    shape->SetRadii(::Varn::Kiva::Engine::Math::Vector(width, height, width, 1.0f));
+    Matrix44 local;
+    Matrix44::makeTranslation(local, ::Varn::Kiva::Engine::Math::Vector(0.0f, height - 2.0f, 0.0f, 1.0f));
+    shape->SetLocalMatrix(local);
+}
+
+void VireoLayoutInstanceObject::setCollisionShapeSize(float x, float y, float z) {
+    auto* shape = firstCollisionShape(getLayoutInstance());
+    if (!shape || !shape->GetShapeData()) return;
+    shape->SetRadii(::Varn::Kiva::Engine::Math::Vector(x, y, z, 0.0f));
 }
 
 bool VireoVFXInstanceObject::prepareInfo() {

@@ -65,6 +65,11 @@ public:
     // The collision part; null without one.
     using CollisionPart = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet::ILayRigidBodyManipulator;
     CollisionPart* getCollisionObject() const;
+    // The first shape of the instance's collision body: resizeCollisionShape sets its size
+    // to (width, height, width, 1) and lifts it to (0, height - 2, 0); setCollisionShapeSize
+    // sets (x, y, z, 0). Nothing without a body or shape.
+    void resizeCollisionShape(float width, float height);
+    void setCollisionShapeSize(float x, float y, float z);
     bool hasUserData() const { return userData_; }
     void setUserData(bool on) { userData_ = on; }
     // The route-marker query of position markers: no in the base.

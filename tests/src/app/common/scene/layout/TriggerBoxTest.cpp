@@ -527,6 +527,31 @@ TEST_F(TriggerBoxTest, TerritoryMissionAndDoorQueriesReadTheirRecords) {
     bare.terminate();
 }
 
+TEST_F(TriggerBoxTest, TheCollisionShapeOperationsResizeTheFirstShape) {
+    auto* b = box(0);
+    RD::RigidBody* body = bodyOf(b->getLayoutInstance());
+    ASSERT_NE(body, nullptr);
+    RD::Shape* shape = body->GetFirstShape();
+    ASSERT_NE(shape, nullptr);
+    b->resizeCollisionShape(0.5f, 3.0f);
+    const Vector p = shape->GetShapeData()->params;
+    EXPECT_FLOAT_EQ(p.x, 0.5f);
+    EXPECT_FLOAT_EQ(p.y, 3.0f);
+    EXPECT_FLOAT_EQ(p.z, 0.5f);
+    EXPECT_FLOAT_EQ(p.w, 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetShapeData()->local[3].y, 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetShapeData()->local[3].x, 0.0f);
+    b->setCollisionShapeSize(1, 2, 3);
+    const Vector q = shape->GetShapeData()->params;
+    EXPECT_FLOAT_EQ(q.x, 1.0f);
+    EXPECT_FLOAT_EQ(q.z, 3.0f);
+    EXPECT_FLOAT_EQ(q.w, 0.0f);
+    // An instance without a collision body: nothing happens.
+    Layout::VireoLayoutInstanceObject byName("loose", 8, 0);
+    byName.resizeCollisionShape(1, 1);
+    byName.setCollisionShapeSize(1, 1, 1);
+}
+
 // ---- Jump boxes ----
 
 namespace CU = DE::Kinet::CollisionUtils;
