@@ -262,10 +262,24 @@ public:
     std::uint32_t getBaseParamSize() const;
     const std::uint32_t* getInfoFlags() const;
     const GameRecord& instanceInfo() const { return info_; }
+    // Converts the kind's words of the info once (NPC entries: both record forms); false
+    // when the info is missing or was refused.
+    virtual bool prepareInfo();
+    // The marker's form: a point turned about the vertical axis by its y rotation, at its
+    // position (pitch and roll ignored).
+    void getBoundingBox(Matrix44* out) const;
+
+protected:
+    // The converted info word at offset; 0 without a converted info or past its end.
+    std::uint32_t infoWord(std::size_t offset) const;
+    bool infoReady() const;
 
 private:
     GameRecord info_;
 };
+
+// A rotation about y by degrees (brought into -180..180) with the position as translation.
+void makeYawFormMatrix(float degrees, const float position[3], ::Varn::Kiva::Engine::Math::Matrix44* out);
 
 // Entry markers: where enemies (parameter kind 1) and NPCs enter the map. Their parameter
 // records hold a flag word; an enemy's also names its AI area with two words. The game's
@@ -276,6 +290,12 @@ public:
     using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
     EnemyEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
         : PositionMarkerInstanceObjectBase(instance, 1, info) {}
+    // Not bit 2 of the flags word at 68 (true without a record).
+    bool entryTestA() const;
+    // The names at 76, 92, 108 and 124 for 0..3; empty otherwise.
+    FixedName getEntryNameByIndex(std::int32_t index) const;
+    // Bits 24-31 of the flags word at 68; 0xff without a record.
+    std::uint8_t getMarkerByte() const override;
     std::uint32_t paramFlags = 0;
     FixedName aiAreaName{};
     std::int32_t aiAreaWords[2] = {};
@@ -287,6 +307,17 @@ public:
     using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
     NpcEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
         : PositionMarkerInstanceObjectBase(instance, 3, info) {}
+    bool prepareInfo() override;
+    bool npcFlag0() const { return (infoWord(68) & 1u) != 0; }
+    std::uint32_t markerFlagA() const override { return (infoWord(68) >> 12) & 1u; }
+    std::uint32_t markerFlagB() const override { return (infoWord(68) >> 25) & 1u; }
+    // The three names at 128 and values at 176; the empty name and 0 outside 0..2.
+    FixedName getNpcName(std::int32_t index) const;
+    std::int32_t getNpcValue(std::int32_t index) const;
+    // The 4-character code at 188 as a name (empty when its first byte is 0).
+    FixedName getEntryNameF() const;
+    // Always the empty name for NPC entries.
+    FixedName getEntryNameByIndex(std::int32_t) const { return FixedName{}; }
     std::uint32_t paramFlags = 0;
 };
 
@@ -304,7 +335,19 @@ using PositionMarkerInstanceObject = PositionMarkerKindInstanceObject<5>;
 using HomePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<6>;
 using PartyCharaEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<7>;
 using AirPathMarkerInstanceObject = PositionMarkerKindInstanceObject<8>;
-using FieldRouteMarkerInstanceObject = PositionMarkerKindInstanceObject<9>;
+// Field routes: the route kind is the low byte of the base record's word at 4; kinds above
+// 2 show nothing.
+class FieldRouteMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    FieldRouteMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 9, info) {}
+    bool isRouteMarker() const override { return true; }
+    // False without a base record.
+    bool getRouteByte(std::uint8_t* out) const;
+    std::int32_t routeKind() const override;
+    // Whether the kind has a route effect to show (0..2).
+    bool showsRoute() const;
+};
 using KeyFrameMarkerInstanceObject = PositionMarkerKindInstanceObject<10>;
 using InterestMarkerInstanceObject = PositionMarkerKindInstanceObject<13>;
 using GeneralMarkerInstanceObject = PositionMarkerKindInstanceObject<14>;

@@ -27,8 +27,10 @@
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 
+#include "GenpEncoder.h"
 #include "NullWorld.h"
 
+#include <cstring>
 #include <list>
 #include <memory>
 #include <optional>
@@ -71,6 +73,7 @@ protected:
         for (auto* i : instances_) delete i;
         for (auto* b : bases_) b->Release();
         for (auto& built : built_) forgetRecordRange(built.image.data(), built.image.data() + built.image.size());
+        for (auto& r : records_) forgetRecordRange(r.data(), r.data() + r.size());
         Lay::TerminateLayoutSystem(&DE::TerminateDefaultExternalManagers);
         host_.reset();
         ::vireo::testing::clearScreenMessages();
@@ -102,8 +105,9 @@ protected:
         made_.push_back(VireoLayoutObjectFactory::createInstanceObject(engine, info));
         return made_.back().get();
     }
-    GameRecord info(const laytest::GameRecordWriter& w) {
-        records_.push_back(w.bytes);
+    GameRecord info(const laytest::GameRecordWriter& w) { return infoBytes(w.bytes); }
+    GameRecord infoBytes(const Bytes& bytes) {
+        records_.push_back(bytes);
         return GameRecord{records_.back().data(), records_.back().size()};
     }
 
@@ -230,6 +234,139 @@ TEST_F(LayoutObjectFactoryTest, MarkersAnswerTheSizesOfTheirKind) {
         EXPECT_EQ(marker->getMarkerByte(), 0xFF);
         EXPECT_EQ(marker->markerFlagA(), 0u);
         EXPECT_TRUE(marker->queryTriggerFlagC());
+    }
+}
+
+// ---- Position markers ----
+
+// A fixed-form NPC entry info: names at 128-175, values at 176-187, a code at 188, flags at 68.
+laytest::GameRecordWriter npcFixed(std::size_t size = 192) {
+    laytest::GameRecordWriter w = laytest::InstanceInfo("npc01", "", 0, {{68, 0x02001001}, {176, 7}, {180, 0xFFFFFFFE}, {184, 9}}, size);
+    if (size >= 176) w.name(128, "talk_a").name(144, "talk_b").name(160, "talk_c");
+    if (size >= 192) std::memcpy(w.bytes.data() + 188, "ABCD", 4);
+    return w;
+}
+
+// The tagged form: a GENP block at 16 holding entries 0-21.
+std::vector<std::uint8_t> npcTagged(bool numberForName = false, bool emptyName = false) {
+    GenpEncoder e;
+    e.header();
+    if (numberForName) e.integer(4);
+    else e.text(emptyName ? "" : "n16");
+    e.text("n32").text("n48").integer(0).u32(0x00001001).u32(5).integer(0).text("n92").integer(0).text("n112")
+        .text("talk_a").text("talk_b").text("talk_c").integer(0).integer(0).integer(0).i32(11).i32(-12).i32(13)
+        .integer(0).integer(0).text("WXYZ");
+    e.end();
+    laytest::GameRecordWriter w(192);
+    w.name(0, "npc02");
+    for (std::size_t i = 0; i < e.bytes.size() && 16 + i < 192; ++i) w.bytes[16 + i] = e.bytes[i];
+    return w.bytes;
+}
+
+TEST_F(LayoutObjectFactoryTest, NpcEntriesReadBothRecordFormsAndAnswerDefaultsOutsideTheirFields) {
+    const Bytes game = laytest::ParamRecord(3, {}, 132).bytes;
+    auto* fixed = dynamic_cast<NpcEntryMarkerInstanceObject*>(
+        build(5, L::kClassPositionMarker, &game, {}, info(npcFixed())));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->getNpcValue(0), 0);  // not prepared yet: defaults
+    ASSERT_TRUE(fixed->prepareInfo());
+    EXPECT_STREQ(fixed->getNpcName(0).chars, "talk_a");
+    EXPECT_STREQ(fixed->getNpcName(2).chars, "talk_c");
+    EXPECT_STREQ(fixed->getNpcName(3).chars, "");
+    EXPECT_STREQ(fixed->getNpcName(-1).chars, "");
+    EXPECT_EQ(fixed->getNpcValue(0), 7);
+    EXPECT_EQ(fixed->getNpcValue(1), -2);
+    EXPECT_EQ(fixed->getNpcValue(-1), 0);
+    EXPECT_EQ(fixed->getNpcValue(3), 0);
+    EXPECT_STREQ(fixed->getEntryNameF().chars, "");  // the fixed form's code is cleared
+    EXPECT_TRUE(fixed->npcFlag0());
+    EXPECT_EQ(fixed->markerFlagA(), 1u);
+    EXPECT_EQ(fixed->markerFlagB(), 1u);
+    EXPECT_STREQ(fixed->getEntryNameByIndex(0).chars, "");
+
+    auto* tagged = dynamic_cast<NpcEntryMarkerInstanceObject*>(
+        build(5, L::kClassPositionMarker, &game, {}, infoBytes(npcTagged())));
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_TRUE(tagged->prepareInfo());
+    EXPECT_STREQ(tagged->getEntryNameF().chars, "WXYZ");
+    EXPECT_STREQ(tagged->getNpcName(1).chars, "talk_b");
+    EXPECT_EQ(tagged->getNpcValue(1), -12);
+    EXPECT_EQ(tagged->getNpcValue(2), 13);
+    EXPECT_TRUE(tagged->npcFlag0());
+    EXPECT_STREQ(readRecordName(tagged->instanceInfo(), 0).chars, "npc02");
+    EXPECT_STREQ(readRecordName(tagged->instanceInfo(), 16).chars, "n16");
+}
+
+TEST_F(LayoutObjectFactoryTest, DamagedMarkersAnswerTheirDefaultsWithOneReport) {
+    struct Case {
+        const char* what;
+        Bytes info;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"number where a name belongs", npcTagged(true), "tagged NPC entry 0 is no name"},
+        {"empty name", npcTagged(false, true), "tagged NPC entry 0 is no name"},
+        {"cut before its values", npcFixed(176).bytes, "shorter than 192"},
+    };
+    const Bytes game = laytest::ParamRecord(3, {}, 132).bytes;
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        auto* npc = dynamic_cast<NpcEntryMarkerInstanceObject*>(
+            build(5, L::kClassPositionMarker, &game, {}, infoBytes(c.info)));
+        ASSERT_NE(npc, nullptr) << c.what;
+        EXPECT_FALSE(npc->prepareInfo()) << c.what;
+        EXPECT_STREQ(npc->getNpcName(0).chars, "") << c.what;
+        EXPECT_EQ(npc->getNpcValue(0), 0) << c.what;
+        EXPECT_STREQ(npc->getEntryNameF().chars, "") << c.what;
+        EXPECT_FALSE(npc->npcFlag0()) << c.what;
+        std::string text;
+        ScreenMessage m{};
+        for (std::int32_t row = 0; row < screenMessageRowCount(); ++row)
+            if (getScreenMessage(row, &m)) text += std::string(m.text) + "\n";
+        EXPECT_NE(text.find(c.report), std::string::npos) << c.what << ": " << text;
+    }
+    // A route of kind 5 shows nothing; kind 2 does.
+    for (std::uint32_t kind : {5u, 2u, 3u}) {
+        const Bytes route = laytest::ParamRecord(9, {{4, 0x100 | kind}}, 72).bytes;
+        auto* marker = dynamic_cast<FieldRouteMarkerInstanceObject*>(build(5, L::kClassPositionMarker, &route));
+        ASSERT_NE(marker, nullptr);
+        std::uint8_t byte = 0xEE;
+        EXPECT_TRUE(marker->getRouteByte(&byte));
+        EXPECT_EQ(byte, kind);
+        EXPECT_EQ(marker->showsRoute(), kind <= 2) << kind;
+    }
+}
+
+TEST_F(LayoutObjectFactoryTest, EnemyEntriesAndMarkerFormsReadTheirFields) {
+    const Bytes game = laytest::ParamRecord(1, {}, 188).bytes;
+    laytest::GameRecordWriter w = laytest::InstanceInfo("en01", "", 0, {{68, 0xAB000004}}, 236);
+    w.name(76, "e0").name(124, "e3");
+    auto* enemy = dynamic_cast<EnemyEntryMarkerInstanceObject*>(build(5, L::kClassPositionMarker, &game, {}, info(w)));
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_TRUE(enemy->entryTestA());  // no converted record yet
+    EXPECT_EQ(enemy->getMarkerByte(), 0xFF);
+    ASSERT_TRUE(enemy->prepareInfo());
+    EXPECT_FALSE(enemy->entryTestA());
+    EXPECT_EQ(enemy->getMarkerByte(), 0xAB);
+    EXPECT_STREQ(enemy->getEntryNameByIndex(0).chars, "e0");
+    EXPECT_STREQ(enemy->getEntryNameByIndex(3).chars, "e3");
+    EXPECT_STREQ(enemy->getEntryNameByIndex(4).chars, "");
+    EXPECT_STREQ(enemy->getEntryNameByIndex(-1).chars, "");
+
+    struct Case {
+        float degrees, expected;
+    };
+    for (const Case c : {Case{200, -160}, Case{-200, 160}, Case{90, 90}, Case{180, 180}}) {
+        const float position[3] = {1, 2, 3};
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        makeYawFormMatrix(c.degrees, position, &m);
+        ::Varn::Kiva::Engine::Math::Matrix44 expected;
+        expected.makeRotationY(c.expected * 3.14159265f / 180.0f);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[r][k], expected[r][k], 1e-5f) << c.degrees;
+        EXPECT_FLOAT_EQ(m[3].x, 1.0f);
+        EXPECT_FLOAT_EQ(m[3].z, 3.0f);
+        EXPECT_FLOAT_EQ(m[3].w, 1.0f);
     }
 }
 
