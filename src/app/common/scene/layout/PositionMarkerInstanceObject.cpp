@@ -70,7 +70,15 @@ const std::uint32_t* PositionMarkerInstanceObjectBase::getInfoFlags() const {
     return reinterpret_cast<const std::uint32_t*>(info_.data + at);
 }
 
-bool PositionMarkerInstanceObjectBase::prepareInfo() {
+bool positionMarkerKindSizes(std::int32_t kind, std::uint32_t* infoSize, std::uint32_t* baseSize) {
+    const MarkerKindFacts* f = markerKind(kind);
+    if (!f) return false;
+    *infoSize = f->infoSize;
+    *baseSize = f->baseSize;
+    return true;
+}
+
+bool PositionMarkerInstanceObjectBase::prepareKindInfo() {
     if (!info_.present()) return false;
     // A kind without words is marked converted all the same: its readers read it as stored.
     const std::vector<std::uint32_t> words = markerInfoWords(getBaseObjectParamKind());
@@ -117,11 +125,11 @@ FixedName EnemyEntryMarkerInstanceObject::getEntryNameByIndex(std::int32_t index
     return readRecordName(instanceInfo(), 76 + 16 * static_cast<std::size_t>(index));
 }
 
-std::uint8_t EnemyEntryMarkerInstanceObject::getMarkerByte() const {
+std::uint8_t EnemyEntryMarkerInstanceObject::entryMarkerByte() const {
     return infoReady() && instanceInfo().size >= 72 ? static_cast<std::uint8_t>(infoWord(68) >> 24) : 0xFF;
 }
 
-bool NpcEntryMarkerInstanceObject::prepareInfo() {
+bool NpcEntryMarkerInstanceObject::prepareNpcEntry() {
     return prepareNpcEntryInfo(instanceInfo());
 }
 

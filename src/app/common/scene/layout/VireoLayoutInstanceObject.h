@@ -263,13 +263,16 @@ public:
     const std::uint32_t* getInfoFlags() const;
     const GameRecord& instanceInfo() const { return info_; }
     // Converts the kind's words of the info once (NPC entries: both record forms); false
-    // when the info is missing or was refused.
-    virtual bool prepareInfo();
+    // when the info is missing or was refused. (The virtual operations of the marker family
+    // stay inline so that the scene, which asks for the entry classes by type, needs none of
+    // this library's code.)
+    virtual bool prepareInfo() { return prepareKindInfo(); }
     // The marker's form: a point turned about the vertical axis by its y rotation, at its
     // position (pitch and roll ignored).
     void getBoundingBox(Matrix44* out) const;
 
 protected:
+    bool prepareKindInfo();
     // The converted info word at offset; 0 without a converted info or past its end.
     std::uint32_t infoWord(std::size_t offset) const;
     bool infoReady() const;
@@ -277,6 +280,10 @@ protected:
 private:
     GameRecord info_;
 };
+
+// The instance-info and base-record sizes of a marker kind; false for kinds no marker class
+// has (11, 12 and past 15).
+bool positionMarkerKindSizes(std::int32_t kind, std::uint32_t* infoSize, std::uint32_t* baseSize);
 
 // A rotation about y by degrees (brought into -180..180) with the position as translation.
 void makeYawFormMatrix(float degrees, const float position[3], ::Varn::Kiva::Engine::Math::Matrix44* out);
@@ -295,7 +302,8 @@ public:
     // The names at 76, 92, 108 and 124 for 0..3; empty otherwise.
     FixedName getEntryNameByIndex(std::int32_t index) const;
     // Bits 24-31 of the flags word at 68; 0xff without a record.
-    std::uint8_t getMarkerByte() const override;
+    std::uint8_t getMarkerByte() const override { return entryMarkerByte(); }
+    std::uint8_t entryMarkerByte() const;
     std::uint32_t paramFlags = 0;
     FixedName aiAreaName{};
     std::int32_t aiAreaWords[2] = {};
@@ -307,7 +315,8 @@ public:
     using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
     NpcEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
         : PositionMarkerInstanceObjectBase(instance, 3, info) {}
-    bool prepareInfo() override;
+    bool prepareInfo() override { return prepareNpcEntry(); }
+    bool prepareNpcEntry();
     bool npcFlag0() const { return (infoWord(68) & 1u) != 0; }
     std::uint32_t markerFlagA() const override { return (infoWord(68) >> 12) & 1u; }
     std::uint32_t markerFlagB() const override { return (infoWord(68) >> 25) & 1u; }

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 #include "DemoSheets.h"
@@ -78,7 +79,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(6u, sheet_->layoutInstances.size());
+    ASSERT_EQ(7u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -123,7 +124,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(6u, sheet_->layoutInstances.size());
+    ASSERT_EQ(7u, sheet_->layoutInstances.size());
     Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
@@ -132,6 +133,17 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
     ASSERT_NE(nullptr, start);
     EXPECT_EQ(typeid(Layout::VireoLayoutInstanceObject), typeid(*start));
+    // The villager is an NPC entry whose entry record the game data leads to.
+    Layout::VireoLayoutInstanceObject* villager = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "well_villager") villager = instance.get();
+    ASSERT_NE(nullptr, villager);
+    auto* npc = dynamic_cast<Layout::NpcEntryMarkerInstanceObject*>(villager);
+    ASSERT_NE(nullptr, npc);
+    ASSERT_TRUE(npc->prepareInfo());
+    EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
+    EXPECT_EQ(3, npc->getNpcValue(2));
+    EXPECT_TRUE(npc->npcFlag0());
 }
 
 TEST_F(SceneDemoLayoutTest, TheDataSheetsDebugJumpOverrideReplacesAJumpBoxsAngles) {
