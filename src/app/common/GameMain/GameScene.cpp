@@ -49,6 +49,7 @@
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
@@ -611,6 +612,11 @@ void installGameScene() {
         AppGame* game = getAppGame();
         main::MainStateMachine* machine = game != nullptr ? game->GetMainStateMachine() : nullptr;
         return machine != nullptr ? machine->getStateValue() : -1;
+    };
+    // Placed instances get the game class of their kind.
+    mapLoad.makeLayoutInstance = [](::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) {
+        using Factory = scene::Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
     };
     scene::setMapLoadHooks(mapLoad);
     // The field's effect schedule, reset by the map load and the map deletion.

@@ -523,6 +523,13 @@ public:
     std::vector<float> subtype4TriggerBounds;  // six floats a box: minimum x, y, z, maximum x, y, z
     InstanceList walls;
     std::int32_t jumpBoxCount = 0;
+    // The debug page's jump angles: while on, they replace the jump boxes' own (radians; a
+    // minimum of pi or more and a maximum of 0 or less leave the box's).
+    struct DebugJumpOverride {
+        bool on = false;
+        float minAngle = 0.0f;
+        float maxAngle = 0.0f;
+    } debugJumpOverride;
     MapLoadProgress loadProgress;
     std::unique_ptr<ScreenEnvCollisionController> screenEnvController;
     std::unique_ptr<CubeMapBoxCollisionController> cubeMapController;
