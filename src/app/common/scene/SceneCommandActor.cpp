@@ -158,7 +158,11 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 39:
             SceneActorSwitchSetters::setField39(*a, value);
             return;
+        case 34:
+            a->optionWord = on ? 1u : 0u;
+            return;
         case 3:
+        case 4:  // value 0 reaches an empty hook of the path coordinator
         case 12:
         case 36:
             return;
@@ -314,6 +318,12 @@ void partCommand(Scene& scene, SceneCommand& r) {
         char text[sizeof node.chars + 1] = {};
         std::memcpy(text, node.chars, sizeof node.chars);
         if (r.arg(1) > 0 && text[0] != '\0') controller->attachPartByName(r.arg(1), text, 0);
+        return;
+    }
+    // 268: the model of the part's engine actor takes the name; a part without one has no model.
+    if (r.id == 268) {
+        SceneActorActionPlayer* part = controller->getPart(r.arg(1));
+        if (part && part->getEngineActor()) part->setModelName(r.slots[2].asName());
         return;
     }
     if (r.id == 97) {

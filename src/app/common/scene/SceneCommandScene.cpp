@@ -10,11 +10,13 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::scene {
 
@@ -104,26 +106,31 @@ void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
 constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
 constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
 constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
-template <std::int32_t Type, const char* What>
-void elementCommand(Scene& scene, SceneCommand& r) {
-    SceneElement* element = scene.findElement(r.arg(0));
-    if (!element || element->type() != Type) return;
-    logAbsentOnce(What);
-}
-constexpr char kEffectStart[] = "the effect element's named start";
-constexpr char kSoundStart[] = "the sound element's named start";
-
 template <class T, std::int32_t Type>
 T* elementOf(Scene& scene, std::int32_t handle) {
     SceneElement* element = scene.findElement(handle);
     return element && element->type() == Type ? static_cast<T*>(element) : nullptr;
+}
+
+// 154: slot 2 holds the effect's joint, parameter, options and play mode in that order (the
+// scene API posts the three values and -1, no play mode).
+void playElementEffect(Scene& scene, SceneCommand& r) {
+    if (auto* e = elementOf<SceneElementEffect, kSceneElementEffect>(scene, r.arg(0)))
+        e->play(r.slots[1].asName(), static_cast<std::int32_t>(r.slots[2].words[0]),
+                static_cast<std::int32_t>(r.slots[2].words[1]), r.slots[2].words[2],
+                static_cast<std::int32_t>(r.slots[2].words[3]));
+}
+
+// 155: the sound's joint (slot 2) and options (slot 3).
+void playElementSound(Scene& scene, SceneCommand& r) {
+    if (auto* s = elementOf<SceneElementSound, kSceneElementSound>(scene, r.arg(0)))
+        s->play(r.slots[1].asName(), r.arg(2), static_cast<std::uint32_t>(r.arg(3)), 0);
 }
 
 void setConstraint(Scene& scene, SceneCommand& r) {
@@ -251,6 +258,21 @@ void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
 
+// 207: the actor that carries the named layout instance stops its layout motion and lets
+// the instance go; an instance nobody carries, or carried by no actor, changes nothing.
+void stopLayoutActorMotionCommand(Scene& scene, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's layout instances (scene command 207)");
+    const FixedName name = r.slots[0].asName();
+    char text[sizeof name.chars + 1] = {};  // a full 16-byte name carries no terminator
+    std::memcpy(text, name.chars, sizeof name.chars);
+    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(text);
+    SceneActor* actor = instance != nullptr ? scene.findActor(instance->ownerHandle) : nullptr;
+    if (actor == nullptr) return;
+    actor->runCarriedLayoutCommand(name, -1, 1);
+    actor->runCarriedLayoutCommand(name, -1, 0);
+}
+
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
     scene.planPlayerJump();
 }
@@ -327,14 +349,14 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[190] = reloadWindCommand;
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
-    h[207] = absent<kDataSheetLayout>;
+    h[207] = stopLayoutActorMotionCommand;
     h[254] = absent<kTouchPlan>;
     h[255] = absent<kLayoutEvent>;
     h[256] = absent<kVfxActor>;
     h[208] = setPathNodeStateCommand;
     // Elements.
-    h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
-    h[155] = elementCommand<kSceneElementSound, kSoundStart>;
+    h[154] = playElementEffect;
+    h[155] = playElementSound;
     h[156] = setConstraint;
     h[157] = setModels;
     h[158] = setModels;
