@@ -106,9 +106,6 @@ void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
-constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
-constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
@@ -258,15 +255,41 @@ void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
 
+// The name of a slot as terminated text: a slot's 16 bytes need not end in a zero.
+struct SlotText {
+    char text[sizeof(FixedName::chars) + 1] = {};
+    explicit SlotText(const SceneValue16& slot) {
+        const FixedName name = slot.asName();
+        std::memcpy(text, name.chars, sizeof name.chars);
+    }
+};
+
+// 254 and 255 go to the current data sheet, which acts only while a map is loaded.
+void setInstanceTouchPlanCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's touch plans (scene command 254)");
+    sheet->setInstanceTouchPlan(SlotText(r.slots[0]).text, r.arg(1) != 0);
+}
+
+void notifyLayoutEventCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's layout events (scene command 255)");
+    sheet->notifyLayoutEvent(SlotText(r.slots[0]).text, r.slots[1].asPointer());
+}
+
+// 256: the data sheet's effect actor of that name (the float is for the new effect actor,
+// which the data sheet does not make yet).
+void createVfxActorCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet::createVfxActor(r.slots[0].asName());
+}
+
 // 207: the actor that carries the named layout instance stops its layout motion and lets
 // the instance go; an instance nobody carries, or carried by no actor, changes nothing.
 void stopLayoutActorMotionCommand(Scene& scene, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (sheet == nullptr) return logAbsentOnce("the data sheet's layout instances (scene command 207)");
     const FixedName name = r.slots[0].asName();
-    char text[sizeof name.chars + 1] = {};  // a full 16-byte name carries no terminator
-    std::memcpy(text, name.chars, sizeof name.chars);
-    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(text);
+    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(SlotText(r.slots[0]).text);
     SceneActor* actor = instance != nullptr ? scene.findActor(instance->ownerHandle) : nullptr;
     if (actor == nullptr) return;
     actor->runCarriedLayoutCommand(name, -1, 1);
@@ -350,9 +373,9 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
     h[207] = stopLayoutActorMotionCommand;
-    h[254] = absent<kTouchPlan>;
-    h[255] = absent<kLayoutEvent>;
-    h[256] = absent<kVfxActor>;
+    h[254] = setInstanceTouchPlanCommand;
+    h[255] = notifyLayoutEventCommand;
+    h[256] = createVfxActorCommand;
     h[208] = setPathNodeStateCommand;
     // Elements.
     h[154] = playElementEffect;

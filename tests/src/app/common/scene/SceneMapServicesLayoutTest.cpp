@@ -239,6 +239,44 @@ TEST_F(LayoutRequestTest, LayoutEventsReachTheirEntryAndUnknownNamesPostNothing)
     EXPECT_EQ(1u, received.size());
 }
 
+// Scene commands 254 and 255 reach the current data sheet with the instance or event name
+// of slot 0 (the longest name too) and slot 1's flag or context.
+TEST_F(LayoutRequestTest, TouchPlanAndLayoutEventCommandsReachTheCurrentDataSheet) {
+    withLayout();
+    AnimInstance* longName = add<AnimInstance>("gate_0123456789", 2);  // the longest name, 15 characters
+    std::vector<void*> received;
+    layout_.events.push_back({"ev_open", [&](void* context) { received.push_back(context); }});
+    int context = 0;
+    auto post = [&](std::int32_t id, const char* name, const SceneValue16& value) {
+        scene_->post(0, false, id, SceneValue16::ofName(FixedName::fromText(name)), value);
+        scene_->runMainCommandLists();
+    };
+    post(254, "gate", SceneValue16::ofInt(1));  // no data sheet is current
+    setCurrentDataSheet(sheet_.get());
+    post(254, "gate", SceneValue16::ofInt(1));  // no map loaded
+    post(255, "ev_open", SceneValue16::ofPointer(&context));
+    EXPECT_FALSE(gate_->touchPlanEnabled);
+    EXPECT_TRUE(received.empty());
+    sheet_->setMapLoaded(7, 0);
+    struct Case {
+        const char* name;
+        std::int32_t value;
+        bool gate, longGate;
+    } cases[] = {
+        {"gate", 5, true, false}, {"gate_0123456789", 1, true, true},
+        {"nowhere", 0, true, true}, {"gate", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        post(254, c.name, SceneValue16::ofInt(c.value));
+        EXPECT_EQ(gate_->touchPlanEnabled, c.gate) << c.name;
+        EXPECT_EQ(longName->touchPlanEnabled, c.longGate) << c.name;
+    }
+    post(255, "ev_none", SceneValue16::ofPointer(&context));
+    post(255, "ev_open", SceneValue16::ofPointer(&context));
+    EXPECT_EQ((std::vector<void*>{&context}), received);
+    setCurrentDataSheet(nullptr);
+}
+
 TEST_F(LayoutRequestTest, AMotionBlendWaitsInTheQueueUntilTheMainThreadRunsIt) {
     withLayout();
     layout_.hasMotionSet = true;
