@@ -30,11 +30,6 @@ private:
     SceneObject* object_;
 };
 
-SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
-    SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
-    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-}
-
 // ---- Object commands ----
 
 void setPartState(Scene& scene, SceneCommand& r) {
@@ -398,6 +393,11 @@ void moveToPoint(Scene& scene, SceneCommand& r) {
 }  // namespace
 
 namespace detail {
+
+SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
+    SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
+    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
+}
 
 void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     SceneCommandHandler* h = t.handlers;

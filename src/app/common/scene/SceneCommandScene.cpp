@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
@@ -16,6 +17,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::scene {
@@ -76,12 +78,49 @@ void setAllActorsEnableBit(Scene& scene, SceneCommand& r) {
     }
 }
 
+// The name of a slot as terminated text: a slot's 16 bytes need not end in a zero.
+struct SlotText {
+    char text[sizeof(FixedName::chars) + 1] = {};
+    explicit SlotText(const SceneValue16& slot) {
+        const FixedName name = slot.asName();
+        std::memcpy(text, name.chars, sizeof name.chars);
+    }
+};
+
+// 204: the first two actors of the update list other than the player that are farther from
+// it than slot 2 go to the markers named by slots 0 and 1: the move stops and the matrix is
+// the marker's. A missing marker leaves its follower where it is.
 void gatherFollowers(Scene& scene, SceneCommand& r) {
     if (scene.isPaused()) {
         r.flags |= SceneCommand::kFlagRetry;
         return;
     }
-    logAbsentOnce("gathering followers at layout markers (actor placement)");
+    SceneObject* player = scene.findObject(-2);
+    if (!player) return;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) return logAbsentOnce("the data sheet's layout markers (scene command 204)");
+    const float distance = r.slots[2].asFloat();
+    const Varn::Kiva::Engine::Math::Vector centre = player->getWorldPosition();
+    std::int32_t follower = 0;
+    SceneObjectTypeIterator it;
+    it.begin(scene, kSceneObjectActor);
+    while (SceneObject* o = it.next()) {
+        if (follower == 2) break;
+        if (o == player) continue;
+        const Varn::Kiva::Engine::Math::Vector at = o->getWorldPosition();
+        const float dx = at.x - centre.x, dy = at.y - centre.y, dz = at.z - centre.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) <= distance) continue;
+        Layout::VireoLayoutInstanceObject* marker = sheet->findPositionMarker(SlotText(r.slots[follower++]).text);
+        if (!marker) continue;
+        o->lock();
+        if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+            m->bindOwner(o->handle());
+            m->stopMoving();
+        }
+        o->unlock();
+        o->setMatrix(marker->worldMatrix, 1, 1);
+        logAbsentOnce("the action controller's blend reset (scene command 204)");
+    }
 }
 
 void setSceneFlagBit(Scene& scene, SceneCommand& r) {
@@ -254,15 +293,6 @@ void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     if (search == nullptr) return logAbsentOnce("the data sheet's path search (scene command 208)");
     search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
-
-// The name of a slot as terminated text: a slot's 16 bytes need not end in a zero.
-struct SlotText {
-    char text[sizeof(FixedName::chars) + 1] = {};
-    explicit SlotText(const SceneValue16& slot) {
-        const FixedName name = slot.asName();
-        std::memcpy(text, name.chars, sizeof name.chars);
-    }
-};
 
 // 254 and 255 go to the current data sheet, which acts only while a map is loaded.
 void setInstanceTouchPlanCommand(Scene&, SceneCommand& r) {
