@@ -11,9 +11,6 @@
 
 namespace vireo::scene {
 
-class SceneObject;
-class SceneObjectMoveControl;
-
 struct SceneCommandHandlerTable {
     SceneCommandHandler handlers[kSceneCommandIdCount] = {};
 };
@@ -51,8 +48,6 @@ namespace detail {
 void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp
 void fillObjectCommandRows(SceneCommandHandlerTable& table);   // SceneCommandObject.cpp
 void fillActorCommandRows(SceneCommandHandlerTable& table);    // SceneCommandActor.cpp
-// The object's move control, bound to nothing yet; null without one.
-SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object);
 // A bit or part number from a script that lies outside its word, field or table: one report
 // naming the command; the command then does nothing.
 void reportCommandRange(std::int32_t command, const char* what, std::int32_t value);

@@ -262,7 +262,7 @@ void moveCommand(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         Op(*m, *o, r);
     }
@@ -326,7 +326,7 @@ void warpObject(Scene& scene, SceneCommand& r) {
     if (!o) return;
     ObjectLock guard(o);
     o->setMatrix(matrix, r.id == 59 ? 1 : 0, 1);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         m->setBase(matrix, true);
     }
@@ -340,7 +340,7 @@ void setMoveBase(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         m->setBase(matrix, r.id == 61);
     }
@@ -393,11 +393,6 @@ void moveToPoint(Scene& scene, SceneCommand& r) {
 }  // namespace
 
 namespace detail {
-
-SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
-    SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
-    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-}
 
 void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     SceneCommandHandler* h = t.handlers;

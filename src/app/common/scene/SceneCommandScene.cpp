@@ -113,7 +113,7 @@ void gatherFollowers(Scene& scene, SceneCommand& r) {
         Layout::VireoLayoutInstanceObject* marker = sheet->findPositionMarker(SlotText(r.slots[follower++]).text);
         if (!marker) continue;
         o->lock();
-        if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+        if (SceneObjectMoveControl* m = moveControlOf(*o)) {
             m->bindOwner(o->handle());
             m->stopMoving();
         }

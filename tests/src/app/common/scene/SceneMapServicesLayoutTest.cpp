@@ -3,7 +3,7 @@
 // interfaces, over fixture instances and doubles of the layout collision and physics casts.
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
-#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -312,7 +312,7 @@ TEST_F(LayoutRequestTest, GatherFollowersPutsTheFirstTwoFarActorsOnTheirMarkers)
     }
     scene_->findActor(gPlayer)->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
     scene_->runMainCommandLists();
-    auto moving = [&](SceneObject* o) { return detail::moveControlOf(*scene_, *o)->moveMode() != 0; };
+    auto moving = [&](SceneObject* o) { return detail::moveControlOf(*o)->moveMode() != 0; };
     ASSERT_TRUE(moving(actors[0]));
     // The far actors in the update list's order.
     std::vector<SceneObject*> far;
