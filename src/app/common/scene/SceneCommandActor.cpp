@@ -232,8 +232,13 @@ void movement(Scene& scene, SceneCommand& r) {
     if (r.id == 265) a->setSpeedScale(r.arg(1), r.slots[2].asFloat());
     if (r.id == 129) a->setJumpHeight(r.slots[1].asFloat());
 }
+// 145: the actor's motion value (event, value) goes to its state machine; 202 is the same
+// with event 0x10005 and slot 1's value.
 void fsmEvent(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r); a && a->fsmContext) a->fsmContext->sendEvent(r.arg(1), r.arg(2));
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 202) return a->sendEvent10005(r.arg(1));
+    a->sendFsmEvent(r.arg(1), r.arg(2));
 }
 
 // ---- Parts: numbers from slots index the 30-entry part table ----
@@ -451,17 +456,14 @@ struct AbsentRow {
     const char* what;
 };
 constexpr AbsentRow kAbsentRows[] = {
-    {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
-    {121, kActionOps},     {122, kActionOps},
-    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {144, kMotionDriver},  {147, kMotionDriver},
-    {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
-    {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
-    {215, kActionOps},
-    {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
-    {240, kPhysics},       {242, kEngineActor},
-    {247, kActionOps},     {248, kLift},          {250, kPartOps},
-    {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
-    {271, kWeaponSets},    {272, kEngineActor},
+    {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartOps},
+    {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
+    {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
+    {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
+    {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
+    {247, kActionOps},    {248, kLift},         {250, kPartOps},      {266, kEngineActor},
+    {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
@@ -632,6 +634,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[140] = fsmStateChange;
     h[142] = condition;
     h[145] = fsmEvent;
+    h[202] = fsmEvent;
     h[179] = condition;
     h[184] = nothing;
     h[185] = nothing;

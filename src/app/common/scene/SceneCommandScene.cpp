@@ -1,19 +1,19 @@
 // The scene, registry, element, service and clip commands: their rows of the handler table.
 // Rows whose operation lives in a layer that has not landed answer "absent" with one log
 // line and change nothing.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
-#include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -110,7 +110,8 @@ void gatherFollowers(Scene& scene, SceneCommand& r) {
         const Varn::Kiva::Engine::Math::Vector at = o->getWorldPosition();
         const float dx = at.x - centre.x, dy = at.y - centre.y, dz = at.z - centre.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) <= distance) continue;
-        Layout::VireoLayoutInstanceObject* marker = sheet->findPositionMarker(SlotText(r.slots[follower++]).text);
+        Layout::VireoLayoutInstanceObject* marker =
+            sheet->findPositionMarker(SlotText(r.slots[follower++]).text);
         if (!marker) continue;
         o->lock();
         if (SceneObjectMoveControl* m = moveControlOf(*o)) {

@@ -153,24 +153,25 @@ TEST_F(CarriedLayoutTest, CommandTwoHundredSevenLetsTheCarryingActorReleaseTheNa
     Instance* loose = place("loose", 19);
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     struct Case {
-        const char* take;  // what 205 takes up first ("" nothing)
-        const char* name;  // what 207 names
+        const char* take;         // what 205 takes up first ("" nothing)
+        const char* name;         // what 207 names
         std::int32_t looseOwner;  // -2: leave the loose instance's owner as it is
         bool released;
     } cases[] = {
         {"lift", "lift", -2, true},
-        {"lift", "nowhere", -2, false},   // no such instance
-        {"lift", "loose", -1, false},     // an instance nobody carries
-        {"lift", "loose", camera, false}, // carried by an object that is no actor
+        {"lift", "nowhere", -2, false},    // no such instance
+        {"lift", "loose", -1, false},      // an instance nobody carries
+        {"lift", "loose", camera, false},  // carried by an object that is no actor
     };
     for (const Case& c : cases) {
         if (c.take[0]) {
-            run205(c.take, 0, 0);        // taken up at node 0
-            run205("", 0, 0x10001);      // and registered
+            run205(c.take, 0, 0);    // taken up at node 0
+            run205("", 0, 0x10001);  // and registered
         }
         if (c.looseOwner != -2) loose->ownerHandle = c.looseOwner;
         ASSERT_EQ(actor_->carriedLayoutA.instance, floor) << c.name;
-        run(207, SceneValue16::ofName(FixedName::fromText(c.name)), SceneValue16{}, SceneValue16{}, SceneValue16{});
+        run(207, SceneValue16::ofName(FixedName::fromText(c.name)), SceneValue16{}, SceneValue16{},
+            SceneValue16{});
         EXPECT_EQ(actor_->carriedLayoutA.instance, c.released ? nullptr : floor) << c.name;
         EXPECT_EQ(floor->ownerHandle, c.released ? -1 : actor_->handle()) << c.name;
         EXPECT_EQ(actor_->carriedLayoutWord & SceneActor::kCarriedARegistered,
@@ -178,7 +179,8 @@ TEST_F(CarriedLayoutTest, CommandTwoHundredSevenLetsTheCarryingActorReleaseTheNa
             << c.name;
     }
     setCurrentDataSheet(nullptr);
-    run(207, SceneValue16::ofName(FixedName::fromText("lift")), SceneValue16{}, SceneValue16{}, SceneValue16{});
+    run(207, SceneValue16::ofName(FixedName::fromText("lift")), SceneValue16{}, SceneValue16{},
+        SceneValue16{});
     EXPECT_EQ(actor_->carriedLayoutA.instance, floor);
     setCurrentDataSheet(sheet_.get());
 }

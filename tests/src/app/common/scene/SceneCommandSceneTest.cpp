@@ -333,7 +333,8 @@ TEST_F(SceneCommandSceneTest, ElementStartsAndUpdatesReachTheirOwnElement) {
         EXPECT_EQ(s->flags(), k.soundFlags) << k.id << " " << k.target;
         EXPECT_EQ(e->playMode, k.playMode) << k.id;
         EXPECT_EQ(s->joint, k.soundJoint) << k.id;
-        EXPECT_EQ(scene_->findObject(owner)->testFlagBit(SceneElementEffect::kFlagBitAllPartsEffect), k.ownerFlag39);
+        EXPECT_EQ(scene_->findObject(owner)->testFlagBit(SceneElementEffect::kFlagBitAllPartsEffect),
+                  k.ownerFlag39);
     }
 
     // 180: the first update after a watch only arms the callback element.

@@ -265,8 +265,10 @@ TEST_F(LayoutRequestTest, TouchPlanAndLayoutEventCommandsReachTheCurrentDataShee
         std::int32_t value;
         bool gate, longGate;
     } cases[] = {
-        {"gate", 5, true, false}, {"gate_0123456789", 1, true, true},
-        {"nowhere", 0, true, true}, {"gate", 0, false, true},
+        {"gate", 5, true, false},
+        {"gate_0123456789", 1, true, true},
+        {"nowhere", 0, true, true},
+        {"gate", 0, false, true},
     };
     for (const Case& c : cases) {
         post(254, c.name, SceneValue16::ofInt(c.value));
@@ -307,7 +309,8 @@ TEST_F(LayoutRequestTest, GatherFollowersPutsTheFirstTwoFarActorsOnTheirMarkers)
         o->asActor()->readyBits = SceneActor::kStateReadyBits;  // the sync of a new matrix runs
         o->asActor()->position = Vector(x, 0.0f, 0.0f, 1.0f);   // what the distance reads
         scene_->post(0, false, 49, SceneValue16::ofInt(o->handle()), SceneValue16::ofInt(1));
-        scene_->post(0, false, 62, SceneValue16::ofInt(o->handle()), SceneValue16::ofVector(Vector(1, 0, 0, 1)));
+        scene_->post(0, false, 62, SceneValue16::ofInt(o->handle()),
+                     SceneValue16::ofVector(Vector(1, 0, 0, 1)));
         actors.push_back(o);
     }
     scene_->findActor(gPlayer)->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
