@@ -314,15 +314,18 @@ void createVfxActorCommand(Scene&, SceneCommand& r) {
     SceneDataSheet::createVfxActor(r.slots[0].asName());
 }
 
-// 207: the actor that carries the named layout instance stops its layout motion and lets
-// the instance go; an instance nobody carries, or carried by no actor, changes nothing.
+// 207: the actor that carries the named layout instance as its layout A stops its layout
+// motion and lets the instance go; an instance nobody carries, or carried by no actor,
+// changes nothing.
 void stopLayoutActorMotionCommand(Scene& scene, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (sheet == nullptr) return logAbsentOnce("the data sheet's layout instances (scene command 207)");
     const FixedName name = r.slots[0].asName();
     Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(SlotText(r.slots[0]).text);
     SceneActor* actor = instance != nullptr ? scene.findActor(instance->ownerHandle) : nullptr;
-    if (actor == nullptr) return;
+    // The layout motion is the one of the actor's layout A: an instance it carries as B
+    // leaves A (another instance) alone.
+    if (actor == nullptr || actor->carriedLayoutA.instance != instance) return;
     actor->runCarriedLayoutCommand(name, -1, 1);
     actor->runCarriedLayoutCommand(name, -1, 0);
 }

@@ -178,6 +178,14 @@ TEST_F(CarriedLayoutTest, CommandTwoHundredSevenLetsTheCarryingActorReleaseTheNa
                   c.released ? 0u : SceneActor::kCarriedARegistered)
             << c.name;
     }
+    // Named by its layout B, the actor keeps both.
+    Instance* shelf = place("shelf", 26);
+    run206(true, "shelf", 0);
+    ASSERT_EQ(actor_->carriedLayoutB.instance, shelf);
+    run(207, SceneValue16::ofName(FixedName::fromText("shelf")), SceneValue16{}, SceneValue16{},
+        SceneValue16{});
+    EXPECT_EQ(actor_->carriedLayoutA.instance, floor);
+    EXPECT_EQ(actor_->carriedLayoutB.instance, shelf);
     setCurrentDataSheet(nullptr);
     run(207, SceneValue16::ofName(FixedName::fromText("lift")), SceneValue16{}, SceneValue16{},
         SceneValue16{});
