@@ -91,10 +91,7 @@ void scaleValue(Scene& scene, SceneCommand& r) {
 }
 
 void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35) {
-    const FixedName name = r.slots[3].asName();
-    char text[sizeof name.chars + 1] = {};
-    std::memcpy(text, name.chars, sizeof name.chars);
-    if (isSwitch35 && std::strcmp(text, "manual_name") == 0) {
+    if (isSwitch35 && std::strcmp(NameText(r.slots[3]).text, "manual_name") == 0) {
         const MenuConfirmedTextSource source = gMenuText.load();
         const char* menu = source ? source() : nullptr;
         if (!menu) logAbsentOnce("the menu's confirmed text (no source is installed)");
@@ -319,10 +316,8 @@ void partCommand(Scene& scene, SceneCommand& r) {
     // 166: the part is constrained to the main part's node of that name, zero offset. The
     // re-applied motion comes with the motion driver.
     if (r.id == 166) {
-        const FixedName node = r.slots[2].asName();
-        char text[sizeof node.chars + 1] = {};
-        std::memcpy(text, node.chars, sizeof node.chars);
-        if (r.arg(1) > 0 && text[0] != '\0') controller->attachPartByName(r.arg(1), text, 0);
+        const NameText node(r.slots[2]);
+        if (r.arg(1) > 0 && node.text[0] != '\0') controller->attachPartByName(r.arg(1), node.text, 0);
         return;
     }
     // 268: the model of the part's engine actor takes the name; a part without one has no model.
@@ -342,10 +337,6 @@ void partCommand(Scene& scene, SceneCommand& r) {
     logAbsentOnce(kActionParts);
 }
 
-std::string nameText(const FixedName& name) {
-    return std::string(name.chars, strnlen(name.chars, sizeof name.chars));
-}
-
 void attachProp(Scene& scene, SceneCommand& r) {
     SceneActor* actor = actorOf(scene, r);
     if (!actor) return;
@@ -355,8 +346,8 @@ void attachProp(Scene& scene, SceneCommand& r) {
     char node[32];
     const std::int32_t point = r.arg(3);
     const char* attachPoint = point != 0 ? SceneActorActionPlayer::getAttachPointName(point) : nullptr;
-    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), attachPoint,
-                    file, sizeof file, node, sizeof node);
+    formatPropNames(NameText(actor->modelName).text, kind, NameText(r.slots[2]).text, attachPoint, file,
+                    sizeof file, node, sizeof node);
     SceneActorActionController* controller = actor->actionController;
     if (!controller) return;
     // Kinds 1-9 are weapon slots 0-8 on the main part's node. Props of kinds 10-29 also take
@@ -589,13 +580,7 @@ void bgAnimForActor(Scene& scene, SceneCommand& r) {
     if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
-    char instance[sizeof(FixedName::chars) + 1] = {};
-    char motion[sizeof(FixedName::chars) + 1] = {};
-    const FixedName a = r.slots[2].asName();
-    const FixedName b = r.slots[3].asName();
-    std::memcpy(instance, a.chars, sizeof a.chars);
-    std::memcpy(motion, b.chars, sizeof b.chars);
-    sheet->playBgAnim(instance, motion, 0, 0);
+    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, 0, 0);
 }
 
 }  // namespace

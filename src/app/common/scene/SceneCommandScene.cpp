@@ -78,15 +78,6 @@ void setAllActorsEnableBit(Scene& scene, SceneCommand& r) {
     }
 }
 
-// The name of a slot as terminated text: a slot's 16 bytes need not end in a zero.
-struct SlotText {
-    char text[sizeof(FixedName::chars) + 1] = {};
-    explicit SlotText(const SceneValue16& slot) {
-        const FixedName name = slot.asName();
-        std::memcpy(text, name.chars, sizeof name.chars);
-    }
-};
-
 // 204: the first two actors of the update list other than the player that are farther from
 // it than slot 2 go to the markers named by slots 0 and 1: the move stops and the matrix is
 // the marker's. A missing marker leaves its follower where it is.
@@ -111,7 +102,7 @@ void gatherFollowers(Scene& scene, SceneCommand& r) {
         const float dx = at.x - centre.x, dy = at.y - centre.y, dz = at.z - centre.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) <= distance) continue;
         Layout::VireoLayoutInstanceObject* marker =
-            sheet->findPositionMarker(SlotText(r.slots[follower++]).text);
+            sheet->findPositionMarker(NameText(r.slots[follower++]).text);
         if (!marker) continue;
         o->lock();
         if (SceneObjectMoveControl* m = moveControlOf(*o)) {
@@ -299,13 +290,13 @@ void setPathNodeStateCommand(Scene&, SceneCommand& r) {
 void setInstanceTouchPlanCommand(Scene&, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (sheet == nullptr) return logAbsentOnce("the data sheet's touch plans (scene command 254)");
-    sheet->setInstanceTouchPlan(SlotText(r.slots[0]).text, r.arg(1) != 0);
+    sheet->setInstanceTouchPlan(NameText(r.slots[0]).text, r.arg(1) != 0);
 }
 
 void notifyLayoutEventCommand(Scene&, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (sheet == nullptr) return logAbsentOnce("the data sheet's layout events (scene command 255)");
-    sheet->notifyLayoutEvent(SlotText(r.slots[0]).text, r.slots[1].asPointer());
+    sheet->notifyLayoutEvent(NameText(r.slots[0]).text, r.slots[1].asPointer());
 }
 
 // 256: the data sheet's effect actor of that name (the float is for the new effect actor,
@@ -321,7 +312,7 @@ void stopLayoutActorMotionCommand(Scene& scene, SceneCommand& r) {
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (sheet == nullptr) return logAbsentOnce("the data sheet's layout instances (scene command 207)");
     const FixedName name = r.slots[0].asName();
-    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(SlotText(r.slots[0]).text);
+    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(NameText(r.slots[0]).text);
     SceneActor* actor = instance != nullptr ? scene.findActor(instance->ownerHandle) : nullptr;
     // The layout motion is the one of the actor's layout A: an instance it carries as B
     // leaves A (another instance) alone.
