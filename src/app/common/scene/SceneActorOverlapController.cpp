@@ -12,7 +12,9 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
+#include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/ShapeContact.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -28,7 +30,16 @@ namespace {
 constexpr std::uint32_t kRoleBattlePlanner = 19;
 constexpr std::uint32_t kStaysInactive = 0x80;
 std::atomic<SceneActorOverlapController::OwnerQuery> gOwnerQuery{nullptr};
-std::atomic<bool> gSaidOwnerQuery{false};
+
+// The scene's object of the handle: its world position, name and (for actors) push weight.
+void sceneOwnerFacts(std::int32_t handle, OverlapSide* side) {
+    Scene* scene = Scene::getInstance();
+    SceneObject* object = scene ? scene->findObject(handle) : nullptr;
+    if (!object) return;
+    side->ownerPosition = object->getWorldPosition();
+    side->ownerName = object->name().c_str();
+    if (SceneActor* actor = object->asActor()) side->weight = actor->pushWeight;
+}
 
 KC::OverlapInstance* overlapObject(KC::PhysicsInstance* instance, std::int32_t i) {
     if (!instance || instance->GetObjectKind(i) != KC::kOverlapKind) return nullptr;
@@ -430,10 +441,8 @@ void SceneActorOverlapController::fillSide(const RD::RigidBody* body, OverlapSid
     }
     if (first) side->attribute = first.attribute();
     if (side->handle < 0) return;
-    if (OwnerQuery query = gOwnerQuery.load())
-        query(side->handle, side);
-    else if (!gSaidOwnerQuery.exchange(true))
-        debugPrintf("[OverlapController] no owner query is installed: contact sides weigh 0 at the origin\n");
+    OwnerQuery query = gOwnerQuery.load();
+    (query ? query : &sceneOwnerFacts)(side->handle, side);
 }
 
 bool SceneActorOverlapController::onContact(RD::RigidBody* own, RD::RigidBody* other) {

@@ -126,8 +126,8 @@ public:
     // The controller whose physics instance owns an overlap body, or null.
     static SceneActorOverlapController* ofBody(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body);
 
-    // Fills an owner's weight, world position and name for a contact side (the scene installs
-    // it; absent: weight 0 at the origin, said once).
+    // Fills an owner's weight, world position and name for a contact side; null: the scene's
+    // object of the handle (its push weight when an actor; nothing without a scene).
     using OwnerQuery = void (*)(std::int32_t handle, OverlapSide* side);
     static void setOwnerQuery(OwnerQuery query);
 
