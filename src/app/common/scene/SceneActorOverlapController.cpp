@@ -333,7 +333,9 @@ void SceneActorOverlapController::applyScale(float s) {
 void SceneActorOverlapController::getEntries(const RD::RigidBody* body, AdditionalCollisionEntry* first,
                                              AdditionalCollisionEntry* second) const {
     *first = *second = AdditionalCollisionEntry{};
-    if (!resource_ || !body || !body->GetUserData()) return;
+    // Only this controller's overlap bodies carry its user data: another body's (a proxy's
+    // actor record, say) is never read as entries.
+    if (!resource_ || !body || !body->GetUserData() || ofBody(body) != this) return;
     const RigidBodyUserData* data = userDataOf(body);
     if (data->kind() != 1) return;
     if (data->entry >= 0) *first = resource_->getEntry(data->entry);

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <writers/AcdbWriter.h>
@@ -156,6 +157,15 @@ TEST_F(OverlapControllerTest, BindingNamesEntriesPartnersOwnersAndOwnerValues) {
     EXPECT_EQ(data->partner, 1);
     EXPECT_EQ(data->owner, 42);
     EXPECT_EQ(m.body(0, 2)->GetUserData(), nullptr);  // "tail": no entry
+    // A body of another owner with user data of its own kind has no entries here.
+    RD::RigidBody* stranger = host_->GetWorld()->CreateRigidBody();
+    ASSERT_NE(stranger, nullptr);
+    int foreign = 7;
+    stranger->SetUserData(&foreign);
+    m.controller->getEntries(stranger, &first, &second);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    delete stranger;
     m.controller->getEntries(m.body(0, 3), &first, &second);
     EXPECT_EQ(name(first), "foot");
     EXPECT_EQ(first.bytes, second.bytes);  // an unmatched partner: the own entry
