@@ -247,6 +247,137 @@ public:
     // player targets, 2 the other enemies, 3 debugWatchHandle (when valid), else party slot 0.
     void postToCharacters(std::int32_t selection, std::int32_t value);
 
+    // ---- The cast (BattleMainCast.cpp); the caller holds `lock` unless lockIt. ----
+    // stateBytes holds the party members with a slot (byte 0), the living enemies of groups 1
+    // and 5 (byte 4, signed) and each of the two groups (bytes 6 and 7).
+    static constexpr std::int32_t kPartySlotCountByte = 0;
+    static constexpr std::int32_t kEnemyAliveByte = 4;
+    static constexpr std::int32_t kGroup1AliveByte = 6;
+    static constexpr std::int32_t kGroup5AliveByte = 7;
+    std::int32_t partySlotCount() const { return stateBytes[kPartySlotCountByte]; }
+    std::int32_t enemyAlive() const { return std::int8_t(stateBytes[kEnemyAliveByte]); }
+    std::int32_t group1Alive() const { return stateBytes[kGroup1AliveByte]; }
+    std::int32_t group5Alive() const { return stateBytes[kGroup5AliveByte]; }
+    std::uint8_t enemyEntryCount = 0;
+    std::uint8_t neutralEntryCount = 0;
+    std::uint8_t partyAlive = 0;
+    std::uint8_t enemyPartsAlive = 0;
+    std::uint8_t hiddenCount = 0;
+    std::uint8_t openingPartyAlive = 0;
+    std::uint8_t openingEnemyAlive = 0;
+    std::uint8_t partyDead = 0;
+    std::uint8_t countedKills = 0;
+    // Clears the counters a new cast starts from.
+    void resetCastCounters();
+    // Counts a new character in by group: a party member takes the party slot of its party
+    // index (a party index outside 0..2 is reported and leaves the slots alone; a fourth
+    // member stops the program), enemies and neutrals their entry counters.
+    void countNewChara(std::int32_t handle, std::int32_t group);
+    // Into partyHandles[slot] (taken: the program stops), with asRegistered also the slot's
+    // registered member, and into the member word of the character's standing position.
+    void registerPartyMember(std::int32_t slot, std::int32_t handle, bool asRegistered);
+    // The first member word of the three party positions that is not -1, else -1.
+    std::int32_t getFirstSlotMember(bool lockIt);
+    // A character became active or inactive: the living counters, bit 42 and the target.
+    void updateAliveCounts(bool active, std::int32_t handle);
+    // Bit 42: both enemy groups 1 and 5 have living characters.
+    void refreshBothEnemyGroupsBit() { setFlag(42, group1Alive() > 0 && group5Alive() > 0); }
+    void onCharaRevived(std::int32_t handle);
+    // The death bookkeeping: counters, whether the death decides the battle, the winner and
+    // last hit, the "battle.dead" count for the player, the target's loss.
+    void onCharaDead(std::int32_t dead, std::int32_t killer, bool lockIt);
+    // Busy: held by another character's slot, named by live damage sources, or a body whose
+    // part byte holds breakable parts (its high half).
+    bool isCharaBusy(const BattleChara& chara) const;
+    // Deactivates (with deactivate) and releases a free character with flag 76 or the removal
+    // debug switch; a busy one is asked again through command 74. 1 when released now.
+    std::int32_t removeChara(std::int32_t handle, bool deactivate);
+    // Every character in chain order, then every single handle to -1.
+    void releaseAllCharas(bool lockIt);
+    // A hidden character appears (nothing once the battle is decided).
+    void revealHiddenChara(std::int32_t handle);
+    // Part index 1..7 of a body: a part being released comes back with full hit points; a
+    // living part, a bad parent or an empty slot is reported. The part's handle or -1.
+    std::int32_t reviveSectionPart(std::int32_t parent, std::int32_t index);
+    // Moves a character between groups with their counters; members and summons never move.
+    void changeGroup(std::int32_t handle, std::int32_t group);
+    // The freeze mark on every character (not while the cinematic control holds them);
+    // clearing also releases every damage source.
+    void setAllCharasFrozen();
+    void clearAllCharasFrozen();
+    // Command 85: a character marked for release keeps its stand-by until another enemy-side
+    // character stands by.
+    void handOverStandBy(std::int32_t handle);
+    // The battle is decided: while the fight runs, a debug kill or loss (bits 66, 67, 53);
+    // with enemies alive, hidden or deaths pending, bit 18; else unless bit 63 or a hold.
+    bool checkBattleDecided(bool lockIt);
+    // The outcome of a decided battle: bit 66 (the debug kill of every enemy) and any other
+    // case a win, bit 67 a loss.
+    std::int32_t decideEnding();
+    // Records the outcome for the step machine, once.
+    void decideBattle();
+    std::int32_t pendingDeaths = 0;
+    std::int32_t endConditionHandle = -1;
+    std::int32_t timeMarks[4] = {};
+
+    // ---- Targets and the steered character (BattleMainTargets.cpp); the caller holds `lock`
+    // unless lockIt. ----
+    struct TargetQuery {
+        std::int32_t searcher = -1;
+        std::int32_t reference = -1;
+        bool preferReferenceName = false;
+        bool lockIt = false;
+    };
+    struct ScreenTargetQuery {
+        std::uint32_t groupMask = 0;
+        std::int32_t direction = 3;  // 1 left or previous, 3 right or next
+        std::int32_t asker = -1;     // hostility is judged from it; -1 any living character
+        std::int32_t current = -1;
+        bool lockIt = false;
+    };
+    void setTarget(std::int32_t target, bool give, bool marker, bool camera);
+    void updateTargetMarker(bool show);
+    void setTargetMarkerShown(bool shown);
+    void refreshTarget();
+    void retarget(bool lost, bool second);
+    std::int32_t findNearestTarget(const TargetQuery& query);
+    std::int32_t findScreenTarget(const ScreenTargetQuery& query);
+    void selectNearestTarget(bool keep);
+    void selectNextScreenTarget(std::uint32_t groupMask, std::int32_t direction);
+    void cycleTarget(bool forward, bool hostileOnly);
+    void selectScreenEnemy(bool forward);
+    std::int32_t stepScreenEnemy(bool forward);
+    void onTargetGone(std::int32_t handle, bool byDeath, bool lockIt);
+    void switchLeader(std::int32_t handle);
+    std::int32_t openLeaderSwitch(bool open, bool force);
+    void pushBattleTarget();
+    void setReserveValue(const std::uint8_t (&bytes)[12]);
+    std::int32_t leaderCancel();
+    std::int32_t leaderCancelPendingAbilities();
+    std::int32_t nextTarget(std::int32_t from, bool backward);
+    void cycleLockedTarget(std::int32_t direction);
+    std::int32_t chooseTarget(std::int32_t chara);
+    bool isTargetSwitching() const { return targetSwitchKind >= 3 && targetSwitchKind <= 6; }
+    // True while the battle is held (bit 35) or, reported, while the UI is in mode 3.
+    bool isStepGuarded();
+    void setFocusCharacter(std::int32_t handle);
+    // The UI's switch state (5 the steered character, 6 the target of the leader).
+    std::int32_t uiSwitchState = 0;
+
+    // ---- Aggressive actions (BattleMainRecords.cpp); the caller holds `lock` unless lockIt. ----
+    // A new, started action of the owner in one of the four slots; -1 with a report when all
+    // are taken (the slot goes back when no block is left).
+    std::int32_t createAggressiveAction(std::int32_t owner, std::int32_t parameter);
+    // The owner's oldest live action, -1 when it has none.
+    std::int32_t findAggressiveActionByOwner(std::int32_t owner, bool lockIt);
+    // Stops and frees the action; nothing for a handle that names none.
+    void releaseAggressiveAction(std::int32_t handle, bool lockIt);
+    void releaseAggressiveActionOfOwner(std::int32_t owner, bool lockIt) {
+        releaseAggressiveAction(findAggressiveActionByOwner(owner, lockIt), lockIt);
+    }
+    void releaseAllAggressiveActions();
+    BattleObjectList aggressiveActionList;
+
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
     // Into the inbox, moved into the timed queue once a frame (dropped unless the fight runs).
     std::int32_t postImmediateCommand(std::int32_t kind, std::int32_t delayMs, const BattleCommandOperands& ops);

@@ -252,6 +252,12 @@ public:
     virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
     // The screen point of a world position; false when it is off screen (or nothing draws).
     virtual bool projectToScreen(const Vector& /*position*/, float* /*x*/, float* /*y*/) { return false; }
+    // The battle camera's right and forward axes on the ground; false (world x and z) without one.
+    virtual bool cameraAxes(Vector* /*right*/, Vector* /*forward*/) { return false; }
+    // The battle UI's numbered sounds (5 list open, 6 control taken, 7 target list, 8 list
+    // closed) and the target cursor's move sound.
+    virtual void playUiSound(std::int32_t /*sound*/) {}
+    virtual void playCursorSound() {}
     // Damage-source scripts (defaults: the script machine, BattleServicesScript.cpp): whether
     // the class of a path is loaded, and an event (2 "OnInit", 3 "OnRelease", 4 "OnActivate",
     // 5 "OnDeactivate", 8 "OnMain") run as the class's static method of that name with the
