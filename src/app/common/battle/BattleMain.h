@@ -364,6 +364,25 @@ public:
     // The UI's switch state (5 the steered character, 6 the target of the leader).
     std::int32_t uiSwitchState = 0;
 
+    // ---- Queries and guards (BattleMainQueries.cpp); the caller holds `lock`. ----
+    // Whether the battle may be interrupted now (menu: by the pause or enemy-information menu).
+    bool canInterrupt(bool menu) const;
+    // The scene's protection rule for a character: kind - 2 for a rule other than 2;
+    // protectedHandle for another character; its HP percentage above the threshold (0 for a
+    // maximum of 0), or without one its HP when not 0; otherwise it has fallen (bits 45 and
+    // 18, resultMark 0) and the answer is 0.
+    std::int32_t checkProtectedCharacter(std::int32_t handle);
+    // At most four vectors from a native call of a battle script; a fifth is reported.
+    void pushScriptVector(const Varn::Kiva::Engine::Math::Vector& v);
+    void clearScriptVectors() { scriptVectorCount = 0; }
+    std::int32_t scriptVectorCount = 0;
+    Varn::Kiva::Engine::Math::Vector scriptVectors[4];
+    // The enemy-information menu on the focused, pinned or next target (step 4, input free).
+    void openAugurMenu();
+    void closeAugurMenu();
+    bool augurPaused = false;
+    bool augurArrows = false;
+
     // ---- Aggressive actions (BattleMainRecords.cpp); the caller holds `lock` unless lockIt. ----
     // A new, started action of the owner in one of the four slots; -1 with a report when all
     // are taken (the slot goes back when no block is left).

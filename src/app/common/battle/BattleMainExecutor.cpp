@@ -344,7 +344,16 @@ void BattleMain::executeCommand(BattleCommand& c) {
         if (flag(20) && uiManager != nullptr) uiManager->sendEvent(6);
         break;
     case 47:
-        setFlag(4, op[0].asInt() != 0);
+        setTargetMarkerShown(op[0].asInt() != 0);
+        break;
+    case 48:
+        openAugurMenu();
+        break;
+    case 49:
+        closeAugurMenu();
+        break;
+    case 64:
+        refreshTarget();
         break;
     case 52:
         setFlag(77, false);

@@ -90,6 +90,11 @@ public:
     virtual bool sceneWantsOpeningCamera(std::int32_t /*scene*/) { return false; }
     // The scene's end kind (2, 4, 5 game over, 10); 0 without the record.
     virtual std::int32_t sceneEndingKind(std::int32_t /*scene*/) { return 0; }
+    // The scene's protection rule: its finish condition's kind and argument (a threshold
+    // percent); false without one.
+    virtual bool sceneProtectionRule(std::int32_t /*scene*/, std::int32_t* /*kind*/, std::int32_t* /*threshold*/) {
+        return false;
+    }
 
     // Zone: its triggers (6 battle started, 7 battle returned), its battle state, whether it
     // lets the battle camera start, its battle flag and the results it is told.

@@ -45,6 +45,13 @@ public:
         return false;
     }
     void playUiSound(std::int32_t sound) override { uiSounds.push_back(sound); }
+    bool sceneProtectionRule(std::int32_t, std::int32_t* kind, std::int32_t* threshold) override {
+        *kind = ruleKind;
+        *threshold = ruleThreshold;
+        return ruleKind >= 0;
+    }
+    std::int32_t ruleKind = -1;
+    std::int32_t ruleThreshold = 0;
     void playCursorSound() override { ++cursorSounds; }
     std::map<std::int32_t, std::array<float, 3>> positions;
     std::map<std::int32_t, float> screenX;
@@ -325,6 +332,107 @@ TEST_F(BattleTargetsTest, TheStepGuardHoldsOnlyWhileHeldOrInUiMode3) {
     EXPECT_TRUE(battle_->isStepGuarded());
     battle_->setFlag(35, false);
     EXPECT_EQ(battle_->leaderCancel(), 1);
+}
+
+TEST_F(BattleTargetsTest, InterruptionsByStepAndBits) {
+    struct Case {
+        std::int32_t step;
+        std::int32_t bit;  // set for the case, -1 none
+        bool menu;
+        bool expected;
+    };
+    const Case cases[] = {
+        {4, -1, false, true}, {0, -1, true, true},  {6, -1, false, true},  {7, -1, true, true},
+        {8, -1, false, true}, {27, -1, true, true}, {3, -1, false, false}, {15, -1, true, false},
+        {4, 26, false, false}, {4, 35, true, false}, {4, 71, false, false}, {4, 58, true, false},
+        {4, 58, false, true},  {4, 62, true, false}, {4, 25, false, false}, {4, 25, true, true},
+    };
+    for (const Case& c : cases) {
+        battle_->setStep(c.step, true);
+        if (c.bit >= 0) battle_->setFlag(c.bit, true);
+        EXPECT_EQ(battle_->canInterrupt(c.menu), c.expected) << "step " << c.step << " bit " << c.bit << " menu " << c.menu;
+        if (c.bit >= 0) battle_->setFlag(c.bit, false);
+    }
+    // The cinematic battle's step: while its control runs a clip.
+    battle_->setStep(20, true);
+    ASSERT_NE(battle_->cinematicControl, nullptr);
+    EXPECT_TRUE(battle_->canInterrupt(false));
+}
+
+TEST_F(BattleTargetsTest, TheProtectedCharacterFallsAtItsThreshold) {
+    BattleChara* guarded = leader();
+    battle_->protectedHandle = guarded->getHandle();
+    BattleChara* other = join(0, 1.0f);
+    struct Case {
+        std::int32_t kind, threshold, hp, maxHp;
+        std::int32_t handle;  // 0 the guarded one, 1 the other
+        std::int32_t expected;
+        bool fallen;
+    };
+    const Case cases[] = {
+        {-1, 0, 100, 100, 0, -2, false},  // no rule
+        {3, 30, 10, 100, 0, 1, false},    {2, 30, 31, 100, 1, -2, false},
+        {2, 30, 31, 100, 0, 31, false},   {2, 30, 30, 100, 0, 0, true},
+        {2, 0, 5, 100, 0, 5, false},      {2, 0, 0, 100, 0, 0, true},
+        {2, 30, 0, 0, 0, 0, true},  // a maximum of 0 stands at 0 %
+    };
+    for (const Case& c : cases) {
+        battle_->setFlag(45, false);
+        battle_->setFlag(18, false);
+        battle_->resultMark = -1;
+        screen_.ruleKind = c.kind;
+        screen_.ruleThreshold = c.threshold;
+        guarded->maxHp = c.maxHp;
+        guarded->hp = c.hp;
+        const std::int32_t expected = c.handle == 1 && c.expected == -2 ? guarded->getHandle() : c.expected;
+        EXPECT_EQ(battle_->checkProtectedCharacter(c.handle == 0 ? guarded->getHandle() : other->getHandle()), expected)
+            << c.kind << " " << c.threshold << " " << c.hp << "/" << c.maxHp;
+        EXPECT_EQ(battle_->flag(45), c.fallen);
+        EXPECT_EQ(battle_->flag(18), c.fallen);
+        EXPECT_EQ(battle_->resultMark, c.fallen ? 0 : -1);
+    }
+}
+
+TEST_F(BattleTargetsTest, AFifthScriptVectorIsReportedAndFourKept) {
+    reports();
+    for (int i = 0; i < 5; ++i) battle_->pushScriptVector(Vector(float(i), 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(battle_->scriptVectorCount, 4);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[3].x, 3.0f);
+    EXPECT_NE(reports().find("バトルスクリプトからのネイティブコールベクトル引数がオーバーフロー"), std::string::npos);
+    battle_->clearScriptVectors();
+    EXPECT_EQ(battle_->scriptVectorCount, 0);
+}
+
+TEST_F(BattleTargetsTest, TheAugurMenuOpensOnTheFocusUnlessTheBattleIsHeld) {
+    BattleChara* hero = leader();
+    BattleChara* a = join(1, 0.0f, 2.0f);
+    BattleChara* b = join(5, 0.0f, 4.0f);
+    battle_->setFocusCharacter(b->getHandle());
+    battle_->setFlag(35, true);  // the pause menu holds the battle
+    run(48);
+    EXPECT_EQ(battle_->lockedTargetHandle, -1);
+    EXPECT_FALSE(battle_->augurPaused);
+    battle_->setFlag(35, false);
+    run(48);
+    EXPECT_EQ(battle_->lockedTargetHandle, b->getHandle());
+    EXPECT_TRUE(battle_->augurPaused);
+    EXPECT_TRUE(battle_->augurArrows);
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 2);
+    run(49);
+    EXPECT_EQ(battle_->lockedTargetHandle, -1);
+    EXPECT_FALSE(battle_->augurPaused);
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 17);
+    // Without a focus: the next enemy after the leader's target; alone, no arrows.
+    battle_->setFocusCharacter(-1);
+    b->setJoined(0);
+    hero->setLockTargetHandle(-1);
+    run(48);
+    EXPECT_EQ(battle_->lockedTargetHandle, hero->getHandle());  // from no target: the player
+    run(49);
+    hero->setLockTargetHandle(a->getHandle());
+    run(48);
+    EXPECT_EQ(battle_->lockedTargetHandle, a->getHandle());
+    EXPECT_FALSE(battle_->augurArrows);
 }
 
 }  // namespace
