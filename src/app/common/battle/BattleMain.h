@@ -239,7 +239,8 @@ public:
     // the invincible are skipped with a report. spare: group 0 spares those with flag 0; the
     // enemies' stay bit is kept nowhere yet, so sparing enemies does nothing (said once).
     void debugKill(bool enemySide, bool spare);
-    // The character's leave (its two flags) now, or after a positive delay as command 16.
+    // The character's leave (its two flags) now, or as command 16 after a positive delay (or
+    // 1 ms while a character waits hidden).
     void requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bool first, bool second);
     // A handle other than -1 becomes lockedTargetHandle, and the UI shows it.
     void setLockedTarget(std::int32_t handle);
@@ -546,9 +547,17 @@ public:
     // One piece of the item at the battle's item-table slot back into the bag; 0 while the
     // battle has no item table (said once).
     std::int32_t returnItem(std::int32_t slot);
-    // The characters a numbered query finds for a character, up to capacity into out (out may
-    // be null to count). The queries come with the battle's targeting; until then none is found.
+    // The characters a numbered query finds for a source character, up to capacity into out
+    // (out null: only counted): 0 the hostile ones it may target, 1 those it may not, 2 the
+    // hostile ones targeting it (in character order), 3 those targeting or acting on it, 5 its
+    // own side (for a party member the living of group 7); 4, the AI's damage-source shapes,
+    // finds the source's target alone until the shapes are read. The number found.
     std::int32_t queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out, std::int32_t capacity);
+    // Orders two handles: party members by party index, others by enemy-information id and
+    // part number; a handle naming no character after every character.
+    std::int32_t compareCharaOrder(std::int32_t a, std::int32_t b) const;
+    // Sorts count handles into out by comparator 0 (compareCharaOrder); the count.
+    std::int32_t sortHandles(std::int32_t comparator, const std::int32_t* handles, std::int32_t* out, std::int32_t count);
     // ---- Hit and death services (BattleMainCharaServices.cpp). ----
     // The battle's damage expression over its seven arguments (row id, attacker, character,
     // attack, magic, power, 0); 0 while the expression's class is not loaded (said once).

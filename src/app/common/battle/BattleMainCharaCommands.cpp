@@ -87,6 +87,8 @@ void BattleMain::debugKill(bool enemySide, bool spare) {
 }
 
 void BattleMain::requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bool first, bool second) {
+    // While a character waits hidden the leave goes through the queue, after its appearance.
+    if (delayMs <= 0 && hiddenCount != 0) delayMs = 1;
     if (delayMs > 0) {
         BattleCommandOperands ops;
         ops.op[0] = BattleCommandValue::integer(handle);
@@ -95,7 +97,6 @@ void BattleMain::requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bo
         postImmediateCommand(16, delayMs, ops);
         return;
     }
-    // No join keeps a character waiting hidden yet, so nothing defers the leave.
     BattleObject* o = objectOf(handle);
     if (BattleChara* c = o != nullptr ? o->asBattleChara() : nullptr) c->retire(first, second);
 }

@@ -32,17 +32,6 @@ std::int32_t BattleMain::returnItem(std::int32_t slot) {
     return 0;
 }
 
-std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out,
-                                         std::int32_t capacity) {
-    (void)out, (void)capacity;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) {
-        debugPrintf("[battle] character queries are not built yet: query %d for %08x finds none\n", query,
-                    unsigned(handle));
-    }
-    return 0;
-}
-
 namespace {
 
 constexpr const char* kExpressionClass = "btl/sys/ApiExpression";

@@ -8,7 +8,10 @@
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <util/lib_gf/QuickSort.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
@@ -434,6 +437,91 @@ std::int32_t BattleMain::chooseTarget(std::int32_t chara) {
             return c->getHandle();
     }
     return playerHandle;
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+namespace {
+
+// The order key of a character; the enemy-information registry gives enemies no record id
+// yet, so they sort by part number after the party.
+std::int64_t orderKey(const BattleChara& c) {
+    if (c.isPlayerGroup()) return c.getPartySlot();
+    const std::int64_t recordId = -1;
+    return recordId * 65536 + (c.getPartNumber() & 0xffff);
+}
+
+const BattleMain* gSortBattle = nullptr;
+
+int compareRecords(const Gf::QuickSortRecord16& a, const Gf::QuickSortRecord16& b) {
+    return gSortBattle->compareCharaOrder(std::int32_t(a.words[0]), std::int32_t(b.words[0]));
+}
+
+}  // namespace
+
+std::int32_t BattleMain::compareCharaOrder(std::int32_t a, std::int32_t b) const {
+    const BattleObject* oa = objectOf(a);
+    const BattleObject* ob = objectOf(b);
+    const BattleChara* ca = oa != nullptr ? const_cast<BattleObject*>(oa)->asBattleChara() : nullptr;
+    const BattleChara* cb = ob != nullptr ? const_cast<BattleObject*>(ob)->asBattleChara() : nullptr;
+    if (ca == nullptr || cb == nullptr) return ca != nullptr ? -1 : cb != nullptr ? 1 : 0;
+    const std::int64_t ka = orderKey(*ca), kb = orderKey(*cb);
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
+}
+
+std::int32_t BattleMain::sortHandles(std::int32_t comparator, const std::int32_t* handles, std::int32_t* out,
+                                     std::int32_t count) {
+    if (count <= 0) return 0;
+    if (count > kBattleObjectCount) count = kBattleObjectCount;
+    Gf::QuickSortRecord16 work[kBattleObjectCount];
+    for (std::int32_t i = 0; i < count; ++i) work[i] = {{std::uint32_t(handles[i]), std::uint32_t(comparator + 1), 0u, 0u}};
+    // Only comparator 0 exists: the character order.
+    gSortBattle = this;
+    Gf::quickSort16(work, count, &compareRecords);
+    gSortBattle = nullptr;
+    for (std::int32_t i = 0; i < count; ++i) out[i] = std::int32_t(work[i].words[0]);
+    return count;
+}
+
+std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out,
+                                         std::int32_t capacity) {
+    const BattleChara* source = getBattleChara(handle);
+    if (source == nullptr) return 0;
+    std::int32_t found[kBattleObjectCount];
+    std::int32_t n = 0;
+    if (query == 4) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First())
+            debugPrintf("[battle] the AI's damage-source shapes are not read yet: query 4 finds the target alone\n");
+        if (getBattleChara(source->getLockTarget()) != nullptr) found[n++] = source->getLockTarget();
+    } else {
+        for (BattleObject* o = charas.first; o != nullptr && n < kBattleObjectCount; o = o->chainNext) {
+            const BattleChara* c = static_cast<BattleChara*>(o);
+            if (c == source) continue;
+            const std::int32_t h = c->getHandle();
+            const bool hostile = source->isHostileTo(h);
+            bool take = false;
+            switch (query) {
+            case 0: take = hostile && source->isTargetableBy(h); break;
+            case 1: take = hostile && !source->isTargetableBy(h); break;
+            case 2: take = hostile && c->getLockTarget() == handle; break;
+            case 3: take = hostile && (c->getLockTarget() == handle || c->getActionTarget() == handle); break;
+            case 5:
+                take = source->isPlayerGroup() ? c->getGroup() == 7 && c->isJoinedAlive()
+                                               : c->isOnSideOfGroup(source->getGroup()) && source->isOnSideOfGroup(c->getGroup());
+                break;
+            default: break;
+            }
+            if (take) found[n++] = h;
+        }
+        if (query == 2) sortHandles(0, found, found, n);
+    }
+    if (out == nullptr) return n;
+    const std::int32_t kept = n < capacity ? n : capacity;
+    for (std::int32_t i = 0; i < kept; ++i) out[i] = found[i];
+    return kept;
 }
 
 }  // namespace vireo::battle

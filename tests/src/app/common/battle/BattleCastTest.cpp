@@ -412,6 +412,21 @@ TEST_F(BattleCastTest, PartRevivalBringsADeadPartBackAndRefusesTheRest) {
     EXPECT_NE(reports().find("親セクション不正"), std::string::npos);
 }
 
+TEST_F(BattleCastTest, ALeaveWaitsInTheQueueWhileACharacterIsHidden) {
+    BattleChara* a = join(1, 1.0f);
+    battle_->requestCharaLeave(a->getHandle(), 0, true, false);
+    EXPECT_NE(a->testFlag(31), 0);
+    EXPECT_EQ(battle_->immediateCommands.count, 0);
+    BattleChara* b = join(1, 2.0f);
+    battle_->hiddenCount = 1;
+    battle_->requestCharaLeave(b->getHandle(), 0, true, false);
+    EXPECT_EQ(b->testFlag(31), 0);
+    ASSERT_EQ(battle_->immediateCommands.count, 1);
+    EXPECT_EQ(battle_->immediateCommands.first->kind, 16);
+    EXPECT_EQ(battle_->immediateCommands.first->dueTimeMs, 1);
+    EXPECT_EQ(battle_->immediateCommands.first->operands[0].asInt(), b->getHandle());
+}
+
 TEST_F(BattleCastTest, StandByIsHandedOverOnlyWhenAnotherEnemyStandsBy) {
     BattleChara* leaving = join(1, 1.0f);
     leaving->setMark(BattleChara::kMarkStandBy, true);

@@ -334,6 +334,57 @@ TEST_F(BattleTargetsTest, TheStepGuardHoldsOnlyWhileHeldOrInUiMode3) {
     EXPECT_EQ(battle_->leaderCancel(), 1);
 }
 
+TEST_F(BattleTargetsTest, CharacterQueriesByMode) {
+    BattleChara* hero = leader();
+    hero->setPartySlot(1);
+    BattleChara* mate = join(0, 1.0f);
+    mate->setPartySlot(0);
+    BattleChara* e1 = join(1, 2.0f);
+    BattleChara* e2 = join(5, 3.0f);
+    BattleChara* down = join(1, 4.0f);
+    down->changeHp(-500);
+    down->die(-1, false, 0);
+    BattleChara* odd = join(7, 5.0f);
+    e1->setLockTargetHandle(hero->getHandle());
+    e2->setLockTargetHandle(mate->getHandle());
+    e2->setActionTarget(hero->getHandle());
+    struct Case {
+        std::int32_t query;
+        BattleChara* source;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {0, hero, {e1->getHandle(), e2->getHandle()}},  // group 7 is no foe of the party
+        {1, hero, {down->getHandle()}},
+        {2, hero, {e1->getHandle()}},
+        {3, hero, {e1->getHandle(), e2->getHandle()}},
+        {5, hero, {odd->getHandle()}},
+        {5, e1, {e2->getHandle(), down->getHandle()}},
+        {4, e1, {hero->getHandle()}},
+        {9, hero, {}},
+    };
+    for (const Case& c : cases) {
+        std::int32_t out[kBattleObjectCount];
+        const std::int32_t n = battle_->queryCharacters(c.query, c.source->getHandle(), out, kBattleObjectCount);
+        EXPECT_EQ(std::vector<std::int32_t>(out, out + n), c.expected) << c.query;
+        EXPECT_EQ(battle_->queryCharacters(c.query, c.source->getHandle(), nullptr, 0), n) << c.query;
+    }
+    std::int32_t two[1];
+    EXPECT_EQ(battle_->queryCharacters(0, hero->getHandle(), two, 1), 1);
+    // Those targeting a character come in character order: the party by party index.
+    e1->setLockTargetHandle(-1);
+    e2->setLockTargetHandle(-1);
+    hero->setLockTargetHandle(e1->getHandle());
+    mate->setLockTargetHandle(e1->getHandle());
+    std::int32_t out[kBattleObjectCount];
+    ASSERT_EQ(battle_->queryCharacters(2, e1->getHandle(), out, kBattleObjectCount), 2);
+    EXPECT_EQ(out[0], mate->getHandle());
+    EXPECT_EQ(out[1], hero->getHandle());
+    const std::int32_t stale = (e2->getHandle() & 0xffff) | 0x7f0000;
+    EXPECT_EQ(battle_->compareCharaOrder(stale, hero->getHandle()), 1);
+    EXPECT_EQ(battle_->compareCharaOrder(hero->getHandle(), e1->getHandle()), 1);  // index 1 after an enemy's -65536
+}
+
 TEST_F(BattleTargetsTest, InterruptionsByStepAndBits) {
     struct Case {
         std::int32_t step;
