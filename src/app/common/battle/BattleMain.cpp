@@ -124,6 +124,7 @@ BattleMain::BattleMain() {
     createBattleAggressiveActionPool();
     createProgramRegistry();
     stageMatrix.setIdentity();
+    scriptCallerMatrix.setIdentity();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     registerBattleSceneHooks();

@@ -365,6 +365,32 @@ public:
     // The UI's switch state (5 the steered character, 6 the target of the leader).
     std::int32_t uiSwitchState = 0;
 
+    // ---- Reinforcements and placement (BattleMainReinforce.cpp); the caller holds `lock`. ----
+    // The stage as far as placement needs it: stageMatrix, the radius of its circle of
+    // arrivals and, when stageVolumeRadius is above 0, a vertical cylinder round its centre
+    // that positions are kept in (none until the battle stage is built: unbounded).
+    float stageRadius = 0.0f;
+    float stageVolumeRadius = 0.0f;
+    // The point kept inside the stage volume so that a sphere of margin stays inside; the
+    // point itself without a volume.
+    Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin) const;
+    // The object whose battle script is running and its matrix (none, the identity, until the
+    // battle scripts run).
+    std::int32_t scriptCallerHandle = -1;
+    Varn::Kiva::Engine::Math::Matrix44 scriptCallerMatrix{};
+    // A placement by rule 3..18 relative to the stage, a reference character (-1 the caller)
+    // or the caller, turned by yaw and (all but rules 3, 4, 7 and 13) kept on the stage.
+    Varn::Kiva::Engine::Math::Matrix44 computePlacement(std::int32_t rule, std::int32_t reference,
+                                                        const Varn::Kiva::Engine::Math::Vector& offset, float yaw);
+    // The first character whose entry name / spec name (part -1 on either side matches any)
+    // is the given one; -1 when none.
+    std::int32_t findCharaByEntryName(const FixedName& name);
+    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part);
+    // The character's scene body at the placement, hidden until command 15 shows it.
+    std::int32_t joinReinforcement(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& placement);
+    std::int32_t reinforceByEntryName(const FixedName& name, std::int32_t rule, std::int32_t reference,
+                                      const Varn::Kiva::Engine::Math::Vector& offset, float yaw);
+
     // ---- Queries and guards (BattleMainQueries.cpp); the caller holds `lock`. ----
     // Whether the battle may be interrupted now (menu: by the pause or enemy-information menu).
     bool canInterrupt(bool menu) const;

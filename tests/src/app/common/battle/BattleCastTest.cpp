@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <thread>
 #include <vector>
@@ -519,6 +520,87 @@ TEST_F(BattleCastFightTest, DeathsFromAScriptThreadWhileTheBattleRuns) {
     EXPECT_EQ(battle_->group5Alive(), 0);
     EXPECT_EQ(battle_->battleResult, 0);
     EXPECT_EQ(step(), 4);
+}
+
+TEST_F(BattleCastTest, PlacementsByRuleOnAStageOfRadius11) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    battle_->stageRadius = 11.0f;
+    battle_->stageVolumeRadius = 11.0f;
+    const auto near = [](const Vector& a, float x, float y, float z) {
+        return std::fabs(a.x - x) < 1e-4f && std::fabs(a.y - y) < 1e-4f && std::fabs(a.z - z) < 1e-4f;
+    };
+    // Rule 3: on the circle of radius 10, facing the centre.
+    for (std::int32_t i = 0; i < 100; ++i) {
+        placed_.randomPick = (i * 7919) % 65536;
+        const Matrix44 m = battle_->computePlacement(3, -1, Vector(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+        const Vector& p = m.row[3];
+        const float d = std::sqrt(p.x * p.x + p.z * p.z);
+        ASSERT_NEAR(d, 10.0f, 1e-3f) << i;
+        EXPECT_NEAR(m.row[2].x * -p.x / d + m.row[2].z * -p.z / d, 1.0f, 1e-4f) << i;
+        EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+    }
+    // Rule 7 keeps a stage offset outside the volume; rule 12 moves it inside by the margin.
+    EXPECT_TRUE(near(battle_->computePlacement(7, -1, Vector(20.0f, 0.0f, 0.0f, 0.0f), 0.0f).row[3], 20.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(near(battle_->computePlacement(12, -1, Vector(20.0f, 1.0f, 0.0f, 0.0f), 0.0f).row[3], 10.5f, 1.0f, 0.0f));
+    // Rule 16 without a valid target keeps the caller's matrix and leaves the yaw out.
+    Matrix44 caller;
+    caller.makeRotationY(0.5f);
+    caller.setTranslation(Vector(1.0f, 0.0f, 2.0f, 1.0f));
+    battle_->scriptCallerMatrix = caller;
+    const Matrix44 kept = battle_->computePlacement(16, -1, Vector(0.0f, 0.0f, 0.0f, 0.0f), 1.0f);
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(near(kept.row[r], caller.row[r].x, caller.row[r].y, caller.row[r].z)) << r;
+    // Rule 15 faces the reference; a reference on the very point leaves the matrix alone.
+    BattleChara* ref = make(1, 2.0f);
+    const Matrix44 facing = battle_->computePlacement(15, ref->getHandle(), Vector(0.0f, 0.0f, 3.0f, 0.0f), 0.0f);
+    EXPECT_TRUE(near(facing.row[3], 2.0f, 0.0f, 3.0f));
+    EXPECT_TRUE(near(facing.row[2], 0.0f, 0.0f, -1.0f));
+    const Matrix44 same = battle_->computePlacement(15, ref->getHandle(), Vector(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_TRUE(near(same.row[3], 2.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(near(same.row[2], 0.0f, 0.0f, 1.0f));
+    // A reference that names no character: the caller's matrix (the identity without a script).
+    battle_->scriptCallerMatrix.setIdentity();
+    const Matrix44 away = battle_->computePlacement(5, 0x7f0003, Vector(1.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_TRUE(near(away.row[3], 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(near(away.row[2], 1.0f, 0.0f, 0.0f));
+    // The yaw turns about the result's own vertical axis.
+    const Matrix44 turned = battle_->computePlacement(11, ref->getHandle(), Vector(0.0f, 0.0f, 0.0f, 0.0f), 1.5707964f);
+    EXPECT_TRUE(near(turned.row[2], 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(near(turned.row[0], 0.0f, 0.0f, -1.0f));
+}
+
+TEST_F(BattleCastTest, ReinforcementsJoinHiddenAndAppearThroughCommand15) {
+    reports();
+    EXPECT_EQ(battle_->reinforceByEntryName(FixedName::fromText("nobody"), 12, -1,
+                                            Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f), 0.0f),
+              -1);
+    EXPECT_NE(reports().find("エントリー名指定の増援が失敗しました"), std::string::npos);
+    EXPECT_EQ(battle_->joinReinforcement(-1, battle_->stageMatrix), -1);
+    EXPECT_NE(reports().find("増援キャラが生成できませんでした（バトルエントリーに存在しない)"), std::string::npos);
+    BattleChara* hero = join(0);
+    BattleChara* late = make(1, 6.0f);
+    EXPECT_EQ(battle_->joinReinforcement(late->getHandle(), battle_->stageMatrix), late->getHandle());
+    EXPECT_TRUE(late->hasMark(BattleChara::kMarkHidden));
+    EXPECT_TRUE(late->hasMark(BattleChara::kMarkReinforcement));
+    EXPECT_EQ(battle_->hiddenCount, 1);
+    EXPECT_EQ(queued(15, late->getHandle()), 1);
+    // While it waits hidden the fight is not over, whoever falls.
+    hero->die(-1, false, 0);
+    EXPECT_EQ(battle_->battleResult, 0);
+    battle_->moveImmediateCommands();
+    battle_->runTimedCommands();
+    EXPECT_FALSE(late->hasMark(BattleChara::kMarkHidden));
+    EXPECT_TRUE(late->isJoined());
+    EXPECT_EQ(battle_->hiddenCount, 0);
+    // Look-ups by spec name: part -1 on either side matches any part.
+    late->currentSpecName = FixedName::fromText("m300");
+    late->setPartNumber(2);
+    EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m300"), 2), late->getHandle());
+    EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m300"), -1), late->getHandle());
+    EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m300"), 3), -1);
+    late->setPartNumber(-1);
+    EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m300"), 3), late->getHandle());
+    EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m301"), -1), -1);
 }
 
 }  // namespace
