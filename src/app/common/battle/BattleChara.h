@@ -56,6 +56,12 @@ struct BattleMemberInfo {
     std::uint32_t flags = 0;
 };
 
+// One entry of the battle's cast: the member record and the entry's flags (bit 0 main enemy).
+struct BattleCastEntry {
+    BattleMemberInfo member;
+    std::uint32_t entryFlags = 0;
+};
+
 class BattleDamageSource;
 
 // One row of "r_bt_ab_rep", read field by field from its four little-endian words: the

@@ -36,6 +36,7 @@ class BattleCharaStatusEffect;
 struct BattleDamageSourceClip;
 struct BattleHitResult;
 class BattleMagicProgramRegistry;
+struct BattleCastEntry;
 }  // namespace vireo::battle
 namespace vireo::db {
 class StatusEffectInfo;
@@ -318,7 +319,19 @@ public:
     // Records the outcome for the step machine, once.
     void decideBattle();
     std::int32_t pendingDeaths = 0;
-    std::int32_t endConditionHandle = -1;
+    // The cast from the battle's entries: specs checked (and their parts) first, then each
+    // entry made; the player and leader, and the finish condition's character (protectedHandle,
+    // bit 44).
+    void createCast();
+    // A character from an entry, counted, its parts made for a parent section; -1 when refused.
+    std::int32_t createCharaFromEntry(const BattleCastEntry& entry);
+    // Part index 1..7 of a parent from the parent spec's part entry; -1 when none was made.
+    std::int32_t regeneratePart(std::int32_t parent, std::int32_t index);
+    void regenerateAllParts(std::int32_t parent) {
+        for (std::int32_t i = 1; i <= 7; ++i) regeneratePart(parent, i);
+    }
+    // Activation: on needs the character's model loaded (reported otherwise).
+    void activateChara(std::int32_t handle, bool on);
     std::int32_t timeMarks[4] = {};
 
     // ---- Targets and the steered character (BattleMainTargets.cpp); the caller holds `lock`
@@ -378,6 +391,8 @@ public:
     // battle scripts run).
     std::int32_t scriptCallerHandle = -1;
     Varn::Kiva::Engine::Math::Matrix44 scriptCallerMatrix{};
+    // Kept as the finish condition reads it (kind 2 names the protected character).
+    std::int32_t finishConditionKind = 0;
     // A placement by rule 3..18 relative to the stage, a reference character (-1 the caller)
     // or the caller, turned by yaw and (all but rules 3, 4, 7 and 13) kept on the stage.
     Varn::Kiva::Engine::Math::Matrix44 computePlacement(std::int32_t rule, std::int32_t reference,

@@ -7,6 +7,8 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -20,6 +22,13 @@ constexpr std::uint32_t kRoleData = 19;
 constexpr std::uint32_t kErrorBit = 0x8000u;
 constexpr std::int32_t kRemoveCommand = 74;
 constexpr std::int32_t kStandByCommand = 85;
+
+constexpr std::uint32_t kRoleResource = 21;
+
+// Whether sheet 4 has a row of that name (no report: the callers report in their own words).
+bool specExists(const FixedName& spec) {
+    return !spec.isEmpty() && db::findResidentRow(db::kSheetBattleCharaSpec, spec) != nullptr;
+}
 
 bool isGroup1or5(std::int32_t group) { return group == 1 || group == 5; }
 bool isPartyGroup(std::int32_t group) { return group == 0 || group == 3; }
@@ -36,7 +45,123 @@ void BattleMain::resetCastCounters() {
     enemyEntryCount = neutralEntryCount = partyAlive = enemyPartsAlive = 0;
     hiddenCount = openingPartyAlive = openingEnemyAlive = partyDead = countedKills = 0;
     pendingDeaths = 0;
-    endConditionHandle = -1;
+}
+
+void BattleMain::createCast() {
+    resetCastCounters();
+    protectedHandle = -1;
+    BattleServices& s = battleServices();
+    BattleCastEntry entries[kBattleObjectCount];
+    std::int32_t count = s.castEntries(entries, kBattleObjectCount);
+    if (count < 0) count = 0;
+    if (count > kBattleObjectCount) count = kBattleObjectCount;
+    // First every spec and its parts, so that every missing row is told at once.
+    for (std::int32_t i = 0; i < count; ++i) {
+        const FixedName& spec = entries[i].member.specName;
+        if (!specExists(spec)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルキャラスペック<%s>が定義されていません。",
+                             spec.c_str());
+            continue;
+        }
+        db::BattleCharaSpecInfo info;
+        info.assign(spec);
+        for (std::int32_t part = 1; part <= 7; ++part) {
+            const FixedName partSpec = info.getPartCharSpecName(part);
+            if (!partSpec.isEmpty() && !specExists(partSpec))
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルキャラスペック<%s>が定義されていません。",
+                                 partSpec.c_str());
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const FixedName& spec = entries[i].member.specName;
+        if (!specExists(spec)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルキャラスペック<%s>がありません", spec.c_str());
+            continue;
+        }
+        db::BattleCharaSpecInfo info;
+        info.assign(spec);
+        const std::uint32_t kind = info.getPartCharKind();
+        if (kind == 2 || kind == 3) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "部位キャラスペック<%s>が直接エントリーされています。",
+                             spec.c_str());
+            continue;
+        }
+        const std::int32_t h = createCharaFromEntry(entries[i]);
+        if (BattleChara* c = getBattleChara(h); c != nullptr && (entries[i].entryFlags & 1u) != 0)
+            c->setMark(BattleChara::kMarkMainEnemy, true);
+    }
+    if (playerHandle == -1) {
+        for (const std::int32_t h : partyHandles) {
+            if (BattleChara* c = getBattleChara(h)) {
+                playerHandle = leaderHandle = h;
+                c->setFlag(0);
+                break;
+            }
+        }
+    }
+    std::int32_t kind = 0, argument = 0;
+    FixedName entry{};
+    if (!s.sceneFinishCondition(sceneId, &kind, &argument, &entry)) kind = 0;
+    finishConditionKind = kind;
+    if (kind == 2) {
+        protectedHandle = findCharaByEntryName(entry);
+        setFlag(44, true);
+    } else if (kind == 10) {
+        setFlag(44, true);
+    }
+}
+
+std::int32_t BattleMain::createCharaFromEntry(const BattleCastEntry& entry) {
+    const std::int32_t h = createBattleChara();
+    BattleChara* c = getBattleChara(h);
+    if (c == nullptr) return -1;
+    c->registerBattleMember(entry.member);
+    if (c->specHandle.isBound() && c->getPartKind() == 0) c->setPartKind(std::int32_t(c->specHandle.getPartCharKind()));
+    if (c->hasPlayerMark()) {
+        playerHandle = leaderHandle = h;
+        c->setFlag(0);
+    }
+    countNewChara(h, entry.member.group);
+    if (c->isPartKind1() && !c->specHandle.isNoInitPart()) regenerateAllParts(h);
+    return h;
+}
+
+std::int32_t BattleMain::regeneratePart(std::int32_t parent, std::int32_t index) {
+    BattleChara* body = getBattleChara(parent);
+    if (body == nullptr || index < 1 || index > 7 || !body->specHandle.isBound()) return -1;
+    const FixedName partSpec = body->specHandle.getPartCharSpecName(index);
+    if (!specExists(partSpec)) return -1;
+    const std::int32_t h = createBattleChara();
+    BattleChara* part = getBattleChara(h);
+    if (part == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "部位キャラの再生成に失敗しました。");
+        return -1;
+    }
+    part->setupAsPart(*body, index, partSpec, 0);
+    if (part->specHandle.isBound()) part->setPartKind(std::int32_t(part->specHandle.getPartCharKind()));
+    countNewChara(h, body->getGroup());
+    if (part->getPartKind() != 2 && part->getPartKind() != 3)
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "部位キャラのタイプが不正です。");
+    body->registerChildSection(index, h);
+    if (body->hasMark(BattleChara::kMarkHoldParts)) part->setMark(BattleChara::kMarkHoldParts, true);
+    return h;
+}
+
+void BattleMain::activateChara(std::int32_t handle, bool on) {
+    BattleChara* c = getBattleChara(handle);
+    if (c == nullptr) return;
+    if (on && c->testFlag(79) == 0) {
+        FixedName model{};
+        std::int32_t type = 0;
+        battleServices().charaSpec(c->specHandle.getStoredName(), &type, &model);
+        if (!battleServices().modelLoaded(model)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleResource | kErrorBit,
+                             "アクティベート失敗：キャラスペック<%s>のモデル<%s>がロードされていません。",
+                             c->specHandle.getStoredName().c_str(), model.c_str());
+            return;
+        }
+    }
+    c->setJoinedWithParts(on ? 1 : 0);
 }
 
 void BattleMain::countNewChara(std::int32_t handle, std::int32_t group) {
@@ -282,19 +407,15 @@ std::int32_t BattleMain::reviveSectionPart(std::int32_t parent, std::int32_t ind
     }
     BattleChara* part = getBattleChara(body->linkHandles[index]);
     if (part == nullptr) {
-        // Parts are made again from the parent spec's part entries once the cast is built from them.
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First())
-            debugPrintf("[battle] part regeneration from the spec is not built yet: part %d of 0x%08x stays empty\n",
-                        int(index), unsigned(parent));
-        return -1;
-    }
-    if (!part->isBeingReleased()) {
+        part = getBattleChara(regeneratePart(parent, index));
+        if (part == nullptr) return -1;
+    } else if (!part->isBeingReleased()) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "部位復活リクエスト無効（子セクション(%d)顕在）", int(index));
         return -1;
+    } else {
+        part->revive(parent, false, 0);
+        part->setHp(part->getMaxHp());
     }
-    part->revive(parent, false, 0);
-    part->setHp(part->getMaxHp());
     if (body->testFlag(76) != 0) part->setMark(BattleChara::kMarkHoldParts, true);
     part->setJoined(1);
     return part->getHandle();

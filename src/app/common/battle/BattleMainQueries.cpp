@@ -33,7 +33,8 @@ bool BattleMain::canInterrupt(bool menu) const {
 
 std::int32_t BattleMain::checkProtectedCharacter(std::int32_t handle) {
     std::int32_t kind = 0, threshold = 0;
-    if (!battleServices().sceneProtectionRule(sceneId, &kind, &threshold)) kind = 0;
+    FixedName entry{};
+    if (!battleServices().sceneFinishCondition(sceneId, &kind, &threshold, &entry)) kind = 0;
     if (kind != 2) return kind - 2;
     if (handle != protectedHandle) return protectedHandle;
     const BattleChara* c = getBattleChara(handle);

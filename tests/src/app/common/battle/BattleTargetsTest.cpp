@@ -45,7 +45,7 @@ public:
         return false;
     }
     void playUiSound(std::int32_t sound) override { uiSounds.push_back(sound); }
-    bool sceneProtectionRule(std::int32_t, std::int32_t* kind, std::int32_t* threshold) override {
+    bool sceneFinishCondition(std::int32_t, std::int32_t* kind, std::int32_t* threshold, FixedName*) override {
         *kind = ruleKind;
         *threshold = ruleThreshold;
         return ruleKind >= 0;
