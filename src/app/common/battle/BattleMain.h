@@ -186,6 +186,10 @@ public:
     // children waits (releasePending) and the removal is retried every frame; then the
     // source is destroyed. hit: whether it hit something (kept for the AI).
     void removeDamageSource(std::int32_t handle, bool forced, bool hit);
+    // Links a child source to its parent at the parent's matrix (the stage's without a scene
+    // object), with the parent's owner-state event kinds and inherited settings; 1 when linked,
+    // 0 when the child is -1 or either is gone.
+    std::int32_t linkChildDamageSource(std::int32_t child, std::int32_t parent);
     // A follow-up by label from a parent source, reserving a link on it while its
     // "i16Delay" runs; -1 when refused.
     std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
