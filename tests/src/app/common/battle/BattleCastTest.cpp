@@ -207,6 +207,31 @@ TEST_F(BattleCastFightTest, ADecidedBattleReachesTheResultSteps) {
     EXPECT_EQ(battle_->winnerHandle, hero->getHandle());
 }
 
+TEST_F(BattleCastTest, TheDebugKillDecidesAWinAndSparesTheInvincible) {
+    BattleChara* hero = join(0);
+    BattleChara* a = join(1, 1.0f);
+    BattleChara* b = join(5, 2.0f);
+    BattleChara* guarded = join(7, 3.0f);
+    guarded->setFlag(30);
+    EXPECT_FALSE(battle_->checkBattleDecided(true));
+    battle_->setFlag(66, true);
+    EXPECT_TRUE(battle_->checkBattleDecided(true));
+    reports();
+    EXPECT_EQ(battle_->decideEnding(), 1);
+    EXPECT_TRUE(a->isDead());
+    EXPECT_TRUE(b->isDead());
+    EXPECT_EQ(a->lastAttacker, hero->getHandle());
+    EXPECT_FALSE(guarded->isDead());
+    EXPECT_NE(reports().find("無敵中のデバッグ死亡処理リクエストは無視します。"), std::string::npos);
+    // Bit 67 is a loss; bit 75 keeps the kill out.
+    battle_->setFlag(66, false);
+    battle_->setFlag(67, true);
+    EXPECT_EQ(battle_->decideEnding(), 2);
+    // Not while the fight is not running.
+    battle_->setFlag(5, false);
+    EXPECT_FALSE(battle_->checkBattleDecided(false));
+}
+
 TEST_F(BattleCastTest, ARevivalCountsAgainAndDropsQueuedRemovals) {
     BattleChara* hero = join(0);
     hero->setFlag(1);
