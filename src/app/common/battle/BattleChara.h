@@ -947,6 +947,8 @@ public:
     bool hasMark(std::uint16_t mark) const { return (castMarks & mark) != 0; }
     void setMark(std::uint16_t mark, bool on) { castMarks = std::uint16_t(on ? castMarks | mark : castMarks & ~mark); }
     std::uint16_t castMarks = 0;
+    // The reinforcement's subtype (4 bits).
+    std::uint8_t reinforcementSubtype = 0;
     // Live aggressive actions this character owns.
     std::uint8_t aggressiveActionCount = 0;
     // Party member the player steers (flag 0) and the player character itself (flag 1).

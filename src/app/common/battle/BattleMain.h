@@ -334,6 +334,13 @@ public:
     void regenerateAllParts(std::int32_t parent) {
         for (std::int32_t i = 1; i <= 7; ++i) regeneratePart(parent, i);
     }
+    // A reinforcement of a spec named "<spec>.<n>" (n: the characters of that spec so far; the
+    // spec part is cut so the number always fits), in the anchor's group unless one is given
+    // (-1; kind 14 makes neutral group leaders), hidden until command 15 while the fight runs.
+    std::int32_t createReinforcementBySpec(const FixedName& spec, std::int32_t anchor, std::uint32_t entryFlags,
+                                           std::int32_t kind, std::int32_t subtype, std::int32_t group);
+    // "<spec>.<n>" within a name of 15 characters.
+    static FixedName reinforcementName(const FixedName& spec, std::int32_t n);
     // Activation: on needs the character's model loaded (reported otherwise).
     void activateChara(std::int32_t handle, bool on);
     std::int32_t timeMarks[4] = {};

@@ -8,11 +8,15 @@
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Process.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -144,6 +148,75 @@ std::int32_t BattleMain::regeneratePart(std::int32_t parent, std::int32_t index)
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "部位キャラのタイプが不正です。");
     body->registerChildSection(index, h);
     if (body->hasMark(BattleChara::kMarkHoldParts)) part->setMark(BattleChara::kMarkHoldParts, true);
+    return h;
+}
+
+FixedName BattleMain::reinforcementName(const FixedName& spec, std::int32_t n) {
+    char suffix[16];
+    const int suffixLength = std::snprintf(suffix, sizeof suffix, ".%d", int(n));
+    // Two reinforcements must never share a name: the spec gives way to the number.
+    const std::size_t room = FixedName::kSize - 1 - std::size_t(suffixLength);
+    std::size_t specLength = 0;
+    while (specLength < room && specLength < FixedName::kSize && spec.chars[specLength] != '\0') ++specLength;
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, spec.chars, specLength);
+    std::memcpy(text + specLength, suffix, std::size_t(suffixLength));
+    return FixedName::fromText(text);
+}
+
+std::int32_t BattleMain::createReinforcementBySpec(const FixedName& spec, std::int32_t anchor, std::uint32_t entryFlags,
+                                                   std::int32_t kind, std::int32_t subtype, std::int32_t group) {
+    if (!specExists(spec)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData | kErrorBit, "増援で指定されたバトルキャラスペック<%s>がありません",
+                         spec.c_str());
+        return -1;
+    }
+    // The running number: the characters of this spec so far (the enemy-information registry
+    // keeps it once it is built).
+    std::int32_t n = 0;
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (static_cast<BattleChara*>(o)->currentSpecName == spec) ++n;
+    if (group == -1) {
+        const BattleChara* a = getBattleChara(anchor);
+        group = a != nullptr ? a->getGroup() : kind == 14 ? 2 : 1;
+    }
+    db::DatabaseCharaHandle dbChara;
+    db::createChara(&dbChara, reinforcementName(spec, n), FixedName{});
+    if (dbChara.isEmpty()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData | kErrorBit, "増援キャラが生成できませんでした（ＤＢキャラ生成失敗)");
+        return -1;
+    }
+    dbChara.setBattleCharaSpec(spec);
+    BattleCastEntry entry;
+    entry.member.group = group;
+    entry.member.standingPosition = 0x80;
+    entry.member.databaseChara = dbChara;
+    entry.member.specName = spec;
+    entry.member.flags = entryFlags;
+    const std::int32_t h = createCharaFromEntry(entry);
+    BattleChara* c = getBattleChara(h);
+    if (c == nullptr) {
+        const FixedName who = dbChara.getName();
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData | kErrorBit, "増援キャラが生成できませんでした（バトルキャラ生成失敗)<%s>",
+                         who.c_str());
+        db::releaseChara(dbChara);
+        return -1;
+    }
+    c->ownsDatabaseChara = true;
+    c->setMark(BattleChara::kMarkHidden, true);
+    c->setMark(BattleChara::kMarkReinforcement, true);
+    if (kind == 14) c->setMark(BattleChara::kMarkGroupLeader, true);
+    c->reinforcementSubtype = std::uint8_t(subtype & 0xf);
+    ++hiddenCount;
+    if (flag(5)) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(h);
+        postImmediateCommand(15, 0, ops);
+    } else {
+        c->setMark(BattleChara::kMarkHidden, false);
+        if (hiddenCount > 0) --hiddenCount;
+        c->setActionState(44, false);
+    }
     return h;
 }
 

@@ -519,5 +519,48 @@ TEST_F(BattleCastSheetTest, ActivationNeedsTheModel) {
     EXPECT_EQ(battle_->enemyAlive(), 0);
 }
 
+TEST_F(BattleCastSheetTest, ReinforcementsBySpecAreNumberedAndWaitHidden) {
+    BattleChara* anchor = BattleMain::getBattleChara(battle_->createCharaFromEntry(entry("wolf", 5)));
+    ASSERT_NE(anchor, nullptr);
+    battle_->setFlag(5, true);
+    const auto nameOf = [&](std::int32_t h) {
+        const BattleChara* c = BattleMain::getBattleChara(h);
+        return c != nullptr ? std::string(db::DatabaseCharaHandle(c->databaseChara).getName().c_str()) : std::string();
+    };
+    const std::int32_t a = battle_->createReinforcementBySpec(name("tiny"), anchor->getHandle(), 0, 0, 3, -1);
+    const std::int32_t b = battle_->createReinforcementBySpec(name("tiny"), anchor->getHandle(), 0, 0, 19, -1);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(nameOf(a), "tiny.0");
+    EXPECT_EQ(nameOf(b), "tiny.1");
+    EXPECT_EQ(BattleMain::getBattleChara(a)->getGroup(), 5);
+    EXPECT_EQ(BattleMain::getBattleChara(a)->reinforcementSubtype, 3);
+    EXPECT_EQ(BattleMain::getBattleChara(b)->reinforcementSubtype, 3);  // 19 in four bits
+    EXPECT_TRUE(BattleMain::getBattleChara(a)->hasMark(BattleChara::kMarkHidden));
+    EXPECT_TRUE(BattleMain::getBattleChara(b)->hasMark(BattleChara::kMarkReinforcement));
+    EXPECT_EQ(battle_->hiddenCount, 2);
+    EXPECT_EQ(battle_->immediateCommands.count, 2);
+    EXPECT_EQ(battle_->immediateCommands.first->kind, 15);
+    // A spec name of 15 characters gives way to the number: the names stay apart.
+    const std::int32_t l0 = battle_->createReinforcementBySpec(name("longspecname_15"), -1, 0, 14, 0, -1);
+    const std::int32_t l1 = battle_->createReinforcementBySpec(name("longspecname_15"), -1, 0, 14, 0, -1);
+    EXPECT_EQ(nameOf(l0), "longspecname_.0");
+    EXPECT_EQ(nameOf(l1), "longspecname_.1");
+    EXPECT_EQ(BattleMain::getBattleChara(l0)->getGroup(), 2);  // kind 14 without an anchor
+    EXPECT_TRUE(BattleMain::getBattleChara(l0)->hasMark(BattleChara::kMarkGroupLeader));
+    EXPECT_EQ(BattleMain::reinforcementName(name("abcdefghijklmno"), 1234).c_str(), std::string("abcdefghij.1234"));
+    captureReports();
+    EXPECT_EQ(battle_->createReinforcementBySpec(name("ghost"), -1, 0, 0, 0, -1), -1);
+    EXPECT_NE(reports().find("増援で指定されたバトルキャラスペック<ghost>がありません"), std::string::npos);
+    // Before the fight it stands at once.
+    battle_->setFlag(5, false);
+    const std::int32_t early = battle_->createReinforcementBySpec(name("tiny"), -1, 0, 0, 0, 1);
+    EXPECT_FALSE(BattleMain::getBattleChara(early)->hasMark(BattleChara::kMarkHidden));
+    EXPECT_EQ(battle_->hiddenCount, 4);
+    EXPECT_EQ(BattleMain::getBattleChara(early)->getBattleState(), 44);
+    BattleMain::freeCommandList(battle_->immediateCommands);
+    battle_->releaseAllCharas(true);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
