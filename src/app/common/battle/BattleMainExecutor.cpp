@@ -1,7 +1,7 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (character lifecycle, cameras, the GUI) answer with one
-// log line per kind.
+// operations come with later subsystems (the characters' own commands, cameras, the GUI)
+// answer with one log line per kind.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
