@@ -373,6 +373,8 @@ public:
     void selectScreenEnemy(bool forward);
     std::int32_t stepScreenEnemy(bool forward);
     void onTargetGone(std::int32_t handle, bool byDeath, bool lockIt);
+    // A character that is no longer shown is let go like a gone one (no death); the UI redraws.
+    void onTargetHidden(std::int32_t handle);
     void switchLeader(std::int32_t handle);
     std::int32_t openLeaderSwitch(bool open, bool force);
     void pushBattleTarget();

@@ -331,6 +331,13 @@ void BattleMain::onTargetGone(std::int32_t handle, bool byDeath, bool lockIt) {
     }
 }
 
+void BattleMain::onTargetHidden(std::int32_t handle) {
+    const BattleChara* c = getBattleChara(handle);
+    if (c == nullptr || c->testFlag(79) != 0) return;
+    onTargetGone(handle, false, false);
+    if (uiManager != nullptr) uiManager->refresh();
+}
+
 void BattleMain::switchLeader(std::int32_t handle) {
     BattleServices& s = battleServices();
     if (uiSwitchState == 5) {

@@ -271,6 +271,17 @@ TEST_F(BattleTargetsTest, AGoneTargetFallsBackAndADeathTurnsTheCameraLater) {
     EXPECT_EQ(battle_->immediateCommands.last->kind, 64);
     EXPECT_EQ(battle_->immediateCommands.last->dueTimeMs, 500);  // the leader stands idle
     BattleMain::freeCommandList(battle_->immediateCommands);
+    // One that is no longer shown is let go without a camera turn; still shown, it stays.
+    BattleChara* c = join(1, 0.0f, 9.0f);
+    battle_->onTargetHidden(b->getHandle());
+    EXPECT_EQ(battle_->targetHandle, b->getHandle());
+    b->clearFlag(79);
+    battle_->onTargetHidden(b->getHandle());
+    EXPECT_EQ(battle_->targetHandle, c->getHandle());
+    EXPECT_EQ(battle_->immediateCommands.count, 0);
+    b->setFlag(79);
+    battle_->setTarget(b->getHandle(), false, true, false);
+    c->setJoined(0);
     // The last one: the leader itself, which holds nothing.
     b->changeHp(-500);
     b->die(hero->getHandle(), false, 0);
