@@ -452,11 +452,14 @@ void BattleMain::releaseAllCharas(bool lockIt) {
     }
     // Every character gives up what it holds first, so that none is still held when it goes.
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) static_cast<BattleChara*>(o)->releaseFromBattle();
-    while (charas.first != nullptr) {
-        const std::int32_t before = charas.count;
-        releaseBattleChara(charas.first->handle());
-        if (charas.count == before) plat::os::fatal("BattleMain::releaseAllCharas: a character would not go");
-    }
+    std::int32_t handles[kBattleObjectCount];
+    std::int32_t n = 0;
+    for (BattleObject* o = charas.first; o != nullptr && n < kBattleObjectCount; o = o->chainNext) handles[n++] = o->handle();
+    for (std::int32_t i = 0; i < n; ++i) releaseBattleChara(handles[i]);
+    // One still held by another's slot was refused (and reported): the next release takes it.
+    if (charas.count != 0)
+        reportDebugError(nullptr, __FILE__, __LINE__, 14, "BattleMain::releaseAllCharas: %d characters are still held",
+                         int(charas.count));
     leaderHandle = reserveHandle = playerHandle = targetHandle = winnerHandle = lastHitHandle = -1;
     spareHandle = previousTargetHandle = focusHandle = -1;
 }
