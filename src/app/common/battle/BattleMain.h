@@ -253,7 +253,8 @@ public:
     // player targets, 2 the other enemies, 3 debugWatchHandle (when valid), else party slot 0.
     void postToCharacters(std::int32_t selection, std::int32_t value);
 
-    // ---- The cast (BattleMainCast.cpp); the caller holds `lock` unless lockIt. ----
+    // ---- The cast (BattleMainCast.cpp; party slots in BattleMainParty.cpp); the caller holds
+    // `lock` unless lockIt. ----
     // stateBytes holds the party members with a slot (byte 0), the living enemies of groups 1
     // and 5 (byte 4, signed) and each of the two groups (bytes 6 and 7).
     static constexpr std::int32_t kPartySlotCountByte = 0;
@@ -345,8 +346,8 @@ public:
     void activateChara(std::int32_t handle, bool on);
     std::int32_t timeMarks[4] = {};
 
-    // ---- Targets and the steered character (BattleMainTargets.cpp); the caller holds `lock`
-    // unless lockIt. ----
+    // ---- Targets (BattleMainTargets.cpp) and the steered character (BattleMainParty.cpp);
+    // the caller holds `lock` unless lockIt. ----
     struct TargetQuery {
         std::int32_t searcher = -1;
         std::int32_t reference = -1;

@@ -268,35 +268,6 @@ void BattleMain::countNewChara(std::int32_t handle, std::int32_t group) {
     }
 }
 
-void BattleMain::registerPartyMember(std::int32_t slot, std::int32_t handle, bool asRegistered) {
-    if (slot < 0 || slot > 2) plat::os::fatal("BattleMain::registerPartyMember: slot %d", int(slot));
-    if (partyHandles[slot] != -1)
-        plat::os::fatal("BattleMain::registerPartyMember: slot %d already holds 0x%08x", int(slot),
-                        unsigned(partyHandles[slot]));
-    partyHandles[slot] = handle;
-    if (asRegistered) memberSlots[slot] = handle;
-    BattleChara* c = getBattleChara(handle);
-    const std::int32_t position = c != nullptr ? c->getStandingPosition() : -1;
-    if (position == -1) plat::os::fatal("BattleMain::registerPartyMember: 0x%08x stands nowhere", unsigned(handle));
-    if (position < 0 || position > 2) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData,
-                         "BattleMain::registerPartyMember: standing position %d of 0x%08x is no party position",
-                         int(position), unsigned(handle));
-        return;
-    }
-    memberSlots[3 + position] = handle;
-}
-
-std::int32_t BattleMain::getFirstSlotMember(bool lockIt) {
-    if (lockIt) {
-        ThreadUtil::MutexExLock guard(&lock);
-        return getFirstSlotMember(false);
-    }
-    for (std::int32_t i = 3; i < 6; ++i)
-        if (memberSlots[i] != -1) return memberSlots[i];
-    return -1;
-}
-
 void BattleMain::updateAliveCounts(bool active, std::int32_t handle) {
     BattleChara* c = getBattleChara(handle);
     if (c == nullptr || c->isBeingReleased()) return;

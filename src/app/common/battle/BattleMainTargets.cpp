@@ -338,67 +338,7 @@ void BattleMain::onTargetHidden(std::int32_t handle) {
     if (uiManager != nullptr) uiManager->refresh();
 }
 
-void BattleMain::switchLeader(std::int32_t handle) {
-    BattleServices& s = battleServices();
-    if (uiSwitchState == 5) {
-        if (BattleChara* reserve = getBattleChara(reserveHandle)) reserve->clearFlag(0);
-        reserveHandle = -1;
-        BattleChara* c = getBattleChara(handle);
-        if (c == nullptr) {
-            leaderHandle = playerHandle;
-            if (BattleChara* player = getBattleChara(playerHandle)) player->setFlag(0);
-        } else {
-            reserveHandle = handle;
-            if (BattleChara* player = getBattleChara(playerHandle); player != nullptr && player != c) player->clearFlag(0);
-            c->setFlag(0);
-            leaderHandle = handle;
-            s.playUiSound(6);
-        }
-    } else if (uiSwitchState == 6) {
-        if (BattleChara* leader = getBattleChara(leaderHandle)) leader->setLockTargetHandle(handle);
-        setTarget(handle, false, true, true);
-        s.playUiSound(7);
-    } else {
-        if (BattleChara* reserve = getBattleChara(reserveHandle)) reserve->clearFlag(0);
-        reserveHandle = -1;
-        leaderHandle = playerHandle;
-        if (BattleChara* player = getBattleChara(playerHandle)) player->setFlag(0);
-    }
-    if (const BattleChara* leader = getBattleChara(leaderHandle)) previousTargetHandle = leader->getLockTarget();
-}
-
-std::int32_t BattleMain::openLeaderSwitch(bool open, bool force) {
-    if (open == flag(20) && !force) return 0;
-    leaderCancelPendingAbilities();
-    if (open) {
-        setFlag(20, true);
-        battleServices().playUiSound(5);
-    } else {
-        if (reserveHandle != -1) switchLeader(-1);
-        leaderHandle = playerHandle;
-        setFlag(20, false);
-        battleServices().playUiSound(8);
-    }
-    return 0;
-}
-
 void BattleMain::pushBattleTarget() { retarget(false, false); }
-
-void BattleMain::setReserveValue(const std::uint8_t (&bytes)[12]) {
-    if (BattleChara* reserve = getBattleChara(reserveHandle)) std::memcpy(reserve->reserveValue, bytes, sizeof bytes);
-}
-
-std::int32_t BattleMain::leaderCancelPendingAbilities() {
-    BattleChara* leader = getBattleChara(leaderHandle);
-    return leader != nullptr && leader->cancelAllNoExecuteAbility(1) ? 1 : 0;
-}
-
-std::int32_t BattleMain::leaderCancel() {
-    if (isStepGuarded()) return 0;
-    BattleChara* leader = getBattleChara(leaderHandle);
-    if (leader != nullptr) leader->cancelAllNoExecuteAbility(1);
-    return 1;
-}
 
 std::int32_t BattleMain::nextTarget(std::int32_t from, bool backward) {
     if (from == -1) return playerHandle;
