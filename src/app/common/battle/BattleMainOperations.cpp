@@ -24,6 +24,7 @@ void BattleMain::prepareBattle() {
     battleResultDetail = 0;
     std::memset(cameraArtsName, 0, sizeof cameraArtsName);
     cameraArtsOwner = -1;
+    createCast();
 }
 
 void BattleMain::settleBattle() {
