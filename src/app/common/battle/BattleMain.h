@@ -141,12 +141,6 @@ public:
     void updateLongVoices();
     void stopAllLongVoices();
     void playGameOverVoice();
-    // An aggressive action owned by the character: its handle or -1. The aggressive actions
-    // are not built yet, so every request is refused (said once); the last owner asked and
-    // the number of requests are kept.
-    std::int32_t createAggressiveAction(std::int32_t owner, std::int32_t action);
-    std::int32_t lastAggressiveActionOwner = -1;
-    std::int32_t aggressiveActionRequests = 0;
     std::int32_t gameOverVoices = 0;
     std::int32_t longVoiceUpdates = 0;
     std::int32_t longVoiceStops = 0;

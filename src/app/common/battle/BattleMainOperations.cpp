@@ -1,6 +1,5 @@
 // The operations the steps call by role. Characters, cameras, scripts and the score come with
 // their own subsystems; until then each keeps only the state the steps read.
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
@@ -49,15 +48,6 @@ void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 void BattleMain::stopAllLongVoices() { ++longVoiceStops; }
 
 void BattleMain::playGameOverVoice() { ++gameOverVoices; }
-
-std::int32_t BattleMain::createAggressiveAction(std::int32_t owner, std::int32_t action) {
-    (void)action;
-    lastAggressiveActionOwner = owner;
-    ++aggressiveActionRequests;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[battle] aggressive actions: absent\n");
-    return -1;
-}
 
 void BattleMain::releaseAllDamageSources() {
     while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
