@@ -1,5 +1,7 @@
 #include "ControlTable.h"
 
+#include "ManyGenerateDraw/ManyGenerateDrawLine.h"
+#include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -166,6 +168,8 @@ struct Describe {
 };
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
+    {54, ManyGenerateDrawLine::describe},
+    {56, ManyGenerateDrawPoint::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
