@@ -2,6 +2,7 @@
 
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
+#include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -170,6 +171,7 @@ const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
     {54, ManyGenerateDrawLine::describe},
     {56, ManyGenerateDrawPoint::describe},
+    {57, ManyGenerateDrawRainFilter::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
