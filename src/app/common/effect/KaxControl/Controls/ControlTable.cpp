@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
+#include "ManyGenerateDraw/ManyGenerateDrawObject.h"
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "Wind/Wind.h"
@@ -170,6 +171,7 @@ struct Describe {
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
     {54, ManyGenerateDrawLine::describe},
+    {55, ManyGenerateDrawObject::describe},
     {56, ManyGenerateDrawPoint::describe},
     {57, ManyGenerateDrawRainFilter::describe},
 };

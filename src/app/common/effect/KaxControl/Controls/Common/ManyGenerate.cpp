@@ -220,6 +220,14 @@ const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t* size)
     return data->Record().values;
 }
 
+const std::uint8_t* resolveImageArray(const ImageSpan& image, std::uint32_t offset, std::int64_t count,
+                                      std::uint32_t elementSize) {
+    if (!image.base || count < 0) return nullptr;
+    const std::uint64_t end = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) * elementSize;
+    if (offset > image.size || end > image.size) return nullptr;
+    return image.base + offset;
+}
+
 void widenBounds(ControlBounds& bounds, const Vector& p) {
     bounds.minimum = Vector(std::min(bounds.minimum.x, p.x), std::min(bounds.minimum.y, p.y),
                             std::min(bounds.minimum.z, p.z), 1.0f);

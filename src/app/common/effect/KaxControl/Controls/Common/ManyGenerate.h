@@ -180,6 +180,16 @@ std::int32_t particleLifeTicks(EffectRandom& random, std::int32_t lifeFrames, st
 // the work has no data.
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t* size);
 
+// Arrays the parameter blocks name by their offset in the effect image ("pointer" words).
+struct ImageSpan {
+    const std::uint8_t* base = nullptr;
+    std::uint32_t size = 0;
+};
+// count elements of elementSize bytes at offset, or null when any of them lies outside the
+// image or count is negative; an empty array resolves to the base.
+const std::uint8_t* resolveImageArray(const ImageSpan& image, std::uint32_t offset, std::int64_t count,
+                                      std::uint32_t elementSize);
+
 // Widens the box by a point.
 void widenBounds(ControlBounds& bounds, const Vector& point);
 
