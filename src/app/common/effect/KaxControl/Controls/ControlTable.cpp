@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
 #include "ManyGenerateDraw/ManyGenerateDrawObject.h"
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
@@ -170,6 +171,7 @@ struct Describe {
 };
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
+    {32, ManyGenerateDrawFootStep::describe},
     {54, ManyGenerateDrawLine::describe},
     {55, ManyGenerateDrawObject::describe},
     {56, ManyGenerateDrawPoint::describe},

@@ -30,6 +30,12 @@ public:
     void bounds(const std::uint8_t*, float, ControlBounds& out) override { initBounds(out); }
     void prepare(const void*, const std::uint8_t*, const ObjectInstance&) override {}
     void draw(const ObjectDrawRecord&) override {}
+    void scatter(const void*, const std::uint8_t*, std::uint8_t, Vector& offset, Vector& velocity) override {
+        offset = Vector(0, 0, 0, 0);
+        velocity = Vector(0, 0, 0, 0);
+    }
+    void startMotion(const std::uint8_t*, Vector&, std::uint8_t state[60]) override { std::memset(state, 0, 60); }
+    void updateMotion(const void*, const std::uint8_t*, Vector&, Vector&, std::uint8_t[60], std::int32_t) override {}
 };
 
 AbsentOps gAbsent;

@@ -70,6 +70,13 @@ public:
     // Resets the model of a single-object group and prepares its materials before its draws.
     virtual void prepare(const void* work, const std::uint8_t* description, const ObjectInstance& instance) = 0;
     virtual void draw(const ObjectDrawRecord& record) = 0;
+    // A new mark's offset and velocity from its 8-byte scatter description.
+    virtual void scatter(const void* work, const std::uint8_t* scatterDescription, std::uint8_t flags,
+                         Vector& offset, Vector& velocity) = 0;
+    // Motion kind 1 of many-draw marks over its 60-byte state.
+    virtual void startMotion(const std::uint8_t* parameters, Vector& position, std::uint8_t state[60]) = 0;
+    virtual void updateMotion(const void* work, const std::uint8_t* parameters, Vector& position, Vector& velocity,
+                              std::uint8_t state[60], std::int32_t elapsedTicks) = 0;
 };
 
 // The installed operations; the absent ones until the game installs others (null restores them).

@@ -3,7 +3,6 @@
 // damaged or oversized data in Construct.
 #include "ParticleDrawDoubles.h"
 
-#include <app/common/effect/KaxControl/Controls/Common/ManyDrawObject.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawObject.h>
 
@@ -17,47 +16,6 @@ namespace Object = vireo::effect::KaxControl::Controls::ManyGenerateDrawObject;
 
 constexpr std::int32_t kFrame = 5000;
 const Matrix44 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-// Descriptions carry a test id at byte 0, a duration in ticks (float at 40), "refuse the
-// check" at byte 1 and "no instance" at byte 2.
-class RecordingOps final : public ManyDrawObjectOps {
-public:
-    struct Draw {
-        std::uint8_t id;
-        std::int32_t age;
-        Matrix44 matrix;
-        float offset0;
-    };
-    std::vector<Draw> draws;
-    std::vector<std::uint8_t> prepared;
-    std::int32_t setups = 0, releases = 0;
-    bool check(const void*, const std::uint8_t* d) override { return d[1] != 0; }
-    bool setup(const void*, const std::uint8_t* d, ObjectInstance& instance) override {
-        if (d[2]) return false;
-        ++setups;
-        const float scale = 2.0f;
-        std::memcpy(instance.bytes + 96, &scale, 4);
-        instance.bytes[0] = d[0];
-        return true;
-    }
-    void release(const void*, const std::uint8_t*, ObjectInstance&) override { ++releases; }
-    void start(const std::uint8_t* d, const ObjectInstance&, ObjectAnimationState& state) override {
-        std::memset(&state, 0, sizeof state);
-        std::memcpy(&state.duration, d + 40, 4);
-    }
-    bool update(const void*, const std::uint8_t*, ObjectInstance&, ObjectAnimationState&, std::int32_t,
-                std::int32_t) override {
-        return true;
-    }
-    void bounds(const std::uint8_t*, float scale, ControlBounds& out) override {
-        out.minimum = Vector(-0.5f * scale, -0.5f * scale, -0.5f * scale, 1);
-        out.maximum = Vector(0.5f * scale, 0.5f * scale, 0.5f * scale, 1);
-    }
-    void prepare(const void*, const std::uint8_t* d, const ObjectInstance&) override { prepared.push_back(d[0]); }
-    void draw(const ObjectDrawRecord& r) override {
-        draws.push_back(Draw{r.description[0], r.age, r.matrix, r.state->offset[0]});
-    }
-};
 
 struct GroupSpec {
     std::vector<std::uint8_t> ids;

@@ -1,6 +1,7 @@
 // Doubles of the particle draw tests: a counting heap, renderer buffers kept in memory behind
 // the render interface, a renderer that records draws and a scripted emitter.
 #pragma once
+#include <app/common/effect/KaxControl/Controls/Common/ManyDrawObject.h>
 #include <app/common/effect/KaxControl/Controls/Common/ManyGenerate.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -163,6 +164,56 @@ protected:
     RecordingRenderer renderer;
     EffectRandom random{1234};
     std::uint8_t generatorRecord_[8] = {};
+};
+
+
+// Descriptions carry a test id at byte 0, a duration in ticks (float at 40), "refuse the
+// check" at byte 1 and "no instance" at byte 2.
+class RecordingOps final : public ManyDrawObjectOps {
+public:
+    struct Draw {
+        std::uint8_t id;
+        std::int32_t age;
+        Matrix44 matrix;
+        float offset0;
+    };
+    std::vector<Draw> draws;
+    std::vector<std::uint8_t> prepared;
+    std::int32_t setups = 0, releases = 0, starts = 0, updates = 0;
+    bool alive = true;
+    bool check(const void*, const std::uint8_t* d) override { return d[1] != 0; }
+    bool setup(const void*, const std::uint8_t* d, ObjectInstance& instance) override {
+        if (d[2]) return false;
+        ++setups;
+        const float scale = 2.0f;
+        std::memcpy(instance.bytes + 96, &scale, 4);
+        instance.bytes[0] = d[0];
+        return true;
+    }
+    void release(const void*, const std::uint8_t*, ObjectInstance&) override { ++releases; }
+    void start(const std::uint8_t* d, const ObjectInstance&, ObjectAnimationState& state) override {
+        std::memset(&state, 0, sizeof state);
+        std::memcpy(&state.duration, d + 40, 4);
+        ++starts;
+    }
+    bool update(const void*, const std::uint8_t*, ObjectInstance&, ObjectAnimationState&, std::int32_t,
+                std::int32_t) override {
+        ++updates;
+        return alive;
+    }
+    void bounds(const std::uint8_t*, float scale, ControlBounds& out) override {
+        out.minimum = Vector(-0.5f * scale, -0.5f * scale, -0.5f * scale, 1);
+        out.maximum = Vector(0.5f * scale, 0.5f * scale, 0.5f * scale, 1);
+    }
+    void prepare(const void*, const std::uint8_t* d, const ObjectInstance&) override { prepared.push_back(d[0]); }
+    void draw(const ObjectDrawRecord& r) override {
+        draws.push_back(Draw{r.description[0], r.age, r.matrix, r.state->offset[0]});
+    }
+    void scatter(const void*, const std::uint8_t*, std::uint8_t, Vector& offset, Vector& velocity) override {
+        offset = velocity = Vector(0, 0, 0, 0);
+    }
+    void startMotion(const std::uint8_t*, Vector&, std::uint8_t[60]) override {}
+    void updateMotion(const void*, const std::uint8_t*, Vector&, Vector&, std::uint8_t[60], std::int32_t) override {}
 };
 
 // Visits every live element of an array.
