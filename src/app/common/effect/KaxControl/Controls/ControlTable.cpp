@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
 #include "ManyGenerateDraw/ManyGenerateDrawObject.h"
@@ -172,6 +173,7 @@ struct Describe {
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
     {32, ManyGenerateDrawFootStep::describe},
+    {53, ManyGenerateDrawAnmFilter::describe},
     {54, ManyGenerateDrawLine::describe},
     {55, ManyGenerateDrawObject::describe},
     {56, ManyGenerateDrawPoint::describe},
