@@ -6,6 +6,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawObject.h"
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
+#include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -178,6 +179,7 @@ const Describe kDescribed[] = {
     {55, ManyGenerateDrawObject::describe},
     {56, ManyGenerateDrawPoint::describe},
     {57, ManyGenerateDrawRainFilter::describe},
+    {58, ManyGenerateDrawSimpleContinualPolygon::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
