@@ -1,11 +1,13 @@
 // libFuzzer entry over the many-draw controls that read arrays out of effect data: the object
-// draw's groups and the footstep lists. Input: the first byte picks the control, the rest is
+// draw's groups, the footstep lists and the ribbons' polygon description. Input: the first
+// byte picks the control, the rest is
 // the effect image with the parameter block at its start. Construct must refuse what does
 // not fit; what it accepts is stepped, drawn and torn down without leaving the image.
 #include <app/common/effect/KaxControl/Controls/Common/ManyDrawObject.h>
 #include <app/common/effect/KaxControl/Controls/Common/ManyGenerate.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawObject.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@ namespace {
 using namespace vireo::effect::KaxControl::Controls;
 namespace Object = ManyGenerateDrawObject;
 namespace Foot = ManyGenerateDrawFootStep;
+namespace Poly = ManyGenerateDrawSimpleContinualPolygon;
 
 class Heap final : public ControlMemory {
 public:
@@ -90,7 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Heap memory;
     EffectRandom random(7);
     const std::uint8_t generator[8] = {};
-    if (data[0] & 1) {
+    if (data[0] % 3 == 2) {
+        Poly::PolygonParameters parameters;
+        Poly::PolygonState state{};
+        if (Poly::readParameters(parameters, span.base, span.size) && parameters.maxCount <= 4096 &&
+            Poly::construct(state, parameters, span, 0, memory)) {
+            for (int f = 0; f < 3; ++f)
+                Poly::calc(state, parameters, 5000, ManyGenerateInputs{generator, nullptr, nullptr}, random, nullptr);
+            Poly::destruct(state, memory);
+        }
+    } else if (data[0] % 3 == 1) {
         Foot::FootStepData footData;
         Foot::FootStepState state{};
         if (Foot::readParameters(footData, span.base, span.size) && Foot::construct(state, footData, span, memory)) {
