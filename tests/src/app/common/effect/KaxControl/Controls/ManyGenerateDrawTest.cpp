@@ -8,6 +8,7 @@
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawPoint.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -412,6 +413,34 @@ TEST(ManyGenerateDrawRows, PointAndLineRowsFilled) {
     }
     EXPECT_EQ(findGameModule("ManyGenerateDrawPoint")->version.version, 60);
     EXPECT_EQ(findGameModule("ManyGenerateDrawLine")->version.version, 79);
+}
+
+}  // namespace
+
+namespace {
+
+// Every slot of the many-draw rows on a zeroed work outside an engine: without effect data
+// Construct fails and the other slots do nothing.
+TEST(ManyGenerateDrawRows, SlotsOnAWorkWithoutAnEngine) {
+    for (const char* name : {"ManyGenerateDrawPoint", "ManyGenerateDrawLine", "ManyGenerateDrawRainFilter",
+                             "ManyGenerateDrawObject", "ManyGenerateDrawFootStep", "ManyGenerateDrawAnmFilter",
+                             "ManyGenerateDrawSimpleContinualPolygon"}) {
+        const ControlModule* m = findGameModule(name);
+        ASSERT_NE(m, nullptr) << name;
+        ASSERT_NE(m->handlers.construct, nullptr) << name;
+        void* work = std::aligned_alloc(16, (m->workSize + 15) / 16 * 16);
+        std::memset(work, 0, m->workSize);
+        EXPECT_FALSE(m->handlers.construct(work)) << name;
+        if (m->handlers.drawConstruct) {
+            EXPECT_FALSE(m->handlers.drawConstruct(work)) << name;
+        }
+        EXPECT_FALSE(m->handlers.calc(work, 5000)) << name;
+        m->handlers.draw(work, nullptr);
+        if (m->handlers.parameter) m->handlers.parameter(work, 2, 0);
+        if (m->handlers.drawDestruct) m->handlers.drawDestruct(work);
+        m->handlers.destruct(work);
+        std::free(work);
+    }
 }
 
 }  // namespace
