@@ -1,5 +1,12 @@
 #include "ControlTable.h"
 
+#include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
+#include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
+#include "ManyGenerateDraw/ManyGenerateDrawLine.h"
+#include "ManyGenerateDraw/ManyGenerateDrawObject.h"
+#include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
+#include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
+#include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -166,6 +173,13 @@ struct Describe {
 };
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
+    {32, ManyGenerateDrawFootStep::describe},
+    {53, ManyGenerateDrawAnmFilter::describe},
+    {54, ManyGenerateDrawLine::describe},
+    {55, ManyGenerateDrawObject::describe},
+    {56, ManyGenerateDrawPoint::describe},
+    {57, ManyGenerateDrawRainFilter::describe},
+    {58, ManyGenerateDrawSimpleContinualPolygon::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
