@@ -1,5 +1,7 @@
 #include "ControlTable.h"
 
+#include "ColorRGBDefaultA/ColorRGBDefaultA.h"
+#include "ScaleAll/ScaleAll.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -166,6 +168,11 @@ struct Describe {
 };
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
+    {18, ColorRGBDefaultA::describe},
+    {123, ScaleAll::describe},
+    {124, ScaleAll::describe},
+    {125, ScaleAll::describe},
+    {126, ScaleAll::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
