@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
+#include "Position3DBound/Position3DBound.h"
 #include "ScaleAll/ScaleAll.h"
 #include "Wind/Wind.h"
 
@@ -173,6 +174,14 @@ const Describe kDescribed[] = {
     {124, ScaleAll::describe},
     {125, ScaleAll::describe},
     {126, ScaleAll::describe},
+    {109, Position3DBound::describe},
+    {110, Position3DBound::describe},
+    {111, Position3DBound::describe},
+    {112, Position3DBound::describe},
+    {113, Position3DBound::describe},
+    {114, Position3DBound::describe},
+    {115, Position3DBound::describe},
+    {116, Position3DBound::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {

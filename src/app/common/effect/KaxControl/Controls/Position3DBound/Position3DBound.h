@@ -4,6 +4,7 @@
 // raises the has-bounced bit its colour control reads.
 #pragma once
 #include "../Common/Base/BoundBase.h"
+#include "../ControlTable.h"
 
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
@@ -40,5 +41,16 @@ void onGenerate(BoundWork& work, const Vector& position, const Vector& direction
 // unless placed), then the bounce; has-bounced raised once the state fades.
 bool calc(BoundWork& work, BoundHost& host, std::uint8_t kind, std::uint32_t coordKind, const BoundSettings& settings,
           const Matrix44& effectMatrix, std::int32_t ticks);
+
+inline constexpr std::uint32_t kBoundParameterSize = 8;
+
+// Slots over the engine: the parameter block's settings offset (word 0) and kind (byte 4)
+// resolved through the effect data's checked view; settings that do not fit fail Construct.
+bool constructSlot(void* work);
+void destructSlot(void* work);
+bool calcSlot(void* work, std::int32_t step);
+std::intptr_t messageSlot(void* work, std::uint32_t message, void* argument);
+// Fills one of the eight rows (the coordinate kind is the row's).
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::Position3DBound

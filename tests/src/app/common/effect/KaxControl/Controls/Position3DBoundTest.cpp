@@ -227,3 +227,28 @@ TEST(BoundPhysics, StateSizesAndUnsupportedSources) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoundPhysics, RowsCarryTheBounceNumbers) {
+    using namespace vireo::effect::KaxControl::Controls;
+    for (const char* name : {"Position3DBound:CoordRoot", "Position3DBound:CoordWorld", "Position3DBound:CoordPureWorld",
+                             "Position3DBound:CoordLocal", "Position3DBound:GendNormal:CoordRoot",
+                             "Position3DBound:GendNormal:CoordWorld", "Position3DBound:GendNormal:CoordPureWorld",
+                             "Position3DBound:GendNormal:CoordLocal"}) {
+        const ControlModule* m = findGameModule(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->version.bytes[0], 3) << name;
+        EXPECT_EQ(m->version.bytes[1], 0) << name;
+        EXPECT_EQ(m->version.bytes[3], 3) << name;
+        EXPECT_EQ(m->version.version, 8) << name;
+        EXPECT_EQ(m->flags, 0x1bu) << name;
+        EXPECT_EQ(m->parameterCount, 1u) << name;
+        EXPECT_NE(m->handlers.construct, nullptr) << name;
+        EXPECT_NE(m->handlers.destruct, nullptr) << name;
+        EXPECT_NE(m->handlers.calc, nullptr) << name;
+        EXPECT_NE(m->handlers.message, nullptr) << name;
+    }
+}
+
+}  // namespace
