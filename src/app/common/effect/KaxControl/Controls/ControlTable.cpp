@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
+#include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "ScaleAll/ScaleAll.h"
 #include "Wind/Wind.h"
@@ -174,6 +175,7 @@ const Describe kDescribed[] = {
     {124, ScaleAll::describe},
     {125, ScaleAll::describe},
     {126, ScaleAll::describe},
+    {10, MatrixCameraMoveVec::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},
     {111, Position3DBound::describe},
