@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
@@ -184,6 +185,8 @@ const Describe kDescribed[] = {
     {114, Position3DBound::describe},
     {115, Position3DBound::describe},
     {116, Position3DBound::describe},
+    {117, ColorRGBABlink::describe},
+    {118, ColorRGBABlink::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {

@@ -2,7 +2,12 @@
 
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <new>
 #include <cstring>
 
 namespace vireo::effect::KaxControl::Controls::ColorRGBABlink {
@@ -121,6 +126,68 @@ void step(BlinkState& state, const BlinkParameters& p, EffectRandom& random, std
     const Vector& b = state.colourB;
     state.blended = Vector(std::max((a.x + (b.x - a.x) * t) * v.x, 0.0f), std::max((a.y + (b.y - a.y) * t) * v.y, 0.0f),
                            std::max((a.z + (b.z - a.z) * t) * v.z, 0.0f), std::max((a.w + (b.w - a.w) * t) * v.w, 0.0f));
+}
+
+namespace {
+
+namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+
+EffectRandom& threadRandom() {
+    thread_local EffectRandom random(0xb1e4c0deu);
+    return random;
+}
+
+bool parameters(const void* work, BlinkParameters& p) {
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    return readBlinkParameters(block, size, p);
+}
+
+std::uint32_t coordKindOf(const void* work) {
+    auto* node = S::GetControlNode_Static(work);
+    const auto* data = node ? node->GetControlData() : nullptr;
+    return data && data->Module() ? data->Module()->coordinateId : 1;
+}
+
+}  // namespace
+
+bool constructSlot(void* work) {
+    auto* w = static_cast<BlinkWork*>(work);
+    new (&w->state) BlinkState();
+    w->output = Vector(1, 1, 1, 1);
+    BlinkParameters p{};
+    if (parameters(work, p)) construct(w->state, p, threadRandom());
+    return true;
+}
+
+bool calcSlot(void* work, std::int32_t ticks) {
+    auto* w = static_cast<BlinkWork*>(work);
+    BlinkParameters p{};
+    if (parameters(work, p)) step(w->state, p, threadRandom(), ticks, w->value);
+    return true;
+}
+
+void secondPassSlot(void* work) {
+    auto* w = static_cast<BlinkWork*>(work);
+    Vector out = w->state.blended;
+    if (coordKindOf(work) == 1) {
+        const Vector inherited = S::GetResultColor_Static(work);
+        out = Vector(out.x * inherited.x, out.y * inherited.y, out.z * inherited.z, out.w * inherited.w);
+    }
+    w->output = out;
+}
+
+void describe(ControlModule& module) {
+    module.workSize = sizeof(BlinkWork);
+    module.parameterTableOffset = offsetof(BlinkWork, value);
+    module.parameterCount = 1;
+    module.staticLinkOffset = module.expressionLinkOffset = sizeof(BlinkWork);
+    module.staticLinkCount = module.expressionLinkCount = 0;
+    module.flags = 0xc0011;
+    setControlSignature(module, 0, 0, kBlinkParameterSize);
+    module.handlers.construct = constructSlot;
+    module.handlers.calc = calcSlot;
+    module.handlers.secondPass = secondPassSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ColorRGBABlink

@@ -2,6 +2,9 @@
 // B, each phase a random number of frames; with no durations at all it changes every frame.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstdint>
 
@@ -31,5 +34,19 @@ float phaseLength(const BlinkParameters& p, std::int32_t set, EffectRandom& rand
 void construct(BlinkState& state, const BlinkParameters& p, EffectRandom& random);
 // d ticks of the phase machine, then the blend by value 0 (null: 1) floored at 0.
 void step(BlinkState& state, const BlinkParameters& p, EffectRandom& random, std::int32_t ticks, const Vector* value);
+
+struct alignas(16) BlinkWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    Vector output;
+    BlinkState state;
+    const Vector* value;  // value 0
+};
+
+// Slots over the engine: the 88-byte block is the control's own parameter block; the Root
+// form (coordinate kind 1) multiplies by the inherited colour.
+bool constructSlot(void* work);
+bool calcSlot(void* work, std::int32_t step);
+void secondPassSlot(void* work);
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::ColorRGBABlink

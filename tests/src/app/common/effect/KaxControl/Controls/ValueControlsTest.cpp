@@ -144,3 +144,27 @@ TEST(ValueControls, BlinkPhaseLengthsDrawWithinTheirRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ValueControls, RowsOfTheWrittenValueControls) {
+    using namespace vireo::effect::KaxControl::Controls;
+    struct Case {
+        const char* name;
+        std::uint16_t parameterSize;
+        std::uint32_t flags;
+    };
+    for (const Case& c : {Case{"ScaleAll:CoordRoot", 0, 0x13}, Case{"ScaleAll:CoordLocal", 0, 0x13},
+                          Case{"ColorRGBDefaultA", 4, 0x13}, Case{"ColorRGBABlink:CoordRoot", 88, 0xc0011},
+                          Case{"ColorRGBABlink:CoordPureWorld", 88, 0xc0011}}) {
+        const ControlModule* m = findGameModule(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(m->version.bytes[0], 3) << c.name;
+        EXPECT_EQ(m->version.version, c.parameterSize) << c.name;
+        EXPECT_EQ(m->flags, c.flags) << c.name;
+        EXPECT_NE(m->handlers.calc, nullptr) << c.name;
+        EXPECT_GE(m->workSize, m->parameterTableOffset + 8 * m->parameterCount) << c.name;
+    }
+}
+
+}  // namespace
