@@ -153,14 +153,14 @@ void TrailRing::step(const Matrix44& weapon, std::int32_t ticks) {
             samples_[head_].live = 1;
             samples_[head_].age = 0.0f;
             samples_[head_].stamp = settings_.stamp;
-            live_ = std::min(live_ + 1, slots());
             if (expired_) {
-                // An expired trail only retires: each new sample takes the oldest one away.
+                // An expired trail retracts: each new sample takes the oldest one away, and the
+                // count drops.
                 const std::int32_t oldest = oldestLive();
-                if (oldest >= 0 && oldest != head_) {
-                    samples_[oldest].live = 0;
-                    --live_;
-                }
+                if (oldest >= 0 && oldest != head_) samples_[oldest].live = 0;
+                live_ = std::max(live_ - 1, 0);
+            } else {
+                live_ = std::min(live_ + 1, slots());
             }
         } else if (live_ == 0) {
             sampleAt(head_, weapon);

@@ -68,8 +68,10 @@ TEST(WeaponTrail, TimeModeSamplesEveryFrameUntilExpired) {
     ASSERT_TRUE(t.make(s));
     for (int n = 0; n < 5; ++n) t.ring.step(at(float(n), 0, 0), 5000);
     EXPECT_EQ(t.ring.live(), 5);
-    for (int n = 5; n < 9; ++n) t.ring.step(at(float(n), 0, 0), 5000);  // expired after 6 frames
-    EXPECT_LT(t.ring.live(), 5);
+    t.ring.step(at(5, 0, 0), 5000);
+    EXPECT_EQ(t.ring.live(), 5);  // full: the oldest is overwritten
+    for (int n = 6; n < 9; ++n) t.ring.step(at(float(n), 0, 0), 5000);  // past 6 frames of life: expired
+    EXPECT_EQ(t.ring.live(), 2);  // the trail retracts one sample a frame
 }
 
 TEST(WeaponTrail, FadingRetiresOldSamples) {
