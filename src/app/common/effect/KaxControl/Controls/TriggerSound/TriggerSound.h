@@ -2,6 +2,9 @@
 // not play it again until the control is made anew.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstdint>
 
@@ -39,5 +42,23 @@ Vector aimPoint(const TriggerInput& input);
 // Once per construction (the first call sets the played bit) and only in state 2: plays the
 // sheet's sound at the unit's position. True when a sound was played.
 bool calc(std::uint8_t& work, const TriggerInput& input, TriggerSoundServices* services);
+
+inline constexpr std::uint32_t kTriggerParameterSize = 8;
+inline constexpr std::uint32_t kTriggerValueBlockSize = 33;  // aim at 16, distance at 28, sound at 32
+
+// The work after the engine's header: the played bit, then the two static links (the first
+// not read, the unit's matrix).
+struct alignas(16) TriggerWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    std::uint8_t played;
+    const void* links[2];
+};
+
+// The block's byte 5 must be 2 (a block that is not there refuses too).
+bool constructSlot(void* work);
+// The value block is found through the effect data's checked view; one that does not fit
+// plays nothing.
+bool calcSlot(void* work, std::int32_t step);
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::TriggerSound

@@ -153,3 +153,21 @@ TEST(TriggerSoundControl, AimPointTurnsWithTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TriggerSoundControl, RowAndSlotsWithoutData) {
+    using namespace vireo::effect::KaxControl::Controls;
+    const ControlModule* m = findGameModule("TriggerSound");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->version.version, 8);
+    EXPECT_EQ(m->version.bytes[1], 2);
+    EXPECT_EQ(m->staticLinkCount, 2u);
+    EXPECT_EQ(m->flags, 0x413u);
+    EXPECT_EQ(m->baseName, nullptr);
+    T::TriggerWork work{};
+    EXPECT_FALSE(T::constructSlot(&work));  // no parameter block: byte 5 is not 2
+    EXPECT_TRUE(T::calcSlot(&work, 5000));  // and nothing to play
+}
+
+}  // namespace
