@@ -1,7 +1,9 @@
 // The radial blur circle's mesh limits and indices, the radial blur slot's exclusivity, the
-// rectangle filter's layer order, and the generate-master walk and generation chance.
+// rectangle filter's layer order, the generate-master walk and generation chance, and the
+// generate-time area and actor-sphere points.
 #include <app/common/effect/KaxControl/Controls/FilterRadialBlurCircle/FilterRadialBlurCircle.h>
 #include <app/common/effect/KaxControl/Controls/GenerateMaster/GenerateMaster.h>
+#include <app/common/effect/KaxControl/Controls/GenerateTime/GenerateTime.h>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,56 @@ TEST(GenerateMasterWalk, HalfRateLetsHalfThrough) {
     for (int n = 0; n < 10000; ++n) passed += GM::passesGenerationChance(0.5f, random) ? 1 : 0;
     EXPECT_NEAR(passed, 5000, 200);
     EXPECT_TRUE(GM::passesGenerationChance(1.0f, random));
+}
+
+}  // namespace
+
+namespace {
+
+namespace GT = vireo::effect::KaxControl::Controls::GenerateTime;
+using vireo::effect::OverlapShapeInfo;
+
+TEST(GenerateTimeArea, PointsLieOnTheShell) {
+    EffectRandom random;
+    GT::AreaRecord area;
+    area.radius = 3.0f;
+    area.radiusRandom = 1.0f;
+    for (int n = 0; n < 200; ++n) {
+        Vector p, d;
+        GT::areaPoint(random, area, p, d);
+        const float r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        EXPECT_GE(r, 2.0f - 1e-4f);
+        EXPECT_LE(r, 4.0f + 1e-4f);
+        EXPECT_NEAR(d.x * r, p.x, 1e-4f);
+        EXPECT_EQ(p.w, 1.0f);
+    }
+}
+
+TEST(GenerateTimeActor, SpheresOrReports) {
+    EffectRandom random;
+    Vector at;
+    GT::ActorArea area;
+    area.radiusFactor = 1.0f;
+    EXPECT_FALSE(GT::actorSpherePoint(nullptr, nullptr, 0, area, random, at));  // no actor
+    OverlapShapeInfo spheres[2];
+    EXPECT_FALSE(GT::actorSpherePoint(nullptr, spheres, 0, area, random, at));  // no spheres: nothing made
+    spheres[0].matrix = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, 0, 1}}};
+    spheres[0].radius = 2.0f;
+    spheres[1].matrix = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-100, 0, 0, 1}}};
+    spheres[1].radius = 2.0f;
+    int near[2] = {0, 0};
+    for (int n = 0; n < 200; ++n) {
+        ASSERT_TRUE(GT::actorSpherePoint(nullptr, spheres, 2, area, random, at));
+        const float dx = at.x > 0 ? at.x - 100 : at.x + 100;
+        EXPECT_NEAR(std::sqrt(dx * dx + at.y * at.y + at.z * at.z), 2.0f, 1e-3f);
+        ++near[at.x > 0 ? 0 : 1];
+    }
+    EXPECT_GT(near[0], 50);
+    EXPECT_GT(near[1], 50);
+    std::intptr_t stored = 0;
+    EXPECT_FALSE(GT::setActorParameter(nullptr, 2, 77, stored));
+    EXPECT_TRUE(GT::setActorParameter(nullptr, 1, 77, stored));
+    EXPECT_EQ(stored, 77);
 }
 
 }  // namespace
