@@ -4,6 +4,7 @@
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
+#include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
 #include "TriggerSound/TriggerSound.h"
 #include "ScaleAll/ScaleAll.h"
 #include "Wind/Wind.h"
@@ -179,6 +180,7 @@ const Describe kDescribed[] = {
     {126, ScaleAll::describe},
     {10, MatrixCameraMoveVec::describe},
     {50, TriggerSound::describe},
+    {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},
     {111, Position3DBound::describe},

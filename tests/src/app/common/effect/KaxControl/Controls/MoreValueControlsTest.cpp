@@ -2,6 +2,7 @@
 // sun's position.
 #include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
+#include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBoundColorRGBA/Position3DBoundColorRGBA.h>
 #include <app/common/effect/KaxControl/Controls/Position3DSun/Position3DSun.h>
 
@@ -81,6 +82,31 @@ TEST(SunPosition, JustInsideTheFarPlane) {
     EXPECT_FLOAT_EQ(at.y, 2.0f + k);
     EXPECT_FLOAT_EQ(at.w, 1.0f);
     EXPECT_EQ(SUN::sunDistance(-1.0f, 5.0f), 0.0f);  // a degenerate record: no distance
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoundColour, SlotsReadTheBouncingPositionThroughTheLink) {
+    namespace PB = vireo::effect::KaxControl::Controls::Position3DBound;
+    const ControlModule* m = findGameModule("Position3DBoundColorRGBA");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->version.bytes[1], 1);
+    EXPECT_EQ(m->staticLinkCount, 1u);
+    EXPECT_EQ(m->version.version, 0);
+    PB::BoundWork bound{};
+    bound.fadeRate = 0.5f;
+    BC::BoundColourWork colour{};
+    BC::constructSlot(&colour);
+    colour.bound = &bound.output;
+    BC::calcSlot(&colour, 5000);
+    EXPECT_FLOAT_EQ(colour.state.output.w, 1.0f);
+    bound.flags = PB::kHasBounced;
+    BC::calcSlot(&colour, 5000);
+    EXPECT_FLOAT_EQ(colour.state.output.w, 0.5f);  // half a fade per frame
+    BC::calcSlot(&colour, 5000);                    // ended: no unit behind the work to tell
+    EXPECT_FLOAT_EQ(colour.state.output.w, 0.0f);
 }
 
 }  // namespace
