@@ -1,10 +1,14 @@
 #include "ColorRGBATimeScale.h"
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace vireo::effect::KaxControl::Controls::ColorRGBATimeScale {
 
 namespace {
+std::atomic<std::int64_t (*)()> gWorldTime{nullptr};
 Vector mul(const Vector& a, const Vector& b) { return Vector(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w); }
 }  // namespace
 
@@ -12,6 +16,15 @@ float dayFraction(std::int64_t worldTicks) {
     std::int64_t t = worldTicks % kDayTicks;
     if (t < 0) t += kDayTicks;
     return static_cast<float>(static_cast<double>(t) / static_cast<double>(kDayTicks));
+}
+
+void setWorldTimeSource(std::int64_t (*source)()) { gWorldTime.store(source); }
+
+float currentDayFraction() {
+    if (auto* source = gWorldTime.load()) return dayFraction(source());
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("effect time-of-day colour: no world clock installed, noon assumed\n");
+    return 0.5f;
 }
 
 std::int32_t selectSegment(float fraction, std::int32_t count) {

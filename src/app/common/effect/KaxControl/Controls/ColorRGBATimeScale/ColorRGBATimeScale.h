@@ -19,6 +19,10 @@ struct TimeScaleState {
 
 // The fraction of the day of a world time in ticks, in [0, 1).
 float dayFraction(std::int64_t worldTicks);
+// The field world installs its clock (world time in ticks); without one the day stands at
+// noon (said once).
+void setWorldTimeSource(std::int64_t (*source)());
+float currentDayFraction();
 // The last k with k/n <= f < (k + 1)/n, bounds summed in float as the day is walked; 0 when
 // none matches or n is 0.
 std::int32_t selectSegment(float fraction, std::int32_t count);

@@ -3,6 +3,7 @@
 #include "../Utility.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls::GenerateMaster {
@@ -36,6 +37,16 @@ void resetWalk(MasterWalk& state) {
     state.walked = -0.00001f;
     state.spacing = 0.0f;
     state.firstFrame = true;
+}
+
+namespace {
+std::atomic<bool (*)()> gSwitch{nullptr};
+}  // namespace
+
+void setGenerationSwitch(bool (*isOn)()) { gSwitch.store(isOn); }
+bool generationSwitchOn() {
+    auto* isOn = gSwitch.load();
+    return isOn && isOn();
 }
 
 bool passesGenerationChance(float rate, EffectRandom& random) { return rate >= 1.0f || rate >= randomUnit(random); }

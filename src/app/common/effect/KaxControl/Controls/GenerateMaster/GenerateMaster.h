@@ -36,6 +36,11 @@ std::int32_t walk(MasterWalk& state, const Vector& position, const Spacing& spac
 // The unit's matrix was reset.
 void resetWalk(MasterWalk& state);
 
+// The field world's generation switch (bit 0 of the flags asks for it): the field installs
+// it; without one it reads as off.
+void setGenerationSwitch(bool (*isOn)());
+bool generationSwitchOn();
+
 // A request passes when the generation rate is at least 1 or at least a unit random number.
 bool passesGenerationChance(float rate, EffectRandom& random);
 

@@ -167,3 +167,15 @@ TEST(GenerateTimeActor, SpheresOrReports) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenerateMasterWalk, FieldSwitchReadsOffUntilInstalled) {
+    EXPECT_FALSE(GM::generationSwitchOn());
+    GM::setGenerationSwitch([] { return true; });
+    EXPECT_TRUE(GM::generationSwitchOn());
+    GM::setGenerationSwitch(nullptr);
+    EXPECT_FALSE(GM::generationSwitchOn());
+}
+
+}  // namespace

@@ -50,6 +50,10 @@ TEST(ValueControls, TimeScaleSegmentChoice) {
     }
     EXPECT_FLOAT_EQ(TS::dayFraction(TS::kDayTicks + TS::kDayTicks / 4), 0.25f);
     EXPECT_FLOAT_EQ(TS::dayFraction(-TS::kDayTicks / 4), 0.75f);
+    EXPECT_FLOAT_EQ(TS::currentDayFraction(), 0.5f);  // no clock: noon
+    TS::setWorldTimeSource([]() -> std::int64_t { return TS::kDayTicks / 4; });
+    EXPECT_FLOAT_EQ(TS::currentDayFraction(), 0.25f);
+    TS::setWorldTimeSource(nullptr);
 }
 
 TEST(ValueControls, TimeScaleBlendRestartsOnASegmentChange) {
