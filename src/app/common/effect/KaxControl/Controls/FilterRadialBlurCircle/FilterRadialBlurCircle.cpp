@@ -67,4 +67,28 @@ void rectLayerOrder(std::int32_t layers, std::int32_t* out) {
     for (std::int32_t i = 0; i < layers; ++i) out[i] = layers - 1 - i;
 }
 
+void rectCentreFromValues(float down, float across, float& x, float& y) {
+    x = -1.0f + 2.0f * across;
+    y = 1.0f - 2.0f * down;
+}
+
+void rectGrid(const RectGridInput& input, RectVertex out[9]) {
+    static const float kCorners[9][2] = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {0, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    const float cx = std::clamp(input.centreX, -1.0f, 1.0f);
+    const float cy = std::clamp(input.centreY, -1.0f, 1.0f);
+    for (int i = 0; i < 9; ++i) {
+        float x = kCorners[i][0], y = kCorners[i][1];
+        if (i == 4) x = cx, y = cy;
+        if (i == 1 || i == 7) x = cx * input.columnSqueeze;
+        if (i == 3 || i == 5) y = cy * input.rowSqueeze;
+        const int row = i / 3, column = i % 3;
+        int source = i;
+        if ((input.symmetry & 1) && row != 1) source = 3 + column;
+        if ((input.symmetry & 2) && column != 1) source = (source / 3) * 3 + 1;
+        const Vector& c = input.colours[source];
+        const Vector& l = input.layerColour;
+        out[i] = RectVertex{x, y, (x + 1.0f) / 2.0f, (1.0f - y) / 2.0f, Vector(c.x * l.x, c.y * l.y, c.z * l.z, c.w * l.w)};
+    }
+}
+
 }  // namespace vireo::effect::KaxControl::Controls::FilterRadialBlurCircle

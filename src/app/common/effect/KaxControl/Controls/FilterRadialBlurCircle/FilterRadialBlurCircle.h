@@ -42,4 +42,21 @@ void markWritten(RadialBlurSlot& slot, float alpha, bool claimsExclusive);
 void rectLayerOrder(std::int32_t layers, std::int32_t* out);
 inline constexpr std::uint16_t kRectFan[10] = {4, 0, 1, 2, 5, 8, 7, 6, 3, 0};
 
+struct RectVertex {
+    float x, y, u, v;
+    Vector colour;
+};
+struct RectGridInput {
+    float centreX = 0.0f, centreY = 0.0f;  // screen position of the centre vertex (clamped)
+    float rowSqueeze = 1.0f;               // the left and right middle vertices' y factor
+    float columnSqueeze = 1.0f;            // the top and bottom middle vertices' x factor
+    Vector colours[9];                     // grid order, top left first
+    std::uint8_t symmetry = 0;             // bit 0 rows, bit 1 columns take the middle's colours
+    Vector layerColour{1, 1, 1, 1};
+};
+// Centre mode 0: the centre from the two values (0..1 across, 0..1 down).
+void rectCentreFromValues(float down, float across, float& x, float& y);
+// The nine vertices of one layer, row by row from the top left.
+void rectGrid(const RectGridInput& input, RectVertex out[9]);
+
 }  // namespace vireo::effect::KaxControl::Controls::FilterRadialBlurCircle

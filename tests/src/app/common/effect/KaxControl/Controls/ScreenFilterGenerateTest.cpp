@@ -179,3 +179,39 @@ TEST(GenerateMasterWalk, FieldSwitchReadsOffUntilInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RectFilter, GridCentreSqueezeAndSymmetry) {
+    RB::RectGridInput in;
+    RB::rectCentreFromValues(0.25f, 0.75f, in.centreX, in.centreY);
+    EXPECT_FLOAT_EQ(in.centreX, 0.5f);
+    EXPECT_FLOAT_EQ(in.centreY, 0.5f);
+    in.rowSqueeze = 2.0f;
+    in.columnSqueeze = 0.5f;
+    for (int i = 0; i < 9; ++i) in.colours[i] = Vector(float(i), 0, 0, 1);
+    in.layerColour = Vector(0.5f, 1, 1, 1);
+    RB::RectVertex v[9];
+    RB::rectGrid(in, v);
+    EXPECT_FLOAT_EQ(v[4].x, 0.5f);
+    EXPECT_FLOAT_EQ(v[4].u, 0.75f);
+    EXPECT_FLOAT_EQ(v[4].v, 0.25f);
+    EXPECT_FLOAT_EQ(v[1].x, 0.25f);  // top middle: centre x times the column squeeze
+    EXPECT_FLOAT_EQ(v[5].y, 1.0f);   // right middle: centre y times the row squeeze
+    EXPECT_FLOAT_EQ(v[8].x, 1.0f);
+    EXPECT_FLOAT_EQ(v[8].y, -1.0f);
+    EXPECT_FLOAT_EQ(v[6].colour.x, 3.0f);  // colour 6 x layer 0.5
+    in.symmetry = 1;
+    RB::rectGrid(in, v);
+    EXPECT_FLOAT_EQ(v[0].colour.x, 1.5f);  // the top row takes the middle row's colours
+    EXPECT_FLOAT_EQ(v[7].colour.x, 2.0f);
+    in.symmetry = 2;
+    RB::rectGrid(in, v);
+    EXPECT_FLOAT_EQ(v[0].colour.x, 0.5f);  // the left column takes the middle column's
+    EXPECT_FLOAT_EQ(v[5].colour.x, 2.0f);
+    in.centreX = 5.0f;  // clamped to the screen
+    RB::rectGrid(in, v);
+    EXPECT_FLOAT_EQ(v[4].x, 1.0f);
+}
+
+}  // namespace
