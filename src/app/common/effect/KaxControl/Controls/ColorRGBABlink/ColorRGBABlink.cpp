@@ -38,13 +38,14 @@ float phaseLength(const BlinkParameters& p, std::int32_t set, EffectRandom& rand
     const std::int32_t base = p.sets[set][0];
     const std::int32_t range = p.sets[set][1];
     const std::int32_t extra = range == kNoRandom ? 0 : randomIndexInclusive(random, range);
-    return static_cast<float>(base + extra) * kTicksPerFrame;
+    // Frame counts come from effect data: summed wide so large ones cannot overflow.
+    return static_cast<float>(static_cast<std::int64_t>(base) + extra) * kTicksPerFrame;
 }
 
 void construct(BlinkState& state, const BlinkParameters& p, EffectRandom& random) {
     // A random word of -1 means no random part, so it adds nothing to the sum.
     std::int64_t sum = 0;
-    for (const auto& set : p.sets) sum += set[0] + (set[1] == kNoRandom ? 0 : set[1]);
+    for (const auto& set : p.sets) sum += static_cast<std::int64_t>(set[0]) + (set[1] == kNoRandom ? 0 : set[1]);
     if (sum == 0) {
         state.mode = kEveryFrame;
         state.length = 0.0f;

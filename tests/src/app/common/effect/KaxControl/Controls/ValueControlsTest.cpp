@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -145,6 +146,13 @@ TEST(ValueControls, BlinkPhaseLengthsDrawWithinTheirRange) {
     }
     BL::BlinkParameters q{};
     EXPECT_FALSE(BL::readBlinkParameters(BlinkBytes(kBlue, kRed, {0, 0, 0, 0, 0, 0}).bytes, 87, q));
+    // Frame counts near the top of the range add up without wrapping to a negative length.
+    const BL::BlinkParameters huge =
+        BlinkBytes(kBlue, kRed, {INT32_MAX, INT32_MAX, INT32_MAX, -1, INT32_MIN + 1, -1}).read();
+    EXPECT_GT(BL::phaseLength(huge, 0, random), 1e13f);
+    BL::BlinkState state;
+    BL::construct(state, huge, random);
+    EXPECT_EQ(state.mode, BL::kHoldB);
 }
 
 }  // namespace
