@@ -137,7 +137,7 @@ void TrailRing::step(const Matrix44& weapon, std::int32_t ticks) {
         if (trailAge_ > settings_.lifetime * kTicksPerFrame) expired_ = true;
     }
     // The newest sample follows the weapon until a newer one leaves it behind.
-    if (live_ > 0) sampleAt(head_, weapon);
+    if (live_ > 0 && settings_.mode == kModeTime) sampleAt(head_, weapon);
     bool due = true;
     if (settings_.interval > 0) {
         countdown_ -= frames;
@@ -146,45 +146,45 @@ void TrailRing::step(const Matrix44& weapon, std::int32_t ticks) {
         else
             countdown_ = (countdown_ - std::floor(countdown_)) + settings_.interval;
     }
-    if (due) {
-        if (settings_.mode == kModeTime) {
+    if (due && settings_.mode == kModeTime) {
+        advance();
+        sampleAt(head_, weapon);
+        samples_[head_].live = 1;
+        samples_[head_].age = 0.0f;
+        samples_[head_].stamp = settings_.stamp;
+        if (expired_) {
+            // An expired trail retracts: each new sample takes the oldest one away, and the
+            // count drops.
+            const std::int32_t oldest = oldestLive();
+            if (oldest >= 0 && oldest != head_) samples_[oldest].live = 0;
+            live_ = std::max(live_ - 1, 0);
+        } else {
+            live_ = std::min(live_ + 1, slots());
+        }
+    } else if (due && live_ == 0) {
+        sampleAt(head_, weapon);
+        samples_[head_].live = 1;
+        samples_[head_].stamp = settings_.stamp;
+        anchorTip_ = positions_[head_ * settings_.points];
+        live_ = 1;
+    } else if (settings_.mode != kModeTime && live_ > 0) {
+        const Vector local(points_[0].offset[0], points_[0].offset[1], points_[0].offset[2], 1.0f);
+        const Vector tip = transform(local, weapon);
+        const float moved = distance3(tip, anchorTip_);
+        if (due && moved > 0.0f && moved >= distanceStep_) {
+            // The surplus beyond one step carries over to the next; the sample left behind
+            // keeps the pose it had.
+            const float keep = moved - distanceStep_;
+            anchorTip_ = Vector(tip.x + (anchorTip_.x - tip.x) / moved * keep,
+                                tip.y + (anchorTip_.y - tip.y) / moved * keep,
+                                tip.z + (anchorTip_.z - tip.z) / moved * keep, 1.0f);
             advance();
-            sampleAt(head_, weapon);
             samples_[head_].live = 1;
             samples_[head_].age = 0.0f;
             samples_[head_].stamp = settings_.stamp;
-            if (expired_) {
-                // An expired trail retracts: each new sample takes the oldest one away, and the
-                // count drops.
-                const std::int32_t oldest = oldestLive();
-                if (oldest >= 0 && oldest != head_) samples_[oldest].live = 0;
-                live_ = std::max(live_ - 1, 0);
-            } else {
-                live_ = std::min(live_ + 1, slots());
-            }
-        } else if (live_ == 0) {
-            sampleAt(head_, weapon);
-            samples_[head_].live = 1;
-            samples_[head_].stamp = settings_.stamp;
-            anchorTip_ = positions_[head_ * settings_.points];
-            live_ = 1;
-        } else {
-            const Vector tip = positions_[head_ * settings_.points];
-            const float moved = distance3(tip, anchorTip_);
-            if (moved > 0.0f && moved >= distanceStep_) {
-                // The surplus beyond one step carries over to the next.
-                const float keep = moved - distanceStep_;
-                anchorTip_ = Vector(tip.x + (anchorTip_.x - tip.x) / moved * keep,
-                                    tip.y + (anchorTip_.y - tip.y) / moved * keep,
-                                    tip.z + (anchorTip_.z - tip.z) / moved * keep, 1.0f);
-                advance();
-                sampleAt(head_, weapon);
-                samples_[head_].live = 1;
-                samples_[head_].age = 0.0f;
-                samples_[head_].stamp = settings_.stamp;
-                live_ = std::min(live_ + 1, slots());
-            }
+            live_ = std::min(live_ + 1, slots());
         }
+        sampleAt(head_, weapon);  // the head follows the weapon
     }
     if (settings_.fadeRate > 0.0f && live_ > 1) {
         for (std::int32_t n = 1, slot = (head_ + 1) % slots(); n < slots(); ++n, slot = (slot + 1) % slots()) {
@@ -224,6 +224,37 @@ bool TrailRing::bounds(ControlBounds& out) const {
         }
     }
     return true;
+}
+
+Vector TrailRing::drawPosition(std::int32_t slot, std::int32_t point, std::int32_t newer) const {
+    const TrailSample& sample = samples_[slot];
+    Vector p = positions_[slot * settings_.points + point];
+    if (newer >= 0) {
+        const Vector& q = positions_[newer * settings_.points + point];
+        p = Vector(p.x + (q.x - p.x) * sample.age, p.y + (q.y - p.y) * sample.age, p.z + (q.z - p.z) * sample.age, 1.0f);
+    }
+    return Vector(p.x + sample.direction.x * sample.stamp, p.y + sample.direction.y * sample.stamp,
+                  p.z + sample.direction.z * sample.stamp, 1.0f);
+}
+
+std::int32_t TrailRing::measure(float* normalised) {
+    if (!samples_ || live_ == 0) return 0;
+    const std::int32_t last = settings_.points - 1;
+    std::int32_t walked = 0, newer = -1;
+    float total = 0.0f;
+    Vector previous;
+    for (std::int32_t n = 0, slot = head_; n < slots(); ++n, slot = (slot + 1) % slots()) {
+        if (!samples_[slot].live) continue;
+        const Vector p = drawPosition(slot, last, newer);
+        if (newer >= 0) total += distance3(p, previous);
+        samples_[slot].length = total;
+        previous = p;
+        newer = slot;
+        ++walked;
+    }
+    for (std::int32_t slot = 0; slot < slots(); ++slot)
+        if (samples_[slot].live) normalised[slot] = total > 0.0f ? samples_[slot].length / total : 0.0f;
+    return walked;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::WeaponLocus

@@ -62,6 +62,13 @@ public:
     // The world moved: every live sample's positions through the matrix.
     void shift(const Matrix44& moved);
     bool bounds(ControlBounds& out) const;
+    // The draw-time walk from the head over the live samples: each position pulled toward
+    // the newer sample's by its age and pushed along its direction by its stamp, the running
+    // length of the last point stored in each sample; normalised (per slot) gets 0 at the
+    // head to 1 at the far end. Answers the samples walked.
+    std::int32_t measure(float* normalised);
+    // A sample's position for a point as drawn (newer: the slot walked before it, -1 none).
+    Vector drawPosition(std::int32_t slot, std::int32_t point, std::int32_t newer) const;
 
     std::int32_t live() const { return live_; }
     std::int32_t head() const { return head_; }

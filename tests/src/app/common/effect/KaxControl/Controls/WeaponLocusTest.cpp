@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +108,27 @@ TEST(WeaponTrail, WorldShiftMovesEverySample) {
     EXPECT_FLOAT_EQ(box.minimum.x, 101.0f);  // the first sample followed the weapon to x 1
     EXPECT_FLOAT_EQ(box.maximum.y, -48.0f);
     EXPECT_FLOAT_EQ(t.ring.alongWeapon(1), 0.5f);
+}
+
+TEST(WeaponTrail, TrailPositionsRunFromTheHeadToTheFarEnd) {
+    Trail t;
+    ASSERT_TRUE(t.make(settings(WL::kModeDistance, 2, 10)));
+    for (int n = 0; n <= 4; ++n) t.ring.step(at(float(n), 0, 0), 5000);  // samples at 0..4, head at 4
+    ASSERT_EQ(t.ring.live(), 5);
+    std::vector<float> along(t.ring.slots(), -1.0f);
+    EXPECT_EQ(t.ring.measure(along.data()), 5);
+    EXPECT_FLOAT_EQ(along[t.ring.head()], 0.0f);
+    float lowest = 2.0f, highest = -1.0f;
+    for (int slot = 0; slot < t.ring.slots(); ++slot)
+        if (t.ring.sample(slot).live) {
+            // Each sample's position along the trail is its distance from the head over the total.
+            const float x = t.ring.position(slot, 1).x;
+            EXPECT_NEAR(along[slot], (4.0f - x) / 4.0f, 1e-5f) << slot;
+            lowest = std::min(lowest, along[slot]);
+            highest = std::max(highest, along[slot]);
+        }
+    EXPECT_FLOAT_EQ(lowest, 0.0f);
+    EXPECT_FLOAT_EQ(highest, 1.0f);
 }
 
 TEST(WeaponTrail, ThreeColourSplitGivesTheMiddleAtTheMiddle) {
