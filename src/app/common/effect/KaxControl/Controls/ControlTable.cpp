@@ -5,8 +5,8 @@
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
-#include "TriggerSound/TriggerSound.h"
 #include "ScaleAll/ScaleAll.h"
+#include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
