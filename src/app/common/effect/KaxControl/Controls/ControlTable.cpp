@@ -7,6 +7,13 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ColorRGBABlink/ColorRGBABlink.h"
+#include "ColorRGBDefaultA/ColorRGBDefaultA.h"
+#include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
+#include "Position3DBound/Position3DBound.h"
+#include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
+#include "ScaleAll/ScaleAll.h"
+#include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -180,6 +187,24 @@ const Describe kDescribed[] = {
     {56, ManyGenerateDrawPoint::describe},
     {57, ManyGenerateDrawRainFilter::describe},
     {58, ManyGenerateDrawSimpleContinualPolygon::describe},
+    {18, ColorRGBDefaultA::describe},
+    {123, ScaleAll::describe},
+    {124, ScaleAll::describe},
+    {125, ScaleAll::describe},
+    {126, ScaleAll::describe},
+    {10, MatrixCameraMoveVec::describe},
+    {50, TriggerSound::describe},
+    {104, Position3DBoundColorRGBA::describe},
+    {109, Position3DBound::describe},
+    {110, Position3DBound::describe},
+    {111, Position3DBound::describe},
+    {112, Position3DBound::describe},
+    {113, Position3DBound::describe},
+    {114, Position3DBound::describe},
+    {115, Position3DBound::describe},
+    {116, Position3DBound::describe},
+    {117, ColorRGBABlink::describe},
+    {118, ColorRGBABlink::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {

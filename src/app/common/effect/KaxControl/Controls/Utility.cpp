@@ -1,5 +1,10 @@
 #include "Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -154,6 +159,23 @@ std::uint32_t blendModeCode(std::uint8_t blend) {
     if (blend <= 4 || blend == 6) return blend;
     if (blend == 5 || blend == 7) return 7;
     return 0;
+}
+
+const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    size = 0;
+    auto* node = work ? S::GetControlNode_Static(work) : nullptr;
+    const auto* data = node ? node->GetControlData() : nullptr;
+    if (!data || !data->Record().values) return nullptr;
+    size = data->Record().valueCount * 4u;
+    return data->Record().values;
+}
+
+const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    auto* effect = work ? S::GetEffect_Static(work) : nullptr;
+    const auto* data = effect ? effect->GetEffectData() : nullptr;
+    return data ? data->GetBlock().image.At(offset, size) : nullptr;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls

@@ -65,4 +65,12 @@ void hermiteBasis(float out[16]);
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
 
+// A control's parameter block (its record's value words) and its size in bytes; null (size
+// 0) without a control node or data behind the work.
+const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size);
+// The size bytes at an image offset of the control's effect data (a "pointer" of a parameter
+// block), checked against the image; null for offset 0, when they do not fit, or without an
+// effect or data behind the work.
+const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size);
+
 }  // namespace vireo::effect::KaxControl::Controls
