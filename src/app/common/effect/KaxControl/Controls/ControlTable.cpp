@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "LeafLifeEx/LeafLifeEx.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -166,6 +167,7 @@ struct Describe {
 };
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
+    {5, LeafLifeEx::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
