@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "Wind/Wind.h"
 
@@ -168,6 +169,7 @@ struct Describe {
 const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
     {5, LeafLifeEx::describe},
+    {6, ColorRGBALeafEx::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
