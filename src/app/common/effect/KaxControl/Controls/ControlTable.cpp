@@ -2,6 +2,7 @@
 
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "LeafLifeEx/LeafLifeEx.h"
+#include "LeafMatrix/MatrixLeafRand.h"
 #include "Wind/Wind.h"
 
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -170,6 +171,9 @@ const Describe kDescribed[] = {
     {kModuleWind, Wind::describe},
     {5, LeafLifeEx::describe},
     {6, ColorRGBALeafEx::describe},
+    {7, LeafMatrix::describe},
+    {8, LeafMatrix::describeRand},
+    {9, LeafMatrix::describeMatrixLeafRand},
 };
 
 bool isAbstractOrTest(const char* shortName) {

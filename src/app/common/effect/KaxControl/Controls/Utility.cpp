@@ -1,5 +1,7 @@
 #include "Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
+
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -154,6 +156,20 @@ std::uint32_t blendModeCode(std::uint8_t blend) {
     if (blend <= 4 || blend == 6) return blend;
     if (blend == 5 || blend == 7) return 7;
     return 0;
+}
+
+void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], std::uint8_t rotationOrder,
+                 const float angles[3], const float translation[3]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    out.setIdentity();
+    if (!isOne3(scale[0], scale[1], scale[2])) out.makeScaling(Vector(scale[0], scale[1], scale[2], 1));
+    Matrix44 r, t;
+    Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MakeRotation(r, rotationOrder,
+                                                                 Vector(angles[0], angles[1], angles[2], 0));
+    r.multiply(t, out);  // out x r
+    out = t;
+    out.row[3] = Vector(out.row[3].x + translation[0], out.row[3].y + translation[1], out.row[3].z + translation[2], 1);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls
