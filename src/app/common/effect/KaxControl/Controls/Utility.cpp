@@ -172,4 +172,38 @@ void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], 
     out.row[3] = Vector(out.row[3].x + translation[0], out.row[3].y + translation[1], out.row[3].z + translation[2], 1);
 }
 
+void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2], const float translation[2],
+                   float angle, const float scale[2]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    const auto then = [&out](const Matrix44& next) {
+        Matrix44 t;
+        next.multiply(t, out);  // out x next
+        out = t;
+    };
+    out.setIdentity();
+    const bool pivoted = pivot[0] != 0.0f || pivot[1] != 0.0f;
+    if (pivoted) out.row[3] = Vector(-pivot[0], -pivot[1], 0, 1);
+    if (scale[0] != 1.0f || scale[1] != 1.0f) {
+        Matrix44 s;
+        s.makeScaling(Vector(scale[0], scale[1], 1, 1));
+        then(s);
+    }
+    if (angle != 0.0f) {
+        Matrix44 r;
+        r.makeRotationZ(angle);
+        then(r);
+    }
+    if (translation[0] != 0.0f || translation[1] != 0.0f) {
+        Matrix44 t;
+        Matrix44::makeTranslation(t, Vector(translation[0], translation[1], 0, 1));
+        then(t);
+    }
+    if (pivoted) {
+        Matrix44 t;
+        Matrix44::makeTranslation(t, Vector(pivot[0], pivot[1], 0, 1));
+        then(t);
+    }
+}
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -68,6 +68,12 @@ void hermiteBasis(float out[16]);
 void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], std::uint8_t rotationOrder,
                  const float angles[3], const float translation[3]);
 
+// The texture-coordinate transform: identity, then (row-vector order) the move of the pivot to
+// the origin, the scale, the rotation about z (radians), the translation and the move back;
+// each step only when it is not the neutral value.
+void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2], const float translation[2],
+                   float angle, const float scale[2]);
+
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
 
