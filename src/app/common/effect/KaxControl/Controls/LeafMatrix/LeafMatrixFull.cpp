@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/IVfxObject/IActor.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlsLocal.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
@@ -450,6 +451,12 @@ void rootOnceSlot(void* work, K::Control::ControlCommand* command) {
     const std::uintptr_t answer = rootOnce(w, command->command, reinterpret_cast<const Matrix44*>(command->words[0]),
                                            command->words[1] != 0, EngineWorld(work, w.actorIndex));
     if (command->command == 1 || command->command == 3 || command->command == 4) command->words[0] = answer;
+    // A base matrix that is not applied at once waits for the engine's root-once pass, which
+    // sends request 5.
+    if (w.dirty) {
+        if (K::Control::ControlNode* node = S::GetControlNode_Static(work)) node->RequestRootOnce();
+        w.dirty = 0;
+    }
 }
 
 void debugPrintSlot(void* work, Io::Printer* printer) {

@@ -1,8 +1,11 @@
-// The leaf life control inside a real effect: a writer-built effect whose root leaf names the
-// game's life control, over the engine's table with the game's appended. The effect's colour
-// alpha follows the life's fade, the time-control requests reach it, and the effect ends.
+// The game's leaf controls inside a real effect: writer-built effects whose root leaf names
+// the game's life control (and the game's colour or matrix leaf), over the engine's table with
+// the game's appended. The colour alpha follows the life's fade, broken data is reported
+// through the log callback, start delays and base matrices reach the effect, and it ends.
+#include <app/common/effect/KaxControl/Controls/ColorRGBALeafEx/ColorRGBALeafEx.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/LeafLifeEx/LeafLifeEx.h>
+#include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -14,6 +17,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
 #include <writers/VeffWriter.h>
@@ -36,11 +40,14 @@ namespace L = vireo::effect::KaxControl::Controls::LeafLifeEx;
 using fixtures::VeffDescription;
 using fixtures::VeffWriter;
 
-// One root unit with the game's life control and the engine's matrix and colour leaves.
-VeffDescription Described(const L::LeafRecord& life) {
+// One root unit with the game's life control, the engine's matrix leaf and the engine's
+// colour leaf, or the game's with its record when one is given.
+VeffDescription Described(const L::LeafRecord& life, const std::vector<std::uint8_t>* colourRecord = nullptr,
+                          const std::vector<std::uint8_t>* matrixRecord = nullptr) {
     VeffDescription d;
-    d.moduleNames = {"vireo/effect/KaxControl/Controls/LeafLifeEx", Kax::Context::kRootControlNames[1],
-                     Kax::Context::kRootControlNames[2]};
+    d.moduleNames = {"vireo/effect/KaxControl/Controls/LeafLifeEx",
+                     matrixRecord ? "vireo/effect/KaxControl/Controls/LeafMatrixFull" : Kax::Context::kRootControlNames[1],
+                     colourRecord ? "vireo/effect/KaxControl/Controls/ColorRGBALeafEx" : Kax::Context::kRootControlNames[2]};
     d.modules = {{0, {}}, {1, {}}, {2, {}}};
     d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
     d.units[0].controls = {0, 1, 2};
@@ -53,7 +60,7 @@ VeffDescription Described(const L::LeafRecord& life) {
     std::vector<std::uint8_t> c(sizeof colour), m(sizeof matrix);
     std::memcpy(c.data(), colour, sizeof colour);
     std::memcpy(m.data(), matrix, sizeof matrix);
-    d.leaf.controls = {{-3, 0, record}, {-1, 1, m}, {-2, 2, c}};
+    d.leaf.controls = {{-3, 0, record}, {-1, 1, matrixRecord ? *matrixRecord : m}, {-2, 2, colourRecord ? *colourRecord : c}};
     return d;
 }
 
@@ -98,7 +105,8 @@ struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
 
 class LeafLifeExEffect : public ::testing::Test {
 protected:
-    void Build(const L::LeafRecord& life) {
+    void Build(const L::LeafRecord& life, const std::vector<std::uint8_t>* colourRecord = nullptr,
+               const std::vector<std::uint8_t>* matrixRecord = nullptr) {
         X::ExResourceManager::SetDefault(&resources);
         effects.CreateDefaultContext();
         context = effects.GetDefaultContext();
@@ -107,7 +115,7 @@ protected:
         context->CreateRootEffect_();
         vireo::effect::KaxControl::Controls::installGameControlModules(*context);
         Material::CreateMaterialParameterTable();
-        binary = VeffWriter(Described(life)).Build(1);
+        binary = VeffWriter(Described(life, colourRecord, matrixRecord)).Build(1);
         handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
         resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
                                                          std::uint32_t(binary.size()), nullptr, context);
@@ -210,6 +218,64 @@ TEST_F(LeafLifeExDelay, NoDelayLeavesTheEffect) {
     const Delays d = delaysOf(0);
     EXPECT_EQ(d.frameTime, 0);
     EXPECT_EQ(d.startDelay, 0);
+}
+
+TEST_F(LeafLifeExEffect, TheGameColourLeafTakesTheLifeAlphaAndTheGamesColour) {
+    namespace CL = vireo::effect::KaxControl::Controls::ColorRGBALeafEx;
+    L::LeafRecord life;
+    life.lifeType = 3;
+    life.life = 10000;
+    life.fade = 10000;
+    life.timing.bytes[2] = 2;
+    CL::LeafRecord colour;
+    const float base[4] = {1, 0.5f, 0.25f, 1};
+    std::memcpy(colour.baseColour, base, sizeof base);
+    std::vector<std::uint8_t> record(CL::kRecordSize);
+    CL::writeRecord(colour, record.data());
+    Build(life, &record);
+    ASSERT_NE(leaf, nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    Varn::Kiva::Engine::Math::Vector c = effect->GetResultColor();
+    EXPECT_FLOAT_EQ(c.y, 0.5f);
+    EXPECT_FLOAT_EQ(c.w, 1.0f);
+    effect->SetColor(Varn::Kiva::Engine::Math::Vector(2, 2, 2, 1));  // request 0: at once
+    EXPECT_FLOAT_EQ(effect->GetResultColor().x, 2.0f);
+    EXPECT_FLOAT_EQ(effect->GetColor().y, 2.0f);  // request 1: the multiplier
+    effect->Play();
+    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
+    // The colour follows in the calc-after pass, which the engine's frame does not run yet.
+    effect->GetRootUnit()->RunSecondPass();
+    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(effect->GetResultColor().z, 0.5f);
+}
+
+TEST_F(LeafLifeExEffect, TheGameMatrixLeafTakesTheBaseMatrixAtTheRootOncePass) {
+    namespace LM = vireo::effect::KaxControl::Controls::LeafMatrix;
+    L::LeafRecord life;
+    life.lifeType = 1;
+    life.timing.bytes[2] = 2;
+    LM::MatrixRecord matrix;
+    matrix.elementName = 0;  // no secondary names: an empty joint name, an unbound leaf
+    matrix.translation[0] = 1;
+    matrix.translation[2] = 3;
+    std::vector<std::uint8_t> record(LM::kRecordSize);
+    LM::writeRecord(matrix, record.data(), false);
+    Build(life, nullptr, &record);
+    ASSERT_NE(leaf, nullptr);
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].x, 1);
+    EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].z, 3);
+    Varn::Kiva::Engine::Math::Matrix44 parent;
+    parent.setIdentity();
+    parent.row[3] = Varn::Kiva::Engine::Math::Vector(10, 0, 0, 1);
+    effect->SetMatrix(parent);
+    effect->Play();
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].x, 11);
+    EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].z, 3);
 }
 
 }  // namespace
