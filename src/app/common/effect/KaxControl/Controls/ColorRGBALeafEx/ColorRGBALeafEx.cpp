@@ -397,7 +397,8 @@ void describe(ControlModule& module) {
     module.staticLinkCount = 2;
     module.expressionLinkOffset = sizeof(ColorLeafExWork);
     module.expressionLinkCount = 0;
-    module.leafParameterSize = 256;
+    // The record must lie within the effect data; merging may take the leaf's 256 bytes.
+    module.leafParameterSize = kRecordSize;
     module.leafParameterAlignment = 16;
     module.eventMask = 0;
     setControlSignature(module, 2, 0, 0);
@@ -407,7 +408,7 @@ void describe(ControlModule& module) {
     module.handlers.secondPass = calcAfterSlot;
     module.handlers.debugPrint = debugPrintSlot;
     module.leafMerge = leafHookSlot;
-    module.leafMergeSize = kMergeSize;
+    module.leafMergeSize = 256;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ColorRGBALeafEx

@@ -294,7 +294,8 @@ void describe(ControlModule& module) {
     module.alignmentExponent = 4;
     module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafLifeExWork);
     module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
-    module.leafParameterSize = 128;
+    // The record must lie within the effect data; merging may take the leaf's 128 bytes.
+    module.leafParameterSize = kRecordSize;
     module.leafParameterAlignment = 4;
     module.eventMask = 0;
     setControlSignature(module, 0, 0, 0);
@@ -303,7 +304,7 @@ void describe(ControlModule& module) {
     module.handlers.byKax = rootOnceSlot;
     module.handlers.debugPrint = debugPrintSlot;
     module.leafMerge = leafHookSlot;
-    module.leafMergeSize = kRecordSize;
+    module.leafMergeSize = 128;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::LeafLifeEx

@@ -502,7 +502,8 @@ void describe(ControlModule& module) {
     module.alignmentExponent = 4;
     module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafMatrixWork);
     module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
-    module.leafParameterSize = 80;
+    // The record must lie within the effect data; merging takes the leaf's 80 bytes.
+    module.leafParameterSize = kRecordSize;
     module.leafParameterAlignment = 16;
     module.eventMask = 1u << K::Control::kEventActorBound;
     setControlSignature(module, 0, 0, 0);

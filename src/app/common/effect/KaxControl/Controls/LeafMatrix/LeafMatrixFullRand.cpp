@@ -9,10 +9,10 @@ namespace vireo::effect::KaxControl::Controls::LeafMatrix {
 
 void describeRand(ControlModule& module) {
     describe(module);
-    module.leafParameterSize = 160;
+    module.leafParameterSize = kRandRecordSize;
     module.handlers.leafConstruct = leafConstructRandSlot;
     module.leafMerge = leafHookRandSlot;
-    module.leafMergeSize = kRandRecordSize;
+    module.leafMergeSize = 160;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::LeafMatrix

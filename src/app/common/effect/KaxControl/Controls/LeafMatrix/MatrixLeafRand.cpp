@@ -89,7 +89,8 @@ void describeMatrixLeafRand(ControlModule& module) {
     module.alignmentExponent = 4;
     module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(Work);
     module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
-    module.leafParameterSize = 128;
+    // The record must lie within the effect data; merging may take the leaf's 128 bytes.
+    module.leafParameterSize = kMatrixLeafRandRecordSize;
     module.leafParameterAlignment = 16;
     module.eventMask = 0;
     setControlSignature(module, 0, 0, 0);
@@ -99,7 +100,7 @@ void describeMatrixLeafRand(ControlModule& module) {
     module.handlers.byKax = L::CommandMatrix;
     module.handlers.debugPrint = L::PrintMatrixLeaf;
     module.leafMerge = matrixLeafRandHookSlot;
-    module.leafMergeSize = kMatrixLeafRandRecordSize;
+    module.leafMergeSize = 128;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::LeafMatrix

@@ -333,7 +333,8 @@ TEST(ColorRGBALeafEx, ModuleRow) {
     EXPECT_STREQ(m->baseName, "Varn/Kiva/Engine/Vfx/KaxControl/Controls/ColorRGBALeaf");
     EXPECT_EQ(m->staticLinkCount, 2u);
     EXPECT_EQ(m->parameterCount, 0u);
-    EXPECT_EQ(m->leafParameterSize, 256u);
+    EXPECT_EQ(m->leafParameterSize, C::kRecordSize);
+    EXPECT_EQ(m->leafMergeSize, 256u);
     EXPECT_EQ(m->leafParameterAlignment, 16u);
     EXPECT_EQ(m->handlers.leafConstruct, &C::leafConstructSlot);
     EXPECT_EQ(m->handlers.secondPass, &C::calcAfterSlot);

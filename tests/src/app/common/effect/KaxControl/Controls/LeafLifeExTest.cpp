@@ -336,7 +336,8 @@ TEST(LeafLifeEx, ModuleRow) {
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->baseName, "Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife");
     EXPECT_EQ(m->workSize, sizeof(L::LeafLifeExWork));
-    EXPECT_EQ(m->leafParameterSize, 128u);
+    EXPECT_EQ(m->leafParameterSize, L::kRecordSize);  // the record must lie within the data
+    EXPECT_EQ(m->leafMergeSize, 128u);
     EXPECT_EQ(m->leafParameterAlignment, 4u);
     EXPECT_EQ(m->parameterCount + m->staticLinkCount + m->expressionLinkCount, 0u);
     EXPECT_EQ(m->eventMask, 0u);

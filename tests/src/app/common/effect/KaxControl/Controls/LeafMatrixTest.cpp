@@ -340,8 +340,11 @@ TEST(LeafMatrix, ModuleRows) {
     ASSERT_TRUE(full && rand && leafRand);
     EXPECT_EQ(full->eventMask, 1u);
     EXPECT_EQ(full->leafParameterSize, 80u);
-    EXPECT_EQ(rand->leafParameterSize, 160u);
-    EXPECT_EQ(leafRand->leafParameterSize, 128u);
+    EXPECT_EQ(full->leafMergeSize, 80u);
+    EXPECT_EQ(rand->leafParameterSize, M::kRandRecordSize);
+    EXPECT_EQ(rand->leafMergeSize, 160u);
+    EXPECT_EQ(leafRand->leafParameterSize, M::kMatrixLeafRandRecordSize);
+    EXPECT_EQ(leafRand->leafMergeSize, 128u);
     EXPECT_EQ(full->handlers.leafConstruct, &M::leafConstructSlot);
     EXPECT_EQ(rand->handlers.leafConstruct, &M::leafConstructRandSlot);
     EXPECT_EQ(full->handlers.calc, &M::calcSlot);
