@@ -5,11 +5,13 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,11 @@ namespace vireo::effect::KaxControl::Controls::LeafLifeEx {
 namespace {
 
 namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+
+// The colour leaves link to the alpha in the work's value slot.
+static_assert(offsetof(LeafLifeExWork, alpha) ==
+                  offsetof(Varn::Kiva::Engine::Vfx::Kax::Control::Controls::LeafLifeWork, life),
+              "the alpha is the work's value slot");
 namespace K = Varn::Kiva::Engine::Vfx::Kax;
 namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
 

@@ -10,12 +10,14 @@
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlsLocal.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +31,11 @@ namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
 using Varn::Kiva::Engine::Vfx::IVfxObject::IActor;
 
 std::atomic<GroundRay> gGroundRay{nullptr};
+
+// The engine's matrix-leaf drawing and other controls read the output in the value slot.
+static_assert(offsetof(LeafMatrixWork, output) ==
+                  offsetof(Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MatrixLeafWork, result),
+              "the output matrix is the work's value slot");
 
 std::uint32_t readU32(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
