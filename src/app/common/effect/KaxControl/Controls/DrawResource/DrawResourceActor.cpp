@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::effect::KaxControl::Controls::DrawResource {
@@ -152,6 +153,22 @@ ControlBounds actorBounds(const ControlBounds* box, const Matrix44* world) {
         out.maximum = Vector(std::max(out.maximum.x, q.x), std::max(out.maximum.y, q.y), std::max(out.maximum.z, q.z), 1);
     }
     return out;
+}
+
+std::size_t nodeDebugLine(std::int32_t index, const NodeView& node, char* out, std::size_t capacity) {
+    if (!out || capacity == 0) return 0;
+    char list[512] = {};
+    std::size_t used = 0;
+    for (std::int32_t m = 0; node.meshes && m < node.meshCount; ++m) {
+        const char* name = node.meshes[m].materialName ? node.meshes[m].materialName : "";
+        const int n = std::snprintf(list + used, sizeof list - used, ", %s", name);
+        if (n < 0) break;
+        used = std::min(sizeof list - 1, used + static_cast<std::size_t>(n));
+        if (used >= sizeof list - 1) break;
+    }
+    const int n = std::snprintf(out, capacity, "Node Name (%d) : %s, Material Name : %s", index,
+                                node.name ? node.name : "", list);
+    return n < 0 ? 0 : std::min(capacity - 1, static_cast<std::size_t>(n));
 }
 
 std::int32_t materialValue(std::uint32_t id, const std::uint8_t* record, float* out, const ValueSource& source) {

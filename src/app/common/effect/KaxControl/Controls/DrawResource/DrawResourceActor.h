@@ -109,6 +109,11 @@ std::int32_t drawActorMeshes(const ActorBinding& binding, const NodeView* nodes,
 // The box the culling gets: the drawable's box through its world matrix, else the fixed box.
 ControlBounds actorBounds(const ControlBounds* drawableBox, const Matrix44* drawableWorld);
 
+// The debug line of one mesh node: "Node Name (%d) : %s, Material Name : %s", the material
+// names each appended as ", " and the name (at most 511 characters of list). out holds
+// capacity bytes; answers the line's length.
+std::size_t nodeDebugLine(std::int32_t index, const NodeView& node, char* out, std::size_t capacity);
+
 // What the material-value callback reads for one mesh.
 struct ValueSource {
     Vector boxMinimum, boxMaximum;          // the current mesh's box

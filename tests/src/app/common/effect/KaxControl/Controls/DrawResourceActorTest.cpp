@@ -299,4 +299,21 @@ TEST(DrawResourceActor, TextureMatrixAboutAPivot) {
     EXPECT_NEAR(p.x, 0.5f, 1e-5f);
 }
 
+TEST(DrawResourceActor, NodeDebugLines) {
+    Model model;
+    char line[1024];
+    D::nodeDebugLine(0, model.nodes[0], line, sizeof line);
+    EXPECT_STREQ(line, "Node Name (0) : body, Material Name : , L_arm, arm_R");
+    // A long list stops at 511 characters.
+    std::vector<D::MeshView> many(200, D::MeshView{"material", {}, {}, nullptr});
+    D::NodeView big{"big", 0, kIdentity, many.data(), 200};
+    D::nodeDebugLine(1, big, line, sizeof line);
+    const std::string text(line);
+    const std::string head = "Node Name (1) : big, Material Name : ";
+    ASSERT_EQ(text.compare(0, head.size(), head), 0);
+    EXPECT_EQ(text.size() - head.size(), 511u);
+    char tiny[8];
+    EXPECT_EQ(D::nodeDebugLine(1, big, tiny, sizeof tiny), 7u);
+}
+
 }  // namespace
