@@ -185,6 +185,32 @@ std::int32_t placeObjects(const TailObject* objects, std::int32_t count, const f
     return placed;
 }
 
+Vector objectScale(const TailObject& o, const float base[3], const float range[3]) {
+    const auto axis = [&](int i, float s) { return s * (base[i] + range[i] * o.modelScaleSeeds[i] / 127.0f); };
+    return Vector(axis(0, o.scale.x), axis(1, o.scale.y), axis(2, o.scale.z), 0);
+}
+
+bool drawsScale(const Vector& s) { return !(s.x == 0.0f && s.y == 0.0f && s.z == 0.0f); }
+
+Matrix44 objectMatrix(const Vector& scale, const Matrix44& rotation, const Matrix44& orientation,
+                      const Vector& position, std::int8_t xFlip, std::int8_t yFlip) {
+    const auto mul = [](const Matrix44& a, const Matrix44& b) {
+        Matrix44 out;
+        b.multiply(out, a);  // a x b
+        return out;
+    };
+    Matrix44 m;
+    m.makeScaling(Vector(scale.x, scale.y, scale.z, 1));
+    if (xFlip == -1 || yFlip == -1) {
+        Matrix44 flip;
+        flip.makeScaling(Vector(xFlip == -1 ? -1.0f : 1.0f, yFlip == -1 ? -1.0f : 1.0f, 1, 1));
+        m = mul(flip, m);
+    }
+    m = mul(mul(m, rotation), orientation);
+    m.row[3] = Vector(m.row[3].x + position.x, m.row[3].y + position.y, m.row[3].z + position.z, 1);
+    return m;
+}
+
 void drawOrder(std::int32_t placed, std::uint8_t extraMode, std::int32_t* out) {
     for (std::int32_t i = 0; i < placed; ++i) out[i] = extraMode == 2 ? placed - 1 - i : i;
 }

@@ -117,6 +117,16 @@ Vector curvePoint(const Vector& a, const Vector& b, const Vector& c, float segme
 std::int32_t placeObjects(const TailObject* objects, std::int32_t count, const float* segmentLengths,
                           std::int32_t historyCount);
 
+// The drawn scale: the object's scale x (entry base + entry range x model-scale seeds / 127)
+// per axis. An object of zero scale on all three axes is not drawn.
+Vector objectScale(const TailObject& object, const float entryBase[3], const float entryRange[3]);
+bool drawsScale(const Vector& scale);
+
+// scale x rotation x orientation x translation to the position (row-vector order), with the
+// flip scale (x sign, y sign, 1) first when either sign is -1.
+Matrix44 objectMatrix(const Vector& scale, const Matrix44& rotation, const Matrix44& orientation,
+                      const Vector& position, std::int8_t xFlip, std::int8_t yFlip);
+
 // The order the objects are drawn in: from the head, or under extra mode 2 the last first.
 void drawOrder(std::int32_t placed, std::uint8_t extraMode, std::int32_t* out);
 

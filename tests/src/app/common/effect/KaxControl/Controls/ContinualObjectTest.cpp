@@ -219,4 +219,32 @@ TEST(ContinualObject, PlacementAndDrawOrder) {
     EXPECT_EQ(order[0], 0);
 }
 
+TEST(ContinualObject, ObjectScaleAndMatrix) {
+    T::TailObject o{};
+    o.scale = Vector(2, 1, 0.5f, 0);
+    o.modelScaleSeeds[0] = 127;
+    o.modelScaleSeeds[1] = -127;
+    const float base[3] = {1, 1, 1}, range[3] = {0.5f, 0.5f, 0};
+    const Vector s = T::objectScale(o, base, range);
+    EXPECT_FLOAT_EQ(s.x, 3.0f);
+    EXPECT_FLOAT_EQ(s.y, 0.5f);
+    EXPECT_FLOAT_EQ(s.z, 0.5f);
+    EXPECT_TRUE(T::drawsScale(s));
+    EXPECT_FALSE(T::drawsScale(Vector(0, 0, 0, 0)));
+    EXPECT_TRUE(T::drawsScale(Vector(0, 0, 1, 0)));
+
+    const Matrix44 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    Matrix44 turn = identity;  // a quarter turn about z: x to y
+    turn.row[0] = Vector(0, 1, 0, 0);
+    turn.row[1] = Vector(-1, 0, 0, 0);
+    Matrix44 m = T::objectMatrix(Vector(2, 1, 1, 0), turn, identity, Vector(5, 0, 0, 1), 1, 1);
+    Vector p;
+    m.transformPoint(p, Vector(1, 0, 0, 1));  // scaled to 2, turned to y, moved by 5 in x
+    EXPECT_NEAR(p.x, 5, 1e-5f);
+    EXPECT_NEAR(p.y, 2, 1e-5f);
+    m = T::objectMatrix(Vector(2, 1, 1, 0), turn, identity, Vector(5, 0, 0, 1), -1, 1);
+    m.transformPoint(p, Vector(1, 0, 0, 1));  // mirrored along x first
+    EXPECT_NEAR(p.y, -2, 1e-5f);
+}
+
 }  // namespace
