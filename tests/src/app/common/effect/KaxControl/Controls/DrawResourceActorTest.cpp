@@ -161,7 +161,7 @@ TEST(DrawResourceActor, DrawPlanByMode) {
     EXPECT_EQ(D::drawActorMeshes(one, model.nodes, 2, 0, kIdentity, b, none), 0);
 
     // Mode 2: broken list bindings fall back to the primary; unmatched meshes are not drawn.
-    const D::ListEntry list[2] = {{&b.broken, 0, exactArm, 1}, {&b.a, 0, {nullptr}, 0}};
+    const D::ListEntry list[2] = {{&b.broken, 0, exactArm, 1}, {&b.a, 0, nullptr, 0}};
     D::ActorBinding two;
     two.mode = 2;
     two.primary = &b.primary;
