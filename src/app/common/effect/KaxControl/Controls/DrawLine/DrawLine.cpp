@@ -199,4 +199,18 @@ std::uint32_t writeLineVertices(Graphics& lines, const LineTiming& timing, const
 
 bool takesParameter(std::uint32_t kind) { return kind == 4; }
 
+bool setParameter(LineSource& source, std::uint32_t kind, std::uintptr_t value, void (*release)(Graphics*, void*),
+                  void* user) {
+    if (!takesParameter(kind)) return false;
+    releaseLines(source, release, user);
+    source.lines = reinterpret_cast<Graphics*>(value);
+    source.supplied = true;
+    return true;
+}
+
+void releaseLines(LineSource& source, void (*release)(Graphics*, void*), void* user) {
+    if (source.lines && !source.supplied && release) release(source.lines, user);
+    if (!source.supplied) source.lines = nullptr;
+}
+
 }  // namespace vireo::effect::KaxControl::Controls::DrawLine

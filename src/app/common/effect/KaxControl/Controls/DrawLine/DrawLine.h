@@ -75,4 +75,17 @@ std::uint32_t writeLineVertices(Graphics& lines, const LineTiming& timing, const
 // Only kind 4 is taken (a ready line buffer): true; other kinds false.
 bool takesParameter(std::uint32_t kind);
 
+// The line buffer a control draws: its own (built from the data, freed by the control) or one
+// the game supplied (never freed here).
+struct LineSource {
+    Graphics* lines = nullptr;
+    bool supplied = false;
+};
+// SetParameter: kind 4 frees an owned buffer through release, takes value as the buffer and
+// marks it supplied; other kinds change nothing. Answers whether the kind was taken.
+bool setParameter(LineSource& source, std::uint32_t kind, std::uintptr_t value, void (*release)(Graphics*, void*),
+                  void* user);
+// Destruct: frees an owned buffer, leaves a supplied one.
+void releaseLines(LineSource& source, void (*release)(Graphics*, void*), void* user);
+
 }  // namespace vireo::effect::KaxControl::Controls::DrawLine

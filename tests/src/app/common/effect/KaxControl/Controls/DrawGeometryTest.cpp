@@ -173,6 +173,26 @@ TEST(DrawLine, CalcAgesLinesAndBoxesThem) {
     EXPECT_FALSE(DL::takesParameter(3));
 }
 
+void countRelease(Graphics*, void* user) { ++*static_cast<int*>(user); }
+
+TEST(DrawLine, SuppliedBuffersAreTakenAndNeverFreed) {
+    LineBuffer own, ready;
+    DL::LineSource source{own.graphics, false};
+    int released = 0;
+    EXPECT_FALSE(DL::setParameter(source, 3, reinterpret_cast<std::uintptr_t>(ready.graphics), countRelease, &released));
+    EXPECT_EQ(source.lines, own.graphics);  // kind 3 changes nothing
+    EXPECT_TRUE(DL::setParameter(source, 4, reinterpret_cast<std::uintptr_t>(ready.graphics), countRelease, &released));
+    EXPECT_EQ(released, 1);  // the owned buffer is freed
+    EXPECT_EQ(source.lines, ready.graphics);
+    EXPECT_TRUE(source.supplied);
+    DL::releaseLines(source, countRelease, &released);
+    EXPECT_EQ(released, 1);  // a supplied buffer is never freed here
+    DL::LineSource owned{own.graphics, false};
+    DL::releaseLines(owned, countRelease, &released);
+    EXPECT_EQ(released, 2);
+    EXPECT_EQ(owned.lines, nullptr);
+}
+
 SL::RingEntry ring(float t, float alpha = 1) {
     SL::RingEntry r{};
     r.colour[0] = r.colour[1] = r.colour[2] = 0.5f;
