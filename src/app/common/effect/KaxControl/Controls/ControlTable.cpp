@@ -1,5 +1,10 @@
 #include "ControlTable.h"
 
+#include "ColorRGBABlink/ColorRGBABlink.h"
+#include "ColorRGBALeafEx/ColorRGBALeafEx.h"
+#include "ColorRGBDefaultA/ColorRGBDefaultA.h"
+#include "LeafLifeEx/LeafLifeEx.h"
+#include "LeafMatrix/MatrixLeafRand.h"
 #include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
@@ -7,8 +12,6 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
-#include "ColorRGBABlink/ColorRGBABlink.h"
-#include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
@@ -205,6 +208,11 @@ const Describe kDescribed[] = {
     {116, Position3DBound::describe},
     {117, ColorRGBABlink::describe},
     {118, ColorRGBABlink::describe},
+    {5, LeafLifeEx::describe},
+    {6, ColorRGBALeafEx::describe},
+    {7, LeafMatrix::describe},
+    {8, LeafMatrix::describeRand},
+    {9, LeafMatrix::describeMatrixLeafRand},
 };
 
 bool isAbstractOrTest(const char* shortName) {

@@ -1,6 +1,7 @@
 // Helpers the game's effect controls share: time in the effects engine's ticks, random
 // numbers in the engine's conventions, colour packing, rotations and small maps.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 
 #include <cstdint>
@@ -61,6 +62,17 @@ float distanceFade(const float factors[4], const float viewPosition[3]);
 // (p0, t0, t1, p1).
 void bezierBasis(float out[16]);
 void hermiteBasis(float out[16]);
+
+// Identity, then the scale (skipped when 1, 1, 1), the Euler rotations in the engine's order
+// rotationOrder (0 XYZ, 1 XZY, ...), then the translation; row-vector order.
+void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], std::uint8_t rotationOrder,
+                 const float angles[3], const float translation[3]);
+
+// The texture-coordinate transform: identity, then (row-vector order) the move of the pivot to
+// the origin, the scale, the rotation about z (radians), the translation and the move back;
+// each step only when it is not the neutral value.
+void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2], const float translation[2],
+                   float angle, const float scale[2]);
 
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
