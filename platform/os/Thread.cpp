@@ -1,5 +1,6 @@
 #include <plat/os/Thread.h>
 
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -19,6 +20,24 @@
 
 namespace plat::os {
 namespace {
+
+// glibc carves the static thread-local blocks out of the thread's own stack, so a small
+// stack plus a large thread-local block makes pthread_create refuse the thread.
+std::size_t staticTlsBytes() {
+    static const std::size_t bytes = [] {
+        std::size_t total = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                for (int i = 0; i < info->dlpi_phnum; ++i)
+                    if (info->dlpi_phdr[i].p_type == PT_TLS)
+                        *static_cast<std::size_t*>(data) += info->dlpi_phdr[i].p_memsz + info->dlpi_phdr[i].p_align;
+                return 0;
+            },
+            &total);
+        return total;
+    }();
+    return bytes;
+}
 
 using MString = std::basic_string<char, std::char_traits<char>, detail::MallocAllocator<char>>;
 
@@ -96,6 +115,8 @@ bool Thread::Start(const ThreadStart& start) {
         std::size_t size = start.stackSize < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN : start.stackSize;
         // Linux wants room for its own guard and TLS; small Win32 stacks would not fit.
         if (size < 64 * 1024) size = 64 * 1024;
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        size = (size + staticTlsBytes() + page - 1) / page * page;
         pthread_attr_setstacksize(&attr, size);
     }
     int rc = pthread_create(&impl->handle, &attr, trampoline, impl);

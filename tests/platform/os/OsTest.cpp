@@ -52,6 +52,23 @@ TEST(OsThread, NamedThreadKeepsLongNameAndRecordsPriority) {
     EXPECT_FALSE(t.Join());
 }
 
+// A thread-local block larger than the smallest stack a caller may ask for: glibc takes the
+// static thread-local blocks from the thread's stack, so the stack must grow by them.
+static thread_local char bigThreadLocal[256 * 1024];
+
+static void touchBigThreadLocal(void* p) {
+    bigThreadLocal[sizeof bigThreadLocal - 1] = 1;
+    static_cast<std::atomic<int>*>(p)->store(bigThreadLocal[sizeof bigThreadLocal - 1]);
+}
+
+TEST(OsThread, SmallStackStartsBesideALargeThreadLocalBlock) {
+    std::atomic<int> ran{0};
+    Thread t;
+    ASSERT_TRUE(t.Start({touchBigThreadLocal, &ran, "tls", 4096, kPriorityNormal, -1}));
+    ASSERT_TRUE(t.Join());
+    EXPECT_EQ(1, ran.load());
+}
+
 TEST(OsThread, ProcessorCountMatchesAffinityMask) {
     EXPECT_GE(processorCount(), 1u);
     EXPECT_EQ(processorCount() > 64 ? 64 : processorCount(), std::uint32_t(__builtin_popcountll(processAffinityMask())));
