@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/battle/BattleTimeScale.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -36,6 +37,9 @@ class BattleCharaStatusEffect;
 struct BattleDamageSourceClip;
 struct BattleHitResult;
 class BattleMagicProgramRegistry;
+namespace camarts {
+class BattleCameraArtsControl;
+}
 }  // namespace vireo::battle
 namespace vireo::db {
 class StatusEffectInfo;
@@ -65,6 +69,20 @@ struct BattleObjectList {
     void remove(BattleObject* object);
     // Inserts the chain that begins at object between anchor and its follower.
     void insertChainAfter(BattleObject* anchor, BattleObject* object);
+};
+
+// A request for camera arts: the camera sequence, the asking ability's name, the priority (the
+// smaller, the stronger; -1 unset) and the sub-priority that breaks a tie (255 unset), the
+// character whose arts these are and the one the camera frames, and a carried value.
+struct CameraArtsRequest {
+    FixedName sequenceId{};
+    FixedName artsName{};
+    std::int32_t priority = -1;
+    std::uint32_t subPriority = 255;
+    std::int32_t owner = -1;
+    std::int32_t target = -1;
+    std::int32_t param = 0;
+    std::int32_t spare = 0;
 };
 
 // The argument of set-up: the "btsc%05d" record and its sub-number.
@@ -131,9 +149,39 @@ public:
     void settleBattle();
     // Closes the fight once (bit 46).
     void closeFight();
-    // Accepts a camera-arts request: its name and the character it aims at (-1 none).
-    void requestCamArts(const char* name, std::int32_t target);
+    // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
+    // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
+    // stronger arts run, or the same no-restart sequence plays.
+    bool requestCamArts(const CameraArtsRequest& request);
+    // The short form: a sequence by name aimed at a character (-1 none), unset priorities.
+    bool requestCamArts(const char* name, std::int32_t target);
+    // Ends the running arts of that owner (-1 any) unless they are stronger than priority; with
+    // returnToMain and a camera state to hand over, the main camera takes it and command 66 ends
+    // the arts later (they keep their priority until then).
+    bool cancelCamArts(std::int32_t owner, std::int32_t priority, bool returnToMain);
+    // Stops any arts at once; queued kind-65 commands are removed, each reported.
+    void resetCamArts();
+    // Every queued command of the kind (first operand equal, or any with -1) from the timed,
+    // immediate and deferred queues, each under its own lock; the number removed.
+    std::int32_t removeQueuedCommands(std::int32_t kind, std::int32_t firstOperand);
     char cameraArtsName[16] = {};
+    // The arts camera's control; null until the battle cameras are made.
+    std::unique_ptr<camarts::BattleCameraArtsControl> cameraArtsControl;
+
+    // ---- Camera mode and camera messages (BattleMainCamera.cpp); the caller holds `lock`. ----
+    // Mode -1 (or outside 0..4) stops the program. The current mode again does nothing, except 1.
+    void switchCameraMode(std::int32_t mode, float blendSeconds);
+    void switchToMainCamera(float blendSeconds) { switchCameraMode(0, blendSeconds); }
+    // The main camera looks at the character (or the leader's target, or the leader); the
+    // answer of the character's camera notice (0 while characters take none).
+    std::int32_t setMainCameraTarget(std::int32_t chara, bool skipInStep8);
+    void setArtsCameraSubject(std::int32_t chara, std::int32_t mode);
+    void artsCameraFollowDamageSource(std::int32_t source, bool keepArtsState, bool lockIt);
+    // Command 64: the target becomes the main camera's look-at character.
+    void refreshTarget();
+    // Control message kind with three words to camera slot 0..4's control (dropped when empty).
+    void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
+                           std::int32_t c = 0);
     // The battle's long voice lines (the steps update them every frame, the finish stops them)
     // and the game-over voice of a loss. No voice is requested until the battle's voices exist,
     // so these only count calls.
@@ -179,6 +227,12 @@ public:
     std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
                                     const FixedName& sourceAbility);
     void releaseDamageSource(std::int32_t handle) { removeDamageSource(handle, true, false); }
+    // Command 9: a source the battle's camera follows tells the camera it has ended; under `lock`
+    // when lockIt. Nothing for a handle that resolves to nothing.
+    void releaseDamageSourceLocked(std::int32_t handle, bool lockIt);
+    // Command 14: the queued shot of the source runs now; nothing once it has shot. A source
+    // whose scene object cannot be made is released.
+    void fireDamageSource(std::int32_t handle);
 
     // ---- Damage sources (BattleMainDamageSources.cpp); the caller holds `lock`. ----
     // A new damage source: refused (-1, reported) when the owner is gone or dead, a given
@@ -274,7 +328,7 @@ public:
     void runDeferredCommands();
     // Frees every command of that kind (with firstOperand other than -1, only those whose
     // first operand is that integer; a non-integer first operand stops the program).
-    void removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
+    std::int32_t removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
                               std::int32_t firstOperand);
     // The caller holds the queue's lock.
     static void freeCommandList(BattleCommandList& queue);
@@ -309,6 +363,21 @@ public:
     std::int32_t resultTimeMs = 0;
     BattleLimitTimer timeLimit;
     float timeScale = 1.0f;
+    // ---- Time scale (BattleMainTimeScale.cpp); the caller holds `lock`. ----
+    // A speed transition to `to` thousandths; the short form waits for nothing.
+    void startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs, std::int32_t delayMs, std::int32_t holdMs,
+                                  std::int32_t fadeOutMs);
+    void startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs, std::int32_t holdMs, std::int32_t fadeOutMs) {
+        startTimeScaleTransition(to, fadeInMs, 0, holdMs, fadeOutMs);
+    }
+    // Command 63: back to the normal speed at once.
+    void endTimeScaleTransition();
+    // Once a frame: every rate 0 while held, the transition's rates while one runs, else (when
+    // applyNormal) the normal rates.
+    void updateTimeScale(bool applyNormal);
+    BattleTimeScaleTransition timeScaleTransition;
+    // Whether the characters' scene objects follow the scene's time (off while held).
+    bool charaSceneUpdate = true;
     BattleStopwatch stepWatch;
     BattleStopwatch subStepWatch;
     std::int32_t constantsRecord = 0;
@@ -374,7 +443,6 @@ public:
     std::int32_t cameraArtsPriority = -1;
     std::uint8_t cameraArtsState = 255;
     float lightScale[2] = {1.0f, 1.0f};
-    std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
     std::int32_t partCharaCount = 0;
     // Characters' bookkeeping (BattleMainCharaServices.cpp): the highest spec rank of the
     // enemies that joined, and how many characters are joined now.
@@ -526,6 +594,8 @@ private:
     void runDebugPadShortcuts();
     void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();
+    void setCamArtsOwner(std::int32_t owner, std::int32_t priority);
+    void applyRates(std::int32_t sceneRate, float rate, bool rendererToo, float rendererRate);
 
     std::int32_t waitMark_ = 0;
 };

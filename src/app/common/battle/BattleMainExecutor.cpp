@@ -1,6 +1,6 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (character lifecycle, cameras, the GUI) answer with one
+// operations come with later subsystems (character lifecycle, the GUI) answer with one
 // log line per kind.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
@@ -204,8 +204,22 @@ void BattleMain::executeCommand(BattleCommand& c) {
         removeDamageSource(op[0].asInt(), false, op[1].asInt() != 0);
         break;
     case 9:
+        releaseDamageSourceLocked(op[0].asInt(), false);
+        break;
     case 14:
-        absentOperation(c.kind, "the damage source");
+        fireDamageSource(op[0].asInt());
+        break;
+    case 63:
+        endTimeScaleTransition();
+        break;
+    case 64:
+        refreshTarget();
+        break;
+    case 65:
+        switchCameraMode(1, 0.0f);
+        break;
+    case 80:
+        cancelCamArts(op[0].asInt(), op[1].asInt(), op[2].asInt() != 0);
         break;
     case 10:
         setFlag(17, true);

@@ -24,6 +24,10 @@ void BattleMain::prepareBattle() {
     battleResultDetail = 0;
     std::memset(cameraArtsName, 0, sizeof cameraArtsName);
     cameraArtsOwner = -1;
+    // The first camera switch of each battle sets the clip planes again.
+    cameraMode = -1;
+    cameraArtsPriority = -1;
+    cameraArtsState = 255;
 }
 
 void BattleMain::settleBattle() {
@@ -35,12 +39,6 @@ void BattleMain::closeFight() {
     if (flag(46)) return;
     setFlag(46, true);
     stopEnemyAi();
-}
-
-void BattleMain::requestCamArts(const char* name, std::int32_t target) {
-    std::memset(cameraArtsName, 0, sizeof cameraArtsName);
-    std::strncpy(cameraArtsName, name, sizeof cameraArtsName - 1);
-    cameraArtsOwner = target;
 }
 
 void BattleMain::updateLongVoices() { ++longVoiceUpdates; }

@@ -647,6 +647,8 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
     ThreadUtil::MutexExLock guard(&lock);
     runTimedCommands();
+    // The normal speed comes back with whatever ends a hold, not every frame.
+    updateTimeScale(false);
     moveImmediateCommands();
 }
 

@@ -121,6 +121,38 @@ public:
     // Cinema and effects: the cutscene scheduler's and the effect manager's speeds.
     virtual void setSchedulerRate(float /*rate*/) {}
     virtual void setEffectTimeRate(float /*rate*/) {}
+    // The renderer's two time rates and the game sound's time effect (its end fades over
+    // seconds). The renderer and the sound front end are not reachable yet: absent.
+    virtual void setRendererTimeRates(float /*rate*/) {}
+    // The battle constant of the renderer's rate in the slow-time state (1.0 without the sheet).
+    virtual float slowTimeRendererRate() { return 1.0f; }
+    virtual void startSoundTimeEffect(float /*fadeSeconds*/) {}
+    virtual void endSoundTimeEffect(float /*fadeSeconds*/) {}
+
+    // Battle cameras' scene side (defaults: the scene API, BattleServicesScene.cpp): a camera made
+    // current with a blend in ms (scene command 10), the controls of a scene object held and
+    // released, a camera's clip planes, the scene's camera-changed mark (absent until the scene
+    // keeps one), the background's far distance (2,000 until the background is reachable) and
+    // its switch once the battle cameras are set, and the GUI's battle layout refresh.
+    virtual void activateCamera(std::int32_t object, std::int32_t blendMs);
+    virtual void holdObjectControls(std::int32_t object);
+    virtual void releaseObjectControls(std::int32_t object);
+    virtual void setCameraClip(std::int32_t object, float nearPlane, float farPlane);
+    virtual void markCameraChanged() {}
+    virtual float backgroundFarDistance() { return 2000.0f; }
+    virtual void backgroundCamerasSet() {}
+    virtual void refreshGuiBattleLayout() {}
+    // A camera sequence's row: its flag word (low byte the sub-priority, bit 13 no restart while
+    // it plays) and alternate id; false without a row. The default has rows for the names
+    // cameraSequenceExists knows, with sub-priority 255, no flags and no alternate.
+    virtual bool cameraSequence(const char* name, std::uint32_t* flagWord, FixedName* alternate) {
+        if (!cameraSequenceExists(name)) return false;
+        *flagWord = 0xff;
+        *alternate = FixedName{};
+        return true;
+    }
+    // Whether the character carries the alternate-camera mark (absent: none does).
+    virtual bool charaWantsAlternateCamera(std::int32_t /*chara*/) { return false; }
 
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}

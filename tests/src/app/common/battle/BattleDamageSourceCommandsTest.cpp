@@ -182,5 +182,53 @@ TEST_F(DamageSourceCommandsTest, RemovalAndTheFinishReleaseSources) {
     EXPECT_EQ(get(owner)->damageSourceRefs, 0);
 }
 
+TEST_F(DamageSourceCommandsTest, FireShootsAQueuedSourceOnceAndReleaseLockedTellsTheFollowingCamera) {
+    rows({{"joint", {{"u14DependElemId", "5"}, {"sShotEffectId", "fx_shot"}}}, {"arts", {{"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0, 1.0f, 1.0f);
+    const std::int32_t target = chara(1);
+    BattleCommandOperands fire;
+    const std::int32_t h = create(owner, -1, "joint");
+    ASSERT_NE(h, -1);
+    fire.op[0] = BattleCommandValue::integer(h);
+    battle_->postTimedCommand(14, 0, fire, false);
+    run(100);
+    ASSERT_NE(source(h)->sceneObjectHandle, -1);
+    ASSERT_EQ(scene_.effects.size(), 1u);
+    // The frame's queued shot is gone, and a second fire does nothing.
+    frame();
+    battle_->postTimedCommand(14, 0, fire, false);
+    run(200);
+    EXPECT_EQ(scene_.effects.size(), 1u);
+    // A fired source whose scene object cannot be made is released.
+    scene_.obstaclesLeft = 0;
+    const std::int32_t late = create(owner, -1, "joint");
+    ASSERT_NE(late, -1);
+    fire.op[0] = BattleCommandValue::integer(late);
+    battle_->postTimedCommand(14, 0, fire, false);
+    captureReports();
+    run(300);
+    EXPECT_EQ(source(late), nullptr);
+    scene_.obstaclesLeft = 100;
+
+    // Kind 9: only a source the battle's camera follows tells the camera.
+    get(owner)->setPartySlot(1);
+    get(owner)->setFlag(23);
+    battle_->followedAbilityName = name("ab");
+    battle_->followedMemberIndex = 1;
+    const std::int32_t followed = create(owner, target, "arts");
+    battle_->followedMemberIndex = 2;
+    const std::int32_t plain = create(owner, target, "arts");
+    scene_.cameraEvents.clear();
+    for (std::int32_t handle : {plain, followed, -1}) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(handle);
+        battle_->postTimedCommand(9, 0, ops, false);
+        run(400);
+    }
+    using Events = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(scene_.cameraEvents, (Events{{5, 7}}));
+    EXPECT_NE(source(followed), nullptr);  // told, not released
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

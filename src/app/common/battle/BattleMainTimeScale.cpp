@@ -1,0 +1,98 @@
+// The battle's speed: every rate 0 while the battle is held, a timed transition's rates while
+// one runs, the normal rates otherwise. One set of clocks takes each change: the scene, the
+// characters' scene update, the cutscene scheduler, the effects, the cinematic battle mode
+// control, the sound's time effect and (normal speed only) the renderer.
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
+
+namespace vireo::battle {
+
+void BattleTimeScaleTransition::start(std::int32_t peak, std::int32_t fadeInMs, std::int32_t delayMs,
+                                      std::int32_t holdMs, std::int32_t fadeOutMs) {
+    from = current;
+    to = peak;
+    fadeIn = fadeInMs;
+    delay = delayMs;
+    hold = holdMs;
+    fadeOut = fadeOutMs;
+    watch.reset();
+    phase = 0;
+}
+
+bool BattleTimeScaleTransition::step() {
+    const std::int32_t t = watch.elapsed() - delay;
+    float x = 0.0f;
+    if (t < delay) {
+        phase = 0;
+    } else if (t < delay + fadeIn) {
+        phase = 1;
+        x = float(t - delay) / float(fadeIn);
+    } else if (t < delay + fadeIn + hold) {
+        phase = 2;
+        x = 1.0f;
+    } else if (t < delay + fadeIn + hold + fadeOut) {
+        phase = 3;
+        x = 1.0f - float(t - delay - fadeIn - hold) / float(fadeOut);
+    } else {
+        phase = 4;
+        current = from;
+        return true;
+    }
+    current = std::int32_t(float(to - from) * x + float(from));
+    return false;
+}
+
+void BattleMain::applyRates(std::int32_t sceneRate, float rate, bool rendererToo, float rendererRate) {
+    BattleServices& s = battleServices();
+    s.setSceneTimeRate(std::clamp(sceneRate, 0, 10000));
+    s.setSchedulerRate(rate);
+    s.setEffectTimeRate(rate);
+    if (cinematicControl != nullptr) cinematicControl->setTimeRate(rate);
+    if (rendererToo) s.setRendererTimeRates(rendererRate);
+}
+
+void BattleMain::startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs, std::int32_t delayMs,
+                                          std::int32_t holdMs, std::int32_t fadeOutMs) {
+    setFlag(33, true);
+    timeScaleTransition.start(to, fadeInMs, delayMs, holdMs, fadeOutMs);
+    battleServices().startSoundTimeEffect(0.0f);
+}
+
+void BattleMain::endTimeScaleTransition() {
+    timeScaleTransition.resetCurrent();
+    setFlag(33, false);
+    charaSceneUpdate = true;
+    applyRates(1000, 1.0f, true, flag(78) ? battleServices().slowTimeRendererRate() : 1.0f);
+    battleServices().endSoundTimeEffect(1.0f);
+}
+
+void BattleMain::updateTimeScale(bool applyNormal) {
+    if (held()) {
+        charaSceneUpdate = false;
+        applyRates(0, 0.0f, true, 0.0f);
+        return;
+    }
+    if (flag(33)) {
+        const std::int32_t before = timeScaleTransition.phase;
+        if (timeScaleTransition.step()) {
+            setFlag(36, false);
+            endTimeScaleTransition();
+            return;
+        }
+        if (before != 3 && timeScaleTransition.phase == 3)
+            battleServices().endSoundTimeEffect(std::max(1.0f, float(timeScaleTransition.fadeOut) / 1000.0f));
+        float d = (float(timeScaleTransition.current) / 1000.0f - 1.0f) * timeScale + 1.0f;
+        if (d < 0.0f) d = 1.0f;
+        applyRates(timeScaleTransition.current, d, false, 0.0f);
+        return;
+    }
+    if (!applyNormal) return;
+    charaSceneUpdate = true;
+    applyRates(1000, 1.0f, true, flag(78) ? battleServices().slowTimeRendererRate() : 1.0f);
+}
+
+}  // namespace vireo::battle
