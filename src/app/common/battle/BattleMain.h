@@ -376,6 +376,16 @@ public:
     // applyNormal) the normal rates.
     void updateTimeScale(bool applyNormal);
     BattleTimeScaleTransition timeScaleTransition;
+    // The slow-time gauge (never below 0): adding counts amount x the gauge rate / 100 unless the
+    // gauge is frozen; spending counts only in the slow-time state (bit 78) outside a GP ability's
+    // start (bit 83), and an empty gauge ends the state unless the player carries status 6.
+    void addSlowTimeGauge(std::int32_t amount);
+    bool canSpendSlowTimeGauge(std::int32_t cost) const;
+    bool isSlowTimeGaugeEmpty() const { return slowTimeGauge <= 0; }
+    void spendSlowTimeGauge(std::int32_t amount);
+    // Leaves the slow-time state: the slowed clocks back at 1.0, bit 78 cleared. True.
+    bool endSlowTime();
+    std::int32_t slowTimeGauge = 0;
     // Whether the characters' scene objects follow the scene's time (off while held).
     bool charaSceneUpdate = true;
     BattleStopwatch stepWatch;

@@ -2,6 +2,7 @@
 // one runs, the normal rates otherwise. One set of clocks takes each change: the scene, the
 // characters' scene update, the cutscene scheduler, the effects, the cinematic battle mode
 // control, the sound's time effect and (normal speed only) the renderer.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -93,6 +94,46 @@ void BattleMain::updateTimeScale(bool applyNormal) {
     if (!applyNormal) return;
     charaSceneUpdate = true;
     applyRates(1000, 1.0f, true, flag(78) ? battleServices().slowTimeRendererRate() : 1.0f);
+}
+
+void BattleMain::addSlowTimeGauge(std::int32_t amount) {
+    BattleServices& s = battleServices();
+    if (s.slowTimeGaugeFrozen()) return;
+    slowTimeGauge += std::int32_t(float(amount) * s.slowTimeGaugeRate() / 100.0f);
+    if (slowTimeGauge < 0) slowTimeGauge = 0;
+}
+
+bool BattleMain::canSpendSlowTimeGauge(std::int32_t cost) const {
+    if (isSlowTimeGaugeEmpty()) return false;
+    // As the rule stands the cost's sign is turned, so a gauge that is not empty can always pay.
+    return slowTimeGauge - std::int32_t(float(cost) * battleServices().slowTimeGaugeRate() / -100.0f) > 0;
+}
+
+void BattleMain::spendSlowTimeGauge(std::int32_t amount) {
+    BattleServices& s = battleServices();
+    if (!flag(78) || flag(83) || s.slowTimeGaugeFrozen()) return;
+    slowTimeGauge = std::max(0, slowTimeGauge - amount);
+    s.showSlowTimeGauge(slowTimeGauge);
+    if (slowTimeGauge != 0) return;
+    const BattleChara* player = getBattleChara(playerHandle);
+    const bool live = player != nullptr && player->isJoined() && !player->isDead() && player->testFlag(31) == 0;
+    if (!live || !player->hasStatusEffect(6)) endSlowTime();
+}
+
+bool BattleMain::endSlowTime() {
+    BattleServices& s = battleServices();
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        const BattleChara* c = o->asBattleChara();
+        if (c != nullptr && c->getHandle() != playerHandle && c->isJoined() && c->sceneObjectHandle >= 0)
+            s.setActorSpeed(c->sceneObjectHandle, 1.0f);
+    }
+    s.restoreSlowedClocks();
+    setFlag(78, false);
+    // Spending nothing only refreshes the gauge's display (and the state has ended, so it
+    // cannot end it again).
+    s.showSlowTimeGauge(slowTimeGauge);
+    s.setRendererTimeRates(1.0f);
+    return true;
 }
 
 }  // namespace vireo::battle

@@ -126,6 +126,15 @@ public:
     virtual void setRendererTimeRates(float /*rate*/) {}
     // The battle constant of the renderer's rate in the slow-time state (1.0 without the sheet).
     virtual float slowTimeRendererRate() { return 1.0f; }
+    // The slow-time gauge: its rate in percent per unit (the battle constant; 100 without the
+    // sheet), the debug switch that freezes it, the HUD's display of its value, and the clocks
+    // the slow-time state slows besides the battle's own: the effect manager's two group rates,
+    // the sound driver's rate, the characters' actor speeds and the field music state (absent).
+    virtual float slowTimeGaugeRate() { return 100.0f; }
+    virtual bool slowTimeGaugeFrozen() { return false; }
+    virtual void showSlowTimeGauge(std::int32_t /*value*/) {}
+    virtual void restoreSlowedClocks() {}
+    virtual void setActorSpeed(std::int32_t /*object*/, float /*speed*/) {}
     virtual void startSoundTimeEffect(float /*fadeSeconds*/) {}
     virtual void endSoundTimeEffect(float /*fadeSeconds*/) {}
 

@@ -59,6 +59,16 @@ public:
     void startSoundTimeEffect(float fade) override { soundEffects.push_back(-1.0f - fade); }
     void endSoundTimeEffect(float fade) override { soundEffects.push_back(fade); }
     float slowTimeRendererRate() override { return 0.25f; }
+    float slowTimeGaugeRate() override { return gaugeRate; }
+    bool slowTimeGaugeFrozen() override { return frozen; }
+    void showSlowTimeGauge(std::int32_t value) override { shown.push_back(value); }
+    void restoreSlowedClocks() override { ++clockRestores; }
+    void setActorSpeed(std::int32_t object, float speed) override { speeds[object] = speed; }
+    float gaugeRate = 10.0f;
+    bool frozen = false;
+    std::vector<std::int32_t> shown;
+    std::int32_t clockRestores = 0;
+    std::map<std::int32_t, float> speeds;
 
     std::vector<std::pair<std::int32_t, std::int32_t>> activations;
     std::vector<std::int32_t> holds;
@@ -485,6 +495,50 @@ TEST_F(BattleCameraTest, HeldBattleStopsEveryClockAndANegativeBlendIsNormal) {
     battle_->timeScale = 0.5f;
     battle_->updateTimeScale(false);
     EXPECT_FLOAT_EQ(cams_.effectRate, 0.625f);
+}
+
+TEST_F(BattleCameraTest, TheSlowTimeGaugeFillsByItsRateAndAnEmptyGaugeEndsTheState) {
+    battle_->addSlowTimeGauge(50);
+    EXPECT_EQ(battle_->slowTimeGauge, 5);  // rate 10: 50 x 10 / 100
+    battle_->addSlowTimeGauge(-80);
+    EXPECT_EQ(battle_->slowTimeGauge, 0);
+    EXPECT_TRUE(battle_->isSlowTimeGaugeEmpty());
+    EXPECT_FALSE(battle_->canSpendSlowTimeGauge(1));
+    cams_.frozen = true;
+    battle_->addSlowTimeGauge(500);
+    EXPECT_EQ(battle_->slowTimeGauge, 0);
+    cams_.frozen = false;
+    battle_->addSlowTimeGauge(500);
+    EXPECT_TRUE(battle_->canSpendSlowTimeGauge(10000));
+    // Spending counts only in the slow-time state and outside a GP ability's start.
+    battle_->spendSlowTimeGauge(10);
+    EXPECT_EQ(battle_->slowTimeGauge, 50);
+    battle_->setFlag(78, true);
+    battle_->setFlag(83, true);
+    battle_->spendSlowTimeGauge(10);
+    EXPECT_EQ(battle_->slowTimeGauge, 50);
+    battle_->setFlag(83, false);
+
+    BattleChara* player = join(0);
+    player->setFlag(2);
+    player->sceneObjectHandle = 40;
+    BattleChara* ally = join(0);
+    ally->setFlag(2);
+    ally->sceneObjectHandle = 41;
+    BattleChara* outside = join(1);  // not joined: its speed is left alone
+    outside->sceneObjectHandle = 42;
+    battle_->playerHandle = player->getHandle();
+    battle_->spendSlowTimeGauge(20);
+    EXPECT_EQ(battle_->slowTimeGauge, 30);
+    EXPECT_TRUE(battle_->flag(78));
+    // More than the gauge holds: empty, and the state ends.
+    battle_->spendSlowTimeGauge(1000);
+    EXPECT_EQ(battle_->slowTimeGauge, 0);
+    EXPECT_FALSE(battle_->flag(78));
+    EXPECT_EQ(cams_.speeds, (std::map<std::int32_t, float>{{41, 1.0f}}));
+    EXPECT_EQ(cams_.clockRestores, 1);
+    EXPECT_FLOAT_EQ(cams_.rendererRate, 1.0f);
+    EXPECT_EQ(cams_.shown, (std::vector<std::int32_t>{30, 0, 0}));
 }
 
 }  // namespace
