@@ -164,6 +164,20 @@ public:
     // Every queued command of the kind (first operand equal, or any with -1) from the timed,
     // immediate and deferred queues, each under its own lock; the number removed.
     std::int32_t removeQueuedCommands(std::int32_t kind, std::int32_t firstOperand);
+    // The camera pattern of an ability for the character (its selection kind and four patterns);
+    // only while at most one enemy is alive, unless the debug switch asks for them anyway.
+    struct AbilityCameraPatterns {
+        FixedName ability{};
+        std::uint32_t selectionKind = 0;
+        FixedName patterns[4] = {};
+    };
+    bool requestDefaultCamArts(const AbilityCameraPatterns& ability, std::int32_t chara);
+    bool requestDefaultCamArts(const FixedName& abilityLabel, std::int32_t chara);
+    // The camera of a broken character from the leader's side ("sys_break0".."3"), with the
+    // debug switch only; a break of kind 4 has none.
+    bool requestBreakCamArts(std::int32_t chara, std::int32_t breakKind);
+    // Enemies alive now, kept by the battle cast (not built yet: stays 0).
+    std::int8_t enemyAlive = 0;
     char cameraArtsName[16] = {};
     // The arts camera's control; null until the battle cameras are made.
     std::unique_ptr<camarts::BattleCameraArtsControl> cameraArtsControl;

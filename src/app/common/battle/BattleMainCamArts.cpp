@@ -8,8 +8,14 @@
 #include <app/common/battle/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
 
+#include <Kiva/Engine/Common/Math/Angle.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::battle {
@@ -148,6 +154,119 @@ void BattleMain::resetCamArts() {
     }
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+}
+
+bool BattleMain::requestDefaultCamArts(const FixedName& abilityLabel, std::int32_t chara) {
+    db::BattleAbilityInfo info;
+    if (!info.assign(abilityLabel)) return false;
+    AbilityCameraPatterns ability;
+    ability.ability = abilityLabel;
+    ability.selectionKind = info.getCamArtsSelType();
+    for (std::int32_t i = 0; i < 4; ++i) ability.patterns[i] = info.getCamArtsSequence(i);
+    return requestDefaultCamArts(ability, chara);
+}
+
+bool BattleMain::requestDefaultCamArts(const AbilityCameraPatterns& ability, std::int32_t chara) {
+    BattleServices& s = battleServices();
+    if (enemyAlive > 1 && !s.debugDefaultCamArtsAlways()) return false;
+    const BattleChara* self = getBattleChara(chara);
+    const std::int32_t targetHandle = self != nullptr ? self->getTargetHandle() : -1;
+    const BattleChara* target = getBattleChara(targetHandle);
+    std::int32_t pick = 0;
+    switch (ability.selectionKind) {
+    case 1: {
+        std::int32_t filled[4];
+        std::int32_t count = 0;
+        for (std::int32_t i = 0; i < 4; ++i)
+            if (!ability.patterns[i].isEmpty()) filled[count++] = i;
+        if (count > 1) pick = filled[s.randomIndex(count)];
+        else if (count == 1) pick = filled[0];
+        break;
+    }
+    case 7:
+        if (target != nullptr && target->sceneObjectHandle >= 0) {
+            Varn::Kiva::Engine::Math::Matrix44 m;
+            m.setIdentity();
+            s.sceneMatrix(target->sceneObjectHandle, -1, &m);
+            const float height = m.row[3].y - stageMatrix.row[3].y;
+            if (s.battleConstantFloat("fCamArtsTghBdr0", 0.0f) > height) pick = 0;
+            else if (height < s.battleConstantFloat("fCamArtsTghBdr1", 0.0f)) pick = 1;
+            else if (height < s.battleConstantFloat("fCamArtsTghBdr2", 0.0f)) pick = 2;
+            else pick = 3;
+        }
+        break;
+    default:
+        // A kind past the last one comes from the ability's row: reported, then the first pattern.
+        if (ability.selectionKind > 7) {
+            char label[17];
+            text16(ability.ability, label);
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "camera selection kind %u of ability <%s> is past 7: pattern 0 taken",
+                             unsigned(ability.selectionKind), label);
+        }
+        break;
+    }
+    const FixedName& chosen = ability.patterns[pick];
+    char id[17];
+    text16(chosen, id);
+    if (std::strcmp(id, "default_jpat") == 0 || std::strcmp(id, "ca_m232_ac120") == 0 ||
+        std::strcmp(id, "ca_m097_ac400") == 0) {
+        if (target != nullptr && target->getBattleState() != 23) return false;
+    }
+    if (chosen.isEmpty()) return false;
+    std::uint32_t flagWord = 0;
+    FixedName alternate{};
+    if (!s.cameraSequence(id, &flagWord, &alternate)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "演出カメラシーケンスID<%s>がありません", id);
+        return false;
+    }
+    CameraArtsRequest request;
+    request.sequenceId = chosen;
+    request.artsName = ability.ability;
+    request.priority = 5;
+    request.subPriority = flagWord & 0xff;
+    request.owner = chara;
+    request.target = targetHandle;
+    return requestCamArts(request);
+}
+
+bool BattleMain::requestBreakCamArts(std::int32_t chara, std::int32_t breakKind) {
+    BattleServices& s = battleServices();
+    if (breakKind == 4 || !s.debugBreakCamArts()) return false;
+    const BattleChara* broken = getBattleChara(chara);
+    const BattleChara* leader = getBattleChara(leaderHandle);
+    bool far = false;
+    if (broken != nullptr && leader != nullptr) {
+        Varn::Kiva::Engine::Math::Matrix44 a, b;
+        a.setIdentity();
+        b.setIdentity();
+        s.sceneMatrix(leader->sceneObjectHandle, -1, &a);
+        s.sceneMatrix(broken->sceneObjectHandle, -1, &b);
+        const float dx = a.row[3].x - b.row[3].x, dy = a.row[3].y - b.row[3].y, dz = a.row[3].z - b.row[3].z;
+        const float gap = std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) - leader->getRadius() - broken->getRadius());
+        far = gap > 3.0f;
+    }
+    constexpr float kPi = 3.14159265358979f;
+    float heading = Varn::Kiva::Engine::Math::wrapAngle(s.mainCameraHeading());
+    if (heading < 0.0f) heading += 2.0f * kPi;
+    std::int32_t quadrant = std::int32_t(heading / (kPi / 2.0f));
+    if (quadrant >= 4) quadrant = 0;
+    std::int32_t pattern;
+    if (far) {
+        pattern = quadrant == 1 || quadrant == 3 ? 0 : 1;
+    } else {
+        // Per quadrant: the sequence on a draw of 1, then on 0.
+        static constexpr std::int32_t kNear[4][2] = {{1, 3}, {2, 0}, {3, 1}, {0, 2}};
+        pattern = kNear[quadrant][s.randomIndex(2) == 1 ? 0 : 1];
+    }
+    char id[16];
+    std::snprintf(id, sizeof id, "sys_break%d", int(pattern));
+    CameraArtsRequest request;
+    request.sequenceId = FixedName::fromText(id);
+    request.priority = 5;
+    request.subPriority = 255;
+    request.owner = leaderHandle;
+    request.target = chara;
+    return requestCamArts(request);
 }
 
 std::int32_t BattleMain::removeQueuedCommands(std::int32_t kind, std::int32_t firstOperand) {

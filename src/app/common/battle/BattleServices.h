@@ -160,6 +160,13 @@ public:
         *alternate = FixedName{};
         return true;
     }
+    // A float battle constant by name ("fCamArtsTghBdr0".."2"); fallback without the sheet.
+    virtual float battleConstantFloat(const char* /*name*/, float fallback) { return fallback; }
+    // The debug switches of ability cameras in any fight and of break cameras (both off).
+    virtual bool debugDefaultCamArtsAlways() { return false; }
+    virtual bool debugBreakCamArts() { return false; }
+    // The main battle camera's heading angle in radians (0 until the camera control exists).
+    virtual float mainCameraHeading() { return 0.0f; }
     // Whether the character carries the alternate-camera mark (absent: none does).
     virtual bool charaWantsAlternateCamera(std::int32_t /*chara*/) { return false; }
 

@@ -64,6 +64,25 @@ public:
     void showSlowTimeGauge(std::int32_t value) override { shown.push_back(value); }
     void restoreSlowedClocks() override { ++clockRestores; }
     void setActorSpeed(std::int32_t object, float speed) override { speeds[object] = speed; }
+    float battleConstantFloat(const char* name, float fallback) override {
+        const auto at = floats.find(name);
+        return at != floats.end() ? at->second : fallback;
+    }
+    bool debugDefaultCamArtsAlways() override { return defaultAlways; }
+    bool debugBreakCamArts() override { return breakCams; }
+    float mainCameraHeading() override { return heading; }
+    bool sceneMatrix(std::int32_t object, std::int32_t, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        out->setIdentity();
+        const auto at = positions.find(object);
+        if (at == positions.end()) return false;
+        out->setTranslation(at->second);
+        return true;
+    }
+    std::map<std::string, float> floats;
+    std::map<std::int32_t, Varn::Kiva::Engine::Math::Vector> positions;
+    bool defaultAlways = false;
+    bool breakCams = false;
+    float heading = 0.0f;
     float gaugeRate = 10.0f;
     bool frozen = false;
     std::vector<std::int32_t> shown;
@@ -539,6 +558,139 @@ TEST_F(BattleCameraTest, TheSlowTimeGaugeFillsByItsRateAndAnEmptyGaugeEndsTheSta
     EXPECT_EQ(cams_.clockRestores, 1);
     EXPECT_FLOAT_EQ(cams_.rendererRate, 1.0f);
     EXPECT_EQ(cams_.shown, (std::vector<std::int32_t>{30, 0, 0}));
+}
+
+class DefaultCamArtsTest : public BattleCameraTest {
+protected:
+    void SetUp() override {
+        BattleCameraTest::SetUp();
+        self_ = join(0);
+        target_ = join(1);
+        self_->sceneObjectHandle = 50;
+        target_->sceneObjectHandle = 51;
+        self_->ai.setTarget(target_->getHandle());
+        for (const char* n : {"ca_p0", "ca_p1", "ca_p2", "ca_p3", "default_jpat", "sys_break0", "sys_break1",
+                              "sys_break2", "sys_break3"})
+            cams_.rows[n] = 0x0c;
+        battle_->cameraArtsControl = std::make_unique<camarts::BattleCameraArtsControl>();
+    }
+    BattleMain::AbilityCameraPatterns ability(std::uint32_t kind, std::vector<const char*> names) {
+        BattleMain::AbilityCameraPatterns a;
+        a.ability = FixedName::fromText("ab_cut");
+        a.selectionKind = kind;
+        for (std::size_t i = 0; i < names.size(); ++i) a.patterns[i] = FixedName::fromText(names[i]);
+        return a;
+    }
+    // The sequence the arts control was last asked to start.
+    std::string playing() const { return battle_->cameraArtsControl->currentSequence().c_str(); }
+    bool request(const BattleMain::AbilityCameraPatterns& a) {
+        battle_->cameraArtsPriority = -1;
+        return battle_->requestDefaultCamArts(a, self_->getHandle());
+    }
+    BattleChara* self_ = nullptr;
+    BattleChara* target_ = nullptr;
+};
+
+TEST_F(DefaultCamArtsTest, SelectionKindsPickTheirPattern) {
+    // Kind 1: the one non-empty pattern whatever the draw; with none, nothing is asked for.
+    cams_.randomPick = 3;
+    battle_->cameraArtsPriority = -1;
+    EXPECT_TRUE(battle_->requestDefaultCamArts(ability(1, {"", "", "ca_p2", ""}), self_->getHandle()));
+    EXPECT_EQ(cams_.randomCounts.size(), 0u);
+    EXPECT_STREQ(battle_->cameraArtsName, "ab_cut");
+    EXPECT_EQ(battle_->cameraArtsPriority, 5);
+    EXPECT_EQ(battle_->cameraArtsState, 0x0c);  // the row's flag word
+    EXPECT_EQ(battle_->cameraArtsOwner, self_->getHandle());
+    battle_->cameraArtsPriority = -1;
+    EXPECT_FALSE(battle_->requestDefaultCamArts(ability(1, {}), self_->getHandle()));
+    // Two or more: a draw over the filled ones.
+    cams_.randomPick = 1;
+    battle_->cameraArtsPriority = -1;
+    scene::testing::takeCommands();
+    EXPECT_TRUE(battle_->requestDefaultCamArts(ability(1, {"ca_p0", "", "ca_p2", ""}), self_->getHandle()));
+    EXPECT_EQ(cams_.randomCounts, std::vector<std::int32_t>{2});
+    EXPECT_EQ(playing(), "ca_p2");
+
+    // Kind 7: the target's height against the three borders 1, 2 and 3.
+    cams_.floats = {{"fCamArtsTghBdr0", 1.0f}, {"fCamArtsTghBdr1", 2.0f}, {"fCamArtsTghBdr2", 3.0f}};
+    const std::vector<const char*> four = {"default_op", "sys_break1", "sys_break2", "sys_break3"};
+    cams_.rows["default_op"] = 0;
+    struct Case {
+        float height;
+        const char* expected;
+    };
+    for (const Case& c : {Case{0.5f, "default_op"}, Case{1.5f, "sys_break1"}, Case{2.5f, "sys_break2"},
+                          Case{3.5f, "sys_break3"}}) {
+        cams_.positions[51] = Varn::Kiva::Engine::Math::Vector(0.0f, c.height, 0.0f, 1.0f);
+        battle_->cameraArtsPriority = -1;
+        scene::testing::takeCommands();
+        EXPECT_TRUE(battle_->requestDefaultCamArts(ability(7, four), self_->getHandle())) << c.height;
+        EXPECT_EQ(playing(), c.expected) << c.height;
+    }
+    // Kind 9 (past the last kind) is reported and takes pattern 0.
+    reports();
+    battle_->cameraArtsPriority = -1;
+    scene::testing::takeCommands();
+    EXPECT_TRUE(battle_->requestDefaultCamArts(ability(9, {"ca_p0", "ca_p1"}), self_->getHandle()));
+    EXPECT_NE(reports().find("camera selection kind 9"), std::string::npos);
+    EXPECT_EQ(playing(), "ca_p0");
+    // A pattern without a row is reported.
+    battle_->cameraArtsPriority = -1;
+    EXPECT_FALSE(battle_->requestDefaultCamArts(ability(0, {"ca_gone"}), self_->getHandle()));
+    EXPECT_NE(reports().find("演出カメラシーケンスID<ca_gone>がありません"), std::string::npos);
+}
+
+TEST_F(DefaultCamArtsTest, TwoEnemiesAliveOrALiveTargetHoldTheCameraBack) {
+    battle_->enemyAlive = 2;
+    EXPECT_FALSE(request(ability(0, {"ca_p0"})));
+    cams_.defaultAlways = true;
+    EXPECT_TRUE(request(ability(0, {"ca_p0"})));
+    cams_.defaultAlways = false;
+    battle_->enemyAlive = 1;
+    EXPECT_TRUE(request(ability(0, {"ca_p0"})));
+    // "default_jpat" only when the target is gone or in action state 23.
+    EXPECT_FALSE(request(ability(0, {"default_jpat"})));
+    target_->setActionState(23, true);
+    EXPECT_TRUE(request(ability(0, {"default_jpat"})));
+    self_->ai.setTarget(-1);
+    EXPECT_TRUE(request(ability(0, {"default_jpat"})));
+}
+
+TEST_F(DefaultCamArtsTest, BreakCamerasByDistanceAndTheCamerasQuadrant) {
+    battle_->leaderHandle = self_->getHandle();
+    EXPECT_FALSE(battle_->requestBreakCamArts(target_->getHandle(), 0));  // the debug switch is off
+    cams_.breakCams = true;
+    EXPECT_FALSE(battle_->requestBreakCamArts(target_->getHandle(), 4));
+    constexpr float kQuarter = 3.14159265f / 2.0f;
+    struct Case {
+        float distance;
+        std::int32_t quadrant;
+        std::int32_t draw;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {10.0f, 1, 0, 0}, {10.0f, 3, 1, 0}, {10.0f, 0, 0, 1}, {10.0f, 2, 1, 1},
+        {1.0f, 0, 1, 1},  {1.0f, 0, 0, 3},  {1.0f, 1, 1, 2},  {1.0f, 1, 0, 0},
+        {1.0f, 2, 1, 3},  {1.0f, 2, 0, 1},  {1.0f, 3, 1, 0},  {1.0f, 3, 0, 2},
+    };
+    for (const Case& c : cases) {
+        cams_.positions[50] = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        cams_.positions[51] = Varn::Kiva::Engine::Math::Vector(c.distance, 0.0f, 0.0f, 1.0f);
+        // Headings as negative angles too: wrapped and brought into one turn.
+        cams_.heading = (float(c.quadrant) + 0.5f) * kQuarter - (c.quadrant >= 2 ? 4.0f * kQuarter : 0.0f);
+        cams_.randomPick = c.draw;
+        battle_->cameraArtsPriority = -1;
+        scene::testing::takeCommands();
+        ASSERT_TRUE(battle_->requestBreakCamArts(target_->getHandle(), 0));
+        const std::vector<Message> sent = takeMessages();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0], (Message{21, 1, self_->getHandle()}));
+        EXPECT_EQ(sent[1], (Message{21, 2, target_->getHandle()}));
+        EXPECT_EQ(battle_->cameraArtsPriority, 5);
+        EXPECT_EQ(battle_->cameraArtsState, 255);
+        EXPECT_EQ(playing(), "sys_break" + std::to_string(c.expected))
+            << c.distance << " in quadrant " << c.quadrant << " drawing " << c.draw;
+    }
 }
 
 }  // namespace
