@@ -255,6 +255,15 @@ public:
     std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, std::int32_t related,
                                     const FixedName& label, const FixedName& abilityLabel, std::uint8_t creationByte,
                                     std::int32_t kind, const BattleDamageSourceClip* clip, std::int32_t parent);
+    // By label: the row's script may name another label; the row's copy count makes that many
+    // (the user data goes to the first), then its chain of follow-ups with the first as parent,
+    // at most 16 links, a link that waits handed over as a follow-up. The first handle or -1.
+    std::int32_t createDamageSourceByLabel(std::int32_t owner, std::int32_t target, std::uint8_t mode,
+                                           const FixedName& label, const FixedName& emitter, std::int32_t kind,
+                                           std::int32_t userData, std::int32_t parent);
+    // A child of a live source by label, with its owner, mode, emitter and kind; -1 (reported)
+    // when the parent is gone.
+    std::int32_t createSubDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
     // Removal: release() the first time; unless forced, a source with live or reserved
     // children waits (releasePending) and the removal is retried every frame; then the
     // source is destroyed. hit: whether it hit something (kept for the AI).

@@ -11,6 +11,8 @@
 
 #include <plat/os/Process.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -23,6 +25,8 @@ namespace {
 
 constexpr std::uint32_t kRoleProgrammer = 14;
 constexpr std::uint32_t kRolePlanner = 19;
+constexpr std::uint32_t kErrorBit = 0x8000;
+constexpr std::int32_t kChainLinkLimit = 16;
 
 void text16(const FixedName& name, char (&out)[17]) {
     std::memcpy(out, name.chars, 16);
@@ -63,6 +67,7 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         return -1;
     }
     db::BattleDamageSourceInfo row;
+    // An empty label is refused too: the source's control reads its row every frame.
     if (!row.assign(label)) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "ダメージそーすラベル<%s>が見つかりません", name);
         return -1;
@@ -145,6 +150,87 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         return -1;
     }
     return handle;
+}
+
+std::int32_t BattleMain::createDamageSourceByLabel(std::int32_t owner, std::int32_t target, std::uint8_t mode,
+                                                   const FixedName& label, const FixedName& emitter, std::int32_t kind,
+                                                   std::int32_t userData, std::int32_t parentHandle) {
+    ThreadUtil::MutexExLock guard(&lock);
+    db::BattleDamageSourceInfo row;
+    if (!row.assign(label)) return -1;
+    if (emitter.isEmpty()) {
+        const BattleChara* ownerChara = charaIn(*this, owner);
+        if (ownerChara == nullptr) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer | kErrorBit,
+                             "ダメージそース生成時にそースキャラがロストしました");
+            return -1;
+        }
+        if (ownerChara->isDead()) return -1;
+    }
+    FixedName chosen = label;
+    if (const char* script = row.getScriptId(); script != nullptr && script[0] != '\0') {
+        char path[32];
+        const std::int32_t n = std::snprintf(path, sizeof path, "btl/damsrc/%s", script);
+        const std::int32_t args[2] = {row.getScArg(0), row.getScArg(1)};
+        FixedName answer{};
+        db::BattleDamageSourceInfo redirected;
+        if (n >= 0 && std::size_t(n) < sizeof path &&
+            battleServices().damageSourceLabelScript(path, args, owner, target, &answer) && !answer.isEmpty() &&
+            redirected.assign(answer)) {
+            chosen = answer;
+            row = redirected;
+        }
+    }
+    const std::int32_t copies = std::int32_t(row.getNumGen());
+    std::int32_t first = -1;
+    for (std::int32_t copy = 0; copy < std::max(copies, 1); ++copy) {
+        const std::int32_t h = createDamageSource(owner, target, -1, chosen, emitter, mode, kind, nullptr, parentHandle);
+        if (copy == 0) {
+            first = h;
+            if (h == -1) return -1;
+            sourceIn(*this, h)->releaseUserData = userData;
+        }
+    }
+    // The chain: each link's row names the next; a link that waits is handed over and ends it.
+    char firstName[17];
+    text16(chosen, firstName);
+    FixedName next = db::field::toName(row.getGenGenerate());
+    for (std::int32_t links = 0; !next.isEmpty(); ++links) {
+        if (links == kChainLinkLimit) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner | kErrorBit,
+                             "連鎖発生させるダメージそーすが多すぎます。データを確認してください<%s>", firstName);
+            break;
+        }
+        db::BattleDamageSourceInfo link;
+        if (!link.assign(next)) {
+            char name[17];
+            text16(next, name);
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner | kErrorBit,
+                             "連鎖発生させるダメージそーすがありません。データを確認してください<%s>", name);
+            break;
+        }
+        if (link.getDelay() > 0) {
+            queueFollowUpDamageSource(first, target, next);
+            break;
+        }
+        createDamageSource(owner, target, -1, next, emitter, mode, kind, nullptr, first);
+        next = db::field::toName(link.getGenGenerate());
+    }
+    return first;
+}
+
+std::int32_t BattleMain::createSubDamageSource(std::int32_t parentHandle, std::int32_t target, const FixedName& label) {
+    ThreadUtil::MutexExLock guard(&lock);
+    const BattleDamageSource* parent = sourceIn(*this, parentHandle);
+    if (parent == nullptr) {
+        char name[17];
+        text16(label, name);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                         "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>", name);
+        return -1;
+    }
+    return createDamageSourceByLabel(parent->owner, target, parent->creationByte, label, parent->abilityLabel,
+                                     parent->kind, 0, parentHandle);
 }
 
 void BattleMain::removeDamageSource(std::int32_t handle, bool forced, bool hit) {

@@ -331,6 +331,12 @@ public:
     virtual bool damageSourceScriptExists(const char* path);
     virtual void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
                                         const std::int32_t* args);
+    // A damage-source row's label script ("btl/damsrc/%s") over its two arguments, the source and
+    // the target: true with the label it answers. No script machine answers yet: false.
+    virtual bool damageSourceLabelScript(const char* /*path*/, const std::int32_t* /*args*/, std::int32_t /*source*/,
+                                         std::int32_t /*target*/, FixedName* /*label*/) {
+        return false;
+    }
 };
 
 // The neighbours the battle calls; null restores the absent answers. Not owned; stays valid
