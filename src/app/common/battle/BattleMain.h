@@ -244,6 +244,15 @@ public:
     // Command 9: a source the battle's camera follows tells the camera it has ended; under `lock`
     // when lockIt. Nothing for a handle that resolves to nothing.
     void releaseDamageSourceLocked(std::int32_t handle, bool lockIt);
+    // The event phases the cinema player opens and closes (the battle's event phases are not
+    // built yet: counted), and the cinema end request: once (bit 58), command 18 with the
+    // operand after the delay.
+    void startEventPhase(std::int32_t kind) { ++eventPhaseStarts, lastEventPhaseKind = kind; }
+    void endEventPhase(std::int32_t kind) { ++eventPhaseEnds, lastEventPhaseKind = kind; }
+    void requestCinemaEnd(float operand, std::int32_t delayMs);
+    std::int32_t eventPhaseStarts = 0;
+    std::int32_t eventPhaseEnds = 0;
+    std::int32_t lastEventPhaseKind = -1;
     // Command 14: the queued shot of the source runs now; nothing once it has shot. A source
     // whose scene object cannot be made is released.
     void fireDamageSource(std::int32_t handle);

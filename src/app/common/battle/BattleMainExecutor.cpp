@@ -330,15 +330,15 @@ void BattleMain::executeCommand(BattleCommand& c) {
         if (op[0].asInt() >= 1) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
                              "[battle]（エラーじゃないけど要報告)CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了");
-            cinemaPlayer.stop();
-        } else if (cinemaPlayer.state() != 0) {
+            cinemaPlayer.end(true);
+        } else if (!cinemaPlayer.end(false)) {
             BattleCommandOperands ops = operandsOf(c);
             ops.op[0] = BattleCommandValue::integer(op[0].asInt() + 1);
             postTimedCommand(58, 0, ops, false);
         }
         break;
     case 59:
-        if (cinemaPlayer.state() == 0) {
+        if (cinemaPlayer.resetIfReleased()) {
             setFlag(6, false);
             setFlag(7, false);
         } else {

@@ -41,6 +41,14 @@ void BattleMain::closeFight() {
     stopEnemyAi();
 }
 
+void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
+    if (flag(58)) return;
+    setFlag(58, true);
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::floating(operand);
+    postImmediateCommand(18, delayMs, ops);
+}
+
 void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 
 void BattleMain::stopAllLongVoices() { ++longVoiceStops; }

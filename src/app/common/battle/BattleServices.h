@@ -16,6 +16,7 @@ struct BattleDamageSourceEffectRequest;
 namespace vireo::battle {
 
 struct BattleSceneRequest;
+class BattleCinemaPlayer;
 
 // One entry of an obstacle's physics overlap list: group 0 a touched object, 1..7 a
 // character's body standing for its body-part character of that number.
@@ -28,6 +29,7 @@ struct BattleOverlapEntry {
 
 class BattleServices {
 public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     virtual ~BattleServices() = default;
 
     // Application: its flag word (0x200 the no-debug start), its second option word (bit 29
@@ -170,6 +172,41 @@ public:
     // Whether the character carries the alternate-camera mark (absent: none does).
     virtual bool charaWantsAlternateCamera(std::int32_t /*chara*/) { return false; }
 
+    // The cinematics layer (absent: no cinema starts, none is ever busy): a cinema started with
+    // its set name and placement and the player as its listener (its handle, -1 none), released,
+    // skipped, its time, whether it still works, and the battle's cinema record (0 none,
+    // 1 loading, 2 ready).
+    virtual std::int32_t startCinema(const FixedName& /*id*/, const char* /*set*/, const Matrix44& /*placement*/,
+                                     BattleCinemaPlayer* /*listener*/) {
+        return -1;
+    }
+    virtual void releaseCinema(std::int32_t /*handle*/) {}
+    virtual void skipCinema() {}
+    virtual std::int64_t cinemaTime(std::int32_t /*handle*/) { return 0; }
+    virtual bool cinemaBusy(std::int32_t /*handle*/) { return false; }
+    virtual std::int32_t cinemaRecordState() { return 0; }
+    // The battle's special event cinema (kind 4): its start or main id and whether it asks for
+    // the screen filter (false: none); told when requested and released; whether it is valid.
+    virtual bool specialCinema(bool /*forStart*/, FixedName* /*id*/, bool* /*wantsFilter*/) { return false; }
+    virtual void specialCinemaRequested() {}
+    virtual void specialCinemaReleased() {}
+    virtual bool specialCinemaValid() { return false; }
+    // The skill-cinema camera control's cinema id and placement (false: no control), and the
+    // player character's scene id.
+    virtual bool skillCinema(FixedName* /*id*/, Matrix44* /*placement*/) { return false; }
+    virtual FixedName playerSceneId() { return FixedName{}; }
+    // The GUI's cover of a cut: a screen snapshot (ready at once while absent), its hiding, a
+    // fade to or from the opaque white, the result screen filter; the effect manager's cinema
+    // begin and end of a kind; the sound buses of a group stopped with a fade.
+    virtual void startSnapshot() {}
+    virtual bool snapshotReady() { return true; }
+    virtual void endSnapshot() {}
+    virtual void hideSnapshot() {}
+    virtual void fadeWhite(bool toWhite, std::int32_t /*ms*/) { (void)toWhite; }
+    virtual void screenFilter(bool on, std::int32_t /*ms*/) { (void)on; }
+    virtual void effectCinema(bool begins, std::int32_t /*kind*/) { (void)begins; }
+    virtual void stopSoundBusGroup(std::int32_t /*group*/, float /*fadeSeconds*/) {}
+
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}
     virtual void clearGuiBattleObject() {}
@@ -251,7 +288,6 @@ public:
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 
     // ---- Damage sources' scene side (defaults: the scene API, BattleServicesScene.cpp). ----
-    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     using Vector = Varn::Kiva::Engine::Math::Vector;
     // A new obstacle object; -1 when none is left (or no scene runs).
     virtual std::int32_t createObstacle();
