@@ -10,6 +10,7 @@
 #include <app/common/battle/BattleCinemaPlayer.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleEventLog.h>
+#include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
@@ -196,9 +197,31 @@ public:
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).
     void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
                            std::int32_t c = 0);
-    // The battle's long voice lines (the steps update them every frame, the finish stops them)
-    // and the game-over voice of a loss. No voice is requested until the battle's voices exist,
-    // so these only count calls.
+    // ---- Long voices and sound cues (BattleMainVoice.cpp); the caller holds `lock`. ----
+    // A line into the first free buffer (both with dual); while the filter is set only the five
+    // opening lines are taken (and clear it); with none free the request is logged and dropped.
+    void setLongVoice(const FixedName& resource, const FixedName& chara, std::uint8_t tag);
+    // Stops the running lines (forced: frees them and releases their banks); in dual mode one
+    // line is chosen and the filter set. False when dual finds none to cut.
+    bool cutLongVoice(bool force);
+    bool areLongVoicesBusy() const;
+    bool areLongVoicesFree() const;
+    // The count of "m290".."m293" before this use; -1 for another name.
+    std::int32_t countMotionUse(const FixedName& motion);
+    void resetMotionUse();
+    // The actor state 21 (22 with bit 34) on a party "m891" that wins the ready roll, else on
+    // the leader.
+    void playReadyAction();
+    // Command 47 with 0 and sound bus 2 of layer 2 faded out over a second.
+    void fadeOutBattleSound();
+    // The GUI's sound of a request's outcome (7, 35, 36, 26 or 37).
+    void playRequestResultSound(std::int32_t result);
+    BattleLongVoiceBuffer longVoices[2];
+    std::uint8_t longVoiceDual = 0;
+    std::uint8_t longVoiceFilter = 0;
+    std::int32_t motionUseCounts[4] = {};
+    // The steps update the long voices every frame (their playback side is the sound layer's:
+    // counted only), the finish stops them; the game-over voice of a loss.
     void updateLongVoices();
     void stopAllLongVoices();
     void playGameOverVoice();

@@ -24,6 +24,7 @@ void BattleMain::prepareBattle() {
     battleResultDetail = 0;
     std::memset(cameraArtsName, 0, sizeof cameraArtsName);
     cameraArtsOwner = -1;
+    resetMotionUse();
     // The first camera switch of each battle sets the clip planes again.
     cameraMode = -1;
     cameraArtsPriority = -1;
@@ -50,10 +51,6 @@ void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
 }
 
 void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
-
-void BattleMain::stopAllLongVoices() { ++longVoiceStops; }
-
-void BattleMain::playGameOverVoice() { ++gameOverVoices; }
 
 std::int32_t BattleMain::createAggressiveAction(std::int32_t owner, std::int32_t action) {
     (void)action;

@@ -304,6 +304,7 @@ void BattleMain::stepPrepare() {
     case 2:
         uiEvent(*this, 0);
         setFlag(5, true);
+        playReadyAction();
         if (s.sceneWantsOpeningCamera(sceneId)) {
             chooseOpeningCamera();
             setSubStep(3, true);

@@ -206,6 +206,12 @@ public:
     virtual void screenFilter(bool on, std::int32_t /*ms*/) { (void)on; }
     virtual void effectCinema(bool begins, std::int32_t /*kind*/) { (void)begins; }
     virtual void stopSoundBusGroup(std::int32_t /*group*/, float /*fadeSeconds*/) {}
+    // The game sound (absent): a voice without position from a sound set, a bus volume over
+    // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
+    virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}
+    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*seconds*/) {}
+    virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
+    virtual void playGuiSe(std::int32_t /*id*/) {}
 
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}
