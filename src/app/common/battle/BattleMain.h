@@ -192,6 +192,15 @@ public:
     std::int32_t setMainCameraTarget(std::int32_t chara, bool skipInStep8);
     void setArtsCameraSubject(std::int32_t chara, std::int32_t mode);
     void artsCameraFollowDamageSource(std::int32_t source, bool keepArtsState, bool lockIt);
+    // The character in focus (the characters' focus marks and the HUD's notice are not built yet).
+    void setFocusCharacter(std::int32_t chara) { focusHandle = chara; }
+    // The member of party position slot 0..2 (kept in memberSlots[3 + slot]), told to the main
+    // camera when its control exists; another slot changes nothing.
+    void setPartyPositionMember(std::int32_t chara, std::int32_t slot);
+    // A character's scene object was replaced: the look-at is set again, the leader re-sent
+    // (main message 0), and the arts camera told (message 7).
+    void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
+    static float getDefaultFieldOfView() { return 45.0f; }
     // Command 64: the target becomes the main camera's look-at character.
     void refreshTarget();
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).

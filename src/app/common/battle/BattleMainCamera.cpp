@@ -108,6 +108,19 @@ void BattleMain::artsCameraFollowDamageSource(std::int32_t source, bool keepArts
     sendCameraMessage(1, 4, source);
 }
 
+void BattleMain::setPartyPositionMember(std::int32_t chara, std::int32_t slot) {
+    if (slot < 0 || slot > 2) return;
+    memberSlots[3 + slot] = chara;
+    if (cameraHandles[5] != -1) sendCameraMessage(0, 3, chara, slot);
+}
+
+void BattleMain::notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject) {
+    if (chara == previousTargetHandle) setMainCameraTarget(chara, true);
+    if (chara == leaderHandle) sendCameraMessage(0, 0, chara);
+    // The characters take no such notice yet.
+    sendCameraMessage(1, 7, chara, oldObject, newObject);
+}
+
 void BattleMain::refreshTarget() {
     // The target marker belongs to the battle HUD, which is not built yet.
     setMainCameraTarget(targetHandle, false);

@@ -263,6 +263,30 @@ TEST_F(BattleCameraTest, LookAtPrefersTheLeadersTargetAndFallsBackToTheLeader) {
     EXPECT_EQ(takeMessages(), (std::vector<Message>{{20, 1, enemy->getHandle()}}));
 }
 
+TEST_F(BattleCameraTest, PartyPositionsAndReplacedSceneObjectsReachTheCameras) {
+    BattleChara* leader = join(0);
+    BattleChara* member = join(0);
+    battle_->leaderHandle = leader->getHandle();
+    battle_->setPartyPositionMember(member->getHandle(), 2);
+    EXPECT_EQ(battle_->memberSlots[5], member->getHandle());
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{{20, 3, member->getHandle()}}));
+    battle_->setPartyPositionMember(member->getHandle(), 3);  // no such slot
+    EXPECT_TRUE(takeMessages().empty());
+    battle_->cameraHandles[5] = -1;  // without the main control only the slot is kept
+    battle_->setPartyPositionMember(leader->getHandle(), 0);
+    EXPECT_EQ(battle_->memberSlots[3], leader->getHandle());
+    battle_->cameraHandles[5] = 20;
+    takeMessages();
+    // The leader, looked at by the main camera, gets a new scene object.
+    battle_->setFlag(20, true);
+    battle_->setMainCameraTarget(leader->getHandle(), false);
+    takeMessages();
+    battle_->notifyCharaSceneObjectChange(leader->getHandle(), 5, 6);
+    EXPECT_EQ(takeMessages(), (std::vector<Message>{{20, 1, leader->getHandle()}, {20, 0, leader->getHandle()},
+                                                    {21, 7, leader->getHandle()}}));
+    EXPECT_FLOAT_EQ(BattleMain::getDefaultFieldOfView(), 45.0f);
+}
+
 TEST_F(BattleCameraTest, ArtsRequestsFollowPriorityAndSubPriority) {
     cams_.rows["ca_slash"] = 0x10;
     struct Case {
