@@ -321,6 +321,8 @@ public:
     // source's control (the scene's control slots run them once the scene has them).
     void updateDamageSources();
     BattleObjectList damageSourceList;
+    // Per role 0..15, the character slots that have emitted a source of that role this battle.
+    std::uint32_t roleEmitMasks[16] = {};
     Varn::Kiva::Engine::Math::Matrix44 stageMatrix{};
     // The ability and member the battle's camera follows (damage sources tell the camera).
     FixedName followedAbilityName{};

@@ -119,6 +119,14 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         if (ownerChara->testFlag(161) != 0) source->flags |= BattleDamageSource::kOwnerFlag161;
         const std::int32_t style = ownerChara->testFlag(162) != 0 ? currentStyle : ownerChara->actionStyle;
         source->styleWord = std::uint8_t((style & 0xf) | (ownerChara->actionStyle == 255 ? 0xf0 : (style & 0xf) << 4));
+        // The first source of a role from a character this battle (one mask per role 0..15, a
+        // bit per character slot); no role, no test.
+        const std::int32_t role = style == 255 ? -1 : style;
+        if (role >= 0 && role < 16) {
+            const std::uint32_t bit = 1u << ((owner & 0xffff) & 31);
+            if ((roleEmitMasks[role] & bit) == 0) source->flags |= BattleDamageSource::kFirstUseInBattle;
+            roleEmitMasks[role] |= bit;
+        }
         source->abilityButton = ownerChara->actionButton;
         source->ownerSlot = std::uint8_t(ownerChara->getPartySlot());
         source->attackValue = std::uint16_t(ownerChara->getStyleAttack(-1));

@@ -25,6 +25,7 @@ void BattleMain::prepareBattle() {
     std::memset(cameraArtsName, 0, sizeof cameraArtsName);
     cameraArtsOwner = -1;
     resetMotionUse();
+    for (std::uint32_t& m : roleEmitMasks) m = 0;
     // The first camera switch of each battle sets the clip planes again.
     cameraMode = -1;
     cameraArtsPriority = -1;

@@ -476,5 +476,29 @@ TEST_F(DamageSourceTest, SubSourcesTakeTheirParentsOwnerAndNeedALiveParent) {
     EXPECT_EQ(count(reports(), "サブダメージそース生成時に親ダメージそースが参照できませんでした<sub>"), 1u);
 }
 
+TEST_F(DamageSourceTest, TheFirstSourceOfARoleFromACharacterIsMarkedOncePerBattle) {
+    rows({{"hit", {}}});
+    const std::int32_t a = chara(0);
+    const std::int32_t b = chara(0);
+    const std::int32_t target = chara(1);
+    get(a)->actionStyle = 2;
+    get(b)->actionStyle = 2;
+    auto first = [&](std::int32_t owner) {
+        const std::int32_t h = create(owner, target, "hit");
+        return h != -1 && (source(h)->flags & BattleDamageSource::kFirstUseInBattle) != 0;
+    };
+    EXPECT_TRUE(first(a));
+    EXPECT_FALSE(first(a));
+    EXPECT_TRUE(first(b));  // per character
+    get(a)->actionStyle = 1;
+    EXPECT_TRUE(first(a));  // per role
+    get(a)->actionStyle = 255;  // no role: never marked
+    EXPECT_FALSE(first(a));
+    battle_->releaseAllDamageSources();
+    battle_->prepareBattle();
+    get(a)->actionStyle = 2;
+    EXPECT_TRUE(first(a));  // a new battle
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
