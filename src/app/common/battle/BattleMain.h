@@ -313,7 +313,9 @@ public:
     // "i16Delay" runs; -1 when refused.
     std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
     void onDamageSourceFinished(std::int32_t handle);
-    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label).
+    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label,
+    // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
+    // has no row or matches (rule 4 or the catch-all).
     void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);
     // requestEndOnCrack on each running source the character owns.
     void requestEndOnCrack(std::int32_t chara);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <new>
 
@@ -318,10 +319,34 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
         if (s->owner == ownerHandle) {
             const bool matches = (match == 1 && (s->flags & mask) != 0) ||
                                  ((match == 2 || match == 3) && s->abilityLabel == name) ||
-                                 (match == 4 && s->label == name);
+                                 (match == 4 && s->label == name) || match < 1 || match > 4;
             if (matches) removeDamageSource(s->handle(), false, false);
         }
         o = next;
+    }
+    // Queued creations for the owner: kinds 5 and 6 name it in op0's first word, kind 7 in its
+    // third. A label without a row always matches; a command carries no flags or ability name,
+    // so only the label rule (4) and the catch-all kinds match one with a row.
+    auto queuedMatches = [&](const BattleCommand& c) {
+        if (c.kind != 5 && c.kind != 6 && c.kind != 7) return false;
+        if (c.operands[0].word(c.kind == 7 ? 2 : 0) != ownerHandle) return false;
+        const FixedName label = c.operands[1].asName();
+        db::BattleDamageSourceInfo row;
+        if (!row.assign(label)) return true;
+        return match == 4 ? label == name : match < 1 || match > 4;
+    };
+    for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
+                                    std::pair{&immediateCommands, &immediateCommandLock},
+                                    std::pair{&deferredCommands, &deferredCommandLock}}) {
+        ThreadUtil::MutexExLock queueGuard(queueLock);
+        for (BattleCommand* c = queue->first; c != nullptr;) {
+            BattleCommand* next = c->next;
+            if (queuedMatches(*c)) {
+                queue->unlink(c);
+                freeBattleCommand(c);
+            }
+            c = next;
+        }
     }
     for (PendingDamageSource& p : pendingDamageSources) {
         if (p.what != 3) continue;

@@ -230,5 +230,34 @@ TEST_F(DamageSourceCommandsTest, FireShootsAQueuedSourceOnceAndReleaseLockedTell
     EXPECT_NE(source(followed), nullptr);  // told, not released
 }
 
+TEST_F(DamageSourceCommandsTest, EndingAnOwnersSourcesDropsItsQueuedCreations) {
+    rows({{"keep", {}}, {"gone", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t other = chara(0);
+    battle_->battleTimeMs = 0;
+    battle_->postTimedCommand(5, 500, ops(owner, -1, 0, 0, "gone"), false);
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "keep"), false);
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "no_row"), false);
+    battle_->postTimedCommand(6, 500, ops(other, -1, 0, 0, "gone"), false);
+    battle_->postImmediateCommand(7, 0, ops(-1, -1, owner, -1, "gone"));
+    battle_->postDeferredCommand(5, ops(owner, -1, 0, 0, "gone"));
+    battle_->endDamageSourcesOf(owner, 4, name("gone"), 0);
+    std::vector<std::string> left;
+    for (BattleCommand* c = battle_->timedCommands.first; c != nullptr; c = c->next)
+        left.push_back(std::to_string(c->kind) + c->operands[1].asName().c_str());
+    EXPECT_EQ(left, (std::vector<std::string>{"6keep", "6gone"}));  // the other owner's stays
+    EXPECT_EQ(battle_->immediateCommands.count, 0);
+    EXPECT_EQ(battle_->deferredCommands.count, 0);
+    // The catch-all kind takes every source and creation of the owner.
+    battle_->postTimedCommand(5, 0, ops(owner, -1, 0, 0, "keep"), false);
+    run(0);
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    battle_->endDamageSourcesOf(owner, 0, FixedName{}, 0);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->operands[0].word(0), other);
+    BattleMain::freeCommandList(battle_->timedCommands);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
