@@ -453,6 +453,11 @@ public:
     void spendSlowTimeGauge(std::int32_t amount);
     // Leaves the slow-time state: the slowed clocks back at 1.0, bit 78 cleared. True.
     bool endSlowTime();
+    // The second special ability "at900_00" (bit 60 lets it start): its cost spent, a part
+    // refunded by the player's parameter 188, the characters held (bit 83) until the start is
+    // finished, which also ends the slow-time state. 0.
+    std::int32_t startGpAbility();
+    void finishGpAbilityStart();
     std::int32_t slowTimeGauge = 0;
     // Whether the characters' scene objects follow the scene's time (off while held).
     bool charaSceneUpdate = true;

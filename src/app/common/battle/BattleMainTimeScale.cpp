@@ -129,11 +129,42 @@ bool BattleMain::endSlowTime() {
     }
     s.restoreSlowedClocks();
     setFlag(78, false);
+    if (!flag(83) && s.currentGp() >= s.abilityCost("ti900_00")) s.setSpecialAbilityItems(true);
+    s.closeSlowTimeGui();
     // Spending nothing only refreshes the gauge's display (and the state has ended, so it
     // cannot end it again).
     s.showSlowTimeGauge(slowTimeGauge);
     s.setRendererTimeRates(1.0f);
     return true;
+}
+
+std::int32_t BattleMain::startGpAbility() {
+    if (!flag(60)) return 0;
+    const BattleChara* player = getBattleChara(playerHandle);
+    if (player == nullptr || getBattleChara(player->getTargetHandle()) == nullptr) return 0;
+    BattleServices& s = battleServices();
+    const std::int32_t cost = s.abilityCost("at900_00");
+    s.spendGpThroughGui(cost);
+    // Parameter 188 is the player's auto ability of that kind, its value in percent.
+    if (player->hasAutoAbility(188, -1))
+        s.refundGp(std::int32_t(float(player->getAutoAbilityValue(188, -1)) / 100.0f * float(cost) + 0.5f));
+    setFlag(83, true);
+    s.applyGpAbilityStatus(playerHandle);
+    holdCharacters(true);
+    s.closeSlowTimeGui();
+    s.setSpecialAbilityItems(false);
+    return 0;
+}
+
+void BattleMain::finishGpAbilityStart() {
+    BattleServices& s = battleServices();
+    if (flag(83)) {
+        setFlag(83, false);
+        s.notifyGpAbilityState(false);
+        if (s.currentGp() >= s.abilityCost("ti900_00")) s.setSpecialAbilityItems(true);
+        holdCharacters(false);
+    }
+    if (flag(78)) endSlowTime();
 }
 
 }  // namespace vireo::battle

@@ -137,6 +137,18 @@ public:
     virtual void showSlowTimeGauge(std::int32_t /*value*/) {}
     virtual void restoreSlowedClocks() {}
     virtual void setActorSpeed(std::int32_t /*object*/, float /*speed*/) {}
+    // GP and the second special ability (defaults: the database, BattleServicesScene.cpp): an
+    // ability's cost (0 without its row), the party's GP and a refund into it. The GUI's GP
+    // spending, the ability's status on the player, the slow-time GUI product and the HUD's
+    // special-ability items and notices are absent.
+    virtual std::int32_t abilityCost(const char* ability);
+    virtual std::int32_t currentGp();
+    virtual void refundGp(std::int32_t amount);
+    virtual void spendGpThroughGui(std::int32_t /*cost*/) {}
+    virtual void applyGpAbilityStatus(std::int32_t /*player*/) {}
+    virtual void closeSlowTimeGui() {}
+    virtual void setSpecialAbilityItems(bool /*on*/) {}
+    virtual void notifyGpAbilityState(bool /*starting*/) {}
     virtual void startSoundTimeEffect(float /*fadeSeconds*/) {}
     virtual void endSoundTimeEffect(float /*fadeSeconds*/) {}
 

@@ -2,6 +2,7 @@
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/scene/Scene.h>
@@ -109,5 +110,18 @@ void BattleServices::releaseObjectControls(std::int32_t object) {
 void BattleServices::setCameraClip(std::int32_t object, float nearPlane, float farPlane) {
     scene::api::SetCameraNearFar(object, nearPlane, farPlane);
 }
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+std::int32_t BattleServices::abilityCost(const char* ability) {
+    db::BattleAbilityInfo info;
+    return info.assign(FixedName::fromText(ability)) ? info.getCost() : 0;
+}
+
+std::int32_t BattleServices::currentGp() { return db::getGp(); }
+
+void BattleServices::refundGp(std::int32_t amount) { db::addGp(amount, 0); }
 
 }  // namespace vireo::battle

@@ -4,6 +4,7 @@
 // runs), the scene side and rates from a recording double.
 #include <app/common/battle/BattleCameraArtsControl.h>
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
@@ -83,6 +84,17 @@ public:
     bool defaultAlways = false;
     bool breakCams = false;
     float heading = 0.0f;
+    std::int32_t abilityCost(const char* ability) override {
+        return std::string(ability) == "at900_00" ? 30 : std::string(ability) == "ti900_00" ? 40 : 0;
+    }
+    std::int32_t currentGp() override { return gp; }
+    void refundGp(std::int32_t amount) override { refunds.push_back(amount); }
+    void spendGpThroughGui(std::int32_t cost) override { spent.push_back(cost); }
+    void setSpecialAbilityItems(bool on) override { items.push_back(on); }
+    std::int32_t gp = 0;
+    std::vector<std::int32_t> refunds;
+    std::vector<std::int32_t> spent;
+    std::vector<bool> items;
     float gaugeRate = 10.0f;
     bool frozen = false;
     std::vector<std::int32_t> shown;
@@ -582,6 +594,38 @@ TEST_F(BattleCameraTest, TheSlowTimeGaugeFillsByItsRateAndAnEmptyGaugeEndsTheSta
     EXPECT_EQ(cams_.clockRestores, 1);
     EXPECT_FLOAT_EQ(cams_.rendererRate, 1.0f);
     EXPECT_EQ(cams_.shown, (std::vector<std::int32_t>{30, 0, 0}));
+}
+
+TEST_F(BattleCameraTest, TheGpAbilityRefundsByParameter188AndHoldsTheFightUntilItsStartEnds) {
+    BattleChara* player = join(0);
+    BattleChara* enemy = join(1);
+    battle_->playerHandle = player->getHandle();
+    EXPECT_EQ(battle_->startGpAbility(), 0);  // bit 60 clear: nothing
+    battle_->setFlag(60, true);
+    battle_->startGpAbility();  // no target: nothing
+    EXPECT_TRUE(cams_.spent.empty());
+    player->ai.setTarget(enemy->getHandle());
+    player->setFlag(1);
+    battle_->currentStyle = 0;
+    player->styleParam = std::make_unique<BattleCharaStyleParam>();
+    player->styleParam->styleTable[0].add(188, 50, 0, FixedName{}, FixedName::fromText("aa188"));
+    ASSERT_EQ(player->getAutoAbilityValue(188, -1), 50);
+    battle_->startGpAbility();
+    EXPECT_EQ(cams_.spent, std::vector<std::int32_t>{30});
+    EXPECT_EQ(cams_.refunds, std::vector<std::int32_t>{15});  // 50 / 100 x 30
+    EXPECT_TRUE(battle_->flag(83));
+    EXPECT_EQ(cams_.items, std::vector<bool>{false});
+    // The start's end: items back only with GP for "ti900_00", the slow-time state ends.
+    battle_->setFlag(78, true);
+    cams_.gp = 39;
+    battle_->finishGpAbilityStart();
+    EXPECT_FALSE(battle_->flag(83));
+    EXPECT_FALSE(battle_->flag(78));
+    EXPECT_EQ(cams_.items, std::vector<bool>{false});
+    cams_.gp = 40;
+    battle_->setFlag(78, true);
+    battle_->endSlowTime();
+    EXPECT_EQ(cams_.items, (std::vector<bool>{false, true}));
 }
 
 class DefaultCamArtsTest : public BattleCameraTest {
