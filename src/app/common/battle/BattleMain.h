@@ -459,7 +459,9 @@ public:
     std::int32_t startGpAbility();
     void finishGpAbilityStart();
     std::int32_t slowTimeGauge = 0;
-    // Whether the characters' scene objects follow the scene's time (off while held).
+    // Whether the characters' scene objects follow the scene's time (off while held): scene
+    // command 170 sets flag 12 of every character's scene object to not paused.
+    void setCharaSceneUpdate(bool paused);
     bool charaSceneUpdate = true;
     BattleStopwatch stepWatch;
     BattleStopwatch subStepWatch;

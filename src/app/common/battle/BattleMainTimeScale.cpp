@@ -8,6 +8,8 @@
 #include <app/common/battle/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <app/common/scene/SceneApi.h>
+
 #include <algorithm>
 
 namespace vireo::battle {
@@ -47,6 +49,12 @@ bool BattleTimeScaleTransition::step() {
     return false;
 }
 
+void BattleMain::setCharaSceneUpdate(bool paused) {
+    charaSceneUpdate = !paused;
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (o->sceneObjectHandle >= 0) scene::api::SetActorDisableBit(o->sceneObjectHandle, 12, paused ? 0 : 1);
+}
+
 void BattleMain::applyRates(std::int32_t sceneRate, float rate, bool rendererToo, float rendererRate) {
     BattleServices& s = battleServices();
     s.setSceneTimeRate(std::clamp(sceneRate, 0, 10000));
@@ -66,14 +74,14 @@ void BattleMain::startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs
 void BattleMain::endTimeScaleTransition() {
     timeScaleTransition.resetCurrent();
     setFlag(33, false);
-    charaSceneUpdate = true;
+    setCharaSceneUpdate(false);
     applyRates(1000, 1.0f, true, flag(78) ? battleServices().slowTimeRendererRate() : 1.0f);
     battleServices().endSoundTimeEffect(1.0f);
 }
 
 void BattleMain::updateTimeScale(bool applyNormal) {
     if (held()) {
-        charaSceneUpdate = false;
+        setCharaSceneUpdate(true);
         applyRates(0, 0.0f, true, 0.0f);
         return;
     }
@@ -92,7 +100,7 @@ void BattleMain::updateTimeScale(bool applyNormal) {
         return;
     }
     if (!applyNormal) return;
-    charaSceneUpdate = true;
+    setCharaSceneUpdate(false);
     applyRates(1000, 1.0f, true, flag(78) ? battleServices().slowTimeRendererRate() : 1.0f);
 }
 

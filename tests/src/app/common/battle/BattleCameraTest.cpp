@@ -529,7 +529,19 @@ TEST_F(BattleCameraTest, TransitionEasesInHoldsAndEasesOutOnTheBattleClock) {
 }
 
 TEST_F(BattleCameraTest, HeldBattleStopsEveryClockAndANegativeBlendIsNormal) {
+    BattleChara* c = join(0);
+    c->sceneObjectHandle = 70;
     battle_->startTimeScaleTransition(250, 0, 0, 1000, 0);
+    battle_->setFlag(35, true);
+    scene::testing::takeCommands();
+    battle_->updateTimeScale(false);
+    std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 170);  // flag 12 of the character's scene object off
+    EXPECT_EQ(posted[0].object, 70);
+    EXPECT_EQ(posted[0].values[0], 12);
+    EXPECT_EQ(posted[0].values[1], 0);
+    battle_->setFlag(35, false);
     for (std::int32_t bit : {35, 71, 79}) {
         battle_->setFlag(bit, true);
         battle_->updateTimeScale(true);
