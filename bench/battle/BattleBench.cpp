@@ -1,6 +1,9 @@
 // A battle frame with 19 characters and 64 queued commands (the executor and the step machine
-// together), battle handle lookups and the Qvt gauges of 19 characters. Aims: a frame under
-// 50 us; a lookup one array index, under 20 ns; the gauges of a frame under 10 us.
+// together), battle handle lookups, the Qvt gauges of 19 characters, the status records and
+// aggressive actions of their pools, and the nearest-target search. Aims: a frame under 50 us;
+// a lookup one array index, under 20 ns; the gauges of a frame under 10 us; a status record or
+// an aggressive action in constant time, under 50 ns each; a target search over 19 characters
+// under 5 us.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -86,3 +89,42 @@ BENCHMARK(BM_GaugeUpdates);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Allocates and frees every status record (1,045) and the four aggressive actions; the
+// reported time is for the whole round of 1,049 records.
+void BM_StatusRecordsAndAggressiveActions(benchmark::State& state) {
+    BattleMain& b = *battle().main;
+    const std::int32_t owner = b.objects[0]->handle();
+    static vireo::battle::BattleCharaStatusEffect* records[vireo::battle::kBattleStatusItemCount];
+    for (auto _ : state) {
+        for (int i = 0; i < vireo::battle::kBattleStatusItemCount; ++i)
+            records[i] = b.allocEnduranceRecord(i % 50, 0, 10, 1, owner, -1, FixedName{});
+        for (auto* r : records) b.freeStatusEffect(r);
+        std::int32_t actions[vireo::battle::kBattleAggressiveActionCount];
+        for (int i = 0; i < vireo::battle::kBattleAggressiveActionCount; ++i) actions[i] = b.createAggressiveAction(owner, i);
+        for (std::int32_t h : actions) b.releaseAggressiveAction(h, false);
+    }
+    state.SetItemsProcessed(state.iterations() * (vireo::battle::kBattleStatusItemCount + 4));
+}
+BENCHMARK(BM_StatusRecordsAndAggressiveActions);
+
+// The nearest target of a party member among 19 joined characters of three groups.
+void BM_FindNearestTarget(benchmark::State& state) {
+    BattleMain& b = *battle().main;
+    for (int i = 0; i < vireo::battle::kBattleObjectCount; ++i) {
+        vireo::battle::BattleChara* c = b.objects[i]->asBattleChara();
+        c->setGroup(i < 3 ? 0 : (i % 2 == 0 ? 1 : 5));
+        c->setMaxHp(100);
+        c->setHp(100);
+        c->setJoined(1);
+    }
+    BattleMain::TargetQuery q;
+    q.searcher = b.objects[0]->handle();
+    for (auto _ : state) benchmark::DoNotOptimize(b.findNearestTarget(q));
+    for (int i = 0; i < vireo::battle::kBattleObjectCount; ++i) b.objects[i]->asBattleChara()->setJoined(0);
+}
+BENCHMARK(BM_FindNearestTarget);
+
+}  // namespace

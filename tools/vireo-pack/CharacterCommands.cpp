@@ -23,8 +23,10 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <plat/gpu/Gpu.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
+#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
 #include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <writers/AcdbWriter.h>
 #include <writers/FootSeWriter.h>
 #include <writers/IkTargetLimitWriter.h>
 #include <writers/IKDataWriter.h>
@@ -176,6 +178,10 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
     if (type == ::vireo::scene::IKTargetLimitResourceNode::kTypeCode) {
         const char* why = ::vireo::scene::IKTargetLimitResourceNode::checkPayload(data, size);
         return why ? std::string("the IK limit reader refuses it: ") + why : std::string();
+    }
+    if (type == ::vireo::scene::AdditionalCollisionDataResourceNode::kTypeCode) {
+        const char* why = ::vireo::scene::AdditionalCollisionDataResourceNode::checkPayload(data, size);
+        return why ? std::string("the additional collision data reader refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("veff") || type == Res::MakeTypeCode("vtex") ||
         type == Res::MakeTypeCode("vmdl") || type == Res::MakeTypeCode("leaf") ||
@@ -618,6 +624,24 @@ int ikLimitsCommand(const char* textPath, const char* outPath) {
     bool known = false;
     why = checkResource(::vireo::scene::IKTargetLimitResourceNode::kTypeCode, bytes.data(), std::uint32_t(bytes.size()),
                         &known);
+    if (!why.empty()) return refuseText(textPath, why);
+    return writeOutputFile(outPath, bytes);
+}
+
+}  // namespace vireo::pack
+
+namespace vireo::pack {
+
+int acdbCommand(const char* textPath, const char* outPath) {
+    std::string text;
+    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    fixtures::AcdbDesc desc;
+    std::string why;
+    if (!fixtures::ParseAcdbText(text, &desc, &why)) return refuseText(textPath, why);
+    const Bytes bytes = fixtures::WriteAcdb(desc);
+    bool known = false;
+    why = checkResource(::vireo::scene::AdditionalCollisionDataResourceNode::kTypeCode, bytes.data(),
+                        std::uint32_t(bytes.size()), &known);
     if (!why.empty()) return refuseText(textPath, why);
     return writeOutputFile(outPath, bytes);
 }

@@ -67,6 +67,8 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
 int footSeCommand(const char* textPath, const char* outPath);
 // The IK target limits of a model ("iklb") from the writer's text form.
 int ikLimitsCommand(const char* textPath, const char* outPath);
+// The additional collision data of a model ("acdb") from the writer's text form.
+int acdbCommand(const char* textPath, const char* outPath);
 
 // The game's readers over one resource of a package, by its type code: model data, material
 // data, engine texture data, skeletons, motions, IK data, physics resources and layouts. Empty when it reads, else why not;

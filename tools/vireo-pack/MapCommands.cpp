@@ -18,8 +18,10 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 #include <writers/PhbWriter.h>
@@ -100,6 +102,38 @@ std::string checkTriggerParam(const Lay::ChunkView& chunk, std::uint32_t record)
     return ok ? "" : label + ": the record is shorter than kind " + std::to_string(kind) + " needs";
 }
 
+// A placed marker's parameter record and, for NPC entries, the instance info its game data
+// leads to, read as the game reads them on copies that end where the chunk ends.
+std::string checkMarker(const Lay::ChunkView& chunk, std::uint32_t instance, std::uint32_t base) {
+    namespace G = ::vireo::scene::Layout;
+    const std::uint32_t slot = chunk.Pointer(base + 24);
+    const std::uint32_t param = slot ? chunk.Pointer(slot) : 0;
+    if (!param) return "";
+    const char* id = Lay::GetRecordName(chunk, instance);
+    const std::string label = std::string("the marker ") + (id ? id : "?");
+    const std::uint8_t* at = chunk.At(param, 4);
+    if (!at) return label + ": its parameters lie outside the chunk";
+    Bytes copy(at, at + (chunk.Length() - param));
+    const G::GameRecord r{copy.data(), copy.size()};
+    const std::int32_t kind = G::baseObjectParamKind(r);
+    std::uint32_t infoSize = 0, baseSize = 0;
+    const bool known = G::positionMarkerKindSizes(kind, &infoSize, &baseSize);
+    const bool converted = known && copy.size() >= baseSize && G::convertBaseObjectParam(r, G::BaseObjectFamily::PositionMarker);
+    G::forgetRecordRange(copy.data(), copy.data() + copy.size());
+    if (!known) return label + ": no marker class has kind " + std::to_string(kind);
+    if (!converted) return label + ": the parameters are shorter than kind " + std::to_string(kind) + " needs";
+    if (kind != 3) return "";
+    const std::uint32_t gameData = chunk.Pointer(instance + 20);
+    const std::uint32_t info = gameData && chunk.At(gameData, 12) ? chunk.Pointer(gameData) : 0;
+    if (!info) return "";
+    const std::uint8_t* infoAt = chunk.At(info, 1);
+    if (!infoAt) return label + ": its NPC entry lies outside the chunk";
+    Bytes entry(infoAt, infoAt + (chunk.Length() - info));
+    const bool ok = G::prepareNpcEntryInfo(G::GameRecord{entry.data(), entry.size()});
+    G::forgetRecordRange(entry.data(), entry.data() + entry.size());
+    return ok ? "" : label + ": its NPC entry does not read";
+}
+
 }  // namespace
 
 std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
@@ -118,6 +152,10 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
             Lay::LayoutInstanceRecord instance;
             if (!Lay::ReadInstanceRecord(chunk, record, &instance))
                 return "instance record " + std::to_string(i) + " does not fit";
+            if (instance.baseObject && Lay::RecordIsOfClass(chunk, instance.baseObject, Lay::kClassPositionMarker)) {
+                const std::string why = checkMarker(chunk, record, instance.baseObject);
+                if (!why.empty()) return why;
+            }
         }
         if (Lay::RecordIsOfClass(chunk, record, Lay::kClassTriggerBox)) {
             const std::string why = checkTriggerParam(chunk, record);
@@ -260,33 +298,72 @@ int layoutCommand(const char* textPath, const char* outPath) {
     laytest::LybWriter writer;
     std::set<std::string> ids;
     std::map<std::string, std::uint32_t> triggerRecords;  // by instance id: the base record
+    std::map<std::string, std::uint32_t> markerRecords;
+    std::map<std::string, std::uint32_t> markerRecordSizes;
     std::set<std::string> withParams;
+    std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
     std::size_t placed = 0;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
+        if (w[0] == "npcinfo") {
+            // npcinfo <marker id> <flags> <name0> <name1> <name2> <value0> <value1> <value2>: the
+            // NPC entry's instance info (fixed form, big-endian); before its marker line.
+            if (w.size() != 9) return refuseText(textPath, &line, "an npcinfo takes a marker id, flags, three names and three values");
+            if (ids.count(w[1]) || npcInfos.count(w[1]))
+                return refuseText(textPath, &line, "the npcinfo of " + w[1] + " must come once, before its marker");
+            long long flags = 0;
+            if (!parseWholeWord(w[2], 0, 0xFFFFFFFFll, &flags, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no flags word");
+            std::vector<laytest::RecordWord> words{{68, std::uint32_t(flags)}};
+            for (int k = 0; k < 3; ++k) {
+                if (w[3 + k].size() > 15) return refuseText(textPath, &line, "the name " + w[3 + k] + " is longer than 15");
+                long long value = 0;
+                if (!parseWholeWord(w[6 + k], -2147483648ll, 2147483647ll, &value, 0))
+                    return refuseText(textPath, &line, "\"" + w[6 + k] + "\" is no 32-bit value");
+                words.push_back({std::size_t(176 + 4 * k), std::uint32_t(std::int32_t(value))});
+            }
+            laytest::GameRecordWriter info = laytest::InstanceInfo(w[1].substr(0, 15).c_str(), "", 0, words,
+                                                                   ::vireo::scene::Layout::kNpcEntryInfoSize);
+            for (int k = 0; k < 3; ++k) info.name(128 + 16 * std::size_t(k), w[3 + k].c_str());
+            npcInfos[w[1]] = info.bytes;
+            continue;
+        }
         if (w[0] == "param") {
-            // param <trigger id> <kind> [<offset>=<value> ...]: the box's game parameter record,
-            // big-endian, sized for its kind.
-            if (w.size() < 3) return refuseText(textPath, &line, "a param takes a trigger id and a kind");
+            // param <trigger or marker id> <kind> [<offset>=<value> ...]: the object's game
+            // parameter record, big-endian, sized for its kind.
+            if (w.size() < 3) return refuseText(textPath, &line, "a param takes a trigger or marker id and a kind");
             const auto found = triggerRecords.find(w[1]);
-            if (found == triggerRecords.end())
-                return refuseText(textPath, &line, "no trigger " + w[1] + " before its param line");
+            const auto marker = markerRecords.find(w[1]);
+            if (found == triggerRecords.end() && marker == markerRecords.end())
+                return refuseText(textPath, &line, "no trigger or marker " + w[1] + " before its param line");
             if (!withParams.insert(w[1]).second) return refuseText(textPath, &line, "a second param for " + w[1]);
             long long kind = 0;
-            if (!parseWholeWord(w[2], 0, 28, &kind, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no kind 0..28");
-            const ::vireo::scene::Layout::TriggerBoxKindInfo* info =
-                ::vireo::scene::Layout::findTriggerBoxKind(std::int32_t(kind));
-            if (!info) return refuseText(textPath, &line, "no trigger box has kind " + w[2]);
+            std::uint32_t baseSize = 0;
+            if (found != triggerRecords.end()) {
+                if (!parseWholeWord(w[2], 0, 28, &kind, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no kind 0..28");
+                const ::vireo::scene::Layout::TriggerBoxKindInfo* info =
+                    ::vireo::scene::Layout::findTriggerBoxKind(std::int32_t(kind));
+                if (!info) return refuseText(textPath, &line, "no trigger box has kind " + w[2]);
+                baseSize = info->baseSize;
+            } else {
+                std::uint32_t infoSize = 0;
+                if (!parseWholeWord(w[2], 0, 15, &kind, 0) ||
+                    !::vireo::scene::Layout::positionMarkerKindSizes(std::int32_t(kind), &infoSize, &baseSize))
+                    return refuseText(textPath, &line, "no marker class has kind " + w[2]);
+            }
             std::vector<laytest::RecordWord> words;
             for (std::size_t k = 3; k < w.size(); ++k) {
                 const std::size_t eq = w[k].find('=');
                 long long offset = 0, value = 0;
-                if (eq == std::string::npos || !parseWholeWord(w[k].substr(0, eq), 4, info->baseSize - 4, &offset, 0) ||
+                if (eq == std::string::npos || !parseWholeWord(w[k].substr(0, eq), 4, baseSize - 4, &offset, 0) ||
                     (offset & 3) != 0 || !parseWholeWord(w[k].substr(eq + 1), 0, 0xFFFFFFFFll, &value, 0))
                     return refuseText(textPath, &line, "\"" + w[k] + "\" is no <word offset>=<32-bit value> inside the record");
                 words.push_back({std::size_t(offset), std::uint32_t(value)});
             }
-            writer.GameParam(found->second, 32, laytest::ParamRecord(std::int32_t(kind), words, info->baseSize).bytes);
+            if (found != triggerRecords.end())
+                writer.GameParam(found->second, 32, laytest::ParamRecord(std::int32_t(kind), words, baseSize).bytes);
+            else
+                writer.GameParam(marker->second, markerRecordSizes[w[1]],
+                                 laytest::ParamRecord(std::int32_t(kind), words, baseSize).bytes);
             continue;
         }
         struct Kind {
@@ -343,10 +420,25 @@ int layoutCommand(const char* textPath, const char* outPath) {
             placement.rotation[1] = v[3] * kDegree;
         }
         if (w[0] == "trigger") triggerRecords[w[1]] = record;
-        writer.Instance(w[1].c_str(), record, placement, 0x3);  // shown, made with the layout
+        if (w[0] == "marker") {
+            markerRecords[w[1]] = record;
+            markerRecordSizes[w[1]] = kind->recordSize;
+        }
+        // The instance's game data: {info pointer; flags; value; group mask}.
+        std::uint32_t gameData = 0;
+        if (const auto info = npcInfos.find(w[1]); info != npcInfos.end()) {
+            if (w[0] != "marker") return refuseText(textPath, &line, "an npcinfo belongs to a marker");
+            const std::uint32_t block = writer.Alloc(std::uint32_t(info->second.size()));
+            for (std::size_t i = 0; i < info->second.size(); ++i) writer.U8(block + std::uint32_t(i), info->second[i]);
+            gameData = writer.Alloc(12);
+            writer.Pointer(gameData, 12, 0, block);
+            npcInfos.erase(info);
+        }
+        writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);  // shown, made with the layout
         ++placed;
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");
+    if (!npcInfos.empty()) return refuseText(textPath, nullptr, "no marker " + npcInfos.begin()->first + " for its npcinfo");
     const Bytes bytes = writer.Build(0).image;
     const std::string why = checkLayout(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, nullptr, "the layout reader refuses the result: " + why);

@@ -74,6 +74,7 @@ int usage() {
                  "       vireo-pack cloth TEXT SKELETON OUT\n"
                  "       vireo-pack footse TEXT OUT\n"
                  "       vireo-pack iklimits TEXT OUT\n"
+                 "       vireo-pack acdb TEXT OUT\n"
                  "       vireo-pack soundbank TEXT AUDIODIR OUT\n"
                  "       vireo-pack stream TEXT AUDIODIR OUT\n"
                  "       vireo-pack caption TEXT OUT\n"
@@ -585,6 +586,7 @@ int main(int argc, char** argv) {
     if (command == "ik" && argc == 5) return vireo::pack::ikCommand(argv[2], argv[3], argv[4]);
     if (command == "footse" && argc == 4) return vireo::pack::footSeCommand(argv[2], argv[3]);
     if (command == "iklimits" && argc == 4) return vireo::pack::ikLimitsCommand(argv[2], argv[3]);
+    if (command == "acdb" && argc == 4) return vireo::pack::acdbCommand(argv[2], argv[3]);
     if (command == "cloth" && argc == 5) return vireo::pack::clothCommand(argv[2], argv[3], argv[4]);
     if (command == "motion" && argc == 5) return vireo::pack::motionCommand(argv[2], argv[3], argv[4]);
     if (command == "soundbank" && argc == 5) return vireo::pack::soundBankCommand(argv[2], argv[3], argv[4]);

@@ -14,6 +14,8 @@ extern std::uint32_t DebugOptionFlags[kDebugOptionWordCount];
 constexpr int kDebugLogWord = 1;
 constexpr std::uint32_t kDebugLogSwitch = 1u << 30;
 constexpr std::uint32_t kWarningFileSwitch = 1u << 16;
+// Word 1: footstep effects step by themselves from their own test fields.
+constexpr std::uint32_t kDebugFootStepTestSwitch = 1u << 13;
 
 // Word 0: debug drawing (the DebugDraw functions draw only while it is set).
 constexpr int kDebugDrawWord = 0;

@@ -15,6 +15,7 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutResourceBindInfo.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
@@ -309,6 +310,43 @@ TEST_F(InstanceUtilsTest, TheCurrentLayoutNameIsTheFirstLayoutsName) {
     Layout(b, "map02");
     Lay::LayoutHelper::getCurrentLayoutName(name);
     EXPECT_STREQ("map_fifteen_chr", name);
+}
+
+namespace {
+std::string gHelperLog;
+int keepHelperLog(const char* text, int) {
+    gHelperLog += text;
+    return 0;
+}
+}  // namespace
+
+TEST(LayoutHelperCubeMapIds, TheTableKeepsACountAndAtMost41IdsAndSaysOnceWhenCut) {
+    const int* table = Lay::LayoutHelper::getCubeMapIdTable();
+    for (int i = 0; i <= Lay::LayoutHelper::kCubeMapIdCapacity; ++i) EXPECT_EQ(table[i], -1) << i;
+    const int three[] = {42, 7, 11};
+    Lay::LayoutHelper::setCubeMapIds(3, three);
+    EXPECT_EQ(table[0], 3);
+    EXPECT_EQ(table[1], 42);
+    EXPECT_EQ(table[3], 11);
+    EXPECT_EQ(table[4], -1);
+    auto* before = ::Varn::Kiva::Engine::engineLogCallback;
+    ::Varn::Kiva::Engine::engineLogCallback = &keepHelperLog;
+    gHelperLog.clear();
+    int sixty[60];
+    for (int i = 0; i < 60; ++i) sixty[i] = 100 + i;
+    Lay::LayoutHelper::setCubeMapIds(60, sixty);
+    Lay::LayoutHelper::setCubeMapIds(60, sixty);
+    ::Varn::Kiva::Engine::engineLogCallback = before;
+    EXPECT_EQ(table[0], 41);
+    EXPECT_EQ(table[1], 100);
+    EXPECT_EQ(table[41], 140);
+    std::size_t said = 0;
+    for (std::size_t at = gHelperLog.find("60 cube-map block ids"); at != std::string::npos;
+         at = gHelperLog.find("60 cube-map block ids", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << gHelperLog;
+    Lay::LayoutHelper::setCubeMapIds(0, nullptr);
+    EXPECT_EQ(table[0], 0);
 }
 
 TEST_F(InstanceUtilsTest, RayCastsReadTheHitAttributeColumns) {

@@ -669,6 +669,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"crates_hum", "BaseObjects/SE/SEBaseObject"},
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
         {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
+        {"well_villager", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"}};
     EXPECT_EQ(expected, instances);

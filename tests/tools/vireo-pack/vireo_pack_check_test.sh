@@ -38,7 +38,7 @@ for table in cm_sky_color1 polari_sam1 solar_sam1; do
 done
 for resource in c001.wrb:model c001_body:material c001_skin.txb:texture c001.skl:skeleton idle:motion walk:motion \
     c001.fbib:ik c001.phb:physics c001_walk:motion-schedule c001_jeb:joint-expression c001.fsb:foot-sound \
-    c001.iklb:ik-limits; do
+    c001.iklb:ik-limits c001.acdb:overlap-data; do
   grep -q "^chr/c001/c001.trb:c001/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the character's resource $resource"
 done
@@ -107,6 +107,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
   'chr/c001/c001.trb:c001/c001.fsb|foot-sound|resource 10 +8'
   'chr/c001/c001.trb:c001/c001.iklb|ik-limits|resource 11 +4'
+  'chr/c001/c001.trb:c001/c001.acdb|overlap-data|resource 12 +4'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
   'effect/demo_acteff.aetb|action-effect-table|item count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'

@@ -27,6 +27,10 @@ param door 10 84=7
 sound birds 1 3 1
 light lamp 0 4 0 1 1 0.5 3 10
 marker spawn 0 0 2 90
+param spawn 0
+npcinfo villager 0x1001 talk_a talk_b talk_c 1 -2 3
+marker villager 3 0 4 180
+param villager 3
 screenenv bscr_env_0000 0 5 0 40 20 40 0x10
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
@@ -87,6 +91,11 @@ cases=(
   "layout|a param before its trigger|param t 0\ntrigger t 0 0 0 1 1 1|line 1"
   "layout|a param word past its record|trigger t 0 0 0 1 1 1\nparam t 0 40=1|line 2"
   "layout|a second param|trigger t 0 0 0 1 1 1\nparam t 0\nparam t 0|line 3"
+  "layout|a marker kind no class has|marker m 0 0 0 0\nparam m 11|line 2"
+  "layout|an npcinfo after its marker|marker m 0 0 0 0\nnpcinfo m 0 a b c 1 2 3|line 2"
+  "layout|an npcinfo missing a value|npcinfo m 0 a b c 1 2\nmarker m 0 0 0 0|line 1"
+  "layout|an npcinfo without its marker|npcinfo m 0 a b c 1 2 3\nmarker n 0 0 0 0|no marker m for its npcinfo"
+  "layout|an npcinfo on a trigger|npcinfo t 0 a b c 1 2 3\ntrigger t 0 0 0 1 1 1|line 2"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command name text message <<< "$entry"

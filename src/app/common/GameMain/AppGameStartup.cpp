@@ -22,7 +22,9 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseSave.h>
@@ -160,7 +162,11 @@ void AppGame::InitializeSound() {
 
 void AppGame::OnInitializeAfterWorld() {
     Framework::OnInitializeAfterWorld();
-    if (auto* manager = Varn::Kiva::Engine::Fw::Framework::Kax::GetKaxManager()) manager->DisableExResource();
+    if (auto* manager = Varn::Kiva::Engine::Fw::Framework::Kax::GetKaxManager()) {
+        manager->DisableExResource();
+        // The game's control modules go in once, after the engine's that they name as bases.
+        if (auto* context = manager->GetDefaultContext()) effect::KaxControl::Controls::installGameControlModules(*context);
+    }
 }
 
 void AppGame::OnInitialize() {

@@ -82,4 +82,15 @@ std::int32_t GameBattleServices::sceneEndingKind(std::int32_t scene) {
     return scene >= 0 && info.load(scene, 0) == 0 ? info.getFinishType() : 0;
 }
 
+bool GameBattleServices::sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument,
+                                              FixedName* entry) {
+    db::BattleSceneInfo info;
+    db::BattleFinishCondition condition{};
+    if (scene < 0 || info.load(scene, 0) != 0 || !info.getFinishCondition(&condition, 0)) return false;
+    *kind = condition.condition;
+    *argument = condition.argument;
+    *entry = condition.entry;
+    return true;
+}
+
 }  // namespace vireo

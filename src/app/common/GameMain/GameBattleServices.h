@@ -40,6 +40,7 @@ public:
     bool sceneHasEnding(std::int32_t scene) override;
     bool sceneWantsOpeningCamera(std::int32_t scene) override;
     std::int32_t sceneEndingKind(std::int32_t scene) override;
+    bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
 
 private:
     AppGame* game_;

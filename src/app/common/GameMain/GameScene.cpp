@@ -40,6 +40,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheetDebug.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
@@ -48,6 +49,7 @@
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
@@ -215,6 +217,14 @@ public:
 private:
     void absent(const char* what) { absent_.say(what); }
     AbsentOnce absent_{"[Field]"};
+};
+
+// What the data sheet's debug draw shows of the field: the player controller's state word.
+// The formation AI, the death zones' debug view, the field debug hook and the effects' names
+// are not built; they stay absent (empty texts, nothing drawn).
+class GameSheetDebugServices final : public scene::ISheetDebugServices {
+public:
+    std::uint32_t playerControllerState() override { return field::PlayerController::currentStateFlags(); }
 };
 
 }  // namespace
@@ -479,6 +489,8 @@ void installGameScene() {
     static GameSceneEncountField encountField;
     scene::setSceneEncountField(&encountField);
     scene::setSceneActivationServices(&encountField);
+    static GameSheetDebugServices sheetDebug;
+    scene::setSheetDebugServices(&sheetDebug);
     scene::SceneActorFieldHooks actorField;
     actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
     actorField.gameCycle = [] { return field::api::GetGameCycle(); };
@@ -600,6 +612,11 @@ void installGameScene() {
         AppGame* game = getAppGame();
         main::MainStateMachine* machine = game != nullptr ? game->GetMainStateMachine() : nullptr;
         return machine != nullptr ? machine->getStateValue() : -1;
+    };
+    // Placed instances get the game class of their kind.
+    mapLoad.makeLayoutInstance = [](::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) {
+        using Factory = scene::Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
     };
     scene::setMapLoadHooks(mapLoad);
     // The field's effect schedule, reset by the map load and the map deletion.

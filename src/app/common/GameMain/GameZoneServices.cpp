@@ -707,6 +707,8 @@ void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
 
 void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
 
+bool GameZoneStateServices::naviMapPresent() { return gui::api::getNaviMap() != nullptr; }
+
 void GameZoneStateServices::showGameOver() {
     if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();
 }

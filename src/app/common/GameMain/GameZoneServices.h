@@ -163,6 +163,8 @@ public:
     void clearAllGuiFilters() override;
     // The GUI's game-over sequence; its answer is taken once (0 after the notice).
     void showGameOver() override;
+    // The GUI keeps a navigation map.
+    bool naviMapPresent() override;
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;

@@ -35,6 +35,8 @@ void installNativeTable() {
     table.insert(table.end(), window, window + lang::java::natives::windowScreenRowCount());
     const lang::java::NativeRow* messages = lang::java::natives::windowMessageRows();
     table.insert(table.end(), messages, messages + lang::java::natives::windowMessageRowCount());
+    const lang::java::NativeRow* title = lang::java::natives::windowTitleRows();
+    table.insert(table.end(), title, title + lang::java::natives::windowTitleRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
 }

@@ -102,8 +102,7 @@ void ActorInterface::onInitialize() {
 
 void ActorInterface::onDebugDraw() {
     if (!gScene) return;
-    gScene->debugDraw();
-    ++gScene->drawCounter;
+    gScene->onDebugDraw();
 }
 
 void ActorInterface::onResidentReady() {

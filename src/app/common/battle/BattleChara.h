@@ -56,6 +56,12 @@ struct BattleMemberInfo {
     std::uint32_t flags = 0;
 };
 
+// One entry of the battle's cast: the member record and the entry's flags (bit 0 main enemy).
+struct BattleCastEntry {
+    BattleMemberInfo member;
+    std::uint32_t entryFlags = 0;
+};
+
 class BattleDamageSource;
 
 // One row of "r_bt_ab_rep", read field by field from its four little-endian words: the
@@ -924,6 +930,37 @@ public:
     // The gauge's fill, at most 1.
     float getBreakRatio() const;
     BattleCharaBreak breakRecord;
+
+    // ---- Marks the battle main object keeps on its cast (its counters and releases read
+    // them); they are not the character's own flags. ----
+    enum CastMark : std::uint16_t {
+        kMarkHidden = 1u << 0,          // waiting to appear
+        kMarkMainEnemy = 1u << 1,       // from the battle entry
+        kMarkCountedKill = 1u << 2,     // its death counts as a kill that keeps the battle going
+        kMarkRemoved = 1u << 3,         // deactivated for removal
+        kMarkReinforcement = 1u << 4,
+        kMarkGroupLeader = 1u << 5,     // the AI of its group follows it
+        kMarkStandBy = 1u << 6,
+        kMarkHoldParts = 1u << 7,
+        kMarkFrozen = 1u << 8,
+        kMarkTargeted = 1u << 9,        // the battle's current target
+        kMarkFocus = 1u << 10,          // carries the HUD's focus marker
+        kMarkReleaseWaiting = 1u << 11, // marked for release (command 85 waits on it)
+    };
+    bool hasMark(std::uint16_t mark) const { return (castMarks & mark) != 0; }
+    void setMark(std::uint16_t mark, bool on) { castMarks = std::uint16_t(on ? castMarks | mark : castMarks & ~mark); }
+    std::uint16_t castMarks = 0;
+    // The reinforcement's subtype (4 bits).
+    std::uint8_t reinforcementSubtype = 0;
+    // Live aggressive actions this character owns.
+    std::uint8_t aggressiveActionCount = 0;
+    // Party member the player steers (flag 0) and the player character itself (flag 1).
+    bool hasLeaderMark() const { return testFlag(0) != 0; }
+    bool hasPlayerMark() const { return testFlag(1) != 0; }
+    // Being released: down and on its way out (the cinematic mode may still bring it back).
+    bool isBeingReleased() const { return isDead(); }
+    // The 12 bytes the battle stores in its reserve character.
+    std::uint8_t reserveValue[12] = {};
 
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;

@@ -46,8 +46,9 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     }
     if (statusActive(37)) setFlag(132);
     BattleMain* battle = BattleMain::instance();
-    if (battle != nullptr) battle->notifyDeath(handle(), lastAttacker, killer);
+    // The battle sees it down already: its target choice passes it over.
     setFlag(4);
+    if (battle != nullptr) battle->notifyDeath(handle(), lastAttacker, killer);
     if (testFlag(52) != 0) callScriptEventValue(kEventDied, killer, lastAttacker, 0, 0);
     param.removeAllStatusEffects(false);
     heldStatus27Time = 0;

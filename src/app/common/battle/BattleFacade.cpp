@@ -136,11 +136,7 @@ std::int32_t CanInterruptBattle() {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return 1;
     ThreadUtil::MutexExLock guard(&b->lock);
-    if (b->flag(25)) return 0;
-    const std::int32_t step = b->currentStep();
-    if (step == 0 || step == 4 || step == 27) return !b->flag(26) && !b->held() ? 1 : 0;
-    if (step == 20) return b->cinematicControl != nullptr && !b->cinematicControl->finished() ? 1 : 0;
-    return 0;
+    return b->canInterrupt(false) ? 1 : 0;
 }
 
 void SendBattleUiEvent12() {

@@ -8,6 +8,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleEnemyAi.h>
+#include <app/common/battle/BattleAggressiveAction.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
@@ -121,8 +122,10 @@ BattleMain::BattleMain() {
     // The character pool is made once and kept for the run.
     createBattleCharaPool();
     createBattleDamageSourcePool();
+    createBattleAggressiveActionPool();
     createProgramRegistry();
     stageMatrix.setIdentity();
+    scriptCallerMatrix.setIdentity();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     registerBattleSceneHooks();
@@ -151,6 +154,8 @@ void BattleMain::destroy() {
     clearCommandQueues(false);
     // Damage sources go first: they hold references on the characters.
     releaseAllDamageSources();
+    releaseAllAggressiveActions();
+    destroyBattleAggressiveActionPool();
     for (PendingDamageSource& p : pendingDamageSources) p = PendingDamageSource{};
     destroyBattleDamageSourcePool();
     destroyProgramRegistry();

@@ -41,6 +41,7 @@ class BattleMagicProgramRegistry;
 namespace camarts {
 class BattleCameraArtsControl;
 }
+struct BattleCastEntry;
 }  // namespace vireo::battle
 namespace vireo::db {
 class StatusEffectInfo;
@@ -177,8 +178,6 @@ public:
     // The camera of a broken character from the leader's side ("sys_break0".."3"), with the
     // debug switch only; a break of kind 4 has none.
     bool requestBreakCamArts(std::int32_t chara, std::int32_t breakKind);
-    // Enemies alive now, kept by the battle cast (not built yet: stays 0).
-    std::int8_t enemyAlive = 0;
     char cameraArtsName[16] = {};
     // The arts camera's control; null until the battle cameras are made.
     std::unique_ptr<camarts::BattleCameraArtsControl> cameraArtsControl;
@@ -192,8 +191,6 @@ public:
     std::int32_t setMainCameraTarget(std::int32_t chara, bool skipInStep8);
     void setArtsCameraSubject(std::int32_t chara, std::int32_t mode);
     void artsCameraFollowDamageSource(std::int32_t source, bool keepArtsState, bool lockIt);
-    // The character in focus (the characters' focus marks and the HUD's notice are not built yet).
-    void setFocusCharacter(std::int32_t chara) { focusHandle = chara; }
     // The member of party position slot 0..2 (kept in memberSlots[3 + slot]), told to the main
     // camera when its control exists; another slot changes nothing.
     void setPartyPositionMember(std::int32_t chara, std::int32_t slot);
@@ -201,8 +198,6 @@ public:
     // (main message 0), and the arts camera told (message 7).
     void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
     static float getDefaultFieldOfView() { return 45.0f; }
-    // Command 64: the target becomes the main camera's look-at character.
-    void refreshTarget();
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).
     void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
                            std::int32_t c = 0);
@@ -234,12 +229,6 @@ public:
     void updateLongVoices();
     void stopAllLongVoices();
     void playGameOverVoice();
-    // An aggressive action owned by the character: its handle or -1. The aggressive actions
-    // are not built yet, so every request is refused (said once); the last owner asked and
-    // the number of requests are kept.
-    std::int32_t createAggressiveAction(std::int32_t owner, std::int32_t action);
-    std::int32_t lastAggressiveActionOwner = -1;
-    std::int32_t aggressiveActionRequests = 0;
     std::int32_t gameOverVoices = 0;
     std::int32_t longVoiceUpdates = 0;
     std::int32_t longVoiceStops = 0;
@@ -309,6 +298,10 @@ public:
     // children waits (releasePending) and the removal is retried every frame; then the
     // source is destroyed. hit: whether it hit something (kept for the AI).
     void removeDamageSource(std::int32_t handle, bool forced, bool hit);
+    // Links a child source to its parent at the parent's matrix (the stage's without a scene
+    // object), with the parent's owner-state event kinds and inherited settings; 1 when linked,
+    // 0 when the child is -1 or either is gone.
+    std::int32_t linkChildDamageSource(std::int32_t child, std::int32_t parent);
     // A follow-up by label from a parent source, reserving a link on it while its
     // "i16Delay" runs; -1 when refused.
     std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
@@ -367,13 +360,214 @@ public:
     // the invincible are skipped with a report. spare: group 0 spares those with flag 0; the
     // enemies' stay bit is kept nowhere yet, so sparing enemies does nothing (said once).
     void debugKill(bool enemySide, bool spare);
-    // The character's leave (its two flags) now, or after a positive delay as command 16.
+    // The character's leave (its two flags) now, or as command 16 after a positive delay (or
+    // 1 ms while a character waits hidden).
     void requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bool first, bool second);
     // A handle other than -1 becomes lockedTargetHandle, and the UI shows it.
     void setLockedTarget(std::int32_t handle);
     // Command 23 {character, value} for each live character of a selection: 1 the enemy the
     // player targets, 2 the other enemies, 3 debugWatchHandle (when valid), else party slot 0.
     void postToCharacters(std::int32_t selection, std::int32_t value);
+
+    // ---- The cast (BattleMainCast.cpp; party slots in BattleMainParty.cpp); the caller holds
+    // `lock` unless lockIt. ----
+    // stateBytes holds the party members with a slot (byte 0), the living enemies of groups 1
+    // and 5 (byte 4, signed) and each of the two groups (bytes 6 and 7).
+    static constexpr std::int32_t kPartySlotCountByte = 0;
+    static constexpr std::int32_t kEnemyAliveByte = 4;
+    static constexpr std::int32_t kGroup1AliveByte = 6;
+    static constexpr std::int32_t kGroup5AliveByte = 7;
+    std::int32_t partySlotCount() const { return stateBytes[kPartySlotCountByte]; }
+    std::int32_t enemyAlive() const { return std::int8_t(stateBytes[kEnemyAliveByte]); }
+    std::int32_t group1Alive() const { return stateBytes[kGroup1AliveByte]; }
+    std::int32_t group5Alive() const { return stateBytes[kGroup5AliveByte]; }
+    std::uint8_t enemyEntryCount = 0;
+    std::uint8_t neutralEntryCount = 0;
+    std::uint8_t partyAlive = 0;
+    std::uint8_t enemyPartsAlive = 0;
+    std::uint8_t hiddenCount = 0;
+    std::uint8_t openingPartyAlive = 0;
+    std::uint8_t openingEnemyAlive = 0;
+    std::uint8_t partyDead = 0;
+    std::uint8_t countedKills = 0;
+    // Clears the counters a new cast starts from.
+    void resetCastCounters();
+    // Counts a new character in by group: a party member takes the party slot of its party
+    // index (a party index outside 0..2 is reported and leaves the slots alone; a fourth
+    // member stops the program), enemies and neutrals their entry counters.
+    void countNewChara(std::int32_t handle, std::int32_t group);
+    // Into partyHandles[slot] (taken: the program stops), with asRegistered also the slot's
+    // registered member, and into the member word of the character's standing position.
+    void registerPartyMember(std::int32_t slot, std::int32_t handle, bool asRegistered);
+    // The first member word of the three party positions that is not -1, else -1.
+    std::int32_t getFirstSlotMember(bool lockIt);
+    // A character became active or inactive: the living counters, bit 42 and the target.
+    void updateAliveCounts(bool active, std::int32_t handle);
+    // Bit 42: both enemy groups 1 and 5 have living characters.
+    void refreshBothEnemyGroupsBit() { setFlag(42, group1Alive() > 0 && group5Alive() > 0); }
+    void onCharaRevived(std::int32_t handle);
+    // The death bookkeeping: counters, whether the death decides the battle, the winner and
+    // last hit, the "battle.dead" count for the player, the target's loss.
+    void onCharaDead(std::int32_t dead, std::int32_t killer, bool lockIt);
+    // Busy: held by another character's slot, named by live damage sources, or a body whose
+    // part byte holds breakable parts (its high half).
+    bool isCharaBusy(const BattleChara& chara) const;
+    // Deactivates (with deactivate) and releases a free character with flag 76 or the removal
+    // debug switch; a busy one is asked again through command 74. 1 when released now.
+    std::int32_t removeChara(std::int32_t handle, bool deactivate);
+    // Every character in chain order, then every single handle to -1.
+    void releaseAllCharas(bool lockIt);
+    // A hidden character appears (nothing once the battle is decided).
+    void revealHiddenChara(std::int32_t handle);
+    // Part index 1..7 of a body: a part being released comes back with full hit points; a
+    // living part, a bad parent or an empty slot is reported. The part's handle or -1.
+    std::int32_t reviveSectionPart(std::int32_t parent, std::int32_t index);
+    // Moves a character between groups with their counters; members and summons never move.
+    void changeGroup(std::int32_t handle, std::int32_t group);
+    // The freeze mark on every character (not while the cinematic control holds them);
+    // clearing also releases every damage source.
+    void setAllCharasFrozen();
+    void clearAllCharasFrozen();
+    // Command 85: a character marked for release keeps its stand-by until another enemy-side
+    // character stands by.
+    void handOverStandBy(std::int32_t handle);
+    // The battle is decided: while the fight runs, a debug kill or loss (bits 66, 67, 53);
+    // with enemies alive, hidden or deaths pending, bit 18; else unless bit 63 or a hold.
+    bool checkBattleDecided(bool lockIt);
+    // The outcome of a decided battle: bit 66 (the debug kill of every enemy) and any other
+    // case a win, bit 67 a loss.
+    std::int32_t decideEnding();
+    // Records the outcome for the step machine, once.
+    void decideBattle();
+    std::int32_t pendingDeaths = 0;
+    // The cast from the battle's entries: specs checked (and their parts) first, then each
+    // entry made; the player and leader, and the finish condition's character (protectedHandle,
+    // bit 44).
+    void createCast();
+    // A character from an entry, counted, its parts made for a parent section; -1 when refused.
+    std::int32_t createCharaFromEntry(const BattleCastEntry& entry);
+    // Part index 1..7 of a parent from the parent spec's part entry; -1 when none was made.
+    std::int32_t regeneratePart(std::int32_t parent, std::int32_t index);
+    void regenerateAllParts(std::int32_t parent) {
+        for (std::int32_t i = 1; i <= 7; ++i) regeneratePart(parent, i);
+    }
+    // A reinforcement of a spec named "<spec>.<n>" (n: the characters of that spec so far; the
+    // spec part is cut so the number always fits), in the anchor's group unless one is given
+    // (-1; kind 14 makes neutral group leaders), hidden until command 15 while the fight runs.
+    std::int32_t createReinforcementBySpec(const FixedName& spec, std::int32_t anchor, std::uint32_t entryFlags,
+                                           std::int32_t kind, std::int32_t subtype, std::int32_t group);
+    // "<spec>.<n>" within a name of 15 characters.
+    static FixedName reinforcementName(const FixedName& spec, std::int32_t n);
+    // Activation: on needs the character's model loaded (reported otherwise).
+    void activateChara(std::int32_t handle, bool on);
+    std::int32_t timeMarks[4] = {};
+
+    // ---- Targets (BattleMainTargets.cpp) and the steered character (BattleMainParty.cpp);
+    // the caller holds `lock` unless lockIt. ----
+    struct TargetQuery {
+        std::int32_t searcher = -1;
+        std::int32_t reference = -1;
+        bool preferReferenceName = false;
+        bool lockIt = false;
+    };
+    struct ScreenTargetQuery {
+        std::uint32_t groupMask = 0;
+        std::int32_t direction = 3;  // 1 left or previous, 3 right or next
+        std::int32_t asker = -1;     // hostility is judged from it; -1 any living character
+        std::int32_t current = -1;
+        bool lockIt = false;
+    };
+    void setTarget(std::int32_t target, bool give, bool marker, bool camera);
+    void updateTargetMarker(bool show);
+    void setTargetMarkerShown(bool shown);
+    void refreshTarget();
+    void retarget(bool lost, bool second);
+    std::int32_t findNearestTarget(const TargetQuery& query);
+    std::int32_t findScreenTarget(const ScreenTargetQuery& query);
+    void selectNearestTarget(bool keep);
+    void selectNextScreenTarget(std::uint32_t groupMask, std::int32_t direction);
+    void cycleTarget(bool forward, bool hostileOnly);
+    void selectScreenEnemy(bool forward);
+    std::int32_t stepScreenEnemy(bool forward);
+    void onTargetGone(std::int32_t handle, bool byDeath, bool lockIt);
+    // A character that is no longer shown is let go like a gone one (no death); the UI redraws.
+    void onTargetHidden(std::int32_t handle);
+    void switchLeader(std::int32_t handle);
+    std::int32_t openLeaderSwitch(bool open, bool force);
+    void pushBattleTarget();
+    void setReserveValue(const std::uint8_t (&bytes)[12]);
+    std::int32_t leaderCancel();
+    std::int32_t leaderCancelPendingAbilities();
+    std::int32_t nextTarget(std::int32_t from, bool backward);
+    void cycleLockedTarget(std::int32_t direction);
+    std::int32_t chooseTarget(std::int32_t chara);
+    bool isTargetSwitching() const { return targetSwitchKind >= 3 && targetSwitchKind <= 6; }
+    // True while the battle is held (bit 35) or, reported, while the UI is in mode 3.
+    bool isStepGuarded();
+    void setFocusCharacter(std::int32_t handle);
+    // The UI's switch state (5 the steered character, 6 the target of the leader).
+    std::int32_t uiSwitchState = 0;
+
+    // ---- Reinforcements and placement (BattleMainReinforce.cpp); the caller holds `lock`. ----
+    // The stage as far as placement needs it: stageMatrix, the radius of its circle of
+    // arrivals and, when stageVolumeRadius is above 0, a vertical cylinder round its centre
+    // that positions are kept in (none until the battle stage is built: unbounded).
+    float stageRadius = 0.0f;
+    float stageVolumeRadius = 0.0f;
+    // The point kept inside the stage volume so that a sphere of margin stays inside; the
+    // point itself without a volume.
+    Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin) const;
+    // The object whose battle script is running and its matrix (none, the identity, until the
+    // battle scripts run).
+    std::int32_t scriptCallerHandle = -1;
+    Varn::Kiva::Engine::Math::Matrix44 scriptCallerMatrix{};
+    // Kept as the finish condition reads it (kind 2 names the protected character).
+    std::int32_t finishConditionKind = 0;
+    // A placement by rule 3..18 relative to the stage, a reference character (-1 the caller)
+    // or the caller, turned by yaw and (all but rules 3, 4, 7 and 13) kept on the stage.
+    Varn::Kiva::Engine::Math::Matrix44 computePlacement(std::int32_t rule, std::int32_t reference,
+                                                        const Varn::Kiva::Engine::Math::Vector& offset, float yaw);
+    // The first character whose entry name / spec name (part -1 on either side matches any)
+    // is the given one; -1 when none.
+    std::int32_t findCharaByEntryName(const FixedName& name);
+    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part);
+    // The character's scene body at the placement, hidden until command 15 shows it.
+    std::int32_t joinReinforcement(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& placement);
+    std::int32_t reinforceByEntryName(const FixedName& name, std::int32_t rule, std::int32_t reference,
+                                      const Varn::Kiva::Engine::Math::Vector& offset, float yaw);
+
+    // ---- Queries and guards (BattleMainQueries.cpp); the caller holds `lock`. ----
+    // Whether the battle may be interrupted now (menu: by the pause or enemy-information menu).
+    bool canInterrupt(bool menu) const;
+    // The scene's protection rule for a character: kind - 2 for a rule other than 2;
+    // protectedHandle for another character; its HP percentage above the threshold (0 for a
+    // maximum of 0), or without one its HP when not 0; otherwise it has fallen (bits 45 and
+    // 18, resultMark 0) and the answer is 0.
+    std::int32_t checkProtectedCharacter(std::int32_t handle);
+    // At most four vectors from a native call of a battle script; a fifth is reported.
+    void pushScriptVector(const Varn::Kiva::Engine::Math::Vector& v);
+    void clearScriptVectors() { scriptVectorCount = 0; }
+    std::int32_t scriptVectorCount = 0;
+    Varn::Kiva::Engine::Math::Vector scriptVectors[4];
+    // The enemy-information menu on the focused, pinned or next target (step 4, input free).
+    void openAugurMenu();
+    void closeAugurMenu();
+    bool augurPaused = false;
+    bool augurArrows = false;
+
+    // ---- Aggressive actions (BattleMainRecords.cpp); the caller holds `lock` unless lockIt. ----
+    // A new, started action of the owner in one of the four slots; -1 with a report when all
+    // are taken (the slot goes back when no block is left).
+    std::int32_t createAggressiveAction(std::int32_t owner, std::int32_t parameter);
+    // The owner's oldest live action, -1 when it has none.
+    std::int32_t findAggressiveActionByOwner(std::int32_t owner, bool lockIt);
+    // Stops and frees the action; nothing for a handle that names none.
+    void releaseAggressiveAction(std::int32_t handle, bool lockIt);
+    void releaseAggressiveActionOfOwner(std::int32_t owner, bool lockIt) {
+        releaseAggressiveAction(findAggressiveActionByOwner(owner, lockIt), lockIt);
+    }
+    void releaseAllAggressiveActions();
+    BattleObjectList aggressiveActionList;
 
     // ---- Command queues (BattleMainCommands.cpp); any thread posts. ----
     // Into the inbox, moved into the timed queue once a frame (dropped unless the fight runs).
@@ -557,9 +751,17 @@ public:
     // One piece of the item at the battle's item-table slot back into the bag; 0 while the
     // battle has no item table (said once).
     std::int32_t returnItem(std::int32_t slot);
-    // The characters a numbered query finds for a character, up to capacity into out (out may
-    // be null to count). The queries come with the battle's targeting; until then none is found.
+    // The characters a numbered query finds for a source character, up to capacity into out
+    // (out null: only counted): 0 the hostile ones it may target, 1 those it may not, 2 the
+    // hostile ones targeting it (in character order), 3 those targeting or acting on it, 5 its
+    // own side (for a party member the living of group 7); 4, the AI's damage-source shapes,
+    // finds the source's target alone until the shapes are read. The number found.
     std::int32_t queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out, std::int32_t capacity);
+    // Orders two handles: party members by party index, others by enemy-information id and
+    // part number; a handle naming no character after every character.
+    std::int32_t compareCharaOrder(std::int32_t a, std::int32_t b) const;
+    // Sorts count handles into out by comparator 0 (compareCharaOrder); the count.
+    std::int32_t sortHandles(std::int32_t comparator, const std::int32_t* handles, std::int32_t* out, std::int32_t count);
     // ---- Hit and death services (BattleMainCharaServices.cpp). ----
     // The battle's damage expression over its seven arguments (row id, attacker, character,
     // attack, magic, power, 0); 0 while the expression's class is not loaded (said once).

@@ -168,7 +168,7 @@ bool BattleMain::requestDefaultCamArts(const FixedName& abilityLabel, std::int32
 
 bool BattleMain::requestDefaultCamArts(const AbilityCameraPatterns& ability, std::int32_t chara) {
     BattleServices& s = battleServices();
-    if (enemyAlive > 1 && !s.debugDefaultCamArtsAlways()) return false;
+    if (enemyAlive() > 1 && !s.debugDefaultCamArtsAlways()) return false;
     const BattleChara* self = getBattleChara(chara);
     const std::int32_t targetHandle = self != nullptr ? self->getTargetHandle() : -1;
     const BattleChara* target = getBattleChara(targetHandle);

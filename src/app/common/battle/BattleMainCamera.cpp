@@ -121,11 +121,6 @@ void BattleMain::notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t o
     sendCameraMessage(1, 7, chara, oldObject, newObject);
 }
 
-void BattleMain::refreshTarget() {
-    // The target marker belongs to the battle HUD, which is not built yet.
-    setMainCameraTarget(targetHandle, false);
-}
-
 void BattleMain::releaseDamageSourceLocked(std::int32_t handle, bool lockIt) {
     (void)lockIt;  // the lock is recursive: taken either way
     ThreadUtil::MutexExLock guard(&lock);

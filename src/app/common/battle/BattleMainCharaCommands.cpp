@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -22,16 +23,16 @@ using Varn::Kiva::Engine::Math::Vector;
 // Live for the battle's bulk operations: joined, not down and not retired.
 bool isLive(const BattleChara& c) { return c.isJoined() && !c.isDead() && c.testFlag(31) == 0; }
 
-// A character without a scene object (or whose object the scene no longer knows) stands at the
-// origin.
-Vector positionOf(const BattleChara& c) {
-    Matrix44 m;
-    m.setIdentity();
-    if (c.sceneObjectHandle >= 0) battleServices().sceneMatrix(c.sceneObjectHandle, -1, &m);
-    return m.row[3];
-}
+Vector positionOf(const BattleChara& c) { return charaMatrix(c).row[3]; }
 
 }  // namespace
+
+Matrix44 charaMatrix(const BattleChara& c) {
+    Matrix44 m;
+    m.setIdentity();
+    if (c.sceneObjectHandle >= 0 && !battleServices().sceneMatrix(c.sceneObjectHandle, -1, &m)) m.setIdentity();
+    return m;
+}
 
 std::int32_t BattleMain::nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt) {
     if (reference == -1) return -1;
@@ -86,6 +87,8 @@ void BattleMain::debugKill(bool enemySide, bool spare) {
 }
 
 void BattleMain::requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bool first, bool second) {
+    // While a character waits hidden the leave goes through the queue, after its appearance.
+    if (delayMs <= 0 && hiddenCount != 0) delayMs = 1;
     if (delayMs > 0) {
         BattleCommandOperands ops;
         ops.op[0] = BattleCommandValue::integer(handle);
@@ -94,7 +97,6 @@ void BattleMain::requestCharaLeave(std::int32_t handle, std::int32_t delayMs, bo
         postImmediateCommand(16, delayMs, ops);
         return;
     }
-    // No join keeps a character waiting hidden yet, so nothing defers the leave.
     BattleObject* o = objectOf(handle);
     if (BattleChara* c = o != nullptr ? o->asBattleChara() : nullptr) c->retire(first, second);
 }

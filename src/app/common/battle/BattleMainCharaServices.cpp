@@ -32,17 +32,6 @@ std::int32_t BattleMain::returnItem(std::int32_t slot) {
     return 0;
 }
 
-std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out,
-                                         std::int32_t capacity) {
-    (void)out, (void)capacity;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) {
-        debugPrintf("[battle] character queries are not built yet: query %d for %08x finds none\n", query,
-                    unsigned(handle));
-    }
-    return 0;
-}
-
 namespace {
 
 constexpr const char* kExpressionClass = "btl/sys/ApiExpression";
@@ -71,16 +60,6 @@ std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
 std::int32_t BattleMain::calcEnchantTime(const std::int32_t (&args)[5]) {
     static ::Varn::Kiva::Engine::SaidOnce said;
     return callExpression("apiCalcEnchantTime", args, said);
-}
-
-void BattleMain::notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer) {
-    (void)chara, (void)lastAttacker, (void)killer;
-    ++deathNotices;
-}
-
-void BattleMain::notifyRevival(std::int32_t chara, std::int32_t notice) {
-    (void)chara, (void)notice;
-    ++revivalNotices;
 }
 
 void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability) {
@@ -138,12 +117,6 @@ bool BattleMain::requestBreakCamera(std::int32_t chara, const BattleHitResult& r
 void BattleMain::requestControllerFeedback(std::int32_t low, std::int32_t high) {
     if (low > feedbackLevels[0]) feedbackLevels[0] = low;
     if (high > feedbackLevels[1]) feedbackLevels[1] = high;
-}
-
-void BattleMain::notifyJoined(bool joined, std::int32_t handle) {
-    if (handle == -1) return;
-    joinedCharaCount += joined ? 1 : -1;
-    if (joinedCharaCount < 0) joinedCharaCount = 0;
 }
 
 }  // namespace vireo::battle

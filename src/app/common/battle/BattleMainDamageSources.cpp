@@ -98,19 +98,7 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
     damageSourceList.append(source);
     ++damageSourceCount;
     if (parent != nullptr) {
-        Varn::Kiva::Engine::Math::Matrix44 m = stageMatrix;
-        if (parent->sceneObjectHandle != -1) battleServices().sceneMatrix(parent->sceneObjectHandle, -1, &m);
-        source->setParent(parentHandle, m);
-        parent->addChildLink();
-        constexpr std::uint32_t kCopied = BattleDamageSource::kOwnerStateMarks | BattleDamageSource::kOwnerFlag154;
-        source->flags = (source->flags & ~kCopied) | (parent->flags & kCopied);
-        source->ownerElement = parent->ownerElement;
-        source->styleWord = parent->styleWord;
-        source->abilityButton = parent->abilityButton;
-        source->ownerSlot = parent->ownerSlot;
-        source->attackValue = parent->attackValue;
-        source->magicValue = parent->magicValue;
-        source->bonusValue = parent->bonusValue;
+        linkChildDamageSource(handle, parentHandle);
     } else {
         if (ownerChara->testFlag(35) != 0) source->flags |= 0x400;
         else if (ownerChara->testFlag(93) != 0) source->flags |= 0x800;
@@ -408,6 +396,28 @@ void BattleMain::updateDamageSources() {
             BattleDamageSource* s = sourceIn(*this, handles[i]);
             if (s != nullptr && s->control() != nullptr && s->sceneObjectHandle != -1) s->control()->update(phase);
         }
+}
+
+std::int32_t BattleMain::linkChildDamageSource(std::int32_t child, std::int32_t parentHandle) {
+    BattleDamageSource* source = child == -1 ? nullptr : sourceIn(*this, child);
+    BattleDamageSource* parent = sourceIn(*this, parentHandle);
+    if (source == nullptr || parent == nullptr) return 0;
+    // A parent without a scene object stands at the stage's matrix.
+    Varn::Kiva::Engine::Math::Matrix44 m = stageMatrix;
+    if (parent->sceneObjectHandle != -1 && !battleServices().sceneMatrix(parent->sceneObjectHandle, -1, &m)) m = stageMatrix;
+    source->setParent(parentHandle, m);
+    parent->addChildLink();
+    // The four owner-state event kinds (1024..8192) and the settings a child inherits.
+    constexpr std::uint32_t kCopied = BattleDamageSource::kOwnerStateMarks | BattleDamageSource::kOwnerFlag154;
+    source->flags = (source->flags & ~kCopied) | (parent->flags & kCopied);
+    source->ownerElement = parent->ownerElement;
+    source->styleWord = parent->styleWord;
+    source->abilityButton = parent->abilityButton;
+    source->ownerSlot = parent->ownerSlot;
+    source->attackValue = parent->attackValue;
+    source->magicValue = parent->magicValue;
+    source->bonusValue = parent->bonusValue;
+    return 1;
 }
 
 }  // namespace vireo::battle

@@ -1,7 +1,7 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (character lifecycle, the GUI) answer with one
-// log line per kind.
+// operations come with later subsystems (the characters' own commands, the GUI) answer with
+// one log line per kind.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
@@ -212,9 +212,6 @@ void BattleMain::executeCommand(BattleCommand& c) {
     case 63:
         endTimeScaleTransition();
         break;
-    case 64:
-        refreshTarget();
-        break;
     case 65:
         switchCameraMode(1, 0.0f);
         break;
@@ -251,20 +248,66 @@ void BattleMain::executeCommand(BattleCommand& c) {
         setLockedTarget(op[0].asInt());
         break;
     case 15:
-        if (!flag(26) && character() != nullptr) absentOperation(c.kind, "the character");
+        if (!flag(26) && character() != nullptr) revealHiddenChara(op[0].asInt());
         break;
     case 17:
-    case 23:
+        if (character() != nullptr) reviveSectionPart(op[0].asInt(), op[1].asInt());
+        break;
+    case 73:
+        // The scene objects stand still before the character is taken out.
+        if (const BattleObject* o = character(); o != nullptr) {
+            if (o->sceneObjectHandle >= 0) scene::api::PauseObject(o->sceneObjectHandle, 0);
+            removeChara(op[0].asInt(), true);
+        }
+        break;
+    case 74:
+        if (character() != nullptr) removeChara(op[0].asInt(), false);
+        break;
+    case 85:
+        if (character() != nullptr) handOverStandBy(op[0].asInt());
+        break;
     case 26:
+        if (character() != nullptr) {
+            if (BattleObject* leader = objectOf(leaderHandle); leader != nullptr && leader->asBattleChara() != nullptr)
+                leader->asBattleChara()->setLockTargetHandle(op[0].asInt());
+            pushBattleTarget();
+            refreshTarget();
+        }
+        break;
     case 27:
-    case 28:
+        switchLeader(op[0].asInt());
+        break;
+    case 28: {
+        std::uint8_t bytes[12];
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t w = op[0].word(i);
+            std::memcpy(bytes + 4 * i, &w, sizeof w);
+        }
+        setReserveValue(bytes);
+        break;
+    }
+    case 35:
+        leaderCancel();
+        break;
+    case 39:
+        retarget(op[0].asInt() != 0, op[1].asInt() != 0);
+        break;
+    case 42:
+    case 43:
+        selectScreenEnemy(c.kind == 43);
+        break;
+    case 44:
+    case 45:
+        stepScreenEnemy(c.kind == 45);
+        break;
+    case 50:
+        cycleLockedTarget(op[0].asInt());
+        break;
+    case 23:
     case 46:
     case 72:
-    case 73:
-    case 74:
     case 79:
     case 81:
-    case 85:
         if (character() != nullptr) absentOperation(c.kind, "the character");
         break;
     case 71:
@@ -279,16 +322,16 @@ void BattleMain::executeCommand(BattleCommand& c) {
         }
         break;
     case 19:
-        absentOperation(c.kind, "the aggressive action");
+        releaseAggressiveAction(op[0].asInt(), false);
         break;
     case 24:
         if (flag(0)) setFlag(16, true);
         break;
     case 25:
-        setFlag(20, op[0].asInt() != 0);
+        openLeaderSwitch(op[0].asInt() != 0, false);
         break;
     case 29:
-        setFlag(20, false);
+        openLeaderSwitch(false, false);
         break;
     case 30:
     case 31:
@@ -308,11 +351,20 @@ void BattleMain::executeCommand(BattleCommand& c) {
         break;
     case 40:
     case 41:
-        absentOperation(c.kind, "target selection");
+        if (!flag(54)) cycleTarget(c.kind == 41, true);
         if (flag(20) && uiManager != nullptr) uiManager->sendEvent(6);
         break;
     case 47:
-        setFlag(4, op[0].asInt() != 0);
+        setTargetMarkerShown(op[0].asInt() != 0);
+        break;
+    case 48:
+        openAugurMenu();
+        break;
+    case 49:
+        closeAugurMenu();
+        break;
+    case 64:
+        refreshTarget();
         break;
     case 52:
         setFlag(77, false);

@@ -1,6 +1,5 @@
 // The operations the steps call by role. Characters, cameras, scripts and the score come with
 // their own subsystems; until then each keeps only the state the steps read.
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
@@ -30,6 +29,7 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    createCast();
 }
 
 void BattleMain::settleBattle() {
@@ -53,14 +53,6 @@ void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
 
 void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 
-std::int32_t BattleMain::createAggressiveAction(std::int32_t owner, std::int32_t action) {
-    (void)action;
-    lastAggressiveActionOwner = owner;
-    ++aggressiveActionRequests;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[battle] aggressive actions: absent\n");
-    return -1;
-}
 
 void BattleMain::releaseAllDamageSources() {
     while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);

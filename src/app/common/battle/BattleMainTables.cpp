@@ -246,11 +246,35 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
         if (BattleObject* body = objectOf(chara->parentHandle); body != nullptr && body->asBattleChara() != nullptr)
             body->asBattleChara()->_procOnReleaseChildSection(handle);
     }
+    if (chara->hasMark(BattleChara::kMarkHidden)) {
+        chara->setMark(BattleChara::kMarkHidden, false);
+        if (hiddenCount > 0) --hiddenCount;
+    }
+    if (chara->hasMark(BattleChara::kMarkFocus)) setFocusCharacter(-1);
     const std::int32_t slot = handle & 0xffff;
     charas.remove(chara);
     releaseObjectHandle(chara);
     objects[slot] = nullptr;
     objectIds->removeAt(std::uint32_t(slot));
+    // No handle of the battle may name it afterwards; the registered member words stay.
+    for (std::int32_t* h : {&leaderHandle, &previousTargetHandle, &reserveHandle})
+        if (*h == handle) *h = -1;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (partyHandles[i] == handle || memberSlots[i] == handle) {
+            partyHandles[i] = -1;
+            break;
+        }
+    }
+    for (std::int32_t i = 3; i < 6; ++i) {
+        if (memberSlots[i] == handle) {
+            memberSlots[i] = -1;
+            break;
+        }
+    }
+    if (targetHandle == handle) {
+        targetHandle = -1;
+        updateTargetMarker(true);
+    }
     chara->~BattleChara();
     if (!CharaPool::free(chara)) plat::os::fatal("BattleMain::releaseBattleChara: a character outside the character pool");
 }

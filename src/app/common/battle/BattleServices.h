@@ -15,6 +15,8 @@ struct BattleDamageSourceEffectRequest;
 
 namespace vireo::battle {
 
+struct BattleCastEntry;
+
 struct BattleSceneRequest;
 class BattleCinemaPlayer;
 
@@ -92,6 +94,18 @@ public:
     virtual bool sceneWantsOpeningCamera(std::int32_t /*scene*/) { return false; }
     // The scene's end kind (2, 4, 5 game over, 10); 0 without the record.
     virtual std::int32_t sceneEndingKind(std::int32_t /*scene*/) { return 0; }
+    // The scene's finish condition: its kind (2 a protected character, named by its entry, with
+    // a threshold percent as argument; 10 the end by condition), argument and entry name;
+    // false without one.
+    virtual bool sceneFinishCondition(std::int32_t /*scene*/, std::int32_t* /*kind*/, std::int32_t* /*argument*/,
+                                      FixedName* /*entry*/) {
+        return false;
+    }
+    // The battle's entries (at most capacity) for its cast; none until the database hands
+    // them over.
+    virtual std::int32_t castEntries(BattleCastEntry* /*out*/, std::int32_t /*capacity*/) { return 0; }
+    // Whether a character model's resources are loaded.
+    virtual bool modelLoaded(const FixedName& /*model*/) { return true; }
 
     // Zone: its triggers (6 battle started, 7 battle returned), its battle state, whether it
     // lets the battle camera start, its battle flag and the results it is told.
@@ -378,6 +392,12 @@ public:
     virtual void cameraControlEvent(std::int32_t /*event*/, std::int32_t /*value*/, std::int32_t /*object*/) {}
     // The screen point of a world position; false when it is off screen (or nothing draws).
     virtual bool projectToScreen(const Vector& /*position*/, float* /*x*/, float* /*y*/) { return false; }
+    // The battle camera's right and forward axes on the ground; false (world x and z) without one.
+    virtual bool cameraAxes(Vector* /*right*/, Vector* /*forward*/) { return false; }
+    // The battle UI's numbered sounds (5 list open, 6 control taken, 7 target list, 8 list
+    // closed) and the target cursor's move sound.
+    virtual void playUiSound(std::int32_t /*sound*/) {}
+    virtual void playCursorSound() {}
     // Damage-source scripts (defaults: the script machine, BattleServicesScript.cpp): whether
     // the class of a path is loaded, and an event (2 "OnInit", 3 "OnRelease", 4 "OnActivate",
     // 5 "OnDeactivate", 8 "OnMain") run as the class's static method of that name with the

@@ -30,6 +30,9 @@ std::int32_t getDovinSpent();
 std::int32_t getDovinEarned();
 void raiseDovinRecord(std::int32_t value);
 
+// The second word ("iVal1") of the "r_vireo" row of that name; def without the row or sheet.
+std::int32_t getVireoValue1(const FixedName& name, std::int32_t def);
+
 // GP within 0..maximum; kind 0..5 counts spent GP.
 std::int32_t getGp();
 void setGp(std::int32_t value);

@@ -37,9 +37,7 @@ void tellZoneHook(const FixedName& name, std::int32_t count) {
 
 // Row "trophy_lv14" of "r_vireo", its second word; 50 when absent or not above 0.
 std::int32_t trophyItemThreshold() {
-    const std::uint8_t* row = findResidentRow(kSheetVireo, FixedName::fromText("trophy_lv14"));
-    const std::int32_t value =
-        row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::i(row, fieldIndex(kVireoFields, "iVal1")) : 0;
+    const std::int32_t value = getVireoValue1(FixedName::fromText("trophy_lv14"), 0);
     return value > 0 ? value : kTrophyItemDefaultThreshold;
 }
 
@@ -75,6 +73,11 @@ bool accessoriesIgnored() {
 }
 
 }  // namespace
+
+std::int32_t getVireoValue1(const FixedName& name, std::int32_t def) {
+    const std::uint8_t* row = findResidentRow(kSheetVireo, name);
+    return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::i(row, fieldIndex(kVireoFields, "iVal1")) : def;
+}
 
 FixedName replacementPartner(const FixedName& name) {
     static constexpr const char* kPairs[][2] = {{"wea_ea08", "wea_ea00"}, {"shi_ea08", "shi_ea00"}};

@@ -49,6 +49,18 @@ void keep(const char* text, float x, float y, bool line, std::uint32_t colour) {
     gLock.Leave();
 }
 
+std::vector<testing::DrawnShape>& keptShapes() {
+    static std::vector<testing::DrawnShape> kept;
+    return kept;
+}
+
+void keepShape(bool rectangle, float x0, float y0, float x1, float y1, const float colour[4]) {
+    testing::DrawnShape shape{rectangle, x0, y0, x1, y1, {colour[0], colour[1], colour[2], colour[3]}};
+    gLock.Enter();
+    if (keptShapes().size() < kKeptTexts) keptShapes().push_back(shape);
+    gLock.Leave();
+}
+
 }  // namespace
 
 bool registerDrawGroup(const char* name, DrawGroupCallback callback) {
@@ -126,6 +138,13 @@ void resetDrawGroups() {
     gGroupCount = 0;
     gLock.Leave();
 }
+std::vector<DrawnShape> takeDrawnShapes() {
+    gLock.Enter();
+    std::vector<DrawnShape> taken;
+    taken.swap(keptShapes());
+    gLock.Leave();
+    return taken;
+}
 std::vector<std::string> takeDrawnTexts() {
     gLock.Enter();
     std::vector<std::string> taken;
@@ -175,10 +194,12 @@ void DebugDraw::drawText2D(float x, float y, const char* text, const float colou
 }
 
 void DebugDraw::drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled) {
+    if (debugOptionWord(kDebugDrawWord) & kDebugDrawSwitch) keepShape(true, x0, y0, x1, y1, colour);
     if (Util::Utility* u = drawing(1)) u->DrawRectangle(x0, y0, x1, y1, colour, filled);
 }
 
 void DebugDraw::drawLine2D(float x0, float y0, float x1, float y1, const float colour[4]) {
+    if (debugOptionWord(kDebugDrawWord) & kDebugDrawSwitch) keepShape(false, x0, y0, x1, y1, colour);
     if (Util::Utility* u = drawing(1)) u->DrawLine2D(x0, y0, x1, y1, colour);
 }
 

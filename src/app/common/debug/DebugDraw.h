@@ -49,6 +49,7 @@ public:
     static std::uint32_t getDebugSetting();
     static void setDebugSetting(std::uint32_t word);
     static void drawText2D(float x, float y, const char* text, const float colour[4]);  // left, top
+    // Both kept for inspection (testing::takeDrawnShapes) while debug drawing is on.
     static void drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled);
     static void drawLine2D(float x0, float y0, float x1, float y1, const float colour[4]);
     // Solid unless wire.
@@ -74,6 +75,13 @@ namespace testing {
 void resetDrawGroups();
 // The texts given to drawText and printLine since the last call, in order; empties the list.
 std::vector<std::string> takeDrawnTexts();
+// The 2-D lines and rectangles drawn (debug drawing on) since the last call; empties the list.
+struct DrawnShape {
+    bool rectangle;
+    float x0, y0, x1, y1;
+    float colour[4];
+};
+std::vector<DrawnShape> takeDrawnShapes();
 }  // namespace testing
 
 }  // namespace vireo::debug

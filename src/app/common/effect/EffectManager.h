@@ -228,6 +228,7 @@ public:
     void replayFieldEffect(const char* name);
     // At once; false when there is no field effect of that name.
     bool isFieldEffectPlaying(const char* name);
+    bool isFieldEffectEnded(const char* name);
     void setFieldEffectOffByCinema(const char* name, bool on);
     void destroyFieldEffectByName(const char* name);
     // Over the placed effect instances of a layout container (group: possibly empty). Exit

@@ -220,6 +220,12 @@ bool EffectManager::isFieldEffectPlaying(const char* name) {
     return f && f->isEffectPlaying();
 }
 
+bool EffectManager::isFieldEffectEnded(const char* name) {
+    ThreadUtil::MutexExLock hold(&lock_);
+    FieldEffect* f = findFieldEffectByName(FixedName::fromText(name ? name : "").c_str());
+    return f && f->isEffectEnd();
+}
+
 void EffectManager::setFieldEffectOffByCinema(const char* name, bool on) {
     ThreadUtil::MutexExLock hold(&lock_);
     if (FieldEffect* f = findFieldEffectByName(FixedName::fromText(name ? name : "").c_str())) f->setOffByCinema(on);

@@ -155,7 +155,8 @@ std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, 
 
 // The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
 // isChoicePending is true while no decision is available (an absent screen, an open choice
-// menu, any other screen); false for a closed choice menu. getChoiceResult: -1 without one.
+// menu, a title menu that has not decided, any other screen); false for a closed choice menu
+// and a decided title menu. getChoiceResult: a title menu's result code, else -1.
 std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
                               std::int32_t index, std::int32_t c);
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -235,5 +236,180 @@ std::int32_t openSubLocationTitle(const char* first, const char* second, const c
 std::int32_t clearAutoTalkLog(bool immediate);
 std::int32_t setAutoTalkAutoHide(std::int32_t on);
 std::int32_t getAutoTalkAutoHide();
+
+// ---- Battle windows and battle values ----
+
+// The target information window's root as (x - 23, y - 36, z, w + 1); (0, 0, 0, 1) without
+// "#TargetInfo".
+GuiProduct::Vector getTargetInfoRect();
+// The battle event scene brackets: the finger cursor is hidden in between.
+void onBattleEventStart();
+void onBattleEventEnd();
+// The cinematic command hooks have no effect.
+void cinematicCommandHook1(std::int32_t ignored, std::int32_t value);
+void cinematicCommandHook2(std::int32_t value);
+void cinematicCommandHook3(std::int32_t ignored, std::int32_t ignored2, std::int32_t value);
+
+// An ability's effect as its damage source record holds it: a 4-bit kind, a 4-bit sub-kind
+// and a signed 20-bit value (the low 20 bits of value20; higher bits are ignored).
+struct AbilityEffect {
+    std::uint32_t kind;
+    std::uint32_t subKind;
+    std::uint32_t value20;
+};
+// What the battle tells the value functions; the battle sits above the GUI and hands it in.
+// Without one no battle runs (said once).
+struct BattleValueSource {
+    // Whether a battle runs now.
+    bool (*battleRunning)();
+    // Parameter 1 of the battle's player character (read under the battle lock); 0 without one.
+    std::int32_t (*playerParameter1)();
+    // The largest battle parameter 120 among the party members that pass the battle's default
+    // member filter; false without a battle.
+    bool (*bestPartyBonus)(std::int32_t* bonus);
+    // The battle state word (read under the battle lock); 0 without a battle.
+    std::int32_t (*battleStateWord)();
+};
+void setBattleValueSource(const BattleValueSource* source);
+// The source handed in, or null (said once).
+const BattleValueSource* getBattleValueSource();
+
+// Parameter 1 of the player character: the battle's while a battle runs, else the party
+// leader's.
+std::int32_t getAbilityReferenceValue();
+// Kinds 6 and 7: sub-kinds 1 and 9 the value in thousandths of the reference, 7 the value
+// itself, others 0 with a report; scene flag 5, withBonus and a battle add the party's bonus
+// percentage. Other kinds 0.
+std::int32_t getAbilityEffectValue(const AbilityEffect& ability, bool withBonus);
+// Kind 10: the value; others 0.
+std::int32_t getAbilityEffectValue10(const AbilityEffect& ability);
+// Kind 8, sub-kinds 7 and 15: the value / 10 truncated; other sub-kinds of kind 8 0 with a
+// report; other kinds 0.
+std::int32_t getAbilityEffectSeconds(const AbilityEffect& ability);
+// A negative delta spends GP (menu bit 22 counts whole cost units into use counter 4) and
+// asks for trophy 40 once that counter reaches 50; a delta of 0 or more does nothing.
+void spendGp(std::int32_t delta, std::int32_t option);
+// Configuration flag 22 (false without the configuration).
+bool isExtendedLimitOn();
+// Display limits of types 0-4 (time gauge, HP, physical and magic attack, gauge speed) from
+// the battle constants; -1 for any other type.
+std::int32_t getStatusLimit(std::int32_t type);
+// GP in cost units; 0 while the cost scale is not positive.
+std::int32_t getGpUnits();
+
+// ---- Lifecycle, debug texts and single words ----
+
+// False without a manager; else whether the GUI load manager holds work.
+bool isGuiResourceLoadBusy();
+// The debug overlay's main and sub texts; 0, and nothing changes, without a manager or the
+// overlay.
+std::int32_t setDebugText(const char* text);
+std::int32_t setDebugSubText(const char* text);
+void setDebugSubTextVisible(bool visible);
+// The 29 configuration options reach the screens once the menu utilities exist; until then
+// nothing is applied (said once) and 0 answers.
+std::int32_t applyConfigToGui();
+// Whether the tips sheet holds a record of that name; false while the database keeps no tips
+// lookup (said once).
+bool isTipsAvailable(const FixedName& name);
+// The bit of the save data's flag word of the history record (its row 0-4), bits past 31
+// reaching the following rows' words; false for a missing record, a row of 5 or more, a
+// negative bit or a bit past the fifth word.
+bool testResidentRecordFlag(const FixedName& name, std::int32_t bit);
+// Names beginning "opt_" that do not end in "re" (within the 16-byte name).
+bool isOptionId(const FixedName& name);
+// No screen answers cinema names; the cinema GUI is always ready.
+std::int32_t findCinemaProduct(const FixedName& name);
+std::int32_t isCinemaGuiReady(std::int32_t value);
+
+// ---- Title and game flow ----
+
+// The title menu, opened with input; -1 without a manager.
+std::int32_t openTitleMenu();
+// The state word of the title menu of that id; 0 when it is absent or not a title menu.
+std::int32_t getTitleMenuState(std::int32_t id);
+// "#titlemenu"'s storage-device status word, with an information line.
+void setTitleStorageStatus(std::int32_t status);
+
+// Pause, the pause choice's main-menu phase (states 15-19) and game over.
+bool isPaused();
+void requestPauseMainMenu();
+bool isPauseMainMenuPhase();
+void showGameOver();
+// The closed game-over screen's result (the screen destroyed, the black lifted); -1 before.
+std::int32_t getGameOverChoice();
+std::int32_t getMainMenuExitCode();
+
+// Codes of 1000 and above play menu sound type code - 1000; smaller codes nothing.
+void playMenuSE(std::int32_t code);
+std::int32_t playDecideCancelSE();
+
+// Results of the inn and code-input menus: -1 with a report for a missing screen or one of
+// another name; the digits stay as they were then.
+std::int32_t getInnMenuResult(std::int32_t id);
+std::int32_t getCodeInputResult(std::int32_t id);
+void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
+// Train talk: finished without "#TrainHalcyTalk"; posting without it is reported.
+bool isTrainTalkFinished();
+void postTrainTalk();
+// "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s entry state, -1 with a report
+// without it.
+std::int32_t getBulletinMenuState(std::int32_t ignored);
+std::int32_t getColosseumEntryState();
+// The current zone is 110.
+bool isSpecialZone();
+// A busy battle (its state word not 0) answers that word and opens nothing; else the member
+// change menu opens, 0.
+std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);
+
+// ---- Field: the navigation map ----
+// Icon functions take the lock and do nothing (or answer their default) without the map, for
+// ids outside 0-159 and for empty slots.
+
+GuiNaviMap* getNaviMap();
+// "navimap_cmn".
+const FixedName* getNaviMapResourceName();
+void createNaviMap();
+void destroyNaviMap();
+// The map exists and is active.
+bool isNaviMapOpen();
+// -1 without a map or when its 160 icons are in use (reported).
+std::int32_t createNaviMapIcon(std::int32_t type, const char* name);
+void destroyNaviMapIcon(std::int32_t id);
+// Hide-mask bit 1 (the caller's), bits 4 and 16; an icon shows only while its mask is 0 and
+// its alpha above 0.
+void showNaviMapIcon(std::int32_t id);
+void hideNaviMapIcon(std::int32_t id);
+void setNaviMapIconHideFlag4(std::int32_t id, bool on);
+void setNaviMapIconHideFlag16(std::int32_t id, bool on);
+bool isNaviMapIconShown(std::int32_t id);
+// The icon's map position; (0, 0, 0, 1) without the map or the icon.
+GuiProduct::Vector getNaviMapIconPosition(std::int32_t id);
+// States 1-4; others are ignored.
+void setNaviMapIconState(std::int32_t id, std::int32_t state);
+// Bit 0x04 of the option byte; ignored for the player icon.
+void setNaviMapIconOptionBit(std::int32_t id, bool on);
+void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// The centre hold, taking the player icon's position when it exists.
+void holdNaviMapCenter();
+void releaseNaviMapCenter();
+// Hide bit 8 of the destination icon.
+void showNaviMapDestination();
+void hideNaviMapDestination();
+std::int32_t getNaviMapDestinationIcon();
+void lockNaviMap();
+void unlockNaviMap();
+void requestNaviMapRefresh();
+void setNaviMapMode(std::int32_t mode);
+std::int32_t getNaviMapMode();
+// 320 / the map's size; 0 without a map or with a size of 0.
+float getNaviMapScale();
+float getNaviMapRotation();
+// 1.0 without a map.
+float getNaviMapZoom();
+// The GUI-wide map mode word.
+std::int32_t setNaviMapGlobalMode(std::int32_t value);
+std::int32_t getNaviMapGlobalMode();
+void touchNaviMap();
 
 }  // namespace vireo::gui::api

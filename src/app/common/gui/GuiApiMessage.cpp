@@ -7,6 +7,7 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -248,13 +249,20 @@ bool isChoicePending(std::int32_t id) {
     if (!manager) return true;
     GuiManagerHold hold(manager);
     GuiProduct* product = manager->findProduct(id, false);
+    if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
+        return title->decision() == 0;
     GuiProduct* menu = product ? product->getAccessor(kAccessChoiceMenu) : nullptr;
     return !menu || menu->stateByte() != GuiProduct::kClosed;
 }
 
 std::int32_t getChoiceResult(std::int32_t id) {
-    (void)id;
-    // Only a choice menu or a title menu has a result, and neither screen exists yet.
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager->findProduct(id, false);
+    if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
+        return title->result();
+    // The choice menu's screen does not exist yet.
     return -1;
 }
 

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/main/RegionSettings.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -373,6 +374,18 @@ std::int32_t GuiManager::createGeneralProduct(const char* name) {
     }
     addProduct(product);
     return product->getId();
+}
+
+std::int32_t GuiManager::openTitleMenu() {
+    Hold hold(this);
+    auto* menu = new GuiTitleMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return -1;
+    }
+    addProduct(menu);
+    menu->open(false, true);
+    return menu->getId();
 }
 
 bool GuiManager::addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId) {

@@ -33,6 +33,7 @@ namespace vireo::gui {
 
 struct GuiLoadRequest;
 class GuiFingerCursor;
+class GuiNaviMap;
 class GuiMessageWindow;
 
 // The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
@@ -282,6 +283,11 @@ public:
     // The map screen comes with the HUD: until then nothing opens or closes. No lock.
     void enableShowNaviMap(std::int32_t layer);
     void disableShowNaviMap(std::int32_t layer);
+    // The navigation map whose id the manager keeps: created once (queued, not opened) and
+    // forgotten when destroyed; getNaviMap answers null without it.
+    GuiNaviMap* getNaviMap();
+    void createNaviMap();
+    void destroyNaviMap();
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).
@@ -444,6 +450,9 @@ public:
     void notifyLanguageChanged();
     // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
     std::int32_t createGeneralProduct(const char* name);
+    // The title menu "#titlemenu", queued and opened; its id, -1 when it cannot be made. The
+    // title parts are not built on it yet.
+    std::int32_t openTitleMenu();
     // Builds the parts with that parts id from a provider and appends them as the last child
     // of the screen's root. provider below 2^24 is an index into the provider table (0-66),
     // 2^24 + k the k-th reloadable menu provider (k 0-10, table index k + 52); anything else,
@@ -573,6 +582,7 @@ private:
     std::int32_t autoSaveIconId_ = -1;
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     std::int32_t naviMapHolderId_ = -1;
+    std::int32_t naviMapId_ = -1;
     std::int32_t naviMapHidden_ = 0;
     std::uint8_t naviMapShowMask_[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::int32_t screenInput_ = 1;

@@ -1,5 +1,6 @@
 // The GUI manager's HUD services: the navigation map's show mask.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -21,6 +22,31 @@ bool naviLayerValid(const char* what, std::int32_t layer) {
 }
 
 }  // namespace
+
+GuiNaviMap* GuiManager::getNaviMap() {
+    GuiManagerHold hold(this);
+    GuiProduct* product = naviMapId_ >= 0 ? findProduct(naviMapId_, false) : nullptr;
+    return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
+}
+
+void GuiManager::createNaviMap() {
+    GuiManagerHold hold(this);
+    if (getNaviMap()) return;
+    auto* map = new GuiNaviMap();
+    if (map->getId() < 0) {
+        delete map;
+        return;
+    }
+    addProduct(map);
+    naviMapId_ = map->getId();
+}
+
+void GuiManager::destroyNaviMap() {
+    GuiManagerHold hold(this);
+    if (naviMapId_ < 0) return;
+    destroyProduct(naviMapId_, false);
+    naviMapId_ = -1;
+}
 
 void GuiManager::enableShowNaviMap(std::int32_t layer) {
     if (!naviLayerValid("enableShowNaviMap", layer) || naviMapShowMask_[layer] == 0xFF) return;

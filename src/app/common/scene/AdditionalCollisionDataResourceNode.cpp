@@ -99,6 +99,13 @@ void AdditionalCollisionDataResourceNode::OnHandleReleased(IHandle* handle, std:
     listener_ = nullptr;
 }
 
+const char* AdditionalCollisionDataResourceNode::checkPayload(const void* data, std::uint32_t size) {
+    if (!data || size < kEntriesAt) return "shorter than its 8-byte header";
+    const std::uint32_t count = le32(static_cast<const std::uint8_t*>(data) + 4);
+    if (std::uint64_t(kEntriesAt) + std::uint64_t(count) * kEntrySize > size) return "its entry count runs past it";
+    return nullptr;
+}
+
 std::uint32_t AdditionalCollisionDataResourceNode::getEntryCount() const {
     if (!payload_ || size_ < kEntriesAt) return 0;
     const std::uint32_t count = le32(payload_ + 4);

@@ -45,6 +45,10 @@ public:
     static AdditionalCollisionDataResourceNode* createByAdopting(const char* name, IHandle* handle);
     ~AdditionalCollisionDataResourceNode() override;
 
+    // Why a payload of size bytes would read as no entries (shorter than its header, or a
+    // count whose entries run past it); null when every counted entry lies inside it.
+    static const char* checkPayload(const void* data, std::uint32_t size);
+
     // The count the payload can hold: 0 without a payload or when the stored count runs past it.
     std::uint32_t getEntryCount() const;
     // Entry n (n of 0 or less: entry 0) below the count, else none.

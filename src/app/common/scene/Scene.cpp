@@ -93,6 +93,7 @@ void setSceneTaskIdServerFactory(SceneTaskIdServerFactory factory) {
 // ---- Construction and teardown ----
 
 Scene::Scene() {
+    resetDebugOverlayPeaks();
     for (std::int32_t i = 0; i < kLockCount; ++i) {
         MutexEx::prepare(&locks_[i]);
         MutexEx::create(&locks_[i]);

@@ -150,7 +150,12 @@ public:
     virtual void updateActors(std::int32_t ticks);  // row 113, running frame
     // Phase 0-12, pass 0 (update) or 1 (post-update): the control group of that number.
     virtual void runUpdatePhase(std::int32_t phase, std::int32_t pass);
-    virtual void debugDraw();  // group 12 and the debug-draw requests
+    // The debug-draw pass: debugDraw, then the draw counter's increment.
+    void onDebugDraw() {
+        debugDraw();
+        ++drawCounter;
+    }
+    virtual void debugDraw() { drawDebugOverlay(); }
     virtual void preStep();    // row 117: the debug camera
     // Row 117: true once per resume (the first running frame after a pause); the actor
     // interface prints the line.
@@ -432,6 +437,18 @@ public:
     PlayerTouchRequest& playerTouchRequest() { return touchRequest_; }
     std::uint32_t switchWord(std::int32_t index) const { return switchWords_[index]; }
     void setSwitchWord(std::int32_t index, std::uint32_t value) { switchWords_[index] = value; }
+
+    // ---- Debug overlay (SceneDebugOverlay.cpp) ----
+    // Group 12 at stage 0 and the camera export every call; with the scene debug display on
+    // (bit 21 of debug word 0) also the object views (bit 1 picks the dump view), the
+    // composition guides of guideMode, the camera lines and the statistics. The statistics'
+    // window counters advance on every call.
+    void drawDebugOverlay();
+    // 0 none; 1-4 ratios 0.382, 1/3, 0.240 and the centre without margins, 5-8 with margin
+    // pair A and its frame, 9-12 with pair B. Another value draws no guides.
+    std::int32_t guideMode = 0;
+    float guideMarginsA[2] = {0.0f, 0.0f};  // horizontal, vertical (pixels)
+    float guideMarginsB[2] = {0.0f, 0.0f};
 
     // ---- Debug aids, pause and service hooks ----
     void dumpCommandsAndObjects(bool lock);
@@ -831,6 +848,7 @@ private:
     CommandList commandLists_[kCommandLists + 1];
     std::int32_t savedCounts_[kCommandLists] = {};
     std::int32_t runCounts_[kCommandLists] = {};
+    std::int32_t overlayCounts_[kCommandLists] = {};  // each list's count as its last run began
 
     ThreadUtil::MutexEx locks_[kLockCount];
     std::atomic<std::uint64_t> lockOwners_[kLockCount];

@@ -254,4 +254,9 @@ void SceneActor::syncTransform(std::int32_t flag) {
     objectFlagWord2 &= ~0x60u;
 }
 
+SceneActorOverlapController* SceneActor::getOverlapController() const {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    return main ? main->overlapController() : nullptr;
+}
+
 }  // namespace vireo::scene

@@ -32,6 +32,13 @@ void SceneActorActionController::getMainPartLastActionId(FixedName& out) const {
     out = mainPart ? mainPart->lastRequestedId() : FixedName{};
 }
 
+bool SceneActorActionController::getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out) {
+    if (!mainPart) return false;
+    mainPart->endOverlapFrame();
+    mainPart->getOverlapPush(out);
+    return true;
+}
+
 void SceneActorActionController::setPartsDrawGroup(std::int32_t value) {
     for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->setDrawGroup(value);
 }

@@ -9,10 +9,12 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 #include <app/common/scene/SceneActorModelControls.h>
+#include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
@@ -395,7 +397,8 @@ public:
     bool isActionAvailable(const FixedName& id, bool modelSpecific) const;
     void setActorScale(const Varn::Kiva::Engine::Math::Vector& v) { actorScale_ = v; }
     const Varn::Kiva::Engine::Math::Vector& actorScale() const { return actorScale_; }
-    void setModelScale(float s) { modelScale_ = s; }
+    // Also rescales the overlap bodies.
+    void setModelScale(float s);
     float modelScale() const { return modelScale_; }
     // The model scale the spec's row gives: (u9Scale + a random whole number below u9ScaleRnd)
     // x 0.01 when either is nonzero and flags bit 20 is clear, else 1.0; without the row the
@@ -597,6 +600,17 @@ public:
     bool getControllerPosition(Varn::Kiva::Engine::Math::Vector* out) const;
     // State bit 10 cleared.
     void enableFootSounds() { state_ &= ~(1u << 10); }
+    // The overlap controller made with the engine actor's physics (null before or without),
+    // and the result its contacts go to (mode 1, owned by this player).
+    SceneActorOverlapController* overlapController() const { return overlap_.get(); }
+    SceneActorOverlapResult& overlapResult() { return overlapResult_; }
+    void bindOverlapData();
+    void unbindOverlap();
+    void addOverlapContact(const OverlapContact& contact) { overlapResult_.addContact(contact); }
+    void endOverlapFrame() { overlapResult_.endFrame(); }
+    std::int32_t getOverlapPush(Varn::Kiva::Engine::Math::Vector* out) const {
+        return overlapResult_.getAveragePush(out);
+    }
     // The footstep listener this player owns; null until one is installed.
     FootSeEventListener* footSeListener() const { return footSe_; }
     // Takes the listener, deleting the one installed before; the listener's owner becomes
@@ -735,6 +749,8 @@ private:
     PropSummary propSummary_{};
     ActorUserData userData_{};
     FootSeEventListener* footSe_ = nullptr;
+    std::unique_ptr<SceneActorOverlapController> overlap_;
+    SceneActorOverlapResult overlapResult_{};
     bool ownsEngineActor_ = false;
     std::uint32_t familyBits_ = 0;
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};

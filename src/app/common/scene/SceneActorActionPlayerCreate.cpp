@@ -233,7 +233,15 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         // The model controls were set up at binding, before the model had its physics.
         modelControls_.release();
         modelControls_.setUp(this, controller, partIndex_ == 0, familyFlag);
-        if (controller) detail::logAbsentOnce("the action player's overlap controller");
+        if (controller) {
+            SceneActor* owner = ownerActor(owner_);
+            overlap_ = std::make_unique<SceneActorOverlapController>(&modelControls_, actor,
+                                                                     owner ? owner->handle() : -1);
+            overlap_->setResult(&overlapResult_);
+            // The spec's resources are loaded by now: the bodies are bound at once.
+            overlap_->bindAdditionalData();
+            if (modelScale_ != 1.0f) overlap_->applyScale(modelScale_);
+        }
     }
     rebuildFootSounds(false);
     return true;
@@ -401,6 +409,8 @@ void SceneActorActionPlayer::deleteBodies_() {
 }
 
 void SceneActorActionPlayer::releaseActor() {
+    // Before the physics goes: it unbinds the bodies' user data.
+    overlap_.reset();
     deleteBodies_();
     modelControls_.release();
     if (!ownsEngineActor_) {
@@ -439,6 +449,23 @@ void SceneActorActionPlayer::unbindEngineActor_() {
         // Deleting here would race the frame that still draws it; it is left for the world.
         detail::logAbsentOnce("the scene's deferred deletion of engine actors");
     }
+}
+
+}  // namespace vireo::scene
+
+namespace vireo::scene {
+
+void SceneActorActionPlayer::setModelScale(float s) {
+    modelScale_ = s;
+    if (overlap_) overlap_->applyScale(s);
+}
+
+void SceneActorActionPlayer::bindOverlapData() {
+    if (overlap_) overlap_->bindAdditionalData();
+}
+
+void SceneActorActionPlayer::unbindOverlap() {
+    if (overlap_) overlap_->unbind(true);
 }
 
 }  // namespace vireo::scene

@@ -55,10 +55,14 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
     gLivePlayers.fetch_add(1);
     userData_.partIndex = partIndex;
     userData_.player = this;
+    overlapResult_.init();
+    overlapResult_.setMode(1);
+    overlapResult_.setOwner(this);
 }
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
     gLivePlayers.fetch_sub(1);
+    overlap_.reset();
     if (ownsEngineActor_)
         releaseActor();
     else
@@ -82,7 +86,8 @@ bool SceneActorActionPlayer::setCallbackListener(ISceneActorActionPlayerCallback
 void SceneActorActionPlayer::onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) {
     if (!engineActor_ || actor != static_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActor*>(engineActor_))
         return;
-    // Someone else deletes it: the player only lets it go.
+    // Someone else deletes it: the player only lets it go (its overlap bodies first).
+    overlap_.reset();
     deleteBodies_();
     stopAllActions(0);
     bindEngineActor(nullptr);

@@ -63,14 +63,9 @@ std::int32_t SceneActorActionPlayer::onPropClip(std::int32_t category, const Act
     case 7:
     case 8:
     case 9:
-        if (active) {
-            static bool said = false;
-            if (!said) {
-                said = true;
-                debugPrintf("[SceneActorActionPlayer] prop clip category %d: no overlap controller <%s>\n", category,
-                            clip.name.c_str());
-            }
-        }
+        // 6 and 8 on, 7 and 9 off; 8 and 9 also by the partner's name.
+        if (active && overlap_) overlap_->setShapesActiveByName(clip.name.c_str(), category == 6 || category == 8,
+                                                                category >= 8);
         break;
     case 17:
         if (operandBit(bits)) showMeshGroups(bits);

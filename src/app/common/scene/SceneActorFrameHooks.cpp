@@ -54,6 +54,14 @@ void SceneActor::onSceneEnter() {
 void SceneActor::updateModel() {
     ++modelUpdateRuns;
     if (updateDisableMask != 0 && !(objectFlagWord1 & (bit(21) | bit(22)))) return;
+    if ((objectFlagWord1 & bit(30)) && actionController) {
+        Varn::Kiva::Engine::Math::Vector push;
+        if (actionController->getMainPartOverlapResult(&push)) {
+            // Other actors push sideways and up, never down.
+            if (push.y < 0.0f) push.y = 0.0f;
+            setAuxVector1(push);
+        }
+    }
     followCarriedLayoutA();
     followCarriedLayoutB();
     if (fadeCounter > 0) --fadeCounter;

@@ -15,6 +15,7 @@
 #include <app/common/scene/IKTargetLimitResourceNode.h>
 #include <app/common/scene/SceneActorModelJointControls.h>
 #include <app/common/scene/SceneActorModelRegistry.h>
+#include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/SceneActorPhysicsObjects.h>
 
 #include <cstdint>
@@ -73,7 +74,7 @@ struct SceneActorModelControlsParts {
     std::uint32_t motionFlags = 0;  // 0x800000: the reduced default mask, deferred chain restarts
 };
 
-class SceneActorModelControls {
+class SceneActorModelControls final : public OverlapCollisionRules {
 public:
     enum Feature : std::uint32_t {
         kChains = 0x1,
@@ -114,7 +115,7 @@ public:
     static constexpr std::int32_t kCollisionGroupOverlap = 20;
 
     SceneActorModelControls();
-    ~SceneActorModelControls();
+    ~SceneActorModelControls() override;
     SceneActorModelControls(const SceneActorModelControls&) = delete;
     SceneActorModelControls& operator=(const SceneActorModelControls&) = delete;
 
@@ -168,10 +169,12 @@ public:
     animation::JointChainBinder* chainBinder() const { return binder_.get(); }
 
     bool acceptsContact() const { return situation_ != 3; }
-    bool isOverlapObject(std::int32_t object, std::int32_t kind) const;
+    // The overlap controller's rules: overlapping pairs pass only in situation 3.
+    bool ignoresOverlapPair() const override { return acceptsContact(); }
+    bool isOverlapObject(std::int32_t object, std::int32_t kind) const override;
     // For an "f" object: its bodies take collision group 20 and the object as their shape's
     // user value. Whether it did.
-    bool registerOverlapBodies(std::int32_t object);
+    bool registerOverlapBodies(std::int32_t object) override;
     void setContactTimer(float frames);
     void setContactSwing(bool on);
     bool isContactActive() const;

@@ -296,6 +296,9 @@ public:
     // The empty name without a main part (or without a current action).
     void getMainPartCurrentActionId(FixedName& out) const;
     void getMainPartLastActionId(FixedName& out) const;
+    // Closes the main part's overlap frame and gives its average push; false (out untouched)
+    // without a main part.
+    bool getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out);
     void setPartsDrawGroup(std::int32_t value);
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.

@@ -22,12 +22,6 @@ constexpr float kFadingWeight = 0.8f;
 constexpr char kSoundFile[] = "SceneActorSound";
 constexpr std::uint32_t kRolePlanner = 21;
 
-// A 16-byte name as text.
-struct NameText {
-    char text[sizeof(FixedName::chars) + 1] = {};
-    explicit NameText(const FixedName& name) { std::memcpy(text, name.chars, sizeof name.chars); }
-};
-
 // The battle's player handle is the battle's; without a battle there is none (-1).
 bool isNotPlayer(const SceneActor& a) {
     return a.charaSpecId != -1;

@@ -852,6 +852,7 @@ SceneObject* ClearObjectStateBit3(std::int32_t object);  // the object (null)
 std::int32_t IsSceneFlag14Clear();
 std::int32_t IsActorReady(std::int32_t object);            // (0)
 std::int32_t IsActorMotionFlag0(std::int32_t object);      // (1, also without a motion component)
+std::int32_t IsActorFlag23(std::int32_t object);           // bit 23 of state word A, the actor layer's first (0)
 std::int32_t GetActorAttributeField(std::int32_t object);  // bits 2-7 signed (0)
 // The actor's party-AI bits and mask (0): its own, as no party AI group gives any.
 std::int32_t GetActorPartyAiBits(std::int32_t object);

@@ -90,6 +90,11 @@ std::int32_t IsActorMotionFlag0(std::int32_t object) {
     return (a->motionComponent->flags[0] & 1u) != 0 ? 1 : 0;
 }
 
+std::int32_t IsActorFlag23(std::int32_t object) {
+    const SceneActor* a = detail::actor(object);
+    return a && (a->stateWords[0] & (1u << 23)) != 0 ? 1 : 0;
+}
+
 std::int32_t GetActorAttributeField(std::int32_t object) {
     SceneActor* a = detail::actor(object);
     if (!a) return 0;

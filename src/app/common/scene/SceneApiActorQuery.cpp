@@ -7,6 +7,7 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneAttachPointTables.h>
 #include <app/common/scene/SceneLocal.h>
@@ -841,12 +842,15 @@ std::int32_t IsActorByteFlag0(std::int32_t object) {
     return actorAbsent(object, "the actor's flag byte");
 }
 
-void SetActorOverlapBody(std::int32_t object, const FixedName&, std::int32_t) {
+void SetActorOverlapBody(std::int32_t object, const FixedName& body, std::int32_t on) {
     const SceneActor* a = detail::actor(object);
-    if (a && !a->getOverlapController()) absent("the actor's overlap controller");
+    if (SceneActorOverlapController* overlap = a ? a->getOverlapController() : nullptr)
+        overlap->setShapesActiveByName(body.c_str(), on != 0, false);
 }
 void SetActorOverlapBodyAnyName(std::int32_t object, const FixedName& body, std::int32_t on) {
-    SetActorOverlapBody(object, body, on);
+    const SceneActor* a = detail::actor(object);
+    if (SceneActorOverlapController* overlap = a ? a->getOverlapController() : nullptr)
+        overlap->setShapesActiveByName(body.c_str(), on != 0, true);
 }
 
 // ---- Foot sounds ----

@@ -47,6 +47,8 @@ public:
     virtual void placeListener(const Varn::Kiva::Engine::Math::Matrix44& /*camera*/,
                                const Varn::Kiva::Engine::Math::Vector* /*aim*/) {}
     virtual void resetListener() {}
+    // The listener's position; false (out untouched) without a listener.
+    virtual bool listenerPosition(Varn::Kiva::Engine::Math::Vector& /*out*/) { return false; }
     // The main state machine's state (-1 when there is none) and the special view mode.
     virtual std::int32_t mainState() { return -1; }
     virtual bool specialViewMode() { return false; }

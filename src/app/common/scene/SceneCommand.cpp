@@ -240,6 +240,8 @@ void Scene::runCommands(std::int32_t list, std::int32_t priorityList) {
     lock(kCommandLock);
     savedCounts_[list] = main.count;
     if (priority) savedCounts_[priorityList] = priority->count;
+    overlayCounts_[list] = main.count;
+    if (priority) overlayCounts_[priorityList] = priority->count;
     while (main.count > 0 || (priority && priority->count > 0)) {
         CommandList& from = priority && priority->count > 0 ? *priority : main;
         SceneCommand* record = from.head;

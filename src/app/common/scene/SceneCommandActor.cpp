@@ -91,10 +91,7 @@ void scaleValue(Scene& scene, SceneCommand& r) {
 }
 
 void displayNameFromSlot3(SceneActor& a, const SceneCommand& r, bool isSwitch35) {
-    const FixedName name = r.slots[3].asName();
-    char text[sizeof name.chars + 1] = {};
-    std::memcpy(text, name.chars, sizeof name.chars);
-    if (isSwitch35 && std::strcmp(text, "manual_name") == 0) {
+    if (isSwitch35 && std::strcmp(NameText(r.slots[3]).text, "manual_name") == 0) {
         const MenuConfirmedTextSource source = gMenuText.load();
         const char* menu = source ? source() : nullptr;
         if (!menu) logAbsentOnce("the menu's confirmed text (no source is installed)");
@@ -158,7 +155,11 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 39:
             SceneActorSwitchSetters::setField39(*a, value);
             return;
+        case 34:
+            a->optionWord = on ? 1u : 0u;
+            return;
         case 3:
+        case 4:  // value 0 reaches an empty hook of the path coordinator
         case 12:
         case 36:
             return;
@@ -228,8 +229,13 @@ void movement(Scene& scene, SceneCommand& r) {
     if (r.id == 265) a->setSpeedScale(r.arg(1), r.slots[2].asFloat());
     if (r.id == 129) a->setJumpHeight(r.slots[1].asFloat());
 }
+// 145: the actor's motion value (event, value) goes to its state machine; 202 is the same
+// with event 0x10005 and slot 1's value.
 void fsmEvent(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r); a && a->fsmContext) a->fsmContext->sendEvent(r.arg(1), r.arg(2));
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    if (r.id == 202) return a->sendEvent10005(r.arg(1));
+    a->sendFsmEvent(r.arg(1), r.arg(2));
 }
 
 // ---- Parts: numbers from slots index the 30-entry part table ----
@@ -310,10 +316,14 @@ void partCommand(Scene& scene, SceneCommand& r) {
     // 166: the part is constrained to the main part's node of that name, zero offset. The
     // re-applied motion comes with the motion driver.
     if (r.id == 166) {
-        const FixedName node = r.slots[2].asName();
-        char text[sizeof node.chars + 1] = {};
-        std::memcpy(text, node.chars, sizeof node.chars);
-        if (r.arg(1) > 0 && text[0] != '\0') controller->attachPartByName(r.arg(1), text, 0);
+        const NameText node(r.slots[2]);
+        if (r.arg(1) > 0 && node.text[0] != '\0') controller->attachPartByName(r.arg(1), node.text, 0);
+        return;
+    }
+    // 268: the model of the part's engine actor takes the name; a part without one has no model.
+    if (r.id == 268) {
+        SceneActorActionPlayer* part = controller->getPart(r.arg(1));
+        if (part && part->getEngineActor()) part->setModelName(r.slots[2].asName());
         return;
     }
     if (r.id == 97) {
@@ -327,10 +337,6 @@ void partCommand(Scene& scene, SceneCommand& r) {
     logAbsentOnce(kActionParts);
 }
 
-std::string nameText(const FixedName& name) {
-    return std::string(name.chars, strnlen(name.chars, sizeof name.chars));
-}
-
 void attachProp(Scene& scene, SceneCommand& r) {
     SceneActor* actor = actorOf(scene, r);
     if (!actor) return;
@@ -340,8 +346,8 @@ void attachProp(Scene& scene, SceneCommand& r) {
     char node[32];
     const std::int32_t point = r.arg(3);
     const char* attachPoint = point != 0 ? SceneActorActionPlayer::getAttachPointName(point) : nullptr;
-    formatPropNames(nameText(actor->modelName).c_str(), kind, nameText(r.slots[2].asName()).c_str(), attachPoint,
-                    file, sizeof file, node, sizeof node);
+    formatPropNames(NameText(actor->modelName).text, kind, NameText(r.slots[2]).text, attachPoint, file,
+                    sizeof file, node, sizeof node);
     SceneActorActionController* controller = actor->actionController;
     if (!controller) return;
     // Kinds 1-9 are weapon slots 0-8 on the main part's node. Props of kinds 10-29 also take
@@ -441,17 +447,14 @@ struct AbsentRow {
     const char* what;
 };
 constexpr AbsentRow kAbsentRows[] = {
-    {43, kMainPartState},  {44, kMainPartState},  {96, kMotionSets},     {120, kActionOps},
-    {121, kActionOps},     {122, kActionOps},
-    {133, kActionOps},     {134, kPartOps},       {136, kMotionDriver},  {144, kMotionDriver},  {147, kMotionDriver},
-    {150, kMotionDriver},  {164, kEffects},       {168, kEffects},       {191, kPartOps},
-    {200, kMotionDriver},  {201, kMotionDriver},  {202, kMotionDriver},  {203, kPartOps},
-    {215, kActionOps},
-    {216, kEngineActor},   {217, kPartOps},       {234, kEngineActor},
-    {240, kPhysics},       {242, kEngineActor},
-    {247, kActionOps},     {248, kLift},          {250, kPartOps},
-    {266, kEngineActor},   {267, kEngineActor},   {269, kPartOps},
-    {271, kWeaponSets},    {272, kEngineActor},
+    {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartOps},
+    {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
+    {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
+    {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
+    {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
+    {247, kActionOps},    {248, kLift},         {250, kPartOps},      {266, kEngineActor},
+    {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
@@ -577,13 +580,7 @@ void bgAnimForActor(Scene& scene, SceneCommand& r) {
     if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
-    char instance[sizeof(FixedName::chars) + 1] = {};
-    char motion[sizeof(FixedName::chars) + 1] = {};
-    const FixedName a = r.slots[2].asName();
-    const FixedName b = r.slots[3].asName();
-    std::memcpy(instance, a.chars, sizeof a.chars);
-    std::memcpy(motion, b.chars, sizeof b.chars);
-    sheet->playBgAnim(instance, motion, 0, 0);
+    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, 0, 0);
 }
 
 }  // namespace
@@ -622,6 +619,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[140] = fsmStateChange;
     h[142] = condition;
     h[145] = fsmEvent;
+    h[202] = fsmEvent;
     h[179] = condition;
     h[184] = nothing;
     h[185] = nothing;

@@ -1,6 +1,9 @@
 // The object and move-control commands: their rows of the handler table. Slot 0 names the
 // object; a stale handle, or an object without the control a row addresses, does nothing.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneActorSwitchSetters.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneElement.h>
@@ -26,11 +29,6 @@ public:
 private:
     SceneObject* object_;
 };
-
-SceneObjectMoveControl* moveControlOf(Scene& scene, const SceneObject& object) {
-    SceneObjectControlBase* record = scene.findControlSlot(object.moveControlHandle());
-    return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
-}
 
 // ---- Object commands ----
 
@@ -119,12 +117,28 @@ void setPaused(SceneObject* o, bool paused) {
     o->setMoveEnabled(!paused);
 }
 
+// The scene actors whose engine actors hang directly on the actor's main engine actor (its
+// own props and weapons are parts of the actor itself and are not counted).
+template <class Fn>
+void forEachSubActor(SceneActor& actor, Fn fn) {
+    SceneActorActionController* controller = actor.actionController;
+    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
+    Varn::Kiva::Engine::Fw::SceneObject::Actor* engine = main ? main->getEngineActor() : nullptr;
+    if (!engine) return;
+    for (std::int32_t i = 0; i < engine->GetAttachedChildCount(); ++i) {
+        auto* child = dynamic_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(engine->GetAttachedChild(i));
+        SceneActor* owner = SceneKivaActor::getOwnerSceneActor(child);
+        if (owner && owner != &actor) fn(*owner);
+    }
+}
+
 void resumeOrPause(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
     const bool pause = r.id == 41;
     setPaused(o, pause);
-    if (r.arg(1) != 0 && o->asActor()) logAbsentOnce("the sub-actors of an engine actor");
+    SceneActor* actor = o->asActor();
+    if (r.arg(1) != 0 && actor) forEachSubActor(*actor, [pause](SceneActor& sub) { setPaused(&sub, pause); });
 }
 
 void resetActions(Scene& scene, SceneCommand& r) {
@@ -238,7 +252,7 @@ constexpr char kLook[] = "the action controller's look set-up";
 constexpr char kGroundSnap[] = "the actor's ground snap";
 
 void updateElement(Scene& scene, SceneCommand& r) {
-    if (scene.findElement(r.arg(0))) logAbsentOnce("the element's update");
+    if (SceneElement* element = scene.findElement(r.arg(0))) element->update(0);
 }
 
 // ---- Move-control commands: under the object's lock ----
@@ -248,7 +262,7 @@ void moveCommand(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         Op(*m, *o, r);
     }
@@ -312,7 +326,7 @@ void warpObject(Scene& scene, SceneCommand& r) {
     if (!o) return;
     ObjectLock guard(o);
     o->setMatrix(matrix, r.id == 59 ? 1 : 0, 1);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         m->setBase(matrix, true);
     }
@@ -326,7 +340,7 @@ void setMoveBase(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
-    if (SceneObjectMoveControl* m = moveControlOf(scene, *o)) {
+    if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         m->setBase(matrix, r.id == 61);
     }

@@ -1,20 +1,24 @@
 // The scene, registry, element, service and clip commands: their rows of the handler table.
 // Rows whose operation lives in a layer that has not landed answer "absent" with one log
 // line and change nothing.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneSingletons.h>
-#include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 
 namespace vireo::scene {
 
@@ -74,12 +78,41 @@ void setAllActorsEnableBit(Scene& scene, SceneCommand& r) {
     }
 }
 
+// 204: the first two actors of the update list other than the player that are farther from
+// it than slot 2 go to the markers named by slots 0 and 1: the move stops and the matrix is
+// the marker's. A missing marker leaves its follower where it is.
 void gatherFollowers(Scene& scene, SceneCommand& r) {
     if (scene.isPaused()) {
         r.flags |= SceneCommand::kFlagRetry;
         return;
     }
-    logAbsentOnce("gathering followers at layout markers (actor placement)");
+    SceneObject* player = scene.findObject(-2);
+    if (!player) return;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (!sheet) return logAbsentOnce("the data sheet's layout markers (scene command 204)");
+    const float distance = r.slots[2].asFloat();
+    const Varn::Kiva::Engine::Math::Vector centre = player->getWorldPosition();
+    std::int32_t follower = 0;
+    SceneObjectTypeIterator it;
+    it.begin(scene, kSceneObjectActor);
+    while (SceneObject* o = it.next()) {
+        if (follower == 2) break;
+        if (o == player) continue;
+        const Varn::Kiva::Engine::Math::Vector at = o->getWorldPosition();
+        const float dx = at.x - centre.x, dy = at.y - centre.y, dz = at.z - centre.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) <= distance) continue;
+        Layout::VireoLayoutInstanceObject* marker =
+            sheet->findPositionMarker(NameText(r.slots[follower++]).text);
+        if (!marker) continue;
+        o->lock();
+        if (SceneObjectMoveControl* m = moveControlOf(*o)) {
+            m->bindOwner(o->handle());
+            m->stopMoving();
+        }
+        o->unlock();
+        o->setMatrix(marker->worldMatrix, 1, 1);
+        logAbsentOnce("the action controller's blend reset (scene command 204)");
+    }
 }
 
 void setSceneFlagBit(Scene& scene, SceneCommand& r) {
@@ -104,26 +137,28 @@ void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kDataSheetLayout[] = "the data sheet's layout instances";
-constexpr char kTouchPlan[] = "the data sheet's instance touch plans (scene command 254)";
-constexpr char kLayoutEvent[] = "the layout manager's event entries (scene command 255)";
-constexpr char kVfxActor[] = "the effect actors of the data sheet (scene command 256)";
 constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
-template <std::int32_t Type, const char* What>
-void elementCommand(Scene& scene, SceneCommand& r) {
-    SceneElement* element = scene.findElement(r.arg(0));
-    if (!element || element->type() != Type) return;
-    logAbsentOnce(What);
-}
-constexpr char kEffectStart[] = "the effect element's named start";
-constexpr char kSoundStart[] = "the sound element's named start";
-
 template <class T, std::int32_t Type>
 T* elementOf(Scene& scene, std::int32_t handle) {
     SceneElement* element = scene.findElement(handle);
     return element && element->type() == Type ? static_cast<T*>(element) : nullptr;
+}
+
+// 154: slot 2 holds the effect's joint, parameter, options and play mode in that order (the
+// scene API posts the three values and -1, no play mode).
+void playElementEffect(Scene& scene, SceneCommand& r) {
+    if (auto* e = elementOf<SceneElementEffect, kSceneElementEffect>(scene, r.arg(0)))
+        e->play(r.slots[1].asName(), static_cast<std::int32_t>(r.slots[2].words[0]),
+                static_cast<std::int32_t>(r.slots[2].words[1]), r.slots[2].words[2],
+                static_cast<std::int32_t>(r.slots[2].words[3]));
+}
+
+// 155: the sound's joint (slot 2) and options (slot 3).
+void playElementSound(Scene& scene, SceneCommand& r) {
+    if (auto* s = elementOf<SceneElementSound, kSceneElementSound>(scene, r.arg(0)))
+        s->play(r.slots[1].asName(), r.arg(2), static_cast<std::uint32_t>(r.arg(3)), 0);
 }
 
 void setConstraint(Scene& scene, SceneCommand& r) {
@@ -251,6 +286,41 @@ void setPathNodeStateCommand(Scene&, SceneCommand& r) {
     search->setEdgeEnabled(std::uint32_t(r.arg(0)), r.arg(1) != 0);
 }
 
+// 254 and 255 go to the current data sheet, which acts only while a map is loaded.
+void setInstanceTouchPlanCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's touch plans (scene command 254)");
+    sheet->setInstanceTouchPlan(NameText(r.slots[0]).text, r.arg(1) != 0);
+}
+
+void notifyLayoutEventCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's layout events (scene command 255)");
+    sheet->notifyLayoutEvent(NameText(r.slots[0]).text, r.slots[1].asPointer());
+}
+
+// 256: the data sheet's effect actor of that name (the float is for the new effect actor,
+// which the data sheet does not make yet).
+void createVfxActorCommand(Scene&, SceneCommand& r) {
+    SceneDataSheet::createVfxActor(r.slots[0].asName());
+}
+
+// 207: the actor that carries the named layout instance as its layout A stops its layout
+// motion and lets the instance go; an instance nobody carries, or carried by no actor,
+// changes nothing.
+void stopLayoutActorMotionCommand(Scene& scene, SceneCommand& r) {
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return logAbsentOnce("the data sheet's layout instances (scene command 207)");
+    const FixedName name = r.slots[0].asName();
+    Layout::VireoLayoutInstanceObject* instance = sheet->findLayoutInstance(NameText(r.slots[0]).text);
+    SceneActor* actor = instance != nullptr ? scene.findActor(instance->ownerHandle) : nullptr;
+    // The layout motion is the one of the actor's layout A: an instance it carries as B
+    // leaves A (another instance) alone.
+    if (actor == nullptr || actor->carriedLayoutA.instance != instance) return;
+    actor->runCarriedLayoutCommand(name, -1, 1);
+    actor->runCarriedLayoutCommand(name, -1, 0);
+}
+
 void planPlayerJumpCommand(Scene& scene, SceneCommand&) {
     scene.planPlayerJump();
 }
@@ -327,14 +397,14 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[190] = reloadWindCommand;
     h[228] = resetWindStateCommand;
     h[231] = absent<kLayoutEffects>;
-    h[207] = absent<kDataSheetLayout>;
-    h[254] = absent<kTouchPlan>;
-    h[255] = absent<kLayoutEvent>;
-    h[256] = absent<kVfxActor>;
+    h[207] = stopLayoutActorMotionCommand;
+    h[254] = setInstanceTouchPlanCommand;
+    h[255] = notifyLayoutEventCommand;
+    h[256] = createVfxActorCommand;
     h[208] = setPathNodeStateCommand;
     // Elements.
-    h[154] = elementCommand<kSceneElementEffect, kEffectStart>;
-    h[155] = elementCommand<kSceneElementSound, kSoundStart>;
+    h[154] = playElementEffect;
+    h[155] = playElementSound;
     h[156] = setConstraint;
     h[157] = setModels;
     h[158] = setModels;

@@ -400,16 +400,6 @@ void SceneDataSheet::destroyPathSearches() {
     for (std::int32_t i = kPathSearchCount - 1; i >= 0; --i) pathSearches[i].reset();
 }
 
-void SceneDataSheet::onDebugDraw() {
-    drainResourceErrors();
-    if (getPathDebugDrawMode() == 0) return;
-    Scene* scene = Scene::getInstance();
-    if (scene == nullptr) return;
-    Varn::Kiva::Engine::Math::Matrix44 camera;
-    scene->getCameraMatrix(camera);
-    drawPathGraph(getPathSearch(0), camera.row[3], nullptr);
-}
-
 bool SceneDataSheet::loadPathData(std::uint8_t* data, std::uint32_t size) {
     for (std::int32_t i = 0; i < kPathSearchCount; ++i) {
         SceneIndexPathSearch* search = pathSearches[i].get();

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Lay::Default::Misc::SeamlessMap {
@@ -136,10 +137,32 @@ public:
     // light switches, the player's block BG set, the box blend (the formation AI's step is
     // not built: one log line).
     void onFrameUpdate(std::int32_t dt);
-    // The resource errors told since the last draw (drainResourceErrors), then the path
-    // graph view while its draw mode is not 0 (the field's mode-5 marker is not
-    // built: mode 5 draws nothing).
+    // ---- Debug display (SceneDataSheetDebug.cpp; game update thread) ----
+    // The resource errors told since the last draw (drainResourceErrors); with the scene
+    // debug display (bit 21 of debug word 0) the environment line, the weather steps, the
+    // BST and ADZ lines; effect names (bit 15 of debug word 1); the trigger boxes of
+    // category 0 subtype 9 while the box switch is 1; the path graph view while its draw
+    // mode is not 0 (the field's mode-5 marker is not built: mode 5 draws nothing); the
+    // field debug hook unless the application's bit 9 is set; the instance labels.
     void onDebugDraw();
+    // The weather's step names; a step without a name gives its number ("10").
+    static std::string weatherStepName(std::int32_t step);
+    static std::string weatherExitStepName(std::int32_t step);
+    // The first automatic activation's line, or the normal activation's with its mask reasons.
+    void drawActivationLine();
+    void drawDeathZoneLine();
+    // Projects the position through the scene camera and draws the text there when it is
+    // in front of the camera.
+    void drawTextAt(const char* text, const float position[3], std::uint32_t colour, float, float);
+    // "name : %s" at the instance when visible, then its rigid body.
+    void drawInstanceLabel(Layout::VireoLayoutInstanceObject* instance);
+    // By debugInstanceMode: 0 none; 1 category 0 subtypes 0..28; n >= 2 subtype (n - 2) % 29.
+    void drawInstanceLabels();
+    // Why the current activation is held back (names "None" .. "Diff" by index 0..7), as the
+    // encounter checks record them; the BST line lists them.
+    static constexpr std::int32_t kMaskReasons = 8;
+    std::uint8_t activationMaskReasons[kMaskReasons] = {};
+    std::int32_t activationMaskReasonCount = 0;
 
     // ---- Save section "scenedatasheet" ----
     std::int32_t isWorldState() override { return 1; }
@@ -500,6 +523,13 @@ public:
     std::vector<float> subtype4TriggerBounds;  // six floats a box: minimum x, y, z, maximum x, y, z
     InstanceList walls;
     std::int32_t jumpBoxCount = 0;
+    // The debug page's jump angles: while on, they replace the jump boxes' own (radians; a
+    // minimum of pi or more and a maximum of 0 or less leave the box's).
+    struct DebugJumpOverride {
+        bool on = false;
+        float minAngle = 0.0f;
+        float maxAngle = 0.0f;
+    } debugJumpOverride;
     MapLoadProgress loadProgress;
     std::unique_ptr<ScreenEnvCollisionController> screenEnvController;
     std::unique_ptr<CubeMapBoxCollisionController> cubeMapController;

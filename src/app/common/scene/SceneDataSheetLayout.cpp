@@ -78,11 +78,11 @@ SceneDataSheet::LayWorldScreenEnvListener gScreenEnvListener;
 bool gScreenEnvListening = false;
 }  // namespace
 
-Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* instance)
+Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* instance, std::int32_t paramKind)
     : name_(instance->GetId() != nullptr ? instance->GetId() : ""),
       id_(FixedName::fromText(name_.c_str())),
       type_(instance->GetBaseObject() != nullptr ? instance->GetBaseObject()->GetType() : -1),
-      kind_(0),
+      kind_(paramKind),
       engine_(instance),
       userData_(instance->GetUserDataBinary() != 0) {
     // The box: world points into the unit cube, the inverse of the instance's placement.
@@ -151,8 +151,13 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
             layoutInstances.clear();
             L::LayoutInstanceList all;
             made->CollectInstances(&all);
-            for (std::size_t i = 0; i < all.GetCount(); ++i)
-                if (all[i] != nullptr) layoutInstances.push_back(std::make_unique<VireoLayoutInstanceObject>(all[i]));
+            for (std::size_t i = 0; i < all.GetCount(); ++i) {
+                if (all[i] == nullptr) continue;
+                std::unique_ptr<VireoLayoutInstanceObject> game(
+                    hooks.makeLayoutInstance != nullptr ? hooks.makeLayoutInstance(all[i])
+                                                        : new VireoLayoutInstanceObject(all[i]));
+                if (game) layoutInstances.push_back(std::move(game));
+            }
             record->word = 2;
             break;
         }

@@ -36,7 +36,6 @@ std::atomic<float> gMinimumTriggerHeight{7.0f};
 
 // Each absent neighbour says so once.
 enum Absent : std::int32_t {
-    kAbsentPathSearch,
     kAbsentSoundLayout,
     kAbsentPartyRecord,
     kAbsentFieldSchedule,
@@ -114,7 +113,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             loadNpcTables();
             mapId = mapSubId = sceneNo = id;
             FixedName::clear(mapLayoutName);
-            absent(kAbsentPathSearch, "the path searches are not built yet: none is made");
+            createPathSearches();
             loadTimeScale = 5.0f;
             setMinimumTriggerHeight(loadTimeScale);
             fieldObjectCount = 0;

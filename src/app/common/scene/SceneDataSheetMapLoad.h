@@ -11,6 +11,12 @@
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ILayoutInstanceObject;
+}
+namespace vireo::scene::Layout {
+class VireoLayoutInstanceObject;
+}
 
 namespace vireo::scene {
 
@@ -32,6 +38,10 @@ struct MapLoadHooks {
     // The zone's layout data: the map's loaded layout resource node (kept by its loader for
     // the map's life), null when the map has no layout.
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* (*layoutData)() = nullptr;
+    // The game's instance over each placed engine instance of the map's layout (owned by the
+    // data sheet from then on; null: the instance is not placed). Absent: a plain instance.
+    Layout::VireoLayoutInstanceObject* (*makeLayoutInstance)(
+        ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) = nullptr;
     // The application's flag word (bits 2 and 21: a map without a map set is expected).
     std::uint32_t (*applicationFlags)() = nullptr;
     // The layout's layers: their count and the id of the layer of that name (false: none).

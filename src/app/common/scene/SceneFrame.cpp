@@ -165,11 +165,6 @@ std::int32_t Scene::sniffCameraQuery() {
     return 0;
 }
 
-void Scene::debugDraw() {
-    runControlGroup(kDebugDrawGroup, 0);
-    drawDebugRequests();
-}
-
 void Scene::lateInitialize() {
     onResidentReady();
 }

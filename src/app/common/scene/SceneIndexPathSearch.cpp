@@ -442,9 +442,13 @@ AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) {
 bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return bool(getNode(node)); }
 
 IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::getDynamicInfo(std::uint32_t node) {
-    if (!isValidNode(node) || index_ < 0 || index_ > 2) return nullptr;
+    // The node test of getNode, with the block looked up once: the search asks this for
+    // every node it touches.
+    if (index_ < 0 || index_ > 2) return nullptr;
     AttributeInfoToNodeId* b = blockOf(node);
-    return reinterpret_cast<IndexPathSearchNodeDynamicInfo*>(b->arrays[index_]) + (node & 0xFFFFu);
+    const std::uint32_t i = node & 0xFFFFu;
+    if (!b || (node & 0xF0000u) != 0 || i >= b->values123[1]) return nullptr;
+    return reinterpret_cast<IndexPathSearchNodeDynamicInfo*>(b->arrays[index_]) + i;
 }
 
 std::int32_t SceneIndexPathSearch::getEdgeCount(std::uint32_t node) {

@@ -81,7 +81,7 @@ void setPathBlockNameHook(PathBlockNameFn hook);
 using LoadedPathBlocksFn = std::int32_t (*)(IScenePathSearch* search);
 void setLoadedPathBlocksOffer(LoadedPathBlocksFn offer);
 
-class SceneIndexPathSearch
+class SceneIndexPathSearch final
     : public Gf::IndexPathSearch<AppComPathSearchNode, IndexPathSearchNodeDynamicInfo, AppComPathSearchEdge,
                                  IndexPathSearchScore, std::uint32_t>,
       public IScenePathSearch {

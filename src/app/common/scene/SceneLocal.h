@@ -6,12 +6,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace vireo::scene {
 class SceneObjectMoveControl;
 }
 
 namespace vireo::scene::detail {
+
+// A 16-byte name (or a command slot's name) as terminated text: its 16 bytes need not end in
+// a zero.
+struct NameText {
+    char text[sizeof(FixedName::chars) + 1] = {};
+    explicit NameText(const FixedName& name) { std::memcpy(text, name.chars, sizeof name.chars); }
+    explicit NameText(const SceneValue16& slot) : NameText(slot.asName()) {}
+};
 
 // The reports' source name.
 constexpr const char* kReportFile = "src/app/common/scene/Scene";
@@ -42,6 +51,8 @@ SceneObjectMoveControl* moveControlOf(const SceneObject& object);
 bool cameraFarLimit(float* out);
 // The installed save registrars (SceneSave.cpp); nothing when none is installed.
 void addSaveSection(Scene* scene);
+// A new scene starts the debug overlay's statistic peaks and windows afresh.
+void resetDebugOverlayPeaks();
 void removeSaveSection(Scene* scene);
 
 }  // namespace vireo::scene::detail

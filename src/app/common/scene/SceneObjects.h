@@ -56,6 +56,7 @@ struct SceneActorModel {
 class ActorFsmContext;
 class ActorMotionComponent;
 class ActorStateMachineEntryList;
+class SceneActorOverlapController;
 class SceneActor;
 
 // Told before and after an actor's model is built; the set-up asks it for the actor's scale
@@ -168,8 +169,9 @@ public:
     void setAuxVector1(const Varn::Kiva::Engine::Math::Vector& v) { auxVector1 = v; }
     const Varn::Kiva::Engine::Math::Vector& getAuxVector2() const { return auxVector2; }
     void setAuxVector2(const Varn::Kiva::Engine::Math::Vector& v) { auxVector2 = v; }
-    // 36: the main part's overlap controller; none is built on the parts yet: null.
-    void* getOverlapController() const { return nullptr; }
+    // 36: the main part's overlap controller; null without a main part or before its engine
+    // actor has physics.
+    SceneActorOverlapController* getOverlapController() const;
     // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
     // main part or without its engine actor.
     std::int32_t findNodeIndex(const FixedName& node) const;

@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 
+#include <cstdio>
+
 namespace vireo::gui {
 namespace {
 GuiDebugProduct* gDebugProduct = nullptr;
@@ -21,6 +23,15 @@ GuiDebugProduct::~GuiDebugProduct() {
 
 GuiDebugProduct* GuiDebugProduct::instance() {
     return gDebugProduct;
+}
+
+void GuiDebugProduct::setLabelText(std::int32_t label, const char* text) {
+    if (label < 0 || label > 1) return;
+    std::snprintf(texts_[label], kTextSize, "%s", text ? text : "");
+}
+
+const char* GuiDebugProduct::labelText(std::int32_t label) const {
+    return label >= 0 && label <= 1 ? texts_[label] : "";
 }
 
 void GuiFingerCursor::moveTo(const Vector& target) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
+#include <cstddef>
+
 namespace vireo::gui {
 
 class GuiResidentScreen : public GuiProduct {
@@ -49,9 +51,22 @@ private:
 // The GUI's debug overlay: one instance while it exists.
 class GuiDebugProduct : public GuiResidentScreen {
 public:
+    static constexpr std::size_t kTextSize = 256;
+
     GuiDebugProduct();
     ~GuiDebugProduct() override;
     static GuiDebugProduct* instance();
+
+    // Label 0 (the main text) and 1 (the sub text) show a text, cut to kTextSize - 1 bytes;
+    // null shows nothing. Other labels are ignored.
+    void setLabelText(std::int32_t label, const char* text);
+    const char* labelText(std::int32_t label) const;
+    void setSubTextHidden(bool hidden) { subTextHidden_ = hidden; }
+    bool subTextHidden() const { return subTextHidden_; }
+
+private:
+    char texts_[2][kTextSize] = {};
+    bool subTextHidden_ = false;
 };
 
 }  // namespace vireo::gui

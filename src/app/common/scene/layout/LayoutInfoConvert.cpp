@@ -191,6 +191,70 @@ bool rebuildTaggedLink(GameRecord r, std::uint32_t nativeKindWord) {
     return true;
 }
 
+// Where each listed entry of a tagged NPC-entry block goes (the code at 188 keeps its first
+// character first).
+struct NpcTaggedField {
+    std::uint32_t index;
+    enum Kind { Name, Flags, Value, Code } kind;
+    std::uint32_t offset;
+};
+constexpr NpcTaggedField kNpcFields[] = {
+    {0, NpcTaggedField::Name, 16},    {1, NpcTaggedField::Name, 32},    {2, NpcTaggedField::Name, 48},
+    {4, NpcTaggedField::Flags, 68},   {5, NpcTaggedField::Flags, 72},   {7, NpcTaggedField::Name, 92},
+    {9, NpcTaggedField::Name, 112},   {10, NpcTaggedField::Name, 128},  {11, NpcTaggedField::Name, 144},
+    {12, NpcTaggedField::Name, 160},  {16, NpcTaggedField::Value, 176}, {17, NpcTaggedField::Value, 180},
+    {18, NpcTaggedField::Value, 184}, {21, NpcTaggedField::Code, 188},
+};
+
+bool rebuildTaggedNpcEntry(GameRecord r) {
+    alignas(16) unsigned char space[kTaggedHeapBytes];
+    GpLinearHeap heap(space, sizeof space);
+    GpLocalHeap scope(&heap);
+    GpVar doc = gpParse(r.data + 16, static_cast<std::ptrdiff_t>(r.size - 16));
+    if (!doc.isok() || !doc.isList()) {
+        report(r, "[Layout] tagged NPC entry block does not read; the marker keeps no entry");
+        return false;
+    }
+    std::uint8_t out[kNpcEntryInfoSize] = {};
+    std::memcpy(out, r.data, 16);
+    const std::uint32_t n = doc.count();
+    for (const NpcTaggedField& f : kNpcFields) {
+        if (f.index >= n) break;
+        const GpVar v = doc.at(f.index);
+        switch (f.kind) {
+            case NpcTaggedField::Name:
+            case NpcTaggedField::Code:
+                if (!v.isString() || v.asString()[0] == '\0') {
+                    report(r, "[Layout] tagged NPC entry %u is no name; the marker keeps no entry", f.index);
+                    return false;
+                }
+                if (f.kind == NpcTaggedField::Name) {
+                    putName(out + f.offset, v.asString());
+                } else {
+                    for (int i = 0; i < 4 && v.asString()[i] != '\0'; ++i)
+                        out[f.offset + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(v.asString()[i]);
+                }
+                break;
+            case NpcTaggedField::Flags:
+                if (!v.isUint()) {
+                    report(r, "[Layout] tagged NPC entry %u is no flags word; the marker keeps no entry", f.index);
+                    return false;
+                }
+                putWord(out, f.offset, v.asUint());
+                break;
+            case NpcTaggedField::Value:
+                if (!v.isInt()) {
+                    report(r, "[Layout] tagged NPC entry %u is no integer; the marker keeps no entry", f.index);
+                    return false;
+                }
+                putWord(out, f.offset, static_cast<std::uint32_t>(v.asInt()));
+                break;
+        }
+    }
+    std::memcpy(r.data, out, sizeof out);
+    return true;
+}
+
 bool isTaggedLink(const GameRecord& r) {
     return fits(r, 20, GpUtil::kHeaderSize) && isGenp(r.data + 20, r.size - 20);
 }
@@ -339,6 +403,25 @@ bool prepareLinkFolderInfo(GameRecord info) {
         return false;
     }
     return convertList(info, {16, 40, 44, 72, 76}, "link folder info");
+}
+
+bool prepareNpcEntryInfo(GameRecord info) {
+    if (!info.present()) return false;
+    bool done = false;
+    if (alreadyDone(info, &done)) return done;
+    if (info.size < kNpcEntryInfoSize) {
+        report(info, "[Layout] NPC entry info of %u bytes is shorter than %u; the marker keeps no entry",
+               static_cast<unsigned>(info.size), static_cast<unsigned>(kNpcEntryInfoSize));
+        return false;
+    }
+    if (fits(info, 16, GpUtil::kHeaderSize) && isGenp(info.data + 16, info.size - 16)) {
+        if (!rebuildTaggedNpcEntry(info)) return false;
+        setState(info.data, RecordState::Converted);
+        return true;
+    }
+    if (!convertList(info, {68, 72, 176, 180, 184}, "NPC entry info")) return false;
+    std::memset(info.data + 188, 0, 4);
+    return true;
 }
 
 std::int32_t folderPointCount(const GameRecord& info) {

@@ -76,6 +76,14 @@ bool prepareLinkFolderInfo(GameRecord info);
 std::int32_t folderPointCount(const GameRecord& info);
 bool folderPoint(const GameRecord& info, std::int32_t index, std::uint32_t out[4]);
 
+// NPC-entry instance infos (192 bytes). The fixed form converts the words at 68, 72, 176,
+// 180 and 184 and clears the code at 188; a "GENP" block at 16 is the tagged form, rebuilt in
+// place in the fixed form's native order (id kept). A record too short, a block that does not
+// read, an entry of the wrong type or an empty name refuses the record (reported): its readers
+// answer their defaults.
+constexpr std::size_t kNpcEntryInfoSize = 192;
+bool prepareNpcEntryInfo(GameRecord info);
+
 // The char[16] at offset as a zeroed name of at most 15 characters; empty when the record is
 // missing, refused or too short.
 FixedName readRecordName(const GameRecord& record, std::size_t offset);

@@ -123,7 +123,7 @@ std::uint32_t triggerSourceMask(std::int32_t kind, std::uint32_t flags) {
 
 TriggerBoxInstanceObjectBase::TriggerBoxInstanceObjectBase(EngineInstance* instance, std::int32_t kind,
                                                            GameRecord info)
-    : VireoLayoutInstanceObject(instance), kind_(kind), info_(findTriggerBoxKind(kind)), record_(info) {
+    : VireoLayoutInstanceObject(instance, kind), kind_(kind), info_(findTriggerBoxKind(kind)), record_(info) {
     std::lock_guard<std::mutex> hold(boxesMutex());
     eventWord_ = gNextWord++;
     if (gNextWord == 0) gNextWord = 1;

@@ -14,6 +14,13 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils {
+class LayKinetCollectTriangleMeshPolygonInfoVisitor;
+}
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+}
+
 namespace vireo::scene::Layout {
 
 // What a kind hears of its engine property.
@@ -171,7 +178,6 @@ using AreaActivateBoxInstanceObject = TriggerBoxKindInstanceObject<5>;
 using CameraChangeBoxInstanceObject = TriggerBoxKindInstanceObject<6>;
 using ZoneJumpBoxInstanceObject = TriggerBoxKindInstanceObject<7>;
 using MapLoadBoxInstanceObject = TriggerBoxKindInstanceObject<8>;
-using JumpBoxInstanceObject = TriggerBoxKindInstanceObject<9>;
 using EventPriorReadBoxInstanceObject = TriggerBoxKindInstanceObject<10>;
 using EventStartBoxInstanceObject = TriggerBoxKindInstanceObject<11>;
 using CharaReadChangeBoxInstanceObject = TriggerBoxKindInstanceObject<12>;
@@ -184,6 +190,95 @@ using RailCameraSwitchBoxInstanceObject = TriggerBoxKindInstanceObject<23>;
 using MiniGameBoxInstanceObject = TriggerBoxKindInstanceObject<25>;
 using TelepoStoneBoxInstanceObject = TriggerBoxKindInstanceObject<27>;
 using LiveCameraBoxInstanceObject = TriggerBoxKindInstanceObject<28>;
+
+// Kind 9: one end of a jump; two boxes of one shared folder form the jump. Besides the
+// contacts it holds the jump's geometry: the ground direction of its local z axis, points A
+// and B where its back plane meets the walls gathered around it (the back edge's ends when it
+// meets none), C and D at the walls' outermost vertices or the side ends, and an angle range
+// from its flags (u32 at 32: bit 0 test A, 1 test B, 2 test E, 24 test C, 25 test D, 8-15
+// signed minimum degrees, 16-23 maximum degrees, 0 meaning 90).
+class JumpBoxInstanceObject : public TriggerBoxInstanceObjectBase {
+public:
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    using WallTriangles = ::Varn::Kiva::Engine::Lay::Default::External::Kinet::CollisionUtils::
+        LayKinetCollectTriangleMeshPolygonInfoVisitor;
+    static constexpr std::uint32_t kPointsComputed = 1u << 0;
+
+    JumpBoxInstanceObject(EngineInstance* instance, GameRecord info)
+        : TriggerBoxInstanceObjectBase(instance, 9, info) {}
+
+    bool jumpTestA() const { return flagBit(0); }
+    bool jumpTestB() const { return flagBit(1); }
+    bool jumpTestC() const { return flagBit(24); }
+    bool jumpTestD() const { return flagBit(25); }
+    bool jumpTestE() const { return flagBit(2); }
+    // Radians; false without info (the minimum then writes nothing, the maximum pi/2). The
+    // data sheet's debug jump override replaces them while it is on.
+    bool getMinAngle(float* out) const;
+    bool getMaxAngle(float* out) const;
+
+    // The first other box of the shared folder that is a jump box; null when none.
+    JumpBoxInstanceObject* findPartner() const;
+    // The local z axis on the ground, normalised; a box whose z axis stands vertical is
+    // reported and keeps the short pair.
+    void computeDirection();
+    // Where the wall triangles' edges cross the plane, nearest the centre on each side along
+    // axis (preset to centre +- axis x half width), and the wall vertices' outermost
+    // projections; true only when both sides were crossed.
+    bool findWallCrossings(const Vector& planePoint, const Vector& planeNormal, const Vector& axis,
+                           const Vector& centre, Vector* outPositive, Vector* outNegative, Vector* extremePositive,
+                           Vector* extremeNegative) const;
+    void computeJumpPoints();
+
+    // The wall triangles computeJumpPoints reads (slot 0 of the gathering), and the
+    // collectors the map set-up's gathering fills, by slot (0: this box, 1: its partner).
+    void setWallTriangles(const WallTriangles* walls) { walls_ = walls; }
+    void clearWallTriangles() { walls_ = nullptr; }
+    const WallTriangles* wallTriangles() const { return walls_; }
+    static constexpr std::int32_t kCollectorSlots = 2;
+    WallTriangles* collectorSlots[kCollectorSlots] = {};
+    std::int16_t jumpIndex = -1;
+    std::int16_t folderIndex = -1;
+    std::uint32_t state = 0;
+    const Vector& pointA() const { return points_[0]; }
+    const Vector& pointB() const { return points_[1]; }
+    const Vector& pointC() const { return points_[2]; }
+    const Vector& pointD() const { return points_[3]; }
+    float directionX() const { return direction_[0]; }
+    float directionZ() const { return direction_[1]; }
+
+protected:
+    void kindSetUp() override;
+
+private:
+    bool flagBit(std::uint32_t bit) const;
+    // The box's rotation rows (unit x, y, z axes), its origin and its half sizes.
+    void frame(Vector axes[3], Vector* origin, float half[3]) const;
+
+    const WallTriangles* walls_ = nullptr;
+    Vector points_[4] = {};
+    float direction_[2] = {0.0f, 0.0f};
+};
+
+// The collectors the jump boxes' wall gathering draws from: two, each with room for 128
+// triangles, made with the scene and handed out per jump box until the next reset. A third
+// taken before a reset stops the program ("PolygonVisitor Over\n").
+void createTriangleCollectors();
+void destroyTriangleCollectors();
+JumpBoxInstanceObject::WallTriangles* takeTriangleCollector();
+void resetTriangleCollectors();
+
+// The margin the query region of a jump box's gathering grows by on each side:
+// |-1.5 sx X| + |-1.5 sz Z| by component (X, Z the box's unit x and z axes).
+::Varn::Kiva::Engine::Math::Vector jumpQueryMargin(const ::Varn::Kiva::Engine::Math::Vector& x,
+                                                   const ::Varn::Kiva::Engine::Math::Vector& z, float scaleX,
+                                                   float scaleZ);
+// Gathers into the jump box's collector of that slot (taken from the pool when it has none)
+// the triangles of the wall body's mesh that meet the jump box; the jump box's rigid body
+// bounds the query. A wall whose first shape is not a triangle mesh is reported and skipped
+// (false), as is a jump box without a body.
+bool gatherWallTriangles(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* wall, const char* wallName,
+                         JumpBoxInstanceObject& jump, std::int32_t slot);
 
 // Kind 15: raises 27 while the player stands in it; the field keeps two link words on it.
 // The item record comes from resident data sheets 13 and 30 once the game database serves

@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/scene/layout/LayoutInfoConvert.h>
 
 #include <cstdint>
 #include <string>
@@ -42,8 +43,9 @@ public:
         box_.setIdentity();
     }
     // Over an engine instance (kept, not owned): name, base type (-1 without base object),
-    // user data and the box (the inverse of its local matrix) from it.
-    explicit VireoLayoutInstanceObject(EngineInstance* instance);
+    // user data and the box (the inverse of its local matrix) from it; the parameter kind the
+    // factory chose the class by.
+    explicit VireoLayoutInstanceObject(EngineInstance* instance, std::int32_t paramKind = 0);
     virtual ~VireoLayoutInstanceObject() = default;
 
     // The whole name (ids may be longer than a 16-byte name); valid as long as the instance.
@@ -63,6 +65,11 @@ public:
     // The collision part; null without one.
     using CollisionPart = ::Varn::Kiva::Engine::Lay::Calyra::External::Kinet::ILayRigidBodyManipulator;
     CollisionPart* getCollisionObject() const;
+    // The first shape of the instance's collision body: resizeCollisionShape sets its size
+    // to (width, height, width, 1) and lifts it to (0, height - 2, 0); setCollisionShapeSize
+    // sets (x, y, z, 0). Nothing without a body or shape.
+    void resizeCollisionShape(float width, float height);
+    void setCollisionShapeSize(float x, float y, float z);
     bool hasUserData() const { return userData_; }
     void setUserData(bool on) { userData_ = on; }
     // The route-marker query of position markers: no in the base.
@@ -236,23 +243,123 @@ private:
     }
 };
 
+// Position markers (base type 5): a placed point with its instance info. The base holds the
+// info record and the kind's sizes; it is never built itself.
+class PositionMarkerInstanceObjectBase : public VireoLayoutInstanceObject {
+public:
+    PositionMarkerInstanceObjectBase(const char* name, std::int32_t baseObjectType, std::int32_t paramKind)
+        : VireoLayoutInstanceObject(name, baseObjectType, paramKind) {}
+    // Over an engine instance with its instance info in the layout data (may be missing).
+    PositionMarkerInstanceObjectBase(EngineInstance* instance, std::int32_t kind, GameRecord info);
+
+    virtual std::uint8_t getMarkerByte() const { return 0xFF; }
+    virtual std::uint32_t markerFlagA() const { return 0; }
+    virtual std::uint32_t markerFlagB() const { return 0; }
+    bool queryTriggerFlagC() const { return true; }
+    // The byte sizes of the kind's instance info and base record; the info's flags word
+    // (null without info or for kinds without one).
+    std::uint32_t getInstanceInfoSize() const;
+    std::uint32_t getBaseParamSize() const;
+    const std::uint32_t* getInfoFlags() const;
+    const GameRecord& instanceInfo() const { return info_; }
+    // Converts the kind's words of the info once (NPC entries: both record forms); false
+    // when the info is missing or was refused. (The virtual operations of the marker family
+    // stay inline so that the scene, which asks for the entry classes by type, needs none of
+    // this library's code.)
+    virtual bool prepareInfo() { return prepareKindInfo(); }
+    // The marker's form: a point turned about the vertical axis by its y rotation, at its
+    // position (pitch and roll ignored).
+    void getBoundingBox(Matrix44* out) const;
+
+protected:
+    bool prepareKindInfo();
+    // The converted info word at offset; 0 without a converted info or past its end.
+    std::uint32_t infoWord(std::size_t offset) const;
+    bool infoReady() const;
+
+private:
+    GameRecord info_;
+};
+
+// The instance-info and base-record sizes of a marker kind; false for kinds no marker class
+// has (11, 12 and past 15).
+bool positionMarkerKindSizes(std::int32_t kind, std::uint32_t* infoSize, std::uint32_t* baseSize);
+
+// A rotation about y by degrees (brought into -180..180) with the position as translation.
+void makeYawFormMatrix(float degrees, const float position[3], ::Varn::Kiva::Engine::Math::Matrix44* out);
+
 // Entry markers: where enemies (parameter kind 1) and NPCs enter the map. Their parameter
 // records hold a flag word; an enemy's also names its AI area with two words. The game's
 // parameters fill them.
-class EnemyEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+class EnemyEntryMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
 public:
     static constexpr std::uint32_t kEntryFlag = 1u << 4;
-    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
+    EnemyEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 1, info) {}
+    // Not bit 2 of the flags word at 68 (true without a record).
+    bool entryTestA() const;
+    // The names at 76, 92, 108 and 124 for 0..3; empty otherwise.
+    FixedName getEntryNameByIndex(std::int32_t index) const;
+    // Bits 24-31 of the flags word at 68; 0xff without a record.
+    std::uint8_t getMarkerByte() const override { return entryMarkerByte(); }
+    std::uint8_t entryMarkerByte() const;
     std::uint32_t paramFlags = 0;
     FixedName aiAreaName{};
     std::int32_t aiAreaWords[2] = {};
 };
 
-class NpcEntryMarkerInstanceObject : public VireoLayoutInstanceObject {
+class NpcEntryMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
 public:
     static constexpr std::uint32_t kEntryFlag = 1u << 1;
-    using VireoLayoutInstanceObject::VireoLayoutInstanceObject;
+    using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
+    NpcEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 3, info) {}
+    bool prepareInfo() override { return prepareNpcEntry(); }
+    bool prepareNpcEntry();
+    bool npcFlag0() const { return (infoWord(68) & 1u) != 0; }
+    std::uint32_t markerFlagA() const override { return (infoWord(68) >> 12) & 1u; }
+    std::uint32_t markerFlagB() const override { return (infoWord(68) >> 25) & 1u; }
+    // The three names at 128 and values at 176; the empty name and 0 outside 0..2.
+    FixedName getNpcName(std::int32_t index) const;
+    std::int32_t getNpcValue(std::int32_t index) const;
+    // The 4-character code at 188 as a name (empty when its first byte is 0).
+    FixedName getEntryNameF() const;
+    // Always the empty name for NPC entries.
+    FixedName getEntryNameByIndex(std::int32_t) const { return FixedName{}; }
     std::uint32_t paramFlags = 0;
 };
+
+// The other marker kinds, each over an engine instance with its info.
+template <std::int32_t Kind>
+class PositionMarkerKindInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    PositionMarkerKindInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, Kind, info) {}
+};
+using PcEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<0>;
+using ObjectEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<2>;
+using BattlePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<4>;
+using PositionMarkerInstanceObject = PositionMarkerKindInstanceObject<5>;
+using HomePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<6>;
+using PartyCharaEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<7>;
+using AirPathMarkerInstanceObject = PositionMarkerKindInstanceObject<8>;
+// Field routes: the route kind is the low byte of the base record's word at 4; kinds above
+// 2 show nothing.
+class FieldRouteMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    FieldRouteMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 9, info) {}
+    bool isRouteMarker() const override { return true; }
+    // False without a base record.
+    bool getRouteByte(std::uint8_t* out) const;
+    std::int32_t routeKind() const override;
+    // Whether the kind has a route effect to show (0..2).
+    bool showsRoute() const;
+};
+using KeyFrameMarkerInstanceObject = PositionMarkerKindInstanceObject<10>;
+using InterestMarkerInstanceObject = PositionMarkerKindInstanceObject<13>;
+using GeneralMarkerInstanceObject = PositionMarkerKindInstanceObject<14>;
+using FaObjectMarkerInstanceObject = PositionMarkerKindInstanceObject<15>;
 
 }  // namespace vireo::scene::Layout

@@ -48,5 +48,14 @@ TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
     EXPECT_EQ(manager->getNowLoadingMask(), 2u);
 }
 
+TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {
+    GameZoneStateServices state(nullptr);
+    EXPECT_FALSE(state.naviMapPresent());
+    gui::api::createNaviMap();
+    EXPECT_TRUE(state.naviMapPresent());
+    gui::api::destroyNaviMap();
+    EXPECT_FALSE(state.naviMapPresent());
+}
+
 }  // namespace
 }  // namespace vireo

@@ -113,5 +113,44 @@ TEST(BattleAllocationTest, GaugeUpdatesAllocateNothingAndTakeNoLock) {
     setBattleServices(nullptr);
 }
 
+// Status records for every slot, the four aggressive actions and the nearest-target search
+// over 19 characters: pools and arrays only, nothing from the heap.
+TEST(BattleAllocationTest, RecordsAndTargetSearchAllocateNothing) {
+    initDebugLog();
+    BattleServices services;
+    setBattleServices(&services);
+    BattleMain* b = createBattleMain();
+    b->stateBytes[0] = 3;
+    b->releaseBattleChara(b->createBattleChara());
+    for (int i = 0; i < kBattleObjectCount; ++i) {
+        BattleChara* c = b->objectOf(b->createBattleChara())->asBattleChara();
+        c->setGroup(i < 3 ? 0 : (i % 2 == 0 ? 1 : 5));
+        c->setMaxHp(100);
+        c->setHp(100);
+        c->setJoined(1);
+    }
+    const std::int32_t searcher = b->objects[0]->handle();
+    BattleMain::TargetQuery q;
+    q.searcher = searcher;
+    long before = 0;
+    BattleCharaStatusEffect* records[kBattleStatusItemCount];
+    // The first round makes the program-wide registries of the records' rows once.
+    for (int round = 0; round < 4; ++round) {
+        if (round == 1) before = gAllocations.load();
+        for (int i = 0; i < kBattleStatusItemCount; ++i) {
+            records[i] = b->allocEnduranceRecord(i % 50, 0, 10, 1, searcher, -1, FixedName{});
+            ASSERT_NE(records[i], nullptr) << i;
+        }
+        for (BattleCharaStatusEffect* r : records) b->freeStatusEffect(r);
+        std::int32_t actions[kBattleAggressiveActionCount];
+        for (int i = 0; i < kBattleAggressiveActionCount; ++i) actions[i] = b->createAggressiveAction(searcher, i);
+        for (std::int32_t h : actions) b->releaseAggressiveAction(h, false);
+        for (int i = 0; i < 100; ++i) ASSERT_NE(b->findNearestTarget(q), -1);
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    destroyBattleMain();
+    setBattleServices(nullptr);
+}
+
 }  // namespace
 }  // namespace vireo::battle

@@ -721,12 +721,12 @@ TEST_F(DefaultCamArtsTest, SelectionKindsPickTheirPattern) {
 }
 
 TEST_F(DefaultCamArtsTest, TwoEnemiesAliveOrALiveTargetHoldTheCameraBack) {
-    battle_->enemyAlive = 2;
+    battle_->stateBytes[BattleMain::kEnemyAliveByte] = 2;
     EXPECT_FALSE(request(ability(0, {"ca_p0"})));
     cams_.defaultAlways = true;
     EXPECT_TRUE(request(ability(0, {"ca_p0"})));
     cams_.defaultAlways = false;
-    battle_->enemyAlive = 1;
+    battle_->stateBytes[BattleMain::kEnemyAliveByte] = 1;
     EXPECT_TRUE(request(ability(0, {"ca_p0"})));
     // "default_jpat" only when the target is gone or in action state 23.
     EXPECT_FALSE(request(ability(0, {"default_jpat"})));

@@ -332,8 +332,9 @@ TEST_F(HitTest, DeveloperOneHitKillsBySide) {
     }
 }
 
-// The counts of present hostiles come from the battle's character queries (none yet found):
-// effect 269 adds nothing, effect 264 keeps the entries whose threshold is at most 0.
+// The counts of present hostiles come from the battle's character queries: here the attacker
+// alone. Effect 269 adds its value once, effect 264 keeps the best entry whose threshold is
+// at most 1 (30 of 20, 30 and 10; the 90 needs two).
 TEST_F(HitTest, ReductionsByTheNumberOfHostiles) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
@@ -341,13 +342,13 @@ TEST_F(HitTest, ReductionsByTheNumberOfHostiles) {
     place(owner, 0, 5.0f);
     place(target, 1, 0.0f);
     autoAbility(target, 269, 50);
-    EXPECT_EQ(hitDamage(owner, target, "p100"), 100);
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 50);
     get(target)->styleParam->styleTable[0].allocateList(8);
     get(target)->styleParam->styleTable[0].add(264, 0, 20, FixedName{}, name("aa"));
     get(target)->styleParam->styleTable[0].add(264, 0, 30, FixedName{}, name("aa"));
     get(target)->styleParam->styleTable[0].add(264, 0, 10, FixedName{}, name("aa"));
     get(target)->styleParam->styleTable[0].add(264, 2, 90, FixedName{}, name("aa"));
-    EXPECT_EQ(hitDamage(owner, target, "p100"), 70);
+    EXPECT_EQ(hitDamage(owner, target, "p100"), 20);
 }
 
 TEST_F(HitTest, NullificationDrawsAndEvadeAll) {

@@ -154,14 +154,17 @@ TEST_F(SectionTest, AMainBodyAsksItsPartsForAnAggressiveActionBeforeItself) {
     b->setPartKind(3);
     body->registerChildSection(2, a->getHandle());
     body->registerChildSection(6, b->getHandle());
-    // No aggressive action can be made yet: both parts are asked in order, then the body.
-    EXPECT_EQ(body->createSectionAggressiveAction(4), -1);
-    EXPECT_EQ(battle_->aggressiveActionRequests, 3);
-    EXPECT_EQ(battle_->lastAggressiveActionOwner, body->getHandle());
+    // The body's parts are asked in order: the first linked part owns the action.
+    const std::int32_t first = body->createSectionAggressiveAction(4);
+    ASSERT_NE(first, -1);
+    EXPECT_EQ(battle_->findAggressiveActionByOwner(a->getHandle(), false), first);
+    EXPECT_EQ(battle_->findAggressiveActionByOwner(body->getHandle(), false), -1);
     // A part (or an ordinary character) owns its own.
-    EXPECT_EQ(a->createSectionAggressiveAction(4), -1);
-    EXPECT_EQ(battle_->aggressiveActionRequests, 4);
-    EXPECT_EQ(battle_->lastAggressiveActionOwner, a->getHandle());
+    const std::int32_t own = b->createSectionAggressiveAction(4);
+    ASSERT_NE(own, -1);
+    EXPECT_EQ(battle_->findAggressiveActionByOwner(b->getHandle(), false), own);
+    battle_->releaseAggressiveAction(first, false);
+    battle_->releaseAggressiveAction(own, false);
 }
 
 TEST_F(SectionTest, SpanCategories) {

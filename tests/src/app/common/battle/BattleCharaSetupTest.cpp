@@ -40,8 +40,23 @@ public:
     std::int32_t conditionKind = 0;
     std::int32_t conditionPercent = 100;
     std::uint32_t reducedStart = 0;
+    std::int32_t castEntries(BattleCastEntry* out, std::int32_t capacity) override {
+        std::int32_t n = 0;
+        for (const BattleCastEntry& e : entries)
+            if (n < capacity) out[n++] = e;
+        return n;
+    }
+    bool sceneFinishCondition(std::int32_t, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override {
+        *kind = finishKind, *argument = 0, *entry = finishEntry;
+        return finishKind != 0;
+    }
+    bool modelLoaded(const FixedName&) override { return modelIsLoaded; }
     std::set<std::string> loaded;
     std::vector<std::string> events;
+    std::vector<BattleCastEntry> entries;
+    std::int32_t finishKind = 0;
+    FixedName finishEntry{};
+    bool modelIsLoaded = true;
 };
 
 class BattleCharaSetupTest : public db::test::DbSheetTest {
@@ -58,7 +73,14 @@ protected:
                   {"s01spec", {{"u24MaxHp", "100"}, {"sScriptId", "s01"}}},
                   {"longspecname_15", {{"u24MaxHp", "100"}, {"sScriptId", "longscript_15ch"}}},
                   {"hero", {{"u24MaxHp", "1000"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}},
-                  {"hero2", {{"u24MaxHp", "400"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}}});
+                  {"hero2", {{"u24MaxHp", "400"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}},
+                  {"ogre", {{"u24MaxHp", "900"}, {"u4PartCharKind", "1"}, {"s16PartCharSpec1", "ogre_arm"},
+                            {"s8PartCharSpec2", "ogre_arm"}, {"s8PartCharSpec3", "ogre_tail"}}},
+                  {"ogre_np", {{"u24MaxHp", "900"}, {"u4PartCharKind", "1"}, {"u1NoInitPart", "1"},
+                               {"s16PartCharSpec1", "ogre_arm"}}},
+                  {"ogre_arm", {{"u24MaxHp", "200"}, {"u4PartCharKind", "2"}}},
+                  {"ogre_tail", {{"u24MaxHp", "150"}, {"u4PartCharKind", "3"}}},
+                  {"broken", {{"u24MaxHp", "10"}, {"s16PartCharSpec1", "missing_part"}}}});
         addSheet("r_bt_ability", {{"bite", {}}, {"slash", {}}});
         addSheet("r_btautoablty", {{"tough", {{"u9AutoAblKind", "40"}}}});
         addSheet("r_bt_const", {{"fEEnemyHpRate", {{"ffVal", "0.5"}}},
@@ -358,6 +380,186 @@ TEST_F(BattleCharaSetupTest, StyleParametersSkipTheSetUpsOwn) {
     enemy->param.setValue(5, kLayerBase, 12345);
     enemy->applyStyleParameters(0);  // no member: nothing
     EXPECT_EQ(enemy->param.getValue(5, kLayerBase), 12345);
+}
+
+
+// The cast from the battle's entries over sheet-4 rows.
+class BattleCastSheetTest : public BattleCharaSetupTest {
+protected:
+    void SetUp() override {
+        BattleCharaSetupTest::SetUp();
+        db::DatabaseCharaManager::createInstance();  // parts have database characters of their own
+    }
+    static BattleCastEntry entry(const char* spec, std::int32_t group, std::uint32_t entryFlags = 0) {
+        BattleCastEntry e;
+        e.member.group = group;
+        e.member.standingPosition = group == 0 ? 0 : 0x80;
+        e.member.specName = name(spec);
+        e.entryFlags = entryFlags;
+        return e;
+    }
+    std::vector<BattleChara*> cast() {
+        std::vector<BattleChara*> out;
+        for (BattleObject* o = battle_->charas.first; o != nullptr; o = o->chainNext) out.push_back(o->asBattleChara());
+        return out;
+    }
+};
+
+TEST_F(BattleCastSheetTest, MissingAndDirectlyEnteredSpecsAreReportedInTheirPass) {
+    services_.entries = {entry("wolf", 1, 1), entry("ghost", 1), entry("ogre_arm", 1), entry("broken", 5)};
+    captureReports();
+    battle_->createCast();
+    const std::string text = reports();
+    const auto at = [&](const char* what) { return text.find(what); };
+    ASSERT_NE(at("バトルキャラスペック<ghost>が定義されていません。"), std::string::npos) << text;
+    EXPECT_NE(at("バトルキャラスペック<missing_part>が定義されていません。"), std::string::npos);
+    ASSERT_NE(at("バトルキャラスペック<ghost>がありません"), std::string::npos);
+    EXPECT_NE(at("部位キャラスペック<ogre_arm>が直接エントリーされています。"), std::string::npos);
+    // Every first-pass report comes before the second pass.
+    EXPECT_LT(at("<missing_part>が定義されていません。"), at("<ghost>がありません"));
+    const std::vector<BattleChara*> made = cast();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->specHandle.getStoredName(), name("wolf"));
+    EXPECT_TRUE(made[0]->hasMark(BattleChara::kMarkMainEnemy));
+    EXPECT_FALSE(made[1]->hasMark(BattleChara::kMarkMainEnemy));
+    EXPECT_EQ(battle_->enemyEntryCount, 2);
+    EXPECT_EQ(battle_->playerHandle, -1);  // no party member
+}
+
+TEST_F(BattleCastSheetTest, AParentSectionGetsItsPartsInOrder) {
+    services_.entries = {entry("ogre", 5), entry("ogre_np", 1)};
+    battle_->createCast();
+    const std::vector<BattleChara*> made = cast();
+    ASSERT_EQ(made.size(), 5u);
+    BattleChara* body = made[0];
+    EXPECT_TRUE(body->isPartKind1());
+    for (std::int32_t i = 1; i <= 3; ++i) {
+        BattleChara* part = made[std::size_t(i)];
+        EXPECT_EQ(body->linkHandles[i], part->getHandle()) << i;
+        EXPECT_EQ(part->parentHandle, body->getHandle());
+        EXPECT_EQ(part->getPartNumber(), i);
+        EXPECT_EQ(part->getGroup(), 5);
+        EXPECT_EQ(part->getPartKind(), i == 3 ? 3 : 2);
+    }
+    EXPECT_EQ(made[1]->getMaxHp(), 200);
+    EXPECT_EQ(body->linkHandles[4], -1);
+    // The no-parts flag leaves the second body alone.
+    EXPECT_TRUE(made[4]->isPartKind1());
+    EXPECT_EQ(made[4]->linkHandles[1], -1);
+    EXPECT_EQ(battle_->enemyEntryCount, 5);
+    // A part revival for an empty slot makes the part again from the spec.
+    battle_->releaseBattleChara(made[2]->getHandle());
+    EXPECT_EQ(body->linkHandles[2], -1);
+    const std::int32_t again = battle_->reviveSectionPart(body->getHandle(), 2);
+    ASSERT_NE(again, -1);
+    EXPECT_EQ(body->linkHandles[2], again);
+    EXPECT_TRUE(BattleMain::getBattleChara(again)->isJoined());
+}
+
+TEST_F(BattleCastSheetTest, WithoutAPlayerMarkTheFirstPartySlotLeads) {
+    db::DatabaseParty* party = party_->currentParty();
+    const char* names[] = {"p_hy", "p_ma"};
+    for (const char* n : names) {
+        const std::int32_t h = party_->addMember(name(n));
+        ASSERT_TRUE(party->addMember(h));
+        ASSERT_TRUE(party->addBattleMember(h));
+    }
+    BattleCastEntry second = entry("hero", 0);
+    second.member.standingPosition = 1;
+    services_.entries = {second, entry("hero", 0), entry("wolf", 1)};
+    battle_->createCast();
+    ASSERT_EQ(battle_->partySlotCount(), 2);
+    const std::int32_t first = battle_->partyHandles[0] != -1 ? battle_->partyHandles[0] : battle_->partyHandles[1];
+    EXPECT_EQ(battle_->playerHandle, first);
+    EXPECT_EQ(battle_->leaderHandle, first);
+    EXPECT_NE(BattleMain::getBattleChara(first)->testFlag(0), 0);
+}
+
+TEST_F(BattleCastSheetTest, TheFinishConditionNamesItsCharacter) {
+    db::DatabaseCharaHandle boss;
+    db::createChara(&boss, name("boss_entry"), name("wolf"));
+    ASSERT_FALSE(boss.isEmpty());
+    ASSERT_TRUE(db::setCharaBattleEntryName(boss, name("boss_entry")));
+    BattleCastEntry e = entry("wolf", 1);
+    e.member.databaseChara = boss;
+    services_.entries = {entry("tiny", 1), e};
+    services_.finishKind = 2;
+    services_.finishEntry = name("boss_entry");
+    battle_->createCast();
+    EXPECT_TRUE(battle_->flag(44));
+    ASSERT_NE(battle_->protectedHandle, -1);
+    EXPECT_EQ(battle_->protectedHandle, cast()[1]->getHandle());
+    battle_->releaseAllCharas(true);
+    db::releaseChara(boss);
+    // Kind 10: the bit alone.
+    battle_->setFlag(44, false);
+    services_.entries.clear();
+    services_.finishKind = 10;
+    battle_->createCast();
+    EXPECT_TRUE(battle_->flag(44));
+    EXPECT_EQ(battle_->protectedHandle, -1);
+}
+
+TEST_F(BattleCastSheetTest, ActivationNeedsTheModel) {
+    services_.entries = {entry("wolf", 1)};
+    battle_->createCast();
+    BattleChara* c = cast()[0];
+    services_.modelIsLoaded = false;
+    c->clearFlag(79);
+    captureReports();
+    battle_->activateChara(c->getHandle(), true);
+    EXPECT_NE(reports().find("アクティベート失敗：キャラスペック<wolf>のモデル<"), std::string::npos);
+    EXPECT_FALSE(c->isJoined());
+    services_.modelIsLoaded = true;
+    battle_->activateChara(c->getHandle(), true);
+    EXPECT_TRUE(c->isJoined());
+    EXPECT_EQ(battle_->enemyAlive(), 1);
+    battle_->activateChara(c->getHandle(), false);
+    EXPECT_FALSE(c->isJoined());
+    EXPECT_EQ(battle_->enemyAlive(), 0);
+}
+
+TEST_F(BattleCastSheetTest, ReinforcementsBySpecAreNumberedAndWaitHidden) {
+    BattleChara* anchor = BattleMain::getBattleChara(battle_->createCharaFromEntry(entry("wolf", 5)));
+    ASSERT_NE(anchor, nullptr);
+    battle_->setFlag(5, true);
+    const auto nameOf = [&](std::int32_t h) {
+        const BattleChara* c = BattleMain::getBattleChara(h);
+        return c != nullptr ? std::string(db::DatabaseCharaHandle(c->databaseChara).getName().c_str()) : std::string();
+    };
+    const std::int32_t a = battle_->createReinforcementBySpec(name("tiny"), anchor->getHandle(), 0, 0, 3, -1);
+    const std::int32_t b = battle_->createReinforcementBySpec(name("tiny"), anchor->getHandle(), 0, 0, 19, -1);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(nameOf(a), "tiny.0");
+    EXPECT_EQ(nameOf(b), "tiny.1");
+    EXPECT_EQ(BattleMain::getBattleChara(a)->getGroup(), 5);
+    EXPECT_EQ(BattleMain::getBattleChara(a)->reinforcementSubtype, 3);
+    EXPECT_EQ(BattleMain::getBattleChara(b)->reinforcementSubtype, 3);  // 19 in four bits
+    EXPECT_TRUE(BattleMain::getBattleChara(a)->hasMark(BattleChara::kMarkHidden));
+    EXPECT_TRUE(BattleMain::getBattleChara(b)->hasMark(BattleChara::kMarkReinforcement));
+    EXPECT_EQ(battle_->hiddenCount, 2);
+    EXPECT_EQ(battle_->immediateCommands.count, 2);
+    EXPECT_EQ(battle_->immediateCommands.first->kind, 15);
+    // A spec name of 15 characters gives way to the number: the names stay apart.
+    const std::int32_t l0 = battle_->createReinforcementBySpec(name("longspecname_15"), -1, 0, 14, 0, -1);
+    const std::int32_t l1 = battle_->createReinforcementBySpec(name("longspecname_15"), -1, 0, 14, 0, -1);
+    EXPECT_EQ(nameOf(l0), "longspecname_.0");
+    EXPECT_EQ(nameOf(l1), "longspecname_.1");
+    EXPECT_EQ(BattleMain::getBattleChara(l0)->getGroup(), 2);  // kind 14 without an anchor
+    EXPECT_TRUE(BattleMain::getBattleChara(l0)->hasMark(BattleChara::kMarkGroupLeader));
+    EXPECT_EQ(BattleMain::reinforcementName(name("abcdefghijklmno"), 1234).c_str(), std::string("abcdefghij.1234"));
+    captureReports();
+    EXPECT_EQ(battle_->createReinforcementBySpec(name("ghost"), -1, 0, 0, 0, -1), -1);
+    EXPECT_NE(reports().find("増援で指定されたバトルキャラスペック<ghost>がありません"), std::string::npos);
+    // Before the fight it stands at once.
+    battle_->setFlag(5, false);
+    const std::int32_t early = battle_->createReinforcementBySpec(name("tiny"), -1, 0, 0, 0, 1);
+    EXPECT_FALSE(BattleMain::getBattleChara(early)->hasMark(BattleChara::kMarkHidden));
+    EXPECT_EQ(battle_->hiddenCount, 4);
+    EXPECT_EQ(BattleMain::getBattleChara(early)->getBattleState(), 44);
+    BattleMain::freeCommandList(battle_->immediateCommands);
+    battle_->releaseAllCharas(true);
 }
 
 }  // namespace

@@ -276,6 +276,34 @@ TEST_F(DamageSourceTest, AParentWaitsForItsChildAndReleasesOnce) {
     for (std::int32_t h : {owner, target, related}) EXPECT_EQ(get(h)->damageSourceRefs, 0);
 }
 
+TEST_F(DamageSourceTest, AChildLinkedToAParentWithoutASceneObjectTakesTheStageMatrix) {
+    rows({{"mom", {}}, {"kid", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t mom = create(owner, target, "mom");
+    const std::int32_t kid = create(owner, target, "kid");
+    ASSERT_NE(mom, -1);
+    ASSERT_NE(kid, -1);
+    source(mom)->flags = (source(mom)->flags & ~BattleDamageSource::kOwnerStateMarks) | 0x400u | 0x2000u;
+    source(mom)->ownerSlot = 3;
+    source(mom)->sceneObjectHandle = -1;
+    battle_->stageMatrix = at(0.0f, 2.0f, 7.0f);
+    EXPECT_EQ(battle_->linkChildDamageSource(-1, mom), 0);
+    EXPECT_EQ(battle_->linkChildDamageSource(kid, -1), 0);
+    EXPECT_EQ(battle_->linkChildDamageSource(kid, (mom & 0xffff) | 0x7f0000), 0);
+    EXPECT_EQ(source(mom)->childLinks, 0);
+    EXPECT_EQ(battle_->linkChildDamageSource(kid, mom), 1);
+    const BattleDamageSource* k = source(kid);
+    EXPECT_EQ(k->parent, mom);
+    EXPECT_FLOAT_EQ(k->parentMatrix.row[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(k->parentMatrix.row[3].z, 7.0f);
+    EXPECT_EQ(k->flags & BattleDamageSource::kOwnerStateMarks, 0x400u | 0x2000u);
+    EXPECT_EQ(k->ownerSlot, 3);
+    EXPECT_EQ(source(mom)->childLinks, 1);
+    battle_->removeDamageSource(kid, true, false);
+    battle_->removeDamageSource(mom, true, false);
+}
+
 TEST_F(DamageSourceTest, PlacementByOrigin) {
     rows({{"world", {{"u4OfsOriginPos", "3"}, {"f16/128HitObstacleOfsX", "1.5"}, {"f16/128HitObstacleOfsZ", "2"}}},
           {"far", {{"u4OfsOriginPos", "11"}, {"f16/128HitObstacleOfsY", "1"}}},

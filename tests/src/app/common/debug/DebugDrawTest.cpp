@@ -219,3 +219,45 @@ TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
     EXPECT_EQ(white, 144u);
     EXPECT_EQ(whiteOutside, 0u);
 }
+
+#include <app/common/debug/CameraExportRing.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The scene pushes on the main thread while the export link takes entries on its own: each
+// entry arrives once, in order, whatever the interleaving (bounded to two seconds).
+TEST(CameraExportRingTest, APusherAndTheLinkThreadPassEveryEntryInOrder) {
+    vireo::debug::CameraExportRing& ring = vireo::debug::CameraExportRing::instance();
+    ring.clear();
+    ring.setConnected(true);
+    constexpr int kEntries = 2000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::atomic<bool> late{false};
+    std::vector<float> taken;
+    std::thread link([&] {
+        vireo::debug::CameraExportRing::Entry e{};
+        while (static_cast<int>(taken.size()) < kEntries && !late.load())
+            if (ring.pop(e)) taken.push_back(e.fovDegrees);
+    });
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    for (int i = 0; i < kEntries;) {
+        if (ring.push(m, float(i))) ++i;
+        if (std::chrono::steady_clock::now() > deadline) {
+            late.store(true);
+            break;
+        }
+    }
+    link.join();
+    ring.setConnected(false);
+    ASSERT_FALSE(late.load());
+    ASSERT_EQ(taken.size(), std::size_t(kEntries));
+    for (int i = 0; i < kEntries; ++i) ASSERT_EQ(taken[i], float(i));
+    EXPECT_EQ(ring.count(), 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
+#include <writers/AcdbWriter.h>
 
 #include <cstring>
 #include <string>
@@ -26,20 +27,11 @@ struct EntryDesc {
 };
 
 std::vector<std::uint8_t> payload(const std::vector<EntryDesc>& entries, std::uint32_t count) {
-    std::vector<std::uint8_t> out(8 + 88 * entries.size(), 0);
-    for (int i = 0; i < 4; ++i) out[4 + i] = std::uint8_t(count >> (8 * i));
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        std::uint8_t* e = out.data() + 8 + 88 * k;
-        std::strncpy(reinterpret_cast<char*>(e), entries[k].name, 16);
-        std::strncpy(reinterpret_cast<char*>(e + 16), entries[k].partner, 16);
-        std::uint32_t bits;
-        std::memcpy(&bits, &entries[k].baseSize, 4);
-        for (int i = 0; i < 4; ++i) e[36 + i] = std::uint8_t(bits >> (8 * i));
-        e[46] = entries[k].group;
-        e[49] = entries[k].attribute;
-        for (int i = 0; i < 4; ++i) e[84 + i] = std::uint8_t(entries[k].flags >> (8 * i));
-    }
-    return out;
+    fixtures::AcdbDesc desc;
+    desc.count = count;
+    for (const EntryDesc& e : entries)
+        desc.entries.push_back({e.name, e.partner, e.baseSize, e.group, e.attribute, e.flags});
+    return fixtures::WriteAcdb(desc);
 }
 
 // A movable block that counts its pins and keeps its one listener.
@@ -146,6 +138,43 @@ TEST_F(AdditionalCollisionDataTest, AnAdoptedBlockStaysPinnedWhileTheNodeLives) 
     delete node;
     EXPECT_EQ(handle.pins, 0);
     EXPECT_EQ(handle.listener, nullptr);
+}
+
+// The text form vireo-pack reads and the check it runs: the payload the reader reads, and
+// the damaged counts it refuses.
+TEST_F(AdditionalCollisionDataTest, TheTextFormWritesWhatTheReaderReadsAndTheCheckRefusesBadCounts) {
+    fixtures::AcdbDesc desc;
+    std::string why;
+    ASSERT_TRUE(fixtures::ParseAcdbText("# two bodies\nentry hand_r body 0.05 1 2 0x4\nentry body - 0.1 0 0 3\n", &desc,
+                                        &why))
+        << why;
+    const std::vector<std::uint8_t> bytes = fixtures::WriteAcdb(desc);
+    ASSERT_EQ(bytes.size(), 8u + 2 * 88);
+    EXPECT_EQ(AdditionalCollisionDataResourceNode::checkPayload(bytes.data(), std::uint32_t(bytes.size())), nullptr);
+    auto* node = AdditionalCollisionDataResourceNode::createByCopying("acd", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(node, nullptr);
+    char text[17];
+    node->getEntry(0).partnerName(text);
+    EXPECT_STREQ(text, "body");
+    node->getEntry(1).partnerName(text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(node->getEntry(1).flags(), 3u);
+    EXPECT_EQ(node->getEntry(0).attribute(), 2);
+    delete node;
+
+    struct Refused {
+        const char* text;
+    } texts[] = {{"entry a - 1 0 0\n"}, {"entry a - x 0 0 0\n"}, {"entry a - 1 256 0 0\n"},
+                 {"entry abcdefghijklmnopq - 1 0 0 0\n"}, {"count -1\n"}, {"bodies 2\n"}};
+    for (const Refused& r : texts) {
+        why.clear();
+        EXPECT_FALSE(fixtures::ParseAcdbText(r.text, &desc, &why)) << r.text;
+        EXPECT_NE(why.find("line 1: "), std::string::npos) << r.text;
+    }
+    const std::vector<std::uint8_t> past = payload(two_, 3), cut(bytes.begin(), bytes.begin() + 7);
+    EXPECT_NE(AdditionalCollisionDataResourceNode::checkPayload(past.data(), std::uint32_t(past.size())), nullptr);
+    EXPECT_NE(AdditionalCollisionDataResourceNode::checkPayload(cut.data(), std::uint32_t(cut.size())), nullptr);
+    EXPECT_NE(AdditionalCollisionDataResourceNode::checkPayload(nullptr, 0), nullptr);
 }
 
 // The fuzz entry over fixed inputs: the two-entry payload, every prefix and byte flips.

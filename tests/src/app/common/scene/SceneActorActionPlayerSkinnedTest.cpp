@@ -6,6 +6,9 @@
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Fw/SceneObject/SceneObjectSupport.h>
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
@@ -30,7 +33,9 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
 #include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -41,7 +46,9 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <plat/gpu/Testing.h>
+#include <writers/AcdbWriter.h>
 #include <writers/ChunkWriter.h>
+#include <writers/PhbWriter.h>
 #include <writers/FootSeWriter.h>
 #include <writers/SkeletonWriter.h>
 #include <writers/StreamWriter.h>
@@ -142,6 +149,8 @@ public:
         physicsSystem = new TestPhysics();
         actorContainer = new SceneKivaActorContainer(this);
     }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return host; }
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = nullptr;
 };
 
 Res::ResourceNode* gModel = nullptr;
@@ -488,6 +497,58 @@ TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
 // The footstep listener's set-up from the model's "fsb" resource: one record per entry, filled
 // from the first entry asked for, feet found on the engine actor, a type-5 resource of another
 // count than six without records, and no listener without an engine actor.
+// A model with overlap volumes and additional collision data: the player makes its overlap
+// controller with the physics, binds the named body, switches it by prop clips, rescales it
+// with the model and lets it go with the actor; its result is its own, in mode 1.
+TEST_F(SkinnedCreateTest, ThePlayerMakesItsOverlapControllerWithThePhysics) {
+    EXPECT_EQ(player_->overlapResult().mode(), 1);
+    EXPECT_EQ(player_->overlapResult().owner(), player_);
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost host;
+    ASSERT_TRUE(host.Initialize());
+    world_->host = &host;
+    phbtest::PhbWriter w(false);
+    w.Header(288);
+    const std::size_t object = w.Object(2, "o_touch", true, 0, 40);
+    const float at[3] = {0, 1, 0}, none[3] = {0, 0, 0};
+    const std::size_t body = w.Shape(1, "body", "", 64, at, none), tail = w.Shape(1, "tail", "", 64, at, none);
+    w.F32(body + 40, 0.5f);
+    w.F32(tail + 40, 0.25f);
+    const std::size_t entries = w.Take(24);
+    w.Ref(entries, body);
+    w.Ref(entries + 12, tail);
+    w.List(object + 24, entries, 2);
+    w.Objects({object});
+    auto* phb = SO::Controllers::PhysicsResourceNode::CreateFromBytes(
+        Res::MakeTypeCode("phb"), "c012.phb", w.bytes.data(), std::uint32_t(w.bytes.size()));
+    ASSERT_NE(nullptr, phb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(phb));
+    fixtures::AcdbDesc desc;
+    desc.entries = {{"body", "", 0.0f, 0, 0, 0x3}};
+    const fixtures::Bytes data = fixtures::WriteAcdb(desc);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(
+        AdditionalCollisionDataResourceNode::createByCopying("c012.acdb", data.data(), std::uint32_t(data.size()))));
+
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SceneActorOverlapController* overlap = player_->overlapController();
+    ASSERT_NE(nullptr, overlap);
+    ASSERT_FALSE(overlap->inert());
+    ASSERT_NE(nullptr, overlap->resource());
+    ASSERT_EQ(1, overlap->boundCount());
+    RD::RigidBody* bound = overlap->boundRecord(0)->body;
+    ActionPropOperands clip;
+    clip.name = FixedName::fromText("body");
+    player_->onPropClip(7, clip, true);
+    EXPECT_FALSE(bound->IsActive());
+    player_->onPropClip(6, clip, true);
+    EXPECT_TRUE(bound->IsActive());
+    player_->setModelScale(2.0f);
+    EXPECT_FLOAT_EQ(1.0f, bound->GetFirstShape()->GetShapeData()->params.x);
+    EXPECT_FLOAT_EQ(2.0f, bound->GetFirstShape()->GetShapeData()->local.row[3].y);
+    player_->releaseActor();
+    EXPECT_EQ(nullptr, player_->overlapController());
+    world_->host = nullptr;
+}
+
 TEST_F(SkinnedCreateTest, TheFootstepListenerIsFilledFromTheFootSoundResource) {
     auto* refused = new FootSeEventListener();
     EXPECT_FALSE(player_->setUpFootSounds_(refused, 2, 0)) << "no engine actor";

@@ -147,6 +147,52 @@ TEST_F(CarriedLayoutTest, CommandTwoHundredFiveRegistersDetachesAndReleasesA) {
     EXPECT_EQ(actor_->carriedLayoutWord & SceneActor::kCarriedBRegistered, 0u);
 }
 
+// 207 names the instance, not the actor: the actor carrying it detaches and releases it.
+TEST_F(CarriedLayoutTest, CommandTwoHundredSevenLetsTheCarryingActorReleaseTheNamedInstance) {
+    Instance* floor = place("lift", 19);
+    Instance* loose = place("loose", 19);
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    struct Case {
+        const char* take;         // what 205 takes up first ("" nothing)
+        const char* name;         // what 207 names
+        std::int32_t looseOwner;  // -2: leave the loose instance's owner as it is
+        bool released;
+    } cases[] = {
+        {"lift", "lift", -2, true},
+        {"lift", "nowhere", -2, false},    // no such instance
+        {"lift", "loose", -1, false},      // an instance nobody carries
+        {"lift", "loose", camera, false},  // carried by an object that is no actor
+    };
+    for (const Case& c : cases) {
+        if (c.take[0]) {
+            run205(c.take, 0, 0);    // taken up at node 0
+            run205("", 0, 0x10001);  // and registered
+        }
+        if (c.looseOwner != -2) loose->ownerHandle = c.looseOwner;
+        ASSERT_EQ(actor_->carriedLayoutA.instance, floor) << c.name;
+        run(207, SceneValue16::ofName(FixedName::fromText(c.name)), SceneValue16{}, SceneValue16{},
+            SceneValue16{});
+        EXPECT_EQ(actor_->carriedLayoutA.instance, c.released ? nullptr : floor) << c.name;
+        EXPECT_EQ(floor->ownerHandle, c.released ? -1 : actor_->handle()) << c.name;
+        EXPECT_EQ(actor_->carriedLayoutWord & SceneActor::kCarriedARegistered,
+                  c.released ? 0u : SceneActor::kCarriedARegistered)
+            << c.name;
+    }
+    // Named by its layout B, the actor keeps both.
+    Instance* shelf = place("shelf", 26);
+    run206(true, "shelf", 0);
+    ASSERT_EQ(actor_->carriedLayoutB.instance, shelf);
+    run(207, SceneValue16::ofName(FixedName::fromText("shelf")), SceneValue16{}, SceneValue16{},
+        SceneValue16{});
+    EXPECT_EQ(actor_->carriedLayoutA.instance, floor);
+    EXPECT_EQ(actor_->carriedLayoutB.instance, shelf);
+    setCurrentDataSheet(nullptr);
+    run(207, SceneValue16::ofName(FixedName::fromText("lift")), SceneValue16{}, SceneValue16{},
+        SceneValue16{});
+    EXPECT_EQ(actor_->carriedLayoutA.instance, floor);
+    setCurrentDataSheet(sheet_.get());
+}
+
 TEST_F(CarriedLayoutTest, AFollowMovesPastATenthAndTurnsPastATenThousandthOfARadian) {
     Instance* floor = place("lift", 15);
     run205("lift", 0, 0);

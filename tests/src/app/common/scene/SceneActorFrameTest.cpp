@@ -258,6 +258,39 @@ TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheState
     EXPECT_EQ(a->fsmContext->getVectorB(3).w, 1.0f);
 }
 
+// With flag word 1 bit 30 the model update closes the main part's overlap frame and keeps its
+// average push, never downwards; without the bit the push is left alone.
+TEST_F(ActorFrameTest, TheModelUpdateKeepsTheMainPartsOverlapPushWithoutItsDownwardPart) {
+    SceneActor* a = make();
+    SceneActorActionPlayer* main = a->actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->overlapResult().mode(), 1);
+    const float r = std::sqrt(0.5f);
+    OverlapContact c;
+    c.normal = Varn::Kiva::Engine::Math::Vector(r, r, 0.0f, 0.0f);  // from A up to B
+    c.depth = 0.4f;
+    c.a.handle = 1, c.b.handle = 2;
+    c.a.hasController = c.b.hasController = true;
+    c.a.secondEntryFlags = 1, c.b.secondEntryFlags = 2;
+    c.a.weight = 3.0f, c.b.weight = 1.0f;
+    c.a.ownerPosition = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    c.b.ownerPosition = Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 0.0f, 1.0f);
+    const Varn::Kiva::Engine::Math::Vector before(7.0f, 7.0f, 7.0f, 1.0f);
+    a->setAuxVector1(before);
+    main->addOverlapContact(c);
+    a->updateModel();
+    EXPECT_EQ(a->getAuxVector1().x, 7.0f) << "without bit 30 the push is not read";
+    a->objectFlagWord1 |= bit(30);
+    a->updateModel();
+    EXPECT_NEAR(a->getAuxVector1().x, -0.1f * r, 1e-5f);
+    EXPECT_EQ(a->getAuxVector1().y, 0.0f);
+    EXPECT_EQ(a->getAuxVector1().w, 1.0f);
+    // The frame was closed: the next update finds no records and keeps the zero push.
+    a->updateModel();
+    EXPECT_EQ(a->getAuxVector1().x, 0.0f);
+    a->objectFlagWord1 &= ~bit(30);
+}
+
 TEST_F(ActorFrameTest, TheProxyHandOverDrivesThePhysicsOnlyForAnActorThatHandsItOver) {
     SceneActor* a = make();
     SceneActorActionPlayer* main = a->actionController->mainPart;

@@ -798,6 +798,39 @@ struct ProbingControl final : SceneObjectHiMoveControl {
     SideProbe sideProbe() const override { return side; }
 };
 
+// Commands 145 (event, value) and 202 (value, event 0x10005) reach the state machine as the
+// actor's motion values; a stale handle or another kind of object sends nothing.
+TEST_F(ActorFsmTest, MotionValueCommandsSendTheirEventToTheStateMachine) {
+    gClassText = "fsm_xx_plain";
+    const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+    SceneActor* a = scene_->findActor(handle);
+    a->fsmContext->bindScript(name("c"), handle);
+    a->fsmContext->changeState(200, 0, false);  // a script state: every event reaches procTrg
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    const std::int32_t stale = scene_->createObject(kSceneObjectActor);
+    scene_->destroyObjectFinal(stale);
+    struct Case {
+        std::int32_t id, target, a, b;
+        std::vector<std::int32_t> sent;  // event, value
+    } cases[] = {
+        {145, handle, 0x80000, 7, {0x80000, 7}},
+        {202, handle, 9, 5, {0x10005, 9}},
+        {202, handle, -1, 0, {0x10005, -1}},
+        {145, camera, 1, 1, {}},
+        {202, stale, 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        calls_.clear();
+        scene_->post(0, false, c.id, SceneValue16::ofInt(c.target), SceneValue16::ofInt(c.a),
+                     SceneValue16::ofInt(c.b));
+        scene_->runMainCommandLists();
+        std::vector<std::int32_t> sent;
+        for (const ScriptCall& call : calls_)
+            if (call.method == "procTrg") sent = {call.args[2], call.args[3]};
+        EXPECT_EQ(sent, c.sent) << c.id << " " << c.a;
+    }
+}
+
 TEST_F(ActorFsmTest, SyncTransformTurnsTheMoveControlsProbesIntoDirectionSectors) {
     gClassText = "fsm_xx_plain";
     const std::int32_t handle = scene_->createObject(kSceneObjectActor);

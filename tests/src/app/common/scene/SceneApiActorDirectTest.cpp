@@ -104,6 +104,17 @@ TEST_F(SceneApiActorDirectTest, NodeMatrixOutsideTheModelsNodesAnswersZeroUnfill
     }
 }
 
+TEST_F(SceneApiActorDirectTest, StateWordAFlag23AnswersZeroWhenStale) {
+    SceneActor* a = scene_->findActor(actor_);
+    EXPECT_EQ(api::IsActorFlag23(actor_), 0);
+    a->stateWords[0] = 1u << 23;
+    EXPECT_EQ(api::IsActorFlag23(actor_), 1);
+    a->stateWords[0] = ~(1u << 23);
+    EXPECT_EQ(api::IsActorFlag23(actor_), 0);
+    EXPECT_EQ(api::IsActorFlag23(-1), 0);
+    EXPECT_EQ(api::IsActorFlag23(scene_->defaultCameraHandle()), 0);
+}
+
 TEST_F(SceneApiActorDirectTest, AttributeBitsAndField) {
     SceneActor* a = scene_->findActor(actor_);
     EXPECT_EQ(api::SetActorAttributeBits(actor_, 0x7), 0);

@@ -74,5 +74,72 @@ TEST_F(SceneCommandActorActionTest, TimedFadeRowMovesTheChannelOverItsTime) {
     EXPECT_FLOAT_EQ(main_->getFadeWeight(3), 1.0f);
 }
 
+// 40 and 41 with their flag also reach the scene actors whose engine actors hang on the
+// actor's main engine actor; the actor's own parts and unbound engine actors are no such
+// sub-actors.
+TEST_F(SceneCommandActorActionTest, PauseAndResumeWithTheFlagReachTheSubActors) {
+    const std::int32_t riderHandle = scene_->createObject(kSceneObjectActor);
+    SceneActor* rider = scene_->findActor(riderHandle);
+    SceneActorActionPlayer* riderMain = rider->actionController->getPart(0);
+    auto* riderEngine = new Eng::Fw::SceneObject::Actor("rider", 1, nullptr);
+    auto* loose = new Eng::Fw::SceneObject::Actor("loose", 1, nullptr);
+    riderMain->bindEngineActor(riderEngine);
+    riderMain->setEngineActorUserData(true);
+    main_->setEngineActorUserData(true);
+    engine_->CreateConstraintInfo();
+    for (auto* child : {riderEngine, loose}) {
+        child->CreateConstraintInfo();
+        ASSERT_TRUE(child->AttachToActor(engine_, -1, {0, 0, 0, 1}, {0, 0, 0, 0}));
+    }
+    ASSERT_EQ(engine_->GetAttachedChildCount(), 2);
+    auto paused = [](SceneObject* o) { return (o->flags() & SceneObject::kFlagPaused) != 0; };
+    struct Case {
+        std::int32_t id, flag;
+        bool actor, rider;
+    } cases[] = {
+        {41, 0, true, false}, {40, 0, false, false}, {41, 1, true, true},
+        {40, 0, false, true}, {40, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        run(c.id, handle_, SceneValue16::ofInt(c.flag));
+        EXPECT_EQ(paused(scene_->findActor(handle_)), c.actor) << c.id << " " << c.flag;
+        EXPECT_EQ(paused(rider), c.rider) << c.id << " " << c.flag;
+    }
+    // From the rider: it has no sub-actors, its carrier stays as it is.
+    run(41, riderHandle, SceneValue16::ofInt(1));
+    EXPECT_TRUE(paused(rider));
+    EXPECT_FALSE(paused(scene_->findActor(handle_)));
+
+    for (auto* child : {riderEngine, loose}) child->DetachFromActor();
+    riderMain->bindEngineActor(nullptr);
+    scene_->destroyObjectFinal(riderHandle);
+    delete riderEngine;
+    delete loose;
+}
+
+// 268: the model of the part's engine actor takes the name; a part without an engine actor,
+// or no part at all, keeps what it had.
+TEST_F(SceneCommandActorActionTest, PartModelNameGoesToThePartsWithAnEngineActor) {
+    SceneActorActionController* controller = scene_->findActor(handle_)->actionController;
+    ASSERT_TRUE(controller->createPart(2));
+    SceneActorActionPlayer* bare = controller->getPart(2);
+    bare->setModelName(N("w_old"));
+    struct Case {
+        std::int32_t part;
+        const char* name;
+        const char* mainName;
+        const char* bareName;
+    } cases[] = {
+        {0, "c009", "c009", "w_old"},
+        {2, "w_new", "c009", "w_old"},  // no engine actor
+        {5, "w_x", "c009", "w_old"},    // no such part
+    };
+    for (const Case& c : cases) {
+        run(268, handle_, SceneValue16::ofInt(c.part), SceneValue16::ofName(N(c.name)));
+        EXPECT_EQ(main_->modelName(), N(c.mainName)) << c.part;
+        EXPECT_EQ(bare->modelName(), N(c.bareName)) << c.part;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

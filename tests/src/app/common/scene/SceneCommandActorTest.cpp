@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "SceneFixture.h"
 
@@ -87,7 +88,8 @@ TEST_F(SceneCommandActorTest, BitSwitchesWriteTheirOneBit) {
 
 TEST_F(SceneCommandActorTest, SwitchesWithoutAnEffectAndFieldsOutsideTheirRangeChangeNothing) {
     const std::vector<std::uint32_t> before = words();
-    for (std::int32_t number : {3, 12, 36, 41, 200, -5}) run(188, number, 1);
+    for (std::int32_t number : {3, 4, 12, 36, 41, 200, -5}) run(188, number, 1);
+    run(188, 4, 0);  // value 0: an empty hook
     run(188, 11, 0x10009);
     run(188, 16, 1, 0);  // bit from slot 3: 0 is inside the words, so restore below
     actor().flagWords[0] = 0;
@@ -106,6 +108,12 @@ TEST_F(SceneCommandActorTest, SwitchFieldsAndActorFlagBits) {
     EXPECT_EQ(actor().collisionWord, 1u << 13);
     run(188, 11, 0x2);
     EXPECT_EQ(actor().collisionWord, 0u);
+    for (const auto& [value, option] : {std::pair{7, 1}, std::pair{0, 0}, std::pair{-1, 1}}) {
+        run(188, 34, value);  // the option word is the flag, as the scene API reads it back
+        EXPECT_EQ(actor().optionWord, static_cast<std::uint32_t>(option)) << value;
+        EXPECT_EQ(api::GetActorParam(actor_, 34), option) << value;
+    }
+    run(188, 34, 0);
     run(188, 39, 13);  // a 3-bit field: 13 & 7
     EXPECT_EQ((actor().stateWords[3] >> 19) & 7u, 5u);
     EXPECT_EQ(actor().stateWords[3] & ~(7u << 19), 0u);

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneSingletons.h>
 
 #include <atomic>
@@ -287,6 +288,61 @@ TEST_F(SceneCommandSceneTest, ElementCommandsReachOnlyTheirOwnKindOfElement) {
     // Released elements: the commands do nothing.
     run(3, constraint);
     run(156, constraint, 1, 1, 1);
+}
+
+// 154 and 155 start the named effect or sound of their own kind of element with the slots in
+// the element's order; 180 runs an element's update once.
+TEST_F(SceneCommandSceneTest, ElementStartsAndUpdatesReachTheirOwnElement) {
+    const std::int32_t owner = scene_->createObject(kSceneObjectActor);
+    const std::int32_t effect = scene_->createElement(kSceneElementEffect, owner);
+    const std::int32_t sound = scene_->createElement(kSceneElementSound, owner);
+    const std::int32_t callback = scene_->createElement(kSceneElementCallback, owner);
+    ASSERT_NE(effect, -1);
+    ASSERT_NE(sound, -1);
+    ASSERT_NE(callback, -1);
+    auto* e = static_cast<SceneElementEffect*>(scene_->findElement(effect));
+    auto* s = static_cast<SceneElementSound*>(scene_->findElement(sound));
+    auto* c = static_cast<SceneElementCallback*>(scene_->findElement(callback));
+    constexpr std::uint32_t kFollow = SceneElement::kFlagFollowOwner | SceneElement::kFlagFollowJoint;
+    struct Case {
+        std::int32_t id, target;
+        std::uint32_t w[4];  // slot 2 for 154; slot 2 and 3 words 0 for 155
+        std::uint32_t effectFlags, soundFlags;
+        std::int32_t playMode, soundJoint;
+        bool ownerFlag39;
+    } cases[] = {
+        // The API's form: three values and -1 (no play mode).
+        {154, effect, {2, 0, 1, 0xFFFFFFFFu}, kFollow, 0, -1, 0, false},
+        {154, sound, {2, 0, 4, 0}, kFollow, 0, -1, 0, false},  // another kind: nothing
+        {155, effect, {3, 2, 0, 0}, kFollow, 0, -1, 0, false},
+        {155, sound, {3, 2, 0, 0}, kFollow, SceneElement::kFlagOption2, -1, 3, false},
+        // Play mode 0 plays on every part: the owner's flag 39.
+        {154, effect, {0, 0, 4, 0}, SceneElement::kFlagOption4, SceneElement::kFlagOption2, 0, 3, true},
+    };
+    for (const Case& k : cases) {
+        SceneValue16 a, b;
+        if (k.id == 154) {
+            for (int i = 0; i < 4; ++i) a.words[i] = k.w[i];
+        } else {
+            a = SceneValue16::ofInt(static_cast<std::int32_t>(k.w[0]));
+            b = SceneValue16::ofInt(static_cast<std::int32_t>(k.w[1]));
+        }
+        scene_->post(0, false, k.id, SceneValue16::ofInt(k.target), SceneValue16::ofName(name("fx_a")), a, b);
+        scene_->runMainCommandLists();
+        EXPECT_EQ(e->flags(), k.effectFlags) << k.id << " " << k.target;
+        EXPECT_EQ(s->flags(), k.soundFlags) << k.id << " " << k.target;
+        EXPECT_EQ(e->playMode, k.playMode) << k.id;
+        EXPECT_EQ(s->joint, k.soundJoint) << k.id;
+        EXPECT_EQ(scene_->findObject(owner)->testFlagBit(SceneElementEffect::kFlagBitAllPartsEffect),
+                  k.ownerFlag39);
+    }
+
+    // 180: the first update after a watch only arms the callback element.
+    c->watch(5, owner, 1.0f);
+    run(180, callback);
+    EXPECT_EQ(c->armed, 1);
+    run(3, callback);
+    run(180, callback);  // released: nothing
 }
 
 // The control blocks inside its update until the command has slept twice.

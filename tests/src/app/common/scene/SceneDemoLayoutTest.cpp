@@ -15,11 +15,15 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 #include "DemoSheets.h"
 #include "SceneFixture.h"
@@ -75,7 +79,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(6u, sheet_->layoutInstances.size());
+    ASSERT_EQ(7u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -110,6 +114,72 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     EXPECT_NEAR(0.5f, unit.x, 1e-5f);
     EXPECT_NEAR(0.5f, unit.y, 1e-5f);
     EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClassOfTheirKind) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+        using Factory = Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_EQ(7u, sheet_->layoutInstances.size());
+    Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
+    EXPECT_EQ(0, gate->getBaseObjectParamKind());
+    // The start marker carries no parameter record: a plain instance, classified as before.
+    Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
+    ASSERT_NE(nullptr, start);
+    EXPECT_EQ(typeid(Layout::VireoLayoutInstanceObject), typeid(*start));
+    // The villager is an NPC entry whose entry record the game data leads to.
+    Layout::VireoLayoutInstanceObject* villager = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "well_villager") villager = instance.get();
+    ASSERT_NE(nullptr, villager);
+    auto* npc = dynamic_cast<Layout::NpcEntryMarkerInstanceObject*>(villager);
+    ASSERT_NE(nullptr, npc);
+    ASSERT_TRUE(npc->prepareInfo());
+    EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
+    EXPECT_EQ(3, npc->getNpcValue(2));
+    EXPECT_TRUE(npc->npcFlag0());
+}
+
+TEST_F(SceneDemoLayoutTest, TheDataSheetsDebugJumpOverrideReplacesAJumpBoxsAngles) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    auto* engine = sheet_->layoutManager->FindInstanceObjectByName("gate_trigger");
+    ASSERT_NE(nullptr, engine);
+    // Flags: minimum 10 degrees, maximum 45 (big-endian as stored, converted on reading).
+    std::uint8_t info[52] = {};
+    info[32 + 1] = 0x2D;
+    info[32 + 2] = 0x0A;
+    Layout::JumpBoxInstanceObject box(engine, Layout::GameRecord{info, sizeof info});
+    const std::uint32_t offsets[] = {32, 36, 40};
+    ASSERT_TRUE(Layout::convertInfoWords(Layout::GameRecord{info, sizeof info}, offsets, 3));
+    setCurrentDataSheet(sheet_.get());
+    float lo = 0, hi = 0;
+    sheet_->debugJumpOverride.on = true;
+    sheet_->debugJumpOverride.minAngle = 0.2f;  // 11.46 degrees: whole degrees kept
+    sheet_->debugJumpOverride.maxAngle = 1.0f;
+    EXPECT_TRUE(box.getMinAngle(&lo));
+    EXPECT_TRUE(box.getMaxAngle(&hi));
+    EXPECT_NEAR(lo, 11 * kDeg, 1e-5f);
+    EXPECT_NEAR(hi, 1.0f, 1e-6f);
+    // Out of their ranges the box's own stay.
+    sheet_->debugJumpOverride.minAngle = 4.0f;
+    sheet_->debugJumpOverride.maxAngle = 0.0f;
+    box.getMinAngle(&lo);
+    box.getMaxAngle(&hi);
+    EXPECT_NEAR(lo, 10 * kDeg, 1e-5f);
+    EXPECT_NEAR(hi, 45 * kDeg, 1e-5f);
+    sheet_->debugJumpOverride.on = false;
+    sheet_->debugJumpOverride.minAngle = 0.2f;
+    box.getMinAngle(&lo);
+    EXPECT_NEAR(lo, 10 * kDeg, 1e-5f);
+    setCurrentDataSheet(nullptr);
+    Layout::forgetRecordRange(info, info + sizeof info);
 }
 
 TEST_F(SceneDemoLayoutTest, LightsSwitchByNameToAColourAndBackToTheirAuthoredValues) {

@@ -10,6 +10,7 @@
 #include <app/common/scene/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <writers/PathDataWriter.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 
 #include <algorithm>
@@ -128,6 +129,29 @@ TEST_F(SceneMapLoadTest, AMapSetWithoutLayoutRunsEveryStepInOrderAndCompletes) {
     sheet_->loadStage = 20;
     EXPECT_EQ(0, sheet_->stepMapLoad(7));
     EXPECT_EQ(20, sheet_->loadStage);
+}
+
+// The map's first step makes the three path searches afresh: a graph of the previous map and
+// its waiting requests are gone, and the new searches take the next mesh-to-node file.
+TEST_F(SceneMapLoadTest, TheFirstStepMakesThePathSearchesAfresh) {
+    fixtures::PathGraphDesc graph;
+    std::string error;
+    ASSERT_TRUE(fixtures::parsePathText("block 0 first\nnode 0 0 0\nnode 2 0 0\nedge 0 1\n", &graph, &error)) << error;
+    fixtures::Bytes file = fixtures::writeMeshNodeFile(graph);
+    const fixtures::Bytes pristine = file;
+    ASSERT_TRUE(sheet_->loadPathData(file.data(), std::uint32_t(file.size())));
+    ASSERT_TRUE(sheet_->getPathRequests()->addBetween(0, 1, 0, FixedName::fromText("walker"), 0, 0, 0));
+    ASSERT_EQ(0, sheet_->stepMapLoad(-1));
+    for (std::int32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(nullptr, sheet_->getPathSearch(i)) << i;
+        EXPECT_EQ(0, sheet_->getPathSearch(i)->loadState()) << i;
+    }
+    ASSERT_NE(nullptr, sheet_->getPathRequests());
+    EXPECT_EQ(0, sheet_->getPathRequests()->count());
+    fixtures::Bytes again = pristine;
+    EXPECT_TRUE(sheet_->loadPathData(again.data(), std::uint32_t(again.size())));
+    EXPECT_EQ(1, sheet_->getPathSearch(0)->blockCount());
+    sheet_->unloadPathData();
 }
 
 TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplicationExpectsIt) {

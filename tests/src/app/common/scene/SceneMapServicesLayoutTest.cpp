@@ -3,6 +3,8 @@
 // interfaces, over fixture instances and doubles of the layout collision and physics casts.
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
+#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <cstring>
@@ -237,6 +239,120 @@ TEST_F(LayoutRequestTest, LayoutEventsReachTheirEntryAndUnknownNamesPostNothing)
     EXPECT_EQ((std::vector<void*>{&context}), received);
     sheet_->deliverLayoutEvent(5, &context);
     EXPECT_EQ(1u, received.size());
+}
+
+// Scene commands 254 and 255 reach the current data sheet with the instance or event name
+// of slot 0 (the longest name too) and slot 1's flag or context.
+TEST_F(LayoutRequestTest, TouchPlanAndLayoutEventCommandsReachTheCurrentDataSheet) {
+    withLayout();
+    AnimInstance* longName = add<AnimInstance>("gate_0123456789", 2);  // the longest name, 15 characters
+    std::vector<void*> received;
+    layout_.events.push_back({"ev_open", [&](void* context) { received.push_back(context); }});
+    int context = 0;
+    auto post = [&](std::int32_t id, const char* name, const SceneValue16& value) {
+        scene_->post(0, false, id, SceneValue16::ofName(FixedName::fromText(name)), value);
+        scene_->runMainCommandLists();
+    };
+    post(254, "gate", SceneValue16::ofInt(1));  // no data sheet is current
+    setCurrentDataSheet(sheet_.get());
+    post(254, "gate", SceneValue16::ofInt(1));  // no map loaded
+    post(255, "ev_open", SceneValue16::ofPointer(&context));
+    EXPECT_FALSE(gate_->touchPlanEnabled);
+    EXPECT_TRUE(received.empty());
+    sheet_->setMapLoaded(7, 0);
+    struct Case {
+        const char* name;
+        std::int32_t value;
+        bool gate, longGate;
+    } cases[] = {
+        {"gate", 5, true, false},
+        {"gate_0123456789", 1, true, true},
+        {"nowhere", 0, true, true},
+        {"gate", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        post(254, c.name, SceneValue16::ofInt(c.value));
+        EXPECT_EQ(gate_->touchPlanEnabled, c.gate) << c.name;
+        EXPECT_EQ(longName->touchPlanEnabled, c.longGate) << c.name;
+    }
+    post(255, "ev_none", SceneValue16::ofPointer(&context));
+    post(255, "ev_open", SceneValue16::ofPointer(&context));
+    EXPECT_EQ((std::vector<void*>{&context}), received);
+    setCurrentDataSheet(nullptr);
+}
+
+// 204: the first two actors other than the player farther away than slot 2 go to the
+// markers of slots 0 and 1 (their move stopped); a missing marker leaves its follower.
+std::int32_t gPlayer = -1;
+TEST_F(LayoutRequestTest, GatherFollowersPutsTheFirstTwoFarActorsOnTheirMarkers) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    auto at = [](float x) {
+        Matrix44 m;
+        m.setIdentity();
+        m.row[3] = Vector(x, 0.0f, 0.0f, 1.0f);
+        return m;
+    };
+    VireoLayoutInstanceObject* markerA = add<VireoLayoutInstanceObject>("pm_a", 1);
+    VireoLayoutInstanceObject* markerB = add<VireoLayoutInstanceObject>("pm_b", 1);
+    markerA->worldMatrix = at(-100.0f);
+    markerB->worldMatrix = at(-200.0f);
+    ASSERT_TRUE(sheet_->addMapInstance(3, 1, markerA));
+    ASSERT_TRUE(sheet_->addMapInstance(3, 2, markerB));
+    setCurrentDataSheet(sheet_.get());
+    gPlayer = scene_->createObject(kSceneObjectActor);
+    setPlayerHandleSource([] { return gPlayer; });
+    const float starts[] = {10.0f, 1.0f, 20.0f, 30.0f};  // 1.0 is within the distance
+    std::vector<SceneObject*> actors;
+    for (float x : starts) {
+        SceneObject* o = scene_->findObject(scene_->createObject(kSceneObjectActor));
+        o->asActor()->readyBits = SceneActor::kStateReadyBits;  // the sync of a new matrix runs
+        o->asActor()->position = Vector(x, 0.0f, 0.0f, 1.0f);   // what the distance reads
+        scene_->post(0, false, 49, SceneValue16::ofInt(o->handle()), SceneValue16::ofInt(1));
+        scene_->post(0, false, 62, SceneValue16::ofInt(o->handle()),
+                     SceneValue16::ofVector(Vector(1, 0, 0, 1)));
+        actors.push_back(o);
+    }
+    scene_->findActor(gPlayer)->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    scene_->runMainCommandLists();
+    auto moving = [&](SceneObject* o) { return detail::moveControlOf(*o)->moveMode() != 0; };
+    ASSERT_TRUE(moving(actors[0]));
+    // The far actors in the update list's order.
+    std::vector<SceneObject*> far;
+    SceneObjectTypeIterator it;
+    it.begin(*scene_, kSceneObjectActor);
+    while (SceneObject* o = it.next())
+        if (o != actors[1] && o->handle() != gPlayer) far.push_back(o);
+    ASSERT_EQ(far.size(), 3u);
+
+    struct Case {
+        const char* second;
+        float x[3];  // where the far actors end, in list order
+        bool moving[3];
+    } cases[] = {
+        {"nowhere", {-100.0f, 0.0f, 0.0f}, {false, true, true}},  // the second keeps its place
+        {"pm_b", {-100.0f, -200.0f, 0.0f}, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < far.size(); ++i) far[i]->setMatrix(at(10.0f + float(i) * 10.0f), 1, 1);
+        scene_->runMainCommandLists();
+        scene_->post(0, false, 204, SceneValue16::ofName(FixedName::fromText("pm_a")),
+                     SceneValue16::ofName(FixedName::fromText(c.second)), SceneValue16::ofFloat(5.0f));
+        scene_->runMainCommandLists();
+        for (std::size_t i = 0; i < far.size(); ++i) {
+            const float expect = c.x[i] != 0.0f ? c.x[i] : 10.0f + float(i) * 10.0f;
+            Matrix44 m;
+            far[i]->getMatrix(&m);
+            EXPECT_FLOAT_EQ(m.row[3].x, expect) << c.second << " " << i;
+            EXPECT_EQ(moving(far[i]), c.moving[i]) << c.second << " " << i;
+        }
+        Matrix44 near;
+        actors[1]->getMatrix(&near);
+        EXPECT_FLOAT_EQ(near.row[3].x, 0.0f);  // never moved
+        EXPECT_TRUE(moving(actors[1]));
+    }
+    setPlayerHandleSource(nullptr);
+    setCurrentDataSheet(nullptr);
 }
 
 TEST_F(LayoutRequestTest, AMotionBlendWaitsInTheQueueUntilTheMainThreadRunsIt) {

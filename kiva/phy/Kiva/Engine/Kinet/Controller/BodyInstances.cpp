@@ -78,6 +78,14 @@ std::uint32_t OverlapInstance::EntryCount() const {
     return r ? ListCount(r + 24) : 0;
 }
 
+const char* OverlapInstance::GetEntryName(std::uint32_t i) const {
+    const auto* r = static_cast<const unsigned char*>(resolver_->ToPointer(record_));
+    if (!r || i >= ListCount(r + 24)) return "";
+    const unsigned char* shapeRecord = Follow(ListRecord(r + 24, 12, i));
+    const char* name = shapeRecord ? NameAt(shapeRecord + 4) : nullptr;
+    return name ? name : "";
+}
+
 void OverlapInstance::Enable(float, std::int32_t) {
     if (live_) return;
     if (EntryCount() == bodies_.Size()) {

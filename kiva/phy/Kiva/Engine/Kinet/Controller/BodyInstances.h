@@ -48,6 +48,10 @@ public:
     void SetBodiesReleased(bool release);
     const BodyList& GetBodies() const { return bodies_; }
     bool IsReporting() const { return reporting_; }
+    // The record's shape entries (body i is made from entry i) and entry i's shape name; ""
+    // for an entry without shape or name, or past the entries.
+    std::uint32_t GetEntryCount() const { return EntryCount(); }
+    const char* GetEntryName(std::uint32_t i) const;
 
 private:
     static void OnOverlap(void* self, const RigidDynamics::ContactEvent* event);

@@ -22,7 +22,7 @@ std::size_t Graphics::CalcBufferSize(std::uint16_t maxLines) {
 }
 
 Graphics* Graphics::Initialize(const GraphicsConfig& config, void* memory) {
-    if (!memory || config.maxLines == 0) {
+    if (!memory || config.maxLines == 0 || config.maxLines > ItemPool::kMaxCapacity) {
         debugPrintf("Graphics::CalcBufferSize()分の確保したバッファを設定してください\n");
         return nullptr;
     }

@@ -1,5 +1,11 @@
 #include "Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
+
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -154,6 +160,71 @@ std::uint32_t blendModeCode(std::uint8_t blend) {
     if (blend <= 4 || blend == 6) return blend;
     if (blend == 5 || blend == 7) return 7;
     return 0;
+}
+
+const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    size = 0;
+    auto* node = work ? S::GetControlNode_Static(work) : nullptr;
+    const auto* data = node ? node->GetControlData() : nullptr;
+    if (!data || !data->Record().values) return nullptr;
+    size = data->Record().valueCount * 4u;
+    return data->Record().values;
+}
+
+const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    auto* effect = work ? S::GetEffect_Static(work) : nullptr;
+    const auto* data = effect ? effect->GetEffectData() : nullptr;
+    return data ? data->GetBlock().image.At(offset, size) : nullptr;
+}
+
+void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], std::uint8_t rotationOrder,
+                 const float angles[3], const float translation[3]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    out.setIdentity();
+    if (!isOne3(scale[0], scale[1], scale[2])) out.makeScaling(Vector(scale[0], scale[1], scale[2], 1));
+    Matrix44 r, t;
+    Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MakeRotation(r, rotationOrder,
+                                                                 Vector(angles[0], angles[1], angles[2], 0));
+    r.multiply(t, out);  // out x r
+    out = t;
+    out.row[3] = Vector(out.row[3].x + translation[0], out.row[3].y + translation[1], out.row[3].z + translation[2], 1);
+}
+
+void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2], const float translation[2],
+                   float angle, const float scale[2]) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    const auto then = [&out](const Matrix44& next) {
+        Matrix44 t;
+        next.multiply(t, out);  // out x next
+        out = t;
+    };
+    out.setIdentity();
+    const bool pivoted = pivot[0] != 0.0f || pivot[1] != 0.0f;
+    if (pivoted) out.row[3] = Vector(-pivot[0], -pivot[1], 0, 1);
+    if (scale[0] != 1.0f || scale[1] != 1.0f) {
+        Matrix44 s;
+        s.makeScaling(Vector(scale[0], scale[1], 1, 1));
+        then(s);
+    }
+    if (angle != 0.0f) {
+        Matrix44 r;
+        r.makeRotationZ(angle);
+        then(r);
+    }
+    if (translation[0] != 0.0f || translation[1] != 0.0f) {
+        Matrix44 t;
+        Matrix44::makeTranslation(t, Vector(translation[0], translation[1], 0, 1));
+        then(t);
+    }
+    if (pivoted) {
+        Matrix44 t;
+        Matrix44::makeTranslation(t, Vector(pivot[0], pivot[1], 0, 1));
+        then(t);
+    }
 }
 
 }  // namespace vireo::effect::KaxControl::Controls

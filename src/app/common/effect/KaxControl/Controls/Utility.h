@@ -1,6 +1,7 @@
 // Helpers the game's effect controls share: time in the effects engine's ticks, random
 // numbers in the engine's conventions, colour packing, rotations and small maps.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 
 #include <cstdint>
@@ -62,7 +63,26 @@ float distanceFade(const float factors[4], const float viewPosition[3]);
 void bezierBasis(float out[16]);
 void hermiteBasis(float out[16]);
 
+// Identity, then the scale (skipped when 1, 1, 1), the Euler rotations in the engine's order
+// rotationOrder (0 XYZ, 1 XZY, ...), then the translation; row-vector order.
+void buildMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float scale[3], std::uint8_t rotationOrder,
+                 const float angles[3], const float translation[3]);
+
+// The texture-coordinate transform: identity, then (row-vector order) the move of the pivot to
+// the origin, the scale, the rotation about z (radians), the translation and the move back;
+// each step only when it is not the neutral value.
+void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2], const float translation[2],
+                   float angle, const float scale[2]);
+
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
+
+// A control's parameter block (its record's value words) and its size in bytes; null (size
+// 0) without a control node or data behind the work.
+const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size);
+// The size bytes at an image offset of the control's effect data (a "pointer" of a parameter
+// block), checked against the image; null for offset 0, when they do not fit, or without an
+// effect or data behind the work.
+const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size);
 
 }  // namespace vireo::effect::KaxControl::Controls

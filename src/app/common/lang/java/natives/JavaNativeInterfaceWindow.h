@@ -15,5 +15,8 @@ std::size_t windowScreenRowCount();
 // prototype debug-menu kit's dialogs).
 const NativeRow* windowMessageRows();
 std::size_t windowMessageRowCount();
+// The title-menu rows of Window and the GUI's counters.
+const NativeRow* windowTitleRows();
+std::size_t windowTitleRowCount();
 
 }  // namespace vireo::lang::java::natives

@@ -189,13 +189,11 @@ void startFadeByName(VmContext* c) {
 
 // The cutscene GUI's rows answer fixed values.
 void findCinemaProduct(VmContext* c) {
-    popName(c);
-    pushInt(c, -1);
+    pushInt(c, api::findCinemaProduct(popName(c)));
 }
 
 void isCinemaGuiReady(VmContext* c) {
-    popSlot(c);
-    pushInt(c, 1);
+    pushInt(c, api::isCinemaGuiReady(popInt(c)));
 }
 
 // Rows that do no GUI work: their arguments are dropped, their answers fixed.

@@ -102,4 +102,24 @@ public final class Window {
     public static native int showSubLocationTitle(String title, String subtitle, int time);
     public static native float showMirvashTitle();
     public static native void setAutoTalkAutoHideFlag(int on);
+    public static native int openTitleMenu();
+    public static native int pollTitleMenu(int id);
+    public static native int getShopTally(int index);
+    public static native int getInnMenuResult(int id);
+    public static native int getCodeInputResult(int id);
+    public static native int[] getCodeInputDigits(int id);
+    public static native boolean isTrainTalkFinished();
+    public static native void postTrainTalk();
+    public static native int getBulletinMenuState(int ignored);
+    public static native int getMainMenuExitCode();
+    public static native int getColosseumEntryState();
+    public static native void showMemberChangeMenu(int a, int b);
+    public static native void lockNaviMap();
+    public static native void unlockNaviMap();
+    public static native void showNaviMapDestination();
+    public static native void hideNaviMapDestination();
+    public static native void setNaviMapGlobalMode(int mode);
+    public static native void setNaviMapShown(boolean shown);
+    public static native void addDestinationPoint(int id);
+    public static native void removeDestinationPoint(int id);
 }

@@ -12,6 +12,9 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
@@ -21,6 +24,8 @@
 #include <app/common/lang/java/vm/VmRegion.h>
 
 #include "JavaTestSupport.h"
+
+#include <plat/os/Clock.h>
 
 #include <cstring>
 #include <fstream>
@@ -37,6 +42,7 @@ using gui::test::TestScreen;
 std::vector<NativeRow> windowRows() {
     std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
     rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
+    rows.insert(rows.end(), windowTitleRows(), windowTitleRows() + windowTitleRowCount());
     return rows;
 }
 
@@ -903,6 +909,174 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
     EXPECT_EQ(gui::api::findProduct(id), nullptr);  // closed and destroyed
     io::confirmButtonMask = savedConfirm;
     io::setHid(nullptr);
+}
+
+
+// The title menu polled by a compiled script once a frame, on the manual clock.
+class TitleMenuScriptTest : public DemoResidentScriptTest {
+protected:
+    void SetUp() override {
+        DemoResidentScriptTest::SetUp();
+        test::loadFixture("window", "WindowDemo");
+    }
+    void TearDown() override {
+        // A decided menu clears the shared deadline, so the next test starts without one.
+        const std::int32_t id = script("openTitle", {});
+        if (gui::GuiTitleMenu* menu = title(id)) {
+            menu->decide(0);
+            script("pollTitle", {id});
+        }
+        io::setHid(nullptr);
+        clock_.reset();
+        DemoResidentScriptTest::TearDown();
+    }
+    std::int32_t script(const char* method, std::initializer_list<std::int32_t> args) {
+        std::vector<VmHostArg> host;
+        for (std::int32_t a : args) host.push_back(VmHostArg{kHostInt, std::uint32_t(a), nullptr});
+        VmSlot result{};
+        const int code = callByName(context_, "WindowDemo", method, host.data(), int(host.size()), &result, kHostInt);
+        EXPECT_EQ(code, 0) << method;
+        return std::int32_t(result.value);
+    }
+    gui::GuiTitleMenu* title(std::int32_t id) {
+        gui::GuiProduct* p = manager->findProduct(id, false);
+        return p ? static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu)) : nullptr;
+    }
+    std::int32_t openTitle() {
+        const std::int32_t id = script("openTitle", {});
+        EXPECT_GE(id, 0);
+        manager->update(0.016f);
+        return id;
+    }
+    bool closing(std::int32_t id) { return gui::api::isProductClosing(id) || gui::api::isProductClosed(id); }
+
+    std::unique_ptr<plat::os::testing::ManualClock> clock_ = std::make_unique<plat::os::testing::ManualClock>();
+};
+
+TEST_F(TitleMenuScriptTest, WithoutInputTheMenuTimesOutAfterEightSeconds) {
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(8000);
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // at the deadline, not past it
+    EXPECT_FALSE(closing(id));
+    clock_->AdvanceMilliseconds(1);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+    EXPECT_TRUE(closing(id));
+}
+
+TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(7000);
+    pad.pressed = 0x01;
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 15 s
+    pad.pressed = 0;
+    clock_->AdvanceMilliseconds(7000);
+    title(id)->setMenuState(3);  // a menu that is busy counts as input
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 22 s
+    title(id)->setMenuState(0);
+    clock_->AdvanceMilliseconds(7999);
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(2);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+}
+
+TEST_F(TitleMenuScriptTest, ADecisionAnswersTheChoicePlusOneAndCancelClosesNothing) {
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    title(id)->decide(-1);
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    EXPECT_FALSE(closing(id));
+    title(id)->decide(2);
+    EXPECT_EQ(script("pollTitle", {id}), 3);
+    EXPECT_TRUE(closing(id));
+    // The deadline went with the decision: a new menu has its full time again.
+    clock_->AdvanceMilliseconds(20000);
+    const std::int32_t next = openTitle();
+    EXPECT_EQ(script("pollTitle", {next}), 0);
+    clock_->AdvanceMilliseconds(8000);
+    EXPECT_EQ(script("pollTitle", {next}), 0);
+}
+
+TEST_F(TitleMenuScriptTest, TwoMenusShareOneDeadline) {
+    const std::int32_t a = openTitle();
+    const std::int32_t b = openTitle();
+    EXPECT_EQ(script("pollTitle", {a}), 0);
+    clock_->AdvanceMilliseconds(5000);
+    EXPECT_EQ(script("pollTitle", {b}), 0);  // b does not start a deadline of its own
+    clock_->AdvanceMilliseconds(3001);
+    EXPECT_EQ(script("pollTitle", {b}), -1);
+    EXPECT_TRUE(closing(b));
+    EXPECT_FALSE(closing(a));
+}
+
+TEST_F(TitleMenuScriptTest, TheDeadlineSurvivesTheWrapOfTheMillisecondTick) {
+    clock_->SetMicroseconds((std::uint64_t{1} << 32) * 1000 - 3000 * 1000);  // 3 s before the wrap
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(4000);  // the tick has wrapped; 4 s of 8 gone
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    EXPECT_FALSE(closing(id));
+    clock_->AdvanceMilliseconds(4001);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+}
+
+TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
+    std::uint16_t* tally = manager->getShopTally();
+    for (int i = 0; i < 4; ++i) tally[i] = std::uint16_t(100 + i);
+    tally[3] = 65535;
+    struct Case {
+        std::int32_t index, expected;
+    } cases[] = {{0, 100}, {2, 102}, {3, 65535}, {4, 0}, {-1, 0}, {1000000, 0}};
+    for (const Case& c : cases) EXPECT_EQ(script("shopTally", {c.index}), c.expected) << c.index;
+}
+
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
+    gui::test::TestScreen* other = new gui::test::TestScreen("#InnMenu");
+    manager->addProduct(other);
+    EXPECT_EQ(script("codeDigits", {other->getId()}), 4000);  // four zeros
+    EXPECT_EQ(script("codeDigits", {424242}), 4000);
+    EXPECT_EQ(script("innResult", {424242}), -1);
+    EXPECT_EQ(script("worldDefaults", {}), 1111);
+}
+
+
+TEST_F(TitleMenuScriptTest, ADestinationPointAddedTwiceIsKeptOnce) {
+    // The GUI's start-up made the manager.
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->pointsInUse(), 0);
+    script("destinationPoints", {});
+    EXPECT_EQ(points->pointsInUse(), 1);
+    ASSERT_GE(points->find(7), 0);
+    EXPECT_TRUE(points->isActive(points->find(7)));
+    EXPECT_EQ(points->find(9), -1);
+    for (std::int32_t id = 100; id < 140; ++id) script("addPoint", {id});
+    EXPECT_EQ(points->pointsInUse(), gui::GuiDestPointManager::kPointCount);  // the rest did nothing
+    EXPECT_EQ(points->find(130), 31);
+    EXPECT_EQ(points->find(131), -1);
+    for (std::int32_t i = 0; i < gui::GuiDestPointManager::kPointCount; ++i) points->release(i);
+}
+
+TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    const std::int32_t target = gui::api::createNaviMapIcon(3, "dest");
+    map->setDestinationIcon(target);
+    script("naviMap", {0});
+    EXPECT_EQ(map->lockWord, 1);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 3);
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0);
+    EXPECT_EQ(map->icon(target)->hideMask, gui::GuiNaviMap::kHideDestination);
+    script("naviMap", {1});
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0xFF);
+    gui::api::setNaviMapGlobalMode(0);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ std::vector<std::vector<std::uint8_t>> seeds() {
     laytest::LinkFolderFields fixed;
     fixed.name = "link";
     fixed.level = 3;
+    // An NPC entry whose GENP block at 16 holds names, flags and values.
+    GenpEncoder npc;
+    npc.header().text("a").text("b").text("c").integer(0).u32(3).u32(4).integer(0).text("g").integer(0).text("e")
+        .text("n0").text("n1").text("n2").integer(0).integer(0).integer(0).i32(1).i32(2).i32(3).integer(0)
+        .integer(0).text("CODE").end();
+    std::vector<std::uint8_t> taggedNpc(192, 0);
+    for (std::size_t i = 0; i < npc.bytes.size() && 16 + i < taggedNpc.size(); ++i) taggedNpc[16 + i] = npc.bytes[i];
     auto with = [](std::uint8_t selector, const std::vector<std::uint8_t>& record) {
         std::vector<std::uint8_t> out{selector};
         out.insert(out.end(), record.begin(), record.end());
@@ -33,7 +40,9 @@ std::vector<std::vector<std::uint8_t>> seeds() {
         with(2, laytest::ParamRecord(1, {{20, 7}, {124, 9}}, 128).bytes),
         with(3, laytest::ParamRecord(10, {{84, 7}}, 88).bytes),
         with(4, laytest::ParamRecord(0, {}, 8).bytes),
-        with(5, laytest::InstanceInfo("inst", "fold", 2, {{36, 5}}, 40).bytes),
+        with(6, laytest::InstanceInfo("inst", "fold", 2, {{36, 5}}, 40).bytes),
+        with(5, laytest::InstanceInfo("npc", "", 1, {{68, 3}, {176, 7}}, 192).bytes),
+        with(5, taggedNpc),
     };
 }
 

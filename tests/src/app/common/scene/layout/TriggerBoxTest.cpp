@@ -14,6 +14,7 @@
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+#include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 
@@ -524,6 +525,238 @@ TEST_F(TriggerBoxTest, TerritoryMissionAndDoorQueriesReadTheirRecords) {
     mission.terminate();
     autoDoor.terminate();
     bare.terminate();
+}
+
+TEST_F(TriggerBoxTest, TheCollisionShapeOperationsResizeTheFirstShape) {
+    auto* b = box(0);
+    RD::RigidBody* body = bodyOf(b->getLayoutInstance());
+    ASSERT_NE(body, nullptr);
+    RD::Shape* shape = body->GetFirstShape();
+    ASSERT_NE(shape, nullptr);
+    b->resizeCollisionShape(0.5f, 3.0f);
+    const Vector p = shape->GetShapeData()->params;
+    EXPECT_FLOAT_EQ(p.x, 0.5f);
+    EXPECT_FLOAT_EQ(p.y, 3.0f);
+    EXPECT_FLOAT_EQ(p.z, 0.5f);
+    EXPECT_FLOAT_EQ(p.w, 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetShapeData()->local[3].y, 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetShapeData()->local[3].x, 0.0f);
+    b->setCollisionShapeSize(1, 2, 3);
+    const Vector q = shape->GetShapeData()->params;
+    EXPECT_FLOAT_EQ(q.x, 1.0f);
+    EXPECT_FLOAT_EQ(q.z, 3.0f);
+    EXPECT_FLOAT_EQ(q.w, 0.0f);
+    // An instance without a collision body: nothing happens.
+    Layout::VireoLayoutInstanceObject byName("loose", 8, 0);
+    byName.resizeCollisionShape(1, 1);
+    byName.setCollisionShapeSize(1, 1, 1);
+}
+
+// ---- Jump boxes ----
+
+namespace CU = DE::Kinet::CollisionUtils;
+
+class JumpBoxTest : public TriggerBoxTest {
+protected:
+    // A jump box at the origin with zero rotation, of that scale and flags word.
+    Layout::JumpBoxInstanceObject* jump(Vector scale, std::uint32_t flags = 0, bool withInfo = true) {
+        PlacedBox* engine = place(false, scale);
+        const GameRecord r = withInfo ? info(laytest::InstanceInfo("box01", "", flags, {}, 52)) : GameRecord{};
+        auto made = std::make_unique<Layout::JumpBoxInstanceObject>(engine, r);
+        Layout::JumpBoxInstanceObject* out = made.get();
+        EXPECT_TRUE(made->initialize());
+        boxes_.push_back(std::move(made));
+        return out;
+    }
+    void wall(std::initializer_list<Vector> corners) {
+        std::vector<Vector> v(corners);
+        for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+            ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::Triangle t;
+            t.p[0] = v[i], t.p[1] = v[i + 1], t.p[2] = v[i + 2];
+            ASSERT_TRUE(walls_.Triangles.PushBack(t));
+        }
+    }
+    static void expectPoint(const Vector& got, float x, float y, float z, const char* what) {
+        EXPECT_NEAR(got.x, x, 1e-5f) << what;
+        EXPECT_NEAR(got.y, y, 1e-5f) << what;
+        EXPECT_NEAR(got.z, z, 1e-5f) << what;
+    }
+    CU::LayKinetCollectTriangleMeshPolygonInfoVisitor walls_;
+};
+
+TEST_F(JumpBoxTest, AnglesAndTestsComeFromTheFlagsWord) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case {
+        std::uint32_t flags;
+        float minAngle, maxAngle;
+        bool a, b, c, d, e;
+    };
+    const Case cases[] = {
+        {0x00000000, 0.0f, 90 * kDeg, false, false, false, false, false},
+        {0x0000F600, -10 * kDeg, 90 * kDeg, false, false, false, false, false},
+        {0x002D0A00, 10 * kDeg, 45 * kDeg, false, false, false, false, false},
+        {0x03000007, 0.0f, 90 * kDeg, true, true, true, true, true},
+        {0x01000002, 0.0f, 90 * kDeg, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Layout::JumpBoxInstanceObject* box = jump(Vector(2, 1, 4, 0), c.flags);
+        float lo = 99.0f, hi = 99.0f;
+        EXPECT_TRUE(box->getMinAngle(&lo));
+        EXPECT_TRUE(box->getMaxAngle(&hi));
+        EXPECT_NEAR(lo, c.minAngle, 1e-5f) << std::hex << c.flags;
+        EXPECT_NEAR(hi, c.maxAngle, 1e-5f) << std::hex << c.flags;
+        EXPECT_EQ(box->jumpTestA(), c.a) << std::hex << c.flags;
+        EXPECT_EQ(box->queryTriggerFlagA(), c.a) << std::hex << c.flags;
+        EXPECT_EQ(box->jumpTestB(), c.b) << std::hex << c.flags;
+        EXPECT_EQ(box->jumpTestC(), c.c) << std::hex << c.flags;
+        EXPECT_EQ(box->jumpTestD(), c.d) << std::hex << c.flags;
+        EXPECT_EQ(box->jumpTestE(), c.e) << std::hex << c.flags;
+    }
+    // Bits 28 and 26: the mask takes bit 2 from bit 26.
+    EXPECT_EQ(jump(Vector(2, 1, 4, 0), (1u << 28) | (1u << 26))->sourceMask(), 0x80000004u);
+    // Without info: no angles; the maximum still writes pi/2, the minimum nothing.
+    Layout::JumpBoxInstanceObject* bare = jump(Vector(2, 1, 4, 0), 0, false);
+    float lo = 7.0f, hi = 7.0f;
+    EXPECT_FALSE(bare->getMinAngle(&lo));
+    EXPECT_FALSE(bare->getMaxAngle(&hi));
+    EXPECT_EQ(lo, 7.0f);
+    EXPECT_NEAR(hi, 90 * kDeg, 1e-6f);
+    EXPECT_FALSE(bare->jumpTestA());
+}
+
+TEST_F(JumpBoxTest, WithoutWallsThePointsAreTheBackEdgeAndTheSideEnds) {
+    Layout::JumpBoxInstanceObject* box = jump(Vector(2, 1, 4, 0));
+    EXPECT_NEAR(box->directionX(), 0.0f, 1e-6f);
+    EXPECT_NEAR(box->directionZ(), 1.0f, 1e-6f);
+    EXPECT_EQ(box->jumpIndex, -1);
+    EXPECT_EQ(box->state, 0u);
+    Vector pos, neg, ePos, eNeg;
+    const Vector c(0, 0, -2, 1);
+    EXPECT_FALSE(box->findWallCrossings(c, Vector(0, 0, -1, 0), Vector(1, 0, 0, 0), c, &pos, &neg, &ePos, &eNeg));
+    box->computeJumpPoints();
+    expectPoint(box->pointA(), 1, 0.5f, -2, "A");
+    expectPoint(box->pointB(), -1, 0.5f, -2, "B");
+    expectPoint(box->pointC(), 1, 0, 0, "C");
+    expectPoint(box->pointD(), -1, 0, 0, "D");
+}
+
+TEST_F(JumpBoxTest, WallsCrossingTheBackPlaneMoveThePoints) {
+    Layout::JumpBoxInstanceObject* box = jump(Vector(2, 1, 4, 0));
+    // A wall crossing the back plane (z = -2) at x = 0.5 only: A moves, B keeps its end.
+    wall({Vector(0.5f, 0, -3, 1), Vector(0.5f, 0, -1, 1), Vector(0.5f, 2, -2, 1)});
+    box->setWallTriangles(&walls_);
+    Vector pos, neg, ePos, eNeg;
+    const Vector c(0, 0, -2, 1);
+    EXPECT_FALSE(box->findWallCrossings(c, Vector(0, 0, -1, 0), Vector(1, 0, 0, 0), c, &pos, &neg, &ePos, &eNeg));
+    box->computeJumpPoints();
+    expectPoint(box->pointA(), 0.5f, 0.5f, -2, "A");
+    expectPoint(box->pointB(), -1, 0.5f, -2, "B");
+    // The wall's outermost vertex lies inside the side: C is that vertex; D keeps its end.
+    expectPoint(box->pointC(), 0.5f, 0, -3, "C");
+    expectPoint(box->pointD(), -1, 0, 0, "D");
+    // A second wall on the other side, reaching past it: both crossings, D the side end.
+    wall({Vector(-0.25f, 0, -3, 1), Vector(-0.25f, 0, -1, 1), Vector(-3, 0, -2.5f, 1)});
+    EXPECT_TRUE(box->findWallCrossings(c, Vector(0, 0, -1, 0), Vector(1, 0, 0, 0), c, &pos, &neg, &ePos, &eNeg));
+    box->computeJumpPoints();
+    expectPoint(box->pointB(), -0.25f, 0.5f, -2, "B both sides");
+    expectPoint(box->pointD(), -1, 0, 0, "D past the side");
+    box->clearWallTriangles();
+    EXPECT_EQ(box->wallTriangles(), nullptr);
+}
+
+TEST_F(JumpBoxTest, ABoxMirroredInXMeetsAtTheMiddle) {
+    // A negative width presets B beyond A: both meet at the back centre.
+    Layout::JumpBoxInstanceObject* box = jump(Vector(-2, 1, 4, 0));
+    box->computeJumpPoints();
+    expectPoint(box->pointA(), 0, 0.5f, -2, "A");
+    expectPoint(box->pointB(), 0, 0.5f, -2, "B");
+}
+
+TEST_F(JumpBoxTest, AVerticalZAxisIsReportedAndTheDirectionStaysShort) {
+    printed();
+    PlacedBox* engine = place(false, Vector(2, 1, 4, 0));
+    (void)engine;
+    struct Upright : PlacedBox {
+        void GetLocalRotation(Vector* out) override { *out = Vector(1.5707964f, 0, 0, 0); }
+    };
+    auto* upright = new (Lay::LayTag("Kiva.Lay.Layout.InstObj")) Upright;
+    upright->SetBaseObject(bases_.back());
+    instances_.push_back(upright);
+    EXPECT_TRUE(upright->InitializeTypeSpec());
+    Layout::JumpBoxInstanceObject box(upright, info(laytest::InstanceInfo("box01", "", 0, {}, 52)));
+    EXPECT_TRUE(box.initialize());
+    EXPECT_LT(box.directionX() * box.directionX() + box.directionZ() * box.directionZ(), 0.0001f);
+    EXPECT_NE(printed().find("ジャンプボックス<box01>のY軸"), std::string::npos);
+    box.terminate();
+}
+
+TEST_F(JumpBoxTest, TwoCollectorsAreHandedOutUntilAResetAndTheThirdStops) {
+    Layout::createTriangleCollectors();
+    auto* first = Layout::takeTriangleCollector();
+    auto* second = Layout::takeTriangleCollector();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::Detail::Triangle t{};
+    ASSERT_TRUE(first->Triangles.PushBack(t));
+    ASSERT_TRUE(first->TriangleIds.PushBack(7));
+    EXPECT_DEATH(Layout::takeTriangleCollector(), "PolygonVisitor Over");
+    Layout::resetTriangleCollectors();
+    EXPECT_EQ(Layout::takeTriangleCollector(), first);
+    EXPECT_EQ(first->Triangles.GetCount(), 0u);
+    EXPECT_EQ(first->TriangleIds.GetCount(), 0u);
+    Layout::destroyTriangleCollectors();
+}
+
+TEST(TriangleCollectors, TheQueryMarginGrowsByOneAndAHalfTheXAndZSizes) {
+    const Vector m = Layout::jumpQueryMargin(Vector(1, 0, 0, 0), Vector(0, 0, 1, 0), 2, 4);
+    EXPECT_FLOAT_EQ(m.x, 3.0f);
+    EXPECT_FLOAT_EQ(m.y, 0.0f);
+    EXPECT_FLOAT_EQ(m.z, 6.0f);
+    // Turned a quarter about y: the sizes change axes, signs do not matter.
+    const Vector t = Layout::jumpQueryMargin(Vector(0, 0, -1, 0), Vector(1, 0, 0, 0), 2, 4);
+    EXPECT_FLOAT_EQ(t.x, 6.0f);
+    EXPECT_FLOAT_EQ(t.z, 3.0f);
+}
+
+TEST_F(JumpBoxTest, AWallGivesTheTrianglesThatMeetTheBoxAndTheJumpPointsFollowThem) {
+    Layout::createTriangleCollectors();
+    Layout::JumpBoxInstanceObject* box = jump(Vector(2, 1, 4, 0));
+    ASSERT_NE(bodyOf(box->getLayoutInstance()), nullptr);
+    // 0: a wall at x = 0.5 through the back face; 1: at x = 2.5, inside the query region but
+    // outside the box; 2: far away.
+    const std::vector<Vector> v = {
+        Vector(0.5f, 0, -3, 1), Vector(0.5f, 0, -1, 1),  Vector(0.5f, 2, -2, 1),
+        Vector(2.5f, 0, -3, 1), Vector(2.5f, 0, -1, 1),  Vector(2.5f, 2, -2, 1),
+        Vector(50, 0, 0, 1),    Vector(51, 0, 0, 1),     Vector(50, 1, 0, 1),
+    };
+    const std::vector<std::uint16_t> idx = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    CU::ByteArray bytes;
+    ASSERT_TRUE(CU::BuildTriangleMeshGrid(bytes, v.data(), std::uint32_t(v.size()), idx.data(),
+                                          std::uint32_t(idx.size()), nullptr, nullptr, 0));
+    RD::RigidBody* wallBody = CU::CreateTriangleMeshBody(host_->GetWorld(), bytes);
+    ASSERT_NE(wallBody, nullptr);
+    // The body reads the bytes: it goes before them.
+    std::unique_ptr<RD::RigidBody> wallOwner(wallBody);
+    ASSERT_TRUE(Layout::gatherWallTriangles(wallBody, "wall01", *box, 0));
+    auto* collected = box->collectorSlots[0];
+    ASSERT_NE(collected, nullptr);
+    ASSERT_EQ(collected->TriangleIds.GetCount(), 1u);
+    EXPECT_EQ(collected->TriangleIds[0], 0);
+    ASSERT_EQ(collected->Triangles.GetCount(), 1u);
+    EXPECT_EQ(collected->Detector, nullptr);
+    box->setWallTriangles(collected);
+    box->computeJumpPoints();
+    expectPoint(box->pointA(), 0.5f, 0.5f, -2, "A");
+    expectPoint(box->pointB(), -1, 0.5f, -2, "B");
+    // A wall of another shape is reported and left out.
+    printed();
+    RD::RigidBody* sphere = bodyFor(player_, 3);
+    EXPECT_FALSE(Layout::gatherWallTriangles(sphere, "rock01", *box, 1));
+    EXPECT_EQ(box->collectorSlots[1], nullptr);
+    EXPECT_NE(printed().find("wall <rock01> has no triangle-mesh collision"), std::string::npos);
+    Layout::resetTriangleCollectors();
+    Layout::destroyTriangleCollectors();
 }
 
 }  // namespace

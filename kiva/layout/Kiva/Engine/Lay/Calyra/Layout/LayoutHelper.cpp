@@ -5,7 +5,10 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Lay::Calyra {
@@ -23,6 +26,37 @@ void LayoutHelper::getCurrentLayoutName(char (&out)[kNameSize]) {
     while (n < kNameSize - 1 && name[n]) ++n;
     std::memcpy(out, name, n);
     out[n] = 0;
+}
+
+namespace {
+struct CubeMapIdTable {
+    int words[LayoutHelper::kCubeMapIdCapacity + 1];
+    CubeMapIdTable() {
+        for (int& w : words) w = -1;
+    }
+};
+CubeMapIdTable gCubeMapIds;
+std::atomic<bool> gSaidCubeMapOverflow{false};
+}  // namespace
+
+void LayoutHelper::setCubeMapIds(int count, const int* ids) {
+    int n = count < 0 || !ids ? 0 : count;
+    if (n > kCubeMapIdCapacity) {
+        if (!gSaidCubeMapOverflow.exchange(true)) {
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "[Lay] LayoutHelper: %d cube-map block ids, the table holds %d: the rest are left out\n", n,
+                          kCubeMapIdCapacity);
+            EngineLog(line, 2);
+        }
+        n = kCubeMapIdCapacity;
+    }
+    gCubeMapIds.words[0] = n;
+    for (int i = 0; i < n; ++i) gCubeMapIds.words[1 + i] = ids[i];
+}
+
+const int* LayoutHelper::getCubeMapIdTable() {
+    return gCubeMapIds.words;
 }
 
 int LayoutHelper::getInstanceInfo(int, MapAreaBoxInfo* out) {

@@ -27,6 +27,14 @@ public:
     // an index out of range. The background manager's boxes are not built yet, so every index
     // is out of range for now.
     static int getInstanceInfo(int index, MapAreaBoxInfo* out);
+
+    // The background blocks holding the cube-map textures in use: a table of 42 words, the
+    // count followed by at most 41 ids (all -1 at first). A longer list keeps its first 41
+    // ids (count 41) and says so once.
+    static constexpr int kCubeMapIdCapacity = 41;
+    static void setCubeMapIds(int count, const int* ids);
+    // Word 0 the count, then the ids; 42 words.
+    static const int* getCubeMapIdTable();
 };
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

@@ -1,6 +1,6 @@
 #include "ItemPool.h"
 
-#include <util/lib_sys/DebugLog.h>
+#include "ControlCommon.h"
 
 namespace vireo::effect::KaxControl::Controls {
 
@@ -14,10 +14,10 @@ std::size_t ItemPool::requiredSize(std::uint16_t itemSize, std::uint16_t capacit
 }
 
 ItemPool* ItemPool::init(std::uint16_t itemSize, std::uint16_t capacity, void* buffer) {
-    if (!buffer || itemSize == 0 || capacity == 0 || capacity >= kNone - 2) {
-        debugPrintf("item pool: %s\n", !buffer ? "no buffer" : itemSize == 0 ? "no item size" : "bad item count");
-        return nullptr;
-    }
+    if (!buffer) VIREO_CONTROL_REPORT(nullptr, kReportFatal, "バッファがNULLです");
+    if (itemSize == 0) VIREO_CONTROL_REPORT(nullptr, kReportFatal, "拡張サイズが不正です");
+    // Previous indices keep 14 bits (bit 14 set means none).
+    if (capacity == 0 || capacity > kMaxCapacity) VIREO_CONTROL_REPORT(nullptr, kReportFatal, "アイテム数が不正です");
     auto* pool = static_cast<ItemPool*>(buffer);
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     pool->items_ = bytes + kHeaderSize;
@@ -40,24 +40,27 @@ void ItemPool::unlink(std::int32_t index) {
     l.previous = static_cast<std::uint16_t>((l.previous & kInUse) | kNone);
 }
 
-void ItemPool::insertAfter(std::int32_t head, std::int32_t index) {
+bool ItemPool::insertAfter(std::int32_t head, std::int32_t index) {
     ItemLink& h = links_[head];
     ItemLink& l = links_[index];
+    if (l.next != -1 || (l.previous & kNone) != kNone) return false;
     l.next = h.next;
     if (h.next >= 0)
         links_[h.next].previous = static_cast<std::uint16_t>((links_[h.next].previous & kInUse) | index);
     l.previous = static_cast<std::uint16_t>((l.previous & kInUse) | head);
     h.next = static_cast<std::int16_t>(index);
+    return true;
 }
 
 std::int32_t ItemPool::allocate() {
     const std::int32_t index = links_[capacity_].next;
     if (index < 0) {
-        debugPrintf("item pool: no free item\n");
+        VIREO_CONTROL_REPORT(nullptr, kReportNotice, "メモリ確保出来ませんでした。");
         return -1;
     }
     unlink(index);
-    insertAfter(capacity_ + 1, index);
+    if (!insertAfter(capacity_ + 1, index))
+        VIREO_CONTROL_REPORT(nullptr, kReportFatal, "使用リストにアイテムが追加出来なかった。");
     links_[index].previous |= kInUse;
     ++used_;
     return index;
@@ -66,7 +69,8 @@ std::int32_t ItemPool::allocate() {
 void ItemPool::free(std::int32_t index) {
     if (!inUse(index)) return;
     unlink(index);
-    insertAfter(capacity_, index);
+    if (!insertAfter(capacity_, index))
+        VIREO_CONTROL_REPORT(nullptr, kReportFatal, "未使用リストにアイテムが追加出来なかった。");
     links_[index].previous &= kNone;
     --used_;
 }

@@ -1,7 +1,8 @@
 // A fixed pool of equal-sized items laid over one caller buffer: the items are threaded on a
 // free list and a used list by 16-bit links, so taking and returning one costs a few index
 // writes and the used items can be walked newest first. Link n heads the free list, link
-// n + 1 the used list; bit 15 of a link's previous field marks its item in use.
+// n + 1 the used list; bit 15 of a link's previous field marks its item in use, and bit 14
+// set there means no previous item, so a pool holds at most kMaxCapacity items.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,14 @@ class ItemPool {
 public:
     static constexpr std::uint16_t kNone = 0x7fff;
     static constexpr std::uint16_t kInUse = 0x8000;
+    static constexpr std::uint16_t kMaxCapacity = 16381;
     // Bytes a pool of that many items needs, this header included.
     static std::size_t requiredSize(std::uint16_t itemSize, std::uint16_t capacity);
-    // Builds the pool in the buffer (of requiredSize bytes); null when the buffer, the size
-    // or the capacity is missing (reported).
+    // Builds the pool in the buffer (of requiredSize bytes). A missing buffer, a zero item
+    // size or a capacity of 0 or above kMaxCapacity stops the program.
     static ItemPool* init(std::uint16_t itemSize, std::uint16_t capacity, void* buffer);
-    // The index of the item taken, -1 when none is free (reported).
+    // The index of the item taken (the freed last comes back first), -1 when none is free
+    // (reported at level 3).
     std::int32_t allocate();
     // Returns a used item; free or invalid indices are ignored.
     void free(std::int32_t index);
@@ -34,9 +37,14 @@ public:
     std::uint16_t capacity() const { return capacity_; }
     std::uint16_t usedCount() const { return used_; }
 
-private:
+    // List primitives: only a node with neither neighbour is inserted (false otherwise);
+    // unlink keeps the node's in-use bit.
+    bool insertAfter(std::int32_t head, std::int32_t index);
     void unlink(std::int32_t index);
-    void insertAfter(std::int32_t head, std::int32_t index);
+    // Link i (i up to capacity + 1), for checks.
+    ItemLink link(std::int32_t index) const { return links_[index]; }
+
+private:
     std::uint8_t* items_;
     ItemLink* links_;
     std::uint16_t itemSize_;

@@ -189,12 +189,12 @@ TEST(GraphicsTest, TheLineAfterTheLastOfAFullBufferGetsNoHandle) {
     EXPECT_EQ(h, -1);
 }
 
-TEST(ItemPoolTest, ABadBufferSizeOrCountBuildsNoPool) {
+TEST(ItemPoolDeathTest, ABadBufferSizeOrCountStopsAndAGoodOneBuildsAPool) {
     vireo::initDebugLog();
     std::vector<std::uint8_t> bytes(ItemPool::requiredSize(8, 4));
-    EXPECT_EQ(ItemPool::init(8, 4, nullptr), nullptr);
-    EXPECT_EQ(ItemPool::init(0, 4, bytes.data()), nullptr);
-    EXPECT_EQ(ItemPool::init(8, 0, bytes.data()), nullptr);
+    EXPECT_DEATH(ItemPool::init(8, 4, nullptr), "");
+    EXPECT_DEATH(ItemPool::init(0, 4, bytes.data()), "");
+    EXPECT_DEATH(ItemPool::init(8, 0, bytes.data()), "");
     ItemPool* pool = ItemPool::init(8, 4, bytes.data());
     ASSERT_NE(pool, nullptr);
     // The free list runs 0, 1, 2, 3.

@@ -194,4 +194,23 @@ TEST(EffectUtilityTest, SpreadsStayInsideTheirRangesAndColourDrawsBelowTheLimit)
     }
 }
 
+TEST(EffectUtilityTest, BuildMatrixScalesThenTurnsThenMoves) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    const float scale[3] = {2, 1, 1}, angles[3] = {0, 0, 1.5707964f}, translation[3] = {0, 0, 5};
+    Matrix44 m;
+    C::buildMatrix(m, scale, 0, angles, translation);
+    Vector p;
+    m.transformPoint(p, Vector(1, 0, 0, 1));  // (2, 0, 0), a quarter turn about z, then up z
+    EXPECT_NEAR(p.x, 0, 1e-5f);
+    EXPECT_NEAR(p.y, 2, 1e-5f);
+    EXPECT_NEAR(p.z, 5, 1e-5f);
+    const float one[3] = {1, 1, 1}, none[3] = {0, 0, 0};
+    C::buildMatrix(m, one, 0, none, none);
+    for (int r = 0; r < 4; ++r) {
+        const float* row = &m.row[r].x;
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(row[c], r == c ? 1.0f : 0.0f);
+    }
+}
+
 }  // namespace

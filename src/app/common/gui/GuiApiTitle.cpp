@@ -1,0 +1,174 @@
+#include <app/common/gui/GuiApi.h>
+
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+
+namespace vireo::gui::api {
+namespace {
+
+constexpr std::uint32_t kReportRole = 18;
+constexpr std::uint32_t kInfoLine = 0x800A;
+constexpr std::int32_t kSpecialZone = 110;
+
+// The screen of that name, looked up by the caller under the lock; null without a manager.
+GuiProduct* named(GuiManager* manager, const char* name) {
+    return manager ? manager->findProductByName(name, false) : nullptr;
+}
+
+// The world menu of that id when it carries the expected name; -1 (reported) otherwise. The
+// menus themselves are not built yet, so a screen that passes answers absent.
+bool worldMenuMatches(GuiManager* manager, std::int32_t id, const char* name, const char* mismatch) {
+    GuiProduct* product = manager ? manager->findProduct(id, false) : nullptr;
+    if (product == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "GuiProduct<%d>は見つからない！！", int(id));
+        return false;
+    }
+    const FixedName expected = FixedName::fromText(name);
+    if (std::memcmp(product->getName().chars, expected.chars, sizeof expected.chars) != 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, mismatch, int(id));
+        return false;
+    }
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] the inn and code-input menus are not built: their results read absent\n");
+    return false;
+}
+
+}  // namespace
+
+std::int32_t openTitleMenu() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->openTitleMenu();
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t getTitleMenuState(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager->findProduct(id, false);
+    auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr);
+    return title ? title->menuState() : 0;
+}
+
+void setTitleStorageStatus(std::int32_t status) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiProduct* product = named(manager, "#titlemenu");
+    auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr);
+    if (!title) return;
+    title->setStorageStatus(status);
+    reportDebugError(nullptr, __FILE__, __LINE__, kInfoLine, "storage device status change %d", int(status));
+}
+
+bool isPaused() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isPaused();
+}
+
+void requestPauseMainMenu() {
+    if (GuiManager* manager = getGuiManager()) manager->setPauseChoiceState(17);
+}
+
+bool isPauseMainMenuPhase() {
+    GuiManager* manager = getGuiManager();
+    return manager && std::uint32_t(manager->getPauseChoiceState() - 15) < 5u;
+}
+
+void showGameOver() {
+    if (GuiManager* manager = getGuiManager()) manager->showGameOver();
+}
+
+std::int32_t getGameOverChoice() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->takeGameOverResult() : -1;
+}
+
+std::int32_t getMainMenuExitCode() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getMainMenuExitCode() : -1;
+}
+
+void playMenuSE(std::int32_t code) {
+    GuiManager* manager = getGuiManager();
+    if (manager && code >= 1000) manager->playSE(code - 1000);
+}
+
+std::int32_t playDecideCancelSE() {
+    if (GuiManager* manager = getGuiManager()) manager->playDecideCancelSE();
+    return 0;
+}
+
+std::int32_t getInnMenuResult(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    worldMenuMatches(manager, id, "#InnMenu", "GuiProduct<%d>は宿屋メニューではない！！");
+    return -1;
+}
+
+std::int32_t getCodeInputResult(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    worldMenuMatches(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！");
+    return -1;
+}
+
+void getCodeInputDigits(std::int32_t id, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    worldMenuMatches(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！");
+}
+
+bool isTrainTalkFinished() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (named(manager, "#TrainHalcyTalk") == nullptr) return true;
+    // The posting menu is not built: a screen of its name has nothing to post and is finished
+    // once closed.
+    return isProductClosedNamed(FixedName::fromText("#TrainHalcyTalk"));
+}
+
+void postTrainTalk() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (named(manager, "#TrainHalcyTalk") == nullptr)
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "電車ハルシラ投稿メニューは存在しないですよ！");
+}
+
+std::int32_t getBulletinMenuState(std::int32_t) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (named(manager, "#BulletinMenu") == nullptr) return 1;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] the bulletin board is not built: its state reads 1\n");
+    return 1;
+}
+
+std::int32_t getColosseumEntryState() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (named(manager, "#TsyColosseum") == nullptr)
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
+                         "闘技場メニューが存在しないのに、闘技場出場状況を調べた");
+    return -1;
+}
+
+bool isSpecialZone() { return db::getCurrentZoneId() == kSpecialZone; }
+
+std::int32_t showMemberChangeMenu(std::int32_t, std::int32_t) {
+    const BattleValueSource* source = getBattleValueSource();
+    const std::int32_t battleState = source ? source->battleStateWord() : 0;
+    if (battleState != 0) return battleState;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] the member change menu is not built: nothing opens\n");
+    return 0;
+}
+
+}  // namespace vireo::gui::api

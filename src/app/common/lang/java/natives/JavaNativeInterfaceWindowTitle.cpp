@@ -1,0 +1,171 @@
+// The Window rows of the title menu, the world menus, the navigation map and the GUI's
+// counters.
+#include "JavaNativeInterfaceWindow.h"
+#include "JavaNativeInterfaceWindowLocal.h"
+
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/io/Hid.h>
+#include <plat/os/Clock.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+namespace api = gui::api;
+using namespace window;
+
+constexpr std::uint32_t kTitleTimeoutDefaultMs = 8000;
+
+// One deadline for every caller; 0 while unset.
+std::atomic<std::uint32_t> gTitleDeadline{0};
+
+std::uint32_t titleTimeoutMs() {
+    return std::uint32_t(db::getVireoValue1(FixedName::fromText("titlemn_timeout"), std::int32_t(kTitleTimeoutDefaultMs)));
+}
+
+// 0 marks the deadline unset, so a deadline that lands on 0 is kept one tick later.
+std::uint32_t deadlineFrom(std::uint32_t now, std::uint32_t timeout) {
+    const std::uint32_t deadline = now + timeout;
+    return deadline != 0 ? deadline : 1;
+}
+
+bool firstPadHasInput() {
+    const io::Hid* hid = io::getHid();
+    const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+    return pad != nullptr && ((pad->buttons | pad->pressed) & 0xFFu) != 0;
+}
+
+void closeTitleMenu(std::int32_t id) {
+    debugPrintf("[java window] hideProduct() productId: %d\n", id);
+    api::closeProduct(id, false);
+}
+
+void openTitleMenu(VmContext* c) { pushInt(c, api::openTitleMenu()); }
+
+void pollTitleMenu(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    const std::uint32_t now = plat::os::milliseconds();
+    const std::uint32_t timeout = titleTimeoutMs();
+    std::uint32_t expected = 0;
+    gTitleDeadline.compare_exchange_strong(expected, deadlineFrom(now, timeout));
+    std::int32_t result = 0;
+    if (api::isChoicePending(id)) {
+        if (firstPadHasInput() || api::getTitleMenuState(id) != 0) gTitleDeadline.store(deadlineFrom(now, timeout));
+        // Past the deadline by the wrapping difference, so a deadline beyond the tick's wrap
+        // still lies ahead.
+        if (std::int32_t(now - gTitleDeadline.load()) > 0) {
+            closeTitleMenu(id);
+            gTitleDeadline.store(0);
+            result = -1;
+        }
+    } else {
+        const std::int32_t decided = api::getChoiceResult(id);
+        result = decided + 1;
+        if (decided != -1) {
+            closeTitleMenu(id);
+            gTitleDeadline.store(0);
+        }
+    }
+    pushInt(c, result);
+}
+
+// The four tallies of the current shop; any other index reads 0.
+void getShopTally(VmContext* c) {
+    const std::int32_t index = popInt(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    pushInt(c, manager != nullptr && index >= 0 && index < 4 ? manager->getShopTally()[index] : 0);
+}
+
+// The world menus' answers.
+void getInnMenuResult(VmContext* c) { pushInt(c, api::getInnMenuResult(popInt(c))); }
+void getCodeInputResult(VmContext* c) { pushInt(c, api::getCodeInputResult(popInt(c))); }
+
+// A script int array of the four digits (16 bytes), zeros when the screen gives none.
+void getCodeInputDigits(VmContext* c) {
+    std::int32_t digits[4] = {};
+    api::getCodeInputDigits(popInt(c), &digits[0], &digits[1], &digits[2], &digits[3]);
+    void* block = allocateObject(c, sizeof digits, kSlotIntArray, std::uint16_t(sizeof digits));
+    std::memcpy(block, digits, sizeof digits);
+    pushSlot(c, VmSlot{kSlotIntArray, std::uint16_t(sizeof digits), vmOffset(block)});
+}
+
+void isTrainTalkFinished(VmContext* c) { pushBool(c, api::isTrainTalkFinished()); }
+void postTrainTalk(VmContext*) { api::postTrainTalk(); }
+void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
+void getMainMenuExitCode(VmContext* c) { pushInt(c, api::getMainMenuExitCode()); }
+void getColosseumEntryState(VmContext* c) { pushInt(c, api::getColosseumEntryState()); }
+
+// The second argument goes first.
+void showMemberChangeMenu(VmContext* c) {
+    const std::int32_t b = popInt(c);
+    const std::int32_t a = popInt(c);
+    api::showMemberChangeMenu(b, a);
+}
+
+// The navigation map; its display layer for scripts is 2.
+constexpr std::int32_t kScriptNaviLayer = 2;
+void lockNaviMap(VmContext*) { api::lockNaviMap(); }
+void unlockNaviMap(VmContext*) { api::unlockNaviMap(); }
+void showNaviMapDestination(VmContext*) { api::showNaviMapDestination(); }
+void hideNaviMapDestination(VmContext*) { api::hideNaviMapDestination(); }
+void setNaviMapGlobalMode(VmContext* c) { api::setNaviMapGlobalMode(popInt(c)); }
+void setNaviMapShown(VmContext* c) {
+    const bool shown = popBool(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    if (shown)
+        manager->enableShowNaviMap(kScriptNaviLayer);
+    else
+        manager->disableShowNaviMap(kScriptNaviLayer);
+}
+
+// A point already kept adds nothing; with all 32 in use nothing is added.
+void addDestinationPoint(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    if (!points || points->find(id) >= 0) return;
+    const std::int32_t index = points->allocate();
+    if (index < 0) return;
+    points->setPoint(index, id);
+    points->activate(index);
+}
+
+void removeDestinationPoint(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    const std::int32_t index = points ? points->find(id) : -1;
+    if (index >= 0) points->release(index);
+}
+
+const NativeRow kRows[] = {
+    {"Window", "openTitleMenu", &openTitleMenu},
+    {"Window", "pollTitleMenu", &pollTitleMenu},
+    {"Window", "getShopTally", &getShopTally},
+    {"Window", "getInnMenuResult", &getInnMenuResult},
+    {"Window", "getCodeInputResult", &getCodeInputResult},
+    {"Window", "getCodeInputDigits", &getCodeInputDigits},
+    {"Window", "isTrainTalkFinished", &isTrainTalkFinished},
+    {"Window", "postTrainTalk", &postTrainTalk},
+    {"Window", "getBulletinMenuState", &getBulletinMenuState},
+    {"Window", "getMainMenuExitCode", &getMainMenuExitCode},
+    {"Window", "getColosseumEntryState", &getColosseumEntryState},
+    {"Window", "showMemberChangeMenu", &showMemberChangeMenu},
+    {"Window", "lockNaviMap", &lockNaviMap},
+    {"Window", "unlockNaviMap", &unlockNaviMap},
+    {"Window", "showNaviMapDestination", &showNaviMapDestination},
+    {"Window", "hideNaviMapDestination", &hideNaviMapDestination},
+    {"Window", "setNaviMapGlobalMode", &setNaviMapGlobalMode},
+    {"Window", "setNaviMapShown", &setNaviMapShown},
+    {"Window", "addDestinationPoint", &addDestinationPoint},
+    {"Window", "removeDestinationPoint", &removeDestinationPoint},
+};
+
+}  // namespace
+
+const NativeRow* windowTitleRows() { return kRows; }
+std::size_t windowTitleRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+}  // namespace vireo::lang::java::natives

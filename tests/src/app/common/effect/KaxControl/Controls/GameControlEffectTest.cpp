@@ -1,0 +1,141 @@
+// A writer-built effect whose root unit runs a game control inside the effects engine: the
+// installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
+
+#include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
+#include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+
+#include <writers/VeffWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+namespace EngineControls = Varn::Kiva::Engine::Vfx::Kax::Control::Controls;
+namespace Material = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+namespace G = vireo::effect::KaxControl::Controls;
+using fixtures::VeffDescription;
+using fixtures::VeffWriter;
+
+template <class T>
+std::vector<std::uint8_t> Bytes(const T& value) {
+    std::vector<std::uint8_t> out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+}
+
+// The root unit: the engine's three root controls, then the uniform scale.
+VeffDescription Described() {
+    VeffDescription d;
+    for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
+    d.moduleNames.push_back(std::string(G::kControlPrefix) + "ScaleAll:CoordWorld");
+    d.modules = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}, {{}, 3, 1}};
+    d.units[0].controls = {0, 1, 2, 3};
+    d.hasLeaf = true;
+    d.leaf.controlNames = {d.moduleNames[0], d.moduleNames[1], d.moduleNames[2]};
+    struct {
+        std::int32_t first = 100000, second = 100000;
+        std::uint8_t type = 3, pad[3] = {};
+    } life;
+    const float colour[4] = {1, 1, 1, 1};
+    const float matrix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+    d.leaf.controls = {{-3, 0, Bytes(life)}, {-1, 1, Bytes(matrix)}, {-2, 2, Bytes(colour)}};
+    return d;
+}
+
+struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
+    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
+    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override { return nullptr; }
+    void ReservedOperation4(void*, void*, void*, void*) override {}
+    void ReservedOperation5(void*) override {}
+    void ReservedOperation6(void*) override {}
+    void* ReservedOperation7(void*) override { return nullptr; }
+    void ReservedOperation8(void*, void*) override {}
+};
+
+class GameControlEffect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
+        G::installGameControlModules(*context);
+        Material::CreateMaterialParameterTable();
+        binary = VeffWriter(Described()).Build(1);
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+        leaf = resource->GetLeaf();
+        ASSERT_NE(leaf, nullptr);
+    }
+    void TearDown() override {
+        context->DestroyAllEffects();
+        resource.reset();
+        handle.reset();
+        Material::DestroyMaterialParameterTable();
+        context->SetResourceReference(nullptr);
+        X::ExResourceManager::SetDefault(nullptr);
+    }
+    void Frame(std::int32_t step = 5000) {
+        context->UpdateRoot(step);
+        context->UpdateCalc(step);
+        context->UpdateDrawConstruct();
+        context->Settle();
+    }
+    template <class W>
+    W* work(Kax::Effect* effect, std::uint32_t control) {
+        return static_cast<W*>(effect->GetRootUnit()->GetControlNode(control)->GetWork());
+    }
+
+    X::ExResourceManager resources{nullptr, 16000};
+    Kax::Manager effects{nullptr};
+    Kax::Context* context = nullptr;
+    NullFinder finder;
+    std::vector<std::uint8_t> binary;
+    std::unique_ptr<M::Handle> handle;
+    std::unique_ptr<X::ExEffectResource> resource;
+    const Kax::Data::Leaf* leaf = nullptr;
+};
+
+TEST_F(GameControlEffect, AGameControlRunsInsideTheEngine) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    // Root-unit controls are set up by leaf parameters, not Construct; the calc slot runs.
+    auto* scale = work<G::ScaleAll::ScaleWork>(effect, 3);
+    EXPECT_EQ(scale->value, nullptr);  // no graph bound to its weight
+    const Varn::Kiva::Engine::Math::Vector weight(2, 3, 4, 0.5f);
+    scale->value = &weight;
+    for (int n = 0; n < 2; ++n) Frame();
+    EXPECT_FLOAT_EQ(scale->output.x, 1.0f);
+    EXPECT_FLOAT_EQ(scale->output.z, 2.0f);
+    EXPECT_FLOAT_EQ(scale->output.w, 0.25f);
+    scale->value = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,577 @@
+// The facade's battle values over the real database: status limits from a writer-made
+// battle constants sheet, GP spending with its counter and trophy request, the ability effect
+// values with and without the party bonus; and the lifecycle family's lookups and words.
+#include "GuiScreenFixture.h"
+
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseRewards.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneTaskIdServer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+
+std::vector<std::int32_t> gTrophies;
+void recordTrophy(std::int32_t index) { gTrophies.push_back(index); }
+
+// The battle as the value functions see it.
+struct FakeBattle {
+    bool running = false;
+    std::int32_t parameter1 = 0;
+    bool exists = false;
+    std::int32_t bonus = 0;
+};
+FakeBattle gBattle;
+std::int32_t battleState = 0;
+const api::BattleValueSource kBattleSource = {
+    [] { return gBattle.running; },
+    [] { return gBattle.parameter1; },
+    [](std::int32_t* bonus) {
+        *bonus = gBattle.bonus;
+        return gBattle.exists;
+    },
+    [] { return battleState; },
+};
+
+class Ids : public scene::SceneTaskIdServer {
+public:
+    std::uint32_t issueId() override {
+        live_.insert(next_);
+        return next_++;
+    }
+    void releaseId(std::uint32_t id) override { live_.erase(id); }
+    bool isKnownId(std::uint32_t id) const override { return live_.count(id) != 0; }
+
+private:
+    std::uint32_t next_ = 0x30000001;
+    std::set<std::uint32_t> live_;
+};
+
+class GuiApiValuesTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        saved_ = db::battleConstantsCache();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        db::DatabaseConfig::createInstance();
+        db::setTrophyProgressSink(&recordTrophy);
+        gTrophies.clear();
+        gBattle = {};
+        api::setBattleValueSource(&kBattleSource);
+    }
+    void TearDown() override {
+        api::setBattleValueSource(nullptr);
+        delete scene_;
+        scene::setSceneTaskIdServerFactory(nullptr);
+        db::setTrophyProgressSink(nullptr);
+        db::DatabaseConfig::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        db::battleConstantsCache() = saved_;
+        DbSheetTest::TearDown();
+    }
+    void sceneFlag5(bool on) {
+        if (scene_ == nullptr) {
+            scene::setSceneTaskIdServerFactory([]() -> scene::SceneTaskIdServer* { return new Ids; });
+            scene_ = new scene::Scene;
+        }
+        scene_->setFlag(5, on ? 1 : 0);
+    }
+    db::BattleConstantsCache saved_{};
+    scene::Scene* scene_ = nullptr;
+};
+
+void expectVector(const GuiProduct::Vector& v, float x, float y, float z, float w) {
+    EXPECT_EQ(v.x, x);
+    EXPECT_EQ(v.y, y);
+    EXPECT_EQ(v.z, z);
+    EXPECT_EQ(v.w, w);
+}
+
+Row constant(const char* name, const char* value) { return {name, {{"ffVal", value}}}; }
+
+TEST_F(GuiApiValuesTest, StatusLimitsReadTheirKeysOrTheirDefaults) {
+    struct Case {
+        std::int32_t type;
+        bool extended, sheet;
+        std::int32_t expected;
+    } cases[] = {
+        {0, false, false, 200},   {1, false, false, 15000}, {2, false, false, 1500}, {3, false, false, 1500},
+        {4, false, false, 200},   {1, true, false, 99999},  {2, true, false, 9999},  {3, true, false, 9999},
+        {0, true, false, 200},    {1, false, true, 12345},  {1, true, true, 77777},  {2, true, true, 8888},
+        {4, true, true, 150},     {5, false, true, -1},     {-1, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.extended ? " extended" : "") + (c.sheet ? " sheet" : ""));
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        if (c.sheet)
+            db::test::addSheet("r_bt_const", {constant("iHpMax", "12345"), constant("iHpMaxEx", "77777"),
+                                              constant("iAtkPhyMaxEx", "8888"), constant("iQvtSpeedMax", "150")});
+        db::setConfigFlag(22, c.extended ? 1 : 0);
+        EXPECT_EQ(api::isExtendedLimitOn(), c.extended);
+        EXPECT_EQ(api::getStatusLimit(c.type), c.expected);
+    }
+}
+
+TEST_F(GuiApiValuesTest, ExtendedLimitsAreOffWithoutTheConfiguration) {
+    db::setConfigFlag(22, 1);
+    db::DatabaseConfig::destroyInstance();
+    EXPECT_FALSE(api::isExtendedLimitOn());
+    EXPECT_EQ(api::getStatusLimit(1), 15000);
+    db::DatabaseConfig::createInstance();
+}
+
+TEST_F(GuiApiValuesTest, SpendingGpLowersItAndAsksForTheTrophyFromFiftyOn) {
+    db::battleConstantsCache().gpUnit = 100;
+    struct Case {
+        const char* what;
+        std::int32_t counterBefore, gpBefore, delta;
+        std::int32_t gpAfter;
+        bool trophy;
+    } cases[] = {
+        {"a gain changes nothing", 60, 500, 100, 500, false},
+        {"zero changes nothing", 60, 500, 0, 500, false},
+        {"a spend lowers GP", 0, 1000, -250, 750, false},
+        {"not below zero", 0, 300, -2000, 0, false},
+        {"below one unit, counter at 50", 50, 500, -50, 450, true},
+        {"counter at 49", 49, 500, -50, 450, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::DatabaseMenu::destroyInstance();
+        db::DatabaseMenu::createInstance();
+        for (std::int32_t i = 0; i < c.counterBefore; ++i) db::incrementUseCounter(4);
+        db::setMaxGp(1000);
+        db::setGp(c.gpBefore);
+        gTrophies.clear();
+        api::spendGp(c.delta, 0);
+        EXPECT_EQ(db::getGp(), c.gpAfter);
+        // Menu bit 22 reads locked while the menu bits are not kept: nothing is counted.
+        EXPECT_EQ(db::getUseCounter(4), c.counterBefore);
+        EXPECT_EQ(gTrophies, c.trophy ? std::vector<std::int32_t>{40} : std::vector<std::int32_t>{});
+    }
+}
+
+TEST_F(GuiApiValuesTest, GpUnitsDivideByTheCostScale) {
+    db::setMaxGp(1000);
+    db::setGp(950);
+    db::battleConstantsCache().gpUnit = 100;
+    EXPECT_EQ(api::getGpUnits(), 9);
+    db::battleConstantsCache().gpUnit = 0;
+    EXPECT_EQ(api::getGpUnits(), 0);  // no division by a scale that is not positive
+}
+
+TEST_F(GuiApiValuesTest, AbilityEffectValuesFollowKindAndSubKind) {
+    gBattle = {true, 200, true, 20};
+    struct Case {
+        const char* what;
+        api::AbilityEffect ability;
+        bool withBonus, flag5;
+        std::int32_t expected;
+        bool report;
+    } cases[] = {
+        {"rate of the reference", {6, 1, 1500}, false, false, 300, false},
+        {"sub-kind 9 on kind 7", {7, 9, 500}, false, false, 100, false},
+        {"the value itself", {6, 7, 42}, false, false, 42, false},
+        {"a negative 20-bit value", {6, 7, 0xFFFFBu}, false, false, -5, false},
+        {"bits above the value are ignored", {6, 7, 0x12300007u}, false, false, 7, false},
+        {"bonus without scene flag 5", {6, 1, 1500}, true, false, 300, false},
+        {"flag 5 without the bonus flag", {6, 1, 1500}, false, true, 300, false},
+        {"bonus of 20 with flag 5", {6, 1, 1500}, true, true, 359, false},
+        {"kind 5", {5, 1, 1500}, true, true, 0, false},
+        {"unsupported sub-kind", {6, 3, 1500}, false, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sceneFlag5(c.flag5);
+        captureReports();
+        EXPECT_EQ(api::getAbilityEffectValue(c.ability, c.withBonus), c.expected);
+        const std::string out = reports();
+        EXPECT_EQ(out.find("未対応です。報告してもらえればすぐ対応します。<3>") != std::string::npos, c.report) << out;
+    }
+    // Without a battle there is no bonus.
+    gBattle.exists = false;
+    EXPECT_EQ(api::getAbilityEffectValue({6, 1, 1500}, true), 300);
+}
+
+TEST_F(GuiApiValuesTest, TheReferenceIsTheBattlePlayersOrTheLeadersParameterOne) {
+    gBattle = {true, 321, true, 0};
+    EXPECT_EQ(api::getAbilityReferenceValue(), 321);
+    gBattle.running = false;
+    // No party: the leader is -1 and its parameter reads 0.
+    EXPECT_EQ(api::getAbilityReferenceValue(), db::getMemberParam(db::getPartyLeader(), 1));
+    api::setBattleValueSource(nullptr);
+    EXPECT_EQ(api::getAbilityReferenceValue(), db::getMemberParam(db::getPartyLeader(), 1));
+}
+
+TEST_F(GuiApiValuesTest, TenthsAndSecondsTakeTheirKindsOnly) {
+    struct Case {
+        api::AbilityEffect ability;
+        std::int32_t value10, seconds;
+        bool report;
+    } cases[] = {
+        {{10, 0, 77}, 77, 0, false},  {{8, 7, 125}, 0, 12, false}, {{8, 15, 0xFFFF1u}, 0, -1, false},
+        {{8, 3, 125}, 0, 0, true},    {{6, 7, 125}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ability.kind) + "/" + std::to_string(c.ability.subKind));
+        EXPECT_EQ(api::getAbilityEffectValue10(c.ability), c.value10);
+        captureReports();
+        EXPECT_EQ(api::getAbilityEffectSeconds(c.ability), c.seconds);
+        const std::string out = reports();
+        EXPECT_EQ(out.find("報告してもらえればすぐ対応します。<3>") != std::string::npos, c.report) << out;
+    }
+}
+
+// History rows h000.. in name order; only the names are read.
+void addHistoryRows(int count) {
+    std::string text = std::string("sheet r_annalis\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_annalis")->version) + "\nfield u32Word\n";
+    char row[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(row, sizeof row, "h%03d", i);
+        text += std::string("row ") + row + " 0\n";
+    }
+    db::test::addSheetText(text, "r_annalis", "r_annalis");
+}
+
+TEST_F(GuiApiValuesTest, ResidentRecordFlagsReachTheFollowingWordsUpToTheFifth) {
+    addHistoryRows(7);
+    db::DatabasePartyManager* m = db::DatabasePartyManager::instance();
+    m->setHistoryBit(0, 3, true);
+    m->setHistoryBit(2, 31, true);
+    m->setHistoryBit(4, 0, true);
+    struct Case {
+        const char* row;
+        std::int32_t bit;
+        bool expected;
+    } cases[] = {
+        {"h000", 3, true},  {"h000", 4, false}, {"h001", 63, true}, {"h001", 62, false}, {"h000", 95, true},  {"h002", 31, true},
+        {"h004", 0, true},  {"h003", 32, true}, {"h004", 32, false}, {"h001", 128, false}, {"h000", -1, false},
+        {"h005", 0, false}, {"h006", 0, false}, {"nosuch", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.bit));
+        EXPECT_EQ(api::testResidentRecordFlag(FixedName::fromText(c.row), c.bit), c.expected);
+    }
+}
+
+TEST(GuiApiLifecycleTest, OptionIdsBeginWithOptAndDoNotEndInRe) {
+    struct Case {
+        const char* name;
+        bool expected;
+    } cases[] = {
+        {"opt_bgm", true},  {"opt_genre", false}, {"xopt_bgm", false}, {"opt_", true},
+        {"opt_re", false},  {"op", false},        {"opt_0123456789ab", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(api::isOptionId(FixedName::fromText(c.name)), c.expected) << c.name;
+}
+
+TEST(GuiApiLifecycleTest, WithoutAManagerTheLifecycleAnswersItsDefaults) {
+    ASSERT_EQ(api::getGuiManager(), nullptr);
+    EXPECT_FALSE(api::isGuiResourceLoadBusy());
+    EXPECT_EQ(api::setDebugText("x"), 0);
+    EXPECT_EQ(api::setDebugSubText("y"), 0);
+    api::setDebugSubTextVisible(false);
+    expectVector(api::getTargetInfoRect(), 0.0f, 0.0f, 0.0f, 1.0f);
+    for (const char* n : {"", "#cinema", "gr103"}) EXPECT_EQ(api::findCinemaProduct(FixedName::fromText(n)), -1);
+    for (std::int32_t v : {-1, 0, 1, 99}) EXPECT_EQ(api::isCinemaGuiReady(v), 1);
+    EXPECT_EQ(api::applyConfigToGui(), 0);
+    EXPECT_FALSE(api::isTipsAvailable(FixedName::fromText("tips_001")));
+    api::onBattleEventStart();
+    api::onBattleEventEnd();
+}
+
+class GuiApiLifecycleScreenTest : public GuiScreenTest {};
+
+TEST_F(GuiApiLifecycleScreenTest, DebugTextsReachTheOverlayOnceItExists) {
+    // The overlay comes with the resident screens; this fixture has none.
+    ASSERT_EQ(GuiDebugProduct::instance(), nullptr);
+    EXPECT_EQ(api::setDebugText("before"), 0);
+    auto* overlay = new GuiDebugProduct();
+    manager->addProduct(overlay);
+    EXPECT_STREQ(overlay->labelText(0), "");
+    EXPECT_EQ(api::setDebugText("main"), 0);
+    EXPECT_EQ(api::setDebugSubText("sub"), 0);
+    api::setDebugSubTextVisible(false);
+    EXPECT_STREQ(overlay->labelText(0), "main");
+    EXPECT_STREQ(overlay->labelText(1), "sub");
+    EXPECT_TRUE(overlay->subTextHidden());
+    api::setDebugSubTextVisible(true);
+    EXPECT_FALSE(overlay->subTextHidden());
+    const std::string longText(400, 'a');
+    api::setDebugText(longText.c_str());
+    EXPECT_EQ(std::string(overlay->labelText(0)), longText.substr(0, GuiDebugProduct::kTextSize - 1));
+}
+
+TEST_F(GuiApiLifecycleScreenTest, TheTargetRectComesFromTheTargetWindowsRoot) {
+    TestScreen* target = make("#TargetInfo");
+    target->getRoot()->position = {100.0f, 200.0f, 3.0f, 1.0f};
+    expectVector(api::getTargetInfoRect(), 77.0f, 164.0f, 3.0f, 2.0f);
+    EXPECT_FALSE(api::isGuiResourceLoadBusy());
+}
+
+
+class SoundLog : public GuiSoundPort {
+public:
+    void play(bool secondSet, const FixedName& name) override {
+        played.push_back(std::string(secondSet ? "2:" : "") + name.c_str());
+    }
+    void stop(bool, const FixedName&, float) override {}
+    bool isHeld() override { return false; }
+    bool battleAcceptsCommands() override { return false; }
+    std::int32_t battleStep() override { return -1; }
+    bool isInBattle() override { return false; }
+    std::vector<std::string> played;
+};
+
+class GuiApiTitleTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        setGuiSoundPort(&sounds);
+        gBattle = {};
+        api::setBattleValueSource(&kBattleSource);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        api::setBattleValueSource(nullptr);
+        setGuiSoundPort(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    std::string reports() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    SoundLog sounds;
+    plat::os::testing::DebugOutputCapture capture_;
+};
+
+TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
+    const std::int32_t id = api::openTitleMenu();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#titlemenu")), id);
+    EXPECT_TRUE(api::isProductOpening(id));
+    auto* menu = static_cast<GuiTitleMenu*>(api::findProduct(id)->getAccessor(kAccessTitleMenu));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(api::getTitleMenuState(id), 0);
+    menu->setMenuState(4);
+    EXPECT_EQ(api::getTitleMenuState(id), 4);
+    EXPECT_TRUE(api::isChoicePending(id));
+    menu->decide(2);
+    EXPECT_FALSE(api::isChoicePending(id));
+    EXPECT_EQ(api::getChoiceResult(id), 2);
+    api::setTitleStorageStatus(7);
+    EXPECT_EQ(menu->storageStatus(), 7);
+    // Other screens answer the defaults.
+    TestScreen* other = make("#other");
+    EXPECT_EQ(api::getTitleMenuState(other->getId()), 0);
+    EXPECT_TRUE(api::isChoicePending(other->getId()));
+    EXPECT_EQ(api::getChoiceResult(other->getId()), -1);
+}
+
+TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {
+    for (std::int32_t state : {0, 14, 15, 17, 19, 20, -1}) {
+        manager->setPauseChoiceState(state);
+        EXPECT_EQ(api::isPauseMainMenuPhase(), state >= 15 && state <= 19) << state;
+    }
+    manager->setPauseChoiceState(0);
+    api::requestPauseMainMenu();
+    EXPECT_EQ(manager->getPauseChoiceState(), 17);
+    EXPECT_TRUE(api::isPauseMainMenuPhase());
+}
+
+TEST_F(GuiApiTitleTest, ASecondGameOverIsRefusedAndTheChoiceWaitsForTheClosedScreen) {
+    api::showGameOver();
+    api::showGameOver();
+    EXPECT_EQ(manager->getGameOverState(), 1);
+    EXPECT_EQ(api::getGameOverChoice(), -1);
+}
+
+TEST_F(GuiApiTitleTest, MenuSoundsPlayFromCodeOneThousandOn) {
+    manager->playSE(3);
+    const std::vector<std::string> type3 = sounds.played;
+    ASSERT_EQ(type3.size(), 1u);
+    sounds.played.clear();
+    api::playMenuSE(999);
+    api::playMenuSE(-5);
+    EXPECT_TRUE(sounds.played.empty());
+    api::playMenuSE(1003);
+    EXPECT_EQ(sounds.played, type3);
+    sounds.played.clear();
+    api::playDecideCancelSE();
+    EXPECT_EQ(sounds.played, type3);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenuResultsReportAMissingOrWrongScreen) {
+    TestScreen* code = make("#CodeInputMenu");
+    const std::int32_t id = code->getId();
+    EXPECT_EQ(api::getInnMenuResult(id), -1);
+    std::string out = reports();
+    EXPECT_NE(out.find("GuiProduct<" + std::to_string(id) + ">は宿屋メニューではない！！"), std::string::npos) << out;
+    EXPECT_EQ(api::getInnMenuResult(99999), -1);
+    out = reports();
+    EXPECT_NE(out.find("GuiProduct<99999>は見つからない！！"), std::string::npos) << out;
+    TestScreen* inn = make("#InnMenu");
+    std::int32_t digits[4] = {5, 6, 7, 8};
+    api::getCodeInputDigits(inn->getId(), &digits[0], &digits[1], &digits[2], &digits[3]);
+    out = reports();
+    EXPECT_NE(out.find("は暗号入力メニューではない！！"), std::string::npos) << out;
+    EXPECT_EQ(digits[0] + digits[1] + digits[2] + digits[3], 26);  // left unchanged
+    EXPECT_EQ(api::getCodeInputResult(inn->getId()), -1);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenusWithoutTheirScreensAnswerTheirDefaults) {
+    EXPECT_TRUE(api::isTrainTalkFinished());
+    api::postTrainTalk();
+    EXPECT_NE(reports().find("電車ハルシラ投稿メニューは存在しないですよ！"), std::string::npos);
+    EXPECT_EQ(api::getBulletinMenuState(0), 1);
+    EXPECT_EQ(api::getColosseumEntryState(), -1);
+    EXPECT_NE(reports().find("闘技場メニューが存在しないのに、闘技場出場状況を調べた"), std::string::npos);
+}
+
+TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
+    gBattle.running = true;
+    const std::size_t before = manager->pendingCount();
+    struct Case {
+        std::int32_t state, expected;
+    } cases[] = {{3, 3}, {-2, -2}, {0, 0}};
+    for (const Case& c : cases) {
+        battleState = c.state;
+        EXPECT_EQ(api::showMemberChangeMenu(1, 2), c.expected) << c.state;
+    }
+    EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
+}
+
+
+class GuiApiNaviMapTest : public GuiApiTitleTest {};
+
+TEST_F(GuiApiNaviMapTest, WithoutAMapIconsAndValuesAnswerTheirDefaults) {
+    EXPECT_EQ(api::getNaviMap(), nullptr);
+    EXPECT_EQ(api::createNaviMapIcon(1, "a"), -1);
+    EXPECT_FALSE(api::isNaviMapOpen());
+    expectVector(api::getNaviMapIconPosition(0), 0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(api::getNaviMapZoom(), 1.0f);
+    EXPECT_EQ(api::getNaviMapScale(), 0.0f);
+    EXPECT_EQ(api::getNaviMapRotation(), 0.0f);
+    EXPECT_EQ(api::getNaviMapMode(), 0);
+    EXPECT_STREQ(api::getNaviMapResourceName()->c_str(), "navimap_cmn");
+    api::hideNaviMapIcon(0);
+    api::lockNaviMap();
+    api::destroyNaviMap();
+}
+
+TEST_F(GuiApiNaviMapTest, TheMapHoldsAHundredAndSixtyIconsAndReportsTheNext) {
+    api::createNaviMap();
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    api::createNaviMap();  // one map only
+    EXPECT_EQ(api::getNaviMap(), map);
+    for (std::int32_t i = 0; i < GuiNaviMap::kIconCount; ++i) ASSERT_EQ(api::createNaviMapIcon(i == 0 ? 0 : 2, nullptr), i);
+    reports();
+    EXPECT_EQ(api::createNaviMapIcon(5, "over"), -1);
+    const std::string out = reports();
+    EXPECT_NE(out.find("ナビマップアイコン上限に達しました。type 5 (current 160 / max 160)"), std::string::npos) << out;
+    EXPECT_EQ(map->playerIcon(), 0);
+    api::destroyNaviMapIcon(37);
+    EXPECT_EQ(api::createNaviMapIcon(2, nullptr), 37);  // the freed slot
+    api::destroyNaviMapIcon(-1);
+    api::destroyNaviMapIcon(160);
+    EXPECT_EQ(map->iconCount(), 160);
+    api::destroyNaviMap();
+    EXPECT_EQ(api::getNaviMap(), nullptr);
+}
+
+TEST_F(GuiApiNaviMapTest, AShownIconReturnsOnlyWhileFlagsFourAndSixteenAreClear) {
+    api::createNaviMap();
+    const std::int32_t id = api::createNaviMapIcon(2, "npc");
+    ASSERT_GE(id, 0);
+    struct Step {
+        void (*op)(std::int32_t);
+        bool shown;
+    } steps[] = {
+        {[](std::int32_t i) { api::hideNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag4(i, true); }, false},
+        {[](std::int32_t i) { api::showNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag4(i, false); }, true},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag16(i, true); }, false},
+        {[](std::int32_t i) { api::hideNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::showNaviMapIcon(i); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconHideFlag16(i, false); }, true},
+        {[](std::int32_t i) { api::setNaviMapIconAlpha(i, 0.0f); }, false},
+        {[](std::int32_t i) { api::setNaviMapIconAlpha(i, 0.5f); }, true},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        step.op(id);
+        EXPECT_EQ(api::isNaviMapIconShown(id), step.shown) << "step " << n++;
+    }
+}
+
+TEST_F(GuiApiNaviMapTest, MapWordsScaleAndThePlayerIcon) {
+    api::createNaviMap();
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(api::getNaviMapScale(), 0.0f);  // a size of 0 has no scale
+    map->size = 160.0f;
+    EXPECT_EQ(api::getNaviMapScale(), 2.0f);
+    api::setNaviMapMode(4);
+    EXPECT_EQ(api::getNaviMapMode(), 4);
+    api::lockNaviMap();
+    EXPECT_EQ(map->lockWord, 1);
+    api::unlockNaviMap();
+    EXPECT_EQ(map->lockWord, 0);
+    api::requestNaviMapRefresh();
+    EXPECT_EQ(map->refreshRequest, 1);
+    const std::int32_t player = api::createNaviMapIcon(0, "pc");
+    const std::int32_t other = api::createNaviMapIcon(3, "target");
+    map->icon(player)->position = {10.0f, 20.0f, 0.0f, 1.0f};
+    api::setNaviMapIconOptionBit(player, true);
+    api::setNaviMapIconOptionBit(other, true);
+    EXPECT_EQ(map->icon(player)->option, 0);
+    EXPECT_EQ(map->icon(other)->option, GuiNaviMap::kOptionBit);
+    api::holdNaviMapCenter();
+    EXPECT_EQ(map->centreHold, 1);
+    expectVector(map->heldCentre, 10.0f, 20.0f, 0.0f, 1.0f);
+    expectVector(api::getNaviMapIconPosition(player), 10.0f, 20.0f, 0.0f, 1.0f);
+    api::releaseNaviMapCenter();
+    EXPECT_EQ(map->centreHold, 0);
+    api::setNaviMapIconState(other, 3);
+    api::setNaviMapIconState(other, 9);
+    EXPECT_EQ(map->icon(other)->state, 3);
+    map->setDestinationIcon(other);
+    api::hideNaviMapDestination();
+    EXPECT_EQ(map->icon(other)->hideMask, GuiNaviMap::kHideDestination);
+    api::showNaviMapDestination();
+    EXPECT_EQ(map->icon(other)->hideMask, 0);
+    EXPECT_EQ(api::setNaviMapGlobalMode(2), 2);
+    EXPECT_EQ(api::getNaviMapGlobalMode(), 2);
+    api::setNaviMapGlobalMode(0);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
