@@ -517,9 +517,16 @@ bool BattleChara::updateDead_() {
     }
     if (stateStep == 1 && battle != nullptr && battle->currentStep() != 5 && testFlag(132) != 0) {
         autoRevive();
-        if (battle->flag(75))
-            battle->requestCamArts(services.randomIndex(2) == 1 ? "ca_m745_ac991" : "ca_m745_ac990",
-                                   handle());
+        if (battle->flag(75)) {
+            CameraArtsRequest request;
+            request.sequenceId =
+                FixedName::fromText(services.randomIndex(2) == 1 ? "ca_m745_ac991" : "ca_m745_ac990");
+            request.artsName = request.sequenceId;
+            request.priority = 2;
+            request.owner = handle();
+            request.target = handle();
+            battle->requestCamArts(request);
+        }
     }
     return false;
 }

@@ -18,10 +18,14 @@ public:
     bool endedBattle() const { return false; }
     // Tells the control that the step machine changed step.
     void stepChanged() {}
+    // The speed its clips run at (1.0 normal, 0 held).
+    void setTimeRate(float rate) { timeRate_ = rate; }
+    float timeRate() const { return timeRate_; }
 
 private:
     bool started_ = false;
     bool finished_ = false;
+    float timeRate_ = 1.0f;
 };
 
 }  // namespace vireo::battle

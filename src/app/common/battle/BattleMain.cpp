@@ -1,4 +1,5 @@
 #include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleCameraArtsControl.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMagicControl.h>

@@ -10,8 +10,10 @@
 #include <app/common/battle/BattleCinemaPlayer.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleEventLog.h>
+#include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/battle/BattleTimeScale.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -36,6 +38,9 @@ class BattleCharaStatusEffect;
 struct BattleDamageSourceClip;
 struct BattleHitResult;
 class BattleMagicProgramRegistry;
+namespace camarts {
+class BattleCameraArtsControl;
+}
 struct BattleCastEntry;
 }  // namespace vireo::battle
 namespace vireo::db {
@@ -66,6 +71,20 @@ struct BattleObjectList {
     void remove(BattleObject* object);
     // Inserts the chain that begins at object between anchor and its follower.
     void insertChainAfter(BattleObject* anchor, BattleObject* object);
+};
+
+// A request for camera arts: the camera sequence, the asking ability's name, the priority (the
+// smaller, the stronger; -1 unset) and the sub-priority that breaks a tie (255 unset), the
+// character whose arts these are and the one the camera frames, and a carried value.
+struct CameraArtsRequest {
+    FixedName sequenceId{};
+    FixedName artsName{};
+    std::int32_t priority = -1;
+    std::uint32_t subPriority = 255;
+    std::int32_t owner = -1;
+    std::int32_t target = -1;
+    std::int32_t param = 0;
+    std::int32_t spare = 0;
 };
 
 // The argument of set-up: the "btsc%05d" record and its sub-number.
@@ -132,12 +151,81 @@ public:
     void settleBattle();
     // Closes the fight once (bit 46).
     void closeFight();
-    // Accepts a camera-arts request: its name and the character it aims at (-1 none).
-    void requestCamArts(const char* name, std::int32_t target);
+    // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
+    // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
+    // stronger arts run, or the same no-restart sequence plays.
+    bool requestCamArts(const CameraArtsRequest& request);
+    // The short form: a sequence by name aimed at a character (-1 none), unset priorities.
+    bool requestCamArts(const char* name, std::int32_t target);
+    // Ends the running arts of that owner (-1 any) unless they are stronger than priority; with
+    // returnToMain and a camera state to hand over, the main camera takes it and command 66 ends
+    // the arts later (they keep their priority until then).
+    bool cancelCamArts(std::int32_t owner, std::int32_t priority, bool returnToMain);
+    // Stops any arts at once; queued kind-65 commands are removed, each reported.
+    void resetCamArts();
+    // Every queued command of the kind (first operand equal, or any with -1) from the timed,
+    // immediate and deferred queues, each under its own lock; the number removed.
+    std::int32_t removeQueuedCommands(std::int32_t kind, std::int32_t firstOperand);
+    // The camera pattern of an ability for the character (its selection kind and four patterns);
+    // only while at most one enemy is alive, unless the debug switch asks for them anyway.
+    struct AbilityCameraPatterns {
+        FixedName ability{};
+        std::uint32_t selectionKind = 0;
+        FixedName patterns[4] = {};
+    };
+    bool requestDefaultCamArts(const AbilityCameraPatterns& ability, std::int32_t chara);
+    bool requestDefaultCamArts(const FixedName& abilityLabel, std::int32_t chara);
+    // The camera of a broken character from the leader's side ("sys_break0".."3"), with the
+    // debug switch only; a break of kind 4 has none.
+    bool requestBreakCamArts(std::int32_t chara, std::int32_t breakKind);
     char cameraArtsName[16] = {};
-    // The battle's long voice lines (the steps update them every frame, the finish stops them)
-    // and the game-over voice of a loss. No voice is requested until the battle's voices exist,
-    // so these only count calls.
+    // The arts camera's control; null until the battle cameras are made.
+    std::unique_ptr<camarts::BattleCameraArtsControl> cameraArtsControl;
+
+    // ---- Camera mode and camera messages (BattleMainCamera.cpp); the caller holds `lock`. ----
+    // Mode -1 (or outside 0..4) stops the program. The current mode again does nothing, except 1.
+    void switchCameraMode(std::int32_t mode, float blendSeconds);
+    void switchToMainCamera(float blendSeconds) { switchCameraMode(0, blendSeconds); }
+    // The main camera looks at the character (or the leader's target, or the leader); the
+    // answer of the character's camera notice (0 while characters take none).
+    std::int32_t setMainCameraTarget(std::int32_t chara, bool skipInStep8);
+    void setArtsCameraSubject(std::int32_t chara, std::int32_t mode);
+    void artsCameraFollowDamageSource(std::int32_t source, bool keepArtsState, bool lockIt);
+    // The member of party position slot 0..2 (kept in memberSlots[3 + slot]), told to the main
+    // camera when its control exists; another slot changes nothing.
+    void setPartyPositionMember(std::int32_t chara, std::int32_t slot);
+    // A character's scene object was replaced: the look-at is set again, the leader re-sent
+    // (main message 0), and the arts camera told (message 7).
+    void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
+    static float getDefaultFieldOfView() { return 45.0f; }
+    // Control message kind with three words to camera slot 0..4's control (dropped when empty).
+    void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
+                           std::int32_t c = 0);
+    // ---- Long voices and sound cues (BattleMainVoice.cpp); the caller holds `lock`. ----
+    // A line into the first free buffer (both with dual); while the filter is set only the five
+    // opening lines are taken (and clear it); with none free the request is logged and dropped.
+    void setLongVoice(const FixedName& resource, const FixedName& chara, std::uint8_t tag);
+    // Stops the running lines (forced: frees them and releases their banks); in dual mode one
+    // line is chosen and the filter set. False when dual finds none to cut.
+    bool cutLongVoice(bool force);
+    bool areLongVoicesBusy() const;
+    bool areLongVoicesFree() const;
+    // The count of "m290".."m293" before this use; -1 for another name.
+    std::int32_t countMotionUse(const FixedName& motion);
+    void resetMotionUse();
+    // The actor state 21 (22 with bit 34) on a party "m891" that wins the ready roll, else on
+    // the leader.
+    void playReadyAction();
+    // Command 47 with 0 and sound bus 2 of layer 2 faded out over a second.
+    void fadeOutBattleSound();
+    // The GUI's sound of a request's outcome (7, 35, 36, 26 or 37).
+    void playRequestResultSound(std::int32_t result);
+    BattleLongVoiceBuffer longVoices[2];
+    std::uint8_t longVoiceDual = 0;
+    std::uint8_t longVoiceFilter = 0;
+    std::int32_t motionUseCounts[4] = {};
+    // The steps update the long voices every frame (their playback side is the sound layer's:
+    // counted only), the finish stops them; the game-over voice of a loss.
     void updateLongVoices();
     void stopAllLongVoices();
     void playGameOverVoice();
@@ -174,6 +262,21 @@ public:
     std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
                                     const FixedName& sourceAbility);
     void releaseDamageSource(std::int32_t handle) { removeDamageSource(handle, true, false); }
+    // Command 9: a source the battle's camera follows tells the camera it has ended; under `lock`
+    // when lockIt. Nothing for a handle that resolves to nothing.
+    void releaseDamageSourceLocked(std::int32_t handle, bool lockIt);
+    // The event phases the cinema player opens and closes (the battle's event phases are not
+    // built yet: counted), and the cinema end request: once (bit 58), command 18 with the
+    // operand after the delay.
+    void startEventPhase(std::int32_t kind) { ++eventPhaseStarts, lastEventPhaseKind = kind; }
+    void endEventPhase(std::int32_t kind) { ++eventPhaseEnds, lastEventPhaseKind = kind; }
+    void requestCinemaEnd(float operand, std::int32_t delayMs);
+    std::int32_t eventPhaseStarts = 0;
+    std::int32_t eventPhaseEnds = 0;
+    std::int32_t lastEventPhaseKind = -1;
+    // Command 14: the queued shot of the source runs now; nothing once it has shot. A source
+    // whose scene object cannot be made is released.
+    void fireDamageSource(std::int32_t handle);
 
     // ---- Damage sources (BattleMainDamageSources.cpp); the caller holds `lock`. ----
     // A new damage source: refused (-1, reported) when the owner is gone or dead, a given
@@ -182,6 +285,15 @@ public:
     std::int32_t createDamageSource(std::int32_t owner, std::int32_t target, std::int32_t related,
                                     const FixedName& label, const FixedName& abilityLabel, std::uint8_t creationByte,
                                     std::int32_t kind, const BattleDamageSourceClip* clip, std::int32_t parent);
+    // By label: the row's script may name another label; the row's copy count makes that many
+    // (the user data goes to the first), then its chain of follow-ups with the first as parent,
+    // at most 16 links, a link that waits handed over as a follow-up. The first handle or -1.
+    std::int32_t createDamageSourceByLabel(std::int32_t owner, std::int32_t target, std::uint8_t mode,
+                                           const FixedName& label, const FixedName& emitter, std::int32_t kind,
+                                           std::int32_t userData, std::int32_t parent);
+    // A child of a live source by label, with its owner, mode, emitter and kind; -1 (reported)
+    // when the parent is gone.
+    std::int32_t createSubDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
     // Removal: release() the first time; unless forced, a source with live or reserved
     // children waits (releasePending) and the removal is retried every frame; then the
     // source is destroyed. hit: whether it hit something (kept for the AI).
@@ -194,7 +306,9 @@ public:
     // "i16Delay" runs; -1 when refused.
     std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
     void onDamageSourceFinished(std::int32_t handle);
-    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label).
+    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label,
+    // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
+    // has no row or matches (rule 4 or the catch-all).
     void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);
     // requestEndOnCrack on each running source the character owns.
     void requestEndOnCrack(std::int32_t chara);
@@ -202,6 +316,8 @@ public:
     // source's control (the scene's control slots run them once the scene has them).
     void updateDamageSources();
     BattleObjectList damageSourceList;
+    // Per role 0..15, the character slots that have emitted a source of that role this battle.
+    std::uint32_t roleEmitMasks[16] = {};
     Varn::Kiva::Engine::Math::Matrix44 stageMatrix{};
     // The ability and member the battle's camera follows (damage sources tell the camera).
     FixedName followedAbilityName{};
@@ -474,7 +590,7 @@ public:
     void runDeferredCommands();
     // Frees every command of that kind (with firstOperand other than -1, only those whose
     // first operand is that integer; a non-integer first operand stops the program).
-    void removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
+    std::int32_t removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
                               std::int32_t firstOperand);
     // The caller holds the queue's lock.
     static void freeCommandList(BattleCommandList& queue);
@@ -509,6 +625,38 @@ public:
     std::int32_t resultTimeMs = 0;
     BattleLimitTimer timeLimit;
     float timeScale = 1.0f;
+    // ---- Time scale (BattleMainTimeScale.cpp); the caller holds `lock`. ----
+    // A speed transition to `to` thousandths; the short form waits for nothing.
+    void startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs, std::int32_t delayMs, std::int32_t holdMs,
+                                  std::int32_t fadeOutMs);
+    void startTimeScaleTransition(std::int32_t to, std::int32_t fadeInMs, std::int32_t holdMs, std::int32_t fadeOutMs) {
+        startTimeScaleTransition(to, fadeInMs, 0, holdMs, fadeOutMs);
+    }
+    // Command 63: back to the normal speed at once.
+    void endTimeScaleTransition();
+    // Once a frame: every rate 0 while held, the transition's rates while one runs, else (when
+    // applyNormal) the normal rates.
+    void updateTimeScale(bool applyNormal);
+    BattleTimeScaleTransition timeScaleTransition;
+    // The slow-time gauge (never below 0): adding counts amount x the gauge rate / 100 unless the
+    // gauge is frozen; spending counts only in the slow-time state (bit 78) outside a GP ability's
+    // start (bit 83), and an empty gauge ends the state unless the player carries status 6.
+    void addSlowTimeGauge(std::int32_t amount);
+    bool canSpendSlowTimeGauge(std::int32_t cost) const;
+    bool isSlowTimeGaugeEmpty() const { return slowTimeGauge <= 0; }
+    void spendSlowTimeGauge(std::int32_t amount);
+    // Leaves the slow-time state: the slowed clocks back at 1.0, bit 78 cleared. True.
+    bool endSlowTime();
+    // The second special ability "at900_00" (bit 60 lets it start): its cost spent, a part
+    // refunded by the player's parameter 188, the characters held (bit 83) until the start is
+    // finished, which also ends the slow-time state. 0.
+    std::int32_t startGpAbility();
+    void finishGpAbilityStart();
+    std::int32_t slowTimeGauge = 0;
+    // Whether the characters' scene objects follow the scene's time (off while held): scene
+    // command 170 sets flag 12 of every character's scene object to not paused.
+    void setCharaSceneUpdate(bool paused);
+    bool charaSceneUpdate = true;
     BattleStopwatch stepWatch;
     BattleStopwatch subStepWatch;
     std::int32_t constantsRecord = 0;
@@ -574,7 +722,6 @@ public:
     std::int32_t cameraArtsPriority = -1;
     std::uint8_t cameraArtsState = 255;
     float lightScale[2] = {1.0f, 1.0f};
-    std::int32_t durationDefaults[4] = {1000, 1000, 1000, 1000};
     std::int32_t partCharaCount = 0;
     // Characters' bookkeeping (BattleMainCharaServices.cpp): the highest spec rank of the
     // enemies that joined, and how many characters are joined now.
@@ -734,6 +881,8 @@ private:
     void runDebugPadShortcuts();
     void absentOperation(std::int32_t kind, const char* what);
     void chooseOpeningCamera();
+    void setCamArtsOwner(std::int32_t owner, std::int32_t priority);
+    void applyRates(std::int32_t sceneRate, float rate, bool rendererToo, float rendererRate);
 
     std::int32_t waitMark_ = 0;
 };

@@ -109,10 +109,9 @@ void BattleMain::setCharaActive(std::int32_t chara, bool active) {
 }
 
 bool BattleMain::requestBreakCamera(std::int32_t chara, const BattleHitResult& result) {
+    // The hit carries no break kind yet; none of its breaks is of kind 4.
     (void)result;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[battle] the break camera is not built yet: no cut for %08x\n", unsigned(chara));
-    return false;
+    return requestBreakCamArts(chara, -1);
 }
 
 void BattleMain::requestControllerFeedback(std::int32_t low, std::int32_t high) {

@@ -66,9 +66,10 @@ void BattleMain::runTimedCommands() { executeCommands(timedCommands, timedComman
 
 void BattleMain::runDeferredCommands() { executeCommands(deferredCommands, deferredCommandLock); }
 
-void BattleMain::removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock, std::int32_t kind,
-                                      std::int32_t firstOperand) {
+std::int32_t BattleMain::removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::MutexEx& queueLock,
+                                              std::int32_t kind, std::int32_t firstOperand) {
     ThreadUtil::MutexExLock guard(&queueLock);
+    std::int32_t removed = 0;
     BattleCommand* command = queue.first;
     while (command != nullptr) {
         BattleCommand* next = command->next;
@@ -84,10 +85,12 @@ void BattleMain::removeCommandsOfKind(BattleCommandList& queue, ThreadUtil::Mute
             if (match) {
                 queue.unlink(command);
                 freeBattleCommand(command);
+                ++removed;
             }
         }
         command = next;
     }
+    return removed;
 }
 
 void BattleMain::freeCommandList(BattleCommandList& queue) {

@@ -11,6 +11,9 @@
 
 #include <plat/os/Process.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <cstring>
 #include <new>
 
@@ -23,6 +26,8 @@ namespace {
 
 constexpr std::uint32_t kRoleProgrammer = 14;
 constexpr std::uint32_t kRolePlanner = 19;
+constexpr std::uint32_t kErrorBit = 0x8000;
+constexpr std::int32_t kChainLinkLimit = 16;
 
 void text16(const FixedName& name, char (&out)[17]) {
     std::memcpy(out, name.chars, 16);
@@ -63,6 +68,7 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         return -1;
     }
     db::BattleDamageSourceInfo row;
+    // An empty label is refused too: the source's control reads its row every frame.
     if (!row.assign(label)) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "ダメージそーすラベル<%s>が見つかりません", name);
         return -1;
@@ -102,6 +108,14 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         if (ownerChara->testFlag(161) != 0) source->flags |= BattleDamageSource::kOwnerFlag161;
         const std::int32_t style = ownerChara->testFlag(162) != 0 ? currentStyle : ownerChara->actionStyle;
         source->styleWord = std::uint8_t((style & 0xf) | (ownerChara->actionStyle == 255 ? 0xf0 : (style & 0xf) << 4));
+        // The first source of a role from a character this battle (one mask per role 0..15, a
+        // bit per character slot); no role, no test.
+        const std::int32_t role = style == 255 ? -1 : style;
+        if (role >= 0 && role < 16) {
+            const std::uint32_t bit = 1u << ((owner & 0xffff) & 31);
+            if ((roleEmitMasks[role] & bit) == 0) source->flags |= BattleDamageSource::kFirstUseInBattle;
+            roleEmitMasks[role] |= bit;
+        }
         source->abilityButton = ownerChara->actionButton;
         source->ownerSlot = std::uint8_t(ownerChara->getPartySlot());
         source->attackValue = std::uint16_t(ownerChara->getStyleAttack(-1));
@@ -133,6 +147,87 @@ std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t tar
         return -1;
     }
     return handle;
+}
+
+std::int32_t BattleMain::createDamageSourceByLabel(std::int32_t owner, std::int32_t target, std::uint8_t mode,
+                                                   const FixedName& label, const FixedName& emitter, std::int32_t kind,
+                                                   std::int32_t userData, std::int32_t parentHandle) {
+    ThreadUtil::MutexExLock guard(&lock);
+    db::BattleDamageSourceInfo row;
+    if (!row.assign(label)) return -1;
+    if (emitter.isEmpty()) {
+        const BattleChara* ownerChara = charaIn(*this, owner);
+        if (ownerChara == nullptr) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer | kErrorBit,
+                             "ダメージそース生成時にそースキャラがロストしました");
+            return -1;
+        }
+        if (ownerChara->isDead()) return -1;
+    }
+    FixedName chosen = label;
+    if (const char* script = row.getScriptId(); script != nullptr && script[0] != '\0') {
+        char path[32];
+        const std::int32_t n = std::snprintf(path, sizeof path, "btl/damsrc/%s", script);
+        const std::int32_t args[2] = {row.getScArg(0), row.getScArg(1)};
+        FixedName answer{};
+        db::BattleDamageSourceInfo redirected;
+        if (n >= 0 && std::size_t(n) < sizeof path &&
+            battleServices().damageSourceLabelScript(path, args, owner, target, &answer) && !answer.isEmpty() &&
+            redirected.assign(answer)) {
+            chosen = answer;
+            row = redirected;
+        }
+    }
+    const std::int32_t copies = std::int32_t(row.getNumGen());
+    std::int32_t first = -1;
+    for (std::int32_t copy = 0; copy < std::max(copies, 1); ++copy) {
+        const std::int32_t h = createDamageSource(owner, target, -1, chosen, emitter, mode, kind, nullptr, parentHandle);
+        if (copy == 0) {
+            first = h;
+            if (h == -1) return -1;
+            sourceIn(*this, h)->releaseUserData = userData;
+        }
+    }
+    // The chain: each link's row names the next; a link that waits is handed over and ends it.
+    char firstName[17];
+    text16(chosen, firstName);
+    FixedName next = db::field::toName(row.getGenGenerate());
+    for (std::int32_t links = 0; !next.isEmpty(); ++links) {
+        if (links == kChainLinkLimit) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner | kErrorBit,
+                             "連鎖発生させるダメージそーすが多すぎます。データを確認してください<%s>", firstName);
+            break;
+        }
+        db::BattleDamageSourceInfo link;
+        if (!link.assign(next)) {
+            char name[17];
+            text16(next, name);
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner | kErrorBit,
+                             "連鎖発生させるダメージそーすがありません。データを確認してください<%s>", name);
+            break;
+        }
+        if (link.getDelay() > 0) {
+            queueFollowUpDamageSource(first, target, next);
+            break;
+        }
+        createDamageSource(owner, target, -1, next, emitter, mode, kind, nullptr, first);
+        next = db::field::toName(link.getGenGenerate());
+    }
+    return first;
+}
+
+std::int32_t BattleMain::createSubDamageSource(std::int32_t parentHandle, std::int32_t target, const FixedName& label) {
+    ThreadUtil::MutexExLock guard(&lock);
+    const BattleDamageSource* parent = sourceIn(*this, parentHandle);
+    if (parent == nullptr) {
+        char name[17];
+        text16(label, name);
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                         "サブダメージそース生成時に親ダメージそースが参照できませんでした<%s>", name);
+        return -1;
+    }
+    return createDamageSourceByLabel(parent->owner, target, parent->creationByte, label, parent->abilityLabel,
+                                     parent->kind, 0, parentHandle);
 }
 
 void BattleMain::removeDamageSource(std::int32_t handle, bool forced, bool hit) {
@@ -212,10 +307,34 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
         if (s->owner == ownerHandle) {
             const bool matches = (match == 1 && (s->flags & mask) != 0) ||
                                  ((match == 2 || match == 3) && s->abilityLabel == name) ||
-                                 (match == 4 && s->label == name);
+                                 (match == 4 && s->label == name) || match < 1 || match > 4;
             if (matches) removeDamageSource(s->handle(), false, false);
         }
         o = next;
+    }
+    // Queued creations for the owner: kinds 5 and 6 name it in op0's first word, kind 7 in its
+    // third. A label without a row always matches; a command carries no flags or ability name,
+    // so only the label rule (4) and the catch-all kinds match one with a row.
+    auto queuedMatches = [&](const BattleCommand& c) {
+        if (c.kind != 5 && c.kind != 6 && c.kind != 7) return false;
+        if (c.operands[0].word(c.kind == 7 ? 2 : 0) != ownerHandle) return false;
+        const FixedName label = c.operands[1].asName();
+        db::BattleDamageSourceInfo row;
+        if (!row.assign(label)) return true;
+        return match == 4 ? label == name : match < 1 || match > 4;
+    };
+    for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
+                                    std::pair{&immediateCommands, &immediateCommandLock},
+                                    std::pair{&deferredCommands, &deferredCommandLock}}) {
+        ThreadUtil::MutexExLock queueGuard(queueLock);
+        for (BattleCommand* c = queue->first; c != nullptr;) {
+            BattleCommand* next = c->next;
+            if (queuedMatches(*c)) {
+                queue->unlink(c);
+                freeBattleCommand(c);
+            }
+            c = next;
+        }
     }
     for (PendingDamageSource& p : pendingDamageSources) {
         if (p.what != 3) continue;

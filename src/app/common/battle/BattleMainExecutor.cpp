@@ -1,7 +1,7 @@
 // The command executor: selects the due commands of a queue under its lock, then runs them by
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
-// operations come with later subsystems (the characters' own commands, cameras, the GUI)
-// answer with one log line per kind.
+// operations come with later subsystems (the characters' own commands, the GUI) answer with
+// one log line per kind.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
@@ -204,8 +204,19 @@ void BattleMain::executeCommand(BattleCommand& c) {
         removeDamageSource(op[0].asInt(), false, op[1].asInt() != 0);
         break;
     case 9:
+        releaseDamageSourceLocked(op[0].asInt(), false);
+        break;
     case 14:
-        absentOperation(c.kind, "the damage source");
+        fireDamageSource(op[0].asInt());
+        break;
+    case 63:
+        endTimeScaleTransition();
+        break;
+    case 65:
+        switchCameraMode(1, 0.0f);
+        break;
+    case 80:
+        cancelCamArts(op[0].asInt(), op[1].asInt(), op[2].asInt() != 0);
         break;
     case 10:
         setFlag(17, true);
@@ -371,15 +382,15 @@ void BattleMain::executeCommand(BattleCommand& c) {
         if (op[0].asInt() >= 1) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
                              "[battle]（エラーじゃないけど要報告)CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了");
-            cinemaPlayer.stop();
-        } else if (cinemaPlayer.state() != 0) {
+            cinemaPlayer.end(true);
+        } else if (!cinemaPlayer.end(false)) {
             BattleCommandOperands ops = operandsOf(c);
             ops.op[0] = BattleCommandValue::integer(op[0].asInt() + 1);
             postTimedCommand(58, 0, ops, false);
         }
         break;
     case 59:
-        if (cinemaPlayer.state() == 0) {
+        if (cinemaPlayer.resetIfReleased()) {
             setFlag(6, false);
             setFlag(7, false);
         } else {

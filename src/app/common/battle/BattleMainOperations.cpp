@@ -23,6 +23,12 @@ void BattleMain::prepareBattle() {
     battleResultDetail = 0;
     std::memset(cameraArtsName, 0, sizeof cameraArtsName);
     cameraArtsOwner = -1;
+    resetMotionUse();
+    for (std::uint32_t& m : roleEmitMasks) m = 0;
+    // The first camera switch of each battle sets the clip planes again.
+    cameraMode = -1;
+    cameraArtsPriority = -1;
+    cameraArtsState = 255;
     createCast();
 }
 
@@ -37,17 +43,16 @@ void BattleMain::closeFight() {
     stopEnemyAi();
 }
 
-void BattleMain::requestCamArts(const char* name, std::int32_t target) {
-    std::memset(cameraArtsName, 0, sizeof cameraArtsName);
-    std::strncpy(cameraArtsName, name, sizeof cameraArtsName - 1);
-    cameraArtsOwner = target;
+void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
+    if (flag(58)) return;
+    setFlag(58, true);
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::floating(operand);
+    postImmediateCommand(18, delayMs, ops);
 }
 
 void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 
-void BattleMain::stopAllLongVoices() { ++longVoiceStops; }
-
-void BattleMain::playGameOverVoice() { ++gameOverVoices; }
 
 void BattleMain::releaseAllDamageSources() {
     while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);

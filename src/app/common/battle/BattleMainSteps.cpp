@@ -304,6 +304,7 @@ void BattleMain::stepPrepare() {
     case 2:
         uiEvent(*this, 0);
         setFlag(5, true);
+        playReadyAction();
         if (s.sceneWantsOpeningCamera(sceneId)) {
             chooseOpeningCamera();
             setSubStep(3, true);
@@ -647,6 +648,8 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
     ThreadUtil::MutexExLock guard(&lock);
     runTimedCommands();
+    // The normal speed comes back with whatever ends a hold, not every frame.
+    updateTimeScale(false);
     moveImmediateCommands();
 }
 

@@ -120,7 +120,7 @@ void BattleMain::setTargetMarkerShown(bool shown) {
 }
 
 void BattleMain::refreshTarget() {
-    previousTargetHandle = targetHandle;
+    setMainCameraTarget(targetHandle, false);
     updateTargetMarker(true);
 }
 

@@ -18,6 +18,7 @@ namespace vireo::battle {
 struct BattleCastEntry;
 
 struct BattleSceneRequest;
+class BattleCinemaPlayer;
 
 // One entry of an obstacle's physics overlap list: group 0 a touched object, 1..7 a
 // character's body standing for its body-part character of that number.
@@ -30,6 +31,7 @@ struct BattleOverlapEntry {
 
 class BattleServices {
 public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     virtual ~BattleServices() = default;
 
     // Application: its flag word (0x200 the no-debug start), its second option word (bit 29
@@ -135,6 +137,107 @@ public:
     // Cinema and effects: the cutscene scheduler's and the effect manager's speeds.
     virtual void setSchedulerRate(float /*rate*/) {}
     virtual void setEffectTimeRate(float /*rate*/) {}
+    // The renderer's two time rates and the game sound's time effect (its end fades over
+    // seconds). The renderer and the sound front end are not reachable yet: absent.
+    virtual void setRendererTimeRates(float /*rate*/) {}
+    // The battle constant of the renderer's rate in the slow-time state (1.0 without the sheet).
+    virtual float slowTimeRendererRate() { return 1.0f; }
+    // The slow-time gauge: its rate in percent per unit (the battle constant; 100 without the
+    // sheet), the debug switch that freezes it, the HUD's display of its value, and the clocks
+    // the slow-time state slows besides the battle's own: the effect manager's two group rates,
+    // the sound driver's rate, the characters' actor speeds and the field music state (absent).
+    virtual float slowTimeGaugeRate() { return 100.0f; }
+    virtual bool slowTimeGaugeFrozen() { return false; }
+    virtual void showSlowTimeGauge(std::int32_t /*value*/) {}
+    virtual void restoreSlowedClocks() {}
+    virtual void setActorSpeed(std::int32_t /*object*/, float /*speed*/) {}
+    // GP and the second special ability (defaults: the database, BattleServicesScene.cpp): an
+    // ability's cost (0 without its row), the party's GP and a refund into it. The GUI's GP
+    // spending, the ability's status on the player, the slow-time GUI product and the HUD's
+    // special-ability items and notices are absent.
+    virtual std::int32_t abilityCost(const char* ability);
+    virtual std::int32_t currentGp();
+    virtual void refundGp(std::int32_t amount);
+    virtual void spendGpThroughGui(std::int32_t /*cost*/) {}
+    virtual void applyGpAbilityStatus(std::int32_t /*player*/) {}
+    virtual void closeSlowTimeGui() {}
+    virtual void setSpecialAbilityItems(bool /*on*/) {}
+    virtual void notifyGpAbilityState(bool /*starting*/) {}
+    virtual void startSoundTimeEffect(float /*fadeSeconds*/) {}
+    virtual void endSoundTimeEffect(float /*fadeSeconds*/) {}
+
+    // Battle cameras' scene side (defaults: the scene API, BattleServicesScene.cpp): a camera made
+    // current with a blend in ms (scene command 10), the controls of a scene object held and
+    // released, a camera's clip planes, the scene's camera-changed mark (absent until the scene
+    // keeps one), the background's far distance (2,000 until the background is reachable) and
+    // its switch once the battle cameras are set, and the GUI's battle layout refresh.
+    virtual void activateCamera(std::int32_t object, std::int32_t blendMs);
+    virtual void holdObjectControls(std::int32_t object);
+    virtual void releaseObjectControls(std::int32_t object);
+    virtual void setCameraClip(std::int32_t object, float nearPlane, float farPlane);
+    virtual void markCameraChanged() {}
+    virtual float backgroundFarDistance() { return 2000.0f; }
+    virtual void backgroundCamerasSet() {}
+    virtual void refreshGuiBattleLayout() {}
+    // A camera sequence's row: its flag word (low byte the sub-priority, bit 13 no restart while
+    // it plays) and alternate id; false without a row. The default has rows for the names
+    // cameraSequenceExists knows, with sub-priority 255, no flags and no alternate.
+    virtual bool cameraSequence(const char* name, std::uint32_t* flagWord, FixedName* alternate) {
+        if (!cameraSequenceExists(name)) return false;
+        *flagWord = 0xff;
+        *alternate = FixedName{};
+        return true;
+    }
+    // A float battle constant by name ("fCamArtsTghBdr0".."2"); fallback without the sheet.
+    virtual float battleConstantFloat(const char* /*name*/, float fallback) { return fallback; }
+    // The debug switches of ability cameras in any fight and of break cameras (both off).
+    virtual bool debugDefaultCamArtsAlways() { return false; }
+    virtual bool debugBreakCamArts() { return false; }
+    // The main battle camera's heading angle in radians (0 until the camera control exists).
+    virtual float mainCameraHeading() { return 0.0f; }
+    // Whether the character carries the alternate-camera mark (absent: none does).
+    virtual bool charaWantsAlternateCamera(std::int32_t /*chara*/) { return false; }
+
+    // The cinematics layer (absent: no cinema starts, none is ever busy): a cinema started with
+    // its set name and placement and the player as its listener (its handle, -1 none), released,
+    // skipped, its time, whether it still works, and the battle's cinema record (0 none,
+    // 1 loading, 2 ready).
+    virtual std::int32_t startCinema(const FixedName& /*id*/, const char* /*set*/, const Matrix44& /*placement*/,
+                                     BattleCinemaPlayer* /*listener*/) {
+        return -1;
+    }
+    virtual void releaseCinema(std::int32_t /*handle*/) {}
+    virtual void skipCinema() {}
+    virtual std::int64_t cinemaTime(std::int32_t /*handle*/) { return 0; }
+    virtual bool cinemaBusy(std::int32_t /*handle*/) { return false; }
+    virtual std::int32_t cinemaRecordState() { return 0; }
+    // The battle's special event cinema (kind 4): its start or main id and whether it asks for
+    // the screen filter (false: none); told when requested and released; whether it is valid.
+    virtual bool specialCinema(bool /*forStart*/, FixedName* /*id*/, bool* /*wantsFilter*/) { return false; }
+    virtual void specialCinemaRequested() {}
+    virtual void specialCinemaReleased() {}
+    virtual bool specialCinemaValid() { return false; }
+    // The skill-cinema camera control's cinema id and placement (false: no control), and the
+    // player character's scene id.
+    virtual bool skillCinema(FixedName* /*id*/, Matrix44* /*placement*/) { return false; }
+    virtual FixedName playerSceneId() { return FixedName{}; }
+    // The GUI's cover of a cut: a screen snapshot (ready at once while absent), its hiding, a
+    // fade to or from the opaque white, the result screen filter; the effect manager's cinema
+    // begin and end of a kind; the sound buses of a group stopped with a fade.
+    virtual void startSnapshot() {}
+    virtual bool snapshotReady() { return true; }
+    virtual void endSnapshot() {}
+    virtual void hideSnapshot() {}
+    virtual void fadeWhite(bool toWhite, std::int32_t /*ms*/) { (void)toWhite; }
+    virtual void screenFilter(bool on, std::int32_t /*ms*/) { (void)on; }
+    virtual void effectCinema(bool begins, std::int32_t /*kind*/) { (void)begins; }
+    virtual void stopSoundBusGroup(std::int32_t /*group*/, float /*fadeSeconds*/) {}
+    // The game sound (absent): a voice without position from a sound set, a bus volume over
+    // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
+    virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}
+    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*seconds*/) {}
+    virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
+    virtual void playGuiSe(std::int32_t /*id*/) {}
 
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}
@@ -217,7 +320,6 @@ public:
     virtual void showDebugText(const char* /*text*/, std::uint32_t /*colour*/, std::int32_t /*ms*/) {}
 
     // ---- Damage sources' scene side (defaults: the scene API, BattleServicesScene.cpp). ----
-    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     using Vector = Varn::Kiva::Engine::Math::Vector;
     // A new obstacle object; -1 when none is left (or no scene runs).
     virtual std::int32_t createObstacle();
@@ -303,6 +405,12 @@ public:
     virtual bool damageSourceScriptExists(const char* path);
     virtual void callDamageSourceScript(const char* path, std::int32_t event, std::int32_t handle,
                                         const std::int32_t* args);
+    // A damage-source row's label script ("btl/damsrc/%s") over its two arguments, the source and
+    // the target: true with the label it answers. No script machine answers yet: false.
+    virtual bool damageSourceLabelScript(const char* /*path*/, const std::int32_t* /*args*/, std::int32_t /*source*/,
+                                         std::int32_t /*target*/, FixedName* /*label*/) {
+        return false;
+    }
 };
 
 // The neighbours the battle calls; null restores the absent answers. Not owned; stays valid

@@ -2,8 +2,10 @@
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -89,5 +91,37 @@ void BattleServices::postFollowCommands(std::int32_t obstacle, std::int32_t effe
     if (effect != -1) scene::api::UpdateElementOwner(effect);
     if (sound != -1) scene::api::UpdateElementOwner(sound);
 }
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+void BattleServices::activateCamera(std::int32_t object, std::int32_t blendMs) { scene::api::SetCamera(object, blendMs); }
+
+// The scene holds object controls only while it runs.
+void BattleServices::holdObjectControls(std::int32_t object) {
+    if (scene::Scene::getInstance() != nullptr) scene::api::PauseObjectControls(object);
+}
+
+void BattleServices::releaseObjectControls(std::int32_t object) {
+    if (scene::Scene::getInstance() != nullptr) scene::api::ResumeObjectControls(object);
+}
+
+void BattleServices::setCameraClip(std::int32_t object, float nearPlane, float farPlane) {
+    scene::api::SetCameraNearFar(object, nearPlane, farPlane);
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+std::int32_t BattleServices::abilityCost(const char* ability) {
+    db::BattleAbilityInfo info;
+    return info.assign(FixedName::fromText(ability)) ? info.getCost() : 0;
+}
+
+std::int32_t BattleServices::currentGp() { return db::getGp(); }
+
+void BattleServices::refundGp(std::int32_t amount) { db::addGp(amount, 0); }
 
 }  // namespace vireo::battle

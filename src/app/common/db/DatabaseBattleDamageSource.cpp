@@ -141,6 +141,11 @@ const char* BattleDamageSourceFields<Source>::getHitReactArg3() const {
 }
 
 template <class Source>
+const char* BattleDamageSourceFields<Source>::getGenGenerate() const {
+    return R::text(fieldRow(), FI("sGenGenerate"));
+}
+
+template <class Source>
 const char* BattleDamageSourceFields<Source>::getHitGenerate() const {
     const std::uint8_t* row = fieldRow();
     return R::text(row, FI("sHitGenerate"));

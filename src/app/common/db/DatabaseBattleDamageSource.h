@@ -36,6 +36,8 @@ public:
     void getEffectData(BattleDamageSourceEffectRequest* out, std::int32_t slot) const;
     const char* getHitReactArg3() const;
     const char* getHitGenerate() const;
+    // "sGenGenerate": the label of the source created with this one (the chain's next link).
+    const char* getGenGenerate() const;
     const char* getHitGenerateSub() const;
     FixedName getMultiHitUpgrade() const;
     FixedName getBindCharaSpec() const;

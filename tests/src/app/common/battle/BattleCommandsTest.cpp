@@ -43,7 +43,9 @@ public:
         out->setTranslation(Varn::Kiva::Engine::Math::Vector(at->second[0], at->second[1], at->second[2], 1.0f));
         return true;
     }
+    std::int32_t cinemaRecordState() override { return cinemaRecord; }
     std::map<std::int32_t, std::array<float, 3>> positions;
+    std::int32_t cinemaRecord = 2;
     float factor = 1.0f;
     std::uint32_t options = 0;
     std::uint32_t w1 = 0;
@@ -241,9 +243,24 @@ TEST_F(BattleCommandsTest, CinemaEndRetriesOnceThenForcesTheEnd) {
     EXPECT_EQ(battle_->timedCommands.first->operands[0].asInt(), 1);
     reports();
     battle_->runTimedCommands();
-    EXPECT_NE(reports().find("CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了"), std::string::npos);
-    EXPECT_EQ(battle_->cinemaPlayer.state(), 0);
+    const std::string text = reports();
+    EXPECT_NE(text.find("CINEMA_END_REQUESTのリトライ回数がMAXを超えたため強制終了"), std::string::npos);
+    // The forced end deactivates the cinema's camera, releases it and asks for the reset.
+    EXPECT_NE(text.find("バトルシネマ強制終了"), std::string::npos);
+    EXPECT_EQ(battle_->cinemaPlayer.state(), BattleCinemaPlayer::STATE_RELEASE);
     EXPECT_EQ(battle_->timedCommands.count, 0);
+    std::vector<std::int32_t> kinds;
+    for (BattleCommand* c = battle_->immediateCommands.first; c != nullptr; c = c->next) kinds.push_back(c->kind);
+    EXPECT_EQ(kinds, (std::vector<std::int32_t>{18, 59}));  // the cinema end request, then the reset
+    ASSERT_EQ(battle_->immediateCommands.first->operands[0].tag(), BattleCommandValue::kFloat);
+    EXPECT_FLOAT_EQ(battle_->immediateCommands.first->operands[0].asFloat(), 150.0f);
+    BattleMain::freeCommandList(battle_->immediateCommands);
+    // Command 59 resets the released player and clears bits 6 and 7.
+    battle_->setFlag(6, true);
+    battle_->postTimedCommand(59, 0, BattleCommandOperands{}, false);
+    battle_->runTimedCommands();
+    EXPECT_EQ(battle_->cinemaPlayer.state(), 0);
+    EXPECT_FALSE(battle_->flag(6));
 }
 
 TEST_F(BattleCommandsTest, CinematicRequestWhileHeldIsAskedAgain) {

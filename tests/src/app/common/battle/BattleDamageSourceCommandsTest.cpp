@@ -182,5 +182,82 @@ TEST_F(DamageSourceCommandsTest, RemovalAndTheFinishReleaseSources) {
     EXPECT_EQ(get(owner)->damageSourceRefs, 0);
 }
 
+TEST_F(DamageSourceCommandsTest, FireShootsAQueuedSourceOnceAndReleaseLockedTellsTheFollowingCamera) {
+    rows({{"joint", {{"u14DependElemId", "5"}, {"sShotEffectId", "fx_shot"}}}, {"arts", {{"i16SustainFrame", "-1"}}}});
+    const std::int32_t owner = chara(0, 1.0f, 1.0f);
+    const std::int32_t target = chara(1);
+    BattleCommandOperands fire;
+    const std::int32_t h = create(owner, -1, "joint");
+    ASSERT_NE(h, -1);
+    fire.op[0] = BattleCommandValue::integer(h);
+    battle_->postTimedCommand(14, 0, fire, false);
+    run(100);
+    ASSERT_NE(source(h)->sceneObjectHandle, -1);
+    ASSERT_EQ(scene_.effects.size(), 1u);
+    // The frame's queued shot is gone, and a second fire does nothing.
+    frame();
+    battle_->postTimedCommand(14, 0, fire, false);
+    run(200);
+    EXPECT_EQ(scene_.effects.size(), 1u);
+    // A fired source whose scene object cannot be made is released.
+    scene_.obstaclesLeft = 0;
+    const std::int32_t late = create(owner, -1, "joint");
+    ASSERT_NE(late, -1);
+    fire.op[0] = BattleCommandValue::integer(late);
+    battle_->postTimedCommand(14, 0, fire, false);
+    captureReports();
+    run(300);
+    EXPECT_EQ(source(late), nullptr);
+    scene_.obstaclesLeft = 100;
+
+    // Kind 9: only a source the battle's camera follows tells the camera.
+    get(owner)->setPartySlot(1);
+    get(owner)->setFlag(23);
+    battle_->followedAbilityName = name("ab");
+    battle_->followedMemberIndex = 1;
+    const std::int32_t followed = create(owner, target, "arts");
+    battle_->followedMemberIndex = 2;
+    const std::int32_t plain = create(owner, target, "arts");
+    scene_.cameraEvents.clear();
+    for (std::int32_t handle : {plain, followed, -1}) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(handle);
+        battle_->postTimedCommand(9, 0, ops, false);
+        run(400);
+    }
+    using Events = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(scene_.cameraEvents, (Events{{5, 7}}));
+    EXPECT_NE(source(followed), nullptr);  // told, not released
+}
+
+TEST_F(DamageSourceCommandsTest, EndingAnOwnersSourcesDropsItsQueuedCreations) {
+    rows({{"keep", {}}, {"gone", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t other = chara(0);
+    battle_->battleTimeMs = 0;
+    battle_->postTimedCommand(5, 500, ops(owner, -1, 0, 0, "gone"), false);
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "keep"), false);
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "no_row"), false);
+    battle_->postTimedCommand(6, 500, ops(other, -1, 0, 0, "gone"), false);
+    battle_->postImmediateCommand(7, 0, ops(-1, -1, owner, -1, "gone"));
+    battle_->postDeferredCommand(5, ops(owner, -1, 0, 0, "gone"));
+    battle_->endDamageSourcesOf(owner, 4, name("gone"), 0);
+    std::vector<std::string> left;
+    for (BattleCommand* c = battle_->timedCommands.first; c != nullptr; c = c->next)
+        left.push_back(std::to_string(c->kind) + c->operands[1].asName().c_str());
+    EXPECT_EQ(left, (std::vector<std::string>{"6keep", "6gone"}));  // the other owner's stays
+    EXPECT_EQ(battle_->immediateCommands.count, 0);
+    EXPECT_EQ(battle_->deferredCommands.count, 0);
+    // The catch-all kind takes every source and creation of the owner.
+    battle_->postTimedCommand(5, 0, ops(owner, -1, 0, 0, "keep"), false);
+    run(0);
+    ASSERT_EQ(battle_->damageSourceList.count, 1);
+    battle_->endDamageSourcesOf(owner, 0, FixedName{}, 0);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->operands[0].word(0), other);
+    BattleMain::freeCommandList(battle_->timedCommands);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

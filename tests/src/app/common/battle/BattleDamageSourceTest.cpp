@@ -425,5 +425,108 @@ TEST_F(DamageSourceTest, RemovalOfAnOwnersSourcesAndTheCrack) {
     EXPECT_NE(source(c), nullptr);
 }
 
+TEST_F(DamageSourceTest, ByLabelMakesTheRowsCopiesAndItsChain) {
+    std::vector<Row> list = {{"triple", {{"u8NumGen", "3"}}}, {"lone", {}}};
+    // "c0" -> "c1" -> ... -> "c20": a chain of twenty links after the first.
+    for (int i = 0; i <= 20; ++i) {
+        Row r{"c" + std::to_string(i), {}};
+        if (i < 20) r.values["sGenGenerate"] = "c" + std::to_string(i + 1);
+        list.push_back(r);
+    }
+    list.push_back({"w0", {{"sGenGenerate", "w1"}}});
+    list.push_back({"w1", {{"sGenGenerate", "w2"}, {"i16Delay", "6"}}});
+    list.push_back({"w2", {}});
+    list.push_back({"m0", {{"sGenGenerate", "m_gone"}}});
+    rows(list);
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    captureReports();
+
+    // Three copies, the first returned and the only one with the user data.
+    const std::int32_t first = battle_->createDamageSourceByLabel(owner, target, 0, name("triple"), FixedName{}, -1, 77, -1);
+    ASSERT_NE(first, -1);
+    EXPECT_EQ(battle_->damageSourceList.count, 3);
+    EXPECT_EQ(battle_->damageSourceList.first->handle(), first);
+    std::vector<std::int32_t> users;
+    for (BattleObject* o = battle_->damageSourceList.first; o != nullptr; o = o->chainNext)
+        users.push_back(o->asBattleDamageSource()->releaseUserData);
+    EXPECT_EQ(users, (std::vector<std::int32_t>{77, 0, 0}));
+    battle_->releaseAllDamageSources();
+
+    // Twenty links: sixteen made, each a child of the first, and one report.
+    const std::int32_t head = battle_->createDamageSourceByLabel(owner, target, 0, name("c0"), FixedName{}, -1, 0, -1);
+    ASSERT_NE(head, -1);
+    EXPECT_EQ(battle_->damageSourceList.count, 17);
+    EXPECT_EQ(source(head)->childLinks, 16);
+    EXPECT_EQ(count(reports(), "連鎖発生させるダメージそーすが多すぎます。データを確認してください<c0>"), 1u);
+    battle_->releaseAllDamageSources();
+
+    // A link that waits is handed over as a follow-up of the first and ends the walk.
+    const std::int32_t w = battle_->createDamageSourceByLabel(owner, target, 0, name("w0"), FixedName{}, -1, 0, -1);
+    ASSERT_NE(w, -1);
+    EXPECT_EQ(battle_->damageSourceList.count, 1);
+    EXPECT_EQ(source(w)->reservedLinks, 1);
+    frame(50);
+    EXPECT_EQ(battle_->damageSourceList.count, 1);
+    frame(60);  // 6 frames at 60 a second: 100 ms
+    EXPECT_EQ(battle_->damageSourceList.count, 2);
+    battle_->releaseAllDamageSources();
+
+    // A link without a row is reported; the sources made so far stay.
+    EXPECT_NE(battle_->createDamageSourceByLabel(owner, target, 0, name("m0"), FixedName{}, -1, 0, -1), -1);
+    EXPECT_EQ(count(reports(), "連鎖発生させるダメージそーすがありません。データを確認してください<m_gone>"), 1u);
+    battle_->releaseAllDamageSources();
+
+    // An empty or unknown label makes nothing.
+    EXPECT_EQ(battle_->createDamageSourceByLabel(owner, target, 0, FixedName{}, FixedName{}, -1, 0, -1), -1);
+    EXPECT_EQ(battle_->createDamageSourceByLabel(owner, target, 0, name("nope"), FixedName{}, -1, 0, -1), -1);
+    EXPECT_EQ(battle_->damageSourceList.count, 0);
+    // A source character that is gone is reported, with or without a row's label.
+    reports();
+    EXPECT_EQ(battle_->createDamageSourceByLabel(-1, target, 0, name("lone"), FixedName{}, -1, 0, -1), -1);
+    EXPECT_EQ(count(reports(), "ダメージそース生成時にそースキャラがロストしました"), 1u);
+}
+
+TEST_F(DamageSourceTest, SubSourcesTakeTheirParentsOwnerAndNeedALiveParent) {
+    rows({{"root", {}}, {"sub", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    const std::int32_t parent = create(owner, target, "root");
+    ASSERT_NE(parent, -1);
+    const std::int32_t child = battle_->createSubDamageSource(parent, target, name("sub"));
+    ASSERT_NE(child, -1);
+    EXPECT_EQ(source(child)->owner, owner);
+    EXPECT_EQ(source(child)->parent, parent);
+    EXPECT_EQ(source(parent)->childLinks, 1);
+    battle_->releaseAllDamageSources();
+    captureReports();
+    EXPECT_EQ(battle_->createSubDamageSource(parent, target, name("sub")), -1);
+    EXPECT_EQ(count(reports(), "サブダメージそース生成時に親ダメージそースが参照できませんでした<sub>"), 1u);
+}
+
+TEST_F(DamageSourceTest, TheFirstSourceOfARoleFromACharacterIsMarkedOncePerBattle) {
+    rows({{"hit", {}}});
+    const std::int32_t a = chara(0);
+    const std::int32_t b = chara(0);
+    const std::int32_t target = chara(1);
+    get(a)->actionStyle = 2;
+    get(b)->actionStyle = 2;
+    auto first = [&](std::int32_t owner) {
+        const std::int32_t h = create(owner, target, "hit");
+        return h != -1 && (source(h)->flags & BattleDamageSource::kFirstUseInBattle) != 0;
+    };
+    EXPECT_TRUE(first(a));
+    EXPECT_FALSE(first(a));
+    EXPECT_TRUE(first(b));  // per character
+    get(a)->actionStyle = 1;
+    EXPECT_TRUE(first(a));  // per role
+    get(a)->actionStyle = 255;  // no role: never marked
+    EXPECT_FALSE(first(a));
+    battle_->releaseAllDamageSources();
+    battle_->prepareBattle();
+    get(a)->actionStyle = 2;
+    EXPECT_TRUE(first(a));  // a new battle
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -54,7 +54,10 @@ TEST_F(BattleTest, ConstructionSetsEveryStartingValue) {
     EXPECT_FLOAT_EQ(b.cameraZoom, 0.15f);
     EXPECT_FLOAT_EQ(b.stageAngle, 1.2217f);
     for (float s : b.stageScales) EXPECT_FLOAT_EQ(s, 1.0f);
-    for (std::int32_t d : b.durationDefaults) EXPECT_EQ(d, 1000);
+    EXPECT_EQ(b.timeScaleTransition.current, 1000);
+    EXPECT_EQ(b.timeScaleTransition.from, 1000);
+    EXPECT_EQ(b.timeScaleTransition.to, 1000);
+    EXPECT_EQ(b.timeScaleTransition.phase, 0);
     EXPECT_EQ(b.charas.count, 0);
     EXPECT_EQ(b.battleResult, 0);
     ASSERT_NE(b.cinematicControl, nullptr);

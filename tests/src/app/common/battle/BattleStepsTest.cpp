@@ -127,6 +127,8 @@ TEST_F(BattleTest, MissingSceneReportsAndReturnsToTheField) {
 TEST_F(BattleTest, NormalRoadFrameByFrame) {
     services_.scenes.insert(42);
     services_.hasEnding = true;
+    services_.sequences.insert("default_ed_win");
+    battle_->cameraHandles[6] = 21;  // the arts camera's control
     services_.endWait = 6;  // 200 ms
     ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
     frame();
@@ -165,7 +167,12 @@ TEST_F(BattleTest, NormalRoadFrameByFrame) {
     EXPECT_TRUE(battle_->flag(43));
     EXPECT_TRUE(battle_->flag(57));
     EXPECT_STREQ(battle_->cameraArtsName, "default_ed_win");
-    EXPECT_EQ(battle_->cameraArtsOwner, 0x10002);
+    // Aimed at the winner: the arts control is told its target (message 2); they have no owner.
+    EXPECT_EQ(battle_->cameraArtsOwner, -1);
+    const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const scene::SceneApiCall& c) {
+        return c.number == 24 && c.values[0] == 2 && c.values[1] == 0x10002;
+    }));
     battle_->setFlag(15, true);
     frames(20);
     EXPECT_EQ(services_.resultScreens, 1);
@@ -206,6 +213,7 @@ TEST_F(BattleTest, TheEndingWaitsForTheWinnerAndSkipsItWhenTheWinnerIsDown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         services_.hasEnding = true;
+        services_.sequences.insert("default_ed_win");
         services_.results.clear();
         startFight();
         const std::int32_t winner = battle_->createBattleChara();
@@ -559,9 +567,14 @@ TEST_F(BattleTest, OpeningCameraChoice) {
         services_.scenes.insert(42);
         battle_->setupStage = 0;
         battle_->setStep(0, true);
+        reports();
         ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 0), 1);
         frames(4);
-        EXPECT_STREQ(battle_->cameraArtsName, c.expected);
+        // "default_op" itself is asked for even when it has no row, and then refused.
+        if (c.sequences.empty())
+            EXPECT_NE(reports().find("演出カメラシーケンスID<default_op>がありません"), std::string::npos);
+        else
+            EXPECT_STREQ(battle_->cameraArtsName, c.expected);
         if (c.randomCount < 0) EXPECT_TRUE(services_.randomCounts.empty());
         else EXPECT_EQ(services_.randomCounts, std::vector<std::int32_t>{c.randomCount});
     }
@@ -573,8 +586,9 @@ TEST_F(BattleTest, OpeningCameraChoice) {
     battle_->setStep(0, true);
     ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 0), 1);
     frames(4);
-    EXPECT_NE(reports().find("カメラシーケンス<cam_missing>がありません"), std::string::npos);
-    EXPECT_STREQ(battle_->cameraArtsName, "default_op");
+    const std::string text = reports();
+    EXPECT_NE(text.find("カメラシーケンス<cam_missing>がありません"), std::string::npos);
+    EXPECT_NE(text.find("演出カメラシーケンスID<default_op>がありません"), std::string::npos);
 }
 
 TEST_F(BattleTest, SetupFromAnotherThreadWaitsForIdle) {
