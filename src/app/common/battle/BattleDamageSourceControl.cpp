@@ -119,7 +119,39 @@ BattleDamageSourceControl::BattleDamageSourceControl(BattleDamageSource* source_
     }
 }
 
+BattleDamageSourceControl::BattleDamageSourceControl() { totals.reset(); }
+
 BattleDamageSourceControl::~BattleDamageSourceControl() { delete program; }
+
+std::int32_t BattleDamageSourceControl::ownerHandle() const { return source != nullptr ? source->owner : -1; }
+std::int32_t BattleDamageSourceControl::targetHandle() const { return source != nullptr ? source->target : -1; }
+bool BattleDamageSourceControl::isCharaLive(std::int32_t chara) const { return charaOf(chara) != nullptr; }
+
+bool BattleDamageSourceControl::isCharaDead(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr && c->isDead();
+}
+
+std::int32_t BattleDamageSourceControl::charaSceneObject(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr ? c->sceneObjectHandle : -1;
+}
+
+float BattleDamageSourceControl::stageHeight() const {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->stageMatrix.row[3].y : 0.0f;
+}
+
+void BattleDamageSourceControl::loadParameters(std::int32_t (&out)[16]) const {
+    loadProgramParameters(out, info, source != nullptr ? source->label : FixedName{});
+}
+
+float BattleDamageSourceControl::magicSpeedScale() const {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->getMagicSpeedScale(targetHandle(), ownerHandle()) : 1.0f;
+}
+
+bool BattleDamageSourceControl::followsParent() const { return info.isBound() && info.isDependFlag(); }
 
 std::int32_t BattleDamageSourceControl::getObjectHandle() const {
     return source != nullptr ? source->sceneObjectHandle : -1;

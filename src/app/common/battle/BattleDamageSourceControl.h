@@ -78,7 +78,7 @@ public:
     // Creates the program the row names (control type 2 or 3), reported when it is not
     // registered; per-target records only for "u3MultiHitType" 1.
     explicit BattleDamageSourceControl(BattleDamageSource* source);
-    ~BattleDamageSourceControl();
+    virtual ~BattleDamageSourceControl();
     BattleDamageSourceControl(const BattleDamageSourceControl&) = delete;
     BattleDamageSourceControl& operator=(const BattleDamageSourceControl&) = delete;
 
@@ -107,9 +107,28 @@ public:
     void requestEnd() { flags |= kEndRequested; }
     // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
     // origin (w 1) for -1 or a character not in the battle.
-    void getAimPosition(Vector& out, std::int32_t chara) const;
+    virtual void getAimPosition(Vector& out, std::int32_t chara) const;
+
+    // ---- What the motion programs read of their source and its battle; virtual so that a
+    // program can be driven by a double of the control. ----
+    virtual bool hasSource() const { return source != nullptr; }
+    virtual std::int32_t ownerHandle() const;
+    virtual std::int32_t targetHandle() const;
+    // Whether the handle names a character of the battle, and whether that one is dead.
+    virtual bool isCharaLive(std::int32_t chara) const;
+    virtual bool isCharaDead(std::int32_t chara) const;
+    // The character's scene object (-1 none).
+    virtual std::int32_t charaSceneObject(std::int32_t chara) const;
+    // The y of the battle's stage matrix (0 without a battle).
+    virtual float stageHeight() const;
+    // The source's parameter block (loadProgramParameters).
+    virtual void loadParameters(std::int32_t (&out)[16]) const;
+    // BattleMain::getMagicSpeedScale for the source's target and owner.
+    virtual float magicSpeedScale() const;
+    // The row's "u1DependFlag": the obstacle follows another object.
+    virtual bool followsParent() const;
     // The obstacle's scene object (-1 before the source has one).
-    std::int32_t getObjectHandle() const;
+    virtual std::int32_t getObjectHandle() const;
 
     BattleDamageSource* source = nullptr;
     std::int32_t createdStamp = 0;
@@ -125,6 +144,10 @@ public:
     std::int32_t boundProp = -1;
     std::int32_t extraLifeMs = 0;
     LifeTimer lifeTimer;
+
+protected:
+    // A control of no source and no program, for doubles.
+    BattleDamageSourceControl();
 
 private:
     // The row's multi-hit and contact columns, read once (the row accessors are not free and

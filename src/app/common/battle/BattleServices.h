@@ -26,6 +26,14 @@ struct BattleOverlapEntry {
     Varn::Kiva::Engine::Math::Vector normal{};
 };
 
+// What a physics ray of the damage sources met: the contact, the scene object of the body
+// (-1 not known) and whether the body's part or shape is marked hittable.
+struct BattleRayHit {
+    Varn::Kiva::Engine::Math::Vector point{};
+    std::int32_t object = -1;
+    bool hittable = false;
+};
+
 class BattleServices {
 public:
     virtual ~BattleServices() = default;
@@ -216,6 +224,19 @@ public:
     // False (out identity) for a stale object; node -1 is the object's own global matrix.
     virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // The motion programs' side of an object: the matrix it will have after the pending
+    // requests (local and global), a request (with the scene's two request arguments) and
+    // the detachment from the object it follows. The scene keeps no pending matrices yet,
+    // so the defaults read and set the current one.
+    virtual bool pendingSceneMatrix(std::int32_t object, Matrix44* out) { return sceneMatrix(object, -1, out); }
+    virtual bool pendingGlobalSceneMatrix(std::int32_t object, Matrix44* out) { return sceneMatrix(object, -1, out); }
+    virtual void requestSceneMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t /*a*/, std::int32_t /*b*/) {
+        setSceneMatrix(object, matrix);
+    }
+    virtual void detachSceneObject(std::int32_t object);
+    // A ray of the scene's physics world from one point to another through the bodies of the
+    // filter's groups; false when it meets nothing.
+    virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);
     // Attaches object under parent at node (-1 the default node); false when it cannot.
     virtual bool attachSceneObject(std::int32_t object, std::int32_t parent, std::int32_t node);
     // The scene's world object (-1 none).

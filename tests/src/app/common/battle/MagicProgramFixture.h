@@ -1,0 +1,180 @@
+// Motion programs driven in isolation: a double of the damage-source control answers the
+// program's source, owner, target, aim points, stage height and parameter block, and a
+// double of the scene keeps each object's matrix and records every matrix requested, the
+// detachments and the rays cast. Reports are read from the debug output.
+#pragma once
+#include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/BattleServices.h>
+#include <gtest/gtest.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::battle::test {
+
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+using Vector = Varn::Kiva::Engine::Math::Vector;
+
+inline Matrix44 placedAt(float x, float y, float z, float yawRadians = 0.0f) {
+    Matrix44 m;
+    m.makeRotationY(yawRadians);
+    m.row[3] = Vector(x, y, z, 1.0f);
+    return m;
+}
+
+class ControlDouble : public BattleDamageSourceControl {
+public:
+    ControlDouble() = default;
+    bool hasSource() const override { return present; }
+    std::int32_t ownerHandle() const override { return owner; }
+    std::int32_t targetHandle() const override { return target; }
+    bool isCharaLive(std::int32_t c) const override { return c != -1 && live.count(c) != 0; }
+    bool isCharaDead(std::int32_t c) const override { return dead.count(c) != 0; }
+    std::int32_t charaSceneObject(std::int32_t c) const override {
+        auto it = objects.find(c);
+        return it != objects.end() ? it->second : -1;
+    }
+    void getAimPosition(Vector& out, std::int32_t c) const override {
+        auto it = aims.find(c);
+        out = it != aims.end() ? it->second : Vector(0, 0, 0, 1);
+    }
+    float stageHeight() const override { return stage; }
+    void loadParameters(std::int32_t (&out)[16]) const override {
+        for (int i = 0; i < 16; ++i) out[i] = p[i];
+    }
+    float magicSpeedScale() const override { return speedScale; }
+    bool followsParent() const override { return depends; }
+    std::int32_t getObjectHandle() const override { return object; }
+    void restore() {
+        present = true, object = 1, owner = 10, target = 20;
+        live = {10, 20}, dead.clear(), objects = {{10, 110}, {20, 120}}, aims.clear();
+        stage = 0.0f, speedScale = 1.0f, depends = false;
+        for (std::int32_t& v : p) v = 0;
+    }
+
+    bool present = true;
+    std::int32_t object = 1;
+    std::int32_t owner = 10;
+    std::int32_t target = 20;
+    std::set<std::int32_t> live{10, 20};
+    std::set<std::int32_t> dead;
+    std::map<std::int32_t, std::int32_t> objects{{10, 110}, {20, 120}};
+    std::map<std::int32_t, Vector> aims;
+    float stage = 0.0f;
+    std::int32_t p[16] = {};
+    float speedScale = 1.0f;
+    bool depends = false;
+};
+
+class ProgramScene : public BattleServices {
+public:
+    struct Request {
+        std::int32_t object;
+        Matrix44 matrix;
+        std::int32_t a, b;
+    };
+    bool sceneMatrix(std::int32_t object, std::int32_t, Matrix44* out) override {
+        auto it = matrices.find(object);
+        if (it == matrices.end()) {
+            out->setIdentity();
+            return false;
+        }
+        *out = it->second;
+        return true;
+    }
+    void setSceneMatrix(std::int32_t object, const Matrix44& m) override { matrices[object] = m; }
+    void requestSceneMatrix(std::int32_t object, const Matrix44& m, std::int32_t a, std::int32_t b) override {
+        requests.push_back({object, m, a, b});
+        matrices[object] = m;
+    }
+    void detachSceneObject(std::int32_t object) override { detached.push_back(object); }
+    // A wall across z = wallZ belonging to wallObject: a ray that crosses it meets it.
+    bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit) override {
+        rayFilters.push_back(filter);
+        *hit = BattleRayHit{};
+        if (!(from.z < wallZ && to.z >= wallZ)) return false;
+        const float t = (wallZ - from.z) / (to.z - from.z);
+        hit->point = Vector(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, wallZ, 1.0f);
+        hit->object = wallObject;
+        hit->hittable = wallHittable;
+        return true;
+    }
+    Vector position(std::int32_t object) { return matrices[object].row[3]; }
+
+    std::map<std::int32_t, Matrix44> matrices;
+    std::vector<Request> requests;
+    std::vector<std::int32_t> detached;
+    std::vector<std::uint32_t> rayFilters;
+    float wallZ = 1e30f;
+    std::int32_t wallObject = -1;
+    bool wallHittable = true;
+};
+
+class MagicProgramTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        setBattleServices(&scene_);
+        fresh();
+    }
+    // Both doubles as at the start of a test, and the random source seeded.
+    void fresh() {
+        program_.reset();
+        scene_ = ProgramScene();
+        control_.restore();
+        Gf::randomSeed(179);
+        scene_.matrices[control_.object] = placedAt(0, 0, 0);
+        scene_.matrices[110] = placedAt(0, 0, 0);
+        scene_.matrices[120] = placedAt(0, 0, 10);
+        control_.aims[20] = Vector(0, 0, 10, 1);
+    }
+    void TearDown() override {
+        program_.reset();
+        setBattleServices(nullptr);
+        DbSheetTest::TearDown();
+    }
+    // Makes the program by name through the registry with the parameter block given.
+    template <class T>
+    T* make(const char* name, std::initializer_list<std::pair<int, std::int32_t>> params = {}) {
+        for (const auto& [i, v] : params) control_.p[i] = v;
+        const bool own = programRegistry() == nullptr;
+        createProgramRegistry();
+        program_.reset(createProgram(FixedName::fromText(name)));
+        if (own) destroyProgramRegistry();
+        T* typed = dynamic_cast<T*>(program_.get());
+        EXPECT_NE(typed, nullptr) << name;
+        return typed;
+    }
+    std::int32_t start() { return program_->start(&control_, control_.object); }
+    void step(std::int32_t ms, int frames = 1) {
+        for (int i = 0; i < frames; ++i) program_->update(&control_, control_.object, ms);
+    }
+    // Frames of 1/60 s (16, 17, 17 ms) or 1/30 s (33, 33, 34 ms) for a whole number of seconds/10.
+    void stepAt(int rate, int frames) {
+        static const std::int32_t sixty[3] = {16, 17, 17};
+        static const std::int32_t thirty[3] = {33, 33, 34};
+        for (int i = 0; i < frames; ++i) step(rate == 60 ? sixty[i % 3] : thirty[i % 3]);
+    }
+    Vector at() { return scene_.position(control_.object); }
+
+    ProgramScene scene_;
+    ControlDouble control_;
+    std::unique_ptr<IBattleMagicControl> program_;
+};
+
+inline float angleBetweenDegrees(const Vector& a, const Vector& b) {
+    const float d = (a.x * b.x + a.y * b.y + a.z * b.z) /
+                    (std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z));
+    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, d))) * 180.0f / 3.14159265f;
+}
+
+inline Vector forwardOf(const Matrix44& m) { return Vector(m.row[2].x, m.row[2].y, m.row[2].z, 0.0f); }
+
+}  // namespace vireo::battle::test
