@@ -153,6 +153,26 @@ float BattleDamageSourceControl::magicSpeedScale() const {
 
 bool BattleDamageSourceControl::followsParent() const { return info.isBound() && info.isDependFlag(); }
 
+bool BattleDamageSourceControl::seeksItsTarget() const { return info.isBound() && info.getRsvFlag0(); }
+
+bool BattleDamageSourceControl::effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const {
+    out = db::BattleDamageSourceEffectRequest{};
+    if (!info.isBound()) return false;
+    info.getEffectData(&out, slot);
+    return !out.effect.isEmpty();
+}
+
+bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
+    out = Vector(0, 0, 0, 1);
+    const std::int32_t object = charaSceneObject(ownerHandle());
+    if (object == -1) return false;
+    Matrix44 m;
+    const std::int32_t joint = info.isBound() ? std::int32_t(info.getDependElemId()) : 0;
+    battleServices().sceneMatrix(object, joint != 0 ? joint : -1, &m);
+    out = Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f);
+    return true;
+}
+
 std::int32_t BattleDamageSourceControl::getObjectHandle() const {
     return source != nullptr ? source->sceneObjectHandle : -1;
 }

@@ -127,6 +127,13 @@ public:
     virtual float magicSpeedScale() const;
     // The row's "u1DependFlag": the obstacle follows another object.
     virtual bool followsParent() const;
+    // The row's "u1RsvFlag0": the source keeps testing until its own target is hit.
+    virtual bool seeksItsTarget() const;
+    // The row's effect request of a slot (false, empty, without a row).
+    virtual bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const;
+    // The position of the owner's joint that the row's "u14DependElemId" names; false when
+    // the owner is -1 or has no scene object.
+    virtual bool ownerDependJointPosition(Vector& out) const;
     // The obstacle's scene object (-1 before the source has one).
     virtual std::int32_t getObjectHandle() const;
 

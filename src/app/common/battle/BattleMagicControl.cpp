@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleMagicControlCharge.h>
 #include <app/common/battle/BattleMagicControlDirect.h>
 #include <app/common/battle/BattleMagicControlDrive.h>
+#include <app/common/battle/BattleMagicControlHoming.h>
 #include <app/common/battle/BattleMagicControlSample.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -161,6 +162,7 @@ void createProgramRegistry() {
     // the control's unknown-program report).
     BattleMagicProgramRegistry& r = *registrySlot();
     r.registerProgram(FixedName::fromText("Sample"), &BattleMagicControlSample::create);
+    r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
     r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);

@@ -256,6 +256,10 @@ public:
         return -1;
     }
     virtual void setEffectEnemyMark(std::int32_t /*effect*/, bool /*on*/) {}
+    // A running effect placed by a matrix, moved with one, and its colour target (r, g, b, a).
+    virtual void setEffectMatrix(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
+    virtual void moveEffect(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
+    virtual void setEffectTarget(std::int32_t /*effect*/, const Vector& /*colour*/) {}
     virtual void stopEffect(std::int32_t /*effect*/) {}
     // A sound attached to a scene object (3-D unless told otherwise); its id or -1.
     virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }

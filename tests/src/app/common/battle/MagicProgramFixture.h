@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleDamageSourceControl.h>
 #include <app/common/battle/BattleMagicControl.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 
@@ -52,10 +53,25 @@ public:
     float magicSpeedScale() const override { return speedScale; }
     bool followsParent() const override { return depends; }
     std::int32_t getObjectHandle() const override { return object; }
+    bool seeksItsTarget() const override { return seeks; }
+    bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const override {
+        out = db::BattleDamageSourceEffectRequest{};
+        auto it = effects.find(slot);
+        if (it == effects.end()) return false;
+        out.effect = FixedName::fromText(it->second);
+        return true;
+    }
+    bool ownerDependJointPosition(Vector& out) const override {
+        out = Vector(0, 0, 0, 1);
+        if (charaSceneObject(owner) == -1) return false;
+        out = ownerJoint;
+        return true;
+    }
     void restore() {
         present = true, object = 1, owner = 10, target = 20;
         live = {10, 20}, dead.clear(), objects = {{10, 110}, {20, 120}}, aims.clear();
-        stage = 0.0f, speedScale = 1.0f, depends = false;
+        stage = 0.0f, speedScale = 1.0f, depends = false, seeks = false, effects.clear();
+        ownerJoint = Vector(0, 1, 0, 1);
         for (std::int32_t& v : p) v = 0;
     }
 
@@ -71,6 +87,9 @@ public:
     std::int32_t p[16] = {};
     float speedScale = 1.0f;
     bool depends = false;
+    bool seeks = false;
+    std::map<std::int32_t, const char*> effects;
+    Vector ownerJoint{0, 1, 0, 1};
 };
 
 class ProgramScene : public BattleServices {
@@ -95,6 +114,20 @@ public:
         matrices[object] = m;
     }
     void detachSceneObject(std::int32_t object) override { detached.push_back(object); }
+    // Effects: started ones get ids from 300; their placements and colour targets are kept.
+    std::int32_t startEffect(const db::BattleDamageSourceEffectRequest&, const Matrix44& m, std::int32_t,
+                             bool) override {
+        const std::int32_t id = 300 + std::int32_t(effectAt.size());
+        effectAt[id] = m;
+        return id;
+    }
+    void stopEffect(std::int32_t effect) override { stoppedEffects.push_back(effect); }
+    void setEffectMatrix(std::int32_t effect, const Matrix44& m) override { effectAt[effect] = m; }
+    void moveEffect(std::int32_t effect, const Matrix44& m) override { effectAt[effect] = m; }
+    void setEffectTarget(std::int32_t effect, const Vector& colour) override { effectColour[effect] = colour; }
+    std::map<std::int32_t, Matrix44> effectAt;
+    std::map<std::int32_t, Vector> effectColour;
+    std::vector<std::int32_t> stoppedEffects;
     // A wall across z = wallZ belonging to wallObject: a ray that crosses it meets it.
     bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit) override {
         rayFilters.push_back(filter);
