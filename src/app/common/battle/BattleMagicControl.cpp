@@ -7,6 +7,8 @@
 #include <app/common/battle/BattleMagicControlDrive.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
 #include <app/common/battle/BattleMagicControlSample.h>
+#include <app/common/battle/BattleMagicControlWhirl.h>
+#include <app/common/battle/BattleMagicControlWhirlY.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
@@ -165,6 +167,8 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
+    r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
+    r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);
     r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);
     r.registerProgram(FixedName::fromText("Direct"), &BattleMagicControlDirect::create);
 }
@@ -205,7 +209,7 @@ void rotationTowards(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::
     magic::rotationFromYawPitch(out, yawOf(d), pitchOf(d));
 }
 
-std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
+float programSlowFactor(bool affectedByDurask) {
     const BattleMain* battle = BattleMain::instance();
     float factor = 1.0f;
     if (battle != nullptr && battle->duraskSlow) {
@@ -213,7 +217,11 @@ std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
         if (battle->duraskSecondSlow) factor = constants.getScnDrvEftRate();
         else if (affectedByDurask) factor = constants.getDrskRateEnm();
     }
-    return std::int32_t(objectStepMs * factor);
+    return factor;
+}
+
+std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
+    return std::int32_t(objectStepMs * programSlowFactor(affectedByDurask));
 }
 
 }  // namespace vireo::battle

@@ -131,5 +131,7 @@ void rotationTowards(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::
 // battle's Durask slow and its second flag are on, else times "fDrskRateEnm" for a program
 // affected by the slow, else unchanged; truncated.
 std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask);
+// That factor alone (programs that apply it once more to their step).
+float programSlowFactor(bool affectedByDurask);
 
 }  // namespace vireo::battle
