@@ -188,6 +188,13 @@ void setEffectEnemyMark(std::int32_t effect, bool on) {
     if (effect != -1) battleServices().setEffectEnemyMark(effect, on);
 }
 
+void postDamageSourceEvent(std::int32_t source, std::int32_t value) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    battle->postBattleEvent(8, source, value, 0);
+}
+
 FixedName getDefaultAbilityName() {
     FixedName name{};
     std::memcpy(name.chars, "at900_00", 8);

@@ -70,6 +70,8 @@ bool isPlayerHandle(std::int32_t handle, bool negate);
 bool isBattleIdleOrFlag5();
 // Sets or clears the enemy mark of an effect (-1 none).
 void setEffectEnemyMark(std::int32_t effect, bool on);
+// Lock. Battle event 8 of a damage source with a value (0: a returning flight is over).
+void postDamageSourceEvent(std::int32_t source, std::int32_t value);
 FixedName getDefaultAbilityName();
 
 // ---- Cinemas, clips and presentation. ----

@@ -162,6 +162,15 @@ bool BattleDamageSourceControl::effectRequest(std::int32_t slot, db::BattleDamag
     return !out.effect.isEmpty();
 }
 
+bool BattleDamageSourceControl::isCharaActive(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr && c->isJoined();
+}
+
+void BattleDamageSourceControl::postSourceEvent(std::int32_t value) {
+    if (source != nullptr) BattleApi::postDamageSourceEvent(source->handle(), value);
+}
+
 bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
     out = Vector(0, 0, 0, 1);
     const std::int32_t object = charaSceneObject(ownerHandle());

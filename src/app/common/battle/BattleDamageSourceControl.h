@@ -134,6 +134,10 @@ public:
     // The position of the owner's joint that the row's "u14DependElemId" names; false when
     // the owner is -1 or has no scene object.
     virtual bool ownerDependJointPosition(Vector& out) const;
+    // Whether the character takes part in the battle now (joined).
+    virtual bool isCharaActive(std::int32_t chara) const;
+    // Battle event 8 of the source with a value.
+    virtual void postSourceEvent(std::int32_t value);
     // The obstacle's scene object (-1 before the source has one).
     virtual std::int32_t getObjectHandle() const;
 

@@ -6,7 +6,9 @@
 #include <app/common/battle/BattleMagicControlDirect.h>
 #include <app/common/battle/BattleMagicControlDrive.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/BattleMagicControlRandGen.h>
 #include <app/common/battle/BattleMagicControlSample.h>
+#include <app/common/battle/BattleMagicControlTurnBack.h>
 #include <app/common/battle/BattleMagicControlWhirl.h>
 #include <app/common/battle/BattleMagicControlWhirlY.h>
 #include <app/common/battle/BattleMain.h>
@@ -167,6 +169,8 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
+    r.registerProgram(FixedName::fromText("RandGen"), &BattleMagicControlRandGen::create);
+    r.registerProgram(FixedName::fromText("TurnBack"), &BattleMagicControlTurnBack::create);
     r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
     r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);
     r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);

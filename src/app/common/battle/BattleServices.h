@@ -234,6 +234,8 @@ public:
         setSceneMatrix(object, matrix);
     }
     virtual void detachSceneObject(std::int32_t object);
+    // Scene command 202 with a value on an object.
+    virtual void postSceneCommand202(std::int32_t object, std::int32_t value);
     // A ray of the scene's physics world from one point to another through the bodies of the
     // filter's groups; false when it meets nothing.
     virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);

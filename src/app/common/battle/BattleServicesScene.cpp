@@ -81,6 +81,10 @@ void BattleServices::detachSceneObject(std::int32_t) {
     sayOnce(said, "object detachment for damage sources");
 }
 
+void BattleServices::postSceneCommand202(std::int32_t object, std::int32_t value) {
+    scene::api::PostCommand202(object, value);
+}
+
 bool BattleServices::physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit) {
     namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
     *hit = BattleRayHit{};

@@ -54,6 +54,8 @@ public:
     bool followsParent() const override { return depends; }
     std::int32_t getObjectHandle() const override { return object; }
     bool seeksItsTarget() const override { return seeks; }
+    bool isCharaActive(std::int32_t c) const override { return isCharaLive(c) && inactive.count(c) == 0; }
+    void postSourceEvent(std::int32_t value) override { events.push_back(value); }
     bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const override {
         out = db::BattleDamageSourceEffectRequest{};
         auto it = effects.find(slot);
@@ -72,6 +74,7 @@ public:
         live = {10, 20}, dead.clear(), objects = {{10, 110}, {20, 120}}, aims.clear();
         stage = 0.0f, speedScale = 1.0f, depends = false, seeks = false, effects.clear();
         ownerJoint = Vector(0, 1, 0, 1);
+        inactive.clear(), events.clear();
         for (std::int32_t& v : p) v = 0;
     }
 
@@ -90,6 +93,8 @@ public:
     bool seeks = false;
     std::map<std::int32_t, const char*> effects;
     Vector ownerJoint{0, 1, 0, 1};
+    std::set<std::int32_t> inactive;
+    std::vector<std::int32_t> events;
 };
 
 class ProgramScene : public BattleServices {
@@ -114,6 +119,8 @@ public:
         matrices[object] = m;
     }
     void detachSceneObject(std::int32_t object) override { detached.push_back(object); }
+    void postSceneCommand202(std::int32_t object, std::int32_t value) override { commands202.push_back({object, value}); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> commands202;
     // Effects: started ones get ids from 300; their placements and colour targets are kept.
     std::int32_t startEffect(const db::BattleDamageSourceEffectRequest&, const Matrix44& m, std::int32_t,
                              bool) override {
