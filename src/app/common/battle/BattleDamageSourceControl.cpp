@@ -171,6 +171,19 @@ void BattleDamageSourceControl::postSourceEvent(std::int32_t value) {
     if (source != nullptr) BattleApi::postDamageSourceEvent(source->handle(), value);
 }
 
+BattleDamageSourceControl::Vector BattleDamageSourceControl::charaLookAhead(std::int32_t chara, float distance) const {
+    const std::int32_t object = charaSceneObject(chara);
+    Matrix44 m;
+    if (object == -1 || !battleServices().sceneMatrix(object, -1, &m)) return Vector(0, 0, 0, 0);
+    return Vector(m.row[2].x * distance, m.row[2].y * distance, m.row[2].z * distance, 0.0f);
+}
+
+std::int32_t BattleDamageSourceControl::dependElement() const {
+    return info.isBound() ? std::int32_t(info.getDependElemId()) : 0;
+}
+
+float BattleDamageSourceControl::obstacleSizeX() const { return info.isBound() ? info.getObstacleSize().x : 0.0f; }
+
 bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
     out = Vector(0, 0, 0, 1);
     const std::int32_t object = charaSceneObject(ownerHandle());

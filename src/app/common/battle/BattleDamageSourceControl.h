@@ -138,6 +138,13 @@ public:
     virtual bool isCharaActive(std::int32_t chara) const;
     // Battle event 8 of the source with a value.
     virtual void postSourceEvent(std::int32_t value);
+    // The point the distance ahead of the character (along its facing) minus its position;
+    // zero for a character without a scene object.
+    virtual Vector charaLookAhead(std::int32_t chara, float distance) const;
+    // The row's "u14DependElemId" (0: the owner's own matrix).
+    virtual std::int32_t dependElement() const;
+    // The x of the row's hit obstacle size.
+    virtual float obstacleSizeX() const;
     // The obstacle's scene object (-1 before the source has one).
     virtual std::int32_t getObjectHandle() const;
 

@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleMagicControlDirect.h>
 #include <app/common/battle/BattleMagicControlDrive.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/BattleMagicControlMineSP1.h>
 #include <app/common/battle/BattleMagicControlRandGen.h>
 #include <app/common/battle/BattleMagicControlSample.h>
 #include <app/common/battle/BattleMagicControlTurnBack.h>
@@ -16,6 +17,7 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/Geometry.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GlobalNew.h>
@@ -119,6 +121,21 @@ void rotationFromYawPitch(Varn::Kiva::Engine::Math::Matrix44& out, float yaw, fl
 
 float drawIn(float a, float b) { return a + Gf::randomFloat() * (b - a); }
 
+Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
+                                                 const Varn::Kiva::Engine::Math::Vector& f) {
+    using Varn::Kiva::Engine::Math::Quaternion;
+    using Varn::Kiva::Engine::Math::Vector;
+    const float d = f.z;  // dot((0, 0, 1), f)
+    Quaternion q(0, 1, 0, 0);
+    if (d > -0.99999f) {
+        // (0, 0, 1) x f = (-f.y, f.x, 0).
+        const float s = std::sqrt(2.0f + 2.0f * d);
+        q = Quaternion(-f.y / s, f.x / s, 0.0f, s / 2.0f);
+    }
+    const Vector r = q.rotateVector(Vector(v.x, v.y, v.z, 0.0f));
+    return Vector(r.x, r.y, r.z, v.w);
+}
+
 }  // namespace magic
 
 bool BattleMagicProgramIdHashNode::isEqual(const BattleMagicProgramIdHashNode* key) const {
@@ -174,6 +191,7 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
     r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);
     r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);
+    r.registerProgram(FixedName::fromText("MineSP1"), &BattleMagicControlMineSP1::create);
     r.registerProgram(FixedName::fromText("Direct"), &BattleMagicControlDirect::create);
 }
 

@@ -76,6 +76,10 @@ inline float wrapOnce(float degrees) {
 }
 // a + randomFloat() x (b - a).
 float drawIn(float a, float b);
+// v turned by the rotation that takes (0, 0, 1) onto the unit facing (a half turn about y
+// for (0, 0, -1)).
+Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
+                                                 const Varn::Kiva::Engine::Math::Vector& facing);
 }  // namespace magic
 
 using BattleMagicProgramCreate = IBattleMagicControl* (*)();

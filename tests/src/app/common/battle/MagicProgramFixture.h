@@ -56,6 +56,13 @@ public:
     bool seeksItsTarget() const override { return seeks; }
     bool isCharaActive(std::int32_t c) const override { return isCharaLive(c) && inactive.count(c) == 0; }
     void postSourceEvent(std::int32_t value) override { events.push_back(value); }
+    Vector charaLookAhead(std::int32_t c, float distance) const override {
+        auto it = facings.find(c);
+        if (it == facings.end()) return Vector(0, 0, 0, 0);
+        return Vector(it->second.x * distance, it->second.y * distance, it->second.z * distance, 0.0f);
+    }
+    std::int32_t dependElement() const override { return 0; }
+    float obstacleSizeX() const override { return sizeX; }
     bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const override {
         out = db::BattleDamageSourceEffectRequest{};
         auto it = effects.find(slot);
@@ -74,7 +81,8 @@ public:
         live = {10, 20}, dead.clear(), objects = {{10, 110}, {20, 120}}, aims.clear();
         stage = 0.0f, speedScale = 1.0f, depends = false, seeks = false, effects.clear();
         ownerJoint = Vector(0, 1, 0, 1);
-        inactive.clear(), events.clear();
+        inactive.clear(), events.clear(), facings.clear(), sizeX = 0.0f;
+        flags = kFirstFrame;
         for (std::int32_t& v : p) v = 0;
     }
 
@@ -95,6 +103,9 @@ public:
     Vector ownerJoint{0, 1, 0, 1};
     std::set<std::int32_t> inactive;
     std::vector<std::int32_t> events;
+    std::map<std::int32_t, Vector> facings;
+    float sizeX = 0.0f;
+    bool endRequested() const { return (flags & kEndRequested) != 0; }
 };
 
 class ProgramScene : public BattleServices {
