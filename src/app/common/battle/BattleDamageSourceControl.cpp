@@ -184,16 +184,23 @@ std::int32_t BattleDamageSourceControl::dependElement() const {
 
 float BattleDamageSourceControl::obstacleSizeX() const { return info.isBound() ? info.getObstacleSize().x : 0.0f; }
 
-bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
-    out = Vector(0, 0, 0, 1);
+bool BattleDamageSourceControl::ownerDependJointMatrix(Matrix44& out) const {
+    out.setIdentity();
     const std::int32_t object = charaSceneObject(ownerHandle());
     if (object == -1) return false;
-    Matrix44 m;
-    const std::int32_t joint = info.isBound() ? std::int32_t(info.getDependElemId()) : 0;
-    battleServices().sceneMatrix(object, joint != 0 ? joint : -1, &m);
-    out = Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f);
+    const std::int32_t joint = dependElement();
+    battleServices().sceneMatrix(object, joint != 0 ? joint : -1, &out);
     return true;
 }
+
+bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
+    Matrix44 m;
+    const bool known = ownerDependJointMatrix(m);
+    out = known ? Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f) : Vector(0, 0, 0, 1);
+    return known;
+}
+
+FixedName BattleDamageSourceControl::sourceLabel() const { return source != nullptr ? source->label : FixedName{}; }
 
 std::int32_t BattleDamageSourceControl::getObjectHandle() const {
     return source != nullptr ? source->sceneObjectHandle : -1;

@@ -131,9 +131,13 @@ public:
     virtual bool seeksItsTarget() const;
     // The row's effect request of a slot (false, empty, without a row).
     virtual bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const;
-    // The position of the owner's joint that the row's "u14DependElemId" names; false when
-    // the owner is -1 or has no scene object.
-    virtual bool ownerDependJointPosition(Vector& out) const;
+    // The matrix of the owner's joint that the row's "u14DependElemId" names (its own matrix
+    // for 0); false when the owner is -1 or has no scene object.
+    virtual bool ownerDependJointMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    // That matrix's position (w 1).
+    bool ownerDependJointPosition(Vector& out) const;
+    // The source's label ("" without a source).
+    virtual FixedName sourceLabel() const;
     // Whether the character takes part in the battle now (joined).
     virtual bool isCharaActive(std::int32_t chara) const;
     // Battle event 8 of the source with a value.

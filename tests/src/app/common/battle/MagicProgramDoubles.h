@@ -65,18 +65,17 @@ public:
         out.effect = FixedName::fromText(it->second);
         return true;
     }
-    bool ownerDependJointPosition(Vector& out) const override {
-        out = Vector(0, 0, 0, 1);
-        if (charaSceneObject(owner) == -1) return false;
-        out = ownerJoint;
-        return true;
+    bool ownerDependJointMatrix(Matrix44& out) const override {
+        out = placedAt(ownerJoint.x, ownerJoint.y, ownerJoint.z);
+        return charaSceneObject(owner) != -1;
     }
+    FixedName sourceLabel() const override { return label; }
     void restore() {
         present = true, object = 1, owner = 10, target = 20;
         live = {10, 20}, dead.clear(), objects = {{10, 110}, {20, 120}}, aims.clear();
         stage = 0.0f, speedScale = 1.0f, depends = false, seeks = false, effects.clear();
         ownerJoint = Vector(0, 1, 0, 1);
-        inactive.clear(), events.clear(), facings.clear(), sizeX = 0.0f;
+        inactive.clear(), events.clear(), facings.clear(), sizeX = 0.0f, label = FixedName::fromText("src");
         flags = kFirstFrame;
         for (std::int32_t& v : p) v = 0;
     }
@@ -100,6 +99,7 @@ public:
     std::vector<std::int32_t> events;
     std::map<std::int32_t, Vector> facings;
     float sizeX = 0.0f;
+    FixedName label = FixedName::fromText("src");
     bool endRequested() const { return (flags & kEndRequested) != 0; }
 };
 
