@@ -8,6 +8,7 @@
 #include <app/common/battle/BattleMagicControlHoming.h>
 #include <app/common/battle/BattleMagicControlMcrsSP1.h>
 #include <app/common/battle/BattleMagicControlMineSP1.h>
+#include <app/common/battle/BattleMagicControlRain.h>
 #include <app/common/battle/BattleMagicControlRandGen.h>
 #include <app/common/battle/BattleMagicControlSample.h>
 #include <app/common/battle/BattleMagicControlTurnBack.h>
@@ -192,6 +193,7 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("McrsSP1"), &BattleMagicControlMcrsSP1::create);
     r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
     r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);
+    r.registerProgram(FixedName::fromText("Rain"), &BattleMagicControlRain::create);
     r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);
     r.registerProgram(FixedName::fromText("MineSP1"), &BattleMagicControlMineSP1::create);
     r.registerProgram(FixedName::fromText("Direct"), &BattleMagicControlDirect::create);
