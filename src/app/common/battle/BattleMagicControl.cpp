@@ -11,6 +11,7 @@
 #include <app/common/battle/BattleMagicControlRain.h>
 #include <app/common/battle/BattleMagicControlRandGen.h>
 #include <app/common/battle/BattleMagicControlSample.h>
+#include <app/common/battle/BattleMagicControlThunder.h>
 #include <app/common/battle/BattleMagicControlTurnBack.h>
 #include <app/common/battle/BattleMagicControlWhirl.h>
 #include <app/common/battle/BattleMagicControlWhirlY.h>
@@ -188,6 +189,7 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
+    r.registerProgram(FixedName::fromText("Thunder"), &BattleMagicControlThunder::create);
     r.registerProgram(FixedName::fromText("RandGen"), &BattleMagicControlRandGen::create);
     r.registerProgram(FixedName::fromText("TurnBack"), &BattleMagicControlTurnBack::create);
     r.registerProgram(FixedName::fromText("McrsSP1"), &BattleMagicControlMcrsSP1::create);

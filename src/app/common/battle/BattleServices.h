@@ -262,6 +262,11 @@ public:
     virtual void setEffectMatrix(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
     virtual void moveEffect(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
     virtual void setEffectTarget(std::int32_t /*effect*/, const Vector& /*colour*/) {}
+    // An effect stretched between two scene objects (the two-anchor form); its id or -1.
+    virtual std::int32_t startEffectBetween(const db::BattleDamageSourceEffectRequest& /*request*/,
+                                            std::int32_t /*from*/, std::int32_t /*to*/) {
+        return -1;
+    }
     virtual void stopEffect(std::int32_t /*effect*/) {}
     // A sound attached to a scene object (3-D unless told otherwise); its id or -1.
     virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }

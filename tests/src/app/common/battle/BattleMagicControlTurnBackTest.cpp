@@ -1,5 +1,6 @@
-// RandGen and TurnBack driven through doubles of their control and the scene.
+// RandGen, Thunder and TurnBack driven through doubles of their control and the scene.
 #include <app/common/battle/BattleMagicControlRandGen.h>
+#include <app/common/battle/BattleMagicControlThunder.h>
 #include <app/common/battle/BattleMagicControlTurnBack.h>
 
 #include "MagicProgramFixture.h"
@@ -57,6 +58,31 @@ TEST_F(RandGenTest, WaitsForATargetAndPitchesDownAtATargetBelow) {
     const Vector f = forwardOf(scene_.requests.back().matrix);
     EXPECT_LT(f.y, -0.1f);
     EXPECT_NEAR(std::asin(-f.y) * 180.0f / 3.14159265f, 45.0f, 1e-3f);
+}
+
+using ThunderTest = MagicProgramTest;
+
+TEST_F(ThunderTest, TheBoltRunsFromTheOwnerToTheTargetUntilTheSourceEnds) {
+    control_.effects[5] = "bolt";
+    auto* t = make<BattleMagicControlThunder>("Thunder");
+    start();
+    EXPECT_EQ(t->state, 1);
+    ASSERT_EQ(scene_.anchors.size(), 1u);
+    EXPECT_EQ(scene_.anchors[0], std::make_pair(110, 120));
+    step(100, 3);  // once only
+    EXPECT_EQ(scene_.anchors.size(), 1u);
+    EXPECT_TRUE(scene_.requests.empty());
+    t->finish(&control_);
+    EXPECT_EQ(scene_.stoppedEffects, std::vector<std::int32_t>{401});
+    EXPECT_EQ(t->boltEffect, -1);
+    // Without both ends there is no bolt.
+    fresh();
+    control_.effects[5] = "bolt";
+    control_.live.erase(10);
+    t = make<BattleMagicControlThunder>("Thunder");
+    start();
+    EXPECT_EQ(t->state, 2);
+    EXPECT_TRUE(scene_.anchors.empty());
 }
 
 using TurnBackTest = MagicProgramTest;

@@ -138,6 +138,12 @@ public:
     void setEffectMatrix(std::int32_t effect, const Matrix44& m) override { effectAt[effect] = m; }
     void moveEffect(std::int32_t effect, const Matrix44& m) override { effectAt[effect] = m; }
     void setEffectTarget(std::int32_t effect, const Vector& colour) override { effectColour[effect] = colour; }
+    std::int32_t startEffectBetween(const db::BattleDamageSourceEffectRequest&, std::int32_t from,
+                                    std::int32_t to) override {
+        anchors.push_back({from, to});
+        return 400 + std::int32_t(anchors.size());
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> anchors;
     std::map<std::int32_t, Matrix44> effectAt;
     std::map<std::int32_t, Vector> effectColour;
     std::vector<std::int32_t> stoppedEffects;
