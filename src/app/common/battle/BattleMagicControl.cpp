@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleMagicControlDirect.h>
 #include <app/common/battle/BattleMagicControlDrive.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/BattleMagicControlHomingSP1.h>
 #include <app/common/battle/BattleMagicControlMcrsSP1.h>
 #include <app/common/battle/BattleMagicControlMineSP1.h>
 #include <app/common/battle/BattleMagicControlRain.h>
@@ -192,6 +193,7 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Thunder"), &BattleMagicControlThunder::create);
     r.registerProgram(FixedName::fromText("RandGen"), &BattleMagicControlRandGen::create);
     r.registerProgram(FixedName::fromText("TurnBack"), &BattleMagicControlTurnBack::create);
+    r.registerProgram(FixedName::fromText("HomingSP1"), &BattleMagicControlHomingSP1::create);
     r.registerProgram(FixedName::fromText("McrsSP1"), &BattleMagicControlMcrsSP1::create);
     r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
     r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);

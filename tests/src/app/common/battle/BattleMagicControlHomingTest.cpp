@@ -1,5 +1,6 @@
-// Homing driven through doubles of its control and the scene.
+// Homing and HomingSP1 driven through doubles of their control and the scene.
 #include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/BattleMagicControlHomingSP1.h>
 
 #include "MagicProgramFixture.h"
 
@@ -28,8 +29,8 @@ TEST_F(HomingTest, TheDistanceRuleSetsTheHalfWavesAndTheSpeed) {
         control_.aims[20] = Vector(0, 0, c.distance, 1);
         auto* h = make<BattleMagicControlHoming>("Homing", {{0, 10}, {2, c.p2}});
         start();
-        EXPECT_EQ(h->waveCount, c.waves) << c.distance;
-        EXPECT_NEAR(h->speed, c.speed, 1e-4f) << c.distance;
+        EXPECT_EQ(h->path.waveCount, c.waves) << c.distance;
+        EXPECT_NEAR(h->path.speed, c.speed, 1e-4f) << c.distance;
     }
 }
 
@@ -93,22 +94,22 @@ TEST_F(HomingTest, PastADefeatedTargetTheWaveGoesOnAndTheFlightIsStraight) {
     start();
     float lastSide = 0.0f;
     int frames = 0;
-    while (h->arrived == 0 && frames < 100) {
-        lastSide = at().x - h->basePosition.x;
+    while (h->path.arrived == 0 && frames < 100) {
+        lastSide = at().x - h->path.basePosition.x;
         step(100);
         ++frames;
     }
-    ASSERT_EQ(h->arrived, 1);
+    ASSERT_EQ(h->path.arrived, 1);
     EXPECT_GT(std::fabs(lastSide), 0.1f);
     // The arrival frame is on the destination; the next frame is on the other side.
     EXPECT_NEAR(at().x, 0.0f, 1e-4f);
     EXPECT_NEAR(at().z, 13.0f, 1e-4f);
     control_.aims[20] = Vector(50, 0, 0, 1);  // no longer followed
     step(100);
-    const float side = at().x - h->basePosition.x;
+    const float side = at().x - h->path.basePosition.x;
     EXPECT_LT(side * lastSide, 0.0f);
-    EXPECT_NEAR(h->basePosition.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(h->basePosition.z, 13.0f + h->speed * 0.1f, 1e-4f);
+    EXPECT_NEAR(h->path.basePosition.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(h->path.basePosition.z, 13.0f + h->path.speed * 0.1f, 1e-4f);
     EXPECT_EQ(h->state, 1);
 }
 
@@ -125,7 +126,7 @@ TEST_F(HomingTest, ALivingTargetIsChasedForGoodAndAReverseFlightGoesHome) {
     start();
     EXPECT_NEAR(at().z, 10.0f, 1e-4f);
     step(100, 5);
-    EXPECT_NEAR(at().z, 10.0f - 5.0f * std::cos(std::atan2(1.0f, 10.0f)) * h->speed / 10.0f, 1e-2f);
+    EXPECT_NEAR(at().z, 10.0f - 5.0f * std::cos(std::atan2(1.0f, 10.0f)) * h->path.speed / 10.0f, 1e-2f);
     control_.objects.erase(10);  // the owner has no scene object: no destination
     step(100);
     EXPECT_EQ(h->state, 2);
@@ -142,6 +143,72 @@ TEST_F(HomingTest, AHitHandsBackTheFramesMatrixOnlyForItsTargetWhenSeeking) {
     h->onHit(&control_, 20);
     ASSERT_EQ(scene_.requests.size(), before + 1);
     EXPECT_NEAR(at().z, 0.0f, 1e-4f);  // where the frame began
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+using HomingSP1Test = MagicProgramTest;
+
+TEST_F(HomingSP1Test, ItEndsItsFlightOnReachingItsPointAndStillMovesThatFrame) {
+    control_.aims[20] = Vector(0, 0, 2, 1);
+    auto* h = make<BattleMagicControlHomingSP1>("HomingSP1", {{0, 10}});
+    start();
+    step(100);
+    EXPECT_FALSE(control_.endRequested());
+    EXPECT_NEAR(at().z, 1.0f, 1e-5f);
+    step(100);
+    EXPECT_TRUE(control_.endRequested());
+    EXPECT_EQ(h->state, 2);
+    EXPECT_NEAR(at().z, 2.0f, 1e-5f);
+}
+
+TEST_F(HomingSP1Test, ThePointLiesInTheTargetsFacingFrame) {
+    struct Case {
+        Vector facing;
+        std::int32_t flags;
+        Vector destination;
+    } cases[] = {
+        {Vector(1, 0, 0, 0), 0, Vector(2, 0, 10, 1)},     // 2 ahead of a target facing +x
+        {Vector(0, 0, -1, 0), 0, Vector(0, 0, 8, 1)},     // facing back: a half turn
+        {Vector(0, 1, 1, 0), 10, Vector(0, 0, 12, 1)},    // flat facing drops the rise
+    };
+    for (const Case& c : cases) {
+        fresh();
+        control_.facings[20] = c.facing;
+        auto* h = make<BattleMagicControlHomingSP1>("HomingSP1", {{0, 10}, {11, 200}, {13, c.flags}});
+        start();
+        EXPECT_NEAR(h->destination.x, c.destination.x, 1e-4f) << c.flags;
+        EXPECT_NEAR(h->destination.y, c.destination.y, 1e-4f) << c.flags;
+        EXPECT_NEAR(h->destination.z, c.destination.z, 1e-4f) << c.flags;
+    }
+    // A fixed destination does not follow the target; a moving one does.
+    for (std::int32_t fixed : {1, 0}) {
+        fresh();
+        control_.facings[20] = Vector(0, 0, 1, 0);
+        auto* h = make<BattleMagicControlHomingSP1>("HomingSP1", {{0, 1}, {11, 100}, {13, fixed}});
+        start();
+        control_.aims[20] = Vector(4, 0, 10, 1);
+        step(100);
+        EXPECT_NEAR(h->destination.x, fixed != 0 ? 0.0f : 4.0f, 1e-4f);
+    }
+}
+
+TEST_F(HomingSP1Test, WithoutATargetItStopsAndAHitHandsBackTheFramesMatrix) {
+    control_.target = -1;
+    auto* h = make<BattleMagicControlHomingSP1>("HomingSP1", {{0, 10}});
+    start();
+    EXPECT_EQ(h->state, 2);
+    EXPECT_TRUE(scene_.requests.empty());
+    fresh();
+    h = make<BattleMagicControlHomingSP1>("HomingSP1", {{0, 10}});
+    start();
+    step(100);
+    h->onHit(&control_, 20);
+    EXPECT_NEAR(at().z, 0.0f, 1e-5f);
 }
 
 }  // namespace
