@@ -184,6 +184,10 @@ std::int32_t BattleDamageSourceControl::dependElement() const {
 
 float BattleDamageSourceControl::obstacleSizeX() const { return info.isBound() ? info.getObstacleSize().x : 0.0f; }
 
+BattleDamageSourceControl::Vector BattleDamageSourceControl::obstacleOffset() const {
+    return info.isBound() ? info.getObstacleOffset() : Vector(0, 0, 0, 0);
+}
+
 bool BattleDamageSourceControl::ownerDependJointMatrix(Matrix44& out) const {
     out.setIdentity();
     const std::int32_t object = charaSceneObject(ownerHandle());

@@ -147,8 +147,9 @@ public:
     virtual Vector charaLookAhead(std::int32_t chara, float distance) const;
     // The row's "u14DependElemId" (0: the owner's own matrix).
     virtual std::int32_t dependElement() const;
-    // The x of the row's hit obstacle size.
+    // The x of the row's hit obstacle size, and the row's hit obstacle offset.
     virtual float obstacleSizeX() const;
+    virtual Vector obstacleOffset() const;
     // The obstacle's scene object (-1 before the source has one).
     virtual std::int32_t getObjectHandle() const;
 

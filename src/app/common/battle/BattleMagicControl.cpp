@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleMagicControlDrive.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
 #include <app/common/battle/BattleMagicControlHomingSP1.h>
+#include <app/common/battle/BattleMagicControlLaser.h>
 #include <app/common/battle/BattleMagicControlMcrsSP1.h>
 #include <app/common/battle/BattleMagicControlMineSP1.h>
 #include <app/common/battle/BattleMagicControlRain.h>
@@ -188,6 +189,7 @@ void createProgramRegistry() {
     BattleMagicProgramRegistry& r = *registrySlot();
     r.registerProgram(FixedName::fromText("Sample"), &BattleMagicControlSample::create);
     r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
+    r.registerProgram(FixedName::fromText("Laser"), &BattleMagicControlLaser::create);
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
     r.registerProgram(FixedName::fromText("Thunder"), &BattleMagicControlThunder::create);

@@ -236,6 +236,14 @@ public:
     virtual void detachSceneObject(std::int32_t object);
     // Scene command 202 with a value on an object.
     virtual void postSceneCommand202(std::int32_t object, std::int32_t value);
+    // The scene's segment element of a beam: made at a point (-1 when none could be made),
+    // stretched from one point to another, released.
+    virtual std::int32_t createSegmentElement(const Vector& at);
+    virtual void updateSegmentElement(std::int32_t /*element*/, const Vector& /*from*/, const Vector& /*to*/) {}
+    virtual void releaseSegmentElement(std::int32_t /*element*/) {}
+    // The actors' collision ray from one point to another (the scene's collision, not the
+    // physics bodies); false when it meets nothing.
+    virtual bool collisionRay(const Vector& from, const Vector& to, Vector* hit);
     // A ray of the scene's physics world from one point to another through the bodies of the
     // filter's groups; false when it meets nothing.
     virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);

@@ -81,6 +81,18 @@ void BattleServices::detachSceneObject(std::int32_t) {
     sayOnce(said, "object detachment for damage sources");
 }
 
+std::int32_t BattleServices::createSegmentElement(const Vector&) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "segment elements for beams");
+    return -1;
+}
+
+bool BattleServices::collisionRay(const Vector&, const Vector&, Vector*) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "collision rays for damage sources");
+    return false;
+}
+
 void BattleServices::postSceneCommand202(std::int32_t object, std::int32_t value) {
     scene::api::PostCommand202(object, value);
 }

@@ -144,6 +144,14 @@ public:
         return 400 + std::int32_t(anchors.size());
     }
     std::vector<std::pair<std::int32_t, std::int32_t>> anchors;
+    std::int32_t createSegmentElement(const Vector& at) override {
+        segments.push_back({at, at});
+        return 50;
+    }
+    void updateSegmentElement(std::int32_t, const Vector& from, const Vector& to) override { segments.push_back({from, to}); }
+    void releaseSegmentElement(std::int32_t element) override { releasedSegments.push_back(element); }
+    std::vector<std::pair<Vector, Vector>> segments;
+    std::vector<std::int32_t> releasedSegments;
     std::map<std::int32_t, Matrix44> effectAt;
     std::map<std::int32_t, Vector> effectColour;
     std::vector<std::int32_t> stoppedEffects;
