@@ -24,6 +24,10 @@ struct Program {
 const Program kPrograms[] = {
     {"Sample", {}},
     {"Homing", {10, 100, 3, 20, 0, 10, 30, 1}},
+    {"HomingSP1", {2, 100, 3, 20, 0, 10, 30, 1, 0, 0, 0, 200, 50, 0}},
+    {"Laser", {100, 50, 50}},
+    {"Thunder", {}},
+    {"HitManage", {0, 8, 30, 30, 600, 3}},
     {"Charge", {10, 30, 60, 0}},
     {"Bullet", {20, 5, 30, 0, 0, 0, 400, 0}},
     {"RandGen", {100, 300, 0, 90}},
@@ -62,7 +66,7 @@ void BM_ProgramStep(benchmark::State& state) {
             scene.matrices[110] = placedAt(0, 0, 0);
             scene.matrices[120] = placedAt(0, 0, 10);
             control.aims[20] = Vector(0, 1, 10, 1);
-            program.reset(createProgram(vireo::FixedName::fromText(spec.name)));
+            program.reset(createProgram(FixedName::fromText(spec.name)));
             program->start(&control, control.object);
             frame = 0;
             state.ResumeTiming();

@@ -204,6 +204,34 @@ bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
     return known;
 }
 
+std::int32_t BattleDamageSourceControl::battleCharaHandles(std::int32_t* out, std::int32_t capacity) const {
+    return BattleApi::getCharaHandles(out, capacity);
+}
+
+bool BattleDamageSourceControl::sourceMayHit(std::int32_t chara) const {
+    return source != nullptr && charaOf(chara) != nullptr && source->canHit(chara);
+}
+
+bool BattleDamageSourceControl::ownerMayTarget(std::int32_t chara) const {
+    const BattleChara* owner = charaOf(ownerHandle());
+    return owner != nullptr && owner->isTargetableBy(chara);
+}
+
+std::int32_t BattleDamageSourceControl::charaKind(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr ? c->getCharaType() : -1;
+}
+
+std::int32_t BattleDamageSourceControl::rowSustainFrames() const { return info.isBound() ? info.getSustainFrame() : 0; }
+
+void BattleDamageSourceControl::setSourceLife(std::int32_t frames) {
+    if (source != nullptr) source->setSustainFrames(std::int16_t(frames > 32767 ? 32767 : frames));
+}
+
+void BattleDamageSourceControl::shootChild(const FixedName& label, std::int32_t chara) {
+    if (source != nullptr) BattleApi::shootChildDamageSource(source->handle(), chara, label);
+}
+
 FixedName BattleDamageSourceControl::sourceLabel() const { return source != nullptr ? source->label : FixedName{}; }
 
 std::int32_t BattleDamageSourceControl::getObjectHandle() const {

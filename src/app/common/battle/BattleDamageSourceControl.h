@@ -138,6 +138,18 @@ public:
     bool ownerDependJointPosition(Vector& out) const;
     // The source's label ("" without a source).
     virtual FixedName sourceLabel() const;
+    // The battle's characters in list order (the count).
+    virtual std::int32_t battleCharaHandles(std::int32_t* out, std::int32_t capacity) const;
+    // Whether this source may hit the character, and whether its owner may target it.
+    virtual bool sourceMayHit(std::int32_t chara) const;
+    virtual bool ownerMayTarget(std::int32_t chara) const;
+    // The character's kind byte (-1 none).
+    virtual std::int32_t charaKind(std::int32_t chara) const;
+    // The row's "i16SustainFrame", and a new life of the source in frames.
+    virtual std::int32_t rowSustainFrames() const;
+    virtual void setSourceLife(std::int32_t frames);
+    // Fires the child damage source of a label from this source at a character.
+    virtual void shootChild(const FixedName& label, std::int32_t chara);
     // Whether the character takes part in the battle now (joined).
     virtual bool isCharaActive(std::int32_t chara) const;
     // Battle event 8 of the source with a value.

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleMagicControlCharge.h>
 #include <app/common/battle/BattleMagicControlDirect.h>
 #include <app/common/battle/BattleMagicControlDrive.h>
+#include <app/common/battle/BattleMagicControlHitManage.h>
 #include <app/common/battle/BattleMagicControlHoming.h>
 #include <app/common/battle/BattleMagicControlHomingSP1.h>
 #include <app/common/battle/BattleMagicControlLaser.h>
@@ -184,8 +185,7 @@ std::int32_t BattleMagicProgramRegistry::count() const {
 void createProgramRegistry() {
     if (registrySlot() != nullptr) return;
     registrySlot() = new BattleMagicProgramRegistry();
-    // The table order; the programs not built yet are not registered (a row naming one gets
-    // the control's unknown-program report).
+    // The table order.
     BattleMagicProgramRegistry& r = *registrySlot();
     r.registerProgram(FixedName::fromText("Sample"), &BattleMagicControlSample::create);
     r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
@@ -193,6 +193,7 @@ void createProgramRegistry() {
     r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
     r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
     r.registerProgram(FixedName::fromText("Thunder"), &BattleMagicControlThunder::create);
+    r.registerProgram(FixedName::fromText("HitManage"), &BattleMagicControlHitManage::create);
     r.registerProgram(FixedName::fromText("RandGen"), &BattleMagicControlRandGen::create);
     r.registerProgram(FixedName::fromText("TurnBack"), &BattleMagicControlTurnBack::create);
     r.registerProgram(FixedName::fromText("HomingSP1"), &BattleMagicControlHomingSP1::create);

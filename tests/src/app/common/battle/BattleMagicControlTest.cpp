@@ -77,7 +77,7 @@ TEST_F(RegistryTest, TheRegistryGoesWithTheBattle) {
     EXPECT_EQ(createProgram(name("Counting")), nullptr);
     battle_ = createBattleMain();
     // The programs alone: the test's registration went with the old registry.
-    EXPECT_EQ(programRegistry()->count(), 16);
+    EXPECT_EQ(programRegistry()->count(), 17);
     EXPECT_EQ(createProgram(name("Counting")), nullptr);
 }
 

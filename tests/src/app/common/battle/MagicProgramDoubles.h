@@ -8,7 +8,9 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
+#include <cstring>
 #include <map>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +59,23 @@ public:
         return Vector(it->second.x * distance, it->second.y * distance, it->second.z * distance, 0.0f);
     }
     std::int32_t dependElement() const override { return 0; }
+    std::int32_t battleCharaHandles(std::int32_t* out, std::int32_t capacity) const override {
+        std::int32_t n = 0;
+        for (std::int32_t c : charas)
+            if (n < capacity) out[n++] = c;
+        return n;
+    }
+    bool sourceMayHit(std::int32_t c) const override { return isCharaLive(c) && unhittable.count(c) == 0; }
+    bool ownerMayTarget(std::int32_t c) const override { return isCharaLive(c); }
+    std::int32_t charaKind(std::int32_t c) const override {
+        auto it = kinds.find(c);
+        return it != kinds.end() ? it->second : 0;
+    }
+    std::int32_t rowSustainFrames() const override { return sustainFrames; }
+    void setSourceLife(std::int32_t frames) override { lives.push_back(frames); }
+    void shootChild(const FixedName& l, std::int32_t c) override {
+        shots.push_back({std::string(l.chars, strnlen(l.chars, 16)), c});
+    }
     float obstacleSizeX() const override { return sizeX; }
     bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const override {
         out = db::BattleDamageSourceEffectRequest{};
@@ -77,6 +96,7 @@ public:
         ownerJoint = Vector(0, 1, 0, 1);
         inactive.clear(), events.clear(), facings.clear(), sizeX = 0.0f, label = FixedName::fromText("src");
         flags = kFirstFrame;
+        charas = {10, 20}, unhittable.clear(), kinds.clear(), sustainFrames = 60, lives.clear(), shots.clear();
         for (std::int32_t& v : p) v = 0;
     }
 
@@ -100,6 +120,12 @@ public:
     std::map<std::int32_t, Vector> facings;
     float sizeX = 0.0f;
     FixedName label = FixedName::fromText("src");
+    std::vector<std::int32_t> charas{10, 20};
+    std::set<std::int32_t> unhittable;
+    std::map<std::int32_t, std::int32_t> kinds;
+    std::int32_t sustainFrames = 60;
+    std::vector<std::int32_t> lives;
+    std::vector<std::pair<std::string, std::int32_t>> shots;
     bool endRequested() const { return (flags & kEndRequested) != 0; }
 };
 

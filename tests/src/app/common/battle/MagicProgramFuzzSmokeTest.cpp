@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 TEST(MagicProgramFuzzSmoke, EveryProgramWithOrdinaryAndExtremeParameters) {
     const std::uint16_t fills[] = {0, 1, 10, 100, 1000, 0x7fff, 0x8000, 0xffff, 0x1234};
-    for (std::uint8_t program = 0; program < 16; ++program) {
+    for (std::uint8_t program = 0; program < 17; ++program) {
         for (std::uint16_t fill : fills) {
             std::vector<std::uint8_t> input{program};
             for (int i = 0; i < 16; ++i) {

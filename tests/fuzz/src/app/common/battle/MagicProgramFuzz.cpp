@@ -20,7 +20,7 @@ using namespace vireo;
 using namespace vireo::battle;
 using namespace vireo::battle::test;
 
-const char* const kPrograms[] = {"Sample", "Homing", "HomingSP1", "Laser", "Charge", "Bullet", "RandGen", "TurnBack", "McrsSP1", "Rain", "Thunder",
+const char* const kPrograms[] = {"Sample", "Homing", "HomingSP1", "Laser", "HitManage", "Charge", "Bullet", "RandGen", "TurnBack", "McrsSP1", "Rain", "Thunder",
                                  "Whirl",  "WhirlY", "Drive",  "MineSP1", "Direct"};
 constexpr std::size_t kProgramCount = sizeof kPrograms / sizeof kPrograms[0];
 constexpr std::size_t kHeader = 1 + 32;
