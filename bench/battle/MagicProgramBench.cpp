@@ -48,13 +48,13 @@ void BM_ProgramStep(benchmark::State& state) {
         return true;
     }();
     (void)ready;
-    const Program& spec = kPrograms[state.range(0)];
+    const Program& chosen = kPrograms[state.range(0)];
     ProgramScene scene;
     setBattleServices(&scene);
     ControlDouble control;
     control.restore();
     control.facings[20] = Vector(0, 0, 1, 0);
-    for (int i = 0; i < 16; ++i) control.p[i] = spec.p[i];
+    for (int i = 0; i < 16; ++i) control.p[i] = chosen.p[i];
     std::unique_ptr<IBattleMagicControl> program;
     int frame = 10000;
     for (auto _ : state) {
@@ -66,7 +66,7 @@ void BM_ProgramStep(benchmark::State& state) {
             scene.matrices[110] = placedAt(0, 0, 0);
             scene.matrices[120] = placedAt(0, 0, 10);
             control.aims[20] = Vector(0, 1, 10, 1);
-            program.reset(createProgram(FixedName::fromText(spec.name)));
+            program.reset(createProgram(FixedName::fromText(chosen.name)));
             program->start(&control, control.object);
             frame = 0;
             state.ResumeTiming();
@@ -78,7 +78,7 @@ void BM_ProgramStep(benchmark::State& state) {
         if (scene.requests.size() > 4096) scene.requests.clear();
         ++frame;
     }
-    state.SetLabel(spec.name);
+    state.SetLabel(chosen.name);
     setBattleServices(nullptr);
 }
 BENCHMARK(BM_ProgramStep)->DenseRange(0, sizeof kPrograms / sizeof kPrograms[0] - 1);
