@@ -115,6 +115,13 @@ bool place(const char* kind, std::int32_t object, Varn::Kiva::Engine::Math::Matr
     return true;
 }
 
+void handBack(std::int32_t object, const Varn::Kiva::Engine::Math::Matrix44& m) {
+    if (object == -1) return;
+    for (int i = 0; i < 4; ++i)
+        if (!m.row[i].isSane()) return;
+    battleServices().requestSceneMatrix(object, m, 0, 1);
+}
+
 void rotationFromYawPitch(Varn::Kiva::Engine::Math::Matrix44& out, float yaw, float pitch) {
     using Varn::Kiva::Engine::Math::Matrix44;
     // The helpers' angles turn the other way from the matrix rotations: pitch first, then yaw.

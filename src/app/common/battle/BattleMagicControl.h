@@ -68,6 +68,9 @@ bool readPendingGlobal(std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& 
 // matrix with a component that is not finite is not requested: it is reported once per
 // program and state becomes 2; false then.
 bool place(const char* kind, std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& m, std::int32_t& state);
+// A hit's hand-back of a kept matrix (arguments 0 and 1): nothing for object -1 or a matrix
+// that is not finite (the program has ended on it already).
+void handBack(std::int32_t object, const Varn::Kiva::Engine::Math::Matrix44& m);
 // The rotation whose forward row has the yaw and pitch (radians, as yawOf and pitchOf).
 void rotationFromYawPitch(Varn::Kiva::Engine::Math::Matrix44& out, float yaw, float pitch);
 // A value above 180 loses 360, below -180 gains 360 (once).

@@ -235,7 +235,9 @@ void BattleMagicControlDrive::cruise(BattleDamageSourceControl* control, std::in
     }
     Vector p = scaled(sum(velocity, scaled(acceleration, t)), t);
     const float l = length(p);
-    if (speedLimit != 0.0f && l > speedLimit * t) {
+    // Only a positive limit cuts: a negative one would divide by a zero step and reverse the
+    // flight.
+    if (speedLimit > 0.0f && l > speedLimit * t) {
         const float cut = speedLimit * t / l;
         acceleration = scaled(acceleration, cut);
         p = scaled(p, cut);
@@ -283,7 +285,7 @@ std::int32_t BattleMagicControlDrive::update(BattleDamageSourceControl* control,
 std::int32_t BattleMagicControlDrive::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
     const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    if (object != -1) battleServices().requestSceneMatrix(object, matrix, 0, 1);
+    magic::handBack(object, matrix);
     return 0;
 }
 

@@ -236,7 +236,7 @@ std::int32_t BattleMagicControlHoming::onHit(BattleDamageSourceControl* control,
     if (control == nullptr || !control->hasSource()) return 0;
     if (control->seeksItsTarget() && chara != control->targetHandle()) return 0;
     const std::int32_t object = control->getObjectHandle();
-    if (object != -1) battleServices().requestSceneMatrix(object, matrix, 0, 1);
+    magic::handBack(object, matrix);
     return 0;
 }
 

@@ -146,7 +146,7 @@ std::int32_t BattleMagicControlHomingSP1::onHit(BattleDamageSourceControl* contr
     if (control == nullptr || !control->hasSource()) return 0;
     if (control->seeksItsTarget() && chara != control->targetHandle()) return 0;
     const std::int32_t object = control->getObjectHandle();
-    if (object != -1) battleServices().requestSceneMatrix(object, previousMatrix, 0, 1);
+    magic::handBack(object, previousMatrix);
     return 0;
 }
 

@@ -192,7 +192,7 @@ std::int32_t BattleMagicControlMineSP1::update(BattleDamageSourceControl* contro
 std::int32_t BattleMagicControlMineSP1::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
     const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    if (object != -1) battleServices().requestSceneMatrix(object, matrix, 0, 1);
+    magic::handBack(object, matrix);
     return 0;
 }
 

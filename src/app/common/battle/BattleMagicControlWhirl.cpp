@@ -187,7 +187,7 @@ std::int32_t WhirlMotion::update(IBattleMagicControl& program, BattleDamageSourc
 
 void WhirlMotion::handBack(BattleDamageSourceControl* control) const {
     const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    if (object != -1) battleServices().requestSceneMatrix(object, matrix, 0, 1);
+    magic::handBack(object, matrix);
 }
 
 }  // namespace vireo::battle

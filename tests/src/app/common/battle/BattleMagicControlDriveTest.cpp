@@ -154,6 +154,19 @@ TEST_F(DriveTest, AfterAHitTheCruiseStopsSteeringButKeepsItsAccelerationAndLimit
     }
 }
 
+TEST_F(DriveTest, ANegativeSpeedLimitLimitsNothing) {
+    // Standing still (no launch speed) in its cruise, and flying at 10 a second.
+    for (std::int32_t speed : {0, 10}) {
+        fresh();
+        auto* d = make<BattleMagicControlDrive>("Drive", {{0, speed}, {1, -1}, {2, 0}});
+        start();
+        step(50, 4);
+        EXPECT_EQ(d->state, 1) << speed;
+        EXPECT_TRUE(d->velocity.isSane());
+        EXPECT_NEAR(at().y, float(speed) * 0.2f, 1e-4f) << speed;
+    }
+}
+
 TEST_F(DriveTest, OutOfRangeDigitsAndWindowAreReportedAndItGoesOn) {
     captureReports();
     auto* d = make<BattleMagicControlDrive>("Drive", {{0, 10}, {2, 5}, {8, -1}, {9, -1}, {15, 399}});
@@ -215,6 +228,7 @@ TEST_F(NonFiniteTest, ABrokenMatrixNeverReachesTheSceneAndEndsTheProgramWithOneR
         captureReports();
         start();
         step(100, 15);  // Drive past its apex
+        program_->onHit(&control_, 20);  // a hit hands back no broken matrix either
         for (const ProgramScene::Request& r : scene_.requests)
             for (int i = 0; i < 4; ++i) EXPECT_TRUE(r.matrix.row[i].isSane()) << c.name;
         EXPECT_EQ(c.state(program_.get()), 2) << c.name;
