@@ -382,4 +382,28 @@ float closestPointsBetweenLines(const Vector& p0, const Vector& d0, const Vector
     return r0.distance3(r1);
 }
 
+float wrapDegreesByTurns(float x) {
+    const float a = x >= 0.0f ? (x + 180.0f) / 360.0f : (x - 180.0f) / 360.0f;
+    return x - 360.0f * (a >= 0.0f ? std::floor(a) : std::ceil(a));
+}
+
+float wrapDegrees180(float x) {
+    double v = double(x);
+    if (v > 180.0) v -= 360.0;
+    else if (v < -180.0) v += 360.0;
+    float r = float(v);
+    if (!(r >= -180.0f && r <= 180.0f)) {
+        // Fixed point over two turns, as wrapAngle: a count beyond 64 bits (or NaN) is
+        // clamped before it is converted.
+        const double scaled = (double(r) + 180.0) / 180.0 * 16777215.0;
+        const double limit = 9.0e18;
+        const double bounded = scaled != scaled ? 0.0 : (scaled > limit ? limit : (scaled < -limit ? -limit : scaled));
+        const std::uint64_t kept = std::uint64_t(std::int64_t(bounded)) & 0x1FFFFFFu;
+        r = float(double(kept) * 180.0 / 16777215.0 - 180.0);
+    }
+    return r;
+}
+
+void wrapDegrees180InPlace(float& x) { x = wrapDegrees180(x); }
+
 }  // namespace Gf

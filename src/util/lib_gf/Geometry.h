@@ -100,6 +100,14 @@ void pitchYawFromDirection(Vector& out, const Vector& dir);
 // i2, i3, each measured and then removed; (2, 1, 0) takes X first, (0, 1, 2) Z first.
 void matrixToEuler(float out[3], const Matrix44& m, int i3, int i2, int i1);
 
+// Angles in degrees. wrapDegreesByTurns takes off whole turns, rounding (x +- 180) / 360
+// toward zero, so the result lies in [-180, 180). wrapDegrees180 adds or subtracts 360 once
+// and, when the value is still outside [-180, 180], reduces it in the fixed point of
+// wrapAngle; the in-place form wraps the float it is given.
+float wrapDegreesByTurns(float x);
+float wrapDegrees180(float x);
+void wrapDegrees180InPlace(float& x);
+
 // (n.x, n.y, n.z, -(n.point)).
 void makePlane(Vector& out, const Vector& point, const Vector& normal);
 // Parameter t where the ray meets the plane, out = origin + t dir (w 1). A ray parallel to

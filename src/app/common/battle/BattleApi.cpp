@@ -188,6 +188,27 @@ void setEffectEnemyMark(std::int32_t effect, bool on) {
     if (effect != -1) battleServices().setEffectEnemyMark(effect, on);
 }
 
+std::int32_t shootChildDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return -1;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    db::BattleDamageSourceInfo row;
+    if (label.isEmpty() || !row.assign(label)) {
+        char text[17] = {};
+        std::memcpy(text, label.chars, 16);
+        reportDebugError(nullptr, __FILE__, __LINE__, 19, "ダメージそーすラベル<%s>が見つかりません", text);
+        return -1;
+    }
+    return battle->queueFollowUpDamageSource(parent, target, label);
+}
+
+void postDamageSourceEvent(std::int32_t source, std::int32_t value) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    battle->postBattleEvent(8, source, value, 0);
+}
+
 FixedName getDefaultAbilityName() {
     FixedName name{};
     std::memcpy(name.chars, "at900_00", 8);

@@ -70,6 +70,11 @@ bool isPlayerHandle(std::int32_t handle, bool negate);
 bool isBattleIdleOrFlag5();
 // Sets or clears the enemy mark of an effect (-1 none).
 void setEffectEnemyMark(std::int32_t effect, bool on);
+// Lock. Fires the damage source of a label from a parent source at a target, with its row's
+// delay; reported (and nothing fired) for a label without a row. The child's handle or -1.
+std::int32_t shootChildDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
+// Lock. Battle event 8 of a damage source with a value (0: a returning flight is over).
+void postDamageSourceEvent(std::int32_t source, std::int32_t value);
 FixedName getDefaultAbilityName();
 
 // ---- Cinemas, clips and presentation. ----

@@ -119,7 +119,120 @@ BattleDamageSourceControl::BattleDamageSourceControl(BattleDamageSource* source_
     }
 }
 
+BattleDamageSourceControl::BattleDamageSourceControl() { totals.reset(); }
+
 BattleDamageSourceControl::~BattleDamageSourceControl() { delete program; }
+
+std::int32_t BattleDamageSourceControl::ownerHandle() const { return source != nullptr ? source->owner : -1; }
+std::int32_t BattleDamageSourceControl::targetHandle() const { return source != nullptr ? source->target : -1; }
+bool BattleDamageSourceControl::isCharaLive(std::int32_t chara) const { return charaOf(chara) != nullptr; }
+
+bool BattleDamageSourceControl::isCharaDead(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr && c->isDead();
+}
+
+std::int32_t BattleDamageSourceControl::charaSceneObject(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr ? c->sceneObjectHandle : -1;
+}
+
+float BattleDamageSourceControl::stageHeight() const {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->stageMatrix.row[3].y : 0.0f;
+}
+
+void BattleDamageSourceControl::loadParameters(std::int32_t (&out)[16]) const {
+    loadProgramParameters(out, info, source != nullptr ? source->label : FixedName{});
+}
+
+float BattleDamageSourceControl::magicSpeedScale() const {
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->getMagicSpeedScale(targetHandle(), ownerHandle()) : 1.0f;
+}
+
+bool BattleDamageSourceControl::followsParent() const { return info.isBound() && info.isDependFlag(); }
+
+bool BattleDamageSourceControl::seeksItsTarget() const { return info.isBound() && info.getRsvFlag0(); }
+
+bool BattleDamageSourceControl::effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const {
+    out = db::BattleDamageSourceEffectRequest{};
+    if (!info.isBound()) return false;
+    info.getEffectData(&out, slot);
+    return !out.effect.isEmpty();
+}
+
+bool BattleDamageSourceControl::isCharaActive(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr && c->isJoined();
+}
+
+void BattleDamageSourceControl::postSourceEvent(std::int32_t value) {
+    if (source != nullptr) BattleApi::postDamageSourceEvent(source->handle(), value);
+}
+
+BattleDamageSourceControl::Vector BattleDamageSourceControl::charaLookAhead(std::int32_t chara, float distance) const {
+    const std::int32_t object = charaSceneObject(chara);
+    Matrix44 m;
+    if (object == -1 || !battleServices().sceneMatrix(object, -1, &m)) return Vector(0, 0, 0, 0);
+    return Vector(m.row[2].x * distance, m.row[2].y * distance, m.row[2].z * distance, 0.0f);
+}
+
+std::int32_t BattleDamageSourceControl::dependElement() const {
+    return info.isBound() ? std::int32_t(info.getDependElemId()) : 0;
+}
+
+float BattleDamageSourceControl::obstacleSizeX() const { return info.isBound() ? info.getObstacleSize().x : 0.0f; }
+
+BattleDamageSourceControl::Vector BattleDamageSourceControl::obstacleOffset() const {
+    return info.isBound() ? info.getObstacleOffset() : Vector(0, 0, 0, 0);
+}
+
+bool BattleDamageSourceControl::ownerDependJointMatrix(Matrix44& out) const {
+    out.setIdentity();
+    const std::int32_t object = charaSceneObject(ownerHandle());
+    if (object == -1) return false;
+    const std::int32_t joint = dependElement();
+    battleServices().sceneMatrix(object, joint != 0 ? joint : -1, &out);
+    return true;
+}
+
+bool BattleDamageSourceControl::ownerDependJointPosition(Vector& out) const {
+    Matrix44 m;
+    const bool known = ownerDependJointMatrix(m);
+    out = known ? Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f) : Vector(0, 0, 0, 1);
+    return known;
+}
+
+std::int32_t BattleDamageSourceControl::battleCharaHandles(std::int32_t* out, std::int32_t capacity) const {
+    return BattleApi::getCharaHandles(out, capacity);
+}
+
+bool BattleDamageSourceControl::sourceMayHit(std::int32_t chara) const {
+    return source != nullptr && charaOf(chara) != nullptr && source->canHit(chara);
+}
+
+bool BattleDamageSourceControl::ownerMayTarget(std::int32_t chara) const {
+    const BattleChara* owner = charaOf(ownerHandle());
+    return owner != nullptr && owner->isTargetableBy(chara);
+}
+
+std::int32_t BattleDamageSourceControl::charaKind(std::int32_t chara) const {
+    const BattleChara* c = charaOf(chara);
+    return c != nullptr ? c->getCharaType() : -1;
+}
+
+std::int32_t BattleDamageSourceControl::rowSustainFrames() const { return info.isBound() ? info.getSustainFrame() : 0; }
+
+void BattleDamageSourceControl::setSourceLife(std::int32_t frames) {
+    if (source != nullptr) source->setSustainFrames(std::int16_t(frames > 32767 ? 32767 : frames));
+}
+
+void BattleDamageSourceControl::shootChild(const FixedName& label, std::int32_t chara) {
+    if (source != nullptr) BattleApi::shootChildDamageSource(source->handle(), chara, label);
+}
+
+FixedName BattleDamageSourceControl::sourceLabel() const { return source != nullptr ? source->label : FixedName{}; }
 
 std::int32_t BattleDamageSourceControl::getObjectHandle() const {
     return source != nullptr ? source->sceneObjectHandle : -1;

@@ -78,7 +78,7 @@ public:
     // Creates the program the row names (control type 2 or 3), reported when it is not
     // registered; per-target records only for "u3MultiHitType" 1.
     explicit BattleDamageSourceControl(BattleDamageSource* source);
-    ~BattleDamageSourceControl();
+    virtual ~BattleDamageSourceControl();
     BattleDamageSourceControl(const BattleDamageSourceControl&) = delete;
     BattleDamageSourceControl& operator=(const BattleDamageSourceControl&) = delete;
 
@@ -107,9 +107,63 @@ public:
     void requestEnd() { flags |= kEndRequested; }
     // Where a program aims at a character: its "u14TgElemId" joint, else its position; the
     // origin (w 1) for -1 or a character not in the battle.
-    void getAimPosition(Vector& out, std::int32_t chara) const;
+    virtual void getAimPosition(Vector& out, std::int32_t chara) const;
+
+    // ---- What the motion programs read of their source and its battle; virtual so that a
+    // program can be driven by a double of the control. ----
+    virtual bool hasSource() const { return source != nullptr; }
+    virtual std::int32_t ownerHandle() const;
+    virtual std::int32_t targetHandle() const;
+    // Whether the handle names a character of the battle, and whether that one is dead.
+    virtual bool isCharaLive(std::int32_t chara) const;
+    virtual bool isCharaDead(std::int32_t chara) const;
+    // The character's scene object (-1 none).
+    virtual std::int32_t charaSceneObject(std::int32_t chara) const;
+    // The y of the battle's stage matrix (0 without a battle).
+    virtual float stageHeight() const;
+    // The source's parameter block (loadProgramParameters).
+    virtual void loadParameters(std::int32_t (&out)[16]) const;
+    // BattleMain::getMagicSpeedScale for the source's target and owner.
+    virtual float magicSpeedScale() const;
+    // The row's "u1DependFlag": the obstacle follows another object.
+    virtual bool followsParent() const;
+    // The row's "u1RsvFlag0": the source keeps testing until its own target is hit.
+    virtual bool seeksItsTarget() const;
+    // The row's effect request of a slot (false, empty, without a row).
+    virtual bool effectRequest(std::int32_t slot, db::BattleDamageSourceEffectRequest& out) const;
+    // The matrix of the owner's joint that the row's "u14DependElemId" names (its own matrix
+    // for 0); false when the owner is -1 or has no scene object.
+    virtual bool ownerDependJointMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const;
+    // That matrix's position (w 1).
+    bool ownerDependJointPosition(Vector& out) const;
+    // The source's label ("" without a source).
+    virtual FixedName sourceLabel() const;
+    // The battle's characters in list order (the count).
+    virtual std::int32_t battleCharaHandles(std::int32_t* out, std::int32_t capacity) const;
+    // Whether this source may hit the character, and whether its owner may target it.
+    virtual bool sourceMayHit(std::int32_t chara) const;
+    virtual bool ownerMayTarget(std::int32_t chara) const;
+    // The character's kind byte (-1 none).
+    virtual std::int32_t charaKind(std::int32_t chara) const;
+    // The row's "i16SustainFrame", and a new life of the source in frames.
+    virtual std::int32_t rowSustainFrames() const;
+    virtual void setSourceLife(std::int32_t frames);
+    // Fires the child damage source of a label from this source at a character.
+    virtual void shootChild(const FixedName& label, std::int32_t chara);
+    // Whether the character takes part in the battle now (joined).
+    virtual bool isCharaActive(std::int32_t chara) const;
+    // Battle event 8 of the source with a value.
+    virtual void postSourceEvent(std::int32_t value);
+    // The point the distance ahead of the character (along its facing) minus its position;
+    // zero for a character without a scene object.
+    virtual Vector charaLookAhead(std::int32_t chara, float distance) const;
+    // The row's "u14DependElemId" (0: the owner's own matrix).
+    virtual std::int32_t dependElement() const;
+    // The x of the row's hit obstacle size, and the row's hit obstacle offset.
+    virtual float obstacleSizeX() const;
+    virtual Vector obstacleOffset() const;
     // The obstacle's scene object (-1 before the source has one).
-    std::int32_t getObjectHandle() const;
+    virtual std::int32_t getObjectHandle() const;
 
     BattleDamageSource* source = nullptr;
     std::int32_t createdStamp = 0;
@@ -125,6 +179,10 @@ public:
     std::int32_t boundProp = -1;
     std::int32_t extraLifeMs = 0;
     LifeTimer lifeTimer;
+
+protected:
+    // A control of no source and no program, for doubles.
+    BattleDamageSourceControl();
 
 private:
     // The row's multi-hit and contact columns, read once (the row accessors are not free and

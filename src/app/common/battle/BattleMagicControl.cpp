@@ -1,14 +1,38 @@
 // The program registry, the shared start, the parameter block and the direction helpers.
 #include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleMagicControlBullet.h>
+#include <app/common/battle/BattleMagicControlCharge.h>
+#include <app/common/battle/BattleMagicControlDirect.h>
+#include <app/common/battle/BattleMagicControlDrive.h>
+#include <app/common/battle/BattleMagicControlHitManage.h>
+#include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/BattleMagicControlHomingSP1.h>
+#include <app/common/battle/BattleMagicControlLaser.h>
+#include <app/common/battle/BattleMagicControlMcrsSP1.h>
+#include <app/common/battle/BattleMagicControlMineSP1.h>
+#include <app/common/battle/BattleMagicControlRain.h>
+#include <app/common/battle/BattleMagicControlRandGen.h>
+#include <app/common/battle/BattleMagicControlSample.h>
+#include <app/common/battle/BattleMagicControlThunder.h>
+#include <app/common/battle/BattleMagicControlTurnBack.h>
+#include <app/common/battle/BattleMagicControlWhirl.h>
+#include <app/common/battle/BattleMagicControlWhirlY.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/Geometry.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GlobalNew.h>
 
 #include <plat/os/Process.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -38,6 +62,94 @@ std::int32_t IBattleMagicControl::start(BattleDamageSourceControl* control, std:
     update(control, sceneObject, 0);
     return 0;
 }
+
+bool IBattleMagicControl::getOwnerMatrix(const BattleDamageSourceControl* control, Matrix44& out) {
+    out.setIdentity();
+    const std::int32_t owner = control->ownerHandle();
+    if (owner == -1) return false;
+    battleServices().sceneMatrix(control->charaSceneObject(owner), -1, &out);
+    return true;
+}
+
+bool IBattleMagicControl::getTargetAimPosition(const BattleDamageSourceControl* control, Vector& out) {
+    const std::int32_t target = control->targetHandle();
+    if (target == -1) return false;
+    control->getAimPosition(out, target);
+    return true;
+}
+
+namespace magic {
+
+void report(const char* kind, std::uint32_t role, const char* format, ...) {
+    char file[96];
+    std::snprintf(file, sizeof file, "src/app/common/battle/BattleMagicControl%s", kind);
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    reportDebugError(nullptr, file, 0, role, "%s", text);
+}
+
+bool readPending(std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& out) {
+    out.setIdentity();
+    return battleServices().pendingSceneMatrix(object, &out);
+}
+
+bool readPendingGlobal(std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& out) {
+    out.setIdentity();
+    return battleServices().pendingGlobalSceneMatrix(object, &out);
+}
+
+bool place(const char* kind, std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& m, std::int32_t& state) {
+    m.row[0].w = m.row[1].w = m.row[2].w = 0.0f;
+    m.row[3].w = 1.0f;
+    if (!m.row[0].isSane() || !m.row[1].isSane() || !m.row[2].isSane() || !m.row[3].isSane()) {
+        // A degenerate case gives a broken matrix: it never reaches the scene, and the
+        // program ends with one report.
+        if (state != 2) report(kind, 14, "BattleMagicControl%s：行列が不正です", kind);
+        state = 2;
+        return false;
+    }
+    battleServices().requestSceneMatrix(object, m, 0, 1);
+    return true;
+}
+
+void handBack(std::int32_t object, const Varn::Kiva::Engine::Math::Matrix44& m) {
+    if (object == -1) return;
+    for (int i = 0; i < 4; ++i)
+        if (!m.row[i].isSane()) return;
+    battleServices().requestSceneMatrix(object, m, 0, 1);
+}
+
+void rotationFromYawPitch(Varn::Kiva::Engine::Math::Matrix44& out, float yaw, float pitch) {
+    using Varn::Kiva::Engine::Math::Matrix44;
+    // The helpers' angles turn the other way from the matrix rotations: pitch first, then yaw.
+    Matrix44 p;
+    Matrix44 y;
+    p.makeRotationX(-pitch);
+    y.makeRotationY(-yaw);
+    y.multiply(out, p);
+}
+
+float drawIn(float a, float b) { return a + Gf::randomFloat() * (b - a); }
+
+Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
+                                                 const Varn::Kiva::Engine::Math::Vector& f) {
+    using Varn::Kiva::Engine::Math::Quaternion;
+    using Varn::Kiva::Engine::Math::Vector;
+    const float d = f.z;  // dot((0, 0, 1), f)
+    Quaternion q(0, 1, 0, 0);
+    if (d > -0.99999f) {
+        // (0, 0, 1) x f = (-f.y, f.x, 0).
+        const float s = std::sqrt(2.0f + 2.0f * d);
+        q = Quaternion(-f.y / s, f.x / s, 0.0f, s / 2.0f);
+    }
+    const Vector r = q.rotateVector(Vector(v.x, v.y, v.z, 0.0f));
+    return Vector(r.x, r.y, r.z, v.w);
+}
+
+}  // namespace magic
 
 bool BattleMagicProgramIdHashNode::isEqual(const BattleMagicProgramIdHashNode* key) const {
     std::uint32_t a[4];
@@ -80,7 +192,25 @@ std::int32_t BattleMagicProgramRegistry::count() const {
 void createProgramRegistry() {
     if (registrySlot() != nullptr) return;
     registrySlot() = new BattleMagicProgramRegistry();
-    // The program classes register here in their table order as they are built.
+    // The table order.
+    BattleMagicProgramRegistry& r = *registrySlot();
+    r.registerProgram(FixedName::fromText("Sample"), &BattleMagicControlSample::create);
+    r.registerProgram(FixedName::fromText("Homing"), &BattleMagicControlHoming::create);
+    r.registerProgram(FixedName::fromText("Laser"), &BattleMagicControlLaser::create);
+    r.registerProgram(FixedName::fromText("Charge"), &BattleMagicControlCharge::create);
+    r.registerProgram(FixedName::fromText("Bullet"), &BattleMagicControlBullet::create);
+    r.registerProgram(FixedName::fromText("Thunder"), &BattleMagicControlThunder::create);
+    r.registerProgram(FixedName::fromText("HitManage"), &BattleMagicControlHitManage::create);
+    r.registerProgram(FixedName::fromText("RandGen"), &BattleMagicControlRandGen::create);
+    r.registerProgram(FixedName::fromText("TurnBack"), &BattleMagicControlTurnBack::create);
+    r.registerProgram(FixedName::fromText("HomingSP1"), &BattleMagicControlHomingSP1::create);
+    r.registerProgram(FixedName::fromText("McrsSP1"), &BattleMagicControlMcrsSP1::create);
+    r.registerProgram(FixedName::fromText("Whirl"), &BattleMagicControlWhirl::create);
+    r.registerProgram(FixedName::fromText("WhirlY"), &BattleMagicControlWhirlY::create);
+    r.registerProgram(FixedName::fromText("Rain"), &BattleMagicControlRain::create);
+    r.registerProgram(FixedName::fromText("Drive"), &BattleMagicControlDrive::create);
+    r.registerProgram(FixedName::fromText("MineSP1"), &BattleMagicControlMineSP1::create);
+    r.registerProgram(FixedName::fromText("Direct"), &BattleMagicControlDirect::create);
 }
 
 void destroyProgramRegistry() {
@@ -116,16 +246,10 @@ float pitchOf(const Varn::Kiva::Engine::Math::Vector& d) {
 }
 
 void rotationTowards(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::Engine::Math::Vector& d) {
-    using Varn::Kiva::Engine::Math::Matrix44;
-    // The helpers' angles turn the other way from the matrix rotations: pitch first, then yaw.
-    Matrix44 pitch;
-    Matrix44 yaw;
-    pitch.makeRotationX(-pitchOf(d));
-    yaw.makeRotationY(-yawOf(d));
-    yaw.multiply(out, pitch);
+    magic::rotationFromYawPitch(out, yawOf(d), pitchOf(d));
 }
 
-std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
+float programSlowFactor(bool affectedByDurask) {
     const BattleMain* battle = BattleMain::instance();
     float factor = 1.0f;
     if (battle != nullptr && battle->duraskSlow) {
@@ -133,7 +257,11 @@ std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
         if (battle->duraskSecondSlow) factor = constants.getScnDrvEftRate();
         else if (affectedByDurask) factor = constants.getDrskRateEnm();
     }
-    return std::int32_t(objectStepMs * factor);
+    return factor;
+}
+
+std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask) {
+    return std::int32_t(objectStepMs * programSlowFactor(affectedByDurask));
 }
 
 }  // namespace vireo::battle

@@ -40,6 +40,11 @@ public:
     virtual std::int32_t onHit(BattleDamageSourceControl*, std::int32_t /*chara*/) { return 0; }
     virtual void onMoved(const Matrix44& /*matrix*/, std::int32_t /*extra*/) {}
 
+    // False without an owner; else the global matrix of the owner's scene object.
+    static bool getOwnerMatrix(const BattleDamageSourceControl* control, Matrix44& out);
+    // False without a target; else the control's aim point on it.
+    static bool getTargetAimPosition(const BattleDamageSourceControl* control, Vector& out);
+
     // The row's "i16ProgramArg0..7", filled by the control after creation.
     std::int32_t params[8] = {};
     // Set by the control before start for sources of owners other than the player.
@@ -49,6 +54,36 @@ public:
 // The base of each program class T; it adds nothing but the class's place in the hierarchy.
 template <class T>
 class BattleMagicControlBase : public IBattleMagicControl {};
+
+// What the program classes share (BattleMagicControl.cpp).
+namespace magic {
+constexpr float kPi = 3.1415927f;
+constexpr float kDegree = kPi / 180.0f;
+// The report file of a program kind: "src/app/common/battle/BattleMagicControl<kind>".
+void report(const char* kind, std::uint32_t role, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The object's pending matrix (identity, false, for a stale object).
+bool readPending(std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& out);
+bool readPendingGlobal(std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& out);
+// Requests the matrix (fourth column set to (0, 0, 0, 1)) with the arguments 0 and 1. A
+// matrix with a component that is not finite is not requested: it is reported once per
+// program and state becomes 2; false then.
+bool place(const char* kind, std::int32_t object, Varn::Kiva::Engine::Math::Matrix44& m, std::int32_t& state);
+// A hit's hand-back of a kept matrix (arguments 0 and 1): nothing for object -1 or a matrix
+// that is not finite (the program has ended on it already).
+void handBack(std::int32_t object, const Varn::Kiva::Engine::Math::Matrix44& m);
+// The rotation whose forward row has the yaw and pitch (radians, as yawOf and pitchOf).
+void rotationFromYawPitch(Varn::Kiva::Engine::Math::Matrix44& out, float yaw, float pitch);
+// A value above 180 loses 360, below -180 gains 360 (once).
+inline float wrapOnce(float degrees) {
+    return degrees > 180.0f ? degrees - 360.0f : (degrees < -180.0f ? degrees + 360.0f : degrees);
+}
+// a + randomFloat() x (b - a).
+float drawIn(float a, float b);
+// v turned by the rotation that takes (0, 0, 1) onto the unit facing (a half turn about y
+// for (0, 0, -1)).
+Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
+                                                 const Varn::Kiva::Engine::Math::Vector& facing);
+}  // namespace magic
 
 using BattleMagicProgramCreate = IBattleMagicControl* (*)();
 
@@ -103,5 +138,7 @@ void rotationTowards(Varn::Kiva::Engine::Math::Matrix44& out, const Varn::Kiva::
 // battle's Durask slow and its second flag are on, else times "fDrskRateEnm" for a program
 // affected by the slow, else unchanged; truncated.
 std::int32_t slowedProgramStep(float objectStepMs, bool affectedByDurask);
+// That factor alone (programs that apply it once more to their step).
+float programSlowFactor(bool affectedByDurask);
 
 }  // namespace vireo::battle

@@ -306,6 +306,10 @@ public:
     // "i16Delay" runs; -1 when refused.
     std::int32_t queueFollowUpDamageSource(std::int32_t parent, std::int32_t target, const FixedName& label);
     void onDamageSourceFinished(std::int32_t handle);
+    // The speed scale of a damage source's motion program: the battle's time scale, except 1
+    // when that scale is not 1 and target and owner both name characters of the player side
+    // (groups 0 and 3) or of group 2.
+    float getMagicSpeedScale(std::int32_t target, std::int32_t owner) const;
     // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label,
     // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
     // has no row or matches (rule 4 or the catch-all).

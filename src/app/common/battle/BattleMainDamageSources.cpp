@@ -298,6 +298,15 @@ void BattleMain::onDamageSourceFinished(std::int32_t handle) {
     (void)handle;
 }
 
+float BattleMain::getMagicSpeedScale(std::int32_t target, std::int32_t owner) const {
+    if (timeScale == 1.0f) return timeScale;
+    const BattleChara* t = charaIn(*this, target);
+    const BattleChara* o = charaIn(*this, owner);
+    const auto friendly = [](const BattleChara* c) { return c->isPlayerGroup() || c->isGroup2(); };
+    if (t != nullptr && o != nullptr && friendly(t) && friendly(o)) return 1.0f;
+    return timeScale;
+}
+
 void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match, const FixedName& name,
                                     std::uint32_t mask) {
     ThreadUtil::MutexExLock guard(&lock);

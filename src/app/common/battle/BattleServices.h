@@ -29,6 +29,14 @@ struct BattleOverlapEntry {
     Varn::Kiva::Engine::Math::Vector normal{};
 };
 
+// What a physics ray of the damage sources met: the contact, the scene object of the body
+// (-1 not known) and whether the body's part or shape is marked hittable.
+struct BattleRayHit {
+    Varn::Kiva::Engine::Math::Vector point{};
+    std::int32_t object = -1;
+    bool hittable = false;
+};
+
 class BattleServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -332,6 +340,29 @@ public:
     // False (out identity) for a stale object; node -1 is the object's own global matrix.
     virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // The motion programs' side of an object: the matrix it will have after the pending
+    // requests (local and global), a request (with the scene's two request arguments) and
+    // the detachment from the object it follows. The scene keeps no pending matrices yet,
+    // so the defaults read and set the current one.
+    virtual bool pendingSceneMatrix(std::int32_t object, Matrix44* out) { return sceneMatrix(object, -1, out); }
+    virtual bool pendingGlobalSceneMatrix(std::int32_t object, Matrix44* out) { return sceneMatrix(object, -1, out); }
+    virtual void requestSceneMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t /*a*/, std::int32_t /*b*/) {
+        setSceneMatrix(object, matrix);
+    }
+    virtual void detachSceneObject(std::int32_t object);
+    // Scene command 202 with a value on an object.
+    virtual void postSceneCommand202(std::int32_t object, std::int32_t value);
+    // The scene's segment element of a beam: made at a point (-1 when none could be made),
+    // stretched from one point to another, released.
+    virtual std::int32_t createSegmentElement(const Vector& at);
+    virtual void updateSegmentElement(std::int32_t /*element*/, const Vector& /*from*/, const Vector& /*to*/) {}
+    virtual void releaseSegmentElement(std::int32_t /*element*/) {}
+    // The actors' collision ray from one point to another (the scene's collision, not the
+    // physics bodies); false when it meets nothing.
+    virtual bool collisionRay(const Vector& from, const Vector& to, Vector* hit);
+    // A ray of the scene's physics world from one point to another through the bodies of the
+    // filter's groups; false when it meets nothing.
+    virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);
     // Attaches object under parent at node (-1 the default node); false when it cannot.
     virtual bool attachSceneObject(std::int32_t object, std::int32_t parent, std::int32_t node);
     // The scene's world object (-1 none).
@@ -351,6 +382,15 @@ public:
         return -1;
     }
     virtual void setEffectEnemyMark(std::int32_t /*effect*/, bool /*on*/) {}
+    // A running effect placed by a matrix, moved with one, and its colour target (r, g, b, a).
+    virtual void setEffectMatrix(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
+    virtual void moveEffect(std::int32_t /*effect*/, const Matrix44& /*matrix*/) {}
+    virtual void setEffectTarget(std::int32_t /*effect*/, const Vector& /*colour*/) {}
+    // An effect stretched between two scene objects (the two-anchor form); its id or -1.
+    virtual std::int32_t startEffectBetween(const db::BattleDamageSourceEffectRequest& /*request*/,
+                                            std::int32_t /*from*/, std::int32_t /*to*/) {
+        return -1;
+    }
     virtual void stopEffect(std::int32_t /*effect*/) {}
     // A sound attached to a scene object (3-D unless told otherwise); its id or -1.
     virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }

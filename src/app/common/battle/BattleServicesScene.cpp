@@ -7,7 +7,10 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
 
 namespace vireo::battle {
 
@@ -72,6 +75,46 @@ bool BattleServices::attachSceneObject(std::int32_t, std::int32_t, std::int32_t)
     static ::Varn::Kiva::Engine::SaidOnce said;
     sayOnce(said, "object attachment for damage sources");
     return false;
+}
+
+void BattleServices::detachSceneObject(std::int32_t) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "object detachment for damage sources");
+}
+
+std::int32_t BattleServices::createSegmentElement(const Vector&) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "segment elements for beams");
+    return -1;
+}
+
+bool BattleServices::collisionRay(const Vector&, const Vector&, Vector*) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "collision rays for damage sources");
+    return false;
+}
+
+void BattleServices::postSceneCommand202(std::int32_t object, std::int32_t value) {
+    scene::api::PostCommand202(object, value);
+}
+
+bool BattleServices::physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    *hit = BattleRayHit{};
+    RD::World* world = scene::Scene::physicsWorld();
+    const Vector d(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (world == nullptr || !world->IsInitialized() || !(length > 0.0f)) return false;
+    const RD::Ray ray{Vector(from.x, from.y, from.z, 1.0f), Vector(d.x / length, d.y / length, d.z / length, 0.0f)};
+    RD::RaycastHit out{};
+    world->RaycastFiltered(&out, &ray, filter, length, nullptr, 0, nullptr);
+    if (out.shapeObject == nullptr) return false;
+    hit->point = Vector(out.point.x, out.point.y, out.point.z, 1.0f);
+    // Bodies do not name their scene object or hittable mark yet: the contact is reported
+    // as belonging to nothing.
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "scene objects for the physics bodies that damage-source rays meet");
+    return true;
 }
 
 float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTimeMs()); }

@@ -1,5 +1,7 @@
 // The program registry and the direction helpers the programs share.
 #include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/BattleMagicControlBullet.h>
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
@@ -62,7 +64,10 @@ TEST_F(RegistryTest, NamesCompareByteForByteAndRegisterOnce) {
     delete p;
     EXPECT_EQ(createProgram(name("counting")), nullptr);
     EXPECT_EQ(createProgram(name("Nothing")), nullptr);
-    EXPECT_EQ(createProgram(name("Bullet")), nullptr);  // its class is not built yet
+    IBattleMagicControl* bullet = createProgram(name("Bullet"));
+    EXPECT_NE(dynamic_cast<BattleMagicControlBullet*>(bullet), nullptr);
+    delete bullet;
+    EXPECT_EQ(createProgram(name("bullet")), nullptr);
 }
 
 TEST_F(RegistryTest, TheRegistryGoesWithTheBattle) {
@@ -71,7 +76,9 @@ TEST_F(RegistryTest, TheRegistryGoesWithTheBattle) {
     EXPECT_EQ(programRegistry(), nullptr);
     EXPECT_EQ(createProgram(name("Counting")), nullptr);
     battle_ = createBattleMain();
-    EXPECT_EQ(programRegistry()->count(), 0);
+    // The programs alone: the test's registration went with the old registry.
+    EXPECT_EQ(programRegistry()->count(), 17);
+    EXPECT_EQ(createProgram(name("Counting")), nullptr);
 }
 
 TEST_F(RegistryTest, TheParameterBlockComesFromTheRow) {
@@ -87,6 +94,23 @@ TEST_F(RegistryTest, TheParameterBlockComesFromTheRow) {
     const db::BattleDamageSourceInfo none;
     loadProgramParameters(block, none, FixedName{});
     for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0) << i;
+}
+
+TEST_F(RegistryTest, TheMagicSpeedScaleSparesSourcesBetweenFriends) {
+    const auto make = [&](std::int32_t group) {
+        const std::int32_t h = battle_->createBattleChara();
+        BattleMain::getBattleObject(h)->asBattleChara()->setGroup(group);
+        return h;
+    };
+    const std::int32_t player = make(0), ally = make(3), guest = make(2), enemy = make(1);
+    EXPECT_EQ(battle_->getMagicSpeedScale(enemy, player), 1.0f);
+    battle_->timeScale = 0.5f;
+    struct Case {
+        std::int32_t target, owner;
+        float scale;
+    } cases[] = {{ally, player, 1.0f}, {guest, ally, 1.0f}, {enemy, player, 0.5f}, {player, enemy, 0.5f},
+                 {-1, player, 0.5f}, {player, -1, 0.5f}};
+    for (const Case& c : cases) EXPECT_EQ(battle_->getMagicSpeedScale(c.target, c.owner), c.scale) << c.target;
 }
 
 TEST(ProgramGeometryTest, YawPitchAndTheRotationTowardADirection) {

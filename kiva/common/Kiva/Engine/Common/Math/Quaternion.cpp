@@ -40,6 +40,13 @@ Quaternion Quaternion::fromEuler(float ax, float ay, float az) {
     return qz.multiply(qy).multiply(qx);
 }
 
+Quaternion Quaternion::fromAxisAngle(float angle, const Vector& axis) {
+    const float s = std::sin(angle * 0.5f);
+    return Quaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+
+Quaternion Quaternion::fromAngleY(float angle) { return Quaternion(0, std::sin(angle * 0.5f), 0, std::cos(angle * 0.5f)); }
+
 Quaternion Quaternion::fromMatrix(const Matrix44& m) {
     // Rows are the transposed column-vector rotation, so the off-diagonal pairs swap.
     const float trace = m[0].x + m[1].y + m[2].z;

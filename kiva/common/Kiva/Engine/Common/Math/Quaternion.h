@@ -33,6 +33,9 @@ struct alignas(16) Quaternion {
     // Turns about X by ax first, then about Y by ay, then about Z by az (radians); the same
     // rotation as Matrix44::makeRotationEuler.
     static Quaternion fromEuler(float ax, float ay, float az);
+    // (axis x sin(angle / 2), cos(angle / 2)) for a unit axis; fromAngleY about (0, 1, 0).
+    static Quaternion fromAxisAngle(float angle, const Vector& axis);
+    static Quaternion fromAngleY(float angle);
     // The rotation part of a matrix whose rows 0-2 are orthonormal (row vectors).
     static Quaternion fromMatrix(const Matrix44& m);
 };

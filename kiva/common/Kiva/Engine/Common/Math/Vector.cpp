@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "MathLocal.h"
 
@@ -53,6 +54,16 @@ float Vector::distanceSquared3(const Vector& other) const {
     const float dy = y - other.y;
     const float dz = z - other.z;
     return dx * dx + dy * dy + dz * dz;
+}
+
+bool Vector::isSane() const {
+    const float lanes[4] = {x, y, z, w};
+    for (float lane : lanes) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &lane, 4);
+        if (((bits >> 23) & 0xffu) > 239u) return false;
+    }
+    return true;
 }
 
 float Vector::distance3(const Vector& other) const { return std::sqrt(distanceSquared3(other)); }

@@ -47,6 +47,10 @@ struct alignas(16) Vector {
     // out = this times other lane by lane, all four lanes.
     void mulComponents(Vector& out, const Vector& other) const;
 
+    // True when every lane's exponent field is at most 239: no infinity, no NaN and a
+    // magnitude below 2^113.
+    bool isSane() const;
+
     float distanceSquared3(const Vector& other) const;  // over x, y, z
     float distance3(const Vector& other) const;         // over x, y, z
 };
