@@ -2,9 +2,11 @@
 // link id (positions are looked up in the map's path nodes when asked), and the storage
 // manager with its fixed point array, count and cursor.
 //
-// The builder that fills the route from the scene's path search comes with path requests;
-// until then buildStep answers "not finished" and the route stays empty.
+// The builder posts a search between two nodes to the scene's request list under the
+// owner's name, polls it and copies the found chain into the route. Finding the nodes
+// under points of the ground is not built yet: callers hand the builder node ids.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
@@ -56,6 +58,57 @@ private:
     std::int32_t nodeId_ = -1;
     std::int32_t linkId_ = -1;
     HiMoveInstanceCounted<HiMoveCounter::PathDataLocalStorageOnlyNodeId> counted_;
+};
+
+class PathSearchStorageManager;
+class PathSearchRequestList;
+class SceneIndexPathSearch;
+
+class PathSearchStorageBuilder final : public PathSearchStorageBuilderBase {
+public:
+    using PathSearchStorageBuilderBase::poll;
+    static constexpr std::int32_t kRequestLimit = 100;
+    // Search states.
+    static constexpr std::int32_t kIdle = 0;
+    static constexpr std::int32_t kWanted = 1;
+    static constexpr std::int32_t kPosted = 2;
+    static constexpr std::int32_t kFinished = 3;
+    static constexpr std::int32_t kFinishedDirect = 4;
+    // poll answers.
+    static constexpr std::int32_t kPollWaiting = 0;
+    static constexpr std::int32_t kPollReady = 2;
+
+    PathSearchStorageBuilder() = default;
+    ~PathSearchStorageBuilder() override;
+    PathSearchStorageBuilder(const PathSearchStorageBuilder&) = delete;
+    PathSearchStorageBuilder& operator=(const PathSearchStorageBuilder&) = delete;
+
+    // A search from start to goal for key (the owner's name). The same node needs no search
+    // (finished at once); a new goal drops a posted request and starts anew; the same goal
+    // lets the running or finished search go on.
+    void buildBetween(const FixedName& key, std::int32_t start, std::int32_t goal);
+    // One poll of the search; route is filled when the path is found. Answers 2 once the path
+    // is ready, else 0; failed is set when the search found no path.
+    std::int32_t poll(PathSearchStorageManager* route, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
+                      const Varn::Kiva::Engine::Math::Vector& travel, std::uint32_t required,
+                      std::uint32_t forbidden, bool* failed);
+    // Drops a posted request; idle.
+    void cancel();
+    // Fills route with the chain from start along the search's next-node links, up to the
+    // goal, a link of -1, a node linked to itself (reported) or a node outside the path data
+    // (reported); the leading nodes that lie behind the owner are dropped.
+    static void copyFoundPath(PathSearchStorageManager* route, SceneIndexPathSearch* search, std::uint32_t start,
+                              std::uint32_t goal, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
+                              const Varn::Kiva::Engine::Math::Vector& travel);
+
+    std::int32_t searchState = kIdle;
+    std::int32_t goalNode = -1;
+    std::int32_t startNode = -1;
+    FixedName requestKey{};
+
+private:
+    static PathSearchRequestList* requests();
+    HiMoveInstanceCounted<HiMoveCounter::PathSearchStorageBuilder> counted_;
 };
 
 class PathSearchStorageManager final : public HiMoveTargetStorageManagerBase {

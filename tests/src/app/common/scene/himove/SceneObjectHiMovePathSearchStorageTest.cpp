@@ -3,6 +3,7 @@
 // current and last positions.
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/ScenePathSearch.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -11,6 +12,7 @@
 #include "../SceneMapServicesFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace vireo::scene::test {
 namespace {
@@ -24,10 +26,7 @@ class PathSearchStorageTest : public MapServicesTest {
 protected:
     void SetUp() override {
         MapServicesTest::SetUp();
-        std::string text = "block 0 route\n";
-        for (const auto& n : kNodes)
-            text += "node " + std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + "\n";
-        text += "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+        std::string text = graphText();
         std::string error;
         ASSERT_TRUE(fixtures::parsePathText(text, &graph_, &error)) << error;
         file_ = fixtures::writeMeshNodeFile(graph_);
@@ -47,6 +46,13 @@ protected:
         delete block_;
         setCurrentDataSheet(nullptr);
         MapServicesTest::TearDown();
+    }
+    // Nodes 0..4 in a chain, node 5 apart from them.
+    virtual std::string graphText() const {
+        std::string text = "block 0 route\n";
+        for (const auto& n : kNodes)
+            text += "node " + std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + "\n";
+        return text + "node 30 0 30\nedge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
     }
     // A route over nodes 0..n-1, each reached by link i - 1.
     static void fill(PathSearchStorageManager& route, std::int32_t n) {
@@ -204,6 +210,158 @@ TEST_F(PathSearchStorageTest, CallerErrorsStopTheProgram) {
     route.allocatePoints(0);
     EXPECT_EQ(0, route.getCapacity());
     EXPECT_DEATH(route.getPoint(0), "");
+}
+
+class PathRequestTest : public PathSearchStorageTest {
+protected:
+    // Frames of the request list until key's request is done (at most 20).
+    void runSearches() {
+        PathSearchRequestList* list = sheet_->getPathRequests();
+        for (int frame = 0; frame < 20 && list->findFinished(key_) == nullptr; ++frame) {
+            list->assignSlots();
+            for (std::int32_t slot = 0; slot < PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);
+        }
+    }
+    static std::uint32_t node(std::uint32_t i) { return fixtures::pathId(0, i); }
+    std::vector<std::int32_t> routeNodes(const PathSearchStorageManager& route) const {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < route.getCount(); ++i) out.push_back(route.getPoint(i).getNodeId());
+        return out;
+    }
+    std::int32_t poll(PathSearchStorageBuilder& builder, PathSearchStorageManager& route, bool* failed,
+                      Vector owner = Vector(0, 0, 0, 1)) {
+        return builder.poll(&route, owner, Vector(1, 0, 0, 0), PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+    }
+    FixedName key_ = FixedName::fromText("npc_walker01");
+};
+
+TEST_F(PathRequestTest, AFoundPathIsCopiedWithItsLinksAndTheRequestReleased) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = true;
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(PathSearchStorageBuilder::kPosted, builder.searchState);
+    EXPECT_TRUE(list->contains(key_));
+    // The same goal again keeps the posted request; the list takes no second one under the key.
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    EXPECT_EQ(PathSearchStorageBuilder::kPosted, builder.searchState);
+    EXPECT_FALSE(list->addBetween(node(0), node(4), 0, key_, PathSearchRequestList::kDefaultBetweenMask, 0, 0));
+    EXPECT_EQ(1, list->count());
+    EXPECT_EQ(0, poll(builder, route, &failed));  // not searched yet
+    runSearches();
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_EQ(PathSearchStorageBuilder::kFinished, builder.searchState);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(route));
+    EXPECT_EQ(-1, route.getPoint(0).getLinkId());
+    for (std::int32_t i = 1; i < 5; ++i) EXPECT_EQ(i - 1, route.getPoint(i).getLinkId()) << i;
+    EXPECT_FALSE(list->contains(key_));
+    EXPECT_EQ(PathSearchStorageBuilder::kPollReady, poll(builder, route, &failed));
+    expectNode(route.getLastPosition(), 4);
+}
+
+TEST_F(PathRequestTest, LeadingNodesBehindTheOwnerAreDropped) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = false;
+    poll(builder, route, &failed, Vector(1.5f, 0, 0, 1));
+    runSearches();
+    poll(builder, route, &failed, Vector(1.5f, 0, 0, 1));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 4}), routeNodes(route));
+    EXPECT_EQ(0, route.getPoint(0).getLinkId());
+}
+
+TEST_F(PathRequestTest, StartUnderTheGoalNeedsNoSearchAndANoPathResultFails) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    builder.buildBetween(key_, std::int32_t(node(2)), std::int32_t(node(2)));
+    bool failed = true;
+    EXPECT_EQ(PathSearchStorageBuilder::kPollReady, poll(builder, route, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(0, list->count());
+    EXPECT_EQ((std::vector<std::int32_t>{2}), routeNodes(route));
+    // Node 5 has no edges: the search finds nothing and the builder goes idle.
+    route.cancelBuild();
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(5)));
+    EXPECT_EQ(0, poll(builder, route, &failed));  // the new goal posts a search
+    runSearches();
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(PathSearchStorageBuilder::kIdle, builder.searchState);
+    EXPECT_EQ(0, route.getCount());
+    EXPECT_EQ(0, list->count());
+}
+
+TEST_F(PathRequestTest, CancellingRemovesThePostedRequest) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    {
+        PathSearchStorageBuilder builder;
+        builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+        bool failed = false;
+        poll(builder, route, &failed);
+        EXPECT_TRUE(list->contains(key_));
+        builder.cancel();
+        EXPECT_FALSE(list->contains(key_));
+        EXPECT_EQ(PathSearchStorageBuilder::kIdle, builder.searchState);
+        poll(builder, route, &failed);
+        EXPECT_TRUE(list->contains(key_));
+    }
+    EXPECT_FALSE(list->contains(key_));  // the builder's end releases it
+}
+
+// Chains written into the search's dynamic info as a damaged result would leave them.
+TEST_F(PathRequestTest, ACorruptChainEndsTheCopyWithAReportAndKeepsThePartialPath) {
+    SceneIndexPathSearch* search = sheet_->getPathSearch(0);
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    struct Case {
+        std::uint32_t thirdLink;
+        const char* report;
+        std::vector<std::int32_t> nodes;
+    } cases[] = {
+        {node(2), "経路探索インデックス[2]が等しいため探索に失敗", {0, 1, 2}},
+        {fixtures::pathId(0, 50), "経路探索インデックス[50]", {0, 1, 2}},
+        {fixtures::pathId(9, 0), "経路探索インデックス[9437184]", {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t i = 0; i < 6; ++i) search->getDynamicInfo(node(i))->parent = 0xFFFFFFFFu;
+        search->getDynamicInfo(node(0))->parent = node(1);
+        search->getDynamicInfo(node(1))->parent = node(2);
+        search->getDynamicInfo(node(2))->parent = c.thirdLink;
+        printed();
+        PathSearchStorageBuilder::copyFoundPath(&route, search, node(0), node(4), Vector(0, 0, 0, 1),
+                                                Vector(1, 0, 0, 0));
+        EXPECT_EQ(c.nodes, routeNodes(route)) << c.report;
+        EXPECT_NE(std::string::npos, printed().find(c.report)) << c.report;
+    }
+}
+
+// 105 nodes along x: the route keeps the first 100.
+class LongPathTest : public PathRequestTest {
+protected:
+    std::string graphText() const override {
+        std::string text = "block 0 long\n";
+        for (int i = 0; i < 105; ++i) text += "node " + std::to_string(i) + " 0 0\n";
+        for (int i = 0; i + 1 < 105; ++i) text += "edge " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+        return text;
+    }
+};
+
+TEST_F(LongPathTest, APathLongerThanTheRouteFillsItAndEnds) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(104)));
+    bool failed = false;
+    poll(builder, route, &failed);
+    runSearches();
+    poll(builder, route, &failed);
+    ASSERT_FALSE(failed);
+    ASSERT_EQ(100, route.getCount());
+    EXPECT_EQ(99, route.getPoint(99).getNodeId());
 }
 
 }  // namespace
