@@ -185,11 +185,19 @@ void PathSearchStorageBuilder::copyFoundPath(PathSearchStorageManager* route, Sc
     route->setCount(kept);
 }
 
-PathSearchStorageManager::PathSearchStorageManager(std::int32_t capacity) { allocatePoints(capacity); }
+PathSearchStorageManager::PathSearchStorageManager(std::int32_t capacity)
+    : builder_(new (std::nothrow) PathSearchStorageBuilder) {
+    allocatePoints(capacity);
+}
 
-PathSearchStorageManager::~PathSearchStorageManager() { releasePoints(); }
+PathSearchStorageManager::~PathSearchStorageManager() {
+    releasePoints();
+    delete builder_;
+}
 
 void PathSearchStorageManager::cancelBuild() {
+    if (builder_ == nullptr) return;
+    builder_->cancel();
     count_ = 0;
     resetCursor();
 }

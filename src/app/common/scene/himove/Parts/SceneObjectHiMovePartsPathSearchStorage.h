@@ -122,8 +122,9 @@ public:
     PathSearchStorageManager& operator=(const PathSearchStorageManager&) = delete;
 
     std::int32_t getKind() const { return 0; }
-    // Drops the route: count 0, cursor 0 (the request release comes with the builder).
+    // Drops the route and the builder's posted request: count 0, cursor 0, builder idle.
     void cancelBuild();
+    PathSearchStorageBuilder* getBuilder() { return builder_; }
 
     void resetCursor() override { cursor_ = 0; }
     bool movePrev() override;
@@ -176,6 +177,7 @@ private:
     std::int32_t count_ = 0;
     std::int32_t capacity_ = 0;
     PathDataLocalStorageOnlyNodeId* points_ = nullptr;
+    PathSearchStorageBuilder* builder_ = nullptr;
     std::int32_t rebuild_ = 1;
     std::int32_t finished_ = 0;
     std::int32_t goalSet_ = 0;

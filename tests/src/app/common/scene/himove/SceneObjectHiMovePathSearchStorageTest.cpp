@@ -312,6 +312,20 @@ TEST_F(PathRequestTest, CancellingRemovesThePostedRequest) {
         EXPECT_TRUE(list->contains(key_));
     }
     EXPECT_FALSE(list->contains(key_));  // the builder's end releases it
+    // The route's own builder: cancelling the build drops the request and the route.
+    PathSearchStorageBuilder* own = route.getBuilder();
+    ASSERT_NE(nullptr, own);
+    own->buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = false;
+    poll(*own, route, &failed);
+    fill(route, 3);
+    route.moveNext();
+    route.cancelBuild();
+    EXPECT_FALSE(list->contains(key_));
+    EXPECT_EQ(PathSearchStorageBuilder::kIdle, own->searchState);
+    EXPECT_EQ(0, route.getCount());
+    EXPECT_EQ(0, route.getCursor());
+    EXPECT_EQ(1, hiMoveInstanceCount(HiMoveCounter::PathSearchStorageBuilder));
 }
 
 // Chains written into the search's dynamic info as a damaged result would leave them.
