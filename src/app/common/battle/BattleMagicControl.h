@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <util/lib_gf/GfList.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,6 +84,12 @@ float drawIn(float a, float b);
 // for (0, 0, -1)).
 Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
                                                  const Varn::Kiva::Engine::Math::Vector& facing);
+inline float dot(const Varn::Kiva::Engine::Math::Vector& a, const Varn::Kiva::Engine::Math::Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// The length of v's x, y, z.
+inline float length(const Varn::Kiva::Engine::Math::Vector& v) { return std::sqrt(dot(v, v)); }
+inline bool isZero(const Varn::Kiva::Engine::Math::Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 // The identity moved to p.
 Varn::Kiva::Engine::Math::Matrix44 translation(const Varn::Kiva::Engine::Math::Vector& p);
 // Stops the effect unless it is -1, which it becomes.

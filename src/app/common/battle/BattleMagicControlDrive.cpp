@@ -20,8 +20,8 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vector& v) { return std::sqrt(dot(v, v)); }
+using magic::dot;
+using magic::length;
 Vector scaled(const Vector& v, float s) { return Vector(v.x * s, v.y * s, v.z * s, v.w); }
 Vector sum(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z, a.w); }
 Vector difference(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }

@@ -17,7 +17,7 @@ constexpr float kAfterArrivalSpan = 26.0f;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-float length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using magic::length;
 
 
 // The yaw of a zero direction is 0.

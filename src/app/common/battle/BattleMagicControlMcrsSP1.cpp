@@ -20,7 +20,8 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using magic::dot;
+using magic::isZero;
 Vector minus(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 Vector times(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, 0.0f); }
 Vector unit(const Vector& v) {
@@ -28,7 +29,6 @@ Vector unit(const Vector& v) {
     v.normalize3(u);
     return Vector(u.x, u.y, u.z, 0.0f);
 }
-bool isZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 Vector turned(const Vector& v, float radians, const Vector& axis) {
     return Quaternion::fromAxisAngle(radians, axis).rotateVector(Vector(v.x, v.y, v.z, 0.0f));
 }

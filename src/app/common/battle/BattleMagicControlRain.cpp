@@ -18,9 +18,9 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vector& v) { return std::sqrt(dot(v, v)); }
-bool isZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+using magic::dot;
+using magic::length;
+using magic::isZero;
 Vector unit(const Vector& v) {
     Vector u;
     v.normalize3(u);
