@@ -2,6 +2,7 @@
 
 #include "../../../EffectApi.h"
 #include "../../../object/EffectStageHeight.h"
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -37,24 +38,6 @@ static_assert(offsetof(LeafMatrixWork, output) ==
                   offsetof(Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MatrixLeafWork, result),
               "the output matrix is the work's value slot");
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-void writeU32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = readU32(at);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-void writeF32(std::uint8_t* at, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    writeU32(at, bits);
-}
 void readF32s(const std::uint8_t* at, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = readF32(at + 4 * i);
 }

@@ -1,5 +1,7 @@
 #include "MatrixLeafRand.h"
 
+#include "../Common/ManyGenerate.h"
+
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
@@ -13,14 +15,6 @@ namespace {
 
 namespace K = Varn::Kiva::Engine::Vfx::Kax;
 namespace L = Varn::Kiva::Engine::Vfx::Kax::Control::Controls::Local;
-
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                               static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 }  // namespace
 
