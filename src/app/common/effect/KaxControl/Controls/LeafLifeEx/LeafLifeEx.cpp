@@ -286,16 +286,8 @@ bool leafHookSlot(K::Control::LeafMergeContext* context, const char*, const void
 }
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(LeafLifeExWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafLifeExWork);
-    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
     // The record must lie within the effect data; merging may take the leaf's 128 bytes.
-    module.leafParameterSize = kRecordSize;
-    module.leafParameterAlignment = 4;
-    module.eventMask = 0;
-    setControlSignature(module, 0, 0, 0);
+    describeLeafModule(module, sizeof(LeafLifeExWork), kRecordSize, 4);
     module.handlers.calc = calcSlot;
     module.handlers.leafConstruct = leafConstructSlot;
     module.handlers.byKax = rootOnceSlot;

@@ -487,16 +487,9 @@ bool leafHookRandSlot(K::Control::LeafMergeContext* context, const char*, const 
 }
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(LeafMatrixWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafMatrixWork);
-    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
     // The record must lie within the effect data; merging takes the leaf's 80 bytes.
-    module.leafParameterSize = kRecordSize;
-    module.leafParameterAlignment = 16;
+    describeLeafModule(module, sizeof(LeafMatrixWork), kRecordSize, 16);
     module.eventMask = 1u << K::Control::kEventActorBound;
-    setControlSignature(module, 0, 0, 0);
     module.handlers.calc = calcSlot;
     module.handlers.event = eventSlot;
     module.handlers.debugDraw = Varn::Kiva::Engine::Vfx::Kax::Control::Controls::Local::DebugDrawMatrixLeaf;
