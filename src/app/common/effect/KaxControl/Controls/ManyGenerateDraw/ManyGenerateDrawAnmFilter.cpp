@@ -315,7 +315,7 @@ bool calcSlot(void* work, std::int32_t elapsed) {
     if (!Slots::parameters(work, p, readParameters)) return false;
     Matrix44 view;
     S::GetViewMatrix_Static(work, view);
-    calc(w->state, p, elapsed, w->speed ? w->speed->x : 1.0f, ManyGenerateInputs{w->generator, w->form, w->motion},
+    calc(w->state, p, elapsed, w->speed ? w->speed->x : 1.0f, Slots::inputs(*w),
          view, w->matrix ? *w->matrix : identity(), Slots::random(), work);
     return true;
 }

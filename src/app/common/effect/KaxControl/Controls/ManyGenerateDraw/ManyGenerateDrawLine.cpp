@@ -264,37 +264,8 @@ void draw(LineState& state, const LineParameters& parameters, const Vector& unit
     renderer.draw(call);
 }
 
-namespace {
-
-bool calcSlot(void* work, std::int32_t elapsed) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    std::uint32_t size = 0;
-    const std::uint8_t* block = controlParameterBlock(work, &size);
-    if (!readParameters(p, block, size)) return false;
-    calc(w->state, p, block, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, Slots::random(), work);
-    return true;
-}
-void drawSlot(void* work, void*) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return;
-    draw(w->state, p, Slots::unitColour(*w), Slots::drawMatrix(work, p), engineParticleRenderer(work));
-}
-
-}  // namespace
-
 void describe(ControlModule& module) {
-    Slots::describeLayout(module, 5, 0x6080633, 0x8, kParameterSize);
-    module.handlers.construct = Slots::constructSlot<readParameters>;
-    module.handlers.destruct = Slots::destructSlot;
-    module.handlers.calc = calcSlot;
-    module.handlers.draw = drawSlot;
-    module.handlers.event = Slots::eventSlot<readParameters>;
-    module.handlers.bounds = Slots::boundsSlot<readParameters>;
-    module.handlers.debugPrint = Slots::debugPrintSlot;
-    module.handlers.drawConstruct = Slots::drawConstructSlot<readParameters>;
-    module.handlers.drawDestruct = Slots::drawDestructSlot;
+    Slots::describeBuffered<readParameters>(module, 5, 0x6080633, 0x8, kParameterSize);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawLine

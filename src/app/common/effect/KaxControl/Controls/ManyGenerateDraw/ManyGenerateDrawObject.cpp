@@ -354,20 +354,12 @@ void draw(ObjectState& state, const ObjectParameters& parameters, const Vector& 
 
 namespace {
 
-bool constructSlot(void* work) {
-    auto* w = static_cast<ObjectWork*>(work);
-    ObjectParameters p;
-    const ImageSpan image = Slots::image(work);
-    if (!readParameters(p, image.base, image.size)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, image, motionDataSize(w->motion), memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<ObjectWork*>(work);
     ObjectParameters p;
     const ImageSpan image = Slots::image(work);
     if (!readParameters(p, image.base, image.size)) return false;
-    calc(w->state, p, image.base, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, w->matrix,
+    calc(w->state, p, image.base, elapsed, Slots::inputs(*w), w->matrix,
          Slots::random(), work);
     return true;
 }
@@ -382,7 +374,7 @@ void drawSlot(void* work, void*) {
 
 void describe(ControlModule& module) {
     Slots::describeLayout(module, 6, 0x80233, 0x8, kParameterSize);
-    module.handlers.construct = constructSlot;
+    module.handlers.construct = Slots::imageConstructSlot<readParameters>;
     module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;

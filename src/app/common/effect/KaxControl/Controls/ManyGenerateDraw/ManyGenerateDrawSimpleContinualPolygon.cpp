@@ -271,19 +271,11 @@ namespace {
 
 namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
-bool constructSlot(void* work) {
-    auto* w = static_cast<PolygonWork*>(work);
-    PolygonParameters p;
-    const ImageSpan image = Slots::image(work);
-    if (!readParameters(p, image.base, image.size)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, image, motionDataSize(w->motion), memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<PolygonWork*>(work);
     PolygonParameters p;
     if (!Slots::parameters(work, p, readParameters)) return false;
-    calc(w->state, p, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, Slots::random(), work);
+    calc(w->state, p, elapsed, Slots::inputs(*w), Slots::random(), work);
     return true;
 }
 void drawSlot(void* work, void*) {
@@ -310,7 +302,7 @@ bool drawConstructSlot(void* work) {
 
 void describe(ControlModule& module) {
     Slots::describeLayout(module, 6, 0x6080233, 0x8, kParameterSize);
-    module.handlers.construct = constructSlot;
+    module.handlers.construct = Slots::imageConstructSlot<readParameters>;
     module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;

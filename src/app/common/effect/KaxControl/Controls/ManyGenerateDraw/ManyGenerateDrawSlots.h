@@ -62,6 +62,7 @@ struct ManyGenerateDrawSlots {
         printLinkArrayInfo(sink, array);
     }
 
+    static ManyGenerateInputs inputs(const Work& w) { return ManyGenerateInputs{w.generator, w.form, w.motion}; }
     static Vector unitColour(const Work& w) { return w.colour ? *w.colour : Vector(1, 1, 1, 1); }
     // The draw matrix of the control's space byte.
     static Matrix44 drawMatrix(const void* work, const Parameters& p) {
@@ -114,9 +115,38 @@ struct ManyGenerateDrawSlots {
         WorkMemory memory(work);
         return construct(w->state, p, motionDataSize(w->motion), memory);
     }
+    // The same from the block as an image its offsets point into.
+    template <Reader read>
+    static bool imageConstructSlot(void* work) {
+        auto* w = static_cast<Work*>(work);
+        Parameters p;
+        const ImageSpan block = image(work);
+        if (!read(p, block.base, block.size)) return false;
+        WorkMemory memory(work);
+        return construct(w->state, p, block, motionDataSize(w->motion), memory);
+    }
     static void destructSlot(void* work) {
         WorkMemory memory(work);
         destruct(static_cast<Work*>(work)->state, memory);
+    }
+    // A frame of a control whose calc reads the block itself.
+    template <Reader read>
+    static bool blockCalcSlot(void* work, std::int32_t elapsed) {
+        auto* w = static_cast<Work*>(work);
+        Parameters p;
+        std::uint32_t size = 0;
+        const std::uint8_t* block = controlParameterBlock(work, &size);
+        if (!read(p, block, size)) return false;
+        calc(w->state, p, block, elapsed, inputs(*w), random(), work);
+        return true;
+    }
+    // The draw through the engine's particle renderer in the control's space.
+    template <Reader read>
+    static void rendererDrawSlot(void* work, void*) {
+        auto* w = static_cast<Work*>(work);
+        Parameters p;
+        if (!parameters(work, p, read)) return;
+        draw(w->state, p, unitColour(*w), drawMatrix(work, p), engineParticleRenderer(work));
     }
     // Event 3: the particles kept outside the unit follow the effect's move.
     template <Reader read>
@@ -144,6 +174,22 @@ struct ManyGenerateDrawSlots {
     }
     static void drawDestructSlot(void* work) {
         drawDestruct(static_cast<Work*>(work)->state, engineParticleRenderer(work));
+    }
+
+    // The row of a buffered particle draw whose every slot is one of the above.
+    template <Reader read>
+    static void describeBuffered(ControlModule& module, std::uint8_t staticLinks, std::uint32_t flags,
+                                 std::uint32_t eventMask, std::uint16_t parameterSize) {
+        describeLayout(module, staticLinks, flags, eventMask, parameterSize);
+        module.handlers.construct = constructSlot<read>;
+        module.handlers.destruct = destructSlot;
+        module.handlers.calc = blockCalcSlot<read>;
+        module.handlers.draw = rendererDrawSlot<read>;
+        module.handlers.event = eventSlot<read>;
+        module.handlers.bounds = boundsSlot<read>;
+        module.handlers.debugPrint = debugPrintSlot;
+        module.handlers.drawConstruct = drawConstructSlot<read>;
+        module.handlers.drawDestruct = drawDestructSlot;
     }
 
     // The work's layout: the links start at the unit colour, no parameters and no expressions.
