@@ -115,12 +115,7 @@ TEST_F(BuiltInControlEffect, AnEffectFadesColoursAndPlacesItselfThroughItsContro
     Frame();
     EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].x, 11);
     // Alive until 10,000 ticks, then fading over 10,000: the colour's alpha follows.
-    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
-    EXPECT_EQ(effect->elapsedTime, 15000);
-    EXPECT_EQ(effect->GetTimeControlMode(), 1) << "fading";
-    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
-    for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
-    EXPECT_TRUE(effect->IsEnded());
+    ExpectHalfFadedThenEnded(*effect);
 }
 
 TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {

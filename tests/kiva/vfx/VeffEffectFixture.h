@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
@@ -84,6 +85,16 @@ protected:
         context->UpdateCalc(step);
         context->UpdateDrawConstruct();
         context->Settle();
+    }
+    // An effect alive for 10,000 ticks, then fading over 10,000: at 15,000 it is fading with
+    // half its alpha, and it ends within four frames more.
+    void ExpectHalfFadedThenEnded(::Varn::Kiva::Engine::Vfx::Kax::Effect& effect) {
+        while (effect.elapsedTime < 15000 && !effect.IsEnded()) Frame();
+        EXPECT_EQ(effect.elapsedTime, 15000);
+        EXPECT_EQ(effect.GetTimeControlMode(), 1) << "fading";
+        EXPECT_NEAR(effect.GetResultColor().w, 0.5f, 1e-6f);
+        for (int i = 0; i < 4 && !effect.IsEnded(); ++i) Frame();
+        EXPECT_TRUE(effect.IsEnded());
     }
 
     ::Varn::Kiva::Engine::Vfx::Kax::ExResource::ExResourceManager resources{nullptr, 16000};

@@ -87,12 +87,7 @@ TEST_F(LeafLifeExEffect, TheEffectFadesByTheGameLifeAndEnds) {
     ASSERT_NE(effect, nullptr);
     effect->Play();
     EXPECT_EQ(effect->GetTimeControlMode(), 0) << "not fading yet";
-    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
-    EXPECT_EQ(effect->elapsedTime, 15000);
-    EXPECT_EQ(effect->GetTimeControlMode(), 1) << "fading";
-    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
-    for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
-    EXPECT_TRUE(effect->IsEnded());
+    ExpectHalfFadedThenEnded(*effect);
 }
 
 TEST_F(LeafLifeExEffect, ABrokenLifeTypeIsTheGameControlsAndKeepsTheLeafHidden) {
