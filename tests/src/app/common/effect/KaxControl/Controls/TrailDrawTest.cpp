@@ -1,0 +1,174 @@
+// The rings a continual trail writes over its midpoint chain, read back from memory.
+#include <app/common/effect/KaxControl/Controls/ContinualCommon/TrailDraw.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vireo::effect::KaxControl::Controls;
+
+// A writer over plain memory: the trail's elements stored as they are.
+struct MemoryWriter : VertexBufferWriter {
+    explicit MemoryWriter(std::uint32_t count) : bytes(count * sizeof(TrailVertexInput)) {
+        Setup(bytes.data(), sizeof(TrailVertexInput), static_cast<std::uint32_t>(bytes.size()));
+        SetWriteFunction([](void* to, const void* from) { std::memcpy(to, from, sizeof(TrailVertexInput)); });
+    }
+    bool Begin() override {
+        locked_ = bytes.data();
+        bytesWritten_ = 0;
+        elementsWritten_ = 0;
+        return true;
+    }
+    void End() override { locked_ = nullptr; }
+    const TrailVertexInput& at(std::uint32_t i) const {
+        return *reinterpret_cast<const TrailVertexInput*>(bytes.data() + i * sizeof(TrailVertexInput));
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Trail {
+    // Points from the head backwards, their midpoint chain built.
+    explicit Trail(const std::vector<Vector>& points) : samples(points.size()) {
+        ring.samples = samples.data();
+        ring.capacity = static_cast<std::int32_t>(points.size());
+        for (auto it = points.rbegin(); it != points.rend(); ++it) {
+            ring.head = ringStepBack(ring.capacity, ring.head);
+            ring.count = ringGrow(ring.capacity, ring.count);
+            samples[ring.head].position = Vector(it->x, it->y, it->z, 0);
+        }
+        updateAllMidpoints(ring);
+    }
+    std::vector<TrailSample> samples;
+    TrailRing ring;
+};
+
+bool finite(const Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+TrailBuildInput straightInput(const Trail& trail, MemoryWriter& writer, std::uint8_t mode) {
+    TrailBuildInput in;
+    in.ring = trail.ring;
+    in.writer = &writer;
+    in.length = 100.0f;
+    in.subdivisions = 4;
+    in.startWidth = 2.0f, in.middleWidth = 2.0f, in.endWidth = 0.0f;
+    in.mode = mode;
+    return in;
+}
+
+std::vector<Vector> line(int n, float spacing) {
+    std::vector<Vector> points;
+    for (int i = 0; i < n; ++i) points.push_back(Vector(spacing * static_cast<float>(i), 0, -5.0f, 1));
+    return points;
+}
+
+TEST(TrailDrawTest, RingsAndPrimitiveCounts) {
+    const Trail trail(line(6, 1.0f));
+    for (std::uint8_t mode : {0, 1, 2}) {
+        MemoryWriter writer(64);
+        writer.Begin();
+        const std::int32_t primitives = buildTrailVertices(0, straightInput(trail, writer, mode));
+        writer.End();
+        EXPECT_EQ(primitives, mode == 2 ? 50 : 24);
+        EXPECT_EQ(writer.ElementsWritten(), 5u * static_cast<std::uint32_t>(trailRingSize(mode)));
+        // The first ring lies on the head; the width runs linearly from 1 to 0.
+        const TrailVertexInput& middle = writer.at(1);
+        EXPECT_NEAR(middle.position.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(middle.position.z, -5.0f, 1e-5f);
+        const float firstHalf = writer.at(0).position.distance3(writer.at(1).position);
+        EXPECT_NEAR(firstHalf, 1.0f, 1e-4f) << int(mode);
+        const std::uint32_t r = static_cast<std::uint32_t>(trailRingSize(mode));
+        EXPECT_NEAR(writer.at(2 * r).position.distance3(writer.at(2 * r + 1).position), 0.5f, 1e-3f);
+        for (std::uint32_t i = 0; i < writer.ElementsWritten(); ++i) EXPECT_TRUE(finite(writer.at(i).position));
+    }
+}
+
+TEST(TrailDrawTest, TooShortWritesNothing) {
+    const Trail one(line(1, 1.0f));
+    MemoryWriter writer(16);
+    writer.Begin();
+    EXPECT_EQ(buildTrailVertices(0, straightInput(one, writer, 0)), 0);
+    EXPECT_EQ(writer.ElementsWritten(), 0u);
+}
+
+TEST(TrailDrawTest, FaceAngleTiltsEdgeNormals) {
+    const Trail trail(line(6, 1.0f));
+    for (float angle : {0.0f, 1.5707964f}) {
+        MemoryWriter writer(64);
+        writer.Begin();
+        TrailBuildInput in = straightInput(trail, writer, 1);
+        in.faceAngle = angle;
+        buildTrailVertices(0, in);
+        const Vector& edge = writer.at(3).normal;
+        const Vector& centre = writer.at(4).normal;
+        const Vector side = Vector(writer.at(3).position.x - writer.at(4).position.x,
+                                   writer.at(3).position.y - writer.at(4).position.y,
+                                   writer.at(3).position.z - writer.at(4).position.z, 0);
+        Vector unitSide;
+        side.normalize3(unitSide);
+        const Vector& expected = angle == 0.0f ? centre : unitSide;
+        EXPECT_NEAR(edge.x, expected.x, 1e-4f);
+        EXPECT_NEAR(edge.y, expected.y, 1e-4f);
+        EXPECT_NEAR(edge.z, expected.z, 1e-4f);
+    }
+}
+
+// A trail doubling back on itself turns its carried frame through a half turn.
+TEST(TrailDrawTest, FoldingTrailStaysFinite) {
+    const Trail trail({{0, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 2, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}});
+    for (std::uint8_t mode : {0, 1, 2}) {
+        MemoryWriter writer(128);
+        writer.Begin();
+        TrailBuildInput in = straightInput(trail, writer, mode);
+        in.subdivisions = 8;
+        buildTrailVertices(1, in);
+        ASSERT_GT(writer.ElementsWritten(), 0u);
+        for (std::uint32_t i = 0; i < writer.ElementsWritten(); ++i) {
+            EXPECT_TRUE(finite(writer.at(i).position)) << int(mode) << " " << i;
+            EXPECT_TRUE(finite(writer.at(i).normal)) << int(mode) << " " << i;
+        }
+    }
+}
+
+// Corner narrowing keeps a straight chain's widths (rounding never leaves them NaN) and narrows
+// a right-angled bend by a factor within [0.5, 1].
+TEST(TrailDrawTest, CornerNarrowing) {
+    auto halves = [](const Trail& trail, std::uint8_t options) {
+        MemoryWriter writer(64);
+        writer.Begin();
+        TrailBuildInput in = straightInput(trail, writer, 1);
+        in.subdivisions = 8;
+        in.endWidth = 2.0f;
+        buildTrailVertices(options, in);
+        std::vector<float> out;
+        for (std::uint32_t i = 0; i + 2 < writer.ElementsWritten(); i += 3) {
+            out.push_back(writer.at(i).position.distance3(writer.at(i + 1).position));
+        }
+        return out;
+    };
+    const Trail straight({{0.1f, 0.2f, -5, 1}, {0.3f, 0.5f, -6.1f, 1}, {0.5f, 0.8f, -7.2f, 1}, {0.7f, 1.1f, -8.3f, 1}});
+    const std::vector<float> plain = halves(straight, 0), narrowed = halves(straight, 1);
+    ASSERT_EQ(plain.size(), narrowed.size());
+    ASSERT_FALSE(plain.empty());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(narrowed[i]));
+        EXPECT_FLOAT_EQ(narrowed[i], plain[i]);
+    }
+    const Trail bent({{0, 0, -5, 1}, {0, 0, -7, 1}, {2, 0, -7, 1}, {4, 0, -7, 1}});
+    const std::vector<float> wide = halves(bent, 0), bend = halves(bent, 1);
+    ASSERT_EQ(wide.size(), bend.size());
+    bool narrower = false;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        EXPECT_GE(bend[i], wide[i] * 0.5f - 1e-5f);
+        EXPECT_LE(bend[i], wide[i] + 1e-5f);
+        narrower = narrower || bend[i] < wide[i] * 0.99f;
+    }
+    EXPECT_TRUE(narrower);
+}
+
+}  // namespace
