@@ -171,4 +171,63 @@ TEST(TrailDrawTest, CornerNarrowing) {
     EXPECT_TRUE(narrower);
 }
 
+// The middle key: widths 2, 4 at half the length, 0; colours red, green (times the middle
+// multiplier), blue, all times the colour multiplier; texture coordinates along and across.
+TEST(TrailDrawTest, MiddleKeyRampsAndTextures) {
+    const Trail trail(line(6, 1.0f));
+    const Vector red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), half(1, 1, 1, 0.5f), twice(2, 2, 2, 1);
+    for (std::uint8_t mapping : {0, 1}) {
+        MemoryWriter writer(64);
+        writer.Begin();
+        TrailBuildInput in = straightInput(trail, writer, 1);
+        in.middleKey = 1;
+        in.widthKey = 0.5f, in.colourKey = 0.5f;
+        in.startWidth = 2, in.middleWidth = 4, in.endWidth = 0;
+        in.centreStart = &red, in.centreMiddle = &green, in.centreEnd = &blue;
+        in.middleMultiplier = &half;
+        in.colourMultiplier = &twice;
+        TrailTextureSettings texture;
+        texture.mapping = mapping;
+        in.texture = &texture;
+        ASSERT_EQ(buildTrailVertices(0, in), 24);
+        const float expectedHalf[5] = {1.0f, 1.5f, 2.0f, 1.0f, 0.0f};
+        for (std::uint32_t k = 0; k < 5; ++k) {
+            EXPECT_NEAR(writer.at(3 * k).position.distance3(writer.at(3 * k + 1).position), expectedHalf[k], 1e-3f);
+        }
+        const Vector& middle = writer.at(7).colour;
+        EXPECT_NEAR(middle.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(middle.y, 2.0f, 1e-3f);
+        EXPECT_NEAR(middle.w, 0.5f, 1e-3f);
+        EXPECT_NEAR(writer.at(13).colour.z, 2.0f, 1e-3f);
+        const float length = clampTrailLength(trail.ring, 100.0f);
+        if (mapping == 0) {
+            EXPECT_NEAR(writer.at(12).texture.x, 1.0f, 1e-4f);
+            EXPECT_EQ(writer.at(12).texture.y, 0.0f);
+            EXPECT_EQ(writer.at(13).texture.y, 0.5f);
+            EXPECT_EQ(writer.at(14).texture.y, 1.0f);
+        } else {
+            EXPECT_NEAR(writer.at(6).texture.x, length * 0.5f, 1e-4f);
+            EXPECT_NEAR(writer.at(6).texture.y, 0.5f - 2.0f, 1e-3f);
+            EXPECT_NEAR(writer.at(8).texture.y, 0.5f + 2.0f, 1e-3f);
+        }
+    }
+}
+
+// Many subdivisions over a chain of three samples: every ring lies within the chain.
+TEST(TrailDrawTest, ManyRingsOnShortChain) {
+    const Trail trail(line(3, 1.0f));
+    MemoryWriter writer(256);
+    writer.Begin();
+    TrailBuildInput in = straightInput(trail, writer, 2);
+    in.subdivisions = 20;
+    in.length = 1.0f;  // of 1.5
+    const std::int32_t primitives = buildTrailVertices(0, in);
+    EXPECT_EQ(writer.ElementsWritten(), 21u * 6u);
+    EXPECT_EQ(primitives, trailIndexCount(19, 2));
+    for (std::uint32_t i = 0; i < writer.ElementsWritten(); i += 6) {
+        EXPECT_GE(writer.at(i + 1).position.x, -1e-5f);
+        EXPECT_LE(writer.at(i + 1).position.x, 1.5f + 1e-5f);
+    }
+}
+
 }  // namespace
