@@ -211,12 +211,9 @@ std::int32_t buildTrailVertices(std::uint8_t options, const TrailBuildInput& in)
             textures[v + 3] = secondSet ? throughTexture(tex, in.secondTextureMatrix) : textures[v];
         }
         for (std::int32_t v = 0; v < ringSize; ++v) {
-            TrailVertexInput vertex;
-            vertex.position = corners[v];
-            vertex.position.w = 1.0f;
-            vertex.normal = normals[v];
-            vertex.colour = v % 3 == 1 ? centreColour : edgeColour;
-            vertex.texture = textures[v];
+            corners[v].w = 1.0f;
+            const Resource::RibbonVertexRecord vertex{&corners[v], &normals[v],
+                                                      v % 3 == 1 ? &centreColour : &edgeColour, &textures[v]};
             in.writer->Write(&vertex);
         }
 

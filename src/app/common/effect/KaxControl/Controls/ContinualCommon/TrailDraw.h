@@ -3,19 +3,15 @@
 // carried along the trail, with widths, colours and texture coordinates interpolated along it.
 #pragma once
 #include "../BufferWriter.h"
+#include "../Resource/LocusShape.h"
 #include "TrailHistory.h"
 
 #include <cstdint>
 
 namespace vireo::effect::KaxControl::Controls {
 
-// The element the trail hands its vertex writer; the writer's function packs it.
-struct TrailVertexInput {
-    Vector position;
-    Vector normal;
-    Vector colour;
-    Vector texture;
-};
+// The trail hands its vertex writer a Resource::RibbonVertexRecord a vertex, packed by
+// Resource::encodeRibbonVertex into the 32-byte ribbon vertex.
 
 struct TrailTextureSettings {
     std::uint8_t blend = 0;

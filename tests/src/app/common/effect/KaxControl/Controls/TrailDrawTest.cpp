@@ -11,11 +11,23 @@ namespace {
 
 using namespace vireo::effect::KaxControl::Controls;
 
-// A writer over plain memory: the trail's elements stored as they are.
+// The parts of one vertex as the trail handed them over.
+struct TrailVertexInput {
+    Vector position;
+    Vector normal;
+    Vector colour;
+    Vector texture;
+};
+
+// A writer over plain memory: the records' parts stored as they are.
 struct MemoryWriter : VertexBufferWriter {
     explicit MemoryWriter(std::uint32_t count) : bytes(count * sizeof(TrailVertexInput)) {
         Setup(bytes.data(), sizeof(TrailVertexInput), static_cast<std::uint32_t>(bytes.size()));
-        SetWriteFunction([](void* to, const void* from) { std::memcpy(to, from, sizeof(TrailVertexInput)); });
+        SetWriteFunction([](void* to, const void* from) {
+            const auto& r = *static_cast<const Resource::RibbonVertexRecord*>(from);
+            const TrailVertexInput v{*r.position, *r.normal, *r.colour, *r.texture};
+            std::memcpy(to, &v, sizeof v);
+        });
     }
     bool Begin() override {
         locked_ = bytes.data();
@@ -50,7 +62,7 @@ bool finite(const Vector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-TrailBuildInput straightInput(const Trail& trail, MemoryWriter& writer, std::uint8_t mode) {
+TrailBuildInput straightInput(const Trail& trail, VertexBufferWriter& writer, std::uint8_t mode) {
     TrailBuildInput in;
     in.ring = trail.ring;
     in.writer = &writer;
@@ -228,6 +240,37 @@ TEST(TrailDrawTest, ManyRingsOnShortChain) {
         EXPECT_GE(writer.at(i + 1).position.x, -1e-5f);
         EXPECT_LE(writer.at(i + 1).position.x, 1.5f + 1e-5f);
     }
+}
+
+// Through the ribbon vertex encoder: 32 bytes a vertex, colour packed as bytes.
+TEST(TrailDrawTest, PackedRibbonVertices) {
+    const Trail trail(line(6, 1.0f));
+    struct Packed : VertexBufferWriter {
+        std::uint8_t bytes[15 * 32] = {};
+        Packed() {
+            Setup(bytes, Resource::kRibbonVertexStride, sizeof bytes);
+            SetWriteFunction(Resource::encodeRibbonVertex);
+        }
+        bool Begin() override {
+            locked_ = bytes;
+            bytesWritten_ = 0;
+            elementsWritten_ = 0;
+            return true;
+        }
+    } writer;
+    writer.Begin();
+    const Vector grey(0.5f, 0.25f, 1.0f, 1.0f);
+    TrailBuildInput in = straightInput(trail, writer, 0);
+    in.centreStart = &grey, in.centreEnd = &grey;
+    ASSERT_EQ(buildTrailVertices(0, in), 24);
+    EXPECT_EQ(writer.ElementsWritten(), 15u);
+    float z;
+    std::memcpy(&z, writer.bytes + 32 + 8, 4);
+    EXPECT_EQ(z, -5.0f);
+    EXPECT_EQ(writer.bytes[32 + 12], 127);
+    EXPECT_EQ(writer.bytes[32 + 13], 63);
+    EXPECT_EQ(writer.bytes[32 + 14], 255);
+    EXPECT_EQ(writer.bytes[12], 255);  // edges white
 }
 
 }  // namespace
