@@ -70,7 +70,8 @@ struct Ramp {
         distance = -countdown;
         value = middle;
         const float span = (1.0f - key) * length;
-        for (int i = 0; i < 4; ++i) gradient[i] = (end[i] - middle[i]) / span;
+        // A key at the very end leaves no span to ramp over: hold the middle value.
+        for (int i = 0; i < 4; ++i) gradient[i] = span > 0.0f ? (end[i] - middle[i]) / span : 0.0f;
         countdown = 2.0f * length;  // the key is passed once
     }
 };

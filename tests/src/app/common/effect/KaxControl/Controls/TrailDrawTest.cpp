@@ -273,4 +273,24 @@ TEST(TrailDrawTest, PackedRibbonVertices) {
     EXPECT_EQ(writer.bytes[12], 255);  // edges white
 }
 
+// Keys at the very end of the trail, where rounding may pass them on the last ring.
+TEST(TrailDrawTest, KeysAtTheEndStayFinite) {
+    const Trail trail(line(7, 0.7f));
+    for (std::int32_t subdivisions : {3, 7, 10}) {
+        MemoryWriter writer(128);
+        writer.Begin();
+        TrailBuildInput in = straightInput(trail, writer, 1);
+        in.middleKey = 1;
+        in.widthKey = 1.0f, in.colourKey = 1.0f;
+        in.middleWidth = 3.0f;
+        in.subdivisions = subdivisions;
+        buildTrailVertices(0, in);
+        ASSERT_EQ(writer.ElementsWritten(), 3u * static_cast<std::uint32_t>(subdivisions + 1));
+        for (std::uint32_t i = 0; i < writer.ElementsWritten(); ++i) {
+            EXPECT_TRUE(finite(writer.at(i).position)) << subdivisions << " " << i;
+            EXPECT_TRUE(finite(writer.at(i).colour)) << subdivisions << " " << i;
+        }
+    }
+}
+
 }  // namespace
