@@ -1,6 +1,7 @@
 // The native machines' state tables and their locomotion handlers. A handler never changes
 // state itself: it reads and writes the actor's context and posts scene commands (state
 // requests, events, motions), which run later in the scene's command executor.
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorNativeFsmLocal.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneSingletons.h>
@@ -30,10 +31,14 @@ std::int32_t empty(ActorFsmContext&, std::int32_t, std::int32_t) {
 // ---- Turn checks ----
 
 bool quickTurnCheck(Ops& o) {
-    if (!o.player()) return false;
-    // The stick magnitude is the field player controller's.
-    logAbsentOnce("the field player controller's stick (quick turns)");
-    return false;
+    if (!o.player() || !(std::fabs(o.turnDegrees()) > 120.0f)) return false;
+    // The stick magnitude is the field player controller's; without the field it reads 0.
+    const SceneActorFieldHooks& field = sceneActorFieldHooks();
+    const float stick = field.playerStickMagnitude ? field.playerStickMagnitude() : 0.0f;
+    if (!(stick > 0.7f) || !o.available("z_hanten2_l")) return false;
+    o.request(11);
+    o.actorStep(2);
+    return true;
 }
 
 bool turnCheck(Ops& o) {
