@@ -4,6 +4,10 @@
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 
+#include <Kiva/Engine/Common/ThreadRandom.h>
+
+#include <string>
+
 #include "ActionPlayerFixture.h"
 
 namespace vireo::scene::test {
@@ -59,6 +63,17 @@ protected:
             if (c.number == 140 && c.object == handle_) states.push_back(c.values[0]);
         return states;
     }
+    // The motion the last entry into state posted (command 147).
+    std::string enter(std::int32_t state, std::int32_t argument) {
+        actor_s->fsmContext->changeState(state, argument, false);
+        std::string name;
+        const std::vector<SceneCommand> listed = scene_->listedCommands(0);
+        for (std::size_t i = seen_; i < listed.size(); ++i)
+            if (listed[i].id == 147 && listed[i].arg(0) == handle_) name = listed[i].slots[1].asName().c_str();
+        seen_ = listed.size();
+        return name;
+    }
+    std::size_t seen_ = 0;
     std::int32_t handle_ = -1;
     SceneActor* actor_s = nullptr;
 };
@@ -92,6 +107,28 @@ TEST_F(NativeMotionTest, ARunningPlayerTurnsOnTheSpotOnlyWithTheStickPushedPastS
     gStick = 0.9f;
     actor_s->fsmContext->sendEvent(0x10202, 0);
     EXPECT_EQ(requested(), std::vector<std::int32_t>{3});
+}
+
+TEST_F(NativeMotionTest, TheLadderExitDrawsItsAlternativeFormOnlyWhenTheActorHasIt) {
+    using Varn::Kiva::Engine::Common::RandomRangeShort;
+    using Varn::Kiva::Engine::Common::SeedThreadRandom;
+    Add("mcb:z_ladder1_4la");  // the left-hand alternative only
+    Varn::Kiva::Engine::Common::SeedThreadRandom();
+    actor_s->ladderSide = 0;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(enter(36, 0), "z_ladder1_4r");
+    actor_s->ladderSide = 1;
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) names.push_back(enter(36, 0));
+    // The right-hand exits drew nothing: the left-hand ones follow the sequence from its start.
+    SeedThreadRandom();
+    int alternatives = 0;
+    for (int i = 0; i < 16; ++i) {
+        const bool alternative = RandomRangeShort(0, 2) == 1;
+        alternatives += alternative;
+        EXPECT_EQ(names[i], alternative ? "z_ladder1_4la" : "z_ladder1_4l") << i;
+    }
+    EXPECT_GT(alternatives, 0);
+    EXPECT_LT(alternatives, 16);
 }
 
 }  // namespace
