@@ -513,7 +513,8 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
             // The vertical component of forward x A0.
             if (f.z * d.x - f.x * d.z >= 0.0f) angle = -angle;
             c.setTurnAngle(angle);
-            logAbsentOnce("the turn sector and the action controller's turn angle");
+            c.setTurnSector(ActorFsmContext::turnSectorOf(angle), false);
+            logAbsentOnce("the motion controller's blend flags and the action controller's turn angle");
             o.request(10);
             return 0;
         }

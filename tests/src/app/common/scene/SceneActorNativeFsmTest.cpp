@@ -302,6 +302,27 @@ TEST_F(NativeFsmTest, ATurnTowardADirectionThatIsNotANumberPostsNothingAndReport
     p->fsmContext->sendEvent(0x10203, 0);
     EXPECT_EQ(requested(p), States{10});
     EXPECT_NEAR(p->fsmContext->current().turnAngle, -3.1415927f / 2.0f, 1e-5f);
+    EXPECT_EQ(p->fsmContext->current().turnSector, 3);
+    // Straight behind turns by pi: the back sector.
+    p->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, -1.0f, 1.0f));
+    p->fsmContext->sendEvent(0x10203, 0);
+    EXPECT_EQ(requested(p), States{10});
+    EXPECT_EQ(p->fsmContext->current().turnSector, 4);
+}
+
+TEST(TurnSectorTest, TheTurnAngleFallsIntoFiveSectors) {
+    constexpr float pi = 3.1415927f;
+    const struct {
+        float angle;
+        std::int32_t sector;
+    } cases[] = {
+        {0.0f, 0},           {-0.7f, 0},           {0.79f, 1},       {pi / 2.0f, 1},
+        {pi, 2},             {-pi, 4},             {-2.4f, 4},       {-pi / 2.0f, 3},
+        {2.0f * pi, 0},      {-0.79f, 3},          {5.0f * pi, 2},   {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 0},
+        {-pi / 4.0f - 1e-7f, 3},  // the wrap rounds up to a full turn
+    };
+    for (const auto& c : cases) EXPECT_EQ(ActorFsmContext::turnSectorOf(c.angle), c.sector) << c.angle;
 }
 
 TEST_F(NativeFsmTest, LandingsJumpsAndTimersStepTheirRegisters) {
