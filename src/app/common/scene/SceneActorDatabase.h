@@ -37,6 +37,9 @@ struct SceneActorFieldHooks {
     float (*playerStickMagnitude)() = nullptr;
     // Appends n to the player controller's request queue; false when it is full (nothing added).
     bool (*pushPlayerRequest)(std::int32_t n) = nullptr;
+    // The player controller's yes/no turn test (taken under its lock) that lets the player
+    // turn on toward a direction it nearly faces; null: no.
+    bool (*playerTurnTest)() = nullptr;
 };
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();

@@ -490,8 +490,10 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
             }
             if ((!o.player() || o.battle()) && c.getFloatA(0) <= 10.0f) return 0;
             const float cosine = dot3(c.getVectorA(0), o.forward());
-            // The field player's turn test is the field's; until it answers it holds no turn.
-            if (cosine > 0.6f || nativeStumbleCheck(c)) return 0;
+            const SceneActorFieldHooks& field = sceneActorFieldHooks();
+            const bool keepTurning = o.player() && !o.battle() && c.getIntA(5) != 0 && field.playerTurnTest &&
+                                     field.playerTurnTest();
+            if ((cosine > 0.6f && !keepTurning) || nativeStumbleCheck(c)) return 0;
             if (o.K() == 2 || o.K() == 3) o.M() = o.K();
             o.request(10);
             return 0;

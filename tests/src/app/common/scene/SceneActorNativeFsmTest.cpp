@@ -255,6 +255,39 @@ TEST_F(NativeFsmTest, TheLadderEntryQueuesARequestForThePlayerOnly) {
     EXPECT_EQ(gPlayerRequests, States(8, 0));
 }
 
+TEST_F(NativeFsmTest, ATurnNearlyDoneGoesOnOnlyWhenThePlayersTurnTestHolds) {
+    FieldHooksScope field;
+    static bool turnTest = false;
+    SceneActorFieldHooks hooks = sceneActorFieldHooks();
+    hooks.playerTurnTest = [] { return turnTest; };
+    setSceneActorFieldHooks(hooks);
+    struct Case {
+        const char* what;
+        std::int32_t role, a5;
+        bool test;
+        States expected;
+    };
+    const Case cases[] = {
+        {"the test holds", 1, 1, true, {10}},
+        {"the test fails", 1, 1, false, {}},
+        {"A5 clear", 1, 0, true, {}},
+        {"not the player", 0, 1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneActor* a = make("fsm_pc_default", 10);
+        a->setRole(c.role);
+        a->fsmContext->setFloatA(0, 11.0f);  // long enough in the turn for any actor
+        a->fsmContext->setIntA(5, c.a5);
+        // Nearly faced already: the cosine with the forward direction (+z) is 0.8.
+        a->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(0.6f, 0.0f, 0.8f, 1.0f));
+        turnTest = c.test;
+        takePosted();
+        a->fsmContext->sendEvent(0x10202, 0);
+        EXPECT_EQ(requested(a), c.expected);
+    }
+}
+
 TEST_F(NativeFsmTest, EnemiesShareTheLocomotionAndConsumeTimedAndReturnStates) {
     SceneActor* e = make("fsm_em_default", 13);
     e->fsmContext->setFloatB(7, 50.0f);
