@@ -133,8 +133,10 @@ public:
     std::int32_t setupBattle(const BattleSceneRequest& request, std::int32_t flags, bool noEntry);
     void finishBattle();
     void suspendBattle();
-    // The closing operation of the zone's result, once (bit 52).
-    void closeBattle(bool fromSuspension);
+    // Closes the battle's objects once (bit 52): cameras, commands, damage sources, aggressive
+    // actions and the player; unless keepField, the members' states go back to the database
+    // (BattleMainEnd.cpp).
+    void closeBattleObjects(bool keepField);
     // Puts every character's scene object on hold (or releases it).
     void holdCharacterScenes(bool on);
     // The commands' hold: every live character, its abilities that have not started cancelled
@@ -149,8 +151,13 @@ public:
     bool isBattleDecided() const { return battleResult != 0; }
     // The outcome becomes battleResult; none is an orderly stop.
     void settleBattle();
-    // Closes the fight once (bit 46).
+    // Closes the fight once (bit 46): the enemy AI stops, an open pause mark ends
+    // (BattleMainEnd.cpp).
     void closeFight();
+    // Back to the field: the objects closed, every character released, every flag bit but 73
+    // cleared, the deny counter lowered again when the decision raised it. Bit 80 takes the
+    // pause menu's quit path; retry: the battle is torn down to start again (BattleMainEnd.cpp).
+    void returnToField(bool retry);
     // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
     // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
     // stronger arts run, or the same no-restart sequence plays.
@@ -441,7 +448,9 @@ public:
     // The outcome of a decided battle: bit 66 (the debug kill of every enemy) and any other
     // case a win, bit 67 a loss.
     std::int32_t decideEnding();
-    // Records the outcome for the step machine, once.
+    // Decides the battle once (bit 26): the outcome from decideEnding, the winning side frozen in
+    // its status 26, the deny counter raised (or bit 50 when the application is paused)
+    // (BattleMainEnd.cpp).
     void decideBattle();
     std::int32_t pendingDeaths = 0;
     // The cast from the battle's entries: specs checked (and their parts) first, then each
@@ -877,7 +886,6 @@ private:
     void stepFinishing();
     void decideAndClose();
     void sendOpeningSignal();
-    void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
     void executeCommand(BattleCommand& command);
     std::int32_t createDamageSourceOfCommand(const BattleCommand& command, std::int32_t owner, std::int32_t target,

@@ -628,5 +628,96 @@ TEST_F(BattleCastTest, ReinforcementsJoinHiddenAndAppearThroughCommand15) {
     EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m301"), -1), -1);
 }
 
+// The end stages: decided (26), fight closed (46), objects closed (52), back on the field with
+// only bit 73 kept; each stage once, the deny counter back where it started.
+TEST_F(BattleCastTest, TheEndStagesRunOnceAndLeaveOnlyBit73) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "decided during a pause" : "decided while running");
+        placed_.appPaused = paused;
+        placed_.stateWriteBacks = placed_.fieldMusicRestores = 0;
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        BattleChara* enemy = join(1, 2.0f);
+        battle_->createAggressiveAction(enemy->getHandle(), 1);
+        battle_->setFlag(73, true);
+        battle_->setFlag(25, true);
+        battle_->cameraMode = 2;
+        battle_->cameraArtsState = 3;
+        reports();
+        enemy->die(hero->getHandle(), false, 0);
+        EXPECT_TRUE(battle_->flag(26));
+        EXPECT_EQ(battle_->battleResult, 1);
+        EXPECT_TRUE(hero->hasMark(BattleChara::kMarkFrozen));
+        EXPECT_FALSE(enemy->hasMark(BattleChara::kMarkFrozen));
+        EXPECT_EQ(battle_->flag(50), paused);
+        EXPECT_EQ(placed_.denyCounter, paused ? 0 : 1);
+        EXPECT_EQ(reports().find("ポーズ中に決着ついた。要調査") != std::string::npos, paused);
+        battle_->decideBattle();
+        EXPECT_EQ(placed_.denyCounter, paused ? 0 : 1);
+
+        for (int i = 0; i < 2; ++i) battle_->closeFight();
+        EXPECT_TRUE(battle_->flag(46));
+        EXPECT_FALSE(battle_->flag(25));
+        for (int i = 0; i < 2; ++i) battle_->closeBattleObjects(false);
+        EXPECT_TRUE(battle_->flag(52));
+        EXPECT_EQ(placed_.stateWriteBacks, 1);
+        EXPECT_EQ(battle_->cameraMode, -1);
+        EXPECT_EQ(battle_->cameraArtsState, 255);
+        EXPECT_EQ(battle_->playerHandle, -1);
+        EXPECT_EQ(battle_->aggressiveActionList.count, 0);
+
+        battle_->returnToField(false);
+        for (std::int32_t bit = 0; bit < 96; ++bit) EXPECT_EQ(battle_->flag(bit), bit == 73) << "bit " << bit;
+        EXPECT_EQ(battle_->charas.count, 0);
+        EXPECT_EQ(battle_->damageSourceList.count, 0);
+        EXPECT_EQ(placed_.denyCounter, 0);
+        EXPECT_EQ(placed_.fieldMusicRestores, 1);
+        EXPECT_EQ(placed_.stateWriteBacks, 1);
+        EXPECT_EQ(placed_.sceneRate, 1000);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BattleCastTest, QuittingFromThePauseMenuFadesLayer1AndKeepsTheFieldStates) {
+    BattleChara* hero = join(0);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    join(1, 2.0f);
+    battle_->setFlag(80, true);
+    battle_->returnToField(false);
+    EXPECT_EQ(placed_.fieldMusicRestores, 0);
+    EXPECT_EQ(placed_.stateWriteBacks, 0);
+    const auto faded = [&](std::int32_t layer, float volume) {
+        return std::find(placed_.layerFades.begin(), placed_.layerFades.end(), std::make_pair(layer, volume)) !=
+               placed_.layerFades.end();
+    };
+    EXPECT_TRUE(faded(1, 0.85f));
+    EXPECT_TRUE(faded(2, 0.25f));
+    EXPECT_FALSE(battle_->flag(80));
+    EXPECT_EQ(battle_->charas.count, 0);
+    // Nothing was decided, so nothing is lowered.
+    EXPECT_EQ(placed_.denyCounter, 0);
+}
+
+TEST_F(BattleCastTest, ALossFreezesTheEnemiesAndKeepsAnOutcomeNamedBefore) {
+    BattleChara* hero = join(0);
+    BattleChara* enemy = join(5, 2.0f);
+    battle_->setFlag(67, true);
+    reports();
+    battle_->decideBattle();
+    EXPECT_EQ(battle_->battleResult, 2);
+    EXPECT_TRUE(enemy->hasMark(BattleChara::kMarkFrozen));
+    EXPECT_FALSE(hero->hasMark(BattleChara::kMarkFrozen));
+    // Settling keeps the decided outcome.
+    battle_->settleBattle();
+    EXPECT_EQ(battle_->battleResult, 2);
+    TearDown();
+    SetUp();
+    battle_->battleResult = 3;
+    battle_->decideBattle();
+    EXPECT_EQ(battle_->battleResult, 3);
+    EXPECT_TRUE(battle_->flag(26));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
