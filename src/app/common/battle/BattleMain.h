@@ -147,8 +147,9 @@ public:
     // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----
     // Per-battle reset at the start of step 3: handles, clocks, counters, the result.
     void prepareBattle();
-    // Whether the battle has an outcome (battleResult set by a battle operation).
-    bool isBattleDecided() const { return battleResult != 0; }
+    // Whether the battle has an outcome (battleResult set by a battle operation) or the cast
+    // says nothing is left to fight (checkBattleDecided); the caller holds `lock`.
+    bool isBattleDecided() { return battleResult != 0 || checkBattleDecided(false); }
     // The outcome becomes battleResult; none is an orderly stop.
     void settleBattle();
     // Closes the fight once (bit 46): the enemy AI stops, an open pause mark ends

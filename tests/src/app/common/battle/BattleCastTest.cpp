@@ -207,6 +207,35 @@ TEST_F(BattleCastFightTest, ADecidedBattleReachesTheResultSteps) {
     EXPECT_EQ(battle_->winnerHandle, hero->getHandle());
 }
 
+TEST_F(BattleCastFightTest, TheStepMachineDecidesFromTheCastWithoutANamedOutcome) {
+    struct Case {
+        std::int32_t bit;     // set while the fight runs
+        std::int32_t result;  // battleResult at the decided step
+    };
+    for (const Case& c : {Case{66, 1}, Case{67, 2}}) {
+        SCOPED_TRACE(c.bit);
+        startFight();
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        BattleChara* enemy = join(1, 2.0f);
+        frames(2);
+        ASSERT_EQ(step(), 4);
+        reports();
+        battle_->setFlag(c.bit, true);
+        frame();
+        EXPECT_EQ(step(), 15);
+        EXPECT_EQ(battle_->battleResult, c.result);
+        EXPECT_TRUE(battle_->flag(26));
+        EXPECT_TRUE(battle_->flag(46));
+        EXPECT_EQ(enemy->isDead(), c.bit == 66);
+        EXPECT_EQ(enemy->hasMark(BattleChara::kMarkFrozen), c.result == 2);
+        EXPECT_EQ(placed_.denyCounter, 1);
+        TearDown();
+        SetUp();
+        placed_.denyCounter = 0;
+    }
+}
+
 TEST_F(BattleCastTest, TheDebugKillDecidesAWinAndSparesTheInvincible) {
     BattleChara* hero = join(0);
     BattleChara* a = join(1, 1.0f);
