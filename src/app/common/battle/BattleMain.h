@@ -159,6 +159,10 @@ public:
     // cleared, the deny counter lowered again when the decision raised it. Bit 80 takes the
     // pause menu's quit path; retry: the battle is torn down to start again (BattleMainEnd.cpp).
     void returnToField(bool retry);
+    // A scripted scene inside the fight: camera mode 4 for kind 5, else 2; bit 6 at the start,
+    // bit 7 at the end with the main camera back; scene events 9 and 10 after the lock.
+    void startEventPhase(std::int32_t kind);
+    void endEventPhase(std::int32_t kind);
     // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
     // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
     // stronger arts run, or the same no-restart sequence plays.
@@ -273,15 +277,8 @@ public:
     // Command 9: a source the battle's camera follows tells the camera it has ended; under `lock`
     // when lockIt. Nothing for a handle that resolves to nothing.
     void releaseDamageSourceLocked(std::int32_t handle, bool lockIt);
-    // The event phases the cinema player opens and closes (the battle's event phases are not
-    // built yet: counted), and the cinema end request: once (bit 58), command 18 with the
-    // operand after the delay.
-    void startEventPhase(std::int32_t kind) { ++eventPhaseStarts, lastEventPhaseKind = kind; }
-    void endEventPhase(std::int32_t kind) { ++eventPhaseEnds, lastEventPhaseKind = kind; }
+    // The cinema end request: once (bit 58), command 18 with the operand after the delay.
     void requestCinemaEnd(float operand, std::int32_t delayMs);
-    std::int32_t eventPhaseStarts = 0;
-    std::int32_t eventPhaseEnds = 0;
-    std::int32_t lastEventPhaseKind = -1;
     // Command 14: the queued shot of the source runs now; nothing once it has shot. A source
     // whose scene object cannot be made is released.
     void fireDamageSource(std::int32_t handle);

@@ -97,4 +97,33 @@ void BattleMain::returnToField(bool retry) {
     }
 }
 
+void BattleMain::startEventPhase(std::int32_t kind) {
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        switchCameraMode(kind == 5 ? 4 : 2, 0.0f);
+        setFlag(6, true);
+        // One step without time, so that the step machine sees the phase in this frame.
+        runStep(false, 0);
+        setTargetMarkerShown(false);
+        cameraArtsOwner = -1;
+        resetCamArts();
+    }
+    // The scripts run after the lock: they may call back into the battle from their thread.
+    battleServices().sceneBridgeEvent(9);
+    battleServices().showGuiBattleWindows(false);
+}
+
+void BattleMain::endEventPhase(std::int32_t) {
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        setFlag(7, true);
+        switchCameraMode(0, 0.0f);
+        runStep(false, 0);
+        sendCameraMessage(0, 4);
+        sendCameraMessage(0, 27);
+    }
+    battleServices().sceneBridgeEvent(10);
+    battleServices().showGuiBattleWindows(true);
+}
+
 }  // namespace vireo::battle

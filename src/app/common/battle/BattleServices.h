@@ -245,6 +245,10 @@ public:
     // The scene's sound layer faded to a volume, and the field's music back after a battle.
     virtual void fadeSoundLayer(std::int32_t /*layer*/, float /*volume*/) {}
     virtual void restoreFieldMusic() {}
+    // The battle's scene script bridge event (9 event start, 10 event end) and the GUI's battle
+    // windows shown or hidden; absent until the scripts and the GUI take them.
+    virtual void sceneBridgeEvent(std::int32_t /*event*/) {}
+    virtual void showGuiBattleWindows(bool /*shown*/) {}
     // The game sound (absent): a voice without position from a sound set, a bus volume over
     // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
     virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}

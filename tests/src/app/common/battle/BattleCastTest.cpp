@@ -236,6 +236,39 @@ TEST_F(BattleCastFightTest, TheStepMachineDecidesFromTheCastWithoutANamedOutcome
     }
 }
 
+TEST_F(BattleCastFightTest, EventPhasesSwitchTheCameraByKindAndTellTheScriptsAfterTheLock) {
+    struct Case {
+        std::int32_t kind;
+        std::int32_t mode;  // the camera mode during the phase
+    };
+    for (const Case& c : {Case{5, 4}, Case{3, 2}}) {
+        SCOPED_TRACE(c.kind);
+        placed_.bridgeEvents.clear();
+        placed_.guiWindows.clear();
+        startFight();
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        join(1, 2.0f);
+        battle_->setTargetMarkerShown(true);
+        battle_->cameraArtsOwner = hero->getHandle();
+        battle_->startEventPhase(c.kind);
+        EXPECT_EQ(battle_->cameraMode, c.mode);
+        EXPECT_TRUE(battle_->flag(6));
+        EXPECT_FALSE(battle_->flag(4));
+        EXPECT_EQ(battle_->cameraArtsOwner, -1);
+        EXPECT_EQ(placed_.bridgeEvents, std::vector<std::int32_t>{9});
+        EXPECT_EQ(placed_.guiWindows, std::vector<bool>{false});
+        battle_->endEventPhase(c.kind);
+        EXPECT_TRUE(battle_->flag(7));
+        EXPECT_EQ(battle_->cameraMode, 0);
+        EXPECT_EQ(placed_.bridgeEvents, (std::vector<std::int32_t>{9, 10}));
+        EXPECT_EQ(placed_.guiWindows, (std::vector<bool>{false, true}));
+        EXPECT_FALSE(battle_->flag(26));
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(BattleCastTest, TheDebugKillDecidesAWinAndSparesTheInvincible) {
     BattleChara* hero = join(0);
     BattleChara* a = join(1, 1.0f);

@@ -41,6 +41,8 @@ public:
     void writeBackCharaStates() override { ++stateWriteBacks; }
     void fadeSoundLayer(std::int32_t layer, float volume) override { layerFades.emplace_back(layer, volume); }
     void restoreFieldMusic() override { ++fieldMusicRestores; }
+    void sceneBridgeEvent(std::int32_t event) override { bridgeEvents.push_back(event); }
+    void showGuiBattleWindows(bool shown) override { guiWindows.push_back(shown); }
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
         if (std::string(name) == "iWinVoiceProb") return winVoiceProb;
         return std::string(name) == "iEndWait" ? endWait : fallback;
@@ -100,6 +102,8 @@ public:
     std::int32_t stateWriteBacks = 0;
     std::int32_t fieldMusicRestores = 0;
     std::vector<std::pair<std::int32_t, float>> layerFades;
+    std::vector<std::int32_t> bridgeEvents;
+    std::vector<bool> guiWindows;
 };
 
 class BattleTest : public ::testing::Test {
