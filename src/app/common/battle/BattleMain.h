@@ -163,6 +163,10 @@ public:
     // bit 7 at the end with the main camera back; scene events 9 and 10 after the lock.
     void startEventPhase(std::int32_t kind);
     void endEventPhase(std::int32_t kind);
+    // The cinematic battle mode (bit 61): a character down is brought back for it with a tenth of
+    // its maximum HP plus 1 and goes down again when the mode ends.
+    void startCinematicMode();
+    void endCinematicMode();
     // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
     // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
     // stronger arts run, or the same no-restart sequence plays.

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -124,6 +125,40 @@ void BattleMain::endEventPhase(std::int32_t) {
     }
     battleServices().sceneBridgeEvent(10);
     battleServices().showGuiBattleWindows(true);
+}
+
+void BattleMain::startCinematicMode() {
+    battleServices().showDebugText("Cinematic Battle Mode Start", 0xff0000ffu, 2000);
+    setFlag(62, false);
+    setFlag(61, true);
+    if (uiManager != nullptr) uiManager->sendEvent(3);
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+            BattleChara* c = static_cast<BattleChara*>(o);
+            if (!c->isBeingReleased() || c->revive(-1, true, 0) == 0) continue;
+            c->setHp(c->getMaxHp() / 10 + 1);
+            c->setMark(BattleChara::kMarkCinematicRevived, true);
+        }
+        clearAllCharasFrozen();
+    }
+}
+
+void BattleMain::endCinematicMode() {
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+            BattleChara* c = static_cast<BattleChara*>(o);
+            if (!c->hasMark(BattleChara::kMarkCinematicRevived)) continue;
+            c->setMark(BattleChara::kMarkCinematicRevived, false);
+            c->setHp(0);
+            c->die(-1, false, 0);
+        }
+    }
+    holdCharacters(false);
+    setFlag(32, false);
+    setFlag(61, false);
+    if (uiManager != nullptr) uiManager->sendEvent(17);
 }
 
 }  // namespace vireo::battle

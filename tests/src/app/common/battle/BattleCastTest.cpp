@@ -269,6 +269,33 @@ TEST_F(BattleCastFightTest, EventPhasesSwitchTheCameraByKindAndTellTheScriptsAft
     }
 }
 
+TEST_F(BattleCastTest, TheCinematicModeBringsADownMemberBackForItsLengthOnly) {
+    BattleChara* hero = join(0);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    BattleChara* member = join(0, 1.0f);
+    BattleChara* enemy = join(1, 2.0f);
+    member->setMaxHp(505);
+    member->die(enemy->getHandle(), false, 0);
+    ASSERT_TRUE(member->isDead());
+    ASSERT_FALSE(battle_->flag(26));
+    battle_->setFlag(62, true);
+    reports();
+    battle_->startCinematicMode();
+    EXPECT_TRUE(battle_->flag(61));
+    EXPECT_FALSE(battle_->flag(62));
+    EXPECT_FALSE(member->isDead());
+    EXPECT_EQ(member->getHp(), 505 / 10 + 1);
+    EXPECT_TRUE(member->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_FALSE(hero->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_EQ(hero->getHp(), 500);
+    battle_->endCinematicMode();
+    EXPECT_FALSE(battle_->flag(61));
+    EXPECT_TRUE(member->isDead());
+    EXPECT_FALSE(member->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_FALSE(hero->isDead());
+    EXPECT_FALSE(battle_->flag(26));  // the hero still stands
+}
+
 TEST_F(BattleCastTest, TheDebugKillDecidesAWinAndSparesTheInvincible) {
     BattleChara* hero = join(0);
     BattleChara* a = join(1, 1.0f);
