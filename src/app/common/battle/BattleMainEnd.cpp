@@ -47,6 +47,8 @@ void BattleMain::decideBattle() {
 
 void BattleMain::closeFight() {
     if (flag(46)) return;
+    // The scripts hear the result first (event 7).
+    battleServices().sceneBridgeEvent(7);
     if (flag(25)) {
         setFlag(25, false);
         pauseMarkMs = 0;

@@ -245,7 +245,7 @@ public:
     // The scene's sound layer faded to a volume, and the field's music back after a battle.
     virtual void fadeSoundLayer(std::int32_t /*layer*/, float /*volume*/) {}
     virtual void restoreFieldMusic() {}
-    // The battle's scene script bridge event (9 event start, 10 event end) and the GUI's battle
+    // The battle's scene script bridge event (7 fight end, 9 event start, 10 event end) and the GUI's battle
     // windows shown or hidden; absent until the scripts and the GUI take them.
     virtual void sceneBridgeEvent(std::int32_t /*event*/) {}
     virtual void showGuiBattleWindows(bool /*shown*/) {}

@@ -744,7 +744,9 @@ TEST_F(BattleCastTest, TheEndStagesRunOnceAndLeaveOnlyBit73) {
         battle_->decideBattle();
         EXPECT_EQ(placed_.denyCounter, paused ? 0 : 1);
 
+        placed_.bridgeEvents.clear();
         for (int i = 0; i < 2; ++i) battle_->closeFight();
+        EXPECT_EQ(placed_.bridgeEvents, std::vector<std::int32_t>{7});
         EXPECT_TRUE(battle_->flag(46));
         EXPECT_FALSE(battle_->flag(25));
         for (int i = 0; i < 2; ++i) battle_->closeBattleObjects(false);
