@@ -257,3 +257,26 @@ TEST_F(DropTest, CountBoundsAndTheirReport) {
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+// The defeat settles the defeat conditions with the defeating source's elements, then rolls.
+TEST_F(DropTest, DefeatSettlesTheBonusThenRolls) {
+    Fields f = entry0("0", "0", "0", "0", "1", "0");
+    f["u6DropConditionA"] = "9";
+    f["u8DropCndArg0A"] = "84";
+    f["u14DropCndAddProbA"] = "10000";
+    const std::int32_t elements[] = {1 << 3, 1 << 4};
+    for (std::int32_t bits : elements) {
+        SCOPED_TRACE(bits);
+        db::DatabaseBattleResultManager::instance()->resetResults();
+        handle_ = -1;
+        BattleChara* c = enemy(f);
+        c->die(-1, false, bits);
+        EXPECT_EQ(result().getDropCount(), bits == 1 << 4 ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
