@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleVoiceTimer.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
@@ -655,6 +656,16 @@ public:
     std::uint16_t dropConditionBonus[5] = {};
     // Elements the character was hit with, bit per element.
     std::uint32_t hitElementHistory = 0;
+
+    // ---- Battle voice (BattleVoiceTimer.cpp). ----
+    // Creates the timer (state 0) once; characters of the enemy side have none.
+    void createVoiceTimer();
+    void setVoiceTrigger(std::int32_t trigger);
+    // To this character's timer, else the target's, else the attacker's (both must be live).
+    void recordDamageFrom(std::int32_t target, std::int32_t attacker, std::int32_t damage);
+    // -1 without a timer.
+    std::int32_t getVoiceState() const;
+    std::unique_ptr<BattleVoiceTimer> voiceTimer;
 
     FixedName currentAbilityName{};
     FixedName lastAbilityName{};
