@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleCharaStyleParam.h>
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleVoiceTimer.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
@@ -636,6 +637,35 @@ public:
     std::int32_t registeredParamId = -1;
     // Bit g - 20 for every status of number g (20..54) that was applied.
     std::uint64_t statusHistory = 0;
+
+    // ---- Item drops of a defeated character (BattleCharaDrop.cpp). ----
+    // Rolls the spec's five drop entries once at defeat, with a trace on the debug print;
+    // whether any item dropped.
+    bool rollItemDrops();
+    // One entry; firstRare is cleared by the first rare item, which plays the rare effect.
+    bool rollItemDrop(const db::BattleCharaSpecDrop& entry, std::int32_t index, bool& firstRare);
+    // The event conditions (kinds 3, 4 and 7): each qualifying event adds the entry's bonus.
+    void addDropBonusOnBreak(std::int32_t level);
+    void addDropBonusOnStatus(std::int32_t status);
+    void addDropBonusOnHit(std::uint32_t elements);
+    // The defeat conditions (kinds 1, 2, 5, 6, 8, 9, 10, 11), before rollItemDrops.
+    void addDropBonusOnDefeat(std::uint32_t elements);
+    // Breakable-part slots whose part hit points are 0 or less.
+    std::int32_t countDestroyedBreakableParts() const;
+    // Per entry, the condition bonus in 1/10000 (wraps at 16 bits; kept while the character lives).
+    std::uint16_t dropConditionBonus[5] = {};
+    // Elements the character was hit with, bit per element.
+    std::uint32_t hitElementHistory = 0;
+
+    // ---- Battle voice (BattleVoiceTimer.cpp). ----
+    // Creates the timer (state 0) once; characters of the enemy side have none.
+    void createVoiceTimer();
+    void setVoiceTrigger(std::int32_t trigger);
+    // To this character's timer, else the target's, else the attacker's (both must be live).
+    void recordDamageFrom(std::int32_t target, std::int32_t attacker, std::int32_t damage);
+    // -1 without a timer.
+    std::int32_t getVoiceState() const;
+    std::unique_ptr<BattleVoiceTimer> voiceTimer;
 
     FixedName currentAbilityName{};
     FixedName lastAbilityName{};

@@ -369,8 +369,8 @@ std::int32_t BattleChara::applyStatusByName(std::int32_t* outId, std::int32_t* o
     if (id != -1) {
         db::StatusEffectInfo row;
         const std::int32_t g = row.assign(name) ? row.getSystemIndex() : 0;
-        // Drop bonuses of an applied status come with the item drops.
         if (g >= 20 && g <= 54) statusHistory |= std::uint64_t(1) << (g - 20);
+        addDropBonusOnStatus(g);
     }
     return id;
 }

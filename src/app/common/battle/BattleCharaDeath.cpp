@@ -38,12 +38,12 @@ std::int32_t saturatingMs(std::int32_t seconds) {
 }  // namespace
 
 std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t dropArg) {
-    (void)dropArg;  // the defeat drop bonus comes with the item drops
     if (testFlag(4) != 0) return 0;
     if (testFlag(52) != 0) {
         const std::int32_t veto = callScriptEventValue(kEventDeathVeto, killer, lastAttacker, 0, 0);
         if (veto != 0) return veto;
     }
+    addDropBonusOnDefeat(std::uint32_t(dropArg));
     if (statusActive(37)) setFlag(132);
     BattleMain* battle = BattleMain::instance();
     // The battle sees it down already: its target choice passes it over.
@@ -169,7 +169,8 @@ void BattleChara::giveDefeatRewards() {
     const BattleChara* player = battle != nullptr ? BattleMain::getBattleChara(battle->playerHandle) : nullptr;
     const db::BattleConstants constants;
     const std::int32_t difficulty = db::getDifficulty();
-    // The item drops and the enemy information value come with their records.
+    // The enemy information value comes with its record.
+    if (testFlag(76) == 0) rollItemDrops();
     if (testFlag(76) == 0 && specHandle.isBound() && !(player != nullptr && player->hasAutoAbility(286, -1))) {
         // The battle's scale table (row 3) comes with the battle tables: its factor is 1.
         double factor = 1.0;

@@ -137,6 +137,10 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
                     damageKeepBonus = std::int8_t(k > 127 ? 127 : k < -128 ? -128 : k);
                 }
             }
+            if (result.damage > 0 && (result.resultFlags & (BattleHitResult::kDamaging | BattleHitResult::kStatusLanded)) != 0) {
+                hitElementHistory |= mask;
+                addDropBonusOnHit(mask);
+            }
             if (BattleChara* attacker = BattleMain::getBattleChara(result.attacker))
                 attacker->grantDealtHitRewards(row, source.flags, result.resultFlags, result.damage, handle());
         }

@@ -61,6 +61,7 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
     if (!databaseChara.isEmpty() && databaseChara.getId() != chara.getId()) db::setCharaBattleHandle(databaseChara, -1);
     databaseChara = chara;
     if (databaseChara.isEmpty()) return;
+    createVoiceTimer();
     databaseChara.clearFlag(3);
     if (createIfMissing && databaseChara.getSceneObjectHandle() == -1) {
         databaseChara.createSceneObject(0x80000u, 0);

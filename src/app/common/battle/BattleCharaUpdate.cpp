@@ -47,7 +47,8 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     clearFlag(50);
     clearFlag(151);
     clearFlag(156);
-    // Script event 8 and the voice timer come with their Parts.
+    // Script event 8 comes with its Part.
+    if (voiceTimer != nullptr) voiceTimer->update(actionMs);
     // The parameters' timers run on the gauge time (0 while the battle freezes the gauges);
     // statuses stand still while battle flag 25 is set.
     const BattleMain* battle = BattleMain::instance();

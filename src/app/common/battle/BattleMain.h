@@ -784,6 +784,8 @@ public:
     // The status duration expression in milliseconds over (attacker, seconds, coefficient, 0,
     // character); 0 while the class is not loaded (said once).
     std::int32_t calcEnchantTime(const std::int32_t (&args)[5]);
+    // "apiCheckVoiceStatus" with (character, damage taken, trigger): the script decides whether it speaks.
+    void checkVoiceStatus(const std::int32_t (&args)[3]);
     // Deaths and revivals of characters, counted for the battle's end check and result.
     void notifyDeath(std::int32_t chara, std::int32_t lastAttacker, std::int32_t killer);
     void notifyRevival(std::int32_t chara, std::int32_t notice);

@@ -62,6 +62,11 @@ std::int32_t BattleMain::calcEnchantTime(const std::int32_t (&args)[5]) {
     return callExpression("apiCalcEnchantTime", args, said);
 }
 
+void BattleMain::checkVoiceStatus(const std::int32_t (&args)[3]) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    callExpression("apiCheckVoiceStatus", args, said);
+}
+
 void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability) {
     ++scriptNotices.count;
     scriptNotices.kind = kind, scriptNotices.chara = chara, scriptNotices.a = value, scriptNotices.ability = ability;

@@ -286,6 +286,14 @@ public:
     }
     // Field population: whether this battle is a death-zone battle.
     virtual bool isDeathZoneBattle() { return false; }
+    // Battle flow: the current item-drop rank 0..5.
+    virtual std::int32_t dropRank() { return 0; }
+    // The debug switch that makes drop entry index (0..4) drop without a draw.
+    virtual bool dropEntryForced(std::int32_t /*index*/) { return false; }
+    // The character's rare-drop effect (the first rare item of a defeat).
+    virtual void playRareDropEffect(std::int32_t /*chara*/) {}
+    // The character's enemy information: item revealed.
+    virtual void revealEnemyInfoItem(std::int32_t /*chara*/, std::int32_t /*item*/) {}
     // The battle's hit-point factor of enemies whose spec asks for the daily adjustment.
     virtual float bossHpFactor() { return 1.0f; }
     // Scripts: whether the script class of a resource path is loaded, and a spec script's

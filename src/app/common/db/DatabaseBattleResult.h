@@ -101,6 +101,8 @@ public:
     // Copies the record before the current one; false (out unchanged) at index 0.
     bool copyPreviousResult(DatabaseBattleResult* out);
     DatabaseBattleTrophyInfo& trophies() { return trophies_; }
+    // The lock around additions to the current record.
+    ThreadUtil::MutexEx* lock() { return &lock_; }
 
     // Null for an unknown key or a difficulty above 2 (reported).
     BattleScore* findScore(std::int32_t key, std::int32_t difficulty);
