@@ -173,10 +173,12 @@ TEST_F(BridgeTest, ClassLookupTriesTheGameThenTheDownloadedFolderAndNeverACutPat
     EXPECT_STREQ(out, "btldlc/dlc01/enemy/e002");
     EXPECT_FALSE(resolveBattleScriptClass(out, sizeof out, "enemy", "dlc02", "e002"));
     EXPECT_STREQ(out, "");
-    // 55 characters do not fit in 48: the cut path "btldlc/dlc01/enemy/e002..." is not tried
-    // even though its first 47 characters could name a loaded class.
-    const std::string longName = "e002" + std::string(32, 'x');
-    ASSERT_EQ(std::string("btldlc/dlc01/enemy/").size() + longName.size(), 55u);
+    // 55 characters do not fit in 48: cut to 47 they would name another loaded class.
+    ASSERT_NE(java::test::loadFixture("btldlc/dlc01/enemy", "e002xxxxxxxxxxxxxxxxxxxxxxxx"), nullptr);
+    const std::string cutName = "e002" + std::string(24, 'x');
+    ASSERT_EQ(std::string("btldlc/dlc01/enemy/").size() + cutName.size(), kBattleScriptClassNameSize - 1);
+    EXPECT_TRUE(resolveBattleScriptClass(out, sizeof out, "enemy", "dlc01", cutName.c_str()));
+    const std::string longName = cutName + "yyyyyyyy";
     std::memset(out, 'q', sizeof out);
     EXPECT_FALSE(resolveBattleScriptClass(out, sizeof out, "enemy", "dlc01", longName.c_str()));
     EXPECT_STREQ(out, "");
