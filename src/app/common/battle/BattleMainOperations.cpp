@@ -29,7 +29,9 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    scriptBridge.onInitFirst();
     createCast();
+    scriptBridge.onInit();
 }
 
 void BattleMain::settleBattle() {
@@ -40,6 +42,7 @@ void BattleMain::settleBattle() {
 void BattleMain::closeFight() {
     if (flag(46)) return;
     setFlag(46, true);
+    scriptBridge.onBattleEnd();
     stopEnemyAi();
 }
 

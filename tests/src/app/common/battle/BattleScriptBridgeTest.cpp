@@ -1,6 +1,8 @@
 // Battle script events on scene, common and battle-wide classes compiled with javac: the
 // bridge's binding and class lookup, argument packing, the scene events' rules, and the
 // script context that natives read inside (nested) event calls.
+#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleInterface.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BattleFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo::battle::test {
@@ -288,6 +291,92 @@ TEST_F(BridgeTest, TwoThreadsFiringEventsAreSerialised) {
     t2.join();
     EXPECT_EQ(g_mostInside.load(), 1);
     EXPECT_EQ(scriptInt(kScene, "clips"), 80);
+}
+
+// The battle main object's own bridge, driven by the frames of the battle interface.
+class BattleScenesTest : public java::test::MachineTest {
+protected:
+    void SetUp() override {
+        java::test::initMachine();
+        java::setNativeTable(kRows);
+        initDebugLog();
+        setBattleServices(&services_);
+        ASSERT_NE(java::test::loadFixture("btl/scene", "btsc00042"), nullptr);
+        ASSERT_NE(java::test::loadFixture("btl/scene", "btsc_common"), nullptr);
+        ASSERT_NE(java::test::loadFixture("btl/sys", "BattleScript"), nullptr);
+        scriptInt(kScene, "reset");
+    }
+    void TearDown() override {
+        setBattleServices(nullptr);
+        java::test::MachineTest::TearDown();
+    }
+    std::int32_t scriptInt(const char* className, const char* method, std::int32_t arg = 0, bool withArg = false) {
+        java::VmContext* c = java::JavaVm::acquireContext(java::kPoolAny);
+        const java::VmHostArg a[1] = {{java::kHostInt, static_cast<std::uint32_t>(arg), nullptr}};
+        java::VmSlot result{};
+        java::callByName(c, className, method, a, withArg ? 1 : 0, &result, java::kHostInt);
+        java::JavaVm::releaseContext(c);
+        return static_cast<std::int32_t>(result.value);
+    }
+    std::int32_t seen(std::int32_t code) { return scriptInt(kScene, "seen", code, true); }
+    RecordingServices services_;
+};
+
+TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(battleScriptContextExists());
+    services_.scenes.insert(42);
+    BattleSceneRequest request;
+    request.scene = 42;
+    ASSERT_EQ(PlaceBattleStage(request, 0), 1);
+    EXPECT_STREQ(b->scriptBridge.className, kScene);
+    ASSERT_EQ(b->setupBattle(request, 1, false), 1);
+    std::int32_t ticks = 9900;  // 33 ms
+    for (int i = 0; i < 200 && b->currentStep() != 4; ++i) battle.onUpdate(&ticks);
+    ASSERT_EQ(b->currentStep(), 4);
+    EXPECT_EQ(seen(1), 1);
+    EXPECT_EQ(seen(100), 1);
+    EXPECT_EQ(seen(2), 1);
+    EXPECT_EQ(seen(20), 1);
+    EXPECT_EQ(seen(6), 1);
+    scriptInt(kScene, "reset");
+    // A frame that is not held: OnMain from the update and again from the clock advance.
+    battle.onUpdate(&ticks);
+    EXPECT_EQ(seen(8), 2);
+    EXPECT_EQ(seen(31), 0);
+    scriptInt(kScene, "reset");
+    // Held by the menu pause that holds the GUI: the tutorial pause event once a frame.
+    b->setFlag(71, true);
+    battle.onUpdate(&ticks);
+    battle.onUpdate(&ticks);
+    EXPECT_EQ(seen(31), 2);
+    b->setFlag(71, false);
+    // Closing the fight sends the scene and the battle-wide class their result events, once.
+    b->closeFight();
+    b->closeFight();
+    EXPECT_EQ(seen(7), 1);
+    EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
+}
+
+TEST_F(BattleScenesTest, WithoutASceneClassTheBattleStillRunsTheCommonAndResultScripts) {
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    services_.scenes.insert(43);
+    BattleSceneRequest request;
+    request.scene = 43;
+    ASSERT_EQ(PlaceBattleStage(request, 0), 1);
+    EXPECT_FALSE(b->scriptBridge.isBound());
+    ASSERT_EQ(b->setupBattle(request, 1, false), 1);
+    std::int32_t ticks = 9900;
+    for (int i = 0; i < 200 && b->currentStep() != 4; ++i) battle.onUpdate(&ticks);
+    ASSERT_EQ(b->currentStep(), 4);
+    EXPECT_EQ(seen(100), 1);
+    EXPECT_EQ(seen(2), 0);
+    EXPECT_EQ(seen(8), 0);
+    b->closeFight();
+    EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
 }
 
 using BridgeDeathTest = BridgeTest;
