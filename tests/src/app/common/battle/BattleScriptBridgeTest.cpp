@@ -54,6 +54,7 @@ void selfX(java::VmContext* c) {
     battleScriptSelfMatrix(m);
     java::pushInt(c, static_cast<std::int32_t>(m[3].x));
 }
+void selfHandle(java::VmContext* c) { java::pushInt(c, battleScriptSelfHandle()); }
 void nest(java::VmContext* c) {
     const auto eventId = static_cast<std::int32_t>(java::popSlot(c).value);
     BattleScriptValue r = g_nestBridge->fire(eventId, g_nestObject);
@@ -73,6 +74,7 @@ void enter(java::VmContext* c) {
 
 const java::NativeRow kRows[] = {{"btsc00042", "selfObject", selfObject},
                                  {"btsc00042", "selfX", selfX},
+                                 {"btsc00042", "selfHandle", selfHandle},
                                  {"btsc00042", "nest", nest},
                                  {"btsc00042", "enter", enter},
                                  {"", "", nullptr}};
@@ -243,7 +245,7 @@ TEST_F(BridgeTest, SceneEventsFollowTheirRules) {
     Probe dead(9, 0.0f);
     bridge.onDead(&dead);
     bridge.onBattleEnd();
-    EXPECT_EQ(log(), (Log{{1, -1}, {100, 42}, {2, -1}, {20, -1}, {6, -1}, {8, -1}, {31, -1}, {101, 9}, {13, 9}, {7, -1}}));
+    EXPECT_EQ(log(), (Log{{1, -1}, {100, 42}, {2, -1}, {20, -1}, {6, -1}, {8, -1}, {31, -1}, {101, 9}, {13, 9}, {13, -1}, {7, -1}}));
     EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
     // Clearing drops the initialisation too.
     bridge.clear();
@@ -358,6 +360,25 @@ TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
     b->closeFight();
     EXPECT_EQ(seen(7), 1);
     EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
+}
+
+TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    services_.scenes.insert(42);
+    BattleSceneRequest request;
+    request.scene = 42;
+    ASSERT_EQ(PlaceBattleStage(request, 0), 1);
+    BattleObject* object = BattleMain::getBattleObject(b->createBattleChara());
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->asBattleChara(), nullptr);
+    const std::int32_t h = object->getHandle();
+    ASSERT_NE(h, -1);
+    b->scriptBridge.onDead(object);
+    EXPECT_EQ(scriptInt(kScene, "at", 2, true), 13);
+    EXPECT_EQ(scriptInt(kScene, "at", 3, true), h);
+    EXPECT_EQ(scriptInt(kScene, "at", 5, true), h);
+    EXPECT_EQ(battleScriptSelfHandle(), -1);
 }
 
 TEST_F(BattleScenesTest, WithoutASceneClassTheBattleStillRunsTheCommonAndResultScripts) {
