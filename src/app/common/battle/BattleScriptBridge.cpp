@@ -1,6 +1,9 @@
 #include <app/common/battle/BattleScriptBridge.h>
 
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -231,13 +234,21 @@ BattleScriptValue BattleScriptBridge::fire(std::int32_t eventId, BattleObject* s
     return answer;
 }
 
-std::int32_t BattleScriptBridge::fireAll(std::int32_t eventId, const BattleScriptValue& a1,
+std::int32_t BattleScriptBridge::fireAll(std::int32_t eventId, bool broadcast, const BattleScriptValue& a1,
                                          const BattleScriptValue& a2, const BattleScriptValue& a3,
                                          const BattleScriptValue& a4) {
-    if (!isBound()) return 0;
-    BattleScriptValue result = fire(eventId, nullptr, a1, a2, a3, a4);
-    const std::int32_t answer = result.kind == 18 ? 0 : result.asInt();
-    resetScriptValue(result);
+    std::int32_t answer = 0;
+    if (isBound()) {
+        BattleScriptValue result = fire(eventId, nullptr, a1, a2, a3, a4);
+        answer = result.kind == 18 ? 0 : result.asInt();
+        resetScriptValue(result);
+    }
+    BattleMain* battle = broadcast ? BattleMain::instance() : nullptr;
+    if (battle != nullptr) {
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        for (BattleCharaIterator it(0, 0); it.current != nullptr; it.next())
+            it.current->fireScriptEvent(eventId, a1, a2, a3, a4);
+    }
     return answer;
 }
 
@@ -255,31 +266,31 @@ std::int32_t BattleScriptBridge::callSceneCommon(const char* methodName, const B
     return callStatic(kCommonClass, methodName, args, count, false, nullptr);
 }
 
-std::int32_t BattleScriptBridge::onInitFirst() { return fireAll(1); }
+std::int32_t BattleScriptBridge::onInitFirst() { return fireAll(1, false); }
 
 std::int32_t BattleScriptBridge::onInit() {
     callSceneCommon("OnInitCommon");
     if (!isBound()) return 0;
-    const std::int32_t r = fireAll(2);
+    const std::int32_t r = fireAll(2, false);
     bridgeFlags |= kInitialised;
     return r;
 }
 
-std::int32_t BattleScriptBridge::onBattleReady() { return fireAll(20); }
-std::int32_t BattleScriptBridge::onBattleStart() { return fireAll(6); }
+std::int32_t BattleScriptBridge::onBattleReady() { return fireAll(20, false); }
+std::int32_t BattleScriptBridge::onBattleStart() { return fireAll(6, false); }
 
 std::int32_t BattleScriptBridge::onMain() {
     if ((bridgeFlags & (kBound | kInitialised)) != (kBound | kInitialised)) return 0;
-    return fireAll(8);
+    return fireAll(8, false);
 }
 
 std::int32_t BattleScriptBridge::onHeldMain() {
     if ((bridgeFlags & (kBound | kInitialised)) != (kBound | kInitialised)) return 0;
-    return fireAll(31);
+    return fireAll(31, false);
 }
 
 std::int32_t BattleScriptBridge::onBattleEnd() {
-    const std::int32_t r = fireAll(7);
+    const std::int32_t r = fireAll(7, false);
     // The battle-wide result hook runs whether or not the scene has a class.
     if (classExists(kBattleClass)) {
         const java::VmHostArg none[1] = {};
@@ -288,12 +299,12 @@ std::int32_t BattleScriptBridge::onBattleEnd() {
     return r;
 }
 
-std::int32_t BattleScriptBridge::onEventStart() { return fireAll(9); }
-std::int32_t BattleScriptBridge::onEventEnd() { return fireAll(10); }
+std::int32_t BattleScriptBridge::onEventStart() { return fireAll(9, false); }
+std::int32_t BattleScriptBridge::onEventEnd() { return fireAll(10, false); }
 
 std::int32_t BattleScriptBridge::onScriptMessage(std::int32_t a0, std::int32_t a1, std::int32_t a2,
                                                  std::int32_t a3) {
-    return fireAll(12, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
+    return fireAll(12, false, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
 }
 
 namespace {
@@ -337,19 +348,24 @@ std::int32_t BattleScriptBridge::onBreakValAdd(BattleObject* object, std::int32_
 
 std::int32_t BattleScriptBridge::onDeadFirst(BattleObject* object) { return fireOn(*this, 32, object); }
 
-std::int32_t BattleScriptBridge::onGuardSuccess(std::int32_t a0, std::int32_t a1, std::int32_t a2,
-                                                std::int32_t a3) {
-    return fireAll(36, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
+std::int32_t BattleScriptBridge::onCinematicBattleClip(std::int32_t a0, std::int32_t a1, std::int32_t a2,
+                                                       std::int32_t a3) {
+    return fireAll(33, true, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
 }
 
-std::int32_t BattleScriptBridge::onDurask() { return fireAll(38); }
-std::int32_t BattleScriptBridge::onStyleChange() { return fireAll(39); }
-std::int32_t BattleScriptBridge::onQvtEmpty() { return fireAll(40); }
-std::int32_t BattleScriptBridge::onShortageQvt() { return fireAll(42); }
+std::int32_t BattleScriptBridge::onGuardSuccess(std::int32_t a0, std::int32_t a1, std::int32_t a2,
+                                                std::int32_t a3) {
+    return fireAll(36, false, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
+}
+
+std::int32_t BattleScriptBridge::onDurask() { return fireAll(38, false); }
+std::int32_t BattleScriptBridge::onStyleChange() { return fireAll(39, false); }
+std::int32_t BattleScriptBridge::onQvtEmpty() { return fireAll(40, false); }
+std::int32_t BattleScriptBridge::onShortageQvt() { return fireAll(42, false); }
 
 std::int32_t BattleScriptBridge::onUseAbility(std::int32_t a0, std::int32_t a1, std::int32_t a2,
                                               std::int32_t a3) {
-    return fireAll(41, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
+    return fireAll(41, false, intValue(a0), intValue(a1), intValue(a2), intValue(a3));
 }
 
 void createBattleScriptContext() {

@@ -57,10 +57,11 @@ public:
     BattleScriptValue fire(std::int32_t eventId, BattleObject* self, const BattleScriptValue& a1 = {},
                            const BattleScriptValue& a2 = {}, const BattleScriptValue& a3 = {},
                            const BattleScriptValue& a4 = {});
-    // The event on the bound class as an integer (a float truncates); 0 when unbound.
-    // Handing the event to the live characters is the battle main object's, not the bridge's.
-    std::int32_t fireAll(std::int32_t eventId, const BattleScriptValue& a1 = {}, const BattleScriptValue& a2 = {},
-                         const BattleScriptValue& a3 = {}, const BattleScriptValue& a4 = {});
+    // The event on the bound class as an integer (a float truncates; 0 when unbound); with
+    // broadcast, also handed to every live character of the battle.
+    std::int32_t fireAll(std::int32_t eventId, bool broadcast, const BattleScriptValue& a1 = {},
+                         const BattleScriptValue& a2 = {}, const BattleScriptValue& a3 = {},
+                         const BattleScriptValue& a4 = {});
     // methodName of "btl/scene/btsc_common" with the scene id first, then the arguments that
     // are not empty; the integer result (0 when the class or the method is missing).
     std::int32_t callSceneCommon(const char* methodName, const BattleScriptValue& a1 = {},
@@ -86,6 +87,7 @@ public:
     std::int32_t onBreakEnd(BattleObject* object, std::int32_t a0);
     std::int32_t onBreakValAdd(BattleObject* object, std::int32_t a0, std::int32_t a1);
     std::int32_t onDeadFirst(BattleObject* object);
+    std::int32_t onCinematicBattleClip(std::int32_t a0, std::int32_t a1, std::int32_t a2, std::int32_t a3);
     std::int32_t onGuardSuccess(std::int32_t a0, std::int32_t a1, std::int32_t a2, std::int32_t a3);
     std::int32_t onDurask();
     std::int32_t onStyleChange();

@@ -1,6 +1,7 @@
 // Battle script events on scene, common and battle-wide classes compiled with javac: the
 // bridge's binding and class lookup, argument packing, the scene events' rules, and the
 // script context that natives read inside (nested) event calls.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleInterface.h>
 #include <app/common/battle/BattleObject.h>
@@ -295,6 +296,19 @@ TEST_F(BridgeTest, TwoThreadsFiringEventsAreSerialised) {
     EXPECT_EQ(scriptInt(kScene, "clips"), 80);
 }
 
+// Records the events handed to the characters' spec scripts.
+class SpecScriptServices : public RecordingServices {
+public:
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t handle,
+                                           const std::int32_t* values, std::int32_t count) override {
+        std::vector<std::int32_t> call{event, handle};
+        for (std::int32_t i = 0; i < count; ++i) call.push_back(values[i]);
+        specCalls.push_back(call);
+        return 0;
+    }
+    std::vector<std::vector<std::int32_t>> specCalls;
+};
+
 // The battle main object's own bridge, driven by the frames of the battle interface.
 class BattleScenesTest : public java::test::MachineTest {
 protected:
@@ -321,7 +335,7 @@ protected:
         return static_cast<std::int32_t>(result.value);
     }
     std::int32_t seen(std::int32_t code) { return scriptInt(kScene, "seen", code, true); }
-    RecordingServices services_;
+    SpecScriptServices services_;
 };
 
 TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
@@ -379,6 +393,17 @@ TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {
     EXPECT_EQ(scriptInt(kScene, "at", 3, true), h);
     EXPECT_EQ(scriptInt(kScene, "at", 5, true), h);
     EXPECT_EQ(battleScriptSelfHandle(), -1);
+    // A broadcast event reaches the live characters too (not the dead); an unbroadcast one
+    // reaches none.
+    object->asBattleChara()->setJoined(1);
+    BattleChara* dead = BattleMain::getBattleObject(b->createBattleChara())->asBattleChara();
+    dead->setJoined(1);
+    dead->setFlag(4);
+    services_.specCalls.clear();
+    b->scriptBridge.fireAll(12, false, BattleScriptValue::ofInt(1));
+    EXPECT_TRUE(services_.specCalls.empty());
+    b->scriptBridge.onCinematicBattleClip(4, 3, 2, 1);
+    EXPECT_EQ(services_.specCalls, (std::vector<std::vector<std::int32_t>>{{33, h, 4, 3, 2, 1}}));
 }
 
 TEST_F(BattleScenesTest, WithoutASceneClassTheBattleStillRunsTheCommonAndResultScripts) {
