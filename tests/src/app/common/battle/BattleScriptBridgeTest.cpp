@@ -56,6 +56,10 @@ void selfX(java::VmContext* c) {
     java::pushInt(c, static_cast<std::int32_t>(m[3].x));
 }
 void selfHandle(java::VmContext* c) { java::pushInt(c, battleScriptSelfHandle()); }
+void destroyContext(java::VmContext* c) {
+    destroyBattleScriptContext();
+    java::pushInt(c, 0);
+}
 void nest(java::VmContext* c) {
     const auto eventId = static_cast<std::int32_t>(java::popSlot(c).value);
     BattleScriptValue r = g_nestBridge->fire(eventId, g_nestObject);
@@ -78,6 +82,7 @@ const java::NativeRow kRows[] = {{"btsc00042", "selfObject", selfObject},
                                  {"btsc00042", "selfHandle", selfHandle},
                                  {"btsc00042", "nest", nest},
                                  {"btsc00042", "enter", enter},
+                                 {"btsc00042", "destroyContext", destroyContext},
                                  {"", "", nullptr}};
 
 class BridgeTest : public java::test::MachineTest {
@@ -433,6 +438,13 @@ TEST_F(BridgeDeathTest, AValueIndexOutsideTheTwoStops) {
     EXPECT_EQ(bridge.value(1), 5);
     EXPECT_DEATH(bridge.value(2), "value index 2");
     EXPECT_DEATH(bridge.setValue(-1, 0), "value index -1");
+}
+
+TEST_F(BridgeDeathTest, DestroyingTheContextInsideAnEventCallStops) {
+    loadScene();
+    BattleScriptBridge bridge;
+    ASSERT_TRUE(bridge.bindScene(42));
+    EXPECT_DEATH(bridge.fire(4, nullptr), "lock still held");
 }
 
 }  // namespace
