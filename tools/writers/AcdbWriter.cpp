@@ -1,7 +1,7 @@
 #include <writers/AcdbWriter.h>
+#include <writers/TextWords.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace fixtures {
 
@@ -35,16 +35,9 @@ Bytes WriteAcdb(const AcdbDesc& desc) {
 
 bool ParseAcdbText(const std::string& text, AcdbDesc* out, std::string* error) {
     *out = AcdbDesc{};
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty()) continue;
-        const std::string at = "line " + std::to_string(number) + ": ";
+    for (const TextWords& line : SplitTextWords(text)) {
+        const std::vector<std::string>& w = line.words;
+        const std::string at = line.at();
         auto number32 = [&](const std::string& s, unsigned long limit, unsigned long* v) {
             std::size_t used = 0;
             *v = std::stoul(s, &used, 0);

@@ -1,7 +1,7 @@
 #include <writers/FootSeWriter.h>
+#include <writers/TextWords.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace fixtures {
 
@@ -30,16 +30,9 @@ Bytes WriteFootSe(const FootSeDesc& desc) {
 
 bool ParseFootSeText(const std::string& text, FootSeDesc* out, std::string* error) {
     *out = FootSeDesc{};
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty()) continue;
-        const std::string at = "line " + std::to_string(number) + ": ";
+    for (const TextWords& line : SplitTextWords(text)) {
+        const std::vector<std::string>& w = line.words;
+        const std::string at = line.at();
         try {
             std::size_t used = 0;
             if ((w[0] == "version" || w[0] == "unread") && w.size() == 2) {

@@ -1,7 +1,7 @@
 #include <writers/IkTargetLimitWriter.h>
+#include <writers/TextWords.h>
 
 #include <cstdlib>
-#include <sstream>
 
 namespace fixtures {
 
@@ -40,16 +40,9 @@ Bytes WriteIkTargetLimits(const IkLimitDesc& desc) {
 
 bool ParseIkTargetLimitText(const std::string& text, IkLimitDesc* out, std::string* error) {
     *out = IkLimitDesc{};
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty()) continue;
-        const std::string at = "line " + std::to_string(number) + ": ";
+    for (const TextWords& line : SplitTextWords(text)) {
+        const std::vector<std::string>& w = line.words;
+        const std::string at = line.at();
         std::vector<long> values;
         for (std::size_t k = 1; k < w.size(); ++k) {
             char* end = nullptr;

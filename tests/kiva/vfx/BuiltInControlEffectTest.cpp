@@ -2,6 +2,7 @@
 // effect the context makes from them, and effects that fade, colour and place themselves
 // through their life, colour and matrix controls.
 #include "LogCapture.h"
+#include "VeffEffectFixture.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -43,12 +44,7 @@ using fixtures::VeffWriter;
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 
-template <class T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    std::vector<std::uint8_t> out(sizeof value);
-    std::memcpy(out.data(), &value, sizeof value);
-    return out;
-}
+using vfxtest::Bytes;
 
 // One root unit with the three built-in controls and their leaf parameters: life type 3
 // from 10,000 ticks over 10,000, colour (1, 0.5, 0.25, 1), position (1, 2, 3).
@@ -70,62 +66,12 @@ VeffDescription Described() {
     return d;
 }
 
-struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
-    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    // Answers every look-up with answer (none unless a test sets it).
-    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override {
-        return answer;
-    }
-    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* answer = nullptr;
-    void ReservedOperation4(void*, void*, void*, void*) override {}
-    void ReservedOperation5(void*) override {}
-    void ReservedOperation6(void*) override {}
-    void* ReservedOperation7(void*) override { return nullptr; }
-    void ReservedOperation8(void*, void*) override {}
-};
-
-class BuiltInControlEffect : public ::testing::Test {
+class BuiltInControlEffect : public vfxtest::VeffEffectFixture {
 protected:
     void SetUp() override {
-        X::ExResourceManager::SetDefault(&resources);
-        effects.CreateDefaultContext();
-        context = effects.GetDefaultContext();
-        context->SetResourceReference(&finder);
-        context->SetControlModuleTable(Controls::GetEngineControlModuleTable());
-        context->CreateRootEffect_();
-        Material::CreateMaterialParameterTable();
-        binary = VeffWriter(Described()).Build(1);
-        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
-        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
-                                                         std::uint32_t(binary.size()), nullptr, context);
-        resource->Build();
-        leaf = resource->GetLeaf();
+        Start(Described(), true);
         ASSERT_NE(leaf, nullptr);
     }
-    void TearDown() override {
-        context->DestroyAllEffects();
-        resource.reset();
-        handle.reset();
-        Material::DestroyMaterialParameterTable();
-        context->SetResourceReference(nullptr);
-        X::ExResourceManager::SetDefault(nullptr);
-    }
-    void Frame(std::int32_t step = 5000) {
-        context->UpdateRoot(step);
-        context->UpdateCalc(step);
-        context->UpdateDrawConstruct();
-        context->Settle();
-    }
-
-    X::ExResourceManager resources{nullptr, 16000};
-    Kax::Manager effects{nullptr};
-    Kax::Context* context = nullptr;
-    NullFinder finder;
-    std::vector<std::uint8_t> binary;
-    std::unique_ptr<M::Handle> handle;
-    std::unique_ptr<X::ExEffectResource> resource;
-    const Kax::Data::Leaf* leaf = nullptr;
 };
 
 TEST_F(BuiltInControlEffect, TheContextMakesAPlayingRootEffectThatIsNeverListed) {
@@ -169,12 +115,7 @@ TEST_F(BuiltInControlEffect, AnEffectFadesColoursAndPlacesItselfThroughItsContro
     Frame();
     EXPECT_FLOAT_EQ(effect->GetResultMatrix().row[3].x, 11);
     // Alive until 10,000 ticks, then fading over 10,000: the colour's alpha follows.
-    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
-    EXPECT_EQ(effect->elapsedTime, 15000);
-    EXPECT_EQ(effect->GetTimeControlMode(), 1) << "fading";
-    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
-    for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
-    EXPECT_TRUE(effect->IsEnded());
+    ExpectHalfFadedThenEnded(*effect);
 }
 
 TEST_F(BuiltInControlEffect, ServicesReachTheEffectOfTheCallingControl) {

@@ -494,6 +494,14 @@ void installGameScene() {
     scene::SceneActorFieldHooks actorField;
     actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
     actorField.gameCycle = [] { return field::api::GetGameCycle(); };
+    actorField.playerStickMagnitude = []() -> float {
+        field::PlayerController* player = field::PlayerController::getInstance();
+        return player != nullptr ? player->stickMagnitude() : 0.0f;
+    };
+    actorField.pushPlayerRequest = [](std::int32_t n) {
+        field::PlayerController* player = field::PlayerController::getInstance();
+        return player != nullptr && player->pushEvent(n);
+    };
     scene::setSceneActorFieldHooks(actorField);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();

@@ -130,7 +130,7 @@ void CloseBattle() {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return;
     ThreadUtil::MutexExLock guard(&b->lock);
-    b->closeBattle(b->flag(48));
+    b->closeBattleObjects(b->flag(48));
 }
 
 std::int32_t CanInterruptBattle() {

@@ -149,6 +149,50 @@ Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math:
     return Vector(r.x, r.y, r.z, v.w);
 }
 
+Varn::Kiva::Engine::Math::Matrix44 translation(const Varn::Kiva::Engine::Math::Vector& p) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Varn::Kiva::Engine::Math::Vector(p.x, p.y, p.z, 1.0f);
+    return m;
+}
+
+void endEffect(std::int32_t& effect) {
+    if (effect != -1) battleServices().stopEffect(effect);
+    effect = -1;
+}
+
+void handBackTo(const BattleDamageSourceControl* control, const Varn::Kiva::Engine::Math::Matrix44& m) {
+    handBack(control != nullptr ? control->getObjectHandle() : -1, m);
+}
+
+void handBackOnHit(const BattleDamageSourceControl* control, std::int32_t chara,
+                   const Varn::Kiva::Engine::Math::Matrix44& m) {
+    if (control == nullptr || !control->hasSource()) return;
+    if (control->seeksItsTarget() && chara != control->targetHandle()) return;
+    handBack(control->getObjectHandle(), m);
+}
+
+void carry(const Varn::Kiva::Engine::Math::Matrix44& m, Varn::Kiva::Engine::Math::Matrix44& kept) {
+    Varn::Kiva::Engine::Math::Matrix44 moved;
+    m.multiply(moved, kept);
+    kept = moved;
+}
+
+bool readOwnerAndAim(const char* kind, const BattleDamageSourceControl* control, Varn::Kiva::Engine::Math::Matrix44& owner,
+                     Varn::Kiva::Engine::Math::Vector& aim, int ownerFailure, int aimFailure, std::int32_t& state) {
+    if (!IBattleMagicControl::getOwnerMatrix(control, owner)) {
+        report(kind, 14, "BattleMagicControl%s：初期化失敗%d", kind, ownerFailure);
+        state = 2;
+        return false;
+    }
+    if (!IBattleMagicControl::getTargetAimPosition(control, aim)) {
+        report(kind, 14, "BattleMagicControl%s：初期化失敗%d", kind, aimFailure);
+        state = 2;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace magic
 
 bool BattleMagicProgramIdHashNode::isEqual(const BattleMagicProgramIdHashNode* key) const {

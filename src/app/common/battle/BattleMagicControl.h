@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <util/lib_gf/GfList.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,7 +84,45 @@ float drawIn(float a, float b);
 // for (0, 0, -1)).
 Varn::Kiva::Engine::Math::Vector turnFromForward(const Varn::Kiva::Engine::Math::Vector& v,
                                                  const Varn::Kiva::Engine::Math::Vector& facing);
+inline float dot(const Varn::Kiva::Engine::Math::Vector& a, const Varn::Kiva::Engine::Math::Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// The length of v's x, y, z.
+inline float length(const Varn::Kiva::Engine::Math::Vector& v) { return std::sqrt(dot(v, v)); }
+inline bool isZero(const Varn::Kiva::Engine::Math::Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+// The identity moved to p.
+Varn::Kiva::Engine::Math::Matrix44 translation(const Varn::Kiva::Engine::Math::Vector& p);
+// Stops the effect unless it is -1, which it becomes.
+void endEffect(std::int32_t& effect);
+// handBack to the control's object (none without a control).
+void handBackTo(const BattleDamageSourceControl* control, const Varn::Kiva::Engine::Math::Matrix44& m);
+// handBack on a hit of chara: none without a source, nor for a seeking source when chara is
+// not its target.
+void handBackOnHit(const BattleDamageSourceControl* control, std::int32_t chara,
+                   const Varn::Kiva::Engine::Math::Matrix44& m);
+// kept carried by a move m of the object.
+void carry(const Varn::Kiva::Engine::Math::Matrix44& m, Varn::Kiva::Engine::Math::Matrix44& kept);
+// The owner's matrix and the target's aim point a program starts from. False, with the
+// report "BattleMagicControl<kind>：初期化失敗<N>" of the one missing and state 2, when either is.
+bool readOwnerAndAim(const char* kind, const BattleDamageSourceControl* control, Varn::Kiva::Engine::Math::Matrix44& owner,
+                     Varn::Kiva::Engine::Math::Vector& aim, int ownerFailure, int aimFailure, std::int32_t& state);
 }  // namespace magic
+
+// The base of a program class T whose source casts a ground shadow: the kept matrix, the
+// state and the shadow effect (-1 for none), which ends with the flight or with the program.
+template <class T>
+class ShadowedProgram : public BattleMagicControlBase<T> {
+public:
+    ~ShadowedProgram() override { magic::endEffect(shadowEffect); }
+    std::int32_t finish(BattleDamageSourceControl*) override {
+        magic::endEffect(shadowEffect);
+        return 0;
+    }
+
+    std::int32_t state = 0;
+    Varn::Kiva::Engine::Math::Matrix44 matrix{};
+    std::int32_t shadowEffect = -1;
+};
 
 using BattleMagicProgramCreate = IBattleMagicControl* (*)();
 

@@ -193,8 +193,7 @@ std::int32_t BattleMagicControlBullet::update(BattleDamageSourceControl* control
 
 std::int32_t BattleMagicControlBullet::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
-    const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    magic::handBack(object, matrix);
+    magic::handBackTo(control, matrix);
     return 0;
 }
 

@@ -20,8 +20,8 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vector& v) { return std::sqrt(dot(v, v)); }
+using magic::dot;
+using magic::length;
 Vector scaled(const Vector& v, float s) { return Vector(v.x * s, v.y * s, v.z * s, v.w); }
 Vector sum(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z, a.w); }
 Vector difference(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
@@ -110,17 +110,8 @@ void BattleMagicControlDrive::initialise(BattleDamageSourceControl* control, std
     if (orientationMode < 0 || orientationMode > 2) magic::report(kKind, 19, "BattleMagicControlDrive：不正なモデルの回転");
     if (homingMode < 0 || homingMode > 2) magic::report(kKind, 19, "BattleMagicControlDrive：不正なHorming");
     Matrix44 owner;
-    if (!getOwnerMatrix(control, owner)) {
-        magic::report(kKind, 14, "BattleMagicControlDrive：初期化失敗160");
-        state = 2;
-        return;
-    }
     Vector aim;
-    if (!getTargetAimPosition(control, aim)) {
-        magic::report(kKind, 14, "BattleMagicControlDrive：初期化失敗170");
-        state = 2;
-        return;
-    }
+    if (!magic::readOwnerAndAim(kKind, control, owner, aim, 160, 170, state)) return;
     aim = Vector(aim.x + aimOffset.x, aim.y + aimOffset.y, aim.z + aimOffset.z, 1.0f);
     const Vector toAim = difference(aim, startPosition);
     const float aimDistance = length(toAim);
@@ -284,8 +275,7 @@ std::int32_t BattleMagicControlDrive::update(BattleDamageSourceControl* control,
 
 std::int32_t BattleMagicControlDrive::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
-    const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    magic::handBack(object, matrix);
+    magic::handBackTo(control, matrix);
     return 0;
 }
 

@@ -17,14 +17,8 @@ constexpr float kAfterArrivalSpan = 26.0f;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-float length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using magic::length;
 
-Matrix44 translation(const Vector& p) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(p.x, p.y, p.z, 1.0f);
-    return m;
-}
 
 // The yaw of a zero direction is 0.
 float yawOrZero(const Vector& d) { return d.x == 0.0f && d.z == 0.0f ? 0.0f : yawOf(d); }
@@ -32,10 +26,6 @@ float yawOrZero(const Vector& d) { return d.x == 0.0f && d.z == 0.0f ? 0.0f : ya
 }  // namespace
 
 IBattleMagicControl* BattleMagicControlHoming::create() { return new BattleMagicControlHoming(); }
-
-BattleMagicControlHoming::~BattleMagicControlHoming() {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-}
 
 float BattleMagicControlHoming::shadowAlphaAt(float height, float fadeExtra) {
     float span = fadeExtra + 2.0f;
@@ -50,7 +40,7 @@ float BattleMagicControlHoming::shadowAlphaAt(float height, float fadeExtra) {
 void BattleMagicControlHoming::placeShadow(std::int32_t effect, const Vector& position, float g, float fadeExtra) {
     if (effect == -1) return;
     BattleServices& services = battleServices();
-    services.setEffectMatrix(effect, translation(Vector(position.x, g + 0.01f, position.z, 1.0f)));
+    services.setEffectMatrix(effect, magic::translation(Vector(position.x, g + 0.01f, position.z, 1.0f)));
     services.setEffectTarget(effect, Vector(1, 1, 1, shadowAlphaAt(position.y - (g + 0.01f), fadeExtra)));
 }
 
@@ -191,7 +181,7 @@ bool BattleMagicControlHoming::initialise(BattleDamageSourceControl* control, st
     path.startPosition = path.basePosition = Vector(s.x, s.y, s.z, 1.0f);
     path.direction = Vector(0, 0, 0, 1);
     db::BattleDamageSourceEffectRequest shadow{};
-    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, translation(s), -1, false);
+    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, magic::translation(s), -1, false);
     path.arrived = 0;
     return true;
 }
@@ -226,24 +216,13 @@ std::int32_t BattleMagicControlHoming::update(BattleDamageSourceControl* control
     return 0;
 }
 
-std::int32_t BattleMagicControlHoming::finish(BattleDamageSourceControl*) {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-    shadowEffect = -1;
-    return 0;
-}
-
 std::int32_t BattleMagicControlHoming::onHit(BattleDamageSourceControl* control, std::int32_t chara) {
-    if (control == nullptr || !control->hasSource()) return 0;
-    if (control->seeksItsTarget() && chara != control->targetHandle()) return 0;
-    const std::int32_t object = control->getObjectHandle();
-    magic::handBack(object, matrix);
+    magic::handBackOnHit(control, chara, matrix);
     return 0;
 }
 
 void BattleMagicControlHoming::onMoved(const Matrix44& m, std::int32_t) {
-    Matrix44 moved;
-    m.multiply(moved, matrix);
-    matrix = moved;
+    magic::carry(m, matrix);
     path.move(m);
     if (shadowEffect != -1) battleServices().moveEffect(shadowEffect, matrix);
 }

@@ -42,23 +42,17 @@ private:
     float jitter() const;
 };
 
-class BattleMagicControlHoming : public BattleMagicControlBase<BattleMagicControlHoming> {
+class BattleMagicControlHoming : public ShadowedProgram<BattleMagicControlHoming> {
 public:
     static IBattleMagicControl* create();
-    ~BattleMagicControlHoming() override;
     std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) override;
-    // Ends the shadow.
-    std::int32_t finish(BattleDamageSourceControl* control) override;
     // Hands the frame's starting matrix to the obstacle again (for a seeking source, only on
     // a hit of its target).
     std::int32_t onHit(BattleDamageSourceControl* control, std::int32_t chara) override;
     // Carries the flight's points and the shadow with a move of the object.
     void onMoved(const Matrix44& m, std::int32_t extra) override;
 
-    std::int32_t state = 0;
-    Matrix44 matrix{};
     HomingPath path;
-    std::int32_t shadowEffect = -1;
     float shadowFadeExtra = 0.0f;
     std::int32_t faceAlongPath = 0;
     std::int32_t reverse = 0;

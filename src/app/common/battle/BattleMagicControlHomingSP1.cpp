@@ -14,22 +14,12 @@ constexpr const char* kKind = "HomingSP1";
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-bool isZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-float length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-Matrix44 translation(const Vector& p) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(p.x, p.y, p.z, 1.0f);
-    return m;
-}
+using magic::isZero;
+using magic::length;
 
 }  // namespace
 
 IBattleMagicControl* BattleMagicControlHomingSP1::create() { return new BattleMagicControlHomingSP1(); }
-
-BattleMagicControlHomingSP1::~BattleMagicControlHomingSP1() {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-}
 
 void BattleMagicControlHomingSP1::computeDestination(BattleDamageSourceControl* control) {
     const std::int32_t target = control->targetHandle();
@@ -98,7 +88,7 @@ bool BattleMagicControlHomingSP1::initialise(BattleDamageSourceControl* control,
     path.direction = Vector(0, 0, 0, 1);
     path.arrived = 0;
     db::BattleDamageSourceEffectRequest shadow{};
-    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, translation(s), -1, false);
+    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, magic::translation(s), -1, false);
     return true;
 }
 
@@ -136,24 +126,13 @@ std::int32_t BattleMagicControlHomingSP1::update(BattleDamageSourceControl* cont
     return 0;
 }
 
-std::int32_t BattleMagicControlHomingSP1::finish(BattleDamageSourceControl*) {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-    shadowEffect = -1;
-    return 0;
-}
-
 std::int32_t BattleMagicControlHomingSP1::onHit(BattleDamageSourceControl* control, std::int32_t chara) {
-    if (control == nullptr || !control->hasSource()) return 0;
-    if (control->seeksItsTarget() && chara != control->targetHandle()) return 0;
-    const std::int32_t object = control->getObjectHandle();
-    magic::handBack(object, previousMatrix);
+    magic::handBackOnHit(control, chara, previousMatrix);
     return 0;
 }
 
 void BattleMagicControlHomingSP1::onMoved(const Matrix44& m, std::int32_t) {
-    Matrix44 moved;
-    m.multiply(moved, previousMatrix);
-    previousMatrix = moved;
+    magic::carry(m, previousMatrix);
     path.move(m);
     Vector v;
     m.transformPoint(v, Vector(destination.x, destination.y, destination.z, 1.0f));

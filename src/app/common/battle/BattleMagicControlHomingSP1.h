@@ -5,22 +5,17 @@
 
 namespace vireo::battle {
 
-class BattleMagicControlHomingSP1 : public BattleMagicControlBase<BattleMagicControlHomingSP1> {
+class BattleMagicControlHomingSP1 : public ShadowedProgram<BattleMagicControlHomingSP1> {
 public:
     static IBattleMagicControl* create();
-    ~BattleMagicControlHomingSP1() override;
     std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) override;
-    std::int32_t finish(BattleDamageSourceControl* control) override;
     // Hands the frame's starting matrix to the obstacle again (for a seeking source, only on
     // a hit of its target).
     std::int32_t onHit(BattleDamageSourceControl* control, std::int32_t chara) override;
     void onMoved(const Matrix44& m, std::int32_t extra) override;
 
-    std::int32_t state = 0;
-    Matrix44 matrix{};
     Matrix44 previousMatrix{};
     HomingPath path;
-    std::int32_t shadowEffect = -1;
     float shadowFadeExtra = 0.0f;
     std::int32_t faceAlongPath = 0;
     Vector destination{0, 0, 0, 1};

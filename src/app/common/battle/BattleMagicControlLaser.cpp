@@ -20,12 +20,6 @@ using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 float distance(const Vector& a, const Vector& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
-Matrix44 translation(const Vector& p) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(p.x, p.y, p.z, 1.0f);
-    return m;
-}
 
 }  // namespace
 
@@ -77,7 +71,7 @@ void BattleMagicControlLaser::impact(BattleDamageSourceControl* control, const V
     control->effectRequest(5, request);
     if (request.effect.isEmpty() && request.sound.isEmpty()) return;
     BattleServices& services = battleServices();
-    const std::int32_t effect = services.startEffect(request, translation(at), -1, false);
+    const std::int32_t effect = services.startEffect(request, magic::translation(at), -1, false);
     if (effect != -1) services.tieEffectToActor(effect, control->charaSceneObject(control->ownerHandle()));
 }
 

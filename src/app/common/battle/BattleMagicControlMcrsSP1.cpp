@@ -20,7 +20,8 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using magic::dot;
+using magic::isZero;
 Vector minus(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 Vector times(const Vector& a, float k) { return Vector(a.x * k, a.y * k, a.z * k, 0.0f); }
 Vector unit(const Vector& v) {
@@ -28,25 +29,14 @@ Vector unit(const Vector& v) {
     v.normalize3(u);
     return Vector(u.x, u.y, u.z, 0.0f);
 }
-bool isZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 Vector turned(const Vector& v, float radians, const Vector& axis) {
     return Quaternion::fromAxisAngle(radians, axis).rotateVector(Vector(v.x, v.y, v.z, 0.0f));
-}
-Matrix44 translation(const Vector& p) {
-    Matrix44 m;
-    m.setIdentity();
-    m.row[3] = Vector(p.x, p.y, p.z, 1.0f);
-    return m;
 }
 float limited(float l, float minimum, float maximum) { return std::fmax(std::fmin(l, maximum), minimum); }
 
 }  // namespace
 
 IBattleMagicControl* BattleMagicControlMcrsSP1::create() { return new BattleMagicControlMcrsSP1(); }
-
-BattleMagicControlMcrsSP1::~BattleMagicControlMcrsSP1() {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-}
 
 void BattleMagicControlMcrsSP1::drawOffset() {
     const float j = offsetJitter;
@@ -175,7 +165,7 @@ void BattleMagicControlMcrsSP1::initialise(BattleDamageSourceControl* control, s
     matrix = m;
     elapsed = offsetRedrawTimer = 0.0f;
     db::BattleDamageSourceEffectRequest shadow{};
-    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, translation(s), -1, false);
+    if (control->effectRequest(5, shadow)) shadowEffect = battleServices().startEffect(shadow, magic::translation(s), -1, false);
 }
 
 std::int32_t BattleMagicControlMcrsSP1::update(BattleDamageSourceControl* control, std::int32_t object,
@@ -261,7 +251,7 @@ std::int32_t BattleMagicControlMcrsSP1::update(BattleDamageSourceControl* contro
     if (shadowEffect != -1) {
         const float ground = control->stageHeight();
         BattleServices& services = battleServices();
-        services.setEffectMatrix(shadowEffect, translation(Vector(next.x, ground + 0.01f, next.z, 1.0f)));
+        services.setEffectMatrix(shadowEffect, magic::translation(Vector(next.x, ground + 0.01f, next.z, 1.0f)));
         float a = 1.0f - (next.y - (ground + 0.01f)) * 0.5f;
         if (a > 1.0f) a = 1.0f;
         else if (a < 0.0f) a = 0.01f;
@@ -270,23 +260,14 @@ std::int32_t BattleMagicControlMcrsSP1::update(BattleDamageSourceControl* contro
     return 0;
 }
 
-std::int32_t BattleMagicControlMcrsSP1::finish(BattleDamageSourceControl*) {
-    if (shadowEffect != -1) battleServices().stopEffect(shadowEffect);
-    shadowEffect = -1;
-    return 0;
-}
-
 std::int32_t BattleMagicControlMcrsSP1::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
-    const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    magic::handBack(object, matrix);
+    magic::handBackTo(control, matrix);
     return 0;
 }
 
 void BattleMagicControlMcrsSP1::onMoved(const Matrix44& m, std::int32_t) {
-    Matrix44 moved;
-    m.multiply(moved, matrix);
-    matrix = moved;
+    magic::carry(m, matrix);
     Vector v;
     m.transformPoint(v, Vector(destination.x, destination.y, destination.z, 1.0f));
     destination = v;

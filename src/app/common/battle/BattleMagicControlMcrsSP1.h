@@ -8,17 +8,13 @@
 
 namespace vireo::battle {
 
-class BattleMagicControlMcrsSP1 : public BattleMagicControlBase<BattleMagicControlMcrsSP1> {
+class BattleMagicControlMcrsSP1 : public ShadowedProgram<BattleMagicControlMcrsSP1> {
 public:
     static IBattleMagicControl* create();
-    ~BattleMagicControlMcrsSP1() override;
     std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) override;
-    std::int32_t finish(BattleDamageSourceControl* control) override;
     std::int32_t onHit(BattleDamageSourceControl* control, std::int32_t chara) override;
     void onMoved(const Matrix44& m, std::int32_t extra) override;
 
-    std::int32_t state = 0;
-    Matrix44 matrix{};
     std::int32_t stopped = 0;
     float elapsed = 0.0f;
     float speed = 0.0f;
@@ -30,7 +26,6 @@ public:
     Vector direction{0, 0, 1, 1};
     Vector facing{0, 0, 1, 1};
     Vector targetFacing{0, 0, 1, 1};
-    std::int32_t shadowEffect = -1;
     float launchSpeed = 0.0f;
     float acceleration = 0.0f;
     float minSpeed = 0.0f;

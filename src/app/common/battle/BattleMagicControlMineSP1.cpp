@@ -20,7 +20,7 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using magic::dot;
 Vector unit(const Vector& v) {
     Vector u;
     v.normalize3(u);
@@ -191,15 +191,12 @@ std::int32_t BattleMagicControlMineSP1::update(BattleDamageSourceControl* contro
 
 std::int32_t BattleMagicControlMineSP1::onHit(BattleDamageSourceControl* control, std::int32_t) {
     stopped = 1;
-    const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    magic::handBack(object, matrix);
+    magic::handBackTo(control, matrix);
     return 0;
 }
 
 void BattleMagicControlMineSP1::onMoved(const Matrix44& m, std::int32_t) {
-    Matrix44 moved;
-    m.multiply(moved, matrix);
-    matrix = moved;
+    magic::carry(m, matrix);
     Vector v;
     m.transformDirection(v, Vector(velocity.x, velocity.y, velocity.z, 0.0f));
     velocity = Vector(v.x, v.y, v.z, velocity.w);

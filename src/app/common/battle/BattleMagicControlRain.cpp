@@ -18,9 +18,9 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const Vector& v) { return std::sqrt(dot(v, v)); }
-bool isZero(const Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+using magic::dot;
+using magic::length;
+using magic::isZero;
 Vector unit(const Vector& v) {
     Vector u;
     v.normalize3(u);
@@ -82,17 +82,8 @@ void BattleMagicControlRain::initialise(BattleDamageSourceControl* control, std:
     endFollowsTarget = p[15] / 10 % 10;
     if (endFollowsTarget < 0 || endFollowsTarget > 1) magic::report(kKind, 19, "BattleMagicControlRain：不正な終点位置ホーミングフラグ");
     Matrix44 owner;
-    if (!getOwnerMatrix(control, owner)) {
-        magic::report(kKind, 14, "BattleMagicControlRain：初期化失敗166");
-        state = 2;
-        return;
-    }
     Vector aim;
-    if (!getTargetAimPosition(control, aim)) {
-        magic::report(kKind, 14, "BattleMagicControlRain：初期化失敗176");
-        state = 2;
-        return;
-    }
+    if (!magic::readOwnerAndAim(kKind, control, owner, aim, 166, 176, state)) return;
     Vector f(aim.x - owner.row[3].x, 0.0f, aim.z - owner.row[3].z, 0.0f);
     if (isZero(f)) f = Vector(owner.row[2].x, 0.0f, owner.row[2].z, 0.0f);
     f = isZero(f) ? Vector(0, 0, 1, 0) : unit(f);

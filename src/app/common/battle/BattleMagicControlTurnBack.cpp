@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kKind = "TurnBack";
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-float length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using magic::length;
 }  // namespace
 
 IBattleMagicControl* BattleMagicControlTurnBack::create() { return new BattleMagicControlTurnBack(); }

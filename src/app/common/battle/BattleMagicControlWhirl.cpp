@@ -186,8 +186,7 @@ std::int32_t WhirlMotion::update(IBattleMagicControl& program, BattleDamageSourc
 }
 
 void WhirlMotion::handBack(BattleDamageSourceControl* control) const {
-    const std::int32_t object = control != nullptr ? control->getObjectHandle() : -1;
-    magic::handBack(object, matrix);
+    magic::handBackTo(control, matrix);
 }
 
 }  // namespace vireo::battle

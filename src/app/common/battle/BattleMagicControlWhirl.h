@@ -57,9 +57,11 @@ private:
     bool rotateModel(Matrix44& out) const;
 };
 
-class BattleMagicControlWhirl : public BattleMagicControlBase<BattleMagicControlWhirl> {
+// A program class T that flies the whirl motion and nothing else.
+template <class T>
+class WhirlProgram : public BattleMagicControlBase<T> {
 public:
-    static IBattleMagicControl* create();
+    WhirlProgram(bool aboutY, const char* kind) : whirl{aboutY, kind} {}
     std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) override {
         return whirl.update(*this, control, sceneObject, stepMs);
     }
@@ -67,7 +69,13 @@ public:
         whirl.handBack(control);
         return 0;
     }
-    WhirlMotion whirl{false, "Whirl"};
+    WhirlMotion whirl;
+};
+
+class BattleMagicControlWhirl : public WhirlProgram<BattleMagicControlWhirl> {
+public:
+    BattleMagicControlWhirl() : WhirlProgram(false, "Whirl") {}
+    static IBattleMagicControl* create();
 };
 
 }  // namespace vireo::battle

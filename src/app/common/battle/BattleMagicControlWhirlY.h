@@ -5,17 +5,10 @@
 
 namespace vireo::battle {
 
-class BattleMagicControlWhirlY : public BattleMagicControlBase<BattleMagicControlWhirlY> {
+class BattleMagicControlWhirlY : public WhirlProgram<BattleMagicControlWhirlY> {
 public:
+    BattleMagicControlWhirlY() : WhirlProgram(true, "WhirlY") {}
     static IBattleMagicControl* create();
-    std::int32_t update(BattleDamageSourceControl* control, std::int32_t sceneObject, std::int32_t stepMs) override {
-        return whirl.update(*this, control, sceneObject, stepMs);
-    }
-    std::int32_t onHit(BattleDamageSourceControl* control, std::int32_t) override {
-        whirl.handBack(control);
-        return 0;
-    }
-    WhirlMotion whirl{true, "WhirlY"};
 };
 
 }  // namespace vireo::battle

@@ -134,8 +134,10 @@ public:
     std::int32_t setupBattle(const BattleSceneRequest& request, std::int32_t flags, bool noEntry);
     void finishBattle();
     void suspendBattle();
-    // The closing operation of the zone's result, once (bit 52).
-    void closeBattle(bool fromSuspension);
+    // Closes the battle's objects once (bit 52): cameras, commands, damage sources, aggressive
+    // actions and the player; unless keepField, the members' states go back to the database
+    // (BattleMainEnd.cpp).
+    void closeBattleObjects(bool keepField);
     // Puts every character's scene object on hold (or releases it).
     void holdCharacterScenes(bool on);
     // The commands' hold: every live character, its abilities that have not started cancelled
@@ -146,12 +148,26 @@ public:
     // (BattleMainOperations.cpp): each has the least effect the steps rely on. ----
     // Per-battle reset at the start of step 3: handles, clocks, counters, the result.
     void prepareBattle();
-    // Whether the battle has an outcome (battleResult set by a battle operation).
-    bool isBattleDecided() const { return battleResult != 0; }
+    // Whether the battle has an outcome (battleResult set by a battle operation) or the cast
+    // says nothing is left to fight (checkBattleDecided); the caller holds `lock`.
+    bool isBattleDecided() { return battleResult != 0 || checkBattleDecided(false); }
     // The outcome becomes battleResult; none is an orderly stop.
     void settleBattle();
-    // Closes the fight once (bit 46).
+    // Closes the fight once (bit 46): the enemy AI stops, an open pause mark ends
+    // (BattleMainEnd.cpp).
     void closeFight();
+    // Back to the field: the objects closed, every character released, every flag bit but 73
+    // cleared, the deny counter lowered again when the decision raised it. Bit 80 takes the
+    // pause menu's quit path; retry: the battle is torn down to start again (BattleMainEnd.cpp).
+    void returnToField(bool retry);
+    // A scripted scene inside the fight: camera mode 4 for kind 5, else 2; bit 6 at the start,
+    // bit 7 at the end with the main camera back; scene events 9 and 10 after the lock.
+    void startEventPhase(std::int32_t kind);
+    void endEventPhase(std::int32_t kind);
+    // The cinematic battle mode (bit 61): a character down is brought back for it with a tenth of
+    // its maximum HP plus 1 and goes down again when the mode ends.
+    void startCinematicMode();
+    void endCinematicMode();
     // ---- Camera arts (BattleMainCamArts.cpp); the caller holds `lock`. ----
     // Accepted unless the camera mode is other than -1, 0 or 1, the sequence has no row (reported),
     // stronger arts run, or the same no-restart sequence plays.
@@ -266,15 +282,8 @@ public:
     // Command 9: a source the battle's camera follows tells the camera it has ended; under `lock`
     // when lockIt. Nothing for a handle that resolves to nothing.
     void releaseDamageSourceLocked(std::int32_t handle, bool lockIt);
-    // The event phases the cinema player opens and closes (the battle's event phases are not
-    // built yet: counted), and the cinema end request: once (bit 58), command 18 with the
-    // operand after the delay.
-    void startEventPhase(std::int32_t kind) { ++eventPhaseStarts, lastEventPhaseKind = kind; }
-    void endEventPhase(std::int32_t kind) { ++eventPhaseEnds, lastEventPhaseKind = kind; }
+    // The cinema end request: once (bit 58), command 18 with the operand after the delay.
     void requestCinemaEnd(float operand, std::int32_t delayMs);
-    std::int32_t eventPhaseStarts = 0;
-    std::int32_t eventPhaseEnds = 0;
-    std::int32_t lastEventPhaseKind = -1;
     // Command 14: the queued shot of the source runs now; nothing once it has shot. A source
     // whose scene object cannot be made is released.
     void fireDamageSource(std::int32_t handle);
@@ -442,7 +451,9 @@ public:
     // The outcome of a decided battle: bit 66 (the debug kill of every enemy) and any other
     // case a win, bit 67 a loss.
     std::int32_t decideEnding();
-    // Records the outcome for the step machine, once.
+    // Decides the battle once (bit 26): the outcome from decideEnding, the winning side frozen in
+    // its status 26, the deny counter raised (or bit 50 when the application is paused)
+    // (BattleMainEnd.cpp).
     void decideBattle();
     std::int32_t pendingDeaths = 0;
     // The cast from the battle's entries: specs checked (and their parts) first, then each
@@ -880,7 +891,6 @@ private:
     void stepFinishing();
     void decideAndClose();
     void sendOpeningSignal();
-    void returnToField(bool retry);
     bool waitReport(BattleStopwatch& watch, const char* message);
     void executeCommand(BattleCommand& command);
     std::int32_t createDamageSourceOfCommand(const BattleCommand& command, std::int32_t owner, std::int32_t target,

@@ -383,14 +383,6 @@ std::int32_t BattleMain::decideEnding() {
     return 1;
 }
 
-void BattleMain::decideBattle() {
-    if (flag(26) || battleResult != 0) return;
-    // A win until told otherwise, so that the deaths of the debug kill decide nothing again;
-    // the step machine closes the fight once it sees the outcome.
-    battleResult = 1;
-    battleResult = decideEnding();
-}
-
 bool BattleMain::isCharaBusy(const BattleChara& c) const {
     return c.heldByCount != 0 || c.damageSourceRefs != 0 || (c.isPartKind1() && c.sectionCounters[0] >= 16);
 }

@@ -35,15 +35,10 @@ void BattleMain::prepareBattle() {
 }
 
 void BattleMain::settleBattle() {
+    // The decision has usually named the outcome already; an outcome set from outside is kept.
+    if (battleResult == 0) battleResult = decideEnding();
     if (battleResult < 1 || battleResult > 3)
         plat::os::fatal("BattleMain::settleBattle: the battle has no outcome (result %d)", battleResult);
-}
-
-void BattleMain::closeFight() {
-    if (flag(46)) return;
-    setFlag(46, true);
-    scriptBridge.onBattleEnd();
-    stopEnemyAi();
 }
 
 void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
@@ -59,13 +54,6 @@ void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
 
 void BattleMain::releaseAllDamageSources() {
     while (damageSourceList.first != nullptr) removeDamageSource(damageSourceList.first->handle(), true, false);
-}
-
-void BattleMain::returnToField(bool) {
-    BattleServices& s = battleServices();
-    s.setSceneTimeRate(1000);
-    s.setSchedulerRate(1.0f);
-    s.setEffectTimeRate(1.0f);
 }
 
 }  // namespace vireo::battle

@@ -136,10 +136,4 @@ void BattleMain::suspendBattle() {
     s.setEffectTimeRate(0.0f);
 }
 
-void BattleMain::closeBattle(bool) {
-    ThreadUtil::MutexExLock guard(&lock);
-    if (flag(52)) return;
-    setFlag(52, true);
-}
-
 }  // namespace vireo::battle

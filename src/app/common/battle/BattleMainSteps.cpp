@@ -393,15 +393,7 @@ void BattleMain::stepFight(std::int32_t) {
 }
 
 void BattleMain::decideAndClose() {
-    if (!flag(26)) {
-        setFlag(26, true);
-        if (battleServices().applicationPaused()) {
-            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "ポーズ中に決着ついた。要調査");
-            setFlag(50, true);
-        } else {
-            battleServices().raiseDenyCounter();
-        }
-    }
+    decideBattle();
     settleBattle();
     closeFight();
 }

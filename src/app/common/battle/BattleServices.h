@@ -83,6 +83,8 @@ public:
     virtual void reloadTestMapSets(std::int32_t /*choice*/) {}
     virtual void recordBattleStart() {}
     virtual void recordBattleEnd() {}
+    // The members' battle states written back to the party records at the end (absent).
+    virtual void writeBackCharaStates() {}
     virtual void openResultScreen() {}
     // Fetches the battle constants sheet and, when it exists, re-reads every battle constant;
     // nonzero when the sheet was there.
@@ -240,6 +242,14 @@ public:
     virtual void screenFilter(bool on, std::int32_t /*ms*/) { (void)on; }
     virtual void effectCinema(bool begins, std::int32_t /*kind*/) { (void)begins; }
     virtual void stopSoundBusGroup(std::int32_t /*group*/, float /*fadeSeconds*/) {}
+    // The scene's sound layer faded to a volume, and the field's music back after a battle.
+    virtual void fadeSoundLayer(std::int32_t /*layer*/, float /*volume*/) {}
+    virtual void restoreFieldMusic() {}
+    // The battle's scene script bridge event (7 fight end, 9 event start, 10 event end) and the GUI's battle
+    // windows shown or hidden (absent until the GUI takes them).
+    // By default the battle main object's own bridge: 7 its battle end, 9 and 10 its event start and end.
+    virtual void sceneBridgeEvent(std::int32_t event);
+    virtual void showGuiBattleWindows(bool /*shown*/) {}
     // The game sound (absent): a voice without position from a sound set, a bus volume over
     // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
     virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}

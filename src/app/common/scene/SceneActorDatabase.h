@@ -33,6 +33,13 @@ struct SceneActorFieldHooks {
     bool (*playerRiding)() = nullptr;
     // The play-through cycle number, 1 on the first play-through.
     std::int32_t (*gameCycle)() = nullptr;
+    // The player controller's stick magnitude (0 to 1), which a quick turn needs above 0.7.
+    float (*playerStickMagnitude)() = nullptr;
+    // Appends n to the player controller's request queue; false when it is full (nothing added).
+    bool (*pushPlayerRequest)(std::int32_t n) = nullptr;
+    // The player controller's yes/no turn test (taken under its lock) that lets the player
+    // turn on toward a direction it nearly faces; null: no.
+    bool (*playerTurnTest)() = nullptr;
 };
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();

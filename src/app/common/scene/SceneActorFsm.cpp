@@ -2,6 +2,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
+
+#include <cmath>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
@@ -278,6 +280,21 @@ void ActorFsmContext::setTurnSector(std::int32_t sector, bool notify) {
         current_.turnSectorTime = 0;
     }
     if (notify) sendEvent(sector == -1 ? 0x10203 : 0x10202, 0);
+}
+
+std::int32_t ActorFsmContext::turnSectorOf(float angle) {
+    constexpr float kPi = 3.1415927410125732f;
+    const float wrapped = std::fmod(angle + kPi / 4.0f, 2.0f * kPi);
+    const float turned = wrapped < 0.0f ? wrapped + 2.0f * kPi : wrapped;
+    const float quarter = turned / (kPi / 2.0f);
+    // Not a number, or an angle too large to wrap: out of range.
+    if (!(quarter >= 0.0f && quarter < 5.0f)) return 0;
+    std::int32_t sector = static_cast<std::int32_t>(quarter);
+    // A wrap just short of a full turn can round up to it: still the last quadrant.
+    if (sector == 4) sector = 3;
+    if (sector == 2 && angle < 0.0f) sector = 4;
+    if (sector >= 5) sector = 0;
+    return sector;
 }
 
 void ActorFsmContext::setMarker(std::int32_t value) {

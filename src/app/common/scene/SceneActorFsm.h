@@ -135,6 +135,9 @@ public:
     void setDirectionQuadrant(std::int32_t sector, bool notify);
     void setDirectionOctant(std::int32_t sector, bool notify);
     void setTurnSector(std::int32_t sector, bool notify);
+    // The five-way sector of a turn angle (radians, relative to the facing): the quadrant of
+    // the angle, the back one 4 when the angle is negative; 0 for anything out of range.
+    static std::int32_t turnSectorOf(float angle);
     void setMarker(std::int32_t value);
     // The turn angle (radians) as the native TURN handler stores it: no event.
     void setTurnAngle(float angle) { current_.turnAngle = angle; }

@@ -1,6 +1,7 @@
 // The native machines' state tables and their locomotion handlers. A handler never changes
 // state itself: it reads and writes the actor's context and posts scene commands (state
 // requests, events, motions), which run later in the scene's command executor.
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorNativeFsmLocal.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneSingletons.h>
@@ -30,10 +31,14 @@ std::int32_t empty(ActorFsmContext&, std::int32_t, std::int32_t) {
 // ---- Turn checks ----
 
 bool quickTurnCheck(Ops& o) {
-    if (!o.player()) return false;
-    // The stick magnitude is the field player controller's.
-    logAbsentOnce("the field player controller's stick (quick turns)");
-    return false;
+    if (!o.player() || !(std::fabs(o.turnDegrees()) > 120.0f)) return false;
+    // The stick magnitude is the field player controller's; without the field it reads 0.
+    const SceneActorFieldHooks& field = sceneActorFieldHooks();
+    const float stick = field.playerStickMagnitude ? field.playerStickMagnitude() : 0.0f;
+    if (!(stick > 0.7f) || !o.available("z_hanten2_l")) return false;
+    o.request(11);
+    o.actorStep(2);
+    return true;
 }
 
 bool turnCheck(Ops& o) {
@@ -485,8 +490,10 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
             }
             if ((!o.player() || o.battle()) && c.getFloatA(0) <= 10.0f) return 0;
             const float cosine = dot3(c.getVectorA(0), o.forward());
-            // The field player's turn test is the field's; until it answers it holds no turn.
-            if (cosine > 0.6f || nativeStumbleCheck(c)) return 0;
+            const SceneActorFieldHooks& field = sceneActorFieldHooks();
+            const bool keepTurning = o.player() && !o.battle() && c.getIntA(5) != 0 && field.playerTurnTest &&
+                                     field.playerTurnTest();
+            if ((cosine > 0.6f && !keepTurning) || nativeStumbleCheck(c)) return 0;
             if (o.K() == 2 || o.K() == 3) o.M() = o.K();
             o.request(10);
             return 0;
@@ -508,7 +515,8 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
             // The vertical component of forward x A0.
             if (f.z * d.x - f.x * d.z >= 0.0f) angle = -angle;
             c.setTurnAngle(angle);
-            logAbsentOnce("the turn sector and the action controller's turn angle");
+            c.setTurnSector(ActorFsmContext::turnSectorOf(angle), false);
+            logAbsentOnce("the motion controller's blend flags and the action controller's turn angle");
             o.request(10);
             return 0;
         }

@@ -2,6 +2,7 @@
 // animation handlers. Like the locomotion handlers they only post scene commands and read or
 // write the context; the ladder and ledge placements are the climbing layer's.
 #include <Kiva/Engine/Common/ThreadRandom.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorNativeFsmLocal.h>
 #include <app/common/scene/SceneLocal.h>
 
@@ -49,7 +50,15 @@ std::int32_t ladderEnter(ActorFsmContext& context, std::int32_t event, std::int3
     switch (event) {
         case 1: {
             setStance0(o);
-            if (o.player()) logAbsentOnce("the field player controller's request queue");
+            if (o.player()) {
+                // The queue holds eight; a full one takes nothing.
+                const SceneActorFieldHooks& field = sceneActorFieldHooks();
+                if (field.pushPlayerRequest)
+                    field.pushPlayerRequest(0);
+                else
+                    logAbsentOnce("the field player controller's request queue");
+                logAbsentOnce("the field player controller's flag word (bit 0x20 on a ladder)");
+            }
             const std::int32_t argument = c.stateArgument();
             o.playMotion(argument == 1 ? "z_ladder2_0" : argument == 2 ? "z_ladder3_0" : "z_ladder1_0", true, false,
                          false);

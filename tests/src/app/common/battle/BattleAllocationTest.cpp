@@ -41,6 +41,7 @@ TEST(BattleAllocationTest, BattleFramesAllocateNothing) {
     BattleMain* b = createBattleMain();
     EXPECT_GT(gAllocations.load() - atStart, 0);  // the counter sees the object's own tables
     b->stateBytes[0] = 3;
+    b->stateBytes[BattleMain::kEnemyAliveByte] = 1;  // an enemy alive: the fight goes on
     // The first character makes the program-wide registries of its row records once.
     b->releaseBattleChara(b->createBattleChara());
     const long before = gAllocations.load();
@@ -73,7 +74,8 @@ TEST(BattleAllocationTest, GaugeUpdatesAllocateNothingAndTakeNoLock) {
     setBattleServices(&services);
     BattleMain* b = createBattleMain();
     b->currentStyle = 1;
-    b->stateBytes[0] = 3;  // three party members: all 19 slots may hold characters
+    b->stateBytes[0] = 3;
+    b->stateBytes[BattleMain::kEnemyAliveByte] = 1;  // an enemy alive: the fight goes on  // three party members: all 19 slots may hold characters
     BattleChara* charas[kBattleObjectCount] = {};
     for (int i = 0; i < kBattleObjectCount; ++i) {
         charas[i] = b->objectOf(b->createBattleChara())->asBattleChara();
@@ -121,6 +123,7 @@ TEST(BattleAllocationTest, RecordsAndTargetSearchAllocateNothing) {
     setBattleServices(&services);
     BattleMain* b = createBattleMain();
     b->stateBytes[0] = 3;
+    b->stateBytes[BattleMain::kEnemyAliveByte] = 1;  // an enemy alive: the fight goes on
     b->releaseBattleChara(b->createBattleChara());
     for (int i = 0; i < kBattleObjectCount; ++i) {
         BattleChara* c = b->objectOf(b->createBattleChara())->asBattleChara();

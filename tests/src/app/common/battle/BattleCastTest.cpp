@@ -207,6 +207,95 @@ TEST_F(BattleCastFightTest, ADecidedBattleReachesTheResultSteps) {
     EXPECT_EQ(battle_->winnerHandle, hero->getHandle());
 }
 
+TEST_F(BattleCastFightTest, TheStepMachineDecidesFromTheCastWithoutANamedOutcome) {
+    struct Case {
+        std::int32_t bit;     // set while the fight runs
+        std::int32_t result;  // battleResult at the decided step
+    };
+    for (const Case& c : {Case{66, 1}, Case{67, 2}}) {
+        SCOPED_TRACE(c.bit);
+        startFight();
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        BattleChara* enemy = join(1, 2.0f);
+        frames(2);
+        ASSERT_EQ(step(), 4);
+        reports();
+        battle_->setFlag(c.bit, true);
+        frame();
+        EXPECT_EQ(step(), 15);
+        EXPECT_EQ(battle_->battleResult, c.result);
+        EXPECT_TRUE(battle_->flag(26));
+        EXPECT_TRUE(battle_->flag(46));
+        EXPECT_EQ(enemy->isDead(), c.bit == 66);
+        EXPECT_EQ(enemy->hasMark(BattleChara::kMarkFrozen), c.result == 2);
+        EXPECT_EQ(placed_.denyCounter, 1);
+        TearDown();
+        SetUp();
+        placed_.denyCounter = 0;
+    }
+}
+
+TEST_F(BattleCastFightTest, EventPhasesSwitchTheCameraByKindAndTellTheScriptsAfterTheLock) {
+    struct Case {
+        std::int32_t kind;
+        std::int32_t mode;  // the camera mode during the phase
+    };
+    for (const Case& c : {Case{5, 4}, Case{3, 2}}) {
+        SCOPED_TRACE(c.kind);
+        placed_.bridgeEvents.clear();
+        placed_.guiWindows.clear();
+        startFight();
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        join(1, 2.0f);
+        battle_->setTargetMarkerShown(true);
+        battle_->cameraArtsOwner = hero->getHandle();
+        battle_->startEventPhase(c.kind);
+        EXPECT_EQ(battle_->cameraMode, c.mode);
+        EXPECT_TRUE(battle_->flag(6));
+        EXPECT_FALSE(battle_->flag(4));
+        EXPECT_EQ(battle_->cameraArtsOwner, -1);
+        EXPECT_EQ(placed_.bridgeEvents, std::vector<std::int32_t>{9});
+        EXPECT_EQ(placed_.guiWindows, std::vector<bool>{false});
+        battle_->endEventPhase(c.kind);
+        EXPECT_TRUE(battle_->flag(7));
+        EXPECT_EQ(battle_->cameraMode, 0);
+        EXPECT_EQ(placed_.bridgeEvents, (std::vector<std::int32_t>{9, 10}));
+        EXPECT_EQ(placed_.guiWindows, (std::vector<bool>{false, true}));
+        EXPECT_FALSE(battle_->flag(26));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BattleCastTest, TheCinematicModeBringsADownMemberBackForItsLengthOnly) {
+    BattleChara* hero = join(0);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    BattleChara* member = join(0, 1.0f);
+    BattleChara* enemy = join(1, 2.0f);
+    member->setMaxHp(505);
+    member->die(enemy->getHandle(), false, 0);
+    ASSERT_TRUE(member->isDead());
+    ASSERT_FALSE(battle_->flag(26));
+    battle_->setFlag(62, true);
+    reports();
+    battle_->startCinematicMode();
+    EXPECT_TRUE(battle_->flag(61));
+    EXPECT_FALSE(battle_->flag(62));
+    EXPECT_FALSE(member->isDead());
+    EXPECT_EQ(member->getHp(), 505 / 10 + 1);
+    EXPECT_TRUE(member->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_FALSE(hero->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_EQ(hero->getHp(), 500);
+    battle_->endCinematicMode();
+    EXPECT_FALSE(battle_->flag(61));
+    EXPECT_TRUE(member->isDead());
+    EXPECT_FALSE(member->hasMark(BattleChara::kMarkCinematicRevived));
+    EXPECT_FALSE(hero->isDead());
+    EXPECT_FALSE(battle_->flag(26));  // the hero still stands
+}
+
 TEST_F(BattleCastTest, TheDebugKillDecidesAWinAndSparesTheInvincible) {
     BattleChara* hero = join(0);
     BattleChara* a = join(1, 1.0f);
@@ -626,6 +715,99 @@ TEST_F(BattleCastTest, ReinforcementsJoinHiddenAndAppearThroughCommand15) {
     late->setPartNumber(-1);
     EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m300"), 3), late->getHandle());
     EXPECT_EQ(battle_->findCharaBySpecName(FixedName::fromText("m301"), -1), -1);
+}
+
+// The end stages: decided (26), fight closed (46), objects closed (52), back on the field with
+// only bit 73 kept; each stage once, the deny counter back where it started.
+TEST_F(BattleCastTest, TheEndStagesRunOnceAndLeaveOnlyBit73) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "decided during a pause" : "decided while running");
+        placed_.appPaused = paused;
+        placed_.stateWriteBacks = placed_.fieldMusicRestores = 0;
+        BattleChara* hero = join(0);
+        battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+        BattleChara* enemy = join(1, 2.0f);
+        battle_->createAggressiveAction(enemy->getHandle(), 1);
+        battle_->setFlag(73, true);
+        battle_->setFlag(25, true);
+        battle_->cameraMode = 2;
+        battle_->cameraArtsState = 3;
+        reports();
+        enemy->die(hero->getHandle(), false, 0);
+        EXPECT_TRUE(battle_->flag(26));
+        EXPECT_EQ(battle_->battleResult, 1);
+        EXPECT_TRUE(hero->hasMark(BattleChara::kMarkFrozen));
+        EXPECT_FALSE(enemy->hasMark(BattleChara::kMarkFrozen));
+        EXPECT_EQ(battle_->flag(50), paused);
+        EXPECT_EQ(placed_.denyCounter, paused ? 0 : 1);
+        EXPECT_EQ(reports().find("ポーズ中に決着ついた。要調査") != std::string::npos, paused);
+        battle_->decideBattle();
+        EXPECT_EQ(placed_.denyCounter, paused ? 0 : 1);
+
+        placed_.bridgeEvents.clear();
+        for (int i = 0; i < 2; ++i) battle_->closeFight();
+        EXPECT_EQ(placed_.bridgeEvents, std::vector<std::int32_t>{7});
+        EXPECT_TRUE(battle_->flag(46));
+        EXPECT_FALSE(battle_->flag(25));
+        for (int i = 0; i < 2; ++i) battle_->closeBattleObjects(false);
+        EXPECT_TRUE(battle_->flag(52));
+        EXPECT_EQ(placed_.stateWriteBacks, 1);
+        EXPECT_EQ(battle_->cameraMode, -1);
+        EXPECT_EQ(battle_->cameraArtsState, 255);
+        EXPECT_EQ(battle_->playerHandle, -1);
+        EXPECT_EQ(battle_->aggressiveActionList.count, 0);
+
+        battle_->returnToField(false);
+        for (std::int32_t bit = 0; bit < 96; ++bit) EXPECT_EQ(battle_->flag(bit), bit == 73) << "bit " << bit;
+        EXPECT_EQ(battle_->charas.count, 0);
+        EXPECT_EQ(battle_->damageSourceList.count, 0);
+        EXPECT_EQ(placed_.denyCounter, 0);
+        EXPECT_EQ(placed_.fieldMusicRestores, 1);
+        EXPECT_EQ(placed_.stateWriteBacks, 1);
+        EXPECT_EQ(placed_.sceneRate, 1000);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BattleCastTest, QuittingFromThePauseMenuFadesLayer1AndKeepsTheFieldStates) {
+    BattleChara* hero = join(0);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    join(1, 2.0f);
+    battle_->setFlag(80, true);
+    battle_->returnToField(false);
+    EXPECT_EQ(placed_.fieldMusicRestores, 0);
+    EXPECT_EQ(placed_.stateWriteBacks, 0);
+    const auto faded = [&](std::int32_t layer, float volume) {
+        return std::find(placed_.layerFades.begin(), placed_.layerFades.end(), std::make_pair(layer, volume)) !=
+               placed_.layerFades.end();
+    };
+    EXPECT_TRUE(faded(1, 0.85f));
+    EXPECT_TRUE(faded(2, 0.25f));
+    EXPECT_FALSE(battle_->flag(80));
+    EXPECT_EQ(battle_->charas.count, 0);
+    // Nothing was decided, so nothing is lowered.
+    EXPECT_EQ(placed_.denyCounter, 0);
+}
+
+TEST_F(BattleCastTest, ALossFreezesTheEnemiesAndKeepsAnOutcomeNamedBefore) {
+    BattleChara* hero = join(0);
+    BattleChara* enemy = join(5, 2.0f);
+    battle_->setFlag(67, true);
+    reports();
+    battle_->decideBattle();
+    EXPECT_EQ(battle_->battleResult, 2);
+    EXPECT_TRUE(enemy->hasMark(BattleChara::kMarkFrozen));
+    EXPECT_FALSE(hero->hasMark(BattleChara::kMarkFrozen));
+    // Settling keeps the decided outcome.
+    battle_->settleBattle();
+    EXPECT_EQ(battle_->battleResult, 2);
+    TearDown();
+    SetUp();
+    battle_->battleResult = 3;
+    battle_->decideBattle();
+    EXPECT_EQ(battle_->battleResult, 3);
+    EXPECT_TRUE(battle_->flag(26));
 }
 
 }  // namespace

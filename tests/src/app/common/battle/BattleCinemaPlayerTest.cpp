@@ -76,6 +76,7 @@ protected:
         setBattleServices(&cinema_);
         battle_->setStep(4, true);
         battle_->setFlag(5, true);
+        battle_->setFlag(63, true);  // the empty cast is not decided: the phases step the fight
         battle_->stageMatrix.setTranslation(Varn::Kiva::Engine::Math::Vector(3.0f, 0.0f, 4.0f, 1.0f));
     }
     Player& player() { return battle_->cinemaPlayer; }
@@ -135,14 +136,14 @@ TEST_F(BattleCinemaPlayerTest, BusyRequestsAreRefusedAndTheDenyCounterReturnsAft
     EXPECT_EQ(cinema_.deny, 1);
     player().update(33);
     player().onCameraActivate();
-    EXPECT_EQ(battle_->eventPhaseStarts, 1);
+    EXPECT_TRUE(battle_->flag(6));  // the event phase started
     reports();
     EXPECT_FALSE(player().requestPlay(2));
     EXPECT_FALSE(player().requestPrefetch(3));
     EXPECT_NE(reports().find("[battle]シネマのリクエストをキャンセルしました(2)"), std::string::npos);
     EXPECT_EQ(cinema_.deny, 1);  // refused requests raise nothing
     player().onCameraDeactivate(0);
-    EXPECT_EQ(battle_->eventPhaseEnds, 1);
+    EXPECT_TRUE(battle_->flag(7));  // and ended
     // While the cinematics layer still works on the released cinema the reset waits.
     cinema_.busy = true;
     runEnd();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vireo::battle::test {
@@ -35,6 +36,13 @@ public:
     void setEffectTimeRate(float rate) override { effectRate = rate; }
     bool systemEnding() override { return ending.load(); }
     bool applicationPaused() override { return appPaused; }
+    void raiseDenyCounter() override { ++denyCounter; }
+    void lowerDenyCounter() override { --denyCounter; }
+    void writeBackCharaStates() override { ++stateWriteBacks; }
+    void fadeSoundLayer(std::int32_t layer, float volume) override { layerFades.emplace_back(layer, volume); }
+    void restoreFieldMusic() override { ++fieldMusicRestores; }
+    void sceneBridgeEvent(std::int32_t event) override { bridgeEvents.push_back(event); }
+    void showGuiBattleWindows(bool shown) override { guiWindows.push_back(shown); }
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
         if (std::string(name) == "iWinVoiceProb") return winVoiceProb;
         return std::string(name) == "iEndWait" ? endWait : fallback;
@@ -90,6 +98,12 @@ public:
     std::int32_t sceneRate = -1;
     float schedulerRate = -1.0f;
     float effectRate = -1.0f;
+    std::int32_t denyCounter = 0;
+    std::int32_t stateWriteBacks = 0;
+    std::int32_t fieldMusicRestores = 0;
+    std::vector<std::pair<std::int32_t, float>> layerFades;
+    std::vector<std::int32_t> bridgeEvents;
+    std::vector<bool> guiWindows;
 };
 
 class BattleTest : public ::testing::Test {

@@ -311,6 +311,8 @@ public:
         specCalls.push_back(call);
         return 0;
     }
+    // The battle's own bridge, as the game has it.
+    void sceneBridgeEvent(std::int32_t event) override { BattleServices::sceneBridgeEvent(event); }
     std::vector<std::vector<std::int32_t>> specCalls;
 };
 
@@ -363,10 +365,15 @@ TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
     EXPECT_EQ(seen(20), 1);
     EXPECT_EQ(seen(6), 1);
     scriptInt(kScene, "reset");
-    // A frame that is not held: OnMain from the update and again from the clock advance.
+    // A frame that is not held: OnMain from the update and again from the clock advance. With
+    // no enemy the battle is decided in it, and closing the fight sends the scene and the
+    // battle-wide class their result events.
     battle.onUpdate(&ticks);
     EXPECT_EQ(seen(8), 2);
     EXPECT_EQ(seen(31), 0);
+    ASSERT_TRUE(b->flag(46));
+    EXPECT_EQ(seen(7), 1);
+    EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
     scriptInt(kScene, "reset");
     // Held by the menu pause that holds the GUI: the tutorial pause event once a frame.
     b->setFlag(71, true);
@@ -374,11 +381,10 @@ TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
     battle.onUpdate(&ticks);
     EXPECT_EQ(seen(31), 2);
     b->setFlag(71, false);
-    // Closing the fight sends the scene and the battle-wide class their result events, once.
+    // The fight closes once.
     b->closeFight();
-    b->closeFight();
-    EXPECT_EQ(seen(7), 1);
-    EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 1);
+    EXPECT_EQ(seen(7), 0);
+    EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 0);
 }
 
 TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {

@@ -131,6 +131,7 @@ TEST_F(BattleTest, NormalRoadFrameByFrame) {
     battle_->cameraHandles[6] = 21;  // the arts camera's control
     services_.endWait = 6;  // 200 ms
     ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    battle_->setFlag(63, true);  // an empty cast is decided unless a script keeps it going
     frame();
     EXPECT_EQ(step(), 3);
     std::int32_t frameCount = 0;
@@ -306,6 +307,7 @@ TEST_F(BattleTest, ALossWaitsThreeSecondsWithSnapshots) {
 
 TEST_F(BattleTest, DriveModeRoadReturnsToTheFight) {
     startFight();
+    battle_->setFlag(63, true);  // an empty cast is decided unless a script keeps it going
     battle_->setFlag(62, true);
     frame();
     EXPECT_EQ(step(), 18);
@@ -327,6 +329,7 @@ TEST_F(BattleTest, DriveModeRoadReturnsToTheFight) {
 
 TEST_F(BattleTest, BulletTimeInAndOut) {
     startFight();
+    battle_->setFlag(63, true);  // an empty cast is decided unless a script keeps it going
     battle_->setFlag(8, true);
     frame();
     EXPECT_EQ(step(), 9);
@@ -397,6 +400,7 @@ TEST_F(BattleTest, LongVoicesUpdateInTheirStepsAndStopAtTheFinish) {
 
 TEST_F(BattleTest, RetryGoesThroughStep2BackToStep1) {
     startFight();
+    battle_->setFlag(63, true);  // an empty cast is decided unless a script keeps it going
     battle_->setFlag(16, true);
     frame();
     ASSERT_EQ(step(), 2);
@@ -446,6 +450,7 @@ TEST_F(BattleTest, RetryReloadsTheEntrysCharacters) {
     entry.scenes.insert(42);
     setBattleServices(&entry);
     ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    battle_->setFlag(63, true);  // an empty cast is decided unless a script keeps it going
     for (std::int32_t i = 0; i < 200 && step() != 4; ++i) frame();
     ASSERT_EQ(step(), 4);
     battle_->setFlag(16, true);

@@ -1,5 +1,6 @@
 // The native machines' locomotion handlers on actors of a test scene: the handlers run through
 // the actor's context and post scene commands, read back from the scene's command list.
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 
@@ -181,6 +182,112 @@ TEST_F(NativeFsmTest, MoveReRequestsItsStateOnceAKindChangeIsPending) {
     EXPECT_TRUE(requested(a).empty());
 }
 
+// The field's player controller as the handlers see it: a stick and a request queue of eight.
+float gStick = 0.0f;
+int gStickReads = 0;
+std::vector<std::int32_t> gPlayerRequests;
+float readStick() {
+    ++gStickReads;
+    return gStick;
+}
+bool pushRequest(std::int32_t n) {
+    if (gPlayerRequests.size() >= 8) return false;
+    gPlayerRequests.push_back(n);
+    return true;
+}
+
+struct FieldHooksScope {
+    FieldHooksScope() {
+        SceneActorFieldHooks hooks = sceneActorFieldHooks();
+        saved = hooks;
+        hooks.playerStickMagnitude = &readStick;
+        hooks.pushPlayerRequest = &pushRequest;
+        setSceneActorFieldHooks(hooks);
+        gStick = 0.0f;
+        gStickReads = 0;
+        gPlayerRequests.clear();
+    }
+    ~FieldHooksScope() { setSceneActorFieldHooks(saved); }
+    SceneActorFieldHooks saved;
+};
+
+TEST_F(NativeFsmTest, AQuickTurnAsksTheStickOnlyOfAPlayerTurningPastAHundredAndTwenty) {
+    FieldHooksScope field;
+    struct Case {
+        const char* what;
+        std::int32_t role;
+        float degrees, stick;
+        int reads;
+    };
+    const Case cases[] = {
+        {"player past 120, stick pushed", 1, 150.0f, 0.9f, 1},
+        {"player past 120 the other way", 1, -121.0f, 0.9f, 1},
+        {"player at 120: no quick turn", 1, 120.0f, 0.9f, 0},
+        {"not the player", 0, 150.0f, 0.9f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneActor* a = make("fsm_pc_default", 2);
+        a->setRole(c.role);
+        a->fsmContext->appliedMoveKind = 2;
+        a->fsmContext->setMoveKind(2);
+        a->fsmContext->setIntB(6, 1);
+        a->fsmContext->setTurnAngle(c.degrees * 3.1415927f / 180.0f);
+        takePosted();
+        gStick = c.stick;
+        gStickReads = 0;
+        a->fsmContext->sendEvent(0x10202, 0);
+        EXPECT_EQ(gStickReads, c.reads);
+        // Without the turn motion "z_hanten2_l" the quick turn fails and the plain turn check
+        // stops the move past 90 degrees.
+        EXPECT_EQ(requested(a), States{3});
+    }
+}
+
+TEST_F(NativeFsmTest, TheLadderEntryQueuesARequestForThePlayerOnly) {
+    FieldHooksScope field;
+    SceneActor* other = make("fsm_pc_default", 0);
+    enter(other, 33, 0);
+    EXPECT_TRUE(gPlayerRequests.empty());
+    SceneActor* player = make("fsm_pc_default", 0);
+    player->setRole(1);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(enter(player, 33, 0).size(), 1u);  // the ninth finds the queue full
+    EXPECT_EQ(gPlayerRequests, States(8, 0));
+}
+
+TEST_F(NativeFsmTest, ATurnNearlyDoneGoesOnOnlyWhenThePlayersTurnTestHolds) {
+    FieldHooksScope field;
+    static bool turnTest = false;
+    SceneActorFieldHooks hooks = sceneActorFieldHooks();
+    hooks.playerTurnTest = [] { return turnTest; };
+    setSceneActorFieldHooks(hooks);
+    struct Case {
+        const char* what;
+        std::int32_t role, a5;
+        bool test;
+        States expected;
+    };
+    const Case cases[] = {
+        {"the test holds", 1, 1, true, {10}},
+        {"the test fails", 1, 1, false, {}},
+        {"A5 clear", 1, 0, true, {}},
+        {"not the player", 0, 1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneActor* a = make("fsm_pc_default", 10);
+        a->setRole(c.role);
+        a->fsmContext->setFloatA(0, 11.0f);  // long enough in the turn for any actor
+        a->fsmContext->setIntA(5, c.a5);
+        // Nearly faced already: the cosine with the forward direction (+z) is 0.8.
+        a->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(0.6f, 0.0f, 0.8f, 1.0f));
+        turnTest = c.test;
+        takePosted();
+        a->fsmContext->sendEvent(0x10202, 0);
+        EXPECT_EQ(requested(a), c.expected);
+    }
+}
+
 TEST_F(NativeFsmTest, EnemiesShareTheLocomotionAndConsumeTimedAndReturnStates) {
     SceneActor* e = make("fsm_em_default", 13);
     e->fsmContext->setFloatB(7, 50.0f);
@@ -228,6 +335,27 @@ TEST_F(NativeFsmTest, ATurnTowardADirectionThatIsNotANumberPostsNothingAndReport
     p->fsmContext->sendEvent(0x10203, 0);
     EXPECT_EQ(requested(p), States{10});
     EXPECT_NEAR(p->fsmContext->current().turnAngle, -3.1415927f / 2.0f, 1e-5f);
+    EXPECT_EQ(p->fsmContext->current().turnSector, 3);
+    // Straight behind turns by pi: the back sector.
+    p->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, -1.0f, 1.0f));
+    p->fsmContext->sendEvent(0x10203, 0);
+    EXPECT_EQ(requested(p), States{10});
+    EXPECT_EQ(p->fsmContext->current().turnSector, 4);
+}
+
+TEST(TurnSectorTest, TheTurnAngleFallsIntoFiveSectors) {
+    constexpr float pi = 3.1415927f;
+    const struct {
+        float angle;
+        std::int32_t sector;
+    } cases[] = {
+        {0.0f, 0},           {-0.7f, 0},           {0.79f, 1},       {pi / 2.0f, 1},
+        {pi, 2},             {-pi, 4},             {-2.4f, 4},       {-pi / 2.0f, 3},
+        {2.0f * pi, 0},      {-0.79f, 3},          {5.0f * pi, 2},   {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 0},
+        {-pi / 4.0f - 1e-7f, 3},  // the wrap rounds up to a full turn
+    };
+    for (const auto& c : cases) EXPECT_EQ(ActorFsmContext::turnSectorOf(c.angle), c.sector) << c.angle;
 }
 
 TEST_F(NativeFsmTest, LandingsJumpsAndTimersStepTheirRegisters) {

@@ -291,6 +291,19 @@ void setControlSignature(ControlModule& module, std::uint8_t staticLinks, std::u
     module.version.version = parameterSize;
 }
 
+void describeLeafModule(ControlModule& module, std::uint32_t workSize, std::uint32_t recordSize,
+                        std::uint32_t recordAlignment) {
+    module.workSize = workSize;
+    module.workAlignment = 16;
+    module.alignmentExponent = 4;
+    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = workSize;
+    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
+    module.leafParameterSize = recordSize;
+    module.leafParameterAlignment = recordAlignment;
+    module.eventMask = 0;
+    setControlSignature(module, 0, 0, 0);
+}
+
 ControlModuleSet gameControlModuleSet() {
     Table& t = table();
     return {t.modules, kGameModuleCount, t.families, kGameFamilyCount};

@@ -72,4 +72,9 @@ bool sharedConstruct(void* work);
 void setControlSignature(ControlModule& module, std::uint8_t staticLinks, std::uint8_t generationKind,
                          std::uint16_t parameterSize);
 
+// A leaf control's row: a 16-aligned work of workSize with no parameters and no links, a
+// leaf record of recordSize at the alignment, no events and the plain signature.
+void describeLeafModule(ControlModule& module, std::uint32_t workSize, std::uint32_t recordSize,
+                        std::uint32_t recordAlignment);
+
 }  // namespace vireo::effect::KaxControl::Controls

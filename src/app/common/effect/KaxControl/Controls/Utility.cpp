@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo::effect::KaxControl::Controls {
 
@@ -225,6 +226,21 @@ void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2]
         Matrix44::makeTranslation(t, Vector(pivot[0], pivot[1], 0, 1));
         then(t);
     }
+}
+
+std::uint32_t readU32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+void writeU32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void writeF32(std::uint8_t* at, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    writeU32(at, bits);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls

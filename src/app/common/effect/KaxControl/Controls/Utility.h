@@ -85,4 +85,10 @@ const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size)
 // effect or data behind the work.
 const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size);
 
+// Little-endian words of the stored records the leaf controls merge and write back; the
+// readers of signed and float words stand with the particle readers.
+std::uint32_t readU32(const std::uint8_t* at);
+void writeU32(std::uint8_t* at, std::uint32_t value);
+void writeF32(std::uint8_t* at, float value);
+
 }  // namespace vireo::effect::KaxControl::Controls

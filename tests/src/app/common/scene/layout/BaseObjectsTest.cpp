@@ -15,7 +15,7 @@
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 
-#include "NullWorld.h"
+#include "GameLayoutFixture.h"
 
 #include <list>
 #include <memory>
@@ -26,28 +26,9 @@ namespace {
 
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
 namespace L = Lay::Layout;
-namespace DE = ::Varn::Kiva::Engine::Lay::Default::External;
-namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
 
-class BaseObjectsTest : public ::testing::Test {
+class BaseObjectsTest : public GameLayoutFixture {
 protected:
-    void SetUp() override {
-        initDebugLog();
-        ::vireo::testing::clearScreenMessages();
-        host_ = std::make_unique<Ctl::PhysicsHost>();
-        ASSERT_TRUE(host_->Initialize());
-        world_.host = host_.get();
-        ASSERT_EQ(0, Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr));
-        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
-        ASSERT_TRUE(registerGameBaseObjectCreators());
-    }
-    void TearDown() override {
-        for (auto* b : bases_) b->Release();
-        for (auto& built : built_) forgetRecordRange(built.image.data(), built.image.data() + built.image.size());
-        Lay::TerminateLayoutSystem(&DE::TerminateDefaultExternalManagers);
-        host_.reset();
-        ::vireo::testing::clearScreenMessages();
-    }
     // A base object of the type over a record of the class, with a game record when given.
     template <class T>
     T* make(std::int32_t type, const char* classPath, const std::vector<std::uint8_t>* game,
@@ -75,11 +56,6 @@ protected:
         return text;
     }
 
-    std::unique_ptr<Ctl::PhysicsHost> host_;
-    laytest::NullWorld world_;
-    std::list<laytest::LybWriter> writers_;
-    std::list<laytest::LybWriter::Built> built_;
-    std::vector<L::ILayoutBaseObject*> bases_;
     std::uint32_t record_ = 0;
 };
 

@@ -27,8 +27,8 @@
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
 
+#include "GameLayoutFixture.h"
 #include "GenpEncoder.h"
-#include "NullWorld.h"
 
 #include <cstring>
 #include <list>
@@ -43,8 +43,6 @@ namespace {
 
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
 namespace L = Lay::Layout;
-namespace DE = ::Varn::Kiva::Engine::Lay::Default::External;
-namespace Ctl = ::Varn::Kiva::Engine::Kinet::Controller;
 namespace R = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -56,27 +54,13 @@ Bytes littleEndianKind(std::uint32_t kind, std::size_t size = 40) {
     return b;
 }
 
-class LayoutObjectFactoryTest : public ::testing::Test {
+class LayoutObjectFactoryTest : public GameLayoutFixture {
 protected:
-    void SetUp() override {
-        initDebugLog();
-        ::vireo::testing::clearScreenMessages();
-        host_ = std::make_unique<Ctl::PhysicsHost>();
-        ASSERT_TRUE(host_->Initialize());
-        world_.host = host_.get();
-        ASSERT_EQ(0, Lay::InitializeLayoutSystem(&DE::SetupDefaultExternalManagers, nullptr));
-        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
-        ASSERT_TRUE(registerGameBaseObjectCreators());
-    }
     void TearDown() override {
         made_.clear();
         for (auto* i : instances_) delete i;
-        for (auto* b : bases_) b->Release();
-        for (auto& built : built_) forgetRecordRange(built.image.data(), built.image.data() + built.image.size());
         for (auto& r : records_) forgetRecordRange(r.data(), r.data() + r.size());
-        Lay::TerminateLayoutSystem(&DE::TerminateDefaultExternalManagers);
-        host_.reset();
-        ::vireo::testing::clearScreenMessages();
+        GameLayoutFixture::TearDown();
     }
     // An engine instance over a base object of the type and class, with a game record when
     // given and base-record bytes set.
@@ -111,11 +95,6 @@ protected:
         return GameRecord{records_.back().data(), records_.back().size()};
     }
 
-    std::unique_ptr<Ctl::PhysicsHost> host_;
-    laytest::NullWorld world_;
-    std::list<laytest::LybWriter> writers_;
-    std::list<laytest::LybWriter::Built> built_;
-    std::vector<L::ILayoutBaseObject*> bases_;
     std::vector<L::LayoutInstanceObject*> instances_;
     std::vector<std::unique_ptr<VireoLayoutInstanceObject>> made_;
     std::list<Bytes> records_;

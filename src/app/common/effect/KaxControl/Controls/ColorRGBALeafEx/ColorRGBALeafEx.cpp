@@ -1,5 +1,6 @@
 #include "ColorRGBALeafEx.h"
 
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
 #include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
@@ -25,25 +26,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr std::size_t kMergeSize = 192;  // the record rounded to the leaf's 16-byte alignment
 
 std::atomic<LeafFogService*> gFog{nullptr};
-
-std::uint32_t readU32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-void writeU32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = readU32(at);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-void writeF32(std::uint8_t* at, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    writeU32(at, bits);
-}
 
 Matrix44 identity() { return Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
 

@@ -1,5 +1,6 @@
 #include "DrawResourceActor.h"
 
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@ Matrix44 mul(const Matrix44& a, const Matrix44& b) {
     Matrix44 out;
     b.multiply(out, a);
     return out;
-}
-
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                               static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 bool reportUnresolved(BindingResolver& resolver, const void* binding, const void* work) {

@@ -1,5 +1,6 @@
 #include "LeafLifeEx.h"
 
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -27,17 +28,6 @@ static_assert(offsetof(LeafLifeExWork, alpha) ==
               "the alpha is the work's value slot");
 namespace K = Varn::Kiva::Engine::Vfx::Kax;
 namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
-
-std::int32_t readI32(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                     static_cast<std::uint32_t>(at[2]) << 16 |
-                                     static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-void writeI32(std::uint8_t* at, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The data messages: one formatted line of at most 1,022 characters and a newline, to the
 // effects log at level 3.
@@ -80,14 +70,14 @@ private:
 
 std::uint8_t timingKind(const TimingRecord& t) { return t.bytes[2]; }
 std::uint8_t timingFlags(const TimingRecord& t) { return t.bytes[3]; }
-std::int32_t delayBase(const TimingRecord& t) { return readI32(t.bytes + 4); }
-std::int32_t delayRange(const TimingRecord& t) { return readI32(t.bytes + 8); }
+std::int32_t delayBase(const TimingRecord& t) { return readS32(t.bytes + 4); }
+std::int32_t delayRange(const TimingRecord& t) { return readS32(t.bytes + 8); }
 
 LeafRecord readRecord(const std::uint8_t* bytes) {
     LeafRecord r;
     if (!bytes) return r;
-    r.life = readI32(bytes);
-    r.fade = readI32(bytes + 4);
+    r.life = readS32(bytes);
+    r.fade = readS32(bytes + 4);
     r.lifeType = bytes[8];
     std::memcpy(r.extra, bytes + 9, 3);
     std::memcpy(r.timing.bytes, bytes + 12, sizeof r.timing.bytes);
@@ -95,8 +85,8 @@ LeafRecord readRecord(const std::uint8_t* bytes) {
 }
 
 void writeRecord(const LeafRecord& record, std::uint8_t* bytes) {
-    writeI32(bytes, record.life);
-    writeI32(bytes + 4, record.fade);
+    writeU32(bytes, static_cast<std::uint32_t>(record.life));
+    writeU32(bytes + 4, static_cast<std::uint32_t>(record.fade));
     bytes[8] = record.lifeType;
     std::memcpy(bytes + 9, record.extra, 3);
     std::memcpy(bytes + 12, record.timing.bytes, sizeof record.timing.bytes);
@@ -119,7 +109,7 @@ bool checkTiming(TimingRecord& to, const TimingRecord& from) {
     dataMessage("[LeafLifeEx] binary が腐っとる");
     to.bytes[0] = to.bytes[1] = 0;
     to.bytes[2] = 0;
-    writeI32(to.bytes + 4, 0);
+    writeU32(to.bytes + 4, 0);
     return false;
 }
 
@@ -296,16 +286,8 @@ bool leafHookSlot(K::Control::LeafMergeContext* context, const char*, const void
 }
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(LeafLifeExWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafLifeExWork);
-    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
     // The record must lie within the effect data; merging may take the leaf's 128 bytes.
-    module.leafParameterSize = kRecordSize;
-    module.leafParameterAlignment = 4;
-    module.eventMask = 0;
-    setControlSignature(module, 0, 0, 0);
+    describeLeafModule(module, sizeof(LeafLifeExWork), kRecordSize, 4);
     module.handlers.calc = calcSlot;
     module.handlers.leafConstruct = leafConstructSlot;
     module.handlers.byKax = rootOnceSlot;

@@ -2,6 +2,7 @@
 
 #include "../../../EffectApi.h"
 #include "../../../object/EffectStageHeight.h"
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -37,24 +38,6 @@ static_assert(offsetof(LeafMatrixWork, output) ==
                   offsetof(Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MatrixLeafWork, result),
               "the output matrix is the work's value slot");
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-void writeU32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = readU32(at);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-void writeF32(std::uint8_t* at, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    writeU32(at, bits);
-}
 void readF32s(const std::uint8_t* at, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = readF32(at + 4 * i);
 }
@@ -504,16 +487,9 @@ bool leafHookRandSlot(K::Control::LeafMergeContext* context, const char*, const 
 }
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(LeafMatrixWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(LeafMatrixWork);
-    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
     // The record must lie within the effect data; merging takes the leaf's 80 bytes.
-    module.leafParameterSize = kRecordSize;
-    module.leafParameterAlignment = 16;
+    describeLeafModule(module, sizeof(LeafMatrixWork), kRecordSize, 16);
     module.eventMask = 1u << K::Control::kEventActorBound;
-    setControlSignature(module, 0, 0, 0);
     module.handlers.calc = calcSlot;
     module.handlers.event = eventSlot;
     module.handlers.debugDraw = Varn::Kiva::Engine::Vfx::Kax::Control::Controls::Local::DebugDrawMatrixLeaf;

@@ -1,5 +1,8 @@
 #include "MatrixLeafRand.h"
 
+#include "../Common/ManyGenerate.h"
+#include "../Utility.h"
+
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ControlWorks.h>
@@ -13,14 +16,6 @@ namespace {
 
 namespace K = Varn::Kiva::Engine::Vfx::Kax;
 namespace L = Varn::Kiva::Engine::Vfx::Kax::Control::Controls::Local;
-
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                               static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 }  // namespace
 
@@ -72,11 +67,7 @@ bool matrixLeafRandHookSlot(K::Control::LeafMergeContext* context, const char*, 
     mergeRecords(merged, pr, cr, true);
     std::memset(out, 0, kMatrixLeafRandRecordSize);
     const float values[12] = {t.x, t.y, t.z, 0, r.x, r.y, r.z, 0, s.x, s.y, s.z, 0};
-    for (int i = 0; i < 12; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int k = 0; k < 4; ++k) out[4 * i + k] = static_cast<std::uint8_t>(bits >> (8 * k));
-    }
+    for (int i = 0; i < 12; ++i) writeF32(out + 4 * i, values[i]);
     writeRanges(merged.ranges, out + 48);
     context->size = kMatrixLeafRandRecordSize;
     return true;
@@ -84,16 +75,8 @@ bool matrixLeafRandHookSlot(K::Control::LeafMergeContext* context, const char*, 
 
 void describeMatrixLeafRand(ControlModule& module) {
     using Work = Varn::Kiva::Engine::Vfx::Kax::Control::Controls::MatrixLeafWork;
-    module.workSize = sizeof(Work);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = module.staticLinkOffset = module.expressionLinkOffset = sizeof(Work);
-    module.parameterCount = module.staticLinkCount = module.expressionLinkCount = 0;
     // The record must lie within the effect data; merging may take the leaf's 128 bytes.
-    module.leafParameterSize = kMatrixLeafRandRecordSize;
-    module.leafParameterAlignment = 16;
-    module.eventMask = 0;
-    setControlSignature(module, 0, 0, 0);
+    describeLeafModule(module, sizeof(Work), kMatrixLeafRandRecordSize, 16);
     module.handlers.debugDraw = L::DebugDrawMatrixLeaf;
     module.handlers.components = L::ComponentsClear;
     module.handlers.leafConstruct = matrixLeafRandConstructSlot;

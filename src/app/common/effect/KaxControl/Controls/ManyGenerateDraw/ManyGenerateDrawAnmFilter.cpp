@@ -17,6 +17,8 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawAnmFilter {
 
 namespace {
 
+using Slots = ManyGenerateDrawSlots<AnmWork, AnmParameters>;
+
 constexpr float kDegrees = 3.14159265f / 180.0f;
 constexpr std::uint32_t kDataOffset = sizeof(ParticleHeader);
 
@@ -290,23 +292,9 @@ void calc(AnmState& state, const AnmParameters& parameters, std::int32_t elapsed
           const ManyGenerateInputs& inputs, const Matrix44& view, const Matrix44& unit, EffectRandom& random,
           const void* work) {
     state.orientation = orientationMatrix(parameters.billboard, view, unit);
-    ControlBounds box;
-    initBounds(box);
     CalcContext context{&state, &parameters, &inputs, &random,
                         makeFadeRecord(parameters.fadeInFrames, parameters.fadeOutFrames), animationSpeed};
-    ManyGenerateFrame frame;
-    frame.onNew = onNew;
-    frame.newContext = &context;
-    frame.onBlock = onBlock;
-    frame.blockContext = &context;
-    frame.bounds = &box;
-    frame.work = work;
-    frame.elapsedTicks = elapsedTicks;
-    frame.outsideUnit = true;
-    frame.inputs = inputs;
-    frame.array = state.particles;
-    updateManyGenerate(frame);
-    copyBounds(state.bounds, box);
+    Slots::runFrame(state, &context, onNew, onBlock, nullptr, elapsedTicks, true, inputs, work);
 }
 
 void draw(AnmState& state, const AnmParameters& parameters, const Vector& unitColour, const Matrix44& view) {
@@ -319,27 +307,15 @@ void draw(AnmState& state, const AnmParameters& parameters, const Vector& unitCo
 
 namespace {
 
-using Slots = ManyGenerateDrawSlots<AnmWork, AnmParameters>;
 namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
-bool constructSlot(void* work) {
-    AnmParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    WorkMemory memory(work);
-    auto* w = static_cast<AnmWork*>(work);
-    return construct(w->state, p, motionDataSize(w->motion), memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<AnmWork*>(work)->state, memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<AnmWork*>(work);
     AnmParameters p;
     if (!Slots::parameters(work, p, readParameters)) return false;
     Matrix44 view;
     S::GetViewMatrix_Static(work, view);
-    calc(w->state, p, elapsed, w->speed ? w->speed->x : 1.0f, ManyGenerateInputs{w->generator, w->form, w->motion},
+    calc(w->state, p, elapsed, w->speed ? w->speed->x : 1.0f, Slots::inputs(*w),
          view, w->matrix ? *w->matrix : identity(), Slots::random(), work);
     return true;
 }
@@ -349,38 +325,27 @@ void drawSlot(void* work, void*) {
     if (!Slots::parameters(work, p, readParameters)) return;
     Matrix44 view;
     S::GetViewMatrix_Static(work, view);
-    draw(w->state, p, w->colour ? *w->colour : Vector(1, 1, 1, 1), view);
+    draw(w->state, p, Slots::unitColour(*w), view);
 }
 bool boundsSlot(void*, void* report) {
     const float big = std::numeric_limits<float>::max();
     ControlBounds everywhere{Vector(-big, -big, -big, 1), Vector(big, big, big, 1)};
     return Slots::reportBounds(report, identity(), everywhere);
 }
-void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
-    Slots::printArray(printer, static_cast<AnmWork*>(work)->state.particles);
-}
 
 }  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(AnmWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
+    Slots::describeLayout(module, 7, 0x80233, 0, kParameterSize);
+    // The one parameter, the animation speed, stands before the links.
     module.parameterTableOffset = offsetof(AnmWork, speed);
     module.parameterCount = 1;
-    module.staticLinkOffset = offsetof(AnmWork, colour);
-    module.staticLinkCount = 7;
-    module.expressionLinkOffset = sizeof(AnmWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x80233;
-    module.eventMask = 0;
-    setControlSignature(module, 7, 0, kParameterSize);
-    module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
+    module.handlers.construct = Slots::constructSlot<readParameters>;
+    module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;
     module.handlers.bounds = boundsSlot;
-    module.handlers.debugPrint = debugPrintSlot;
+    module.handlers.debugPrint = Slots::debugPrintSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawAnmFilter

@@ -495,15 +495,10 @@ namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
 bool constructSlot(void* work) {
     FootStepData data;
-    ImageSpan image;
-    image.base = controlParameterBlock(work, &image.size);
+    const ImageSpan image = Slots::image(work);
     if (!readParameters(data, image.base, image.size)) return false;
     WorkMemory memory(work);
     return construct(static_cast<FootStepWork*>(work)->state, data, image, memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<FootStepWork*>(work)->state, memory);
 }
 bool calcSlot(void* work, std::int32_t elapsed) {
     FootStepData data;
@@ -515,7 +510,7 @@ void drawSlot(void* work, void*) {
     auto* w = static_cast<FootStepWork*>(work);
     Matrix44 view;
     S::GetViewMatrix_Static(work, view);
-    draw(w->state, w->colour ? *w->colour : Vector(1, 1, 1, 1), view, work);
+    draw(w->state, Slots::unitColour(*w), view, work);
 }
 void eventSlot(void* work, const void* record) {
     const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
@@ -541,20 +536,9 @@ void parameterSlot(void* work, std::uintptr_t kind, std::uintptr_t request) {
 }  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(FootStepWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(FootStepWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(FootStepWork, colour);
-    module.staticLinkCount = 2;
-    module.expressionLinkOffset = sizeof(FootStepWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x480233;
-    module.eventMask = 0x8;
-    setControlSignature(module, 2, 0, kParameterSize);
+    Slots::describeLayout(module, 2, 0x480233, 0x8, kParameterSize);
     module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
+    module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;
     module.handlers.event = eventSlot;

@@ -14,6 +14,8 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawLine {
 
 namespace {
 
+using Slots = ManyGenerateDrawSlots<LineWork, LineParameters>;
+
 constexpr std::uint32_t kDataOffset = sizeof(ParticleHeader);
 
 struct CalcContext {
@@ -218,26 +220,11 @@ void drawDestruct(LineState& state, ParticleRenderer& renderer) {
 
 void calc(LineState& state, const LineParameters& parameters, const std::uint8_t* block, std::int32_t elapsedTicks,
           const ManyGenerateInputs& inputs, EffectRandom& random, const void* work) {
-    ControlBounds box;
-    initBounds(box);
     state.pointTimer -= static_cast<float>(elapsedTicks) / static_cast<float>(kTicksPerFrame);
     state.segmentTotal = 0;
     CalcContext context{&state, &parameters, &inputs, &random,
                         makeFadeRecord(parameters.fadeInFrames, parameters.fadeOutFrames)};
-    ManyGenerateFrame frame;
-    frame.onNew = onNew;
-    frame.newContext = &context;
-    frame.onBlock = onBlock;
-    frame.blockContext = &context;
-    frame.bounds = &box;
-    frame.work = work;
-    frame.parameters = block;
-    frame.elapsedTicks = elapsedTicks;
-    frame.outsideUnit = parameters.space != 0;
-    frame.inputs = inputs;
-    frame.array = state.particles;
-    updateManyGenerate(frame);
-    copyBounds(state.bounds, box);
+    Slots::runFrame(state, &context, onNew, onBlock, block, elapsedTicks, parameters.space != 0, inputs, work);
     if (state.pointTimer <= 0.0f) state.pointTimer += 2.0f;
 }
 
@@ -268,101 +255,17 @@ void draw(LineState& state, const LineParameters& parameters, const Vector& unit
     forEachParticleBlock(visit, state.particles, drawBlock);
     indices.End();
     vertices.End();
-    ParticleDrawCall call;
-    call.primitive = kPrimitiveLineList;
-    call.vertexBuffer = state.vertexBuffer;
+    ParticleDrawCall call =
+        Slots::drawCall(kPrimitiveLineList, state.vertexBuffer, state.vertexCount, matrix, unitColour, parameters);
     call.indexBuffer = state.indexBuffer;
-    call.vertexCount = state.vertexCount;
     // Two indices a segment, never more than the buffer holds.
     const std::uint32_t wanted = 2u * static_cast<std::uint32_t>(state.segmentTotal > 0 ? state.segmentTotal : 0);
     call.indexCount = wanted < state.indexCount ? wanted : state.indexCount;
-    call.matrix = matrix;
-    call.colour = unitColour;
-    call.blend = blendModeCode(parameters.blendMode);
-    call.settings = parameters.settings;
     renderer.draw(call);
 }
 
-namespace {
-
-using Slots = ManyGenerateDrawSlots<LineWork, LineParameters>;
-
-bool constructSlot(void* work) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, motionDataSize(w->motion), memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<LineWork*>(work)->state, memory);
-}
-bool calcSlot(void* work, std::int32_t elapsed) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    std::uint32_t size = 0;
-    const std::uint8_t* block = controlParameterBlock(work, &size);
-    if (!readParameters(p, block, size)) return false;
-    calc(w->state, p, block, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, Slots::random(), work);
-    return true;
-}
-void drawSlot(void* work, void*) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return;
-    const Vector colour = w->colour ? *w->colour : Vector(1, 1, 1, 1);
-    draw(w->state, p, colour, ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)),
-         engineParticleRenderer(work));
-}
-void eventSlot(void* work, const void* record) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
-    if (!event || event->type != 3 || !event->difference || !Slots::parameters(work, p, readParameters)) return;
-    retransform(w->state, p, *event->difference);
-}
-bool boundsSlot(void* work, void* report) {
-    auto* w = static_cast<LineWork*>(work);
-    LineParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return Slots::reportBounds(report, ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)),
-                               w->state.bounds);
-}
-void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
-    Slots::printArray(printer, static_cast<LineWork*>(work)->state.particles);
-}
-bool drawConstructSlot(void* work) {
-    LineParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return drawConstruct(static_cast<LineWork*>(work)->state, p, engineParticleRenderer(work), work);
-}
-void drawDestructSlot(void* work) { drawDestruct(static_cast<LineWork*>(work)->state, engineParticleRenderer(work)); }
-
-}  // namespace
-
 void describe(ControlModule& module) {
-    module.workSize = sizeof(LineWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(LineWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(LineWork, colour);
-    module.staticLinkCount = 5;
-    module.expressionLinkOffset = sizeof(LineWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x6080633;
-    module.eventMask = 0x8;
-    setControlSignature(module, 5, 0, kParameterSize);
-    module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
-    module.handlers.calc = calcSlot;
-    module.handlers.draw = drawSlot;
-    module.handlers.event = eventSlot;
-    module.handlers.bounds = boundsSlot;
-    module.handlers.debugPrint = debugPrintSlot;
-    module.handlers.drawConstruct = drawConstructSlot;
-    module.handlers.drawDestruct = drawDestructSlot;
+    Slots::describeBuffered<readParameters>(module, 5, 0x6080633, 0x8, kParameterSize);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawLine

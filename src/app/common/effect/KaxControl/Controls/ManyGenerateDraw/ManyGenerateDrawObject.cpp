@@ -17,6 +17,8 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawObject {
 
 namespace {
 
+using Slots = ManyGenerateDrawSlots<ObjectWork, ObjectParameters>;
+
 using Quaternion = Varn::Kiva::Engine::Math::Quaternion;
 constexpr std::uint32_t kHeaderBytes = sizeof(ParticleHeader);
 
@@ -294,23 +296,8 @@ void calc(ObjectState& state, const ObjectParameters& parameters, const std::uin
           std::int32_t elapsedTicks, const ManyGenerateInputs& inputs, const Matrix44* unitMatrix,
           EffectRandom& random, const void* work) {
     if (!state.groups || !state.sortItems) plat::os::fatal("pOpiInput and pSortInfos is NULL!\n");
-    ControlBounds box;
-    initBounds(box);
     CalcContext context{&state, &parameters, &inputs, unitMatrix, &random, work};
-    ManyGenerateFrame frame;
-    frame.onNew = onNew;
-    frame.newContext = &context;
-    frame.onBlock = onBlock;
-    frame.blockContext = &context;
-    frame.bounds = &box;
-    frame.work = work;
-    frame.parameters = block;
-    frame.elapsedTicks = elapsedTicks;
-    frame.outsideUnit = parameters.space != 0;
-    frame.inputs = inputs;
-    frame.array = state.particles;
-    updateManyGenerate(frame);
-    copyBounds(state.bounds, box);
+    Slots::runFrame(state, &context, onNew, onBlock, block, elapsedTicks, parameters.space != 0, inputs, work);
 }
 
 void retransform(ObjectState& state, const ObjectParameters& parameters, const Matrix44& matrix) {
@@ -367,32 +354,12 @@ void draw(ObjectState& state, const ObjectParameters& parameters, const Vector& 
 
 namespace {
 
-using Slots = ManyGenerateDrawSlots<ObjectWork, ObjectParameters>;
-
-ImageSpan imageOf(const void* work) {
-    ImageSpan span;
-    span.base = controlParameterBlock(work, &span.size);
-    return span;
-}
-
-bool constructSlot(void* work) {
-    auto* w = static_cast<ObjectWork*>(work);
-    ObjectParameters p;
-    const ImageSpan image = imageOf(work);
-    if (!readParameters(p, image.base, image.size)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, image, motionDataSize(w->motion), memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<ObjectWork*>(work)->state, memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<ObjectWork*>(work);
     ObjectParameters p;
-    const ImageSpan image = imageOf(work);
+    const ImageSpan image = Slots::image(work);
     if (!readParameters(p, image.base, image.size)) return false;
-    calc(w->state, p, image.base, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, w->matrix,
+    calc(w->state, p, image.base, elapsed, Slots::inputs(*w), w->matrix,
          Slots::random(), work);
     return true;
 }
@@ -400,49 +367,20 @@ void drawSlot(void* work, void*) {
     auto* w = static_cast<ObjectWork*>(work);
     ObjectParameters p;
     if (!Slots::parameters(work, p, readParameters)) return;
-    draw(w->state, p, w->colour ? *w->colour : Vector(1, 1, 1, 1),
-         ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)), w->matrix, work);
-}
-void eventSlot(void* work, const void* record) {
-    auto* w = static_cast<ObjectWork*>(work);
-    ObjectParameters p;
-    const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
-    if (!event || event->type != 3 || !event->difference || !Slots::parameters(work, p, readParameters)) return;
-    retransform(w->state, p, *event->difference);
-}
-bool boundsSlot(void* work, void* report) {
-    auto* w = static_cast<ObjectWork*>(work);
-    ObjectParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return Slots::reportBounds(report, ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)),
-                               w->state.bounds);
-}
-void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
-    Slots::printArray(printer, static_cast<ObjectWork*>(work)->state.particles);
+    draw(w->state, p, Slots::unitColour(*w), Slots::drawMatrix(work, p), w->matrix, work);
 }
 
 }  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(ObjectWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(ObjectWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(ObjectWork, colour);
-    module.staticLinkCount = 6;
-    module.expressionLinkOffset = sizeof(ObjectWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x80233;
-    module.eventMask = 0x8;
-    setControlSignature(module, 6, 0, kParameterSize);
-    module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
+    Slots::describeLayout(module, 6, 0x80233, 0x8, kParameterSize);
+    module.handlers.construct = Slots::imageConstructSlot<readParameters>;
+    module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;
-    module.handlers.event = eventSlot;
-    module.handlers.bounds = boundsSlot;
-    module.handlers.debugPrint = debugPrintSlot;
+    module.handlers.event = Slots::eventSlot<readParameters>;
+    module.handlers.bounds = Slots::boundsSlot<readParameters>;
+    module.handlers.debugPrint = Slots::debugPrintSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawObject

@@ -13,6 +13,8 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawPoint {
 
 namespace {
 
+using Slots = ManyGenerateDrawSlots<PointWork, PointParameters>;
+
 constexpr std::uint32_t kDataOffset = sizeof(ParticleHeader);
 
 PointData& dataOf(void* element, std::uint16_t motionSize) {
@@ -158,25 +160,10 @@ void drawDestruct(PointState& state, ParticleRenderer& renderer) {
 
 void calc(PointState& state, const PointParameters& parameters, const std::uint8_t* block, std::int32_t elapsedTicks,
           const ManyGenerateInputs& inputs, EffectRandom& random, const void* work) {
-    ControlBounds box;
-    initBounds(box);
     state.liveCount = 0;
     CalcContext context{&state, &parameters, &inputs, &random,
                         makeFadeRecord(parameters.fadeInFrames, parameters.fadeOutFrames)};
-    ManyGenerateFrame frame;
-    frame.onNew = onNew;
-    frame.newContext = &context;
-    frame.onBlock = onBlock;
-    frame.blockContext = &context;
-    frame.bounds = &box;
-    frame.work = work;
-    frame.parameters = block;
-    frame.elapsedTicks = elapsedTicks;
-    frame.outsideUnit = parameters.space != 0;
-    frame.inputs = inputs;
-    frame.array = state.particles;
-    updateManyGenerate(frame);
-    copyBounds(state.bounds, box);
+    Slots::runFrame(state, &context, onNew, onBlock, block, elapsedTicks, parameters.space != 0, inputs, work);
 }
 
 void retransform(PointState& state, const PointParameters& parameters, const Matrix44& matrix) {
@@ -195,98 +182,12 @@ void draw(PointState& state, const PointParameters& parameters, const Vector& un
     visit.context = &context;
     forEachParticleBlock(visit, state.particles, drawBlock);
     writer.End();
-    ParticleDrawCall call;
-    call.primitive = kPrimitivePointList;
-    call.vertexBuffer = state.vertexBuffer;
-    call.vertexCount = writer.ElementsWritten();
-    call.matrix = matrix;
-    call.colour = unitColour;
-    call.blend = blendModeCode(parameters.blendMode);
-    call.settings = parameters.settings;
-    renderer.draw(call);
+    renderer.draw(
+        Slots::drawCall(kPrimitivePointList, state.vertexBuffer, writer.ElementsWritten(), matrix, unitColour, parameters));
 }
-
-// Engine slots.
-namespace {
-
-using Slots = ManyGenerateDrawSlots<PointWork, PointParameters>;
-
-bool constructSlot(void* work) {
-    auto* w = static_cast<PointWork*>(work);
-    PointParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, motionDataSize(w->motion), memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<PointWork*>(work)->state, memory);
-}
-bool calcSlot(void* work, std::int32_t elapsed) {
-    auto* w = static_cast<PointWork*>(work);
-    PointParameters p;
-    std::uint32_t size = 0;
-    const std::uint8_t* block = controlParameterBlock(work, &size);
-    if (!readParameters(p, block, size)) return false;
-    calc(w->state, p, block, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, Slots::random(), work);
-    return true;
-}
-void drawSlot(void* work, void*) {
-    auto* w = static_cast<PointWork*>(work);
-    PointParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return;
-    const Vector colour = w->colour ? *w->colour : Vector(1, 1, 1, 1);
-    draw(w->state, p, colour, spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)), engineParticleRenderer(work));
-}
-void eventSlot(void* work, const void* record) {
-    auto* w = static_cast<PointWork*>(work);
-    PointParameters p;
-    const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
-    if (!event || event->type != 3 || !event->difference || !Slots::parameters(work, p, readParameters)) return;
-    retransform(w->state, p, *event->difference);
-}
-bool boundsSlot(void* work, void* report) {
-    auto* w = static_cast<PointWork*>(work);
-    PointParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return Slots::reportBounds(report, spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)), w->state.bounds);
-}
-void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
-    Slots::printArray(printer, static_cast<PointWork*>(work)->state.particles);
-}
-bool drawConstructSlot(void* work) {
-    PointParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return drawConstruct(static_cast<PointWork*>(work)->state, p, engineParticleRenderer(work), work);
-}
-void drawDestructSlot(void* work) {
-    drawDestruct(static_cast<PointWork*>(work)->state, engineParticleRenderer(work));
-}
-
-}  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(PointWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(PointWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(PointWork, colour);
-    module.staticLinkCount = 5;
-    module.expressionLinkOffset = sizeof(PointWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x6080633;
-    module.eventMask = 0x8;
-    setControlSignature(module, 5, 0, kParameterSize);
-    module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
-    module.handlers.calc = calcSlot;
-    module.handlers.draw = drawSlot;
-    module.handlers.event = eventSlot;
-    module.handlers.bounds = boundsSlot;
-    module.handlers.debugPrint = debugPrintSlot;
-    module.handlers.drawConstruct = drawConstructSlot;
-    module.handlers.drawDestruct = drawDestructSlot;
+    Slots::describeBuffered<readParameters>(module, 5, 0x6080633, 0x8, kParameterSize);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawPoint

@@ -212,10 +212,6 @@ bool constructSlot(void* work) {
     WorkMemory memory(work);
     return construct(static_cast<RainWork*>(work)->state, p, memory);
 }
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<RainWork*>(work)->state, memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<RainWork*>(work);
     RainParameters p;
@@ -227,7 +223,7 @@ void drawSlot(void* work, void*) {
     auto* w = static_cast<RainWork*>(work);
     RainParameters p;
     if (!Slots::parameters(work, p, readParameters)) return;
-    draw(w->state, p, w->colour ? *w->colour : Vector(1, 1, 1, 1), engineParticleRenderer(work));
+    draw(w->state, p, Slots::unitColour(*w), engineParticleRenderer(work));
 }
 // Never culled: the identity and a box holding everything.
 bool boundsSlot(void*, void* report) {
@@ -238,35 +234,18 @@ bool boundsSlot(void*, void* report) {
     out->box.set(Vector(-big, -big, -big, 1), Vector(big, big, big, 1));
     return true;
 }
-bool drawConstructSlot(void* work) {
-    RainParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return drawConstruct(static_cast<RainWork*>(work)->state, p, engineParticleRenderer(work), work);
-}
-void drawDestructSlot(void* work) { drawDestruct(static_cast<RainWork*>(work)->state, engineParticleRenderer(work)); }
 
 }  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(RainWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(RainWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(RainWork, colour);
-    module.staticLinkCount = 2;
-    module.expressionLinkOffset = sizeof(RainWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x6080233;
-    module.eventMask = 0;
-    setControlSignature(module, 2, 0, kParameterSize);
+    Slots::describeLayout(module, 2, 0x6080233, 0, kParameterSize);
     module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
+    module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;
     module.handlers.bounds = boundsSlot;
-    module.handlers.drawConstruct = drawConstructSlot;
-    module.handlers.drawDestruct = drawDestructSlot;
+    module.handlers.drawConstruct = Slots::drawConstructSlot<readParameters>;
+    module.handlers.drawDestruct = Slots::drawDestructSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawRainFilter

@@ -15,6 +15,8 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawSimpleContinualPo
 
 namespace {
 
+using Slots = ManyGenerateDrawSlots<PolygonWork, PolygonParameters>;
+
 constexpr std::uint32_t kDataOffset = sizeof(ParticleHeader);
 constexpr std::uint32_t kPrimitiveTriangleStrip = 5;
 
@@ -214,23 +216,9 @@ void drawDestruct(PolygonState& state, ParticleRenderer& renderer) {
 
 void calc(PolygonState& state, const PolygonParameters& parameters, std::int32_t elapsedTicks,
           const ManyGenerateInputs& inputs, EffectRandom& random, const void* work) {
-    ControlBounds box;
-    initBounds(box);
     CalcContext context{&state, &parameters, &inputs, &random,
                         makeFadeRecord(parameters.fadeInFrames, parameters.fadeOutFrames)};
-    ManyGenerateFrame frame;
-    frame.onNew = onNew;
-    frame.newContext = &context;
-    frame.onBlock = onBlock;
-    frame.blockContext = &context;
-    frame.bounds = &box;
-    frame.work = work;
-    frame.elapsedTicks = elapsedTicks;
-    frame.outsideUnit = parameters.space != 0;
-    frame.inputs = inputs;
-    frame.array = state.particles;
-    updateManyGenerate(frame);
-    copyBounds(state.bounds, box);
+    Slots::runFrame(state, &context, onNew, onBlock, nullptr, elapsedTicks, parameters.space != 0, inputs, work);
 }
 
 void retransform(PolygonState& state, const PolygonParameters& parameters, const Matrix44& matrix) {
@@ -281,32 +269,13 @@ void draw(PolygonState& state, const PolygonParameters& parameters, const Vector
 
 namespace {
 
-using Slots = ManyGenerateDrawSlots<PolygonWork, PolygonParameters>;
 namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
-ImageSpan imageOf(const void* work) {
-    ImageSpan span;
-    span.base = controlParameterBlock(work, &span.size);
-    return span;
-}
-
-bool constructSlot(void* work) {
-    auto* w = static_cast<PolygonWork*>(work);
-    PolygonParameters p;
-    const ImageSpan image = imageOf(work);
-    if (!readParameters(p, image.base, image.size)) return false;
-    WorkMemory memory(work);
-    return construct(w->state, p, image, motionDataSize(w->motion), memory);
-}
-void destructSlot(void* work) {
-    WorkMemory memory(work);
-    destruct(static_cast<PolygonWork*>(work)->state, memory);
-}
 bool calcSlot(void* work, std::int32_t elapsed) {
     auto* w = static_cast<PolygonWork*>(work);
     PolygonParameters p;
     if (!Slots::parameters(work, p, readParameters)) return false;
-    calc(w->state, p, elapsed, ManyGenerateInputs{w->generator, w->form, w->motion}, Slots::random(), work);
+    calc(w->state, p, elapsed, Slots::inputs(*w), Slots::random(), work);
     return true;
 }
 void drawSlot(void* work, void*) {
@@ -315,23 +284,7 @@ void drawSlot(void* work, void*) {
     if (!Slots::parameters(work, p, readParameters)) return;
     Matrix44 view;
     S::GetViewMatrix_Static(work, view);
-    draw(w->state, p, w->colour ? *w->colour : Vector(1, 1, 1, 1),
-         ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)), view,
-         engineParticleRenderer(work));
-}
-void eventSlot(void* work, const void* record) {
-    auto* w = static_cast<PolygonWork*>(work);
-    PolygonParameters p;
-    const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
-    if (!event || event->type != 3 || !event->difference || !Slots::parameters(work, p, readParameters)) return;
-    retransform(w->state, p, *event->difference);
-}
-bool boundsSlot(void* work, void* report) {
-    auto* w = static_cast<PolygonWork*>(work);
-    PolygonParameters p;
-    if (!Slots::parameters(work, p, readParameters)) return false;
-    return Slots::reportBounds(report, ManyGenerateDrawPoint::spaceMatrix(p.space, w->matrix, Slots::rootMatrix(work)),
-                               w->state.bounds);
+    draw(w->state, p, Slots::unitColour(*w), Slots::drawMatrix(work, p), view, engineParticleRenderer(work));
 }
 void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
     const PolygonState& s = static_cast<PolygonWork*>(work)->state;
@@ -344,32 +297,20 @@ void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* pr
 bool drawConstructSlot(void* work) {
     return drawConstruct(static_cast<PolygonWork*>(work)->state, engineParticleRenderer(work), work);
 }
-void drawDestructSlot(void* work) { drawDestruct(static_cast<PolygonWork*>(work)->state, engineParticleRenderer(work)); }
 
 }  // namespace
 
 void describe(ControlModule& module) {
-    module.workSize = sizeof(PolygonWork);
-    module.workAlignment = 16;
-    module.alignmentExponent = 4;
-    module.parameterTableOffset = offsetof(PolygonWork, colour);
-    module.parameterCount = 0;
-    module.staticLinkOffset = offsetof(PolygonWork, colour);
-    module.staticLinkCount = 6;
-    module.expressionLinkOffset = sizeof(PolygonWork);
-    module.expressionLinkCount = 0;
-    module.flags = 0x6080233;
-    module.eventMask = 0x8;
-    setControlSignature(module, 6, 0, kParameterSize);
-    module.handlers.construct = constructSlot;
-    module.handlers.destruct = destructSlot;
+    Slots::describeLayout(module, 6, 0x6080233, 0x8, kParameterSize);
+    module.handlers.construct = Slots::imageConstructSlot<readParameters>;
+    module.handlers.destruct = Slots::destructSlot;
     module.handlers.calc = calcSlot;
     module.handlers.draw = drawSlot;
-    module.handlers.event = eventSlot;
-    module.handlers.bounds = boundsSlot;
+    module.handlers.event = Slots::eventSlot<readParameters>;
+    module.handlers.bounds = Slots::boundsSlot<readParameters>;
     module.handlers.debugPrint = debugPrintSlot;
     module.handlers.drawConstruct = drawConstructSlot;
-    module.handlers.drawDestruct = drawDestructSlot;
+    module.handlers.drawDestruct = Slots::drawDestructSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateDrawSimpleContinualPolygon

@@ -5,6 +5,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,12 +19,7 @@ using namespace vireo::effect::KaxControl::Controls;
 namespace T = vireo::effect::KaxControl::Controls::ContinualObject;
 using Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
-std::string lastLine(std::uint32_t level) {
-    Printer* printer = Printer::GetInstance();
-    const std::int32_t n = printer->GetHistoryCount(level);
-    const char* line = n > 0 ? printer->GetHistoryLine(level, n - 1) : nullptr;
-    return line ? line : "";
-}
+using effect_test::lastLine;
 
 struct Allocation {
     std::uint64_t asked = 0;

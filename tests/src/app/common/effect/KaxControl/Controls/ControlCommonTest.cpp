@@ -3,6 +3,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +17,7 @@ namespace {
 using namespace vireo::effect::KaxControl::Controls;
 using Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
-std::string lastLine(std::uint32_t level) {
-    Printer* printer = Printer::GetInstance();
-    const std::int32_t n = printer->GetHistoryCount(level);
-    const char* line = n > 0 ? printer->GetHistoryLine(level, n - 1) : nullptr;
-    return line ? line : "";
-}
+using effect_test::lastLine;
 
 TEST(ControlReport, OneLineWithStandInNamesWithoutAControl) {
     for (std::uint32_t level : {kReportWarning, kReportNotice, kReportInfo}) {

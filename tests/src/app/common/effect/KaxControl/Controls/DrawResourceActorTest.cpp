@@ -7,6 +7,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,12 +25,7 @@ using Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 const Matrix44 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-std::string lastLine(std::uint32_t level) {
-    Printer* printer = Printer::GetInstance();
-    const std::int32_t n = printer->GetHistoryCount(level);
-    const char* line = n > 0 ? printer->GetHistoryLine(level, n - 1) : nullptr;
-    return line ? line : "";
-}
+using effect_test::lastLine;
 
 // Bindings are told apart by address; the broken ones do not resolve.
 struct Bindings final : D::BindingResolver {

@@ -6,6 +6,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,12 +21,7 @@ using namespace vireo::effect::KaxControl::Controls;
 namespace D = vireo::effect::KaxControl::Controls::DrawResource;
 using Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
-std::string lastLine(std::uint32_t level) {
-    Printer* printer = Printer::GetInstance();
-    const std::int32_t n = printer->GetHistoryCount(level);
-    const char* line = n > 0 ? printer->GetHistoryLine(level, n - 1) : nullptr;
-    return line ? line : "";
-}
+using effect_test::lastLine;
 
 struct Ring {
     std::vector<D::Particle> storage;

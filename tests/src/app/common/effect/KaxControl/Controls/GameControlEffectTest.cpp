@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
+#include <VeffEffectFixture.h>
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ namespace G = vireo::effect::KaxControl::Controls;
 using fixtures::VeffDescription;
 using fixtures::VeffWriter;
 
-template <class T>
-std::vector<std::uint8_t> Bytes(const T& value) {
-    std::vector<std::uint8_t> out(sizeof value);
-    std::memcpy(out.data(), &value, sizeof value);
-    return out;
-}
+using vfxtest::Bytes;
 
 // The root unit: the engine's three root controls, then the uniform scale.
 VeffDescription Described() {
@@ -63,62 +59,16 @@ VeffDescription Described() {
     return d;
 }
 
-struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
-    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override { return nullptr; }
-    void ReservedOperation4(void*, void*, void*, void*) override {}
-    void ReservedOperation5(void*) override {}
-    void ReservedOperation6(void*) override {}
-    void* ReservedOperation7(void*) override { return nullptr; }
-    void ReservedOperation8(void*, void*) override {}
-};
-
-class GameControlEffect : public ::testing::Test {
+class GameControlEffect : public vfxtest::VeffEffectFixture {
 protected:
     void SetUp() override {
-        X::ExResourceManager::SetDefault(&resources);
-        effects.CreateDefaultContext();
-        context = effects.GetDefaultContext();
-        context->SetResourceReference(&finder);
-        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
-        G::installGameControlModules(*context);
-        Material::CreateMaterialParameterTable();
-        binary = VeffWriter(Described()).Build(1);
-        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
-        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
-                                                         std::uint32_t(binary.size()), nullptr, context);
-        resource->Build();
-        leaf = resource->GetLeaf();
+        Start(Described(), false, [](Kax::Context& c) { G::installGameControlModules(c); });
         ASSERT_NE(leaf, nullptr);
-    }
-    void TearDown() override {
-        context->DestroyAllEffects();
-        resource.reset();
-        handle.reset();
-        Material::DestroyMaterialParameterTable();
-        context->SetResourceReference(nullptr);
-        X::ExResourceManager::SetDefault(nullptr);
-    }
-    void Frame(std::int32_t step = 5000) {
-        context->UpdateRoot(step);
-        context->UpdateCalc(step);
-        context->UpdateDrawConstruct();
-        context->Settle();
     }
     template <class W>
     W* work(Kax::Effect* effect, std::uint32_t control) {
         return static_cast<W*>(effect->GetRootUnit()->GetControlNode(control)->GetWork());
     }
-
-    X::ExResourceManager resources{nullptr, 16000};
-    Kax::Manager effects{nullptr};
-    Kax::Context* context = nullptr;
-    NullFinder finder;
-    std::vector<std::uint8_t> binary;
-    std::unique_ptr<M::Handle> handle;
-    std::unique_ptr<X::ExEffectResource> resource;
-    const Kax::Data::Leaf* leaf = nullptr;
 };
 
 TEST_F(GameControlEffect, AGameControlRunsInsideTheEngine) {

@@ -3,6 +3,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,15 +66,7 @@ public:
     const void* work() const override { return nullptr; }
 };
 
-std::int32_t notices(const char* text) {
-    Printer* printer = Printer::GetInstance();
-    std::int32_t n = 0;
-    for (std::int32_t i = 0; i < printer->GetHistoryCount(3); ++i) {
-        const char* line = printer->GetHistoryLine(3, i);
-        n += line && std::string(line).find(text) != std::string::npos;
-    }
-    return n;
-}
+std::int32_t notices(const char* text) { return effect_test::countLines(3, text); }
 
 TEST(GenerateUnitChoice, KindsWeightsAndTheEmptyList) {
     RecordingHost host;

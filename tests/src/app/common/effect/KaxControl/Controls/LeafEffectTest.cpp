@@ -20,6 +20,8 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
+#include <LogCapture.h>
+#include <VeffEffectFixture.h>
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
@@ -64,88 +66,13 @@ VeffDescription Described(const L::LeafRecord& life, const std::vector<std::uint
     return d;
 }
 
-// What the effects printer hands to the engine's log callback while one lives.
-class LogLines {
-public:
-    LogLines() : saved_(Varn::Kiva::Engine::engineLogCallback) {
-        lines().clear();
-        Varn::Kiva::Engine::engineLogCallback = &capture;
-    }
-    ~LogLines() { Varn::Kiva::Engine::engineLogCallback = saved_; }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    bool contains(const std::string& part) const {
-        for (const std::string& line : lines())
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
-    }
-    static int capture(const char* text, int) {
-        lines().push_back(text ? text : "");
-        return 0;
-    }
-    Varn::Kiva::Engine::EngineLogFunction saved_;
-};
-
-struct NullFinder : Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReference {
-    void AddReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    void RemoveReferenceObserver(Varn::Kiva::Engine::Vfx::IVfxObject::IResourceReferenceObserver*) override {}
-    Varn::Kiva::Engine::Vfx::IVfxObject::IResource* FindResource(std::uint32_t, const void*) override { return nullptr; }
-    void ReservedOperation4(void*, void*, void*, void*) override {}
-    void ReservedOperation5(void*) override {}
-    void ReservedOperation6(void*) override {}
-    void* ReservedOperation7(void*) override { return nullptr; }
-    void ReservedOperation8(void*, void*) override {}
-};
-
-class LeafLifeExEffect : public ::testing::Test {
+class LeafLifeExEffect : public vfxtest::VeffEffectFixture {
 protected:
     void Build(const L::LeafRecord& life, const std::vector<std::uint8_t>* colourRecord = nullptr,
                const std::vector<std::uint8_t>* matrixRecord = nullptr) {
-        X::ExResourceManager::SetDefault(&resources);
-        effects.CreateDefaultContext();
-        context = effects.GetDefaultContext();
-        context->SetResourceReference(&finder);
-        context->SetControlModuleTable(Controls::GetEngineControlModuleTable());
-        context->CreateRootEffect_();
-        vireo::effect::KaxControl::Controls::installGameControlModules(*context);
-        Material::CreateMaterialParameterTable();
-        binary = VeffWriter(Described(life, colourRecord, matrixRecord)).Build(1);
-        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
-        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
-                                                         std::uint32_t(binary.size()), nullptr, context);
-        resource->Build();
-        leaf = resource->GetLeaf();
+        Start(Described(life, colourRecord, matrixRecord), true,
+              [](Kax::Context& c) { vireo::effect::KaxControl::Controls::installGameControlModules(c); });
     }
-    void TearDown() override {
-        if (!context) return;
-        context->DestroyAllEffects();
-        resource.reset();
-        handle.reset();
-        Material::DestroyMaterialParameterTable();
-        context->SetResourceReference(nullptr);
-        X::ExResourceManager::SetDefault(nullptr);
-    }
-    void Frame(std::int32_t step = 5000) {
-        context->UpdateRoot(step);
-        context->UpdateCalc(step);
-        context->UpdateDrawConstruct();
-        context->Settle();
-    }
-
-    X::ExResourceManager resources{nullptr, 16000};
-    Kax::Manager effects{nullptr};
-    Kax::Context* context = nullptr;
-    NullFinder finder;
-    std::vector<std::uint8_t> binary;
-    std::unique_ptr<M::Handle> handle;
-    std::unique_ptr<X::ExEffectResource> resource;
-    const Kax::Data::Leaf* leaf = nullptr;
 };
 
 TEST_F(LeafLifeExEffect, TheEffectFadesByTheGameLifeAndEnds) {
@@ -160,24 +87,19 @@ TEST_F(LeafLifeExEffect, TheEffectFadesByTheGameLifeAndEnds) {
     ASSERT_NE(effect, nullptr);
     effect->Play();
     EXPECT_EQ(effect->GetTimeControlMode(), 0) << "not fading yet";
-    while (effect->elapsedTime < 15000 && !effect->IsEnded()) Frame();
-    EXPECT_EQ(effect->elapsedTime, 15000);
-    EXPECT_EQ(effect->GetTimeControlMode(), 1) << "fading";
-    EXPECT_NEAR(effect->GetResultColor().w, 0.5f, 1e-6f);
-    for (int i = 0; i < 4 && !effect->IsEnded(); ++i) Frame();
-    EXPECT_TRUE(effect->IsEnded());
+    ExpectHalfFadedThenEnded(*effect);
 }
 
 TEST_F(LeafLifeExEffect, ABrokenLifeTypeIsTheGameControlsAndKeepsTheLeafHidden) {
     L::LeafRecord life;
     life.lifeType = 9;
     life.timing.bytes[2] = 2;
-    LogLines log;
+    vfxtest::LogCapture log;
     Build(life);
     ASSERT_NE(leaf, nullptr);
     Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
     ASSERT_NE(effect, nullptr);
-    EXPECT_TRUE(log.contains("[LeafLifeEx] life type error !!!\n"));
+    EXPECT_TRUE(log.Contains("[LeafLifeEx] life type error !!!\n"));
     effect->Play();
     Frame();
     EXPECT_EQ(effect->GetResultColor().w, 0.0f);

@@ -4,6 +4,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,12 +68,7 @@ struct Leaf {
     }
 };
 
-std::string lastLine(std::uint32_t level) {
-    Printer* printer = Printer::GetInstance();
-    const std::int32_t n = printer->GetHistoryCount(level);
-    const char* line = n > 0 ? printer->GetHistoryLine(level, n - 1) : nullptr;
-    return line ? line : "";
-}
+using effect_test::lastLine;
 
 TEST(LeafLifeEx, RecordRoundTripsThroughItsWriter) {
     L::LeafRecord r;

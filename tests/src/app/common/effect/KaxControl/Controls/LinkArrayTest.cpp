@@ -4,6 +4,8 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include "PrinterHistory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,15 +36,7 @@ public:
     const void* work() const override { return nullptr; }
 };
 
-std::int32_t countLines(std::uint32_t level, const char* text) {
-    Printer* printer = Printer::GetInstance();
-    std::int32_t n = 0;
-    for (std::int32_t i = 0; i < printer->GetHistoryCount(level); ++i) {
-        const char* line = printer->GetHistoryLine(level, i);
-        n += line && std::string(line).find(text) != std::string::npos;
-    }
-    return n;
-}
+using effect_test::countLines;
 
 // Takes the array's next free item as a mass generator does.
 std::int32_t take(LinkArray* array, std::int32_t* block) {

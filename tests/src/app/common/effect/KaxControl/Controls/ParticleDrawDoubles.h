@@ -4,6 +4,8 @@
 #include <app/common/effect/KaxControl/Controls/Common/ManyDrawObject.h>
 #include <app/common/effect/KaxControl/Controls/Common/ManyGenerate.h>
 
+#include "PrinterHistory.h"
+
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
@@ -35,15 +37,7 @@ public:
     const void* work() const override { return nullptr; }
 };
 
-inline std::int32_t countLines(std::uint32_t level, const char* text) {
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
-    std::int32_t n = 0;
-    for (std::int32_t i = 0; i < printer->GetHistoryCount(level); ++i) {
-        const char* line = printer->GetHistoryLine(level, i);
-        n += line && std::string(line).find(text) != std::string::npos;
-    }
-    return n;
-}
+using effect_test::countLines;
 
 struct Buffer {
     explicit Buffer(std::size_t size) : bytes(size, 0) {}

@@ -1,0 +1,188 @@
+// The route of the path-find controls: route points that hold only a map path node id and a
+// link id (positions are looked up in the map's path nodes when asked), and the storage
+// manager with its fixed point array, count and cursor.
+//
+// The builder posts a search between two nodes to the scene's request list under the
+// owner's name, polls it and copies the found chain into the route. Finding the nodes
+// under points of the ground is not built yet: callers hand the builder node ids.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
+#include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+class HiMoveTargetStorage {
+public:
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    virtual ~HiMoveTargetStorage() = default;
+    virtual std::int32_t getKind() const = 0;
+    // The point's position (w = 1); false when there is none.
+    virtual bool getPosition(Vector* out) const = 0;
+    virtual bool getWeight(float* out) const = 0;
+    virtual std::int32_t getNodeId() const = 0;
+    virtual void setNodeId(std::int32_t id) = 0;
+    virtual std::int32_t getLinkId() const = 0;
+    virtual void setLinkId(std::int32_t id) = 0;
+};
+
+class PathDataLocalStorageBase : public HiMoveTargetStorage {
+public:
+    bool getPosition(Vector*) const override { return false; }
+    bool getWeight(float*) const override { return false; }
+    std::int32_t getNodeId() const override { return -1; }
+    void setNodeId(std::int32_t) override {}
+    std::int32_t getLinkId() const override { return -1; }
+    void setLinkId(std::int32_t) override {}
+};
+
+// A route point: node id block << 20 | index (-1 none) and the link taken to it (-1 none).
+class PathDataLocalStorageOnlyNodeId final : public PathDataLocalStorageBase {
+public:
+    static constexpr std::int32_t kKind = 1;
+    std::int32_t getKind() const override { return kKind; }
+    // The node's position from the current data sheet's path search; (0, 0, 0, 1) and false
+    // when the sheet, its search or the node is absent.
+    bool getPosition(Vector* out) const override;
+    // 1.0 for every point; true when the node exists.
+    bool getWeight(float* out) const override;
+    std::int32_t getNodeId() const override { return nodeId_; }
+    void setNodeId(std::int32_t id) override { nodeId_ = id; }
+    std::int32_t getLinkId() const override { return linkId_; }
+    void setLinkId(std::int32_t id) override { linkId_ = id; }
+
+private:
+    std::int32_t nodeId_ = -1;
+    std::int32_t linkId_ = -1;
+    HiMoveInstanceCounted<HiMoveCounter::PathDataLocalStorageOnlyNodeId> counted_;
+};
+
+class PathSearchStorageManager;
+class PathSearchRequestList;
+class SceneIndexPathSearch;
+
+class PathSearchStorageBuilder final : public PathSearchStorageBuilderBase {
+public:
+    using PathSearchStorageBuilderBase::poll;
+    static constexpr std::int32_t kRequestLimit = 100;
+    // Search states.
+    static constexpr std::int32_t kIdle = 0;
+    static constexpr std::int32_t kWanted = 1;
+    static constexpr std::int32_t kPosted = 2;
+    static constexpr std::int32_t kFinished = 3;
+    static constexpr std::int32_t kFinishedDirect = 4;
+    // poll answers.
+    static constexpr std::int32_t kPollWaiting = 0;
+    static constexpr std::int32_t kPollReady = 2;
+
+    PathSearchStorageBuilder() = default;
+    ~PathSearchStorageBuilder() override;
+    PathSearchStorageBuilder(const PathSearchStorageBuilder&) = delete;
+    PathSearchStorageBuilder& operator=(const PathSearchStorageBuilder&) = delete;
+
+    // A search from start to goal for key (the owner's name). The same node needs no search
+    // (finished at once); a new goal drops a posted request and starts anew; the same goal
+    // lets the running or finished search go on.
+    void buildBetween(const FixedName& key, std::int32_t start, std::int32_t goal);
+    // One poll of the search; route is filled when the path is found. Answers 2 once the path
+    // is ready, else 0; failed is set when the search found no path.
+    std::int32_t poll(PathSearchStorageManager* route, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
+                      const Varn::Kiva::Engine::Math::Vector& travel, std::uint32_t required,
+                      std::uint32_t forbidden, bool* failed);
+    // Drops a posted request; idle.
+    void cancel();
+    // Fills route with the chain from start along the search's next-node links, up to the
+    // goal, a link of -1, a node linked to itself (reported) or a node outside the path data
+    // (reported); the leading nodes that lie behind the owner are dropped.
+    static void copyFoundPath(PathSearchStorageManager* route, SceneIndexPathSearch* search, std::uint32_t start,
+                              std::uint32_t goal, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
+                              const Varn::Kiva::Engine::Math::Vector& travel);
+
+    std::int32_t searchState = kIdle;
+    std::int32_t goalNode = -1;
+    std::int32_t startNode = -1;
+    FixedName requestKey{};
+
+private:
+    static PathSearchRequestList* requests();
+    HiMoveInstanceCounted<HiMoveCounter::PathSearchStorageBuilder> counted_;
+};
+
+class PathSearchStorageManager final : public HiMoveTargetStorageManagerBase {
+public:
+    // The path-find controls' route length.
+    static constexpr std::int32_t kDefaultCapacity = 100;
+
+    explicit PathSearchStorageManager(std::int32_t capacity);
+    ~PathSearchStorageManager() override;
+    PathSearchStorageManager(const PathSearchStorageManager&) = delete;
+    PathSearchStorageManager& operator=(const PathSearchStorageManager&) = delete;
+
+    std::int32_t getKind() const { return 0; }
+    // Drops the route and the builder's posted request: count 0, cursor 0, builder idle.
+    void cancelBuild();
+    PathSearchStorageBuilder* getBuilder() { return builder_; }
+
+    void resetCursor() override { cursor_ = 0; }
+    bool movePrev() override;
+    bool moveNext() override;
+    bool isCursorValid() const { return cursor_ >= 0 && cursor_ < count_; }
+    void moveFirst() override;
+    void moveLast() override;
+    std::int32_t getCursor() const { return cursor_; }
+
+    void setGoalValue(const Vector& value);
+    void clearGoalValue() { goalSet_ = 0; }
+    bool hasGoalValue() const { return goalSet_ != 0; }
+    Vector getGoalValue() const override { return goal_; }
+
+    // Copies the ids of the point at the cursor into a route point of kind 1; any other kind
+    // is a caller error and stops the program.
+    bool copyCurrentPoint(HiMoveTargetStorage* out) const;
+    // The peeks hand out the peeked point's position and put cursor and state back: a move
+    // here shifts the cursor even when it runs off the route, so undoing by moves would not.
+    void copyCurrent(Vector* out) const override;
+    bool peekPrev(Vector* out) override { return peekAt(-1, out); }
+    bool peekNext(Vector* out) override { return peekAt(1, out); }
+    bool peekAfterNext(Vector* out) override { return peekAt(2, out); }
+
+    // Positions (weight in w) of the first min(n, count) points; writes the cursor. Returns
+    // the number exported.
+    std::int32_t exportPoints(Vector* out, std::int32_t n, std::int32_t* cursor) const;
+    // The point heading for: the cursor's, but point 1 while the cursor is on the start of a
+    // longer route and the last point once past the end. Zero vector for an empty route.
+    Vector getCurrentPosition() const override;
+    Vector getLastPosition() const override;
+
+    void allocatePoints(std::int32_t n);
+    void releasePoints();
+    // i outside the array stops the program.
+    PathDataLocalStorageOnlyNodeId& getPoint(std::int32_t i) const;
+    void setPoint(std::int32_t i, std::int32_t nodeId, std::int32_t linkId);
+    std::int32_t getCount() const { return count_; }
+    void setCount(std::int32_t n) { count_ = n; }
+    void addCount(std::int32_t n) { count_ += n; }
+    std::int32_t getCapacity() const { return capacity_; }
+    void setCapacity(std::int32_t n) { capacity_ = n; }
+    bool needsRebuild() const { return rebuild_ != 0; }
+    bool isFinished() const { return finished_ != 0; }
+
+private:
+    bool peekAt(std::int32_t offset, Vector* out);
+
+    std::int32_t cursor_ = 0;
+    std::int32_t count_ = 0;
+    std::int32_t capacity_ = 0;
+    PathDataLocalStorageOnlyNodeId* points_ = nullptr;
+    PathSearchStorageBuilder* builder_ = nullptr;
+    std::int32_t rebuild_ = 1;
+    std::int32_t finished_ = 0;
+    std::int32_t goalSet_ = 0;
+    Vector goal_{0.0f, 0.0f, 0.0f, 0.0f};
+    HiMoveInstanceCounted<HiMoveCounter::PathSearchStorageManager> counted_;
+};
+
+}  // namespace vireo::scene

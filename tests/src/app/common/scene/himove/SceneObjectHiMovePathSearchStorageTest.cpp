@@ -1,0 +1,382 @@
+// The path-find route: route points over a graph written by the path data writer and loaded
+// into a current data sheet's path search, the cursor and its states, peeks, export and the
+// current and last positions.
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/ThreadUtil.h>
+#include <writers/PathDataWriter.h>
+
+#include "../SceneMapServicesFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace vireo::scene::test {
+namespace {
+
+using Varn::Kiva::Engine::Math::Vector;
+
+// Node i of block 0 lies at kNodes[i].
+constexpr float kNodes[5][3] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 1}, {6, 1, 3}, {8, 0, 3}};
+
+class PathSearchStorageTest : public MapServicesTest {
+protected:
+    void SetUp() override {
+        MapServicesTest::SetUp();
+        std::string text = graphText();
+        std::string error;
+        ASSERT_TRUE(fixtures::parsePathText(text, &graph_, &error)) << error;
+        file_ = fixtures::writeMeshNodeFile(graph_);
+        resource_ = fixtures::writePathResource(graph_.blocks);
+        setCurrentDataSheet(sheet_.get());
+        ASSERT_TRUE(sheet_->loadPathData(file_.data(), std::uint32_t(file_.size())));
+        std::uint32_t words[7];
+        for (int w = 0; w < 7; ++w)
+            words[w] = std::uint32_t(resource_[20 + 4 * w]) | std::uint32_t(resource_[21 + 4 * w]) << 8 |
+                       std::uint32_t(resource_[22 + 4 * w]) << 16 | std::uint32_t(resource_[23 + 4 * w]) << 24;
+        block_ = new AttributeInfoToNodeId(resource_.data(), words, graph_.blocks[0].collisionVersion, 0);
+        block_->pathSize = std::uint32_t(resource_.size());
+        ASSERT_TRUE(sheet_->getPathSearch(0)->checkBlockVersion(0, block_));
+    }
+    void TearDown() override {
+        sheet_->unloadPathData();
+        delete block_;
+        setCurrentDataSheet(nullptr);
+        MapServicesTest::TearDown();
+    }
+    // Nodes 0..4 in a chain, node 5 apart from them.
+    virtual std::string graphText() const {
+        std::string text = "block 0 route\n";
+        for (const auto& n : kNodes)
+            text += "node " + std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + "\n";
+        return text + "node 30 0 30\nedge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+    // A route over nodes 0..n-1, each reached by link i - 1.
+    static void fill(PathSearchStorageManager& route, std::int32_t n) {
+        for (std::int32_t i = 0; i < n; ++i) route.setPoint(i, std::int32_t(fixtures::pathId(0, std::uint32_t(i))), i - 1);
+    }
+    static void expectNode(const Vector& p, std::int32_t i, float w = 1.0f) {
+        EXPECT_FLOAT_EQ(p.x, kNodes[i][0]) << i;
+        EXPECT_FLOAT_EQ(p.y, kNodes[i][1]) << i;
+        EXPECT_FLOAT_EQ(p.z, kNodes[i][2]) << i;
+        EXPECT_FLOAT_EQ(p.w, w) << i;
+    }
+
+    fixtures::PathGraphDesc graph_;
+    fixtures::Bytes file_;
+    fixtures::Bytes resource_;
+    AttributeInfoToNodeId* block_ = nullptr;
+};
+
+TEST_F(PathSearchStorageTest, RoutePointsReadTheirNodesAndUnknownNodesReadAsOrigin) {
+    PathDataLocalStorageOnlyNodeId point;
+    EXPECT_EQ(-1, point.getNodeId());
+    Vector p;
+    float weight = 0.0f;
+    for (std::int32_t id : {-1, std::int32_t(fixtures::pathId(0, 9)), std::int32_t(fixtures::pathId(3, 0))}) {
+        point.setNodeId(id);
+        EXPECT_FALSE(point.getPosition(&p)) << id;
+        EXPECT_TRUE(p.x == 0 && p.y == 0 && p.z == 0 && p.w == 1) << id;
+        EXPECT_FALSE(point.getWeight(&weight)) << id;
+        EXPECT_FLOAT_EQ(1.0f, weight);
+    }
+    point.setNodeId(std::int32_t(fixtures::pathId(0, 3)));
+    EXPECT_TRUE(point.getPosition(&p));
+    expectNode(p, 3);
+    EXPECT_TRUE(point.getWeight(&weight));
+    // Without a current data sheet there is no path search to ask.
+    setCurrentDataSheet(nullptr);
+    EXPECT_FALSE(point.getPosition(&p));
+    EXPECT_TRUE(p.x == 0 && p.y == 0 && p.z == 0 && p.w == 1);
+    setCurrentDataSheet(sheet_.get());
+    EXPECT_EQ(1, hiMoveInstanceCount(HiMoveCounter::PathDataLocalStorageOnlyNodeId));
+}
+
+TEST_F(PathSearchStorageTest, CurrentPositionFollowsTheCursorRules) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    EXPECT_EQ(100, route.getCapacity());
+    EXPECT_EQ(100, hiMoveInstanceCount(HiMoveCounter::PathDataLocalStorageOnlyNodeId));
+    EXPECT_TRUE(route.needsRebuild());
+    EXPECT_FALSE(route.isFinished());
+    Vector p = route.getCurrentPosition();
+    EXPECT_TRUE(p.x == 0 && p.y == 0 && p.z == 0 && p.w == 0);  // empty: zero vector
+    p = route.getLastPosition();
+    EXPECT_TRUE(p.x == 0 && p.y == 0 && p.z == 0 && p.w == 0);
+
+    fill(route, 1);  // one point: that point for any cursor
+    for (int moves = 0; moves < 3; ++moves) {
+        expectNode(route.getCurrentPosition(), 0);
+        route.moveNext();
+    }
+    route.cancelBuild();
+    EXPECT_EQ(0, route.getCount());
+    EXPECT_EQ(0, route.getCursor());
+
+    fill(route, 4);
+    expectNode(route.getCurrentPosition(), 1);  // the first point is the start
+    expectNode(route.getLastPosition(), 3);
+    struct Case {
+        std::int32_t cursor, expectedNode;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 3}, {9, 3}};
+    for (const Case& c : cases) {
+        route.moveFirst();
+        for (std::int32_t i = 0; i < c.cursor; ++i) route.moveNext();
+        expectNode(route.getCurrentPosition(), c.expectedNode);
+    }
+}
+
+TEST_F(PathSearchStorageTest, CursorMovesReportTheirStates) {
+    PathSearchStorageManager route(8);
+    fill(route, 3);
+    route.moveLast();
+    EXPECT_EQ(6, route.getState());
+    EXPECT_EQ(2, route.getCursor());
+    EXPECT_FALSE(route.moveNext());  // past the end: one past the last point
+    EXPECT_EQ(3, route.getState());
+    EXPECT_EQ(3, route.getCursor());
+    EXPECT_FALSE(route.isCursorValid());
+    expectNode(route.getCurrentPosition(), 2);
+    EXPECT_TRUE(route.movePrev());
+    EXPECT_EQ(2, route.getState());
+    route.moveFirst();
+    EXPECT_EQ(5, route.getState());
+    EXPECT_TRUE(route.moveNext());
+    EXPECT_EQ(1, route.getState());
+    route.moveFirst();
+    EXPECT_FALSE(route.movePrev());  // before the start
+    EXPECT_EQ(4, route.getState());
+    EXPECT_EQ(-1, route.getCursor());
+    EXPECT_TRUE(route.moveByFlag(true));
+    EXPECT_EQ(0, route.getCursor());
+    route.resetCursor();
+    EXPECT_EQ(0, route.getCursor());
+}
+
+TEST_F(PathSearchStorageTest, PeeksLeaveCursorAndStateWhetherOrNotThePointExists) {
+    PathSearchStorageManager route(8);
+    fill(route, 3);
+    struct Case {
+        std::int32_t cursor;
+        bool prev, next, afterNext;
+    } cases[] = {{0, false, true, true}, {1, true, true, false}, {2, true, false, false}};
+    for (const Case& c : cases) {
+        route.moveFirst();
+        for (std::int32_t i = 0; i < c.cursor; ++i) route.moveNext();
+        const std::int32_t state = route.getState();
+        Vector p;
+        EXPECT_EQ(c.prev, route.peekPrev(&p)) << c.cursor;
+        if (c.prev) expectNode(p, c.cursor - 1);
+        EXPECT_EQ(c.next, route.peekNext(&p)) << c.cursor;
+        if (c.next) expectNode(p, c.cursor + 1);
+        EXPECT_EQ(c.afterNext, route.peekAfterNext(&p)) << c.cursor;
+        if (c.afterNext) expectNode(p, c.cursor + 2);
+        EXPECT_EQ(c.cursor, route.getCursor());
+        EXPECT_EQ(state, route.getState());
+    }
+    PathDataLocalStorageOnlyNodeId copy;
+    route.moveLast();
+    EXPECT_TRUE(route.copyCurrentPoint(&copy));
+    EXPECT_EQ(std::int32_t(fixtures::pathId(0, 2)), copy.getNodeId());
+    EXPECT_EQ(1, copy.getLinkId());
+}
+
+TEST_F(PathSearchStorageTest, ExportGivesAtMostCountPointsAndAlwaysTheCursor) {
+    PathSearchStorageManager route(8);
+    Vector out[6];
+    std::int32_t cursor = 99;
+    EXPECT_EQ(0, route.exportPoints(out, 6, &cursor));
+    EXPECT_EQ(0, cursor);
+    fill(route, 4);
+    route.moveNext();
+    route.moveNext();
+    EXPECT_EQ(4, route.exportPoints(out, 6, &cursor));
+    EXPECT_EQ(2, cursor);
+    for (std::int32_t i = 0; i < 4; ++i) expectNode(out[i], i, 1.0f);
+    EXPECT_EQ(2, route.exportPoints(out, 2, &cursor));
+}
+
+TEST_F(PathSearchStorageTest, CallerErrorsStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PathSearchStorageManager route(2);
+    fill(route, 2);
+    EXPECT_DEATH(route.getPoint(2), "");
+    EXPECT_DEATH(route.setPoint(-1, 0, 0), "");
+    route.moveFirst();
+    route.movePrev();
+    EXPECT_DEATH(route.getCurrentPosition(), "");
+    route.allocatePoints(0);
+    EXPECT_EQ(0, route.getCapacity());
+    EXPECT_DEATH(route.getPoint(0), "");
+}
+
+class PathRequestTest : public PathSearchStorageTest {
+protected:
+    // Frames of the request list until key's request is done (at most 20).
+    void runSearches() {
+        PathSearchRequestList* list = sheet_->getPathRequests();
+        for (int frame = 0; frame < 20 && list->findFinished(key_) == nullptr; ++frame) {
+            list->assignSlots();
+            for (std::int32_t slot = 0; slot < PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);
+        }
+    }
+    static std::uint32_t node(std::uint32_t i) { return fixtures::pathId(0, i); }
+    std::vector<std::int32_t> routeNodes(const PathSearchStorageManager& route) const {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < route.getCount(); ++i) out.push_back(route.getPoint(i).getNodeId());
+        return out;
+    }
+    std::int32_t poll(PathSearchStorageBuilder& builder, PathSearchStorageManager& route, bool* failed,
+                      Vector owner = Vector(0, 0, 0, 1)) {
+        return builder.poll(&route, owner, Vector(1, 0, 0, 0), PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+    }
+    FixedName key_ = FixedName::fromText("npc_walker01");
+};
+
+TEST_F(PathRequestTest, AFoundPathIsCopiedWithItsLinksAndTheRequestReleased) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = true;
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(PathSearchStorageBuilder::kPosted, builder.searchState);
+    EXPECT_TRUE(list->contains(key_));
+    // The same goal again keeps the posted request; the list takes no second one under the key.
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    EXPECT_EQ(PathSearchStorageBuilder::kPosted, builder.searchState);
+    EXPECT_FALSE(list->addBetween(node(0), node(4), 0, key_, PathSearchRequestList::kDefaultBetweenMask, 0, 0));
+    EXPECT_EQ(1, list->count());
+    EXPECT_EQ(0, poll(builder, route, &failed));  // not searched yet
+    runSearches();
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_EQ(PathSearchStorageBuilder::kFinished, builder.searchState);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(route));
+    EXPECT_EQ(-1, route.getPoint(0).getLinkId());
+    for (std::int32_t i = 1; i < 5; ++i) EXPECT_EQ(i - 1, route.getPoint(i).getLinkId()) << i;
+    EXPECT_FALSE(list->contains(key_));
+    EXPECT_EQ(PathSearchStorageBuilder::kPollReady, poll(builder, route, &failed));
+    expectNode(route.getLastPosition(), 4);
+}
+
+TEST_F(PathRequestTest, LeadingNodesBehindTheOwnerAreDropped) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = false;
+    poll(builder, route, &failed, Vector(1.5f, 0, 0, 1));
+    runSearches();
+    poll(builder, route, &failed, Vector(1.5f, 0, 0, 1));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 4}), routeNodes(route));
+    EXPECT_EQ(0, route.getPoint(0).getLinkId());
+}
+
+TEST_F(PathRequestTest, StartUnderTheGoalNeedsNoSearchAndANoPathResultFails) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    builder.buildBetween(key_, std::int32_t(node(2)), std::int32_t(node(2)));
+    bool failed = true;
+    EXPECT_EQ(PathSearchStorageBuilder::kPollReady, poll(builder, route, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(0, list->count());
+    EXPECT_EQ((std::vector<std::int32_t>{2}), routeNodes(route));
+    // Node 5 has no edges: the search finds nothing and the builder goes idle.
+    route.cancelBuild();
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(5)));
+    EXPECT_EQ(0, poll(builder, route, &failed));  // the new goal posts a search
+    runSearches();
+    EXPECT_EQ(0, poll(builder, route, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(PathSearchStorageBuilder::kIdle, builder.searchState);
+    EXPECT_EQ(0, route.getCount());
+    EXPECT_EQ(0, list->count());
+}
+
+TEST_F(PathRequestTest, CancellingRemovesThePostedRequest) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    {
+        PathSearchStorageBuilder builder;
+        builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+        bool failed = false;
+        poll(builder, route, &failed);
+        EXPECT_TRUE(list->contains(key_));
+        builder.cancel();
+        EXPECT_FALSE(list->contains(key_));
+        EXPECT_EQ(PathSearchStorageBuilder::kIdle, builder.searchState);
+        poll(builder, route, &failed);
+        EXPECT_TRUE(list->contains(key_));
+    }
+    EXPECT_FALSE(list->contains(key_));  // the builder's end releases it
+    // The route's own builder: cancelling the build drops the request and the route.
+    PathSearchStorageBuilder* own = route.getBuilder();
+    ASSERT_NE(nullptr, own);
+    own->buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(4)));
+    bool failed = false;
+    poll(*own, route, &failed);
+    fill(route, 3);
+    route.moveNext();
+    route.cancelBuild();
+    EXPECT_FALSE(list->contains(key_));
+    EXPECT_EQ(PathSearchStorageBuilder::kIdle, own->searchState);
+    EXPECT_EQ(0, route.getCount());
+    EXPECT_EQ(0, route.getCursor());
+    EXPECT_EQ(1, hiMoveInstanceCount(HiMoveCounter::PathSearchStorageBuilder));
+}
+
+// Chains written into the search's dynamic info as a damaged result would leave them.
+TEST_F(PathRequestTest, ACorruptChainEndsTheCopyWithAReportAndKeepsThePartialPath) {
+    SceneIndexPathSearch* search = sheet_->getPathSearch(0);
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    struct Case {
+        std::uint32_t thirdLink;
+        const char* report;
+        std::vector<std::int32_t> nodes;
+    } cases[] = {
+        {node(2), "経路探索インデックス[2]が等しいため探索に失敗", {0, 1, 2}},
+        {fixtures::pathId(0, 50), "経路探索インデックス[50]", {0, 1, 2}},
+        {fixtures::pathId(9, 0), "経路探索インデックス[9437184]", {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t i = 0; i < 6; ++i) search->getDynamicInfo(node(i))->parent = 0xFFFFFFFFu;
+        search->getDynamicInfo(node(0))->parent = node(1);
+        search->getDynamicInfo(node(1))->parent = node(2);
+        search->getDynamicInfo(node(2))->parent = c.thirdLink;
+        printed();
+        PathSearchStorageBuilder::copyFoundPath(&route, search, node(0), node(4), Vector(0, 0, 0, 1),
+                                                Vector(1, 0, 0, 0));
+        EXPECT_EQ(c.nodes, routeNodes(route)) << c.report;
+        EXPECT_NE(std::string::npos, printed().find(c.report)) << c.report;
+    }
+}
+
+// 105 nodes along x: the route keeps the first 100.
+class LongPathTest : public PathRequestTest {
+protected:
+    std::string graphText() const override {
+        std::string text = "block 0 long\n";
+        for (int i = 0; i < 105; ++i) text += "node " + std::to_string(i) + " 0 0\n";
+        for (int i = 0; i + 1 < 105; ++i) text += "edge " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+        return text;
+    }
+};
+
+TEST_F(LongPathTest, APathLongerThanTheRouteFillsItAndEnds) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    PathSearchStorageBuilder builder;
+    builder.buildBetween(key_, std::int32_t(node(0)), std::int32_t(node(104)));
+    bool failed = false;
+    poll(builder, route, &failed);
+    runSearches();
+    poll(builder, route, &failed);
+    ASSERT_FALSE(failed);
+    ASSERT_EQ(100, route.getCount());
+    EXPECT_EQ(99, route.getPoint(99).getNodeId());
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
