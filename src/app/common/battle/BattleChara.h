@@ -546,6 +546,10 @@ public:
     std::int32_t callScriptEvent12(std::int32_t a, std::int32_t b, std::int32_t c);
     std::int32_t callScriptEventValue(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c,
                                       std::int32_t d);
+    // An event the battle hands every live character: the spec script's event with the
+    // values as integers (a float truncated, an empty value 0).
+    std::int32_t fireScriptEvent(std::int32_t event, const BattleScriptValue& a1, const BattleScriptValue& a2,
+                                 const BattleScriptValue& a3, const BattleScriptValue& a4);
     std::uint32_t motionWord = 0;
     std::int8_t actionMotionSlot = -1;
     std::int8_t reactionMotionSlot = -1;

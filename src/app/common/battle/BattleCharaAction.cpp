@@ -395,6 +395,12 @@ std::int32_t BattleChara::callScriptEventValue(std::int32_t event, std::int32_t 
     return battleServices().callSpecScriptEventValues(specScriptPath, event, handle(), values, 4);
 }
 
+std::int32_t BattleChara::fireScriptEvent(std::int32_t event, const BattleScriptValue& a1, const BattleScriptValue& a2,
+                                          const BattleScriptValue& a3, const BattleScriptValue& a4) {
+    const auto word = [](const BattleScriptValue& v) { return v.kind == 1 || v.kind == 3 ? v.asInt() : 0; };
+    return callScriptEventValue(event, word(a1), word(a2), word(a3), word(a4));
+}
+
 
 void BattleChara::completeRetire() {
     setFlag(33);

@@ -106,9 +106,10 @@ std::int32_t LoadBattleSceneEntry(const BattleSceneRequest& request, std::int32_
 std::int32_t PlaceBattleStage(const BattleSceneRequest& request, std::int32_t) {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return -1;
-    // The stage, its initial camera and the scene's script class come with their subsystems.
+    // The stage and its initial camera come with their subsystems.
     b->sceneId = request.scene;
     ReloadBattleConstants();
+    b->scriptBridge.bindScene(request.scene);
     return 1;
 }
 

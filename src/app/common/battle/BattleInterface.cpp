@@ -40,6 +40,8 @@ std::int32_t BattleInterface::ticksToMs(std::int32_t ticks) {
 void BattleInterface::onUpdate(std::int32_t* ticks) {
     BattleMain* b = facadeBattle();
     if (b == nullptr || ticks == nullptr) return;
+    // The step machine's clock advance fires the second OnMain of the frame.
+    b->scriptBridge.onMain();
     if (b->flag(28)) return;
     b->runStep(true, ticksToMs(*ticks));
     BattleServices& s = battleServices();

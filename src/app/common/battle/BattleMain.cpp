@@ -126,6 +126,7 @@ BattleMain::BattleMain() {
     createProgramRegistry();
     stageMatrix.setIdentity();
     scriptCallerMatrix.setIdentity();
+    createBattleScriptContext();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     registerBattleSceneHooks();
@@ -150,6 +151,7 @@ BattleMain::BattleMain() {
 
 void BattleMain::destroy() {
     ThreadUtil::MutexExLock guard(&lock);
+    scriptBridge.clear();
     eventLog.clear();
     clearCommandQueues(false);
     // Damage sources go first: they hold references on the characters.
@@ -199,6 +201,7 @@ BattleMain::~BattleMain() {
         plat::os::fatal("destroyBattleMain: timedCommandLock is still held (a timed command post in progress?)");
     for (ThreadUtil::MutexEx* m : {&deferredCommandLock, &immediateCommandLock, &timedCommandLock, &lock})
         ThreadUtil::MutexEx::destroy(m);
+    destroyBattleScriptContext();
 }
 
 BattleMain* createBattleMain() {

@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
+#include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -535,6 +536,8 @@ public:
     // The object whose battle script is running and its matrix (none, the identity, until the
     // battle scripts run).
     std::int32_t scriptCallerHandle = -1;
+    // The battle scene's script class and its events.
+    BattleScriptBridge scriptBridge;
     Varn::Kiva::Engine::Math::Matrix44 scriptCallerMatrix{};
     // Kept as the finish condition reads it (kind 2 names the protected character).
     std::int32_t finishConditionKind = 0;

@@ -29,7 +29,9 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    scriptBridge.onInitFirst();
     createCast();
+    scriptBridge.onInit();
 }
 
 void BattleMain::settleBattle() {

@@ -311,6 +311,7 @@ void BattleMain::stepPrepare() {
         } else {
             setSubStep(5, true);
         }
+        scriptBridge.onBattleReady();
         break;
     case 3:
         s.raiseSceneBattleFlags(0x80000u);
@@ -343,6 +344,7 @@ void BattleMain::stepPrepare() {
         // The fight starts: bit 37 goes and the enemy AI runs.
         setFlag(37, false);
         startEnemyAi();
+        scriptBridge.onBattleStart();
         fightStartTimeMs = battleTimeMs;
         s.recordBattleStart();
         setStep(4, true);
@@ -626,8 +628,12 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     clockMs += frameMs;
     const std::int32_t scaled = std::int32_t(s.sceneTimeFactor() * float(frameMs));
     if (held()) {
-        if (flag(71)) heldSceneTimeMs += s.sceneFrameTimeMs();
+        if (flag(71)) {
+            heldSceneTimeMs += s.sceneFrameTimeMs();
+            scriptBridge.onHeldMain();
+        }
     } else {
+        scriptBridge.onMain();
         if (flag(5)) runDebugPadShortcuts();
         ThreadUtil::MutexExLock guard(&lock);
         battleTimeDeltaMs = 0;

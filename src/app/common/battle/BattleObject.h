@@ -4,6 +4,7 @@
 // another object no longer matches.
 #pragma once
 #include <app/common/battle/BattleScriptValue.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -29,6 +30,8 @@ public:
     virtual BattleDamageSource* asBattleDamageSource() { return nullptr; }
     virtual void* asFourthKind() { return nullptr; }
     virtual BattleAggressiveAction* asBattleAggressiveAction() { return nullptr; }
+    // The world matrix a script event sees as its self's; identity for objects not placed.
+    virtual void getLayoutMatrix(Varn::Kiva::Engine::Math::Matrix44& out) const { out.setIdentity(); }
 
     // Readings of the database's character view; 0 for objects that are not characters.
     virtual std::int32_t getHp() const { return 0; }

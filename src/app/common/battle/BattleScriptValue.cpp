@@ -32,7 +32,7 @@ BattleScriptValue BattleScriptValue::ofFloat(float v) {
 }
 
 void resetScriptValue(BattleScriptValue& value) {
-    if (value.kind == 4) std::free(value.payload.text);
+    if (value.kind == 4 || value.kind == 18) std::free(value.payload.text);
     clearScriptValue(value);
 }
 
@@ -48,7 +48,7 @@ void setScriptText(BattleScriptValue& value, const char* text) {
 }
 
 void resetScriptValue24(BattleScriptValue24& value) {
-    if (value.kind == 4) std::free(value.payload.text);
+    if (value.kind == 4 || value.kind == 18) std::free(value.payload.text);
     clearScriptValue24(value);
 }
 

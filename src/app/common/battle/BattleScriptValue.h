@@ -1,5 +1,5 @@
 // The battle script bridge's value: a kind word and a payload (0 empty, 1 integer, 3 float,
-// 4 a text the value owns as a heap copy). The payload is pointer-wide so that a text pointer
+// 4 a text the value owns as a heap copy, 18 a name result, also an owned heap copy). The payload is pointer-wide so that a text pointer
 // never passes through a 32-bit word.
 #pragma once
 #include <cstdint>
@@ -32,7 +32,7 @@ struct BattleScriptValue24 {
     } payload{};
 };
 
-// Frees an owned text (kind 4), then kind 0 and payload 0.
+// Frees an owned text (kinds 4 and 18), then kind 0 and payload 0.
 void resetScriptValue(BattleScriptValue& value);
 // Kind 0 and payload 0 without freeing.
 void clearScriptValue(BattleScriptValue& value);

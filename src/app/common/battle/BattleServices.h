@@ -246,8 +246,9 @@ public:
     virtual void fadeSoundLayer(std::int32_t /*layer*/, float /*volume*/) {}
     virtual void restoreFieldMusic() {}
     // The battle's scene script bridge event (7 fight end, 9 event start, 10 event end) and the GUI's battle
-    // windows shown or hidden; absent until the scripts and the GUI take them.
-    virtual void sceneBridgeEvent(std::int32_t /*event*/) {}
+    // windows shown or hidden (absent until the GUI takes them).
+    // By default the battle main object's own bridge: 7 its battle end, 9 and 10 its event start and end.
+    virtual void sceneBridgeEvent(std::int32_t event);
     virtual void showGuiBattleWindows(bool /*shown*/) {}
     // The game sound (absent): a voice without position from a sound set, a bus volume over
     // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.

@@ -1,6 +1,7 @@
 // Damage-source scripts on the script machine: a script is the class named by its path, and
 // each event is its static method of the event's name, given the source's handle and the
 // row's two script arguments. An event the class does not have is skipped quietly.
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/VmContext.h>
@@ -19,6 +20,17 @@ const char* eventName(std::int32_t event) {
     }
 }
 }  // namespace
+
+void BattleServices::sceneBridgeEvent(std::int32_t event) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return;
+    switch (event) {
+    case 7: battle->scriptBridge.onBattleEnd(); break;
+    case 9: battle->scriptBridge.onEventStart(); break;
+    case 10: battle->scriptBridge.onEventEnd(); break;
+    default: break;
+    }
+}
 
 bool BattleServices::damageSourceScriptExists(const char* path) {
     return path != nullptr && path[0] != '\0' && lang::java::JavaVm::classExists(path) != 0;
