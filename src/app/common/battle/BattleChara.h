@@ -830,6 +830,8 @@ public:
     std::uint32_t breakableCount = 0;
     std::uint8_t additionalPartsRead = 0;
     std::uint8_t partBrokenThisHit = 0;
+    // Whether the last part break of a section was a second break of an already broken one.
+    std::uint8_t partReBroken = 0;
     std::uint8_t sectionCounters[2] = {};
     // Points the sections' battle states at their spec's default break state (section 0 the
     // spec, 1..7 the skins and breakable parts) while the break has used slots; runs when reset
@@ -963,6 +965,9 @@ public:
                                   const db::BattleDamageSourceInfo& row);
     // The gauge's fill, at most 1.
     float getBreakRatio() const;
+    // A section (0..4) the break gauge broke on this hit, for a living character.
+    void onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
+                       const db::BattleDamageSourceInfo& row);
     BattleCharaBreak breakRecord;
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read

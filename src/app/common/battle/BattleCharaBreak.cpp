@@ -3,10 +3,13 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/debug/DebugDraw.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -22,6 +25,11 @@ namespace {
 constexpr std::uint32_t kRoleProgrammer = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr std::int32_t kNoticeBreakEnd = 26;
+constexpr std::int32_t kNoticePartBreak = 25;
+constexpr std::int32_t kEventPartBreak = 25;
+constexpr std::int32_t kPopupPartBreak = 3;
+constexpr std::int32_t kInfoItemPart0 = 51;
+constexpr std::uint32_t kReactionReBreak = 4;
 constexpr std::int32_t kNoticeBreakDamage = 37;
 constexpr std::int32_t kEventBreakEnd = 26;
 constexpr std::int32_t kAiSignalBreakEnd = 2;
@@ -134,6 +142,8 @@ void BattleCharaBreak::load(BattleChara& chara, bool keepState) {
         }
     }
     for (std::int32_t n = 0; n < kBreakSlotCount; ++n) slots[n] = fresh[n];
+    if (!keepState)
+        for (std::uint8_t& state : sectionBroken) state = 0;
     defaultDecay = spec.getBrkDefDecVal() * (easy ? constants.getBrkDecEasyRt() : 1.0f);
     const std::uint32_t limit = spec.getBrkLimitVal();
     totalLimit = limit == 0 ? 100.0f : float(limit);
@@ -528,6 +538,53 @@ std::int32_t BattleChara::accumulateBreak_(BattleHitResult& result, const Battle
     if (!isEnemyGroup()) return -1;
     const std::int32_t section = result.section != nullptr ? result.section->index : 0;
     return breakRecord.accumulate(section, *this, source, row, result);
+}
+
+void BattleCharaBreak::markSectionBroken(std::int32_t section) {
+    if (section < 0 || section >= kBreakSlotCount) plat::os::fatal("break: section %d outside 0..4", int(section));
+    sectionBroken[section] = 1;
+}
+
+void BattleCharaBreak::finishSection(std::int32_t section) {
+    if (section < 0 || section >= kBreakSlotCount) plat::os::fatal("break: section %d outside 0..4", int(section));
+    sectionBroken[section] = 2;
+}
+
+std::int32_t BattleCharaBreak::sectionBreakState(std::int32_t section) const {
+    return section >= 0 && section < kBreakSlotCount ? sectionBroken[section] : 0;
+}
+
+void BattleChara::onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
+                                const db::BattleDamageSourceInfo& row) {
+    if (section < 0 || section >= kBreakSlotCount) plat::os::fatal("part break: section %d outside 0..4", int(section));
+    BattleServices& services = battleServices();
+    bool again = false;
+    if (breakRecord.sectionBreakState(section) == 2) {
+        // Only a re-breaking row may break a broken section once more.
+        if (!(row.isBound() && row.getHitReaction() == kReactionReBreak &&
+              (source.flags & BattleDamageSource::kOwnerFlag161) != 0))
+            return;
+        result.resultFlags |= BattleHitResult::kCracked | BattleHitResult::kForcedReaction;
+        breakRecord.markSectionBroken(section);
+        again = true;
+    } else {
+        if (getBattleState() != 45 && testFlag(50) == 0 && sceneObjectHandle != -1) {
+            scene::api::StopObjectTurn(sceneObjectHandle);
+            scene::api::StopObjectMove(sceneObjectHandle);
+        }
+        breakRecord.markSectionBroken(section);
+        enterBreakReaction();
+        services.hudMessagePopup(handle(), kPopupPartBreak);
+    }
+    breakRecord.finishSection(section);
+    partReBroken = again ? 1 : 0;
+    result.detailFlags |= BattleHitResult::kSectionBroke;
+    addDropBonusOnBreak(section);
+    services.revealEnemyInfoItem(handle(), kInfoItemPart0 + section);
+    if (BattleMain* battle = BattleMain::instance())
+        battle->postScriptNotice(kNoticePartBreak, handle(), section, FixedName{});
+    callScriptEventValue(kEventPartBreak, section, 0, 0, 0);
+    countPartBreak();
 }
 
 float BattleChara::getBreakRatio() const {

@@ -79,6 +79,10 @@ public:
     const FixedName& getHitMotion() const;
     bool getReplaceActions(std::int32_t* action, std::int32_t* finish) const;
     std::int32_t countUsedSlots() const;
+    // The part-break state of section 0..4: 0 whole, 1 marked broken on this hit, 2 broken.
+    void markSectionBroken(std::int32_t section);
+    void finishSection(std::int32_t section);
+    std::int32_t sectionBreakState(std::int32_t section) const;
     void setTotal(float value) { total = value < 0.0f ? 0.0f : value; }
     // The debug view's lines into lines (256 bytes each): the count.
     std::int32_t buildDebugLines(char (*lines)[256], std::int32_t capacity) const;
@@ -90,6 +94,7 @@ public:
     FixedName defaultHitMotion{};
     BreakSlot slots[kBreakSlotCount];
     db::BattleStateInfo sectionStates[kBreakSectionCount];
+    std::uint8_t sectionBroken[kBreakSlotCount] = {};
     std::int32_t current = -1;
     std::int32_t previous = -1;
     std::uint8_t actionPending = 0;

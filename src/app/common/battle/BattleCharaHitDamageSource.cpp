@@ -172,8 +172,9 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         if (hp < 1) {
             battleServices().hudMessagePopup(handle(), kPopupPartBreak);
             countPartBreak();
+        } else if (partBrokenThisHit == 0) {
+            onPartBroken_(breakAnswer, result, source, row);
         }
-        // A living character's part break is handled with the damage display.
     }
     partBrokenThisHit = 0;
     if (BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr) {

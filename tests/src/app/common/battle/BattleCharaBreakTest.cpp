@@ -1,8 +1,9 @@
 // The break record over spec, battle state and damage-source rows written by vireo-pack's
 // sheet writer: loading, the per-frame decay and timers, accumulation with its checks, limit
-// raises, cool-down, groggy, the hit slow and the debug lines.
+// raises, cool-down, groggy, the hit slow and the debug lines; a section breaking on a hit.
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleHitResult.h>
+#include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <string>
@@ -67,7 +68,9 @@ protected:
              {"battr",
               {{"f18/128BaseBreakValue", "10"}, {"u4BreakAttribute0", "15"}, {"u4BreakAttribute1", "1"}}},
              {"delay",
-              {{"f18/128BaseBreakValue", "1"}, {"u4BreakAttribute0", "1"}, {"f18/128BreakDecValue", "30"}}}});
+              {{"f18/128BaseBreakValue", "1"}, {"u4BreakAttribute0", "1"}, {"f18/128BreakDecValue", "30"}}},
+             {"rebrk", {{"f18/128BaseBreakValue", "10"}, {"u4HitReaction", "4"}}},
+             {"brk4", {{"u4Type", "4"}, {"f18/128BaseBreakValue", "200"}, {"u4BreakAttribute0", "1"}}}});
         attacker_ = chara(0);
         enemy_ = chara(1, 0.0f, 3.0f);
     }
@@ -310,6 +313,102 @@ TEST_F(BreakTest, DebugLines) {
     c->breakRecord.chooseMotions(0);
     n = c->breakRecord.buildDebugLines(lines, 16);
     EXPECT_EQ(std::string(lines[0]).rfind("breakInfo [now 1]", 0), 0u) << lines[0];
+}
+
+// A living enemy's section breaks once; a second break needs a re-breaking row from a source
+// that may break again, and cracks the character.
+TEST_F(BreakTest, ASectionBreaksOnceUnlessReBroken) {
+    BattleChara* c = loadSpec("one");
+    Gf::PlayLogParamHashNode& counter = PlayLogParamTable::instance().findOrAdd("battle.partBreak");
+    counter.setInt(7);
+    struct Case {
+        const char* row;
+        bool mayBreakAgain;
+        bool broke;
+        std::uint32_t flags;
+        std::int32_t counterAfter;
+        std::uint8_t reBroken;
+    };
+    const Case cases[] = {
+        {"b10", false, true, 0, 8, 0},                                     // first break
+        {"b10", false, false, 0, 8, 0},                                    // already broken
+        {"rebrk", false, false, 0, 8, 0},                                  // row alone is not enough
+        {"b10", true, false, 0, 8, 0},                                     // source alone is not enough
+        {"rebrk", true, true, R::kCracked | R::kForcedReaction, 9, 1},     // broken again
+    };
+    for (const Case& k : cases) {
+        const std::int32_t h = create(attacker_, enemy_, k.row);
+        ASSERT_NE(h, -1) << k.row;
+        BattleDamageSource* s = source(h);
+        if (k.mayBreakAgain) s->flags |= BattleDamageSource::kOwnerFlag161;
+        R result;
+        scene_.popups.clear();
+        scene_.revealedItems.clear();
+        scene_.specEvents.clear();
+        c->onPartBroken_(2, result, *s, s->info);
+        EXPECT_EQ(result.hasDetail(R::kSectionBroke), k.broke) << k.row << k.mayBreakAgain;
+        EXPECT_EQ(result.resultFlags & (R::kCracked | R::kForcedReaction), k.flags) << k.row;
+        EXPECT_EQ(counter.getInt(), k.counterAfter) << k.row;
+        EXPECT_EQ(c->breakRecord.sectionBreakState(2), 2);
+        EXPECT_EQ(c->breakRecord.sectionBreakState(1), 0);
+        if (k.broke) {
+            EXPECT_EQ(c->partReBroken, k.reBroken);
+            EXPECT_EQ(scene_.revealedItems, std::vector<std::int32_t>{53});
+            ASSERT_EQ(scene_.specEvents.size(), 1u);
+            EXPECT_EQ(scene_.specEvents[0].event, 25);
+            EXPECT_EQ(scene_.specEvents[0].v0, 2);
+            EXPECT_EQ(battle_->scriptNotices.kind, 25);
+            EXPECT_EQ(battle_->scriptNotices.a, 2);
+        } else {
+            EXPECT_TRUE(scene_.revealedItems.empty());
+            EXPECT_TRUE(scene_.specEvents.empty());
+        }
+        // Only the first break shows the popup and enters the break reaction.
+        const bool first = k.broke && k.reBroken == 0;
+        EXPECT_EQ(scene_.popups.size(), first ? 1u : 0u) << k.row;
+        if (first) {
+            EXPECT_EQ(scene_.popups[0], std::make_pair(enemy_, 3));
+            EXPECT_EQ(c->getBattleState(), 45);
+        }
+    }
+    // A fresh load mends the sections; a reload that keeps the state does not.
+    c->breakRecord.load(*c, true);
+    EXPECT_EQ(c->breakRecord.sectionBreakState(2), 2);
+    c->breakRecord.load(*c, false);
+    EXPECT_EQ(c->breakRecord.sectionBreakState(2), 0);
+}
+
+// A landed hit that breaks a living enemy breaks the section once; a part destroyed by the same
+// hit suppresses it for that hit only.
+TEST_F(BreakTest, AHitThatBreaksALivingEnemyBreaksItsSection) {
+    BattleChara* c = loadSpec("one");
+    const Vector contact(0.0f, 0.0f, 0.0f, 1.0f);
+    struct Case {
+        std::uint8_t destroyedThisHit;
+        bool broke;
+    };
+    for (const Case k : {Case{1, false}, Case{0, true}}) {
+        c->breakRecord.load(*c, false);
+        c->breakRecord.setTotal(0.0f);
+        c->setHp(1000);
+        c->partBrokenThisHit = k.destroyedThisHit;
+        const std::int32_t h = create(attacker_, enemy_, "brk4");
+        ASSERT_NE(h, -1);
+        BattleDamageSource* s = source(h);
+        c->hitDamageSource(*s, 0, 0, contact, contact, nullptr);
+        EXPECT_EQ(c->breakRecord.sectionBreakState(0), k.broke ? 2 : 0) << int(k.destroyedThisHit);
+        EXPECT_EQ(c->partBrokenThisHit, 0);
+        EXPECT_GE(c->getHp(), 1);
+    }
+}
+
+TEST_F(BreakTest, ASectionPastTheFiveStopsTheProgram) {
+    BattleChara* c = loadSpec("one");
+    const std::int32_t h = create(attacker_, enemy_, "b10");
+    ASSERT_NE(h, -1);
+    BattleDamageSource* s = source(h);
+    R result;
+    EXPECT_DEATH(c->onPartBroken_(5, result, *s, s->info), "outside 0..4");
 }
 
 }  // namespace

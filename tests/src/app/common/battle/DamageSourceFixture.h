@@ -287,6 +287,11 @@ public:
         std::int32_t event, handle, v0, v1, v3;
     };
     std::vector<SpecEvent> specEvents;
+    // HUD message popups (character, kind) and revealed enemy information items.
+    void hudMessagePopup(std::int32_t chara, std::int32_t kind) override { popups.push_back({chara, kind}); }
+    void revealEnemyInfoItem(std::int32_t, std::int32_t item) override { revealedItems.push_back(item); }
+    std::vector<std::pair<std::int32_t, std::int32_t>> popups;
+    std::vector<std::int32_t> revealedItems;
 };
 
 // The outcome a hit gets (per character, else the default), and each hit asked for: the
