@@ -1,5 +1,6 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/TreasureBoxController.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
@@ -20,6 +21,7 @@ constexpr float kRiseSpan = 2.0f;
 TreasureBoxTuning gTuning;
 GuardedTreasureBoxes gGuarded;
 std::atomic<bool> gNoSheetLogged{false};
+std::atomic<bool> gNoCameraLogged{false};
 
 // The nearest box, written by the boxes on the scene thread and read and reset by the field
 // object manager's update: one lock for the pair.
@@ -161,6 +163,16 @@ TreasureBoxInstance* nearestTreasureBox(float* distance) {
     ThreadUtil::MutexExLock guard(nearestLock());
     if (distance != nullptr) *distance = gNearest.distance;
     return gNearest.instance;
+}
+
+void clearTreasureLookAt() {
+    FieldCameraController* camera = FieldCameraController::getInstance();
+    if (camera == nullptr) {
+        if (!gNoCameraLogged.exchange(true)) debugPrintf("[TreasureBox] no field camera: look-at requests not cleared\n");
+        return;
+    }
+    camera->removeLookAtRequest(FixedName::fromText("find_act"));
+    camera->removeLookAtRequest(FixedName::fromText("find_tre"));
 }
 
 }  // namespace vireo::field

@@ -96,4 +96,8 @@ void setGuardedBoxAi(IGuardedBoxAi* ai);
 // The recorded nearest box and its distance.
 TreasureBoxInstance* nearestTreasureBox(float* distance = nullptr);
 
+// The script hook that drops the field camera's look-at requests of the boxes ("find_act" and
+// "find_tre"); without the camera controller nothing is done (logged once).
+void clearTreasureLookAt();
+
 }  // namespace vireo::field

@@ -3,6 +3,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/TreasureBoxController.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/Ease.h>
@@ -256,6 +257,21 @@ TEST(TreasureBoxGuardedList, LinksUnlinksAndEmptiesOnLoad) {
     EXPECT_EQ(nullptr, guardedTreasureBoxes().tail);
     EXPECT_TRUE(guardian.values.empty());
     ds::DatasheetManager::destroyInstance();
+}
+
+TEST(TreasureBoxLookAt, TheScriptHookDropsOnlyTheBoxRequests) {
+    clearTreasureLookAt();  // no camera: nothing to do, no fault
+    FieldCameraController* camera = FieldCameraController::create();
+    ASSERT_NE(nullptr, camera);
+    const Vector zero(0, 0, 0, 1);
+    camera->addLookAtRequest(FixedName::fromText("find_act"), -1, zero, 0.0f, 1.0f);
+    camera->addLookAtRequest(FixedName::fromText("other"), -1, zero, 0.0f, 1.0f);
+    camera->addLookAtRequest(FixedName::fromText("find_tre"), -1, zero, 0.0f, 1.0f);
+    clearTreasureLookAt();
+    EXPECT_EQ(1, camera->lookAtRequestCount());
+    camera->removeLookAtRequest(FixedName::fromText("other"));
+    EXPECT_EQ(0, camera->lookAtRequestCount());
+    FieldCameraController::destroy();
 }
 
 }  // namespace
