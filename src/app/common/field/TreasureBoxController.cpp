@@ -86,6 +86,84 @@ void TreasureBoxController::leaveGuardedList() {
     flags_ &= ~kGuardedBit;
 }
 
+void TreasureBoxController::applyEvent(std::int32_t event, std::int32_t opener, float openerHeight) {
+    target_ = base_;
+    switch (event) {
+    case 0:
+        flags_ |= kStopSoundsBit | kEaseHeightBit;
+        phase_ = 0;
+        fall_ = kHovering;
+        break;
+    case 1:
+        opener_ = opener;
+        target_ = treasureBoxTargetHeight(base_, openerHeight, gTuning.aheight);
+        fall_ = kRising;
+        break;
+    case 4:
+        if (isGuarded() && guardian_ != nullptr) guardian_->onGuardedBoxEvent(1);
+        flags_ |= kStopSoundsBit | kEaseHeightBit;
+        phase_ = 0;
+        fall_ = kHovering;
+        break;
+    case 5:
+        if (isGuarded() && guardian_ != nullptr) guardian_->onGuardedBoxEvent(0);
+        [[fallthrough]];
+    case 2:
+        flags_ |= kStopSoundsBit | kOpenedBit;
+        limit_ = clock_ + gTuning.fall;
+        fall_ = kSinking;
+        opener_ = -1;
+        break;
+    default:
+        break;
+    }
+    previousSwing_ = swing_;
+}
+
+namespace {
+float swingCosine(std::uint32_t swing) {
+    return std::cos((static_cast<float>(swing & 2047u) / 2048.0f * 2.0f - 1.0f) * std::numbers::pi_v<float>);
+}
+}  // namespace
+
+TreasureBoxFrame TreasureBoxController::stepMotion(float timeStep, float frameStep, bool openerLive,
+                                                   float openerHeight) {
+    TreasureBoxFrame frame;
+    swing_ = static_cast<std::uint32_t>(static_cast<std::int64_t>(clock_));
+    clock_ += std::fmax(timeStep, 0.0f);
+    hover_ = treasureBoxHoverOffset(swing_, gTuning.height);
+    if (fall_ == kRising || fall_ == kSinking) {
+        if (fall_ == kRising && openerLive) target_ = treasureBoxTargetHeight(base_, openerHeight, gTuning.aheight);
+        frame.heightChannel = hover_ * bob_;
+        bob_ = std::fmax(bob_ - frameStep / 15.0f, 0.0f);
+        const float eased = treasureBoxEasedProgress(limit_, clock_, fall_ == kRising ? 0.002f : 0.000333f);
+        current_ = base_ + (target_ - base_) * eased;
+    } else {
+        frame.heightChannel = hover_ * bob_;
+        bob_ = std::fmin(bob_ + frameStep / 15.0f, 1.0f);
+        if ((flags_ & kEaseHeightBit) != 0) {
+            current_ += (base_ - current_) * 0.1f;
+            if (std::fabs(current_ - base_) < 0.1f) flags_ &= ~kEaseHeightBit;
+        }
+        const float now = swingCosine(swing_);
+        const float before = swingCosine(previousSwing_);
+        frame.chime = now == 0.0f || (now < 0.0f) != (before < 0.0f);
+    }
+    frame.height = current_;
+    if ((flags_ & kStopSoundsBit) != 0) {
+        frame.stopSounds = true;
+        flags_ &= ~kStopSoundsBit;
+    }
+    previousSwing_ = swing_;
+    return frame;
+}
+
+std::int32_t TreasureBoxController::takeChimeSlot() {
+    const std::int32_t slot = ring_;
+    ring_ = (ring_ + 1) % 3;
+    return slot;
+}
+
 const TreasureBoxTuning& treasureBoxTuning() { return gTuning; }
 const GuardedTreasureBoxes& guardedTreasureBoxes() { return gGuarded; }
 

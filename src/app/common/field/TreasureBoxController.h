@@ -38,9 +38,21 @@ public:
     virtual void setNearestTreasureBox(TreasureBoxInstance* instance) = 0;
 };
 
+// What one frame of a box's motion leaves to its actor and sounds.
+struct TreasureBoxFrame {
+    float heightChannel = 0.0f;  // the actor's height channel: the hover offset x the bob weight
+    float height = 0.0f;         // the height the box's matrix is set with
+    bool chime = false;          // a swing zero crossing: ring the chime slot of chimeRing()
+    bool stopSounds = false;     // the stop-sounds request was taken: stop the chimes and the lock
+};
+
 class TreasureBoxController {
 public:
     static constexpr std::uint32_t kGuardedBit = 1u << 9;
+    static constexpr std::uint32_t kStopSoundsBit = 1u << 0;
+    static constexpr std::uint32_t kEaseHeightBit = 1u << 1;
+    static constexpr std::uint32_t kOpenedBit = 1u << 2;
+    enum FallState : std::int32_t { kHovering = 0, kRising = 1, kSinking = 2 };
     TreasureBoxController() = default;
     ~TreasureBoxController();
     TreasureBoxController(const TreasureBoxController&) = delete;
@@ -54,12 +66,39 @@ public:
     IGuardianTreasure* guardian() const { return guardian_; }
     std::uint32_t flags() const { return flags_; }
 
+    // The box's state part of an event (0 reset, 1 opened, 2 sink, 4 and 5 the guardian's
+    // forms): opener is the opener's scene object and openerHeight its position's height plus
+    // the scene's offset for it (event 1 only).
+    void applyEvent(std::int32_t event, std::int32_t opener = -1, float openerHeight = 0.0f);
+    // One frame of motion: the actor's time step advances the box clock, frameStep is the
+    // scene's frame time in ms x 0.032; while rising, a live opener's height moves the target.
+    TreasureBoxFrame stepMotion(float timeStep, float frameStep, bool openerLive = false, float openerHeight = 0.0f);
+    // The chime slot to ring now; the ring moves on to the next of the three.
+    std::int32_t takeChimeSlot();
+    void setBaseHeight(float base) { base_ = target_ = current_ = base; }
+    void setClock(float clock) { clock_ = clock; }
+    std::int32_t fallState() const { return fall_; }
+    std::int32_t opener() const { return opener_; }
+    float targetHeight() const { return target_; }
+    float currentHeight() const { return current_; }
+    float clock() const { return clock_; }
+    float clockLimit() const { return limit_; }
+    float bobWeight() const { return bob_; }
+    std::int32_t chimeRing() const { return ring_; }
+
 private:
     friend struct GuardedTreasureBoxes;
     TreasureBoxController* next_ = nullptr;
     TreasureBoxController* prev_ = nullptr;
     IGuardianTreasure* guardian_ = nullptr;
     std::uint32_t flags_ = 0;
+    std::int32_t fall_ = kHovering;
+    std::int32_t opener_ = -1;
+    std::int32_t phase_ = 0;
+    std::int32_t ring_ = 0;
+    float base_ = 0.0f, target_ = 0.0f, current_ = 0.0f, hover_ = 0.0f, bob_ = 0.0f;
+    float clock_ = 0.0f, limit_ = 0.0f;
+    std::uint32_t swing_ = 0, previousSwing_ = 0;
 };
 
 struct GuardedTreasureBoxes {

@@ -259,6 +259,121 @@ TEST(TreasureBoxGuardedList, LinksUnlinksAndEmptiesOnLoad) {
     ds::DatasheetManager::destroyInstance();
 }
 
+TEST(TreasureBoxMotion, ChimesAtBothZeroCrossingsCyclingThreeSlots) {
+    loadTreasureBoxParameters();  // built-in tuning
+    TreasureBoxController box;
+    box.setBaseHeight(2.0f);
+    std::vector<std::int32_t> rung;
+    std::vector<float> clocks;
+    for (int frame = 0; frame < 256; ++frame) {  // 16 ticks a frame: two swing periods
+        const TreasureBoxFrame f = box.stepMotion(16.0f, 1.0f);
+        if (f.chime) {
+            rung.push_back(box.takeChimeSlot());
+            clocks.push_back(box.clock());
+        }
+        EXPECT_FLOAT_EQ(2.0f, f.height);
+    }
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 0}), rung);
+    // The crossings are at swing values 512 and 1536 of each period (the frame that reaches
+    // one, or the next when the cosine rounds to the old side).
+    ASSERT_EQ(4u, clocks.size());
+    for (std::size_t k = 0; k < clocks.size(); ++k) {
+        const int swing = (int(clocks[k]) - 16) % 2048;
+        const int crossing = k % 2 == 0 ? 512 : 1536;
+        EXPECT_GE(swing, crossing) << k;
+        EXPECT_LE(swing, crossing + 16) << k;
+    }
+    // A negative time step leaves the clock.
+    box.stepMotion(-5.0f, 1.0f);
+    EXPECT_FLOAT_EQ(4096.0f, box.clock());
+}
+
+TEST(TreasureBoxMotion, BobWeightGrowsWhileHoveringAndFallsWhileOpened) {
+    loadTreasureBoxParameters();
+    TreasureBoxController box;
+    box.setBaseHeight(0.0f);
+    box.setClock(1536.0f);  // the hover offset at its top: 1.0
+    EXPECT_FLOAT_EQ(0.0f, box.stepMotion(0.0f, 7.5f).heightChannel);
+    EXPECT_FLOAT_EQ(0.5f, box.bobWeight());
+    EXPECT_FLOAT_EQ(0.5f, box.stepMotion(0.0f, 7.5f).heightChannel);
+    box.stepMotion(0.0f, 30.0f);
+    EXPECT_FLOAT_EQ(1.0f, box.bobWeight());  // capped
+    box.applyEvent(1, 7, 0.5f);
+    box.stepMotion(0.0f, 3.0f);
+    EXPECT_FLOAT_EQ(0.8f, box.bobWeight());
+    box.stepMotion(0.0f, 60.0f);
+    EXPECT_FLOAT_EQ(0.0f, box.bobWeight());  // not below 0
+}
+
+TEST(TreasureBoxMotion, EventsSetTheFallStateFlagsAndTellTheGuardian) {
+    loadTreasureBoxParameters();
+    struct Guardian : IGuardianTreasure {
+        std::vector<std::int32_t> values;
+        void onGuardedBoxEvent(std::int32_t value) override { values.push_back(value); }
+    } guardian;
+    TreasureBoxController box;
+    box.setBaseHeight(1.0f);
+    box.setClock(100.0f);
+
+    // Opened by an actor 3.0 taller than the ceiling: the rise is compressed.
+    box.applyEvent(1, 42, 4.0f);
+    EXPECT_EQ(TreasureBoxController::kRising, box.fallState());
+    EXPECT_EQ(42, box.opener());
+    EXPECT_FLOAT_EQ(1.8f + Gf::easeCosineOut(1.5f), box.targetHeight());
+    // While rising a live opener moves the target; one that is gone leaves it.
+    box.stepMotion(0.0f, 1.0f, true, 1.0f);
+    EXPECT_FLOAT_EQ(1.8f, box.targetHeight());
+    box.stepMotion(0.0f, 1.0f, false, 9.0f);
+    EXPECT_FLOAT_EQ(1.8f, box.targetHeight());
+
+    // The guardian's forms only reach the guardian of a guarded box.
+    box.applyEvent(4);
+    EXPECT_TRUE(guardian.values.empty());
+    box.joinGuardedList(&guardian);
+    box.applyEvent(4);
+    EXPECT_EQ(TreasureBoxController::kHovering, box.fallState());
+    box.applyEvent(5);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 0}), guardian.values);
+    // 5 sinks as 2 does: opened, the clock's limit past the clock by "fld_trb_fall", no opener.
+    EXPECT_EQ(TreasureBoxController::kSinking, box.fallState());
+    EXPECT_EQ(-1, box.opener());
+    EXPECT_NE(0u, box.flags() & TreasureBoxController::kOpenedBit);
+    EXPECT_FLOAT_EQ(box.clock() + 0.2f, box.clockLimit());
+    EXPECT_FLOAT_EQ(1.0f, box.targetHeight());
+    // The stop-sounds request is handed out once.
+    EXPECT_TRUE(box.stepMotion(0.0f, 1.0f).stopSounds);
+    EXPECT_FALSE(box.stepMotion(0.0f, 1.0f).stopSounds);
+    box.leaveGuardedList();
+}
+
+TEST(TreasureBoxMotion, AResetEasesTheHeightBackToTheBase) {
+    loadTreasureBoxParameters();
+    TreasureBoxController box;
+    box.setBaseHeight(1.0f);
+    box.applyEvent(1, 3, 2.0f);  // target 1.8 + easeCosineOut(0.5)
+    box.setClock(0.0f);
+    box.applyEvent(2);
+    box.applyEvent(1, 3, 1.8f);
+    // Rising with the clock at its limit: the full target.
+    box.setClock(box.clockLimit());
+    EXPECT_FLOAT_EQ(1.0f + 0.8f + Gf::easeCosineOut(0.4f), box.stepMotion(0.0f, 1.0f).height);
+    const float start = box.currentHeight();
+    box.applyEvent(0);
+    EXPECT_EQ(TreasureBoxController::kHovering, box.fallState());
+    float h = start;
+    int frames = 0;
+    while ((box.flags() & TreasureBoxController::kEaseHeightBit) != 0 && frames < 100) {
+        const float next = box.stepMotion(0.0f, 1.0f).height;
+        EXPECT_NEAR(h + (1.0f - h) * 0.1f, next, 1e-6f);
+        h = next;
+        ++frames;
+    }
+    EXPECT_LT(std::fabs(h - 1.0f), 0.1f);
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(frames, 100);
+    EXPECT_FLOAT_EQ(h, box.stepMotion(0.0f, 1.0f).height);  // eased no further
+}
+
 TEST(TreasureBoxLookAt, TheScriptHookDropsOnlyTheBoxRequests) {
     clearTreasureLookAt();  // no camera: nothing to do, no fault
     FieldCameraController* camera = FieldCameraController::create();
