@@ -4,6 +4,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/TreasureBoxController.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/Ease.h>
@@ -372,6 +373,30 @@ TEST(TreasureBoxMotion, AResetEasesTheHeightBackToTheBase) {
     EXPECT_GT(frames, 1);
     EXPECT_LT(frames, 100);
     EXPECT_FLOAT_EQ(h, box.stepMotion(0.0f, 1.0f).height);  // eased no further
+}
+
+TEST(TreasureBoxNearest, TheFieldObjectManagerResetsTheRecordEachFrameAndOnFieldStart) {
+    ds::DatasheetManager::createInstance();
+    FieldObjectManager* manager = FieldObjectManager::create();
+    ASSERT_NE(nullptr, manager);
+    RecordingAi ai;
+    setGuardedBoxAi(&ai);
+    offerNearestTreasureBox(fakeInstance(9), 4.0f);
+    manager->updateManagers(16);
+    ASSERT_EQ(1u, ai.given.size());
+    EXPECT_EQ(fakeInstance(9), ai.given[0]);
+    EXPECT_EQ(nullptr, nearestTreasureBox());
+    setGuardedBoxAi(nullptr);
+
+    TreasureBoxController box;
+    box.joinGuardedList(nullptr);
+    offerNearestTreasureBox(fakeInstance(9), 4.0f);
+    manager->enterField();
+    EXPECT_EQ(nullptr, nearestTreasureBox());
+    EXPECT_EQ(0, guardedTreasureBoxes().count);
+    EXPECT_FALSE(box.isGuarded());
+    FieldObjectManager::destroy();
+    ds::DatasheetManager::destroyInstance();
 }
 
 TEST(TreasureBoxLookAt, TheScriptHookDropsOnlyTheBoxRequests) {
