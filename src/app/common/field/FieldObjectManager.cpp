@@ -2,6 +2,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
+#include <app/common/field/TreasureBoxController.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -102,6 +103,7 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);
     npcSounds_.update(frameTicks);
+    updateNearestTreasureBox();
 }
 
 void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool holdStreaming) {
@@ -128,6 +130,7 @@ void FieldObjectManager::enterField() {
     bgmBattle_.init();
     bgmSchedule_.reset();
     bgmSchedule_.init();
+    loadTreasureBoxParameters();
     api::sayAbsentOnce("the other field managers' field start");
 }
 
