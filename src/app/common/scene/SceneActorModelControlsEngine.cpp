@@ -1,6 +1,6 @@
 // The model controls' set-up from a part's engine actor: its skeleton's joints and its physics
-// controller's named objects. What the engine does not offer yet answers absent: joints keep
-// no rotation offsets, and the objects have no sub-parts, bodies or start and stop operations.
+// controller's named objects. What the engine does not offer yet answers absent: the objects
+// have no sub-parts, bodies or start and stop operations.
 #include <app/common/scene/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -17,7 +17,6 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <atomic>
 
 namespace vireo::scene {
 
@@ -37,10 +36,8 @@ public:
     std::int32_t findJoint(const char* name) const override {
         return skeleton_ && name ? skeleton_->FindJointIndex(name) : -1;
     }
-    animation::Vector* rotationOffset(std::int32_t) override {
-        static std::atomic<bool> said{false};
-        if (!said.exchange(true)) debugPrintf("[SceneActorModelControls] the skeleton keeps no rotation offsets yet\n");
-        return nullptr;
+    animation::Vector* rotationOffset(std::int32_t joint) override {
+        return valid(joint) ? &skeleton_->GetPose(joint)->rotationOffset : nullptr;
     }
     bool readLocalPose(std::int32_t joint, animation::JointLocalPose& out) const override {
         if (!valid(joint)) return false;

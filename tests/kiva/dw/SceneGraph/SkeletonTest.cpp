@@ -213,6 +213,50 @@ TEST_F(SkeletonFixture, ResetsKeepDrivenJointsAndHeldJointsStayAtRest) {
     EXPECT_TRUE(s.GetPose(2)->flags & SG::kPoseHeldAtRest);
 }
 
+// The rotation offset game controllers write turns the joint in its own frame after its
+// animated rotation, in both rotation modes; an override and a reset leave it alone.
+TEST_F(SkeletonFixture, RotationOffsetTurnsTheJointAfterItsMotion) {
+    auto node = Make(skltest::Chain(3));
+    ASSERT_TRUE(node);
+    SG::Skeleton& s = Proto(node);
+    const struct {
+        const char* name;
+        bool eulerMode;
+        Math::Vector rotation;  // quaternion, or angles in Euler mode
+        Math::Vector offset;
+        Math::Quaternion expected;  // joint 1's model rotation (joint 0 stays at rest)
+    } cases[] = {
+        {"no offset", false, {0, 0, 0, 1}, {0, 0, 0, 0}, Math::Quaternion()},
+        {"offset alone", false, {0, 0, 0, 1}, {0, 0, kPi / 2, 0}, About(0, 0, 1, kPi / 2)},
+        {"after the motion", false,
+         {About(1, 0, 0, kPi / 2).x, 0, 0, About(1, 0, 0, kPi / 2).w},
+         {0, 0, kPi / 2, 0},
+         About(1, 0, 0, kPi / 2).multiply(About(0, 0, 1, kPi / 2))},
+        {"Euler angles add", true, {0, 0, 0.3f, 0}, {0, 0, 0.4f, 0}, About(0, 0, 1, 0.7f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.ResetAllJoints();
+        if (c.eulerMode) s.GetPose(1)->flags &= ~SG::kPoseQuaternion;
+        s.GetPose(1)->rotation = c.rotation;
+        s.GetPose(1)->rotationOffset = c.offset;
+        s.UpdateAllMatrices();
+        ExpectSameRotation(s.GetMatrixRecord(1)->modelRotation, c.expected);
+        ExpectSameRotation(s.GetMatrixRecord(2)->modelRotation, c.expected);  // the child follows
+    }
+    // A quarter turn about z on joint 1 swings joint 2 from (2, 0, 0) to (1, 1, 0).
+    s.ResetAllJoints();
+    s.GetPose(1)->rotationOffset = Math::Vector(0, 0, kPi / 2, 0);
+    s.UpdateAllMatrices();
+    ExpectNear(s.GetMatrixRecord(2)->model[3], Math::Vector(1, 1, 0, 1));
+    // A reset keeps the offset; an override ignores it.
+    s.ResetJoint(1);
+    ExpectNear(s.GetPose(1)->rotationOffset, Math::Vector(0, 0, kPi / 2, 0));
+    s.GetJoint(1)->SetOverride(Math::Quaternion(), Math::Vector(1, 0, 0, 0));
+    s.UpdateAllMatrices();
+    ExpectNear(s.GetMatrixRecord(2)->model[3], Math::Vector(2, 0, 0, 1));
+}
+
 class AcceptAll : public SG::IAttributeAccessor {
 public:
     const char* GetName() const override { return "delegate"; }

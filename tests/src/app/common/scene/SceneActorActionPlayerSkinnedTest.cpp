@@ -5,7 +5,9 @@
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
@@ -54,6 +56,7 @@
 #include <writers/StreamWriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <memory>
@@ -290,6 +293,36 @@ TEST_F(SkinnedCreateTest, TheMainPartOfASkinnedModelGetsItsProxyAndBodies) {
     EXPECT_EQ(nullptr, weapon->characterProxy());
     EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
     weapon->releaseActor();
+}
+
+// The model controls reach the skeleton's rotation offsets: their controller pass clears the
+// offset of "trans" (nothing at 0 ticks), and an offset written turns the joint when posed.
+TEST_F(SkinnedCreateTest, TheModelControlsClearAndPoseTheSkeletonsRotationOffsets) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    SceneActorModelControls& controls = player_->modelControls();
+    ASSERT_TRUE(controls.isSetUp());
+    const std::int32_t trans = skeleton->FindJointIndex("trans");
+    const std::int32_t head = skeleton->FindJointIndex("head");
+    ASSERT_GE(trans, 0);
+    ASSERT_GE(head, 0);
+    Eng::Math::Vector& transOffset = skeleton->GetPose(trans)->rotationOffset;
+    Eng::Math::Vector& headOffset = skeleton->GetPose(head)->rotationOffset;
+    transOffset = Eng::Math::Vector(0.3f, 0.0f, 0.0f, 0.0f);
+    headOffset = Eng::Math::Vector(0.0f, 0.0f, 1.5707964f, 0.0f);
+    controls.runControllers(0);
+    EXPECT_EQ(transOffset.x, 0.3f);
+    controls.runControllers(10000);
+    EXPECT_EQ(transOffset.x, 0.0f);
+    EXPECT_EQ(headOffset.z, 1.5707964f);  // not one of the five joints the pass clears
+    skeleton->UpdateAllMatrices();
+    const Eng::Math::Quaternion q = skeleton->GetMatrixRecord(head)->modelRotation;
+    EXPECT_NEAR(std::fabs(q.z), 0.70710677f, 1e-4f);  // a quarter turn about z
+    EXPECT_NEAR(std::fabs(q.w), 0.70710677f, 1e-4f);
+    player_->releaseActor();
 }
 
 TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {

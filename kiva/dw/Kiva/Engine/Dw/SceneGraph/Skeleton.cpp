@@ -368,11 +368,16 @@ std::int16_t Skeleton::FindJointIndex(const char* name) const {
 
 Math::Quaternion Skeleton::GetRotation(const JointPose& p) {
     if (p.override == 1) return p.overrideRotation;
+    const Math::Vector& o = p.rotationOffset;
+    const bool offset = o.x != 0.0f || o.y != 0.0f || o.z != 0.0f;
     if (p.flags & kPoseQuaternion) {
         const Math::Quaternion q(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w);
-        return Math::Quaternion::fromEuler(p.orientation.x, p.orientation.y, p.orientation.z).multiply(q);
+        const Math::Quaternion animated =
+            Math::Quaternion::fromEuler(p.orientation.x, p.orientation.y, p.orientation.z).multiply(q);
+        return offset ? animated.multiply(Math::Quaternion::fromEuler(o.x, o.y, o.z)) : animated;
     }
-    return Math::Quaternion::fromEuler(p.rotation.x, p.rotation.y, p.rotation.z);
+    // Euler joints take the offset as added angles.
+    return Math::Quaternion::fromEuler(p.rotation.x + o.x, p.rotation.y + o.y, p.rotation.z + o.z);
 }
 
 Math::Matrix44 Skeleton::GetJointLocalMatrix(const JointPose& p) {

@@ -48,6 +48,10 @@ struct alignas(16) JointPose {
     Math::Vector scale{1, 1, 1, 1};
     Math::Vector restScale{1, 1, 1, 1};
     Math::Vector orientation{0, 0, 0, 1};  // Euler angles applied before the rotation in quaternion mode
+    // Angles about x, y and z (w unused) that game controllers write during the model update,
+    // put on top of the animated rotation. A reset of the joint leaves them: their writers
+    // clear them each frame.
+    Math::Vector rotationOffset{0, 0, 0, 0};
     std::int16_t parent = -1;
     std::uint8_t override = 0;
     std::uint32_t flags = 0;
