@@ -16,7 +16,6 @@ using namespace detail;
 
 namespace {
 constexpr std::int32_t kLateGroup = 11;
-constexpr std::int32_t kDebugDrawGroup = 12;
 }  // namespace
 
 void Scene::computeFrameTimes(std::int32_t ticks) {
