@@ -1,5 +1,7 @@
 #include "HermiteCurve.h"
 
+#include "../Utility.h"
+
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -25,17 +27,18 @@ Vector chord(const Vector& p0, const Vector& p1, float length) {
     return lanes(p1, 3.0f / length, p0, -3.0f / length);
 }
 
-constexpr float kBasis[4][4] = {{2, -2, 1, 1}, {-3, 3, -2, -1}, {0, 0, 1, 0}, {1, 0, 0, 0}};
-
 }  // namespace
 
 Vector hermiteInterpolate(const Vector& p0, const Vector& p1, const Vector& m0, const Vector& m1, float s) {
+    // The shared basis orders its columns p0, m0, m1, p1.
+    float basis[16];
+    hermiteBasis(basis);
     const float powers[4] = {s * s * s, s * s, s, 1.0f};
     float weights[4] = {0, 0, 0, 0};
     for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) weights[column] += powers[row] * kBasis[row][column];
+        for (int row = 0; row < 4; ++row) weights[column] += powers[row] * basis[4 * row + column];
     }
-    return lanes(lanes(p0, weights[0], p1, weights[1]), 1.0f, lanes(m0, weights[2], m1, weights[3]), 1.0f);
+    return lanes(lanes(p0, weights[0], p1, weights[3]), 1.0f, lanes(m0, weights[1], m1, weights[2]), 1.0f);
 }
 
 void HermiteCurve::clear() { *this = HermiteCurve{}; }
