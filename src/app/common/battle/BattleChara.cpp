@@ -23,11 +23,6 @@ constexpr std::uint8_t kFriendly[8][8] = {
     {0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0},
 };
 
-std::int32_t battleNowMs() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
-
 BattleChara* charaOf(std::int32_t handle) {
     BattleObject* object = BattleMain::getBattleObject(handle);
     return object != nullptr ? object->asBattleChara() : nullptr;
@@ -39,7 +34,7 @@ BattleChara::BattleChara() {
     param.setOwner(this);
     setFlag(79);
     setFlag(112);
-    const std::int32_t longAgo = battleNowMs() - kBattleStampLongAgo;
+    const std::int32_t longAgo = battleTimeNow() - kBattleStampLongAgo;
     stateStamp = longAgo;
     subStepStamp = longAgo;
     joinStamp = longAgo;
@@ -123,7 +118,7 @@ std::int32_t BattleChara::setActionState(std::int32_t state, bool force) {
     previousBattleState = battleState;
     battleState = std::uint8_t(state);
     stateStep = 0;
-    const std::int32_t now = battleNowMs();
+    const std::int32_t now = battleTimeNow();
     // Standby counts from entering IDLE, except back from standby, a blast or a break.
     if (state == 0 && previousBattleState != 0 && previousBattleState != 1 && previousBattleState != 24 &&
         previousBattleState != 45)
@@ -137,12 +132,12 @@ std::int32_t BattleChara::setActionState(std::int32_t state, bool force) {
 
 void BattleChara::setActionSubStep(std::int32_t step) {
     if (std::uint8_t(step) == stateStep) return;
-    subStepStamp = battleNowMs();
+    subStepStamp = battleTimeNow();
     stateStep = std::uint8_t(step);
 }
 
-std::int32_t BattleChara::stateElapsedMs() const { return battleNowMs() - stateStamp; }
-std::int32_t BattleChara::subStepElapsedMs() const { return battleNowMs() - subStepStamp; }
+std::int32_t BattleChara::stateElapsedMs() const { return battleTimeNow() - stateStamp; }
+std::int32_t BattleChara::subStepElapsedMs() const { return battleTimeNow() - subStepStamp; }
 
 void BattleChara::formatDisplayName(char* buffer, std::size_t size) const {
     if (buffer == nullptr || size == 0) return;

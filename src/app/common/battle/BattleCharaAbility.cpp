@@ -27,11 +27,6 @@ BattleUiManager* hud() {
     return battle != nullptr ? battle->uiManager : nullptr;
 }
 
-std::int32_t nowMs() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
-
 // The chain kind and window of an ability: the ability sheet has no columns for them yet, so
 // every ability reads kind 0 with no window.
 std::int32_t chainKind(const db::BattleAbilityInfo&) { return 0; }
@@ -80,7 +75,7 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
     if (testFlag(1) != 0 && testFlag(6) != 0 && forced && ability.isBound() && chainKind(ability) == 0) {
         std::int32_t window = chainWindowMs(ability);
         if (hasAutoAbility(272, -1)) window = getAutoAbilityValue(272, -1) * 1000 / 60;
-        if (nowMs() - chainStamp < window) {
+        if (battleTimeNow() - chainStamp < window) {
             setFlag(155);
             if (hasAutoAbility(164, -1)) setHp(hp + std::int32_t(std::int64_t(maxHp) * getAutoAbilityValue(164, -1) / 100));
             if (hasAutoAbility(165, -1)) db::addGp(getAutoAbilityValue(165, -1), -1);
@@ -180,8 +175,8 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     clearFlag(111);
     clearActionMotionSlots();
     if (!chained) {
-        if (!continuation) abilityStartStamp = nowMs();
-        if (repeatAbilityName != forcedAbilityName) repeatStamp = nowMs();
+        if (!continuation) abilityStartStamp = battleTimeNow();
+        if (repeatAbilityName != forcedAbilityName) repeatStamp = battleTimeNow();
     }
     // The name window by display kind: its time and two display flags.
     std::int32_t length = ability.getArtsNameTimeMs();

@@ -14,11 +14,6 @@ namespace vireo::battle {
 
 namespace {
 
-std::int32_t nowMs() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
-
 constexpr std::int32_t kDeadState = 18;
 constexpr std::int32_t kRisingState = 42;
 constexpr std::int32_t kEventDeathVeto = 32;
@@ -62,7 +57,7 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     const bool down = stateNow == 15 || stateNow == 17 || stateNow == 21 || stateNow == 23;
     if (!isPlayerGroup()) debugPrintf("[battle][overkill] val = (%d/%d)\n", overkillValue, overkillTotal);
     if (!databaseChara.isEmpty()) databaseChara.setFlag(3);
-    deathStamp = nowMs();
+    deathStamp = battleTimeNow();
     // The party state notice for the player's side comes with the battle's end checks.
     if (isEnemyGroup()) giveDefeatRewards();
     qvt = 0;

@@ -39,12 +39,6 @@ private:
 
 bool isEmptyName(const FixedName& name) { return name.isEmpty(); }
 
-// The battle's elapsed time; 0 without a battle.
-std::int32_t elapsedMs() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
-
 }  // namespace
 
 bool addDropToBattleResult(const db::BattleCharaSpecDrop& entry, std::int32_t count, std::int32_t rankMargin,
@@ -116,8 +110,8 @@ static void addDropBonus(BattleChara& c, std::int32_t operation, std::uint32_t v
         const bool inRange = checkArgument(specName.c_str(), kind, arg, i);
         bool met = false;
         switch (kind) {
-        case 1: met = elapsedMs() / 1000 <= arg; break;
-        case 2: met = elapsedMs() / 1000 >= arg; break;
+        case 1: met = battleTimeNow() / 1000 <= arg; break;
+        case 2: met = battleTimeNow() / 1000 >= arg; break;
         case 3: met = std::int32_t(value) == arg - 1; break;
         case 4: met = std::int32_t(value) == arg - 30; break;
         case 5: met = inRange && ((c.statusHistory >> (arg + 10 - 20)) & 1) != 0; break;
@@ -160,7 +154,7 @@ bool BattleChara::rollItemDrop(const db::BattleCharaSpecDrop& entry, std::int32_
     }
     const std::int32_t rankMargin = nowRank - std::int32_t(entry.unlockTiming);
 
-    const std::int32_t elapsed = elapsedMs();
+    const std::int32_t elapsed = battleTimeNow();
     const std::int32_t difficulty = db::getDifficulty();
     const std::int32_t startMs = std::int32_t(entry.probabilityStartTime) * 1000;
     const std::int32_t endMs = std::int32_t(entry.probabilityEndTime) * 1000;

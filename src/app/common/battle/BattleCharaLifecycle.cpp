@@ -5,10 +5,6 @@
 namespace vireo::battle {
 
 namespace {
-std::int32_t battleNowMs() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
 }  // namespace
 
 std::int32_t BattleChara::setJoined(std::int32_t joined) {
@@ -18,7 +14,7 @@ std::int32_t BattleChara::setJoined(std::int32_t joined) {
     if (on) {
         if (testFlag(3) == 0 && isEnemyGroup() && battle != nullptr) battle->raiseHighestEnemyRank(specRank);
         setFlag(3);
-        joinStamp = battleNowMs();
+        joinStamp = battleTimeNow();
         setActionState(entryKind == 2 || entryKind == 3 ? 44 : 0, false);
         setFlag(2);
     } else {

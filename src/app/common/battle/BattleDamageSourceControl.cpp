@@ -32,11 +32,6 @@ BattleChara* charaOf(std::int32_t handle) {
     return object != nullptr ? object->asBattleChara() : nullptr;
 }
 
-std::int32_t now() {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr ? battle->battleTimeMs : 0;
-}
-
 Vector positionOf(std::int32_t object) {
     Matrix44 m;
     m.setIdentity();
@@ -86,7 +81,7 @@ void LifeTimer::advance(float scale, std::int32_t at) {
 }
 
 BattleDamageSourceControl::BattleDamageSourceControl(BattleDamageSource* source_) : source(source_) {
-    createdStamp = now();
+    createdStamp = battleTimeNow();
     totals.reset();
     info = source->info;
     if (info.isBound()) {
@@ -245,7 +240,7 @@ void BattleDamageSourceControl::reset() {
         if (battle != nullptr && source->owner != battle->playerHandle) program->affectedByDurask = 1;
         program->start(this, getObjectHandle());
     }
-    lifeTimer.reset(now());
+    lifeTimer.reset(battleTimeNow());
 }
 
 std::int32_t BattleDamageSourceControl::onEvent(std::int32_t kind, std::int32_t value) {
@@ -298,7 +293,7 @@ bool BattleDamageSourceControl::intervalAllows(std::int32_t chara, std::int32_t 
     if (rules_.type != 1) return true;
     const HitRecord* r = chara != -1 ? findRecordByChara(chara) : findRecordByObject(object);
     if (r == nullptr) return true;
-    float age = float(now() - r->stamp);
+    float age = float(battleTimeNow() - r->stamp);
     if (rules_.hitTimeScaled)
         if (const BattleChara* c = charaOf(chara)) age = std::trunc(age * c->getSpeedFactor(false));
     if (age < float(rules_.intervalMs)) return false;
@@ -374,7 +369,7 @@ bool BattleDamageSourceControl::registerHitFor(std::int32_t c, std::int32_t othe
     const std::int32_t outcome =
         BattleApi::hitCharacter(c, source->handle(), index, 255, contact, positionOf(getObjectHandle()), nullptr);
     const bool hit = outcome == 2 || outcome == 3;
-    const std::int32_t at = now();
+    const std::int32_t at = battleTimeNow();
     if (perTarget) {
         if (record == nullptr) record = addHitRecord(c, other);
         if (record != nullptr) {
@@ -665,7 +660,7 @@ void BattleDamageSourceControl::phase7() {
     std::int32_t heldMs = 0;
     if (owner != nullptr && owner->sceneObjectHandle != -1 && s.actorHeld(owner->sceneObjectHandle, &heldMs))
         extraLifeMs += heldMs;
-    lifeTimer.advance(lifeScale(), now());
+    lifeTimer.advance(lifeScale(), battleTimeNow());
     const bool first = (flags & kFirstFrame) != 0;
     if (first) source->runScriptEvent(4);
     source->runScriptEvent(8);
@@ -714,7 +709,7 @@ void BattleDamageSourceControl::phase7() {
         if (limit == -1 || totals.attempts(info) < limit) {
             const std::int32_t interval =
                 BattleDamageSource::framesToMilliseconds(std::int32_t(info.getMultiHitInterval()));
-            if (attempts == 0 || now() - totals.stamp >= interval) test = true, ownerFlag = ownerOk;
+            if (attempts == 0 || battleTimeNow() - totals.stamp >= interval) test = true, ownerFlag = ownerOk;
         } else {
             end = true;
         }
