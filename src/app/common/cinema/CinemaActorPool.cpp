@@ -1,11 +1,9 @@
 #include <app/common/cinema/CinemaActorPool.h>
 
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/cinema/CinemaName.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 namespace vireo::cinema {
@@ -14,7 +12,6 @@ namespace {
 
 constexpr const char* kSource = "CinemaActorPool";
 constexpr std::uint32_t kRoleEvent = 20;
-std::atomic<std::uint32_t> gNameCounter{0};
 std::atomic<bool> gNewCharaSaid{false};
 
 bool sameName(const FixedName& a, const FixedName& b) { return std::memcmp(a.chars, b.chars, sizeof a.chars) == 0; }
@@ -40,11 +37,7 @@ std::int32_t CinemaActorPool::create(const FixedName& requested, const FixedName
                                      std::int32_t /*value*/) {
     ThreadUtil::MutexExLock hold(&lock_);
     FixedName name = requested;
-    if (emptyName(name)) {
-        char text[16];
-        std::snprintf(text, sizeof text, "_cinema%08x", gNameCounter.fetch_add(1) + 1);
-        name = FixedName::fromText(text);
-    }
+    if (emptyName(name)) makeUniqueCinemaName(&name);
     std::int32_t slot = -1;
     for (std::int32_t k = 0; k < kCapacity && slot < 0; ++k)
         if (used(k) && sameName(entries_[k].name, name)) slot = k;
@@ -132,8 +125,7 @@ std::int32_t CinemaActorPool::findByKivaActor(const void* engineActor) const {
     ThreadUtil::MutexExLock hold(&lock_);
     for (std::int32_t k = 0; k < kCapacity; ++k) {
         if (!used(k)) continue;
-        const std::int32_t object = db::getCharaSceneObject(entries_[k].chara);
-        if (object != -1 && static_cast<const void*>(scene::api::GetKivaActor(object)) == engineActor) return k;
+        if (static_cast<const void*>(entries_[k].getKivaActor()) == engineActor) return k;
     }
     return -1;
 }
@@ -147,7 +139,7 @@ std::int32_t CinemaActorPool::findByKivaActor(const void* engineActor) const {
 
 std::int32_t CinemaActorPool::getSceneObject(std::int32_t index) const {
     ThreadUtil::MutexExLock hold(&lock_);
-    return used(index) ? db::getCharaSceneObject(entries_[index].chara) : -1;
+    return used(index) ? entries_[index].sceneObject() : -1;
 }
 
 FixedName CinemaActorPool::getName(std::int32_t index) const {

@@ -5,6 +5,7 @@
 // operation. This build lends characters that already exist: making a new character for a
 // cinema (and the scene set-up that goes with it) is not built and answers -1 with one line.
 #pragma once
+#include <app/common/cinema/CinemaActor.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -18,15 +19,6 @@ class IActor;
 
 namespace vireo::cinema {
 
-struct CinemaActor {
-    static constexpr std::int32_t kMaxOwners = 4;
-    std::uint32_t flags = 0;
-    db::DatabaseCharaHandle chara{};
-    std::uint16_t ownerDepth = 0;
-    std::int32_t savedOwners[kMaxOwners] = {};
-    FixedName name{};
-};
-
 class CinemaActorPool {
 public:
     static constexpr std::int32_t kCapacity = 128;
@@ -37,8 +29,8 @@ public:
     CinemaActorPool(const CinemaActorPool&) = delete;
     CinemaActorPool& operator=(const CinemaActorPool&) = delete;
 
-    // The slot of the name (the slot already holding it is reused; an empty name gets
-    // "_cinema%08x"), or -1: no free slot (reported), no such character, or a new character
+    // The slot of the name (the slot already holding it is reused; an empty name gets a
+    // unique cinema name), or -1: no free slot (reported), no such character, or a new character
     // asked for (not built).
     std::int32_t create(const FixedName& name, const FixedName& spec, std::uint32_t flags, std::int32_t value);
     // Pops one owner level; the slot is freed (the character's reference dropped) at depth 0.

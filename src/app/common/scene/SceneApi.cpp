@@ -132,7 +132,8 @@ bool IsActor(std::int32_t object) {
 }
 
 SceneKivaActor* GetKivaActor(std::int32_t object) {
-    return Scene::getInstance()->getKivaActor(object);
+    const Scene* scene = Scene::getInstance();
+    return scene ? scene->getKivaActor(object) : nullptr;
 }
 
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {

@@ -206,6 +206,14 @@ std::int32_t SetObjectAuxVector(std::int32_t object, const Vector& vector);
 std::int32_t SetObjectGlobalMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
 // The pending block's matrix while a set waits there, else the current one (1; identity, 0).
 std::int32_t GetObjectRequestedMatrix(std::int32_t object, Matrix44* out);
+// True with the matrix whose axis rows are the override's while one is set (else the current
+// matrix); false and the identity when stale.
+bool GetObjectEffectiveMatrix(std::int32_t object, Matrix44* out);
+// Locked: the first three rows become the object's override. A non-zero flag asks for object
+// state bits the scene does not keep yet (said once); nothing when stale.
+void SetObjectOverrideMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
+// The vector command 100 stores (the requested position); out untouched when stale.
+void GetObjectVector(std::int32_t object, Vector* out);
 std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out);
 // The object's node matrices: 1 with the matrix (identity until the model layer answers);
 // identity and 0 when stale.
@@ -844,6 +852,14 @@ void PauseControl(std::int32_t control);
 std::int32_t IsObjectRunning(std::int32_t object);      // paused bit clear (0)
 std::int32_t IsObjectActive(std::int32_t object);       // flag bit 7 (0)
 std::int32_t IsObjectFlag21Clear(std::int32_t object);  // second flag word bit 21 clear (0)
+bool IsObjectFlag5Clear(std::int32_t object);           // first flag word bit 5 clear (false)
+// The main part's model flag and the first action part's state holder are the actor layer's:
+// nothing yet (said once).
+void SetActorModelFlag(std::int32_t object, bool on);
+void ResetActorActionPart(std::int32_t object);
+// The kind of the actor's control component, 101 for kind 3 with its flag 0x10; 1 for a
+// non-actor, and for every actor until actors keep a control component (said once).
+std::int32_t GetActorControlKind(std::int32_t object);
 // Nothing while both hold bits (second word bit 30, third word bit 0) are set.
 void SetObjectMatrixUnlessHeld(std::int32_t object, const Matrix44& matrix);
 // Second flag word bit 3; setting it on an actor clears its disable bit 6.
@@ -1060,6 +1076,10 @@ std::int32_t findAttachPointIndex(const char* name);
 namespace testing {
 // Takes every call recorded so far, in posting order, and empties the queue.
 std::vector<SceneApiCall> takeCommands();
+// Answers GetActorControlKind for live actors in place of the missing control component
+// (null: none).
+using ActorControlKindSource = std::int32_t (*)(std::int32_t object);
+void setActorControlKindSource(ActorControlKindSource source);
 }  // namespace testing
 
 }  // namespace vireo::scene

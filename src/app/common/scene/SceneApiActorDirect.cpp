@@ -9,6 +9,7 @@
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneLocal.h>
 
+#include <atomic>
 #include <vector>
 
 namespace vireo::scene::api {
@@ -50,6 +51,30 @@ std::int32_t IsObjectActive(std::int32_t object) {
 std::int32_t IsObjectFlag21Clear(std::int32_t object) {
     SceneObject* o = detail::object(object);
     return o && !o->testFlagBit(kSecondWord + 21) ? 1 : 0;
+}
+
+bool IsObjectFlag5Clear(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o && !o->testFlagBit(5);
+}
+
+void SetActorModelFlag(std::int32_t object, bool) {
+    if (detail::actor(object)) scene::detail::logAbsentOnce("the main part's model flag");
+}
+
+void ResetActorActionPart(std::int32_t object) {
+    if (detail::actor(object)) scene::detail::logAbsentOnce("the first action part's state holder");
+}
+
+namespace {
+std::atomic<testing::ActorControlKindSource> gControlKindSource{nullptr};
+}  // namespace
+
+std::int32_t GetActorControlKind(std::int32_t object) {
+    if (!detail::actor(object)) return 1;
+    if (testing::ActorControlKindSource source = gControlKindSource.load()) return source(object);
+    scene::detail::logAbsentOnce("the actor's control component");
+    return 1;
 }
 
 void SetObjectMatrixUnlessHeld(std::int32_t object, const Matrix44& matrix) {
@@ -312,3 +337,9 @@ std::int32_t SetCameraCharacterAlpha(std::int32_t, std::int32_t, float, float, f
 }
 
 }  // namespace vireo::scene::api
+
+namespace vireo::scene::testing {
+void setActorControlKindSource(ActorControlKindSource source) {
+    api::gControlKindSource.store(source);
+}
+}  // namespace vireo::scene::testing
