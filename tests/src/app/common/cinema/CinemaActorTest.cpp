@@ -245,6 +245,22 @@ TEST_F(CinemaActorTest, EveryCallLooksTheSceneObjectUpAfresh) {
     EXPECT_EQ(posted[1].object, kOtherObject);
 }
 
+TEST_F(CinemaActorTest, WithoutASceneTheReadersFindNoObjectBehindTheHandle) {
+    const CinemaActor actor = actorWith(kObject);
+    EXPECT_EQ(actor.getKivaActor(), nullptr);
+    EXPECT_FALSE(actor.isFlag5Clear());
+    Matrix44 matrix = sampleMatrix();
+    actor.getMatrix(&matrix);
+    Matrix44 identity;
+    identity.setIdentity();
+    EXPECT_TRUE(sameMatrix(matrix, identity));
+    Vector vector{7.0f, 8.0f, 9.0f, 0.5f};
+    actor.getVector(&vector);
+    EXPECT_EQ(vector.x, 7.0f);
+    EXPECT_EQ(vector.w, 0.5f);
+    EXPECT_TRUE(vireo::scene::testing::takeCommands().empty());
+}
+
 // ---- Direct operations and readers on a live scene ----
 
 TEST_F(CinemaActorTest, PositionSetsFlag37OnlyForFlagZero) {

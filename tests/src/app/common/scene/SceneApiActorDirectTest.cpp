@@ -154,5 +154,23 @@ TEST_F(SceneApiActorDirectTest, ForwardedMotionRequestsPostForLiveActorsOnly) {
     EXPECT_EQ(posted[1].arg(1), 0xc0000);
 }
 
+std::int32_t kindOf3WithFlag(std::int32_t) { return 101; }
+
+TEST_F(SceneApiActorDirectTest, Flag5ClearAndTheControlKindAnswerTheirNoneValues) {
+    EXPECT_FALSE(api::IsObjectFlag5Clear(-1));
+    EXPECT_TRUE(api::IsObjectFlag5Clear(object_));
+    api::SetObjectFlag(object_, 5);
+    EXPECT_FALSE(api::IsObjectFlag5Clear(object_));
+    api::SetObjectFlag(actor_, 37);  // bit 5 of the second word is not bit 5
+    EXPECT_TRUE(api::IsObjectFlag5Clear(actor_));
+
+    EXPECT_EQ(api::GetActorControlKind(object_), 1);  // no actor
+    EXPECT_EQ(api::GetActorControlKind(actor_), 1);   // no control component kept
+    testing::setActorControlKindSource(&kindOf3WithFlag);
+    EXPECT_EQ(api::GetActorControlKind(actor_), 101);
+    EXPECT_EQ(api::GetActorControlKind(object_), 1);
+    testing::setActorControlKindSource(nullptr);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
