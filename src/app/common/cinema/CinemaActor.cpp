@@ -27,7 +27,8 @@ void CinemaActor::postCommand198(const Vector& first, const Vector& second) cons
 void CinemaActor::getMatrix(Matrix44* out) const {
     const std::int32_t object = sceneObject();
     if (object == kNone) return;
-    if (!api::GetObjectEffectiveMatrix(object, out)) out->setIdentity();
+    // The requested matrix while a set waits for the scene's sync, else the current one.
+    if (api::GetObjectRequestedMatrix(object, out) == 0) out->setIdentity();
 }
 
 void CinemaActor::setMatrix(const Matrix44& matrix) const {
@@ -38,7 +39,8 @@ void CinemaActor::setMatrix(const Matrix44& matrix) const {
 void CinemaActor::setOverrideMatrix(const Matrix44& matrix) const {
     const std::int32_t object = sceneObject();
     if (object == kNone) return;
-    api::SetObjectOverrideMatrix(object, matrix, 0);
+    const Vector rows[3] = {matrix.row[0], matrix.row[1], matrix.row[2]};
+    api::SetObjectRotation(object, rows, 0);
     api::SetObjectFlag(object, kFlagOverrideSet);
 }
 
@@ -86,7 +88,7 @@ void CinemaActor::postCommand18ForSlots(std::uint32_t mask, std::int32_t flag) c
     const std::int32_t object = sceneObject();
     if (object == kNone) return;
     for (std::int32_t slot = 1; slot <= 4; ++slot)
-        if ((mask >> (slot - 1) & 1u) != 0) api::PostCommand18(object, slot, flag);
+        if ((mask >> (slot - 1) & 1u) != 0) api::PostCommand18(object, slot, flag & 0xFF);
 }
 
 void CinemaActor::resume(std::uint32_t flag) const {

@@ -40,10 +40,12 @@ struct CinemaActor {
 
     void postCommand126() const;
     void postCommand198(const Vector& first, const Vector& second) const;
-    // The identity when the object went away after the lookup; out untouched without one.
+    // The matrix as last set (applied or waiting for the scene's sync); the identity when the
+    // object went away after the lookup; out untouched without one.
     void getMatrix(Matrix44* out) const;
     void setMatrix(const Matrix44& matrix) const;
-    // The override, then object flag 38.
+    // The matrix's axis rows stand in for the object's own (its position stays), then object
+    // flag 38.
     void setOverrideMatrix(const Matrix44& matrix) const;
     // Without a request: the plain play (command 93). The posting's result; 0 without an object.
     std::uint32_t playMotion(const FixedName& motion, const animation::MotionPlayParam* request) const;
@@ -53,7 +55,7 @@ struct CinemaActor {
     void setVector(const Vector& vector) const;
     void getVector(Vector* out) const;  // out untouched without an object
     bool isFlag5Clear() const;          // false without an object
-    // Slots 1-4 from mask bits 0-3, rising; higher bits are ignored.
+    // Slots 1-4 from mask bits 0-3, rising; higher bits are ignored. The flag is a byte.
     void postCommand18ForSlots(std::uint32_t mask, std::int32_t flag) const;
     void resume(std::uint32_t flag) const;
     void pause(std::uint32_t flag) const;

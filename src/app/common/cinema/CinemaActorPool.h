@@ -49,6 +49,18 @@ public:
     // All zero for a free slot or an index outside 0..127.
     FixedName getName(std::int32_t index) const;
     std::int32_t count() const { return count_; }
+    // Runs a scene operation of the slot's actor under the pool's lock; none for an index
+    // outside 0..127 or a free slot.
+    template <class R, class Op>
+    R withActor(std::int32_t index, R none, Op op) const {
+        ThreadUtil::MutexExLock hold(&lock_);
+        return used(index) ? op(entries_[index]) : none;
+    }
+    template <class Op>
+    void withActor(std::int32_t index, Op op) const {
+        ThreadUtil::MutexExLock hold(&lock_);
+        if (used(index)) op(entries_[index]);
+    }
 
 private:
     bool used(std::int32_t index) const;

@@ -2,9 +2,6 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/scene/SceneApi.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include <atomic>
 
 namespace vireo::cinema::api {
 
@@ -22,8 +19,6 @@ std::int32_t objectOf(std::int32_t index) {
     return actors ? actors->getSceneObject(index) : -1;
 }
 
-std::atomic<bool> gStateSaid{false};
-
 }  // namespace
 
 std::int32_t CreateActor(const FixedName& name, const FixedName& spec, std::uint32_t flags) {
@@ -40,7 +35,9 @@ std::int32_t FindActorIndex(const FixedName& name) {
     return actors ? actors->findByName(name) : -1;
 }
 
-std::int32_t GetActorSceneObject(std::int32_t index) { return objectOf(index); }
+std::int32_t GetActorSceneObject(std::int32_t index) {
+    return objectOf(index);
+}
 
 void GetActorName(std::int32_t index, FixedName* out) {
     if (!out) return;
@@ -55,60 +52,53 @@ void ConstrainActor(std::int32_t indexA, std::int32_t indexB, std::int32_t value
 }
 
 void SendActorCommand126(std::int32_t index) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1) sapi::ClearObjectConstraint(object, 0);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [](const CinemaActor& a) { a.postCommand126(); });
 }
 
 void SendActorCommand198(std::int32_t index, const Vector& first, const Vector& second) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1) sapi::SetObjectConstraintOffset(object, first, second, 0);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.postCommand198(first, second); });
 }
 
 void PauseActor(std::int32_t index, std::uint32_t value) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1) sapi::PauseObject(object, value);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.pause(value); });
 }
 
 void ResumeActor(std::int32_t index, std::uint32_t value) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1) sapi::ResumeObject(object, value);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.resume(value); });
 }
 
 bool IsActorStateClear(std::int32_t index) {
-    if (objectOf(index) == -1) return false;
-    if (!gStateSaid.exchange(true)) debugPrintf("[cinema] the scene does not answer an object's state yet\n");
-    return false;
+    const CinemaActorPool* actors = pool();
+    return actors && actors->withActor(index, false, [](const CinemaActor& a) { return a.isFlag5Clear(); });
 }
 
 void SetActorPosition(std::int32_t index, const Vector& position, std::int32_t flag) {
-    const std::int32_t object = objectOf(index);
-    if (object == -1) return;
-    sapi::SetObjectPosition(object, position, flag);
-    if (flag == 0) sapi::SetObjectFlag(object, 37);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.setPosition(position, flag); });
 }
 
 void GetActorMatrix(std::int32_t index, Matrix44* out) {
-    const std::int32_t object = objectOf(index);
-    if (object == -1 || !out) return;
-    if (sapi::GetObjectMatrix(object, out) == 0) out->setIdentity();
+    const CinemaActorPool* actors = pool();
+    if (actors && out) actors->withActor(index, [&](const CinemaActor& a) { a.getMatrix(out); });
 }
 
 void SetActorRotation(std::int32_t index, const Matrix44& rotation) {
-    const std::int32_t object = objectOf(index);
-    if (object == -1) return;
-    const Vector rows[3] = {rotation[0], rotation[1], rotation[2]};
-    sapi::SetObjectRotation(object, rows, 0);
-    sapi::SetObjectFlag(object, 38);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.setOverrideMatrix(rotation); });
 }
 
 void SetActorVector(std::int32_t index, const Vector& vector) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1) sapi::SetObjectRequestedPosition(object, vector);
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.setVector(vector); });
 }
 
 void GetActorVector(std::int32_t index, Vector* out) {
-    const std::int32_t object = objectOf(index);
-    if (object != -1 && out) sapi::GetObjectExtraVector(object, out);
+    const CinemaActorPool* actors = pool();
+    if (actors && out) actors->withActor(index, [&](const CinemaActor& a) { a.getVector(out); });
 }
 
 }  // namespace vireo::cinema::api

@@ -26,13 +26,15 @@ void SendActorCommand126(std::int32_t index);  // the constraint released
 void SendActorCommand198(std::int32_t index, const Vector& first, const Vector& second);  // constraint offsets
 void PauseActor(std::int32_t index, std::uint32_t value);
 void ResumeActor(std::int32_t index, std::uint32_t value);
-// False without an object; the scene does not answer the state yet (said once), so false.
+// True while the object exists and its object flag 5 is clear; false without one.
 bool IsActorStateClear(std::int32_t index);
 void SetActorPosition(std::int32_t index, const Vector& position, std::int32_t flag);
-// Untouched without an object; the identity when the scene cannot read the matrix.
+// The matrix as last set; untouched without an object, the identity when the scene cannot
+// read it.
 void GetActorMatrix(std::int32_t index, Matrix44* out);
-void SetActorRotation(std::int32_t index, const Matrix44& rotation);
+void SetActorRotation(std::int32_t index, const Matrix44& rotation);  // the axis rows, flag 38
 void SetActorVector(std::int32_t index, const Vector& vector);
-void GetActorVector(std::int32_t index, Vector* out);  // untouched without an object
+// The vector SetActorVector asked for; untouched without an object.
+void GetActorVector(std::int32_t index, Vector* out);
 
 }  // namespace vireo::cinema::api

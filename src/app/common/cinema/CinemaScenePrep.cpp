@@ -43,6 +43,8 @@ void takeBack(std::int32_t object) {
 }  // namespace
 
 void prepareSceneObjectForCinema(std::int32_t object, std::uint32_t flags) {
+    // The empty node name (command 251) sent to handle -1 would reach every actor of the scene.
+    if (object == -1) return;
     api::PostCommand49(object, 2);
     api::SetObjectHiMoveMode(object, 5);
     api::StopObjectTurn(object);

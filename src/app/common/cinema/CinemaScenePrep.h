@@ -14,7 +14,7 @@ constexpr std::uint32_t kPrepKeepMotionAlt = 0x800;  // as 0x8
 
 // Stops the object's movement and turning and resets its blends, then readies it for the
 // cinema (shown, active, motion reset) or hands it back (hidden, inactive, cleared), and posts
-// the control kind the object runs under next.
+// the control kind the object runs under next. Handle -1 (no object) does nothing.
 void prepareSceneObjectForCinema(std::int32_t object, std::uint32_t flags);
 
 }  // namespace vireo::cinema

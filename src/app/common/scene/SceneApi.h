@@ -206,12 +206,6 @@ std::int32_t SetObjectAuxVector(std::int32_t object, const Vector& vector);
 std::int32_t SetObjectGlobalMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t mode);
 // The pending block's matrix while a set waits there, else the current one (1; identity, 0).
 std::int32_t GetObjectRequestedMatrix(std::int32_t object, Matrix44* out);
-// True with the matrix whose axis rows are the override's while one is set (else the current
-// matrix); false and the identity when stale.
-bool GetObjectEffectiveMatrix(std::int32_t object, Matrix44* out);
-// Locked: the first three rows become the object's override. A non-zero flag asks for object
-// state bits the scene does not keep yet (said once); nothing when stale.
-void SetObjectOverrideMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t flag);
 // The vector command 100 stores (the requested position); out untouched when stale.
 void GetObjectVector(std::int32_t object, Vector* out);
 std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out);

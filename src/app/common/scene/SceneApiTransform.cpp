@@ -68,27 +68,6 @@ std::int32_t GetObjectMatrix(std::int32_t object, Matrix44* out) {
     return 1;
 }
 
-bool GetObjectEffectiveMatrix(std::int32_t object, Matrix44* out) {
-    SceneObject* o = detail::object(object);
-    if (!o) {
-        *out = identity();
-        return false;
-    }
-    Locked guard(o);
-    o->getEffectiveMatrix(out);
-    return true;
-}
-
-void SetObjectOverrideMatrix(std::int32_t object, const Matrix44& matrix, std::int32_t flag) {
-    SceneObject* o = detail::object(object);
-    if (!o) return;
-    {
-        Locked guard(o);
-        o->setOverrideRows(matrix);
-    }
-    if (flag != 0) scene::detail::logAbsentOnce("the state bits of an override matrix set with a flag");
-}
-
 void GetObjectVector(std::int32_t object, Vector* out) {
     SceneObject* o = detail::object(object);
     if (!o) return;

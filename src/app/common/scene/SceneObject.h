@@ -157,19 +157,6 @@ public:
     static constexpr std::uint32_t kFlag14 = 1u << 14;
     Varn::Kiva::Engine::Math::Vector requestedPosition() const { return requestedPosition_; }
     void setRequestedPosition(const Varn::Kiva::Engine::Math::Vector& p) { requestedPosition_ = p; }
-    // Axis rows that stand in for the object's own while set (a cinema holds its actors so);
-    // the translation stays the object's. Under the object's lock.
-    void setOverrideRows(const Varn::Kiva::Engine::Math::Matrix44& matrix) {
-        for (int r = 0; r < 3; ++r) overrideRows_[r] = matrix.row[r];
-        hasOverride_ = true;
-    }
-    bool hasOverride() const { return hasOverride_; }
-    // The current matrix with the override rows in place when one is set.
-    void getEffectiveMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const {
-        *out = current_.matrix;
-        if (hasOverride_)
-            for (int r = 0; r < 3; ++r) out->row[r] = overrideRows_[r];
-    }
     // The three debug views of the object tree; empty until the object layers draw.
     virtual void debugView1() {}
     virtual void debugView2() {}
@@ -484,8 +471,6 @@ private:
     std::uint8_t hiMoveKind_ = 0;
     bool moveControlFlag_ = false;
     Varn::Kiva::Engine::Math::Vector requestedPosition_{0.0f, 0.0f, 0.0f, 1.0f};
-    Varn::Kiva::Engine::Math::Vector overrideRows_[3];
-    bool hasOverride_ = false;
 };
 
 // The link an engine-side object keeps to its scene object: the object's handle and the

@@ -4,10 +4,13 @@
 // readers act on a live scene's objects.
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/cinema/CinemaActor.h>
+#include <app/common/cinema/CinemaApi.h>
+#include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaScenePrep.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,7 +190,7 @@ TEST_F(CinemaActorTest, PostingOperationsPostTheirCommandWithTheirValues) {
          {18, 18, 18, 18},
          {{1, 0}, {2, 0}, {3, 0}, {4, 0}}},
         {"slots 0xF0", [&] { actor.postCommand18ForSlots(0xF0, 7); }, {}, {}},
-        {"slots 0x1F8", [&] { actor.postCommand18ForSlots(0x1F8, 2); }, {18}, {{4, 2}}},
+        {"slots 0x1F8", [&] { actor.postCommand18ForSlots(0x1F8, 0x102); }, {18}, {{4, 2}}},
         {"resume", [&] { actor.resume(1); }, {40}, {{1}}},
         {"pause", [&] { actor.pause(0); }, {41}, {{0}}},
         {"192", [&] { actor.postCommand192(0x55, 1); }, {192}, {{0x55, 1}}},
@@ -273,24 +277,26 @@ TEST_F(CinemaActorTest, PositionSetsFlag37OnlyForFlagZero) {
     EXPECT_TRUE(api::TestObjectFlag(object, 37));
 }
 
-TEST_F(CinemaActorTest, OverrideMatrixStandsInForTheAxesAndSetsFlag38) {
+TEST_F(CinemaActorTest, MatricesReadAsLastSetAndTheOverrideKeepsThePosition) {
     makeScene();
     const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectActor);
     const CinemaActor actor = actorWith(object);
-    Matrix44 own;
-    actor.getMatrix(&own);
-    Matrix44 identity;
-    identity.setIdentity();
-    EXPECT_TRUE(sameMatrix(own, identity));
+    Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3] = Vector{1.0f, 2.0f, 3.0f, 1.0f};
+    actor.setMatrix(placed);
+    Matrix44 read = sampleMatrix();
+    actor.getMatrix(&read);
+    EXPECT_TRUE(sameMatrix(read, placed));
     EXPECT_FALSE(api::TestObjectFlag(object, 38));
 
     actor.setOverrideMatrix(sampleMatrix());
     EXPECT_TRUE(api::TestObjectFlag(object, 38));
-    Matrix44 effective;
-    actor.getMatrix(&effective);
+    actor.getMatrix(&read);
     Matrix44 expected = sampleMatrix();
-    expected.row[3] = own.row[3];  // the translation stays the object's
-    EXPECT_TRUE(sameMatrix(effective, expected));
+    expected.row[3] = placed.row[3];  // the position stays the object's
+    EXPECT_TRUE(sameMatrix(read, expected));
+    EXPECT_FALSE(api::TestObjectFlag(object, 21));  // flag 0: no reset asked
 }
 
 TEST_F(CinemaActorTest, AVanishedObjectGivesTheIdentityAndFalse) {
@@ -331,6 +337,51 @@ TEST_F(CinemaActorTest, PlayMotionAnswersThePostingsResult) {
     EXPECT_NE(first, second);
     const auto posted = listed(scene_, 0);
     ASSERT_EQ(numbers(posted), (std::vector<std::int32_t>{247, 145, 93, 247, 145, 94}));
+}
+
+TEST_F(CinemaActorTest, TheFlatFunctionsActOnTheSlotsActorThroughItsOperations) {
+    if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
+    makeScene();
+    const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectActor);
+    const CinemaActor hero = actorWith(object);
+    auto controller = std::make_unique<vireo::cinema::CinemaController>();
+    vireo::cinema::setCinemaController(controller.get());
+    const std::int32_t index = vireo::cinema::api::CreateActor(N("hero"), N("c001"), 0);
+    ASSERT_GE(index, 0);
+
+    // The vector read back is the one asked for (command 100), not a vector nothing writes.
+    vireo::cinema::api::SetActorVector(index, Vector{1.0f, 2.0f, 3.0f, 1.0f});
+    scene_->runMainCommandLists();
+    Vector vector{9.0f, 9.0f, 9.0f, 9.0f};
+    vireo::cinema::api::GetActorVector(index, &vector);
+    EXPECT_EQ(vector.x, 1.0f);
+    EXPECT_EQ(vector.z, 3.0f);
+
+    EXPECT_TRUE(vireo::cinema::api::IsActorStateClear(index));
+    api::SetObjectFlag(object, 5);
+    EXPECT_FALSE(vireo::cinema::api::IsActorStateClear(index));
+    for (std::int32_t none : {-1, 128, index + 1}) EXPECT_FALSE(vireo::cinema::api::IsActorStateClear(none));
+
+    vireo::cinema::api::SetActorRotation(index, sampleMatrix());
+    Matrix44 matrix;
+    matrix.setIdentity();
+    vireo::cinema::api::GetActorMatrix(index, &matrix);
+    EXPECT_EQ(matrix.row[0].z, -1.0f);
+    EXPECT_EQ(matrix.row[3].x, 0.0f);  // the position stays
+    EXPECT_TRUE(api::TestObjectFlag(object, 38));
+
+    const std::size_t before = listed(scene_, 2).size();  // taking the character over posts too
+    vireo::cinema::api::PauseActor(index, 1);
+    vireo::cinema::api::PauseActor(index + 1, 1);  // a free slot: nothing
+    const auto paused = listed(scene_, 2);
+    ASSERT_EQ(paused.size(), before + 1);
+    EXPECT_EQ(paused.back().number, 41);
+    EXPECT_EQ(paused.back().object, object);
+
+    vireo::cinema::api::ReleaseActor(index);
+    vireo::cinema::setCinemaController(nullptr);
+    controller.reset();
+    (void)hero;
 }
 
 // ---- Preparation of a lent character's scene object ----
@@ -418,6 +469,20 @@ TEST_F(CinemaActorTest, PreparationPassesTheStepsValues) {
 
 std::int32_t ownCameraKind(std::int32_t) {
     return 101;
+}
+
+TEST_F(CinemaActorTest, PreparationOfNoObjectPostsNothing) {
+    using namespace vireo::cinema;
+    makeScene();
+    const std::int32_t actor = api::CreateObject(vireo::scene::kSceneObjectActor);
+    api::SetActorNodeName(actor, N("node"));
+    const std::size_t before = scene_->listedCommands(0).size();
+    for (std::uint32_t flags : {0u, kPrepHandOver | kPrepControlKind, kPrepActivate})
+        prepareSceneObjectForCinema(-1, flags);
+    EXPECT_EQ(scene_->listedCommands(0).size(), before);  // no empty node name for every actor
+    EXPECT_TRUE(scene_->listedCommands(2).empty());
+    EXPECT_TRUE(scene_->listedCommands(4).empty());
+    EXPECT_TRUE(vireo::scene::testing::takeCommands().empty());
 }
 
 TEST_F(CinemaActorTest, PreparationShowsOrHidesTheObjectAndRestoresItsControlKind) {

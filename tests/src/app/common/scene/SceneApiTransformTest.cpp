@@ -288,32 +288,6 @@ TEST_F(SceneApiTransformTest, ViewConeTestsTheTargetsAngleOffTheForwardAxis) {
     EXPECT_EQ(api::IsObjectOutsideViewCone(viewer, target, 0.0f, 1.0f), 1);
 }
 
-TEST_F(SceneApiTransformTest, TheOverrideStandsInForTheAxesUntilTheObjectGoes) {
-    Matrix44 m = translation(5, 5, 5);
-    EXPECT_FALSE(api::GetObjectEffectiveMatrix(stale_, &m));
-    EXPECT_TRUE(isIdentity(m));
-    api::SetObjectOverrideMatrix(stale_, translation(1, 1, 1), 0);  // nothing to hold it
-
-    api::SetObjectMatrix(null_, translation(1, 2, 3), 1);
-    ASSERT_TRUE(api::GetObjectEffectiveMatrix(null_, &m));
-    EXPECT_EQ(m.row[3].y, 2.0f);  // no override yet: the object's own matrix
-    EXPECT_EQ(m.row[0].x, 1.0f);
-    Matrix44 turned;
-    turned.makeRotationY(1.5707964f);
-    turned.row[3] = {9.0f, 9.0f, 9.0f, 1.0f};
-    api::SetObjectOverrideMatrix(null_, turned, 0);
-    ASSERT_TRUE(api::GetObjectEffectiveMatrix(null_, &m));
-    for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(m.row[r].x, turned.row[r].x) << r;
-        EXPECT_EQ(m.row[r].z, turned.row[r].z) << r;
-    }
-    EXPECT_EQ(m.row[3].x, 1.0f);  // the translation stays the object's
-    EXPECT_EQ(m.row[3].y, 2.0f);
-    Matrix44 own;
-    EXPECT_EQ(api::GetObjectMatrix(null_, &own), 1);
-    EXPECT_EQ(own.row[0].x, 1.0f);  // the ordinary matrix keeps its axes
-}
-
 TEST_F(SceneApiTransformTest, TheVectorReadsWhatCommand100Stored) {
     Vector v{3.0f, 3.0f, 3.0f, 3.0f};
     api::GetObjectVector(stale_, &v);
