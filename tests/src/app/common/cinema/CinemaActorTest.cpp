@@ -394,7 +394,7 @@ std::vector<std::int32_t> concat(std::initializer_list<std::vector<std::int32_t>
 
 TEST_F(CinemaActorTest, PreparationPostsItsStepsInOrderForEachFlagWord) {
     using namespace vireo::cinema;
-    // Steps 1-5: blends, high-level move mode 5, turn stop, blend reset, two part resets.
+    // Always first: blends, high-level move mode 5, turn stop, blend reset, two part resets.
     const std::vector<std::int32_t> common = {49, 54, 82, 46, 212, 212};
     const std::vector<std::int32_t> motionReset = {143, 141, 140};
     // Parameter 10, switch 132, 111, 112, switch 132 again, the motion components.
@@ -437,7 +437,7 @@ TEST_F(CinemaActorTest, PreparationPostsItsStepsInOrderForEachFlagWord) {
     }
 }
 
-TEST_F(CinemaActorTest, PreparationPassesTheStepsValues) {
+TEST_F(CinemaActorTest, PreparationPassesEachCommandsValues) {
     using namespace vireo::cinema;
     prepareSceneObjectForCinema(kObject, kPrepHandOver | kPrepActorParam);
     const auto over = vireo::scene::testing::takeCommands();
