@@ -131,6 +131,7 @@ void FieldObjectManager::enterField() {
     bgmSchedule_.reset();
     bgmSchedule_.init();
     loadTreasureBoxParameters();
+    bookshelf_.resolveRows();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

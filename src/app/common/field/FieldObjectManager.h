@@ -16,6 +16,7 @@
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
@@ -93,8 +94,8 @@ public:
     void onCutsceneEnded(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
     // The field starts: each manager hears of it (the music layers are reset, the placed
-    // characters' sounds start empty and the population starts again from its reset; the
-    // others are not built yet).
+    // characters' sounds start empty, the population starts again from its reset and the
+    // bookshelf finds its books' rows again; the others are not built yet).
     void enterField();
     FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
@@ -121,6 +122,7 @@ public:
     FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
     FieldGalloonManager& galloon() { return galloon_; }
     FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
+    FieldTypeBookshelf& bookshelf() { return bookshelf_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped and the down effect and recovery orbs are cleared.
     void setUpManagers();
@@ -150,6 +152,7 @@ private:
     FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
     FieldGalloonManager galloon_;
     FieldHalcyraDownEffectManager downEffect_;
+    FieldTypeBookshelf bookshelf_;
 };
 
 }  // namespace vireo::field
