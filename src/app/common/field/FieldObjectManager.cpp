@@ -115,6 +115,7 @@ void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool
 void FieldObjectManager::releasePopulation() {
     populationReleased_ = true;
     missionNpcs_.resetPopulation();
+    consumedDays_.clearEffects();
 }
 
 bool FieldObjectManager::isPopulationReleased() {

@@ -16,6 +16,7 @@
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldSimpleEffectGenerator.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
@@ -108,7 +109,8 @@ public:
     void stopPopulation(bool on) { populationStopped_ = on; }
     bool isPopulationStopped() const { return populationStopped_; }
     // The zone's teardown: every NPC back to free and unbound, every entry dormant, and the
-    // population stays released (no update) until the field starts again.
+    // population stays released (no update) until the field starts again; the consumed-days
+    // effects are stopped.
     void releasePopulation();
     // True once released with no mission NPC left pending or shown.
     bool isPopulationReleased();
@@ -123,6 +125,7 @@ public:
     FieldGalloonManager& galloon() { return galloon_; }
     FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
     FieldTypeBookshelf& bookshelf() { return bookshelf_; }
+    FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped and the down effect and recovery orbs are cleared.
     void setUpManagers();
@@ -153,6 +156,7 @@ private:
     FieldGalloonManager galloon_;
     FieldHalcyraDownEffectManager downEffect_;
     FieldTypeBookshelf bookshelf_;
+    FieldSimpleEffectGenerator consumedDays_;
 };
 
 }  // namespace vireo::field
