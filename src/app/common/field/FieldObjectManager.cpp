@@ -93,6 +93,7 @@ void FieldObjectManager::setUpManagers() {
     downEffect_.orbs().clearOrbs();
     downEffect_.clearDownEffect();
     relativeTimers_.stopAll();
+    colorCorrect_.validateTable();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {

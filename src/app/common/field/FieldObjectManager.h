@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldGalloonManager.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
@@ -126,8 +127,10 @@ public:
     FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
     FieldTypeBookshelf& bookshelf() { return bookshelf_; }
     FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
+    FieldColorCorrectManager& colorCorrect() { return colorCorrect_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
-    // every relative timer is stopped and the down effect and recovery orbs are cleared.
+    // every relative timer is stopped, the down effect and recovery orbs are cleared and the
+    // outfit colour table is checked.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -157,6 +160,7 @@ private:
     FieldHalcyraDownEffectManager downEffect_;
     FieldTypeBookshelf bookshelf_;
     FieldSimpleEffectGenerator consumedDays_;
+    FieldColorCorrectManager colorCorrect_;
 };
 
 }  // namespace vireo::field
