@@ -94,6 +94,8 @@ void FieldObjectManager::setUpManagers() {
     downEffect_.clearDownEffect();
     relativeTimers_.stopAll();
     colorCorrect_.validateTable();
+    stations_.detachAll();
+    stations_.buildStations();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
@@ -104,6 +106,7 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);
     npcSounds_.update(frameTicks);
+    stations_.update();
     updateNearestTreasureBox();
 }
 

@@ -19,6 +19,7 @@
 #include <app/common/field/FieldRelativeTimerManager.h>
 #include <app/common/field/FieldSimpleEffectGenerator.h>
 #include <app/common/field/FieldTypeBookshelf.h>
+#include <app/common/field/train/FieldStationManager.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
@@ -128,9 +129,10 @@ public:
     FieldTypeBookshelf& bookshelf() { return bookshelf_; }
     FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
     FieldColorCorrectManager& colorCorrect() { return colorCorrect_; }
+    train::FieldStationManager& stations() { return stations_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
-    // every relative timer is stopped, the down effect and recovery orbs are cleared and the
-    // outfit colour table is checked.
+    // every relative timer is stopped, the down effect and recovery orbs are cleared, the
+    // outfit colour table is checked and the stations are built anew.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -161,6 +163,7 @@ private:
     FieldTypeBookshelf bookshelf_;
     FieldSimpleEffectGenerator consumedDays_;
     FieldColorCorrectManager colorCorrect_;
+    train::FieldStationManager stations_;
 };
 
 }  // namespace vireo::field
