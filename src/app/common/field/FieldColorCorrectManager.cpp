@@ -74,7 +74,9 @@ const ds::Datasheet* FieldColorCorrectManager::colorTable() const {
 }
 
 const ds::Datasheet* FieldColorCorrectManager::paletteTable() const {
-    return palette_ != nullptr ? palette_ : sceneTable(kPaletteTableIndex);
+    const ds::Datasheet* table = palette_ != nullptr ? palette_ : sceneTable(kPaletteTableIndex);
+    // A palette row is read up to its word 5.
+    return table != nullptr && table->body().recordSize() >= 24 ? table : nullptr;
 }
 
 const std::uint8_t* FieldColorCorrectManager::outfitRow(const FixedName& outfit) const {

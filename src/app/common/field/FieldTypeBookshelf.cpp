@@ -39,7 +39,9 @@ void reportBadPlace(std::int32_t place) {
 
 const std::uint8_t* FieldTypeBookshelf::findRow(const FixedName& item) const {
     const ds::Datasheet* sheet = bookSheet();
-    return sheet != nullptr && item.chars[0] != '\0' ? sheet->findRecord(item) : nullptr;
+    // Rows shorter than the four words read are not books.
+    if (sheet == nullptr || item.chars[0] == '\0' || sheet->body().recordSize() < 16) return nullptr;
+    return sheet->findRecord(item);
 }
 
 std::int32_t FieldTypeBookshelf::thickness(const std::uint8_t* row) { return row != nullptr ? word(row, 3) : 0; }
