@@ -6,12 +6,14 @@
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseOutfitColour.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectMoveControl.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -120,6 +122,26 @@ public:
 
 GameFieldDownEffects gDownEffects;
 
+// The outfit colours the field's colour correction reads and writes: the database's table.
+class GameFieldOutfitColours : public field::FieldColorCorrectDatabase {
+public:
+    void nodeColor(std::int32_t set, std::int32_t slot, std::int32_t node, float out[4], bool* enabled) override {
+        db::outfitColourTable().nodeColour(set, slot, node, out, enabled);
+    }
+    void setNodeColor(std::int32_t set, std::int32_t slot, std::int32_t node, const float value[4],
+                      bool enabled) override {
+        db::outfitColourTable().setNodeColour(set, slot, node, value, enabled);
+    }
+    std::uint8_t setByte(std::int32_t set) override { return db::outfitColourTable().setByte(set); }
+    void setSetByte(std::int32_t set, std::uint8_t value) override { db::outfitColourTable().setSetByte(set, value); }
+    void customColor(std::int32_t index, float out[4]) override { db::outfitColourTable().customColour(index, out); }
+    void setCustomColor(std::int32_t index, const float value[4]) override {
+        db::outfitColourTable().setCustomColour(index, value);
+    }
+};
+
+GameFieldOutfitColours gOutfitColours;
+
 }  // namespace
 
 std::uint32_t GameZoneStateServices::fieldFrameSerial() {
@@ -211,6 +233,7 @@ void startGameField(zone::ZoneInterface* zones) {
     gPlayerServices.setZones(zones);
     field::setPlayerFieldServices(&gPlayerServices);
     field::setFieldDownEffectServices(&gDownEffects);
+    field::setFieldColorCorrectDatabase(&gOutfitColours);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
 }
 
@@ -222,6 +245,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     if (zones) zones->stateMachine().setFieldFrameHook(nullptr);
     field::setPlayerFieldServices(nullptr);
     field::setFieldDownEffectServices(nullptr);
+    field::setFieldColorCorrectDatabase(nullptr);
     gPlayerServices.setZones(nullptr);
     field::FieldInterface::destroy();
 }

@@ -30,6 +30,8 @@ FieldDownEffectServices* services() {
 
 void setFieldDownEffectServices(FieldDownEffectServices* s) { gServices = s; }
 
+FieldDownEffectServices* fieldDownEffectServices() { return services(); }
+
 std::int32_t RecoveryOrbList::startRecoveryOrb(std::int32_t sceneObject, std::int32_t node, std::int32_t gp) {
     RecoveryOrb orb;
     orb.id = nextId_++;

@@ -35,6 +35,8 @@ public:
 
 // The services in use (null: none); main thread.
 void setFieldDownEffectServices(FieldDownEffectServices* services);
+// The services in use; null (said once) when none are installed.
+FieldDownEffectServices* fieldDownEffectServices();
 
 struct RecoveryOrb {
     std::int32_t travelEffect = -1;

@@ -93,6 +93,9 @@ void FieldObjectManager::setUpManagers() {
     downEffect_.orbs().clearOrbs();
     downEffect_.clearDownEffect();
     relativeTimers_.stopAll();
+    colorCorrect_.validateTable();
+    stations_.detachAll();
+    stations_.buildStations();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
@@ -103,6 +106,7 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);
     npcSounds_.update(frameTicks);
+    stations_.update();
     updateNearestTreasureBox();
 }
 
@@ -115,6 +119,7 @@ void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool
 void FieldObjectManager::releasePopulation() {
     populationReleased_ = true;
     missionNpcs_.resetPopulation();
+    consumedDays_.clearEffects();
 }
 
 bool FieldObjectManager::isPopulationReleased() {
@@ -131,6 +136,7 @@ void FieldObjectManager::enterField() {
     bgmSchedule_.reset();
     bgmSchedule_.init();
     loadTreasureBoxParameters();
+    bookshelf_.resolveRows();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

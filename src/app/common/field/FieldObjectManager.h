@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldGalloonManager.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
@@ -16,6 +17,9 @@
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldSimpleEffectGenerator.h>
+#include <app/common/field/FieldTypeBookshelf.h>
+#include <app/common/field/train/FieldStationManager.h>
 #include <app/common/field/FieldWorldTimerScheduler.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
@@ -93,8 +97,8 @@ public:
     void onCutsceneEnded(std::int32_t argument);
     void resumeObjects(std::int32_t argument);
     // The field starts: each manager hears of it (the music layers are reset, the placed
-    // characters' sounds start empty and the population starts again from its reset; the
-    // others are not built yet).
+    // characters' sounds start empty, the population starts again from its reset and the
+    // bookshelf finds its books' rows again; the others are not built yet).
     void enterField();
     FieldLifeDurationManager& lifeDuration() { return lifeDuration_; }
     FieldPlayerStatusManager& playerStatus() { return playerStatus_; }
@@ -107,7 +111,8 @@ public:
     void stopPopulation(bool on) { populationStopped_ = on; }
     bool isPopulationStopped() const { return populationStopped_; }
     // The zone's teardown: every NPC back to free and unbound, every entry dormant, and the
-    // population stays released (no update) until the field starts again.
+    // population stays released (no update) until the field starts again; the consumed-days
+    // effects are stopped.
     void releasePopulation();
     // True once released with no mission NPC left pending or shown.
     bool isPopulationReleased();
@@ -121,8 +126,13 @@ public:
     FieldBGMScheduleManager& bgmSchedule() { return bgmSchedule_; }
     FieldGalloonManager& galloon() { return galloon_; }
     FieldHalcyraDownEffectManager& downEffect() { return downEffect_; }
+    FieldTypeBookshelf& bookshelf() { return bookshelf_; }
+    FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
+    FieldColorCorrectManager& colorCorrect() { return colorCorrect_; }
+    train::FieldStationManager& stations() { return stations_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
-    // every relative timer is stopped and the down effect and recovery orbs are cleared.
+    // every relative timer is stopped, the down effect and recovery orbs are cleared, the
+    // outfit colour table is checked and the stations are built anew.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -150,6 +160,10 @@ private:
     FieldBGMScheduleManager bgmSchedule_{bgmPriority_};
     FieldGalloonManager galloon_;
     FieldHalcyraDownEffectManager downEffect_;
+    FieldTypeBookshelf bookshelf_;
+    FieldSimpleEffectGenerator consumedDays_;
+    FieldColorCorrectManager colorCorrect_;
+    train::FieldStationManager stations_;
 };
 
 }  // namespace vireo::field
