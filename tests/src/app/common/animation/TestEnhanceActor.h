@@ -1,0 +1,104 @@
+// A test actor part for the enhance controllers: motion layers over a fixture action pack
+// (names, track counts, lengths and markers), and the actor's state values set by the test.
+#pragma once
+#include <app/common/animation/EnhanceActor.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vireo::animation::test {
+
+struct FixtureMotion {
+    std::int32_t tracks = 3;
+    float length = 60.0f;  // frames
+    std::map<std::int32_t, std::uint8_t> markers;
+};
+
+class TestLayer final : public PartialLayer {
+public:
+    TestLayer(const FixedName& n, const FixtureMotion& m) : name(n), motion(m), weights(std::size_t(m.tracks), 1.0f),
+                                                             enabled(std::size_t(m.tracks), true) {}
+    void setPriority(std::uint8_t p) override { priority = p; }
+    void setPlayOption(std::int32_t v) override { playOption = v; }
+    void setSecondOption(std::int32_t v) override { secondOption = v; }
+    void setBlendMode(std::uint32_t c) override { blend = c; }
+    std::uint32_t blendMode() const override { return blend; }
+    std::int32_t trackCount() const override { return motion.tracks; }
+    void setTrackEnabled(std::int32_t t, bool on) override { enabled.at(std::size_t(t)) = on; }
+    void setTrackWeight(std::int32_t t, float w) override { weights.at(std::size_t(t)) = w; }
+    float trackWeight(std::int32_t t) const override { return weights.at(std::size_t(t)); }
+    void startInStep(float p) override {
+        phase = p;
+        started = true;
+    }
+    float currentFrame() const override { return frame; }
+    float endFrame() const override { return motion.length; }
+    bool isLooping() const override { return playOption != 0; }
+    std::int32_t state() const override { return layerState; }
+    void stop() override { layerState = kEnded; }
+    void setWeight(float w) override { weight = w; }
+    bool markerLength(std::int32_t id, std::uint8_t& length) const override {
+        const auto it = motion.markers.find(id);
+        if (it == motion.markers.end()) return false;
+        length = it->second;
+        return true;
+    }
+    FixedName motionName() const override { return resourceName.isEmpty() ? name : resourceName; }
+
+    FixedName name{}, resourceName{};
+    FixtureMotion motion;
+    std::vector<float> weights;
+    std::vector<bool> enabled;
+    std::uint8_t priority = 0;
+    std::int32_t playOption = -1, secondOption = -1;
+    std::uint32_t blend = 0;
+    float phase = -2.0f, frame = 0.0f, weight = 1.0f;
+    bool started = false;
+    std::int32_t layerState = kPlaying;
+};
+
+class TestEnhanceActor : public EnhanceActor {
+public:
+    void addMotion(const char* n, FixtureMotion m = {}) { pack[n] = m; }
+    TestLayer* layer(std::size_t i) { return i < layers.size() ? layers[i].get() : nullptr; }
+    // Every live layer moves on by the frames.
+    void advance(float frames) {
+        for (auto& l : layers)
+            if (l->layerState == PartialLayer::kPlaying) l->frame += frames;
+    }
+
+    bool hasLayerContainer() const override { return container; }
+    bool hasMotionResource(const FixedName& n) const override { return pack.count(n.c_str()) != 0; }
+    PartialLayer* createLayer(const FixedName& n) override {
+        if (failCreate) return nullptr;
+        layers.push_back(std::make_unique<TestLayer>(n, pack.at(n.c_str())));
+        return layers.back().get();
+    }
+    void releaseLayer(PartialLayer* l) override { released.push_back(l); }
+    float currentActionPhase() const override { return phase; }
+    bool partialMotionLocked() const override { return locked; }
+    std::int32_t motionStateValue() const override { return stateValue; }
+    std::int32_t currentMotionId() const override { return motionId; }
+    bool eventLocked() const override { return eventLock; }
+    bool ridesOrCarries() const override { return riding; }
+    bool hasRider() const override { return rider; }
+    std::uint32_t motionFlagWord() const override { return motionFlags; }
+    std::int32_t charaKind() const override { return kind; }
+    FixedName postureMotion() const override { return FixedName::fromText(posture.c_str()); }
+
+    std::map<std::string, FixtureMotion> pack;
+    std::vector<std::unique_ptr<TestLayer>> layers;
+    std::vector<PartialLayer*> released;
+    bool container = true, failCreate = false, locked = false, eventLock = false, riding = false, rider = false;
+    std::int32_t stateValue = 0, motionId = 0, kind = 0;
+    std::uint32_t motionFlags = 0;
+    float phase = -1.0f;
+    std::string posture;
+};
+
+inline FixedName N(const char* t) { return FixedName::fromText(t); }
+
+}  // namespace vireo::animation::test
