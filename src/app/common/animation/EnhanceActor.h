@@ -3,10 +3,42 @@
 // actor implements it; everything runs on the thread that updates the scene actors.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
 namespace vireo::animation {
+
+struct FacialPose {
+    ::Varn::Kiva::Engine::Math::Vector translation{0, 0, 0, 1};
+    ::Varn::Kiva::Engine::Math::Vector scale{1, 1, 1, 1};
+    ::Varn::Kiva::Engine::Math::Quaternion rotation{};
+};
+
+// The character's facial parameter animation ("f_facialparam"): one curve set per facial
+// joint, found by the hash of the joint's name, sampled at an expression frame.
+class FacialAnimation {
+public:
+    virtual ~FacialAnimation() = default;
+    // The joint's curve set and its channel mask (bits 0-2 translation, 4-6 scale, 8
+    // rotation); null when the animation has none for the hash.
+    virtual const void* findCurveSet(std::uint32_t nameHash, std::int16_t& mask) const = 0;
+    // The set's curves at the frame into the channels they drive; default-pose curves are
+    // not sampled.
+    virtual void sample(const void* curveSet, float frame, FacialPose& pose) const = 0;
+};
+
+// The facial joints of the actor's model.
+class FacialSkeleton {
+public:
+    virtual ~FacialSkeleton() = default;
+    virtual std::int32_t findJoint(const char* name) const = 0;  // -1 when absent
+    virtual bool readPose(std::int32_t joint, FacialPose& out) const = 0;
+    virtual void writePose(std::int32_t joint, const FacialPose& pose) = 0;
+    // Adds to the joint's second and third rotation angles (radians).
+    virtual void addRotationAngles(std::int32_t joint, float second, float third) = 0;
+};
 
 // One motion layer of the actor's motion-layer container.
 class PartialLayer {
@@ -61,6 +93,17 @@ public:
     virtual std::int32_t charaKind() const = 0;
     // The current posture motion's name; empty without one.
     virtual FixedName postureMotion() const = 0;
+
+    // Face.
+    // The action pack's "f_facialparam" for the actor's spec; null when absent.
+    virtual FacialAnimation* requestFacialAnimation() { return nullptr; }
+    // Whether the actor's facial motion has an active facial track at its current time.
+    virtual bool facialTrackActive() const { return false; }
+    // Whether the actor's facial motion plays a clip, and the clip's motion name.
+    virtual bool facialClipPlaying(FixedName& motion) const {
+        (void)motion;
+        return false;
+    }
 };
 
 }  // namespace vireo::animation

@@ -17,6 +17,8 @@ struct FixtureMotion {
     std::map<std::int32_t, std::uint8_t> markers;
 };
 
+inline FixedName N(const char* t) { return FixedName::fromText(t); }
+
 class TestLayer final : public PartialLayer {
 public:
     TestLayer(const FixedName& n, const FixtureMotion& m) : name(n), motion(m), weights(std::size_t(m.tracks), 1.0f),
@@ -88,6 +90,12 @@ public:
     std::uint32_t motionFlagWord() const override { return motionFlags; }
     std::int32_t charaKind() const override { return kind; }
     FixedName postureMotion() const override { return FixedName::fromText(posture.c_str()); }
+    FacialAnimation* requestFacialAnimation() override { return facial; }
+    bool facialTrackActive() const override { return facialTrack; }
+    bool facialClipPlaying(FixedName& motion) const override {
+        motion = N(clip.c_str());
+        return !clip.empty();
+    }
 
     std::map<std::string, FixtureMotion> pack;
     std::vector<std::unique_ptr<TestLayer>> layers;
@@ -96,9 +104,57 @@ public:
     std::int32_t stateValue = 0, motionId = 0, kind = 0;
     std::uint32_t motionFlags = 0;
     float phase = -1.0f;
-    std::string posture;
+    std::string posture, clip;
+    FacialAnimation* facial = nullptr;
+    bool facialTrack = false;
 };
 
-inline FixedName N(const char* t) { return FixedName::fromText(t); }
+// A face of the named joints; each joint's pose starts at the origin.
+class TestFaceSkeleton final : public FacialSkeleton {
+public:
+    explicit TestFaceSkeleton(std::vector<std::string> names) : names_(std::move(names)), poses(names_.size()),
+                                                                angles(names_.size()) {}
+    std::int32_t findJoint(const char* name) const override {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return std::int32_t(i);
+        return -1;
+    }
+    bool readPose(std::int32_t j, FacialPose& out) const override {
+        out = poses.at(std::size_t(j));
+        return true;
+    }
+    void writePose(std::int32_t j, const FacialPose& p) override { poses.at(std::size_t(j)) = p; }
+    void addRotationAngles(std::int32_t j, float second, float third) override {
+        angles.at(std::size_t(j)).first += second;
+        angles.at(std::size_t(j)).second += third;
+    }
+    std::vector<std::string> names_;
+    std::vector<FacialPose> poses;
+    std::vector<std::pair<float, float>> angles;
+};
+
+// Curve sets for the named joints: translation x follows the frame.
+class TestFaceAnimation final : public FacialAnimation {
+public:
+    explicit TestFaceAnimation(std::vector<std::string> joints) : joints_(std::move(joints)) {}
+    const void* findCurveSet(std::uint32_t hash, std::int16_t& mask) const override;
+    void sample(const void*, float frame, FacialPose& pose) const override { pose.translation.x = frame; }
+    std::vector<std::string> joints_;
+};
+
+}  // namespace vireo::animation::test
+
+#include <app/common/animation/FacialController.h>
+
+namespace vireo::animation::test {
+
+inline const void* TestFaceAnimation::findCurveSet(std::uint32_t hash, std::int16_t& mask) const {
+    for (const std::string& j : joints_)
+        if (FacialController::curveSetHash(j.c_str()) == hash) {
+            mask = 1;
+            return &j;
+        }
+    return nullptr;
+}
 
 }  // namespace vireo::animation::test
