@@ -68,9 +68,31 @@ public:
     virtual FixedName motionName() const = 0;
 };
 
+// One record row as bytes (flag words in the machine's order); null when the row is missing.
+struct EnhanceRecord {
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+    bool exists() const { return bytes != nullptr; }
+    std::uint8_t byteAt(std::uint32_t offset) const { return offset < size ? bytes[offset] : 0; }
+    // The 32-bit word at a byte offset; 0 past the row.
+    std::uint32_t wordAt(std::uint32_t offset) const;
+    bool bitAt(std::uint32_t wordOffset, std::int32_t bit) const { return (wordAt(wordOffset) >> bit) & 1u; }
+};
+
 class EnhanceActor {
 public:
     virtual ~EnhanceActor() = default;
+
+    // Records and motions, read once when the enhance controller is made.
+    // Whether the actor's action set has a motion of that name.
+    virtual bool findMotion(const FixedName& name) const = 0;
+    // The actor's "r_charaspec" and "r_enhance_act" rows by its spec name, and its row of the
+    // resident enhance-availability sheet.
+    virtual EnhanceRecord charaSpecRecord() const { return {}; }
+    virtual EnhanceRecord enhanceWeightRecord() const { return {}; }
+    virtual EnhanceRecord availabilityRecord() const { return {}; }
+    // Scene-object role 1.
+    virtual bool isPlayer() const { return false; }
 
     // Motion layers.
     virtual bool hasLayerContainer() const = 0;

@@ -4,6 +4,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vireo::animation {
 

@@ -72,6 +72,22 @@ public:
             if (l->layerState == PartialLayer::kPlaying) l->frame += frames;
     }
 
+    bool findMotion(const FixedName& n) const override { return pack.count(n.c_str()) != 0; }
+    EnhanceRecord charaSpecRecord() const override { return record(spec); }
+    EnhanceRecord enhanceWeightRecord() const override { return record(weights); }
+    EnhanceRecord availabilityRecord() const override { return record(availability); }
+    bool isPlayer() const override { return player; }
+    static EnhanceRecord record(const std::vector<std::uint8_t>& r) {
+        return r.empty() ? EnhanceRecord{} : EnhanceRecord{r.data(), std::uint32_t(r.size())};
+    }
+    void setBit(std::vector<std::uint8_t>& r, std::uint32_t wordOffset, std::int32_t bit) {
+        if (r.size() < wordOffset + 4) r.resize(wordOffset + 4, 0);
+        std::uint32_t w;
+        std::memcpy(&w, r.data() + wordOffset, 4);
+        w |= 1u << bit;
+        std::memcpy(r.data() + wordOffset, &w, 4);
+    }
+
     bool hasLayerContainer() const override { return container; }
     bool hasMotionResource(const FixedName& n) const override { return pack.count(n.c_str()) != 0; }
     PartialLayer* createLayer(const FixedName& n) override {
@@ -106,7 +122,8 @@ public:
     float phase = -1.0f;
     std::string posture, clip;
     FacialAnimation* facial = nullptr;
-    bool facialTrack = false;
+    bool facialTrack = false, player = false;
+    std::vector<std::uint8_t> spec, weights, availability;
 };
 
 // A face of the named joints; each joint's pose starts at the origin.
