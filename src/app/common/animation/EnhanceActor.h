@@ -79,6 +79,13 @@ struct EnhanceRecord {
     bool bitAt(std::uint32_t wordOffset, std::int32_t bit) const { return (wordAt(wordOffset) >> bit) & 1u; }
 };
 
+// Reads one lip-sync resource's bytes while the loader keeps them in place.
+class LipSyncVisitor {
+public:
+    virtual ~LipSyncVisitor() = default;
+    virtual void visit(const std::uint8_t* data, std::uint32_t size) = 0;
+};
+
 class EnhanceActor {
 public:
     virtual ~EnhanceActor() = default;
@@ -116,7 +123,43 @@ public:
     // The current posture motion's name; empty without one.
     virtual FixedName postureMotion() const = 0;
 
+    // Context of the enhance controller's picks.
+    // The idle posture code (-1 none) and its count.
+    virtual std::int32_t idlePosture(std::int32_t& count) const {
+        count = 0;
+        return -1;
+    }
+    virtual bool isPlayingAction(const FixedName& name) const {
+        (void)name;
+        return false;
+    }
+    // The scene data sheet's weather code (1 fair, 2 rain, 3 cold).
+    virtual std::int32_t weatherCode() const { return 1; }
+    // The world clock's hour (0-23) and the world state's environment index (0-4).
+    virtual std::int32_t worldHour() const { return 12; }
+    virtual std::int32_t environmentIndex() const { return 0; }
+    // Whether the game's main state machine is in state 17.
+    virtual bool mainStateIs17() const { return false; }
+
+    // What the enhance controller asks of the actor.
+    // Scene command 145 for the actor.
+    virtual void postCommand145(std::int32_t value, std::int32_t flag) = 0;
+    // Scene command 250: play the named motion with the option bits; executed in the scene's
+    // command phase, which hands it back to the controller.
+    virtual void postEnhanceMotion(const FixedName& name, std::uint32_t options) = 0;
+    // The three posture blend values to 1.0 and the fourth blending to 1 over 0.2 seconds.
+    virtual void resetPostureBlend() {}
+    // Motion flag bit 24 for this frame.
+    virtual void markEnhancementPlaying() {}
+    // Visits the actor's lip-sync resource of that name; false when there is none.
+    virtual bool visitLipSync(const FixedName& name, LipSyncVisitor& visitor) {
+        (void)name, (void)visitor;
+        return false;
+    }
+
     // Face.
+    // The facial joints of the actor's model; null without a model.
+    virtual FacialSkeleton* facialSkeleton() { return nullptr; }
     // The action pack's "f_facialparam" for the actor's spec; null when absent.
     virtual FacialAnimation* requestFacialAnimation() { return nullptr; }
     // Whether the actor's facial motion has an active facial track at its current time.

@@ -2,6 +2,7 @@
 // (names, track counts, lengths and markers), and the actor's state values set by the test.
 #pragma once
 #include <app/common/animation/EnhanceActor.h>
+#include <app/common/animation/FacialController.h>
 
 #include <cstring>
 #include <map>
@@ -88,6 +89,28 @@ public:
         std::memcpy(r.data() + wordOffset, &w, 4);
     }
 
+    std::int32_t idlePosture(std::int32_t& count) const override {
+        count = postureCount;
+        return idle;
+    }
+    bool isPlayingAction(const FixedName& n) const override { return playingAction == n.c_str(); }
+    std::int32_t weatherCode() const override { return weather; }
+    std::int32_t worldHour() const override { return hour; }
+    std::int32_t environmentIndex() const override { return environment; }
+    void postCommand145(std::int32_t value, std::int32_t flag) override { posted145.push_back({value, flag}); }
+    void postEnhanceMotion(const FixedName& n, std::uint32_t options) override {
+        posted250.push_back({n.c_str(), options});
+    }
+    void resetPostureBlend() override { ++postureResets; }
+    void markEnhancementPlaying() override { ++enhancementMarks; }
+    bool visitLipSync(const FixedName& n, LipSyncVisitor& v) override {
+        const auto it = lipSync.find(n.c_str());
+        if (it == lipSync.end()) return false;
+        v.visit(it->second.data(), std::uint32_t(it->second.size()));
+        return true;
+    }
+    FacialSkeleton* facialSkeleton() override { return face; }
+
     bool hasLayerContainer() const override { return container; }
     bool hasMotionResource(const FixedName& n) const override { return pack.count(n.c_str()) != 0; }
     PartialLayer* createLayer(const FixedName& n) override {
@@ -124,6 +147,13 @@ public:
     FacialAnimation* facial = nullptr;
     bool facialTrack = false, player = false;
     std::vector<std::uint8_t> spec, weights, availability;
+    std::int32_t idle = -1, postureCount = 0, weather = 1, hour = 12, environment = 0;
+    std::string playingAction;
+    std::vector<std::pair<std::int32_t, std::int32_t>> posted145;
+    std::vector<std::pair<std::string, std::uint32_t>> posted250;
+    std::int32_t postureResets = 0, enhancementMarks = 0;
+    std::map<std::string, std::vector<std::uint8_t>> lipSync;
+    FacialSkeleton* face = nullptr;
 };
 
 // A face of the named joints; each joint's pose starts at the origin.
@@ -159,11 +189,6 @@ public:
     std::vector<std::string> joints_;
 };
 
-}  // namespace vireo::animation::test
-
-#include <app/common/animation/FacialController.h>
-
-namespace vireo::animation::test {
 
 inline const void* TestFaceAnimation::findCurveSet(std::uint32_t hash, std::int16_t& mask) const {
     for (const std::string& j : joints_)
