@@ -371,3 +371,23 @@ TEST_F(EnhanceTest, StreamRestartsWhenTheResourceChanges) {
 
 }  // namespace
 }  // namespace vireo::animation::test
+
+extern "C" int LipSyncStreamFuzzEntry(const std::uint8_t* data, std::size_t size);
+
+namespace vireo::animation::test {
+namespace {
+
+// The fuzz entry over fixed inputs: a writer-made stream, every prefix and byte flips.
+TEST_F(EnhanceTest, FuzzEntryReadsPrefixesAndCorruptions) {
+    const std::vector<std::uint8_t> bytes = writeLipSyncStream(
+        {{0, {mouth(12, 20), gesture(2, 1)}}, {10, {gesture(6, 0), mouth(100, 3)}}, {20, {gesture(11, 4)}}, {30, {}}}, 1);
+    for (std::size_t n = 0; n <= bytes.size(); ++n) EXPECT_EQ(LipSyncStreamFuzzEntry(bytes.data(), n), 0) << n;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::vector<std::uint8_t> bad = bytes;
+        bad[at] ^= 0xFF;
+        EXPECT_EQ(LipSyncStreamFuzzEntry(bad.data(), bad.size()), 0) << at;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::animation::test
