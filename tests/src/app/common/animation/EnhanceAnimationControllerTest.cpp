@@ -254,6 +254,38 @@ TEST_F(EnhanceTest, CommandHandsTheMotionBackAsAPartialMotion) {
                  c.getCurrentRequest()->type == 0);
 }
 
+TEST_F(EnhanceTest, SeatedActivityStartsAndEnds) {
+    for (const char* n : {"w_st_eat1_0", "w_st_eat1_1", "w_st_eat1_1a", "w_st_eat1_2"}) actor_.addMotion(n);
+    actor_.kind = 0x8011;
+    Controller& c = make();
+    c.pushRequest(58, 10, false);
+    c.update(33);
+    ASSERT_EQ(actor_.posted250.size(), 1u);
+    EXPECT_EQ(actor_.posted250[0].first, "w_st_eat1_0");
+    EXPECT_EQ(actor_.posted250[0].second, 0x05u);  // options 1, 0, 1, 0, 0
+    actor_.posted250.clear();
+    c.update(33);
+    const std::vector<std::string> next = posted();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_TRUE(next[0] == "w_st_eat1_1" || next[0] == "w_st_eat1_1a") << next[0];
+    // Finishing hands over the end motion and drops the request.
+    EXPECT_FALSE(c.finishCurrentRequest());
+    EXPECT_EQ(c.getCurrentRequest(), nullptr);
+    c.update(33);
+    EXPECT_EQ(posted(), std::vector<std::string>{"w_st_eat1_2"});
+    EXPECT_TRUE(c.finishCurrentRequest());
+    // An idle request fades out and is done.
+    EnhanceRequest* idle = c.pushRequest(2, 10, false);
+    EXPECT_TRUE(c.finishCurrentRequest());
+    EXPECT_TRUE(idle->flags & (1u << 3));
+    // The main state decides for kinds that are not seated by themselves.
+    actor_.kind = 0;
+    Controller& d = make();
+    d.pushRequest(58, 10, false);
+    d.update(33);
+    EXPECT_TRUE(posted().empty());
+}
+
 TEST_F(EnhanceTest, LipSyncLines) {
     TestFaceSkeleton face({"C_jaw"});
     actor_.face = &face;
@@ -263,6 +295,8 @@ TEST_F(EnhanceTest, LipSyncLines) {
     Controller& c = make();
     c.setLipSyncData(N("bt999hyzz1"), false);
     EXPECT_TRUE(c.lineName().isEmpty());
+    EXPECT_EQ(screenMessagesWith("bt999hyzz1"), 0);
+    EXPECT_EQ(c.getCurrentRequest(), nullptr);
     c.setLipSyncData(N("nope"), false);
     EXPECT_TRUE(c.lineName().isEmpty());
     EXPECT_EQ(screenMessagesWith("(nope)"), 1);
