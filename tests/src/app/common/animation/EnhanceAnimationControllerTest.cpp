@@ -254,6 +254,37 @@ TEST_F(EnhanceTest, CommandHandsTheMotionBackAsAPartialMotion) {
                  c.getCurrentRequest()->type == 0);
 }
 
+TEST_F(EnhanceTest, NamedRequestsAndTheirLayers) {
+    actor_.addMotion("w_nod", {3, 30.0f, {}});
+    Controller& c = make();
+    EnhanceRequest* kept = c.pushNamedRequest(N("w_nod"), 20, true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->slot, 0);
+    EXPECT_EQ(actor_.layers[0]->playOption, 1);  // kept requests loop
+    // A kept request stays when its layer ends, until it is finished.
+    c.onLayerEnded(actor_.layers[0].get());
+    EXPECT_EQ(c.getCurrentRequest(), kept);
+    // Removal while motions play only marks it; it goes once they have ended.
+    c.removeRequest(kept, false);
+    EXPECT_EQ(c.getCurrentRequest(), kept);
+    EXPECT_TRUE(kept->flags & (1u << 3));
+    c.onLayerEnded(actor_.layers[0].get());
+    EXPECT_EQ(c.getCurrentRequest(), nullptr);
+    // A one-shot named request leaves when its motion has ended.
+    EnhanceRequest* once = c.pushNamedRequest(N("w_nod"), 20, false);
+    ASSERT_NE(once, nullptr);
+    TestLayer* l = actor_.layers.back().get();
+    EXPECT_EQ(l->playOption, 0);
+    c.onLayerEnded(l);  // not at its end yet: ignored
+    EXPECT_EQ(c.getCurrentRequest(), once);
+    for (std::int32_t i = 0; i < 40 && c.getCurrentRequest(); ++i) {
+        actor_.advance(1.0f);
+        c.update(33);
+    }
+    EXPECT_EQ(c.getCurrentRequest(), nullptr);
+    EXPECT_FALSE(c.isAnyPartialMotionPlaying());
+}
+
 TEST_F(EnhanceTest, SeatedActivityStartsAndEnds) {
     for (const char* n : {"w_st_eat1_0", "w_st_eat1_1", "w_st_eat1_1a", "w_st_eat1_2"}) actor_.addMotion(n);
     actor_.kind = 0x8011;
