@@ -199,6 +199,7 @@ LipSyncResourceManipulator::LipSyncResourceManipulator(LipSyncResourceLoader* lo
         // The stored offset comes from the file: the chunk's tag must lie inside the block.
         if (base && size >= kVoiceLipOffsetAt + 4 && offset <= size - 4 && std::memcmp(base + offset, "SRD", 3) == 0) {
             data_ = base + offset;
+            size_ = size - offset;
             block_ = block;
         }
         return;
@@ -208,7 +209,11 @@ LipSyncResourceManipulator::LipSyncResourceManipulator(LipSyncResourceLoader* lo
     auto* package = static_cast<const std::uint8_t*>(entry->block->GetAddress());
     const std::int32_t index = ds::XkqPackage::findEntryIndex(package, entry->size, entryName);
     if (index < 0 || std::uint32_t(index) >= entry->offsetCount || entry->offsets[index] < 0) return;
+    FixedName name;
+    std::uint32_t offset = 0, dataSize = 0;
+    if (!ds::XkqPackage::entryAt(package, entry->size, std::uint32_t(index), &name, &offset, &dataSize)) return;
     data_ = package + entry->offsets[index];
+    size_ = dataSize;
     block_ = entry->block;
 }
 

@@ -84,6 +84,7 @@ private:
 // Reads one entry's data under the loader's lock, held until destruction. A voice entry of
 // entryName: its block's lip-sync chunk; otherwise the pack's package entry of entryName. The
 // block is null when neither exists or the voice data's stored offset does not fit the block.
+// size is the byte count readable from data: to the end of a voice block, or the entry's size.
 class LipSyncResourceManipulator {
 public:
     LipSyncResourceManipulator(LipSyncResourceLoader* loader, const FixedName& pack, const FixedName& entryName);
@@ -93,10 +94,12 @@ public:
 
     const std::uint8_t* data() const { return data_; }
     LipBlock* block() const { return block_; }
+    std::uint32_t size() const { return size_; }
 
 private:
     LipSyncResourceLoader* loader_;
     const std::uint8_t* data_ = nullptr;
+    std::uint32_t size_ = 0;
     LipBlock* block_ = nullptr;
 };
 

@@ -84,6 +84,7 @@ TEST_F(LipSyncTest, ASecondUserKeepsThePackUntilItsOwnRelease) {
         LipSyncResourceManipulator read(&loader_, N("sk_c001"), N("talk_b"));
         ASSERT_NE(nullptr, read.block());
         EXPECT_EQ(0, std::memcmp(read.data(), "BBBBBBBB", 8));
+        EXPECT_EQ(8u, read.size());
     }
     EXPECT_EQ(std::int32_t(packSize_), checker_.getMainCurrent(11));
     loader_.release(N("sk_c001"));
@@ -137,6 +138,9 @@ TEST_F(LipSyncTest, VoiceChunksAreReadOnlyInsideTheirBlock) {
             EXPECT_EQ(c.found, read.block() != nullptr) << c.size << " " << c.stored;
             if (c.found) {
                 EXPECT_EQ(voice.data() + c.stored, read.data());
+                EXPECT_EQ(c.size - c.stored, read.size());
+            } else {
+                EXPECT_EQ(0u, read.size());
             }
         }
         loader_.unregisterVoiceData(N("vo_line"));
@@ -158,6 +162,7 @@ TEST_F(LipSyncTest, AVoiceEntryIsNeverLookedForInPacks) {
     LipSyncResourceManipulator read(&loader_, N("sk_c001"), N("vo_line"));
     ASSERT_NE(nullptr, read.block());
     EXPECT_EQ(0, std::memcmp(read.data(), "PACK", 4));
+    EXPECT_EQ(4u, read.size());
 }
 
 TEST_F(LipSyncTest, AMissingPackEntryGivesANullBlockWhileTheLockIsHeld) {
