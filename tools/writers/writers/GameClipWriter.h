@@ -97,6 +97,18 @@ inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor,
     return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
+// "VireoShakeClip" (44 bytes): shake the field camera too at 32 and a cinema camera too at 34
+// (bytes), the end at 36, the "@FCURVE" entry of the "Shake" curves at 40.
+inline Bytes ShakeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                             std::int16_t clipIndex, std::uint32_t curves, bool fieldCamera, bool cinemaCamera) {
+    Bytes fields(28, 0);
+    fields[16] = fieldCamera ? 1 : 0;
+    fields[18] = cinemaCamera ? 1 : 0;
+    Put32(fields, 20, static_cast<std::uint32_t>(end));
+    Put32(fields, 24, curves);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
 // "VireoFadeClip" (68 bytes): layer, kind and curve names at 16, 32 and 48 (16 bytes each,
 // zero padded), the duration in frames at 64.
 inline Bytes FadeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,

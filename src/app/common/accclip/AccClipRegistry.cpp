@@ -2,6 +2,7 @@
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
+#include <app/common/accclip/AccClipVireoShake.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -33,7 +34,7 @@ const ActionClipClass kClasses[] = {
     {"VireoPhysicsOnOffClip", nullptr, false, false},
     {"VireoFacialParamClip", nullptr, false, false},
     {"VireoFacialEmoteClip", nullptr, false, false},
-    {"VireoShakeClip", nullptr, false, false},
+    {"VireoShakeClip", make<VireoShakeClip>, false, false},
     {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
     {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
     {"VireoWindClip", nullptr, false, false},

@@ -4,6 +4,7 @@
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
+#include <app/common/accclip/AccClipVireoShake.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -16,8 +17,10 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +33,9 @@
 #include <vector>
 
 #include "../../../../kiva/common/NullActor.h"
+#include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
+#include <writers/ClipCurvesWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -54,7 +59,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 13);
+    EXPECT_EQ(ac::registerActionClips(clips), 14);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -76,6 +81,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         {"PhysicsResetClip", &S::CreateClip<ac::VireoPhysicsResetClip>, &S::CreateClip<ac::VireoPhysicsResetClip>},
         {"VireoCharaVfxShowHideClip", &S::CreateClip<ac::VireoCharaVfxShowHideClip>, nullptr},
         {"VireoSpecialEffectClip", &S::CreateClip<ac::VireoSpecialEffectClip>, nullptr},
+        {"VireoShakeClip", &S::CreateClip<ac::VireoShakeClip>, nullptr},
         {"VireoCameraVibrationClip", &S::CreateClip<ac::VireoCameraVibrationClip>,
          &S::CreateClip<ac::VireoCameraVibrationClip>},
         {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
@@ -85,6 +91,15 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterStart) << c.name;
     ac::unregisterActionClips(clips);
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterShutdown) << c.name;
+
+    // A name already present keeps its first entry (only the replaced engine names are erased
+    // first), and shutdown does not take out an entry that is not the game's.
+    S::RegistClassFactory<S::IClip> early;
+    ASSERT_TRUE(early.Regist("VireoShakeClip", &S::CreateClip<Pl::MovePosClip>));
+    EXPECT_EQ(ac::registerActionClips(early), 13);
+    EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
+    ac::unregisterActionClips(early);
+    EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
 }
 
 TEST(ActionPropSpanClip, WeightEasesFromOneToTheTargetAndBack) {
@@ -696,6 +711,139 @@ TEST(CameraVibrationClip, JointNameMustEndInsideTheRecord) {
         } else {
             EXPECT_EQ(name, nullptr);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
+
+// A shake schedule loaded as a cutscene resource node (its block is what the curves are carved
+// from): one block of 8 frames, the shake clip from frame 0 to frame 4.
+class ShakeClipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ac::registerActionClips(clips_);
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
+        Alt::SetResourceSeparateHeap(nullptr);
+        Eng::engineLogCallback = saved_;
+    }
+    // tx rises one a frame, ty holds 2, no tz.
+    static Bytes ShakeCurves(const char* group = "Shake") {
+        return cuttest::WriteClipCurves({cuttest::CurveGroup{group, {{"tx", {0, 1}}, {"ty", {2, 0}}}}});
+    }
+    ac::VireoShakeClip* Build(std::uint32_t index, const std::vector<Bytes>& entries,
+                              const std::vector<std::int64_t>& sizes = {}) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"ProxyActor", "VireoShakeClip"};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5, 0, Bytes(16, 0))};
+        s.clipTypes = {{1, 1}};
+        cuttest::BlockSpec b;
+        b.length = 8 * F;
+        b.clips = {cuttest::ShakeClipRecord(0, 0, 0, 4 * F, 0, index, true, true)};
+        s.blocks = {b};
+        s.extraResources = {{"@FCURVE", cuttest::CurveTable(entries, sizes)}};
+        image_ = cuttest::WriteSchedule(s);
+        node_ = S::CutSceneResourceNode::CreateCopy(SG::Resource::MakeTypeCode("scb"), image_.data(),
+                                                    std::uint32_t(image_.size()), "shake");
+        if (!node_ || !node_->GetBinary()) return nullptr;
+        S::SchedulerFactory factory(node_.Get(), actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetStatus(S::kPlaying);
+        return dynamic_cast<ac::VireoShakeClip*>(scheduler_->GetClip(0));
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    memtest::SeparateHeap heap_{1 << 20};
+    SG::ReferencePtr<S::CutSceneResourceNode> node_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+// The offset follows the curves at the clip's elapsed frames (a missing "tz" reads 0) and is
+// zero again after the exit.
+TEST_F(ShakeClipTest, OffsetFollowsTheShakeCurvesAndIsZeroAfterTheExit) {
+    ac::VireoShakeClip* clip = Build(0, {ShakeCurves()});
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetEndTime(), 4 * F);
+    for (int frame = 0; frame < 3; ++frame) {
+        Frames(1);
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(clip->hasCurves());
+        const float t = float(clip->GetElapsed()) / float(F);
+        EXPECT_NEAR(clip->offset().x, t, 1e-3f);
+        EXPECT_NEAR(clip->offset().y, 2.0f, 1e-4f);
+        EXPECT_EQ(clip->offset().z, 0.0f);
+        EXPECT_EQ(clip->offset().w, 0.0f);
+    }
+    EXPECT_GT(clip->offset().x, 0.5f);
+    Frames(4);
+    EXPECT_GE(clip->GetState(), 3);
+    EXPECT_EQ(clip->offset().x, 0.0f);
+    EXPECT_EQ(clip->offset().y, 0.0f);
+}
+
+// A schedule cut short releases the clip: the offset goes back to zero and the curves are let go.
+TEST_F(ShakeClipTest, ReleaseResetsTheOffsetAndLetsTheCurvesGo) {
+    ac::VireoShakeClip* clip = Build(0, {ShakeCurves()});
+    ASSERT_NE(clip, nullptr);
+    Frames(3);
+    ASSERT_GT(clip->offset().x, 0.5f);
+    scheduler_->Reset();
+    EXPECT_EQ(clip->GetState(), 4);
+    EXPECT_EQ(clip->offset().x, 0.0f);
+    EXPECT_EQ(clip->offset().y, 0.0f);
+    EXPECT_FALSE(clip->hasCurves());
+}
+
+// Curve entries that cannot be read shake nothing: an index past the table, an entry whose
+// size is smaller than a curve header or runs past the table, curves without a "Shake" group.
+TEST_F(ShakeClipTest, UnreadableCurveEntriesShakeNothing) {
+    struct Case {
+        const char* what;
+        std::uint32_t index;
+        std::vector<Bytes> entries;
+        std::vector<std::int64_t> sizes;
+    };
+    const Case cases[] = {
+        {"index 99", 99, {ShakeCurves()}, {}},
+        {"index past int range", 0x80000000u, {ShakeCurves()}, {}},
+        {"entry of 20 bytes", 0, {ShakeCurves()}, {20}},
+        {"entry past the table", 0, {ShakeCurves()}, {1 << 20}},
+        {"no Shake group", 0, {ShakeCurves("Other")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ac::VireoShakeClip* clip = Build(c.index, c.entries, c.sizes);
+        ASSERT_NE(clip, nullptr);
+        Frames(3);
+        EXPECT_FALSE(clip->hasCurves());
+        EXPECT_EQ(clip->offset().x, 0.0f);
+        EXPECT_EQ(clip->offset().y, 0.0f);
+        EXPECT_EQ(clip->target(), -1);
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
     }
 }
 
