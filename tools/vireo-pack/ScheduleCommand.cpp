@@ -40,7 +40,8 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoActionPropClip", 68},       {"VireoActionPropSpanClip", 64}, {"VireoGlobalTransBakeClip", 24},
     {"FaObjOnOffClip", 24},            {"FieldActionEndCancelClip", 20}, {"RandomHeightOffsetClip", 28},
     {"VireoShakeClip", 44},            {"VireoCharaVfxShowHideClip", 28}, {"VireoSpecialEffectClip", 36},
-    {"VireoCameraVibrationClip", 32},
+    {"VireoCameraVibrationClip", 32},  {"VireoBtDamageSourceClip", 56},  {"VireoBtDamageSourceClip2", 72},
+    {"VireoBtWeaponDamageSourceClip", 44},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";
