@@ -7,6 +7,9 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/accclip/AccClipVireoShake.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -156,8 +160,19 @@ class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjec
 public:
     const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
     bool IsUpdateEnabled() override { return active; }
+    // Without named joints every name is joint 0 at the origin.
+    std::int32_t FindJoint(const char* name) override {
+        if (joints.empty()) return 0;
+        const auto found = joints.find(name);
+        return found == joints.end() ? -1 : found->second;
+    }
+    void GetJointWorldMatrix(Eng::Math::Matrix44& out, std::int32_t joint) override {
+        out = Eng::Math::Matrix44();
+        out[3] = Eng::Math::Vector(float(joint), 2.0f * float(joint), 3.0f, 1.0f);
+    }
     vireo::scene::SceneObjectLink link{kObject, -1};
     bool active = true;
+    std::map<std::string, std::int32_t> joints;
 };
 
 int Quiet(const char*, int) { return 0; }
@@ -1163,6 +1178,70 @@ TEST_F(ActionClipScheduleTest, DamageSourceGettersStayInsideTheRecord) {
             EXPECT_EQ(clip->getWeaponExtraBlock() - clip->getWeaponRecordLocked(), 84);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The camera vibration starts only for the riding player, at the named joint's world
+// position, with the record's classes (3 bits each), the source kind from object flag 30 and
+// the two parameters as reach and duration.
+TEST_F(ActionClipSceneTest, CameraVibrationStartsOnlyForTheRidingPlayerAtItsJoint) {
+    vireo::field::FieldInterface* root = vireo::field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    vireo::scene::CameraVibrationManager* vibration = vireo::scene::CameraVibrationManager::instance();
+    ASSERT_NE(vibration, nullptr);
+    schedule_.engine.joints = {{"Hip", 4}};
+    struct Case {
+        const char* what;
+        bool riding;
+        bool player;
+        bool flag30;
+        const char* joint;
+        bool starts;
+        std::uint8_t kind;
+    };
+    const Case cases[] = {
+        {"riding player", true, true, false, "Hip", true, 1},
+        {"flag 30", true, true, true, "Hip", true, 2},
+        {"not riding", false, true, false, "Hip", false, 0},
+        {"not the player", true, false, false, "Hip", false, 0},
+        {"unknown joint", true, true, false, "Neck", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->setRiding(c.riding);
+        scene_->findObject(object_)->setRole(c.player ? vireo::scene::SceneObject::kRolePlayer : 0, true);
+        if (c.flag30)
+            vireo::scene::api::SetObjectFlag(object_, 30);
+        else
+            vireo::scene::api::ClearObjectFlag(object_, 30);
+        Bytes fields(16, 0);
+        fields[0] = 0x0D;  // 5 kept
+        fields[1] = 0xFA;  // -6: 2 kept
+        cuttest::Put32(fields, 4, std::bit_cast<std::uint32_t>(12.5f));
+        cuttest::Put32(fields, 8, std::bit_cast<std::uint32_t>(0.75f));
+        std::memcpy(fields.data() + 12, c.joint, std::strlen(c.joint));
+        schedule_.BuildWith({"ProxyActor", "VireoCameraVibrationClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, fields)}, true);
+        schedule_.Frames(3);
+        EXPECT_EQ(vibration->activeCount(), c.starts ? 1 : 0);
+        if (c.starts && vibration->first()) {
+            const vireo::scene::CameraVibrationSource& v = *vibration->first();
+            EXPECT_EQ(v.position[0], 4.0f);
+            EXPECT_EQ(v.position[1], 8.0f);
+            EXPECT_EQ(v.position[2], 3.0f);
+            EXPECT_EQ(v.classes, 5 | (2 << 3));
+            EXPECT_EQ(v.sourceKind, c.kind);
+            EXPECT_EQ(v.radius, 12.5f);
+            EXPECT_EQ(v.duration, 0.75f);
+        }
+        while (vibration->first()) vibration->removeSource(vibration->first());
+        schedule_.Clear();
+    }
+    schedule_.engine.joints.clear();
+    vireo::field::FieldInterface::destroy();
 }
 
 }  // namespace
