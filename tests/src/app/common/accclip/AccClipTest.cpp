@@ -7,7 +7,11 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/accclip/AccClipVireoShake.h>
+#include <app/common/cinema/CinemaCameraManager.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/CameraVibrationManager.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
@@ -745,27 +749,28 @@ namespace SG = Eng::Dw::SceneGraph;
 
 // A shake schedule loaded as a cutscene resource node (its block is what the curves are carved
 // from): one block of 8 frames, the shake clip from frame 0 to frame 4.
-class ShakeClipTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+struct ShakeSchedule {
+    ShakeSchedule() {
         ac::registerActionClips(clips_);
         Alt::SetResourceSeparateHeap(heap_.Get());
-        saved_ = Eng::engineLogCallback;
-        Eng::engineLogCallback = &Quiet;
     }
-    void TearDown() override {
+    ~ShakeSchedule() {
+        Clear();
+        Alt::SetResourceSeparateHeap(nullptr);
+    }
+    void Clear() {
         scheduler_.reset();
         object_.reset();
         node_.Reset();
-        Alt::SetResourceSeparateHeap(nullptr);
-        Eng::engineLogCallback = saved_;
     }
     // tx rises one a frame, ty holds 2, no tz.
     static Bytes ShakeCurves(const char* group = "Shake") {
         return cuttest::WriteClipCurves({cuttest::CurveGroup{group, {{"tx", {0, 1}}, {"ty", {2, 0}}}}});
     }
     ac::VireoShakeClip* Build(std::uint32_t index, const std::vector<Bytes>& entries,
-                              const std::vector<std::int64_t>& sizes = {}) {
+                              const std::vector<std::int64_t>& sizes = {}, bool fieldCamera = true,
+                              bool cinemaCamera = true) {
+        Clear();
         cuttest::ScheduleSpec s;
         s.strings = {"ProxyActor", "VireoShakeClip"};
         s.actorTypes = {{0, 1}};
@@ -773,7 +778,7 @@ protected:
         s.clipTypes = {{1, 1}};
         cuttest::BlockSpec b;
         b.length = 8 * F;
-        b.clips = {cuttest::ShakeClipRecord(0, 0, 0, 4 * F, 0, index, true, true)};
+        b.clips = {cuttest::ShakeClipRecord(0, 0, 0, 4 * F, 0, index, fieldCamera, cinemaCamera)};
         s.blocks = {b};
         s.extraResources = {{"@FCURVE", cuttest::CurveTable(entries, sizes)}};
         image_ = cuttest::WriteSchedule(s);
@@ -799,6 +804,18 @@ protected:
     SG::ReferencePtr<S::CutSceneResourceNode> node_;
     std::unique_ptr<S::Scheduler> scheduler_;
     std::unique_ptr<P::CutSceneObject> object_;
+};
+
+class ShakeClipTest : public ::testing::Test, protected ShakeSchedule {
+protected:
+    void SetUp() override {
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+    }
+    void TearDown() override {
+        Clear();
+        Eng::engineLogCallback = saved_;
+    }
     Eng::EngineLogFunction saved_ = nullptr;
 };
 
@@ -863,10 +880,63 @@ TEST_F(ShakeClipTest, UnreadableCurveEntriesShakeNothing) {
         EXPECT_EQ(clip->offset().x, 0.0f);
         EXPECT_EQ(clip->offset().y, 0.0f);
         EXPECT_EQ(clip->target(), -1);
-        scheduler_.reset();
-        object_.reset();
-        node_.Reset();
+        Clear();
     }
+}
+
+// The current camera is the target unless it is a cinema camera and the record does not ask
+// for one.
+class ShakeSceneTest : public vireo::scene::test::SceneTest, protected ShakeSchedule {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+    }
+    void TearDown() override {
+        Clear();
+        Eng::engineLogCallback = saved_;
+        SceneTest::TearDown();
+    }
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(ShakeSceneTest, TheCurrentCameraIsTheTargetUnlessACinemaCameraIsRefused) {
+    // The cinema's cameras are scene cameras; the first one made is kept.
+    struct Cameras : vireo::cinema::CinemaServices {
+        std::int32_t createSceneObject(std::int32_t, const char*) override {
+            const std::int32_t handle = vireo::scene::api::CreateCamera();
+            if (first == -1) first = handle;
+            return handle;
+        }
+        std::int32_t first = -1;
+    } services;
+    if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
+    vireo::cinema::CinemaController controller(&services);
+    vireo::cinema::setCinemaController(&controller);
+    controller.cameraManager().createCameras();
+    const std::int32_t cinema = services.first;
+    ASSERT_TRUE(controller.cameraManager().isCinemaCamera(cinema));
+    const std::int32_t plain = vireo::scene::api::CreateCamera();
+    ASSERT_GE(cinema, 0);
+    ASSERT_GE(plain, 0);
+    struct Case {
+        std::int32_t camera;
+        bool cinemaFlag;
+        std::int32_t target;
+    };
+    for (const Case& c : {Case{plain, false, plain}, Case{cinema, true, cinema}, Case{cinema, false, -1}}) {
+        SCOPED_TRACE(c.camera);
+        scene_->selectCamera(c.camera, nullptr);
+        ac::VireoShakeClip* clip = Build(0, {ShakeCurves()}, {}, false, c.cinemaFlag);
+        ASSERT_NE(clip, nullptr);
+        Frames(2);
+        EXPECT_EQ(clip->target(), c.target);
+        EXPECT_NEAR(clip->offset().y, 2.0f, 1e-4f);  // the offset is worked out either way
+        Clear();
+    }
+    controller.cameraManager().destroyCameras();
+    vireo::cinema::setCinemaController(nullptr);
 }
 
 }  // namespace
