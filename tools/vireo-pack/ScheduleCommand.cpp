@@ -30,15 +30,19 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 // schedule reads strings only up to its last type name).
 const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
                                            "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
-                                           "FieldActionEndCancelClip", "RandomHeightOffsetClip"};
+                                           "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip"};
 constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
-                       kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8;
+                       kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8,
+                       kDamageSourceClip = 9;
 // The end-cancel clip reads its end from revision 2 on.
 constexpr std::uint8_t kEndCancelVersion = 2;
 // The game clip classes' record lengths: a shorter record is left out by the schedule.
 const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoActionPropClip", 68},       {"VireoActionPropSpanClip", 64}, {"VireoGlobalTransBakeClip", 24},
     {"FaObjOnOffClip", 24},            {"FieldActionEndCancelClip", 20}, {"RandomHeightOffsetClip", 28},
+    {"VireoShakeClip", 44},            {"VireoCharaVfxShowHideClip", 28}, {"VireoSpecialEffectClip", 36},
+    {"VireoCameraVibrationClip", 32},  {"VireoBtDamageSourceClip", 56},  {"VireoBtDamageSourceClip2", 72},
+    {"VireoBtWeaponDamageSourceClip", 44},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";
@@ -156,7 +160,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.strings = kStrings;
     spec.actorTypes = {{0, 1}};
     spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
-                      {8, kEndCancelVersion}, {9, 1}};
+                      {8, kEndCancelVersion}, {9, 1}, {10, 1}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
@@ -185,6 +189,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             {"fa-prop", {7, "fa-prop takes a frame, attach or detach, a slot, specs joined by +, an attach point "
                             "(- for none) and fade frames"}},
             {"end-cancel", {3, "end-cancel takes a first and a last frame"}},
+            {"damage-source", {4, "damage-source takes a frame, a damage-source name and a kind"}},
             {"height-offset", {5, "height-offset takes a first and a last frame and two values"}},
             {"camera", {12, "camera takes a first and a last frame, the eye at each and the aim point"}},
             {"motion", {4, "motion takes a first and a last frame and a motion schedule's name"}},
@@ -198,10 +203,16 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         cuttest::Bytes record;
         long long from = 0, to = 0;
         // The clips of one frame.
-        if (w[0] == "prop" || w[0] == "fa-prop") {
+        if (w[0] == "prop" || w[0] == "fa-prop" || w[0] == "damage-source") {
             if (!parseWholeWord(w[1], 0, frames, &from)) return refuseText(textPath, &line, "a frame lies outside the block");
             const auto at = std::int32_t(from * kTicksPerFrame);
-            if (w[0] == "prop") {
+            if (w[0] == "damage-source") {
+                long long kind = 0;
+                if (w[2].size() > kNameMax) return refuseText(textPath, &line, "damage-source name longer than 15");
+                if (!parseWholeWord(w[3], -0x7fffffffLL - 1, 0x7fffffff, &kind))
+                    return refuseText(textPath, &line, "the kind is a whole number");
+                record = cuttest::BtDamageSourceClipRecord(kDamageSourceClip, 0, at, index, w[2], std::int32_t(kind));
+            } else if (w[0] == "prop") {
                 long long side = 0, property = 0, number = 0, value = 0;
                 if (!parseWholeWord(w[2], 0, 1, &side)) return refuseText(textPath, &line, "the side is 0 or 1");
                 if (!parseWholeWord(w[3], 0, 0x7fffffff, &property) ||

@@ -35,7 +35,7 @@ grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WO
 grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
 # The action clips: prop and prop-span records, the field-action prop slot with its spec list
-# and attach point as resource names, the end-cancel and height-offset spans.
+# and attach point as resource names, the end-cancel and height-offset spans, a damage source.
 cat > "$WORK/act.txt" <<'TEXT'
 block act 30
 prop 2 0 31 0 0 -
@@ -45,10 +45,11 @@ fa-prop 6 attach 1 c101+c102 for_vfx_01 15
 fa-prop 25 detach 1 c101+c102 - 0
 end-cancel 0 10
 height-offset 10 20 0.5 -1.25
+damage-source 8 ?_b 0
 TEXT
 "$PACK" schedule "$WORK/act.txt" "$WORK/act.scb" || fail "action schedule"
 for text in VireoActionPropClip VireoActionPropSpanClip FaObjOnOffClip FieldActionEndCancelClip \
-    RandomHeightOffsetClip 'c101 c102' for_vfx_01 body_a; do
+    RandomHeightOffsetClip VireoBtDamageSourceClip 'c101 c102' for_vfx_01 body_a '?_b'; do
   grep -qa "$text" "$WORK/act.scb" || fail "no $text"
 done
 printf '0x0300000050 %s plain cut/act.scb\n' "$WORK/act.scb" > "$WORK/manifest2.txt"
@@ -60,6 +61,7 @@ grep -qx 'cut/act.scb schedule ok' "$WORK/out2.txt" || fail "check line: $(cat "
 cases=(
   "a prop without its name|block scene 30\nprop 1 0 31 0 0|line 2"
   "a prop of side 2|block scene 30\nprop 1 2 31 0 0 -|line 2"
+  "a damage-source name of 16|block scene 30\ndamage-source 1 abcdefghijklmnop 0|line 2"
   "a prop name too long|block scene 30\nprop 1 0 31 0 0 abcdefghijklmnopq|line 2"
   "a prop past the block|block scene 30\nprop 31 0 31 0 0 -|line 2"
   "a prop-span hold flag of 2|block scene 30\nprop-span 1 5 0 1 50 0 0 2 0|line 2"

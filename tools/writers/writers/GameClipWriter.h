@@ -4,9 +4,11 @@
 #pragma once
 #include <writers/ScheduleWriter.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace cuttest {
 
@@ -95,6 +97,55 @@ inline Bytes RandomHeightOffsetClipRecord(std::uint8_t type, std::uint8_t actor,
     Put32(fields, 0, std::bit_cast<std::uint32_t>(second));
     Put32(fields, 4, std::bit_cast<std::uint32_t>(third));
     return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoShakeClip" (44 bytes): shake the field camera too at 32 and a cinema camera too at 34
+// (bytes), the end at 36, the "@FCURVE" entry of the "Shake" curves at 40.
+inline Bytes ShakeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                             std::int16_t clipIndex, std::uint32_t curves, bool fieldCamera, bool cinemaCamera) {
+    Bytes fields(28, 0);
+    fields[16] = fieldCamera ? 1 : 0;
+    fields[18] = cinemaCamera ? 1 : 0;
+    Put32(fields, 20, static_cast<std::uint32_t>(end));
+    Put32(fields, 24, curves);
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBtDamageSourceClip" (56 bytes): the damage-source name at 20 (16 bytes), the kind at
+// 36 (2: no damage source); the rest is the battle side's.
+inline Bytes BtDamageSourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                      const std::string& name, std::int32_t kind) {
+    Bytes fields(40, 0);
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), fields.begin() + 4);
+    Put32(fields, 20, static_cast<std::uint32_t>(kind));
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBtDamageSourceClip2" (72 bytes or more): layout level at 16, the end at 20, the name
+// at 24 (16 bytes), the counts a and b at 60 and 64; `tail` from 68 on.
+inline Bytes BtDamageSourceClip2Record(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                       std::int16_t clipIndex, const std::string& name, std::int32_t layout,
+                                       std::int32_t a, std::int32_t b, const Bytes& tail = Bytes(4, 0)) {
+    Bytes fields(52, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(layout));
+    Put32(fields, 4, static_cast<std::uint32_t>(end));
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), fields.begin() + 8);
+    Put32(fields, 44, static_cast<std::uint32_t>(a));
+    Put32(fields, 48, static_cast<std::uint32_t>(b));
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    return ClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBtWeaponDamageSourceClip" (44 bytes or more): the end at 16, the name at 20 (16
+// bytes); `tail` from 36 on (the weapon names at 40 + 28 n, their extra blocks at 56 + 28 n).
+inline Bytes BtWeaponDamageSourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                            std::int32_t end, std::int16_t clipIndex, const std::string& name,
+                                            const Bytes& tail = Bytes(8, 0)) {
+    Bytes fields(20, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(end));
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), fields.begin() + 4);
+    fields.insert(fields.end(), tail.begin(), tail.end());
+    return ClipRecord(type, actor, start, clipIndex, fields);
 }
 
 // "VireoFadeClip" (68 bytes): layer, kind and curve names at 16, 32 and 48 (16 bytes each,

@@ -1,7 +1,9 @@
 #include <app/common/accclip/AccClipRegistry.h>
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/accclip/AccClipVireoBtDamageSource.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
+#include <app/common/accclip/AccClipVireoShake.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -20,12 +22,12 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // Names 1-26 in order, the four replaced engine names, then 31-40. Names 8 and 27-33 stay
 // registered at shutdown.
 const ActionClipClass kClasses[] = {
-    {"VireoBtWeaponDamageSourceClip", nullptr, false, false},
+    {"VireoBtWeaponDamageSourceClip", make<VireoBtWeaponDamageSourceClip>, false, false},
     {"VireoBtAggressiveActionClip", nullptr, false, false},
     {"VireoBtActionShortCutInClip", nullptr, false, false},
     {"VireoBtActionShortCutOutClip", nullptr, false, false},
-    {"VireoBtDamageSourceClip", nullptr, false, false},
-    {"VireoBtDamageSourceClip2", nullptr, false, false},
+    {"VireoBtDamageSourceClip", make<VireoBtDamageSourceClip>, false, false},
+    {"VireoBtDamageSourceClip2", make<VireoBtDamageSourceClip2>, false, false},
     {"VireoActionPropClip", make<VireoActionPropClip>, false, false},
     {"VireoActionPropSpanClip", make<VireoActionPropSpanClip>, false, true},
     {"VireoBtActionHitTargetClip", nullptr, false, false},
@@ -33,7 +35,7 @@ const ActionClipClass kClasses[] = {
     {"VireoPhysicsOnOffClip", nullptr, false, false},
     {"VireoFacialParamClip", nullptr, false, false},
     {"VireoFacialEmoteClip", nullptr, false, false},
-    {"VireoShakeClip", nullptr, false, false},
+    {"VireoShakeClip", make<VireoShakeClip>, false, false},
     {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
     {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
     {"VireoWindClip", nullptr, false, false},

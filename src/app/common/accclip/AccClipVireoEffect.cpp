@@ -23,7 +23,6 @@ std::atomic<bool> gShownSaid{false};
 std::atomic<bool> gDestroySaid{false};
 std::atomic<bool> gTimeSaid{false};
 std::atomic<bool> gResetSaid{false};
-std::atomic<bool> gVibrationSaid{false};
 
 void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("[accclip] %s\n", text);
@@ -108,11 +107,19 @@ void VireoCameraVibrationClip::OnEnter(Sched::ClipParameter& parameter) {
         return;
     }
     auto* engine = const_cast<::Varn::Kiva::Engine::Common::ISceneObject::IActor*>(b.engine);
-    if (engine->FindJoint(joint) < 0) return;  // a joint the skeleton lacks: no vibration
+    const std::int32_t index = engine->FindJoint(joint);
+    if (index < 0) return;  // a joint the skeleton lacks: no vibration
     scene::Scene* scene = scene::Scene::getInstance();
     scene::SceneObject* object = scene ? scene->findObject(b.object) : nullptr;
     if (!object || !object->isPlayer(true)) return;
-    sayOnce(gVibrationSaid, "the scene's positional camera vibration sources are not offered yet");
+    ::Varn::Kiva::Engine::Math::Matrix44 world;
+    engine->GetJointWorldMatrix(world, index);
+    const ::Varn::Kiva::Engine::Math::Vector at = world[3];
+    const std::int32_t mode = scene::api::TestObjectFlag(b.object, 30) ? 2 : 1;
+    scene::api::AddCameraVibration(at, static_cast<std::int8_t>(record_[Record::kValueA]) & 7,
+                                   static_cast<std::int8_t>(record_[Record::kValueB]) & 7, mode,
+                                   Sched::ReadF32(record_ + Record::kParameter1),
+                                   Sched::ReadF32(record_ + Record::kParameter2));
 }
 
 void VireoSpecialEffectClip::OnEnter(Sched::ClipParameter& parameter) {

@@ -797,6 +797,11 @@ std::uint32_t SetEngineActorValue(std::int32_t object, std::int32_t value);     
 float GetSceneTimeScale();  // 0.0 while scene time is stopped
 std::int32_t GetWorldObjectHandle(std::int32_t* out);
 std::int32_t GetCurrentCameraHandle(std::int32_t* out);
+// A positional camera vibration source (amplitude and frequency classes 0-7, source kind,
+// reach, duration in seconds) that runs by itself; false without the scene's vibration
+// manager or with all its sources in use.
+bool AddCameraVibration(const Vector& position, std::int32_t amplitudeClass, std::int32_t frequencyClass,
+                        std::int32_t kind, float radius, float duration);
 void GetCameraMatrix(Matrix44* out);  // under the camera lock
 float GetFieldOfView();
 std::int32_t ProjectToScreen(float out[2], const Vector& position);  // 0 behind the camera

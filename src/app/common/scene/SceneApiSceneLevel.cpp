@@ -2,6 +2,7 @@
 // commands, the scene flag words and the screen-environment switch block (under the camera
 // lock, which is not recursive: re-entry stops the program), the movement-pause bytes and the
 // touch request (single stores, no lock), the control requests and the scene service commands.
+#include <app/common/scene/CameraVibrationManager.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <util/lib_sys/DebugLog.h>
@@ -57,6 +58,12 @@ std::int32_t GetCurrentCameraHandle(std::int32_t* out) {
     const std::int32_t handle = Scene::getInstance()->currentCameraHandle();
     if (out) *out = handle;
     return handle;
+}
+
+bool AddCameraVibration(const Vector& position, std::int32_t amplitudeClass, std::int32_t frequencyClass,
+                        std::int32_t kind, float radius, float duration) {
+    CameraVibrationManager* vibration = CameraVibrationManager::instance();
+    return vibration && vibration->addSource(position, amplitudeClass, frequencyClass, kind, radius, duration);
 }
 
 void GetCameraMatrix(Matrix44* out) {

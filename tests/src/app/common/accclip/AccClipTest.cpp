@@ -1,9 +1,19 @@
 // The action clips: the registration table over the global registry's engine entries, the
 // span weight, the prop clip's filter rule and the clips on a schedule whose proxy is bound to
 // an engine actor linked to a scene object (the scene's posts read from its call queue).
+#include <app/common/accclip/AccClipDamageSourceNames.h>
 #include <app/common/accclip/AccClipRegistry.h>
+#include <app/common/accclip/AccClipVireoBtDamageSource.h>
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
+#include <app/common/accclip/AccClipVireoShake.h>
+#include <app/common/cinema/CinemaCameraManager.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -16,12 +26,15 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/SwitchClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,7 +43,9 @@
 #include <vector>
 
 #include "../../../../kiva/common/NullActor.h"
+#include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
+#include <writers/ClipCurvesWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -54,7 +69,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 13);
+    EXPECT_EQ(ac::registerActionClips(clips), 17);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -71,11 +86,15 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         {"VireoGlobalTransBakeClip", &S::CreateClip<ac::VireoGlobalTransBakeClip>, nullptr},
         // Engine classes whose game class is not built stay the engine's.
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>, &S::CreateClip<Pl::MovePosClip>},
-        {"VireoBtDamageSourceClip", nullptr, nullptr},
+        {"VireoBtDamageSourceClip", &S::CreateClip<ac::VireoBtDamageSourceClip>, nullptr},
+        {"VireoBtDamageSourceClip2", &S::CreateClip<ac::VireoBtDamageSourceClip2>, nullptr},
+        {"VireoBtWeaponDamageSourceClip", &S::CreateClip<ac::VireoBtWeaponDamageSourceClip>, nullptr},
+        {"VireoBtAiClip", nullptr, nullptr},
         {"PhysicsEnableClip", &S::CreateClip<ac::VireoPhysicsGomiClip>, &S::CreateClip<ac::VireoPhysicsGomiClip>},
         {"PhysicsResetClip", &S::CreateClip<ac::VireoPhysicsResetClip>, &S::CreateClip<ac::VireoPhysicsResetClip>},
         {"VireoCharaVfxShowHideClip", &S::CreateClip<ac::VireoCharaVfxShowHideClip>, nullptr},
         {"VireoSpecialEffectClip", &S::CreateClip<ac::VireoSpecialEffectClip>, nullptr},
+        {"VireoShakeClip", &S::CreateClip<ac::VireoShakeClip>, nullptr},
         {"VireoCameraVibrationClip", &S::CreateClip<ac::VireoCameraVibrationClip>,
          &S::CreateClip<ac::VireoCameraVibrationClip>},
         {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
@@ -85,6 +104,15 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterStart) << c.name;
     ac::unregisterActionClips(clips);
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterShutdown) << c.name;
+
+    // A name already present keeps its first entry (only the replaced engine names are erased
+    // first), and shutdown does not take out an entry that is not the game's.
+    S::RegistClassFactory<S::IClip> early;
+    ASSERT_TRUE(early.Regist("VireoShakeClip", &S::CreateClip<Pl::MovePosClip>));
+    EXPECT_EQ(ac::registerActionClips(early), 16);
+    EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
+    ac::unregisterActionClips(early);
+    EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
 }
 
 TEST(ActionPropSpanClip, WeightEasesFromOneToTheTargetAndBack) {
@@ -135,7 +163,20 @@ TEST(ActionPropClip, FilterBitZeroHoldsBackFourProperties) {
 class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
 public:
     const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    bool IsUpdateEnabled() override { return active; }
+    // Without named joints every name is joint 0 at the origin.
+    std::int32_t FindJoint(const char* name) override {
+        if (joints.empty()) return 0;
+        const auto found = joints.find(name);
+        return found == joints.end() ? -1 : found->second;
+    }
+    void GetJointWorldMatrix(Eng::Math::Matrix44& out, std::int32_t joint) override {
+        out = Eng::Math::Matrix44();
+        out[3] = Eng::Math::Vector(float(joint), 2.0f * float(joint), 3.0f, 1.0f);
+    }
     vireo::scene::SceneObjectLink link{kObject, -1};
+    bool active = true;
+    std::map<std::string, std::int32_t> joints;
 };
 
 int Quiet(const char*, int) { return 0; }
@@ -697,6 +738,580 @@ TEST(CameraVibrationClip, JointNameMustEndInsideTheRecord) {
             EXPECT_EQ(name, nullptr);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
+
+// A shake schedule loaded as a cutscene resource node (its block is what the curves are carved
+// from): one block of 8 frames, the shake clip from frame 0 to frame 4.
+struct ShakeSchedule {
+    ShakeSchedule() {
+        ac::registerActionClips(clips_);
+        Alt::SetResourceSeparateHeap(heap_.Get());
+    }
+    ~ShakeSchedule() {
+        Clear();
+        Alt::SetResourceSeparateHeap(nullptr);
+    }
+    void Clear() {
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
+    }
+    // tx rises one a frame, ty holds 2, no tz.
+    static Bytes ShakeCurves(const char* group = "Shake") {
+        return cuttest::WriteClipCurves({cuttest::CurveGroup{group, {{"tx", {0, 1}}, {"ty", {2, 0}}}}});
+    }
+    ac::VireoShakeClip* Build(std::uint32_t index, const std::vector<Bytes>& entries,
+                              const std::vector<std::int64_t>& sizes = {}, bool fieldCamera = true,
+                              bool cinemaCamera = true) {
+        Clear();
+        cuttest::ScheduleSpec s;
+        s.strings = {"ProxyActor", "VireoShakeClip"};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5, 0, Bytes(16, 0))};
+        s.clipTypes = {{1, 1}};
+        cuttest::BlockSpec b;
+        b.length = 8 * F;
+        b.clips = {cuttest::ShakeClipRecord(0, 0, 0, 4 * F, 0, index, fieldCamera, cinemaCamera)};
+        s.blocks = {b};
+        s.extraResources = {{"@FCURVE", cuttest::CurveTable(entries, sizes)}};
+        image_ = cuttest::WriteSchedule(s);
+        node_ = S::CutSceneResourceNode::CreateCopy(SG::Resource::MakeTypeCode("scb"), image_.data(),
+                                                    std::uint32_t(image_.size()), "shake");
+        if (!node_ || !node_->GetBinary()) return nullptr;
+        S::SchedulerFactory factory(node_.Get(), actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetStatus(S::kPlaying);
+        return dynamic_cast<ac::VireoShakeClip*>(scheduler_->GetClip(0));
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    memtest::SeparateHeap heap_{1 << 20};
+    SG::ReferencePtr<S::CutSceneResourceNode> node_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+};
+
+class ShakeClipTest : public ::testing::Test, protected ShakeSchedule {
+protected:
+    void SetUp() override {
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+    }
+    void TearDown() override {
+        Clear();
+        Eng::engineLogCallback = saved_;
+    }
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+// The offset follows the curves at the clip's elapsed frames (a missing "tz" reads 0) and is
+// zero again after the exit.
+TEST_F(ShakeClipTest, OffsetFollowsTheShakeCurvesAndIsZeroAfterTheExit) {
+    ac::VireoShakeClip* clip = Build(0, {ShakeCurves()});
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetEndTime(), 4 * F);
+    for (int frame = 0; frame < 3; ++frame) {
+        Frames(1);
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(clip->hasCurves());
+        const float t = float(clip->GetElapsed()) / float(F);
+        EXPECT_NEAR(clip->offset().x, t, 1e-3f);
+        EXPECT_NEAR(clip->offset().y, 2.0f, 1e-4f);
+        EXPECT_EQ(clip->offset().z, 0.0f);
+        EXPECT_EQ(clip->offset().w, 0.0f);
+    }
+    EXPECT_GT(clip->offset().x, 0.5f);
+    Frames(4);
+    EXPECT_GE(clip->GetState(), 3);
+    EXPECT_EQ(clip->offset().x, 0.0f);
+    EXPECT_EQ(clip->offset().y, 0.0f);
+}
+
+// A schedule cut short releases the clip: the offset goes back to zero and the curves are let go.
+TEST_F(ShakeClipTest, ReleaseResetsTheOffsetAndLetsTheCurvesGo) {
+    ac::VireoShakeClip* clip = Build(0, {ShakeCurves()});
+    ASSERT_NE(clip, nullptr);
+    Frames(3);
+    ASSERT_GT(clip->offset().x, 0.5f);
+    scheduler_->Reset();
+    EXPECT_EQ(clip->GetState(), 4);
+    EXPECT_EQ(clip->offset().x, 0.0f);
+    EXPECT_EQ(clip->offset().y, 0.0f);
+    EXPECT_FALSE(clip->hasCurves());
+}
+
+// Curve entries that cannot be read shake nothing: an index past the table, an entry whose
+// size is smaller than a curve header or runs past the table, curves without a "Shake" group.
+TEST_F(ShakeClipTest, UnreadableCurveEntriesShakeNothing) {
+    struct Case {
+        const char* what;
+        std::uint32_t index;
+        std::vector<Bytes> entries;
+        std::vector<std::int64_t> sizes;
+    };
+    const Case cases[] = {
+        {"index 99", 99, {ShakeCurves()}, {}},
+        {"index past int range", 0x80000000u, {ShakeCurves()}, {}},
+        {"entry of 20 bytes", 0, {ShakeCurves()}, {20}},
+        {"entry past the table", 0, {ShakeCurves()}, {1 << 20}},
+        {"no Shake group", 0, {ShakeCurves("Other")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ac::VireoShakeClip* clip = Build(c.index, c.entries, c.sizes);
+        ASSERT_NE(clip, nullptr);
+        Frames(3);
+        EXPECT_FALSE(clip->hasCurves());
+        EXPECT_EQ(clip->offset().x, 0.0f);
+        EXPECT_EQ(clip->offset().y, 0.0f);
+        EXPECT_EQ(clip->target(), -1);
+        Clear();
+    }
+}
+
+// The current camera is the target unless it is a cinema camera and the record does not ask
+// for one.
+class ShakeSceneTest : public vireo::scene::test::SceneTest, protected ShakeSchedule {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        saved_ = Eng::engineLogCallback;
+        Eng::engineLogCallback = &Quiet;
+    }
+    void TearDown() override {
+        Clear();
+        Eng::engineLogCallback = saved_;
+        SceneTest::TearDown();
+    }
+    Eng::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(ShakeSceneTest, TheCurrentCameraIsTheTargetUnlessACinemaCameraIsRefused) {
+    // The cinema's cameras are scene cameras; the first one made is kept.
+    struct Cameras : vireo::cinema::CinemaServices {
+        std::int32_t createSceneObject(std::int32_t, const char*) override {
+            const std::int32_t handle = vireo::scene::api::CreateCamera();
+            if (first == -1) first = handle;
+            return handle;
+        }
+        std::int32_t first = -1;
+    } services;
+    if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
+    vireo::cinema::CinemaController controller(&services);
+    vireo::cinema::setCinemaController(&controller);
+    controller.cameraManager().createCameras();
+    const std::int32_t cinema = services.first;
+    ASSERT_TRUE(controller.cameraManager().isCinemaCamera(cinema));
+    const std::int32_t plain = vireo::scene::api::CreateCamera();
+    ASSERT_GE(cinema, 0);
+    ASSERT_GE(plain, 0);
+    struct Case {
+        std::int32_t camera;
+        bool cinemaFlag;
+        std::int32_t target;
+    };
+    for (const Case& c : {Case{plain, false, plain}, Case{cinema, true, cinema}, Case{cinema, false, -1}}) {
+        SCOPED_TRACE(c.camera);
+        scene_->selectCamera(c.camera, nullptr);
+        ac::VireoShakeClip* clip = Build(0, {ShakeCurves()}, {}, false, c.cinemaFlag);
+        ASSERT_NE(clip, nullptr);
+        Frames(2);
+        EXPECT_EQ(clip->target(), c.target);
+        EXPECT_NEAR(clip->offset().y, 2.0f, 1e-4f);  // the offset is worked out either way
+        Clear();
+    }
+    controller.cameraManager().destroyCameras();
+    vireo::cinema::setCinemaController(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+struct KnownNames {
+    std::set<std::string> names;
+    static bool Has(const FixedName& name, void* self) {
+        return static_cast<KnownNames*>(self)->names.count(std::string(name.c_str())) != 0;
+    }
+};
+
+// "?" names try the character and action names in a fixed order, with the suffix when one
+// follows the "?", then the weapon row; other names are used as they are.
+TEST(DamageSourceNames, QuestionMarkNamesResolveInTheirOrder) {
+    ac::DamageSourceWeaponRow weapon{};
+    weapon.motions[0] = N("run01");
+    weapon.sources[0] = N("w_run");
+    weapon.motions[1] = N("co_atk01");
+    weapon.sources[1] = N("w_common");
+    weapon.motions[2] = N("atk01");
+    weapon.sources[2] = N("w_plain");
+    struct Case {
+        const char* name;
+        std::set<std::string> known;
+        bool withWeapon;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dmg_x", {}, false, "dmg_x"},
+        {"?", {"c001_atk01", "c001atk01", "atk01"}, false, "c001_atk01"},
+        {"?", {"c001atk01", "atk01"}, false, "c001atk01"},
+        {"?", {"atk01"}, false, "atk01"},
+        {"?", {"atk01_b"}, false, ""},
+        {"?_b", {"c001_atk01_b", "c001atk01_b", "atk01_b"}, false, "c001_atk01_b"},
+        {"?_b", {"c001atk01_b", "atk01_b"}, false, "c001atk01_b"},
+        {"?_b", {"atk01_b", "c001_atk01"}, false, "atk01_b"},
+        {"?_b", {"c001_atk01"}, false, ""},
+        // The weapon row after the sheet: its second motion is the "co_" text, its third the
+        // action itself; the earlier motion wins.
+        {"?", {}, true, "w_common"},
+        {"?_b", {}, true, "w_common"},
+        {"?", {"atk01"}, true, "atk01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.withWeapon ? " weapon " : " ") + c.expected);
+        KnownNames known{c.known};
+        const FixedName got = ac::resolveDamageSourceName(N(c.name), N("c001"), N("atk01"),
+                                                          c.withWeapon ? &weapon : nullptr, &KnownNames::Has, &known);
+        EXPECT_STREQ(got.c_str(), c.expected);
+    }
+}
+
+// Names of 15 characters (and full 16-byte names without a terminator) compose nothing longer
+// than a name: every text that would pass 15 characters is skipped. The names sit in their
+// own heap blocks so AddressSanitizer sees a read past their 16 bytes.
+TEST(DamageSourceNames, CompositionNeverPassesFifteenCharacters) {
+    FixedName composed{};
+    EXPECT_TRUE(ac::composeDamageSourceName(composed, "abcdefg", "_", "hijklmn"));
+    EXPECT_STREQ(composed.c_str(), "abcdefg_hijklmn");
+    EXPECT_FALSE(ac::composeDamageSourceName(composed, "abcdefgh", "_", "hijklmn"));
+    EXPECT_TRUE(composed.isEmpty());
+    EXPECT_TRUE(ac::composeDamageSourceName(composed, "co_", "abcdefghijkl"));
+    EXPECT_FALSE(ac::composeDamageSourceName(composed, "co_", "abcdefghijklm"));
+
+    auto full = [](char fill) {
+        std::unique_ptr<FixedName> name(new FixedName);
+        std::memset(name->chars, fill, sizeof name->chars);  // no terminator
+        return name;
+    };
+    const std::unique_ptr<FixedName> chara = full('c');
+    const std::unique_ptr<FixedName> action = full('a');
+    std::unique_ptr<FixedName> query = full('s');
+    query->chars[0] = '?';
+    std::set<std::string> seen;
+    struct Seen {
+        static bool Has(const FixedName& name, void* self) {
+            EXPECT_LE(::strnlen(name.chars, 16), 15u);
+            static_cast<std::set<std::string>*>(self)->insert(std::string(name.chars, ::strnlen(name.chars, 16)));
+            return false;
+        }
+    };
+    EXPECT_TRUE(ac::resolveDamageSourceName(*query, *chara, *action, nullptr, &Seen::Has, &seen).isEmpty());
+    EXPECT_TRUE(seen.empty());  // every candidate is longer than 15: none is asked for
+
+    // "?" alone with 15-character names: only the action alone fits.
+    query = full('\0');
+    query->chars[0] = '?';
+    EXPECT_TRUE(ac::resolveDamageSourceName(*query, *chara, *action, nullptr, &Seen::Has, &seen).isEmpty());
+    EXPECT_EQ(seen, (std::set<std::string>{std::string(15, 'a')}));
+
+    // A name used as it is keeps its first 15 characters.
+    const std::unique_ptr<FixedName> plain = full('p');
+    EXPECT_EQ(std::string(ac::resolveDamageSourceName(*plain, *chara, *action, nullptr, &Seen::Has, &seen).c_str()),
+              std::string(15, 'p'));
+}
+
+TEST(DamageSourceNames, ThePlayerOnTheFieldUsesFiveNames) {
+    for (const char* name : {"af999_99_0", "af999_99_1", "c_af999_99_0", "f372_af999_00", "f372_af999_01"})
+        EXPECT_TRUE(ac::isPlayerFieldDamageSource(N(name))) << name;
+    for (const char* name : {"af999_99_2", "f372_af999_0", "", "AF999_99_0"})
+        EXPECT_FALSE(ac::isPlayerFieldDamageSource(N(name))) << name;
+
+    ac::FieldDamageSourceRequest refused;
+    refused.name = N("atk_sword");
+    refused.player = true;
+    const auto none = ac::createFieldDamageSource(refused);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->source.isEmpty());
+    EXPECT_EQ(none->handle, 0);
+    ac::FieldDamageSourceRequest allowed = refused;
+    allowed.name = N("af999_99_1");
+    EXPECT_STREQ(ac::createFieldDamageSource(allowed)->source.c_str(), "af999_99_1");
+}
+
+// Hit volumes of the five shape kinds in front of an actor at (1, 2, 3) facing (0.6, 0, 0.8),
+// width 0.5, height offset 1.5, sizes 3, 0.25, 0.75; computed by hand.
+TEST(DamageSourceHitVolume, FiveShapeKindsAgainstHandComputedVectors) {
+    using Eng::Math::Matrix44;
+    using Eng::Math::Vector;
+    Matrix44 m;
+    m[0] = Vector(0.8f, 0.0f, -0.6f, 0.0f);
+    m[1] = Vector(0.0f, 1.0f, 0.0f, 0.0f);
+    m[2] = Vector(0.6f, 0.0f, 0.8f, 0.0f);
+    m[3] = Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    struct Case {
+        std::int32_t kind;
+        bool made;
+        Vector centre, direction;
+        bool first, second;
+    };
+    // d = 0.5 + 0.25 = 0.75 (kind 2: 0.25): centre = T + F d with y + 1.5.
+    const Case cases[] = {
+        {0, true, {1.45f, 3.5f, 3.6f, 1.0f}, {0.6f, 0.0f, 0.8f, 1.5f}, true, false},
+        {1, true, {1.45f, 3.5f, 3.6f, 1.0f}, {0.6f, 0.0f, 0.8f, 1.5f}, false, false},
+        {2, true, {1.15f, 3.5f, 3.2f, 1.0f}, {0.6f, 0.0f, 0.8f, 1.5f}, false, false},
+        {3, true, {1.45f, 3.5f, 3.6f, 1.5f}, {0.6f, 0.0f, 0.8f, 0.75f}, true, true},
+        {4, true, {1.45f, 3.5f, 3.6f, 1.5f}, {0.6f, 0.0f, 0.8f, 0.75f}, false, true},
+        {5, false, {}, {}, false, false},
+        {-1, false, {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const ac::HitVolume v = ac::computeHitVolume(c.kind, 3.0f, 0.25f, 0.75f, m, 0.5f, 1.5f);
+        EXPECT_EQ(v.made, c.made);
+        EXPECT_EQ(v.first, c.first);
+        EXPECT_EQ(v.second, c.second);
+        if (!c.made) continue;
+        const float* got[] = {&v.centre.x, &v.centre.y, &v.centre.z, &v.centre.w,
+                              &v.direction.x, &v.direction.y, &v.direction.z, &v.direction.w};
+        const float want[] = {c.centre.x, c.centre.y, c.centre.z, c.centre.w,
+                              c.direction.x, c.direction.y, c.direction.z, c.direction.w};
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(*got[i], want[i], 1e-5f) << i;
+    }
+}
+
+// The weapon clip's source length: whole frames of its span, half a frame and more rounds up.
+TEST(WeaponDamageSourceClip, LengthIsTheSpanInFramesRounded) {
+    for (std::int32_t frames = 0; frames <= 30; ++frames) {
+        EXPECT_EQ(ac::weaponSourceLength(100, 100 + frames * F, F), frames);
+        EXPECT_EQ(ac::weaponSourceLength(100, 100 + frames * F + F / 2, F), frames + 1);
+        EXPECT_EQ(ac::weaponSourceLength(100, 100 + frames * F + F / 2 - 1, F), frames);
+    }
+    EXPECT_EQ(ac::weaponSourceLength(0, 30, 0), 30);  // a step below 1 counts as 1
+}
+
+// On the field (the binding names no battle character): kind 2 makes nothing, an inactive
+// engine actor fires to the battle without a character, the others make a field record of
+// the name; scene flag 5 makes the record empty.
+TEST_F(ActionClipSceneTest, DamageSourceClipMakesFieldRecordsByKindActivityAndSceneFlag) {
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        bool active;
+        bool flag5;
+        bool record;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"kind 2", 2, true, false, false, ""},
+        {"inactive", 0, false, false, false, ""},
+        {"field", 0, true, false, true, "dmg_field"},
+        {"kind 1", 1, true, false, true, "dmg_field"},
+        {"scene flag 5", 0, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene_->setFlag(5, c.flag5 ? 1 : 0);
+        schedule_.engine.active = c.active;
+        // The clip enters and exits in one frame: its enter is called here to see the record.
+        schedule_.BuildWith({"ProxyActor", "VireoBtDamageSourceClip"}, {{1, 1}}, {},
+                            {cuttest::BtDamageSourceClipRecord(0, 0, 7 * F, 0, "dmg_field", c.kind)}, true);
+        auto* clip = dynamic_cast<ac::VireoBtDamageSourceClip*>(schedule_.scheduler->GetClip(0));
+        ASSERT_NE(clip, nullptr);
+        S::ClipParameter parameter(schedule_.scheduler.get());
+        clip->OnEnter(parameter);
+        clip->OnUpdate(parameter);
+        EXPECT_EQ(clip->fieldRecord() != nullptr, c.record);
+        if (clip->fieldRecord()) {
+            EXPECT_STREQ(clip->fieldRecord()->source.c_str(), c.source);
+            EXPECT_EQ(clip->fieldRecord()->handle, 0);
+        }
+        clip->OnExit(parameter);
+        EXPECT_EQ(clip->fieldRecord(), nullptr);
+        schedule_.Clear();
+    }
+    scene_->setFlag(5, 0);
+    schedule_.engine.active = true;
+}
+
+// The span clips keep a field record over their span (gone at the exit) and have no battle
+// source on the field; the single clip and both span clips are filtered.
+TEST_F(ActionClipSceneTest, SpanDamageSourceClipsHoldTheirFieldRecordOverTheSpan) {
+    schedule_.BuildWith({"ProxyActor", "VireoBtDamageSourceClip2", "VireoBtWeaponDamageSourceClip"}, {{1, 2}, {2, 2}},
+                        {},
+                        {cuttest::BtDamageSourceClip2Record(0, 0, 0, 4 * F, 0, "dmg_two", 2, 0, 0),
+                         cuttest::BtWeaponDamageSourceClipRecord(1, 0, 0, 4 * F, 1, "dmg_weapon")},
+                        true);
+    schedule_.Frames(2);
+    auto* two = dynamic_cast<ac::VireoBtDamageSourceClip2*>(schedule_.scheduler->GetClip(0));
+    auto* weapon = dynamic_cast<ac::VireoBtWeaponDamageSourceClip*>(schedule_.scheduler->GetClip(1));
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(two->fieldRecord(), nullptr);
+    ASSERT_NE(weapon->fieldRecord(), nullptr);
+    EXPECT_STREQ(two->fieldRecord()->source.c_str(), "dmg_two");
+    EXPECT_STREQ(weapon->fieldRecord()->source.c_str(), "dmg_weapon");
+    EXPECT_EQ(two->battleSource(), -1);
+    EXPECT_EQ(weapon->battleSource(), -1);
+    EXPECT_EQ(two->GetEndTime(), 4 * F);
+    EXPECT_EQ(weapon->GetEndTime(), 4 * F);
+    schedule_.Frames(5);
+    EXPECT_GE(two->GetState(), 3);
+    EXPECT_EQ(two->fieldRecord(), nullptr);
+    EXPECT_EQ(weapon->fieldRecord(), nullptr);
+    for (S::ClipBase* clip : {static_cast<S::ClipBase*>(two), static_cast<S::ClipBase*>(weapon)}) {
+        EXPECT_TRUE(clip->AcceptsFilter(0));
+        EXPECT_FALSE(clip->AcceptsFilter(1));
+        EXPECT_FALSE(clip->AcceptsFilter(0x1000));
+    }
+    // The battle's release forgets the id under the lock.
+    ac::VireoBtDamageSourceClip2::releasedByBattle(two);
+    EXPECT_EQ(two->battleSource(), -1);
+}
+
+// The battle's record getters find their blocks only inside the record: the trailing block
+// of clip 2 from layout level 3, the weapon clip's name (revision 1) and extra block
+// (revision 2) of the span's frame count. Counts that point past the record give none.
+TEST_F(ActionClipScheduleTest, DamageSourceGettersStayInsideTheRecord) {
+    // Clip 2: a = 1, b = 1 puts the block at 68 + 4 (1 + 3 * 1 * 2) = 96.
+    cuttest::Bytes tail(40, 0);
+    tail[28] = 0x5A;
+    schedule_.BuildWith({"ProxyActor", "VireoBtDamageSourceClip2"}, {{1, 2}}, {},
+                        {cuttest::BtDamageSourceClip2Record(0, 0, 0, F, 0, "d", 3, 1, 1, tail)}, false);
+    auto* two = dynamic_cast<ac::VireoBtDamageSourceClip2*>(schedule_.scheduler->GetClip(0));
+    ASSERT_NE(two, nullptr);
+    const std::uint8_t* record = two->getRecordLocked();
+    ASSERT_NE(two->getTrailingBlock(), nullptr);
+    EXPECT_EQ(two->getTrailingBlock() - record, 96);
+    EXPECT_EQ(*two->getTrailingBlock(), 0x5A);
+    struct Counts {
+        std::int32_t layout, a, b;
+        bool found;
+    };
+    for (const Counts& c : {Counts{2, 0, 0, false}, Counts{3, 0, 0, true}, Counts{3, 1000, 1000, false},
+                            Counts{3, -1, 0, false}, Counts{3, 0x7fffffff, 0x7fffffff, false}}) {
+        SCOPED_TRACE(c.a);
+        schedule_.BuildWith({"ProxyActor", "VireoBtDamageSourceClip2"}, {{1, 2}}, {},
+                            {cuttest::BtDamageSourceClip2Record(0, 0, 0, F, 0, "d", c.layout, c.a, c.b)}, false);
+        auto* clip = dynamic_cast<ac::VireoBtDamageSourceClip2*>(schedule_.scheduler->GetClip(0));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->getTrailingBlock() != nullptr, c.found);
+    }
+
+    // Weapon: a span of 10,000 ticks puts the name at 40 + 28 = 68 and the extra at 84.
+    struct Weapon {
+        std::uint8_t revision;
+        std::int32_t end;
+        std::string name;  // at 68, padded to 16 with zeros when shorter
+        bool nameFound, extraFound;
+    };
+    const Weapon weapons[] = {
+        {0, 10000, "sword", false, false},
+        {1, 10000, "sword", true, false},
+        {2, 10000, "sword", true, true},
+        {2, 10000, "", false, true},
+        {2, 10000, std::string(16, 'x'), false, false},  // runs to the record's end unterminated
+        {2, 1000000, "sword", false, false},           // a frame count past the record
+    };
+    for (const Weapon& w : weapons) {
+        SCOPED_TRACE(std::to_string(w.revision) + " " + w.name);
+        cuttest::Bytes wtail(32, 0);  // 36..67
+        for (std::size_t i = 0; i < 16; ++i) wtail.push_back(i < w.name.size() ? std::uint8_t(w.name[i]) : 0);
+        wtail.resize(wtail.size() + 16, 0);  // 84..99: the extra block
+        if (w.name.size() == 16) wtail.resize(32 + 16);
+        schedule_.BuildWith({"ProxyActor", "VireoBtWeaponDamageSourceClip"}, {{1, w.revision}}, {},
+                            {cuttest::BtWeaponDamageSourceClipRecord(0, 0, 0, w.end, 0, "d", wtail)}, false);
+        auto* clip = dynamic_cast<ac::VireoBtWeaponDamageSourceClip*>(schedule_.scheduler->GetClip(0));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->getWeaponNameBlock() != nullptr, w.nameFound);
+        if (w.nameFound) {
+            EXPECT_EQ(std::string(clip->getWeaponNameBlock()), w.name);
+        }
+        EXPECT_EQ(clip->getWeaponExtraBlock() != nullptr, w.extraFound);
+        if (w.extraFound) {
+            EXPECT_EQ(clip->getWeaponExtraBlock() - clip->getWeaponRecordLocked(), 84);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The camera vibration starts only for the riding player, at the named joint's world
+// position, with the record's classes (3 bits each), the source kind from object flag 30 and
+// the two parameters as reach and duration.
+TEST_F(ActionClipSceneTest, CameraVibrationStartsOnlyForTheRidingPlayerAtItsJoint) {
+    vireo::field::FieldInterface* root = vireo::field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    vireo::scene::CameraVibrationManager* vibration = vireo::scene::CameraVibrationManager::instance();
+    ASSERT_NE(vibration, nullptr);
+    schedule_.engine.joints = {{"Hip", 4}};
+    struct Case {
+        const char* what;
+        bool riding;
+        bool player;
+        bool flag30;
+        const char* joint;
+        bool starts;
+        std::uint8_t kind;
+    };
+    const Case cases[] = {
+        {"riding player", true, true, false, "Hip", true, 1},
+        {"flag 30", true, true, true, "Hip", true, 2},
+        {"not riding", false, true, false, "Hip", false, 0},
+        {"not the player", true, false, false, "Hip", false, 0},
+        {"unknown joint", true, true, false, "Neck", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->setRiding(c.riding);
+        scene_->findObject(object_)->setRole(c.player ? vireo::scene::SceneObject::kRolePlayer : 0, true);
+        if (c.flag30)
+            vireo::scene::api::SetObjectFlag(object_, 30);
+        else
+            vireo::scene::api::ClearObjectFlag(object_, 30);
+        Bytes fields(16, 0);
+        fields[0] = 0x0D;  // 5 kept
+        fields[1] = 0xFA;  // -6: 2 kept
+        cuttest::Put32(fields, 4, std::bit_cast<std::uint32_t>(12.5f));
+        cuttest::Put32(fields, 8, std::bit_cast<std::uint32_t>(0.75f));
+        std::memcpy(fields.data() + 12, c.joint, std::strlen(c.joint));
+        schedule_.BuildWith({"ProxyActor", "VireoCameraVibrationClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, fields)}, true);
+        schedule_.Frames(3);
+        EXPECT_EQ(vibration->activeCount(), c.starts ? 1 : 0);
+        if (c.starts && vibration->first()) {
+            const vireo::scene::CameraVibrationSource& v = *vibration->first();
+            EXPECT_EQ(v.position[0], 4.0f);
+            EXPECT_EQ(v.position[1], 8.0f);
+            EXPECT_EQ(v.position[2], 3.0f);
+            EXPECT_EQ(v.classes, 5 | (2 << 3));
+            EXPECT_EQ(v.sourceKind, c.kind);
+            EXPECT_EQ(v.radius, 12.5f);
+            EXPECT_EQ(v.duration, 0.75f);
+        }
+        while (vibration->first()) vibration->removeSource(vibration->first());
+        schedule_.Clear();
+    }
+    schedule_.engine.joints.clear();
+    vireo::field::FieldInterface::destroy();
 }
 
 }  // namespace

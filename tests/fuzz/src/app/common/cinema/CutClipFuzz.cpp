@@ -4,7 +4,8 @@
 // actor (the game's, whose names the bind clips read).
 // The record goes through the sizing and construction calls of its class (a misfit must
 // construct nothing), then, as the one clip of a written schedule, through a few frames and a
-// reset with the engine's default listeners installed. Nothing may read past the record.
+// reset with the engine's default listeners installed; the schedule carries a curve table
+// with one "Shake" entry for the clips that read curves. Nothing may read past the record.
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -17,7 +18,9 @@
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <algorithm>
@@ -26,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "../../../../../kiva/memory/MovableTestSupport.h"
+#include <writers/ClipCurvesWriter.h>
 #include <writers/GameClipWriter.h>
 
 namespace {
@@ -41,6 +46,8 @@ struct World {
         vireo::initDebugLog();
         vireo::main::initScriptTaskIds(1);
         ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+        // The schedule is loaded as a resource node: the curve clips carve from its block.
+        ::Varn::Kiva::Engine::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
         controller = std::make_unique<vireo::cinema::CinemaController>();
         vireo::cinema::setCinemaController(controller.get());
         ::Varn::Kiva::Engine::Cut::Plugins::RegistActorClips(clips);
@@ -53,7 +60,11 @@ struct World {
         for (const vireo::accclip::ActionClipClass& row : vireo::accclip::actionClipClasses())
             if (row.create && !row.replacesEngine) names.push_back(row.name);
         listeners.CreateDefaultListeners();
+        curves = cuttest::CurveTable({cuttest::WriteClipCurves(
+            {cuttest::CurveGroup{"Shake", {{"tx", {0, 1}}, {"ty", {1, 0}}, {"tz", {0, -1}}}}})});
     }
+    cuttest::Bytes curves;
+    memtest::SeparateHeap heap{1 << 20, 0, 16, 16};
     std::unique_ptr<vireo::cinema::CinemaController> controller;
     S::RegistClassFactory<S::IClip> clips;
     S::ActorFactory actors;
@@ -103,10 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     block.length = 4 * 10010;
     block.clips = {record};
     spec.blocks = {block};
+    spec.extraResources = {{"@FCURVE", w.curves}};
     const cuttest::Bytes image = cuttest::WriteSchedule(spec);
-    S::ScheduleBinary binary;
-    if (!binary.Open(image.data(), image.size())) return 0;
-    S::SchedulerFactory factory(&binary, S::kFullSchedule, w.actors, w.clips);
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<S::CutSceneResourceNode> node(S::CutSceneResourceNode::CreateCopy(
+        ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("scb"), image.data(),
+        std::uint32_t(image.size()), "fuzz"));
+    if (!node || !node->GetBinary()) return 0;
+    S::SchedulerFactory factory(node.Get(), w.actors, w.clips);
     std::unique_ptr<S::Scheduler> scheduler(factory.Create(-1));
     if (!scheduler) return 0;
     ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutSceneObject object(scheduler.get());
