@@ -96,6 +96,10 @@ void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& metho
     lang::java::JavaVm::callStatic(&cls, &method, nullptr);
 }
 
+void GameCinemaServices::callScriptFunction(const FixedName& function) {
+    lang::java::JavaVm::callDefault(&function, nullptr);
+}
+
 std::int32_t GameCinemaServices::createSceneObject(std::int32_t type, const char* name) {
     const std::int32_t handle = scene::api::CreateObject(type);
     if (handle >= 0) scene::api::SetObjectName(handle, FixedName::fromText(name));

@@ -26,6 +26,7 @@ public:
     // Script methods run to their end inside the call, so a call that returns has finished.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
+    void callScriptFunction(const FixedName& function) override;
     // The fifth word of the movie's row of "r_ch_cinema" (resident sheet 35).
     bool movieRecordWord(const FixedName& movie, std::uint32_t* word) override;
     // Scene objects made and named through the scene's API (-1 without a scene or budget).

@@ -103,6 +103,10 @@ public:
     virtual void abortScript(void* /*script*/) {}
     virtual void pauseScript(void* /*script*/, bool /*on*/) {}
     virtual void callStatic(const FixedName& /*cls*/, const FixedName& /*method*/) {}
+    // A script function of the default script class ("_sys_cb_mv_bgn" and the like).
+    virtual void callScriptFunction(const FixedName& /*function*/) {}
+    // The zone hears that a full-screen movie starts.
+    virtual void movieStarts() {}
 
     // Scene objects (the cinema cameras are objects of type 2): a handle, -1 when none was
     // made; scene command 17 while camera users hold the view (the field camera's controller
