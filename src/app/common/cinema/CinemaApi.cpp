@@ -1,6 +1,7 @@
 #include <app/common/cinema/CinemaApi.h>
 
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -132,7 +133,24 @@ void PostSkipCinemaBlock(const FixedName& name) {
                 reinterpret_cast<DelegateQueue::Word>(copy));
 }
 
+void ResetAutomaticScheduler() {
+    CinemaAutomaticScheduler* scheduler = getAutomaticScheduler();
+    if (!scheduler) return;
+    scheduler->currentSubject = FixedName{};
+    scheduler->scheduled = 0;
+    scheduler->reset();
+}
+
 void ResetAutomaticCamera() { resetGenerator(); }
+
+void ResetAutomatic() {
+    ResetAutomaticScheduler();
+    ResetAutomaticCamera();
+}
+
+void SetAutomaticSchedulerName(const FixedName& name) {
+    if (CinemaAutomaticScheduler* scheduler = getAutomaticScheduler()) scheduler->setExpectedEventName(name);
+}
 
 std::uint32_t GetAutomaticCameraState() {
     CinemaAutomaticCameraGenerator* generator = getAutomaticCameraGenerator();

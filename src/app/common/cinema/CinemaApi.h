@@ -44,7 +44,13 @@ std::int32_t SkipCinemas();
 void PostSkipCinemas();
 void SkipCinemaBlock(const FixedName& name);
 void PostSkipCinemaBlock(const FixedName& name);
+// The automatic scheduler's subject and scheduled flag cleared and the scheduler reset.
+void ResetAutomaticScheduler();
 void ResetAutomaticCamera();
+// Both, the scheduler first.
+void ResetAutomatic();
+// The event name the next live event's first line is compared with (keeps the screen).
+void SetAutomaticSchedulerName(const FixedName& name);
 // The automatic camera's chosen side, 0 without a generator.
 std::uint32_t GetAutomaticCameraState();
 // Two names of at most 15 characters each; a null text gives the empty name.

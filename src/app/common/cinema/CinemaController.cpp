@@ -1,5 +1,6 @@
 #include "CinemaController.h"
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -41,6 +42,7 @@ CinemaController::CinemaController(CinemaServices* services)
 
 void CinemaController::onInitialize() {
     createGenerator();
+    createAutomaticScheduler();
     if (clipsRegistered_) return;
     CutScenePlayer* player = CutScenePlayer::GetInstance();
     if (player == nullptr) {
@@ -316,6 +318,10 @@ void CinemaController::update() {
             stepSlot(slot);
         }
     }
+    // The live event's subjects keep their cinema state while a cutscene object exists.
+    CinemaAutomaticScheduler* scheduler = getAutomaticScheduler();
+    CutScenePlayer* player = CutScenePlayer::PeekInstance();
+    if (scheduler && player && player->GetObjectCount() > 0) scheduler->refreshSubjects();
 }
 
 void CinemaController::processSkips() {
@@ -691,6 +697,7 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 void CinemaController::onTerminate() {
     setZoneSync(false);
     stopAll();
+    destroyAutomaticScheduler();
     deleteGenerator();
 }
 
