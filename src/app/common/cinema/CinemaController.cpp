@@ -1,6 +1,7 @@
 #include "CinemaController.h"
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
+#include <app/common/cinema/CinemaContextAutomatic.h>
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -139,10 +140,6 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
                          static_cast<int>(kind), cinemaName.c_str());
         return fail();
     }
-    if (kind == 3) {
-        debugPrintf("[cinema] <%s>: live events are not built yet\n", cinemaName.c_str());
-        return fail();
-    }
 
     debugPrintf("[cinema] createCinema <%s> succession <%s>\n", cinemaName.c_str(), successionName.c_str());
     SuccessionRow row;
@@ -179,8 +176,11 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
     } else if (kind == 1) {
         context = new CinemaContextCutScene(this);
         services_->markSceneSheetCutscene();
-    } else {
+    } else if (kind == 2) {
         context = new ChainedCinemaContextCutScene(this);
+    } else {
+        context = new CinemaContextAutomatic(
+            this, automaticRequest ? static_cast<const LiveEventDescription*>(automaticRequest->description) : nullptr);
     }
     if ((flags_ & kAutoStartGuard) != 0) {
         setFlag(kAutoStartViolation, true);
