@@ -260,6 +260,20 @@ public:
     virtual std::int32_t createYesNoScreen(const FixedName& /*name*/) { return -1; }
     // A random number seeded from the time.
     virtual std::uint32_t timeSeededRandom() { return 0; }
+
+    // Cutscene music through the game's music manager: whether a sound name is music, the
+    // manager's state of it (-1 unknown), a stop over seconds, the current music's name, the
+    // music parameter over seconds, and the field music's record of a stop made by a
+    // cutscene on a layer.
+    virtual bool isMusic(const FixedName& /*name*/) { return false; }
+    virtual std::int32_t musicState(const FixedName& /*name*/) { return -1; }
+    virtual void stopMusic(const FixedName& /*name*/, float /*fadeSeconds*/) {}
+    virtual FixedName currentMusic() { return FixedName{}; }
+    virtual void setMusicParameter(float /*value*/, float /*fadeSeconds*/) {}
+    virtual void recordMusicStop(const FixedName& /*name*/, std::int32_t /*layer*/) {}
+    // Whether a sound of that name can be played (a voice version); without a sound layer
+    // every name is taken as it is.
+    virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
 };
 
 }  // namespace vireo::cinema
