@@ -4,6 +4,7 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
+#include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
@@ -56,6 +57,8 @@ void CinemaController::installListeners() {
                                new (kLabel) CutCharacterListener()));
     replace(cut.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
                            new (kLabel) CutSoundListener()));
+    replace(cut.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
+                              new (kLabel) CutResourceListener()));
     if (!cutSceneHolder_) cutSceneHolder_ = new (kLabel) L::ClipListenerHolder(cutSceneListeners_);
     if (CutScenePlayer* player = CutScenePlayer::GetInstance())
         player->SetClipListenerHolders(new Sched::ClipListenerHolderContainer(cutSceneHolder_));
@@ -71,6 +74,8 @@ void CinemaController::installListeners() {
                                      new (kLabel) CutCharacterListener()));
     replace(schedules.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
                                  new (kLabel) CutSoundListener()));
+    replace(schedules.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
+                                    new (kLabel) CutResourceListener()));
     replace(schedules.postEffect, cut.postEffect);
     if (!scheduleHolder_) scheduleHolder_ = new (kLabel) L::ClipListenerHolder(scheduleListeners_);
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetClipListenerHolders(

@@ -2,11 +2,14 @@
 // reports, fades and field-music records, listed stops, the music parameter and the voice
 // versions of bound characters.
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 
 #include <gtest/gtest.h>
@@ -142,6 +145,52 @@ TEST_F(SoundListener, PrepareSoundRenamesForTheBoundActorWithTheFlag) {
     EXPECT_TRUE(listener.PrepareSound(nullptr, &proxy, nullptr, nullptr, name, 0, 0x10));
     EXPECT_EQ(N("fp_c400_x"), name);
     EXPECT_FALSE(listener.PrepareSound(nullptr, nullptr, nullptr, nullptr, name, 0, 0x10));  // no binding
+}
+
+// ---- The resource listener's language filter
+
+std::vector<std::string>* gEngineLines = nullptr;
+int recordEngineLine(const char* text, int level) {
+    if (gEngineLines) gEngineLines->push_back(std::to_string(level) + " " + text);
+    return 0;
+}
+
+TEST(ResourceListener, LanguageMaskFollowsTheSettings) {
+    using vireo::cinema::CutResourceListener;
+    struct Case {
+        std::int32_t language, area;
+        std::uint32_t mask;
+        bool allowed;
+    } cases[] = {
+        {0, 0, 0x1, true},   {0, 0, 0x2, false},  {3, 0, 0x8, true},   {3, 0, 0x1, false},
+        {7, 0, 0x80, true},  {8, 0, 0x1, true},   {10, 0, 0x1, true},  {10, 0, 0x400, false},
+        {-1, 0, 0x1, true},  {0, 3, 0x2, true},   {0, 3, 0x1, false},  {3, 3, 0x8, true},
+        {11, 0, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.allowed, CutResourceListener::languageAllows(c.mask, c.language, c.area))
+            << c.language << " " << c.area << " " << c.mask;
+    }
+    std::vector<std::string> lines;
+    gEngineLines = &lines;
+    const auto saved = ::Varn::Kiva::Engine::engineLogCallback;
+    ::Varn::Kiva::Engine::engineLogCallback = &recordEngineLine;
+    EXPECT_FALSE(CutResourceListener::languageAllows(1, 12, 0));
+    ::Varn::Kiva::Engine::engineLogCallback = saved;
+    gEngineLines = nullptr;
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("[ERROR][CinemaCutSceneListener:1720] 未対応の言語モードです。12"));
+    EXPECT_EQ('3', lines[0][0]);
+    // Through the slot, with the game's settings.
+    vireo::main::testing::resetRegionSettings();
+    vireo::main::setLanguage(3);
+    vireo::main::setArea(0);
+    vireo::main::markRegionSettingsReady();
+    CutResourceListener listener;
+    std::uint32_t word = 0;
+    EXPECT_TRUE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x8));
+    EXPECT_FALSE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x1));
+    vireo::main::testing::resetRegionSettings();
 }
 
 }  // namespace
