@@ -6,11 +6,22 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DelegateQueue.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
+#include <Kiva/Engine/Fw/Framework/Movie/MovieMemory.h>
+#include <Kiva/Engine/Fw/Framework/Movie/Player.h>
+#include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
+#include <Kiva/Engine/Memory/Alternative/SeparateHeapSpace.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <plat/gpu/Testing.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -142,6 +153,82 @@ TEST_F(MovieFile, SizesOf2GiBAndMoreStayPositive) {
     EXPECT_EQ(-1, file.Read(handle, tail, big + 1, 32, 0));
     file.Close(handle);
     controller_->setIdPathBuilder(nullptr);
+}
+
+// ---- The real player reading through the movie file ----
+
+namespace alt = Varn::Kiva::Engine::Memory::Alternative;
+namespace mem = Varn::Kiva::Engine::Memory;
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+using Varn::Kiva::Engine::Fw::Framework::Movie::MovieMemory;
+using Varn::Kiva::Engine::Fw::Framework::Movie::SoundOutput;
+using Varn::Kiva::Engine::Fw::Framework::Movie::Detail::Windows::Player;
+
+// A movable heap for the movie memory, as the game's start makes it.
+class MovieHeap {
+public:
+    explicit MovieHeap(std::size_t size)
+        : region_(std::aligned_alloc(4096, size)),
+          parent_(mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "MovieParent")),
+          blocks_(std::make_unique<alt::FixedAllocatorCompound>(parent_, mem::kBlockRecordSize,
+                                                                 64 * mem::kBlockRecordSize)),
+          listeners_(std::make_unique<alt::FixedAllocatorCompound>(parent_, mem::kListenerRecordSize,
+                                                                    8 * mem::kListenerRecordSize)),
+          space_(alt::createSeparateHeapSpace(size, region_, parent_, blocks_.get(), listeners_.get(), "MovieHeap")) {}
+    ~MovieHeap() {
+        alt::destroyAlternativeSpace(space_);
+        blocks_.reset();
+        listeners_.reset();
+        mem::DestroySpace(parent_);
+        std::free(region_);
+    }
+    alt::SeparateHeapSpace* space() const { return space_; }
+
+private:
+    void* region_;
+    mem::Space* parent_;
+    std::unique_ptr<alt::FixedAllocatorCompound> blocks_, listeners_;
+    alt::SeparateHeapSpace* space_;
+};
+
+bool updateUntil(Player& player, const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        player.Update();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+TEST_F(MovieFile, ThePlayerOpensMoviesByNameAndFailsafeThroughTheFile) {
+    addMovies(true);
+    plat::gpu::testing::reset();
+    MovieHeap heap(16 << 20);
+    MovieMemory::Create(heap.space());
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
+    {
+        Player player(SoundOutput{[] { return true; }, [] { return 2; }});
+        api::SetMoviePlayer(&player);
+        struct Case {
+            const char* name;
+            std::uint32_t width;
+        } cases[] = {{"intro", 16}, {"no_such_movie", 8}};
+        for (const Case& c : cases) {
+            EXPECT_EQ(0, api::PlayMovie(c.name, false, -1, -1));
+            ASSERT_TRUE(updateUntil(player, [] { return api::IsMoviePrepared(); })) << c.name;
+            EXPECT_EQ(c.width, player.GetWidth()) << c.name;
+            EXPECT_GT(api::GetMovieDuration(), 0u);
+            api::CloseMovie();
+            ASSERT_TRUE(updateUntil(player, [] { return !api::IsMovieActive(); })) << c.name;
+        }
+        api::SetMoviePlayer(nullptr);
+    }
+    EXPECT_EQ(0, controller_->fileObjectsInUse());
+    RI::Finalize();
+    MovieMemory::Destroy();
+    plat::gpu::testing::reset();
 }
 
 // ---- The movie functions over a recording player ----
