@@ -434,7 +434,8 @@ TEST(DefaultSoundListener, FadesAndVolumesReachTheControllerInTheirUnits) {
     EXPECT_TRUE(plain.StartSound(nullptr, nullptr, nullptr, made, nullptr, 0.0f, 1.0f, 0, 0, 0, false, false));
     plain.StopSound(nullptr, nullptr, nullptr, made, nullptr, 0, false);
     EXPECT_TRUE(plain.IsSoundReady(nullptr, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(plain.PrepareSound(nullptr, nullptr, nullptr, nullptr, ::FixedName{}, 0, 0));
+    ::FixedName soundName{};
+    EXPECT_FALSE(plain.PrepareSound(nullptr, nullptr, nullptr, nullptr, soundName, 0, 0));
 }
 
 std::vector<std::string>* gLogged = nullptr;

@@ -111,7 +111,7 @@ public:
         calls.push_back("bgm " + std::to_string(v).substr(0, 4) + " " + std::to_string(ticks) + " " +
                         std::to_string(flag) + " " + std::to_string(value));
     }
-    bool PrepareSound(IClip*, IScheduleActor*, Pl::ICutResourceListener*, ResourceReference*, const ::FixedName& name,
+    bool PrepareSound(IClip*, IScheduleActor*, Pl::ICutResourceListener*, ResourceReference*, ::FixedName& name,
                       std::uint32_t, std::uint8_t flags) override {
         calls.push_back("prepare " + Name(name) + " " + std::to_string(flags));
         return false;

@@ -430,6 +430,7 @@ public:
     SceneDataSheetService* GetSceneDataSheetService() const { return sceneDataSheet_; }
     loader::AsyncLoaderManager* GetAsyncLoaderManager() const { return asyncLoaders_; }
     loader::CutSceneDataLoader* GetCutSceneDataLoader() const { return cutsceneLoader_; }
+    loader::FieldDataLoader* GetFieldDataLoader() const { return fieldLoader_; }
     loader::EffectLoader* GetEffectLoader() const { return effectLoader_; }
     loader::BgLoader* GetBgLoader() const { return bgLoader_; }
     loader::ChrLoader* GetChrLoader() const { return chrLoader_; }

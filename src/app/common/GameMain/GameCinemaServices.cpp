@@ -8,7 +8,13 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/FieldDataLoader.h>
+#include <app/common/sound/BgmManager.h>
+#include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/SoundModule.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/sound/cut/CutResourceManager.h>
@@ -94,6 +100,10 @@ bool GameCinemaServices::runScript(void* script, const FixedName& cls, const Fix
 
 void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& method) {
     lang::java::JavaVm::callStatic(&cls, &method, nullptr);
+}
+
+void GameCinemaServices::callScriptFunction(const FixedName& function) {
+    lang::java::JavaVm::callDefault(&function, nullptr);
 }
 
 std::int32_t GameCinemaServices::createSceneObject(std::int32_t type, const char* name) {
@@ -265,6 +275,54 @@ bool GameCinemaServices::cameraBlendFrame(const float stored[16], const float ta
 std::uint32_t GameCinemaServices::lastStepMs() {
     scene::Scene* s = scene::Scene::getInstance();
     return s ? static_cast<std::uint32_t>(s->frameMs()) : 0;
+}
+
+const std::uint8_t* GameCinemaServices::findTalkRecord(const FixedName& talkId, std::uint32_t* size) {
+    loader::FieldDataLoader* loader = game_ ? game_->GetFieldDataLoader() : nullptr;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_talk");
+    if (!loader || !schema) return nullptr;
+    const std::uint8_t* record = loader->findRecord(talkId);
+    if (record) *size = schema->recordSize;
+    return record;
+}
+
+std::uint32_t GameCinemaServices::talkNameCount(std::int32_t) {
+    // Every index the record's fields can hold: the sheet checks its own arrays.
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    return manager && manager->find(FixedName::fromText("r_talk")) ? 0x2000u : 0u;
+}
+
+const char* GameCinemaServices::talkNameAt(std::int32_t column, std::uint32_t index) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_talk")) : nullptr;
+    return sheet ? sheet->getArrayString(column, std::int32_t(index)) : "";
+}
+
+FixedName GameCinemaServices::partyLeader() {
+    FixedName name{};
+    db::getPartyLeaderName(&name);
+    return name;
+}
+
+bool GameCinemaServices::isMusic(const FixedName& name) { return sound::isMusicName(name); }
+
+void GameCinemaServices::stopMusic(const FixedName& name, float fadeSeconds) {
+    if (sound::BgmManager* music = sound::BgmManager::getInstance()) music->stop(name, fadeSeconds);
+}
+
+FixedName GameCinemaServices::currentMusic() {
+    sound::BgmManager* music = sound::BgmManager::getInstance();
+    return music ? music->getCurrentBgm() : FixedName{};
+}
+
+void GameCinemaServices::setMusicParameter(float value, float fadeSeconds) {
+    if (sound::BgmManager* music = sound::BgmManager::getInstance()) music->setVolume(value, fadeSeconds);
+}
+
+void GameCinemaServices::recordMusicStop(const FixedName& name, std::int32_t layer) {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) {
+        objects->bgmPriority().setStopData(name, layer);
+    }
 }
 
 }  // namespace vireo

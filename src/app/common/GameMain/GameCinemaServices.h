@@ -26,6 +26,7 @@ public:
     // Script methods run to their end inside the call, so a call that returns has finished.
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
+    void callScriptFunction(const FixedName& function) override;
     // The fifth word of the movie's row of "r_ch_cinema" (resident sheet 35).
     bool movieRecordWord(const FixedName& movie, std::uint32_t* word) override;
     // Scene objects made and named through the scene's API (-1 without a scene or budget).
@@ -71,6 +72,19 @@ public:
                            std::int32_t mode) override;
     bool cameraBlendFrame(const float stored[16], const float target[16], float rate, float out[16]) override;
     std::uint32_t lastStepMs() override;
+    // Live events: talk records of the field data loader (records of "r_talk" size; names from
+    // the "r_talk" sheet's string arrays, which answer "" for an index they do not hold) and
+    // the party leader.
+    const std::uint8_t* findTalkRecord(const FixedName& talkId, std::uint32_t* size) override;
+    std::uint32_t talkNameCount(std::int32_t column) override;
+    const char* talkNameAt(std::int32_t column, std::uint32_t index) override;
+    FixedName partyLeader() override;
+    // Cutscene music through the music manager and the field's music priorities.
+    bool isMusic(const FixedName& name) override;
+    void stopMusic(const FixedName& name, float fadeSeconds) override;
+    FixedName currentMusic() override;
+    void setMusicParameter(float value, float fadeSeconds) override;
+    void recordMusicStop(const FixedName& name, std::int32_t layer) override;
 
 private:
     AppGame* game_;

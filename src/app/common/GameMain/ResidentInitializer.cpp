@@ -86,6 +86,9 @@
 #include <util/lib_sys/DelegateQueue.h>
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaMovie.h>
+
+#include <Kiva/Engine/Fw/Framework/Movie/Player.h>
 #include "GameCinemaServices.h"
 
 namespace vireo {
@@ -818,6 +821,13 @@ void AppGame::ResidentInitialize() {
     for (const char* pack : {"system", "mission"})
         if (textLoader_->load(FixedName::fromText(pack)) < 0) stopOnFile("the resident text pack", pack, "did not load");
 
+    // The one movie player; its frame memory comes with the game's start (the movie memory).
+    if (!services_.moviePlayer) {
+        services_.moviePlayer = new (Varn::Kiva::Engine::Memory::MakeTag("Kiva.Fw.Framework.Movie.Player"))
+            Varn::Kiva::Engine::Fw::Framework::Movie::Detail::Windows::Player();
+        cinema::api::SetMoviePlayer(services_.moviePlayer);
+    }
+
     // 20: the scene data sheet over the resident sheets, then the game interfaces that
     // exist: the zone interface.
     Lock();
@@ -949,6 +959,11 @@ void AppGame::releaseResidentServices() {
     }
     delete cinemaServices_;
     cinemaServices_ = nullptr;
+    if (services_.moviePlayer) {
+        cinema::api::SetMoviePlayer(nullptr);
+        delete services_.moviePlayer;
+        services_.moviePlayer = nullptr;
+    }
     // The field goes before the zone that runs its frames.
     stopGameField(zoneInterface_);
     if (zoneInterface_) {

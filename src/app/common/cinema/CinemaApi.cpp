@@ -1,6 +1,12 @@
 #include <app/common/cinema/CinemaApi.h>
 
+#include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 namespace vireo::cinema::api {
@@ -19,7 +25,140 @@ std::int32_t objectOf(std::int32_t index) {
     return actors ? actors->getSceneObject(index) : -1;
 }
 
+std::atomic<bool> gStateSaid{false};
+
+DelegateQueue* mainQueueOf(CinemaController* controller) {
+    return controller ? controller->services().mainQueue() : nullptr;
+}
+
+DelegateQueue::Word postedSkips(DelegateQueue::Word, DelegateQueue::Word, DelegateQueue::Word) {
+    return DelegateQueue::Word(SkipCinemas());
+}
+
+// The name travels in a block of the queue's work heap, freed by the call that reads it.
+DelegateQueue::Word postedSkipBlock(DelegateQueue::Word queueWord, DelegateQueue::Word nameWord,
+                                    DelegateQueue::Word) {
+    auto* queue = reinterpret_cast<DelegateQueue*>(queueWord);
+    auto* name = reinterpret_cast<FixedName*>(nameWord);
+    SkipCinemaBlock(*name);
+    queue->freeWork(name, 0);
+    return 0;
+}
+
 }  // namespace
+
+std::uint32_t RequestCinema(std::int32_t kind, const FixedName* name, const FixedName* succession,
+                            CinemaListener* listener, const float* origin, const FixedName* exitMethod,
+                            const FixedName* controlClass, const FixedName* argument,
+                            const CinemaController::AutomaticRequest* automaticRequest) {
+    CinemaController* controller = getCinemaController();
+    return controller ? controller->createCinema(kind, name, succession, listener, origin, exitMethod, controlClass,
+                                                 argument, automaticRequest)
+                      : 0;
+}
+
+void QuitCinema(const FixedName& name) {
+    if (CinemaController* controller = getCinemaController()) controller->quitCinema(name);
+}
+
+void SetCinemaPlayEnabled(std::uint32_t value) {
+    if (CinemaController* controller = getCinemaController()) controller->setPlayEnabled(value);
+}
+
+bool IsCinemaPlayEnabled() {
+    CinemaController* controller = getCinemaController();
+    return controller && (controller->flags() & CinemaController::kPlayEnabled) != 0;
+}
+
+bool HasSkippableCinema() {
+    CinemaController* controller = getCinemaController();
+    return controller && controller->hasSkippable();
+}
+
+bool HasIdleCinema() {
+    CinemaController* controller = getCinemaController();
+    if (!controller) return false;
+    for (const CinemaContext* c = controller->firstContext(); c; c = c->next) {
+        if (c->isIdle()) return true;
+    }
+    return false;
+}
+
+bool HasAutomaticCinema() {
+    CinemaController* controller = getCinemaController();
+    if (!controller) return false;
+    for (const CinemaContext* c = controller->firstContext(); c; c = c->next) {
+        if (c->getKind() == 3) return true;
+    }
+    return false;
+}
+
+bool IsCutscenePlaying() {
+    using ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer;
+    CutScenePlayer* player = CutScenePlayer::PeekInstance();
+    return player && player->GetObjectCount() > 0;
+}
+
+bool IsScriptTaskAlive(std::uint32_t taskId) { return main::ScriptTaskIdServer::isValidId(taskId); }
+
+std::int32_t SkipCinemas() {
+    if (CinemaController* controller = getCinemaController()) controller->skipCinemas(true);
+    return 0;
+}
+
+void PostSkipCinemas() {
+    if (DelegateQueue* queue = mainQueueOf(getCinemaController())) {
+        queue->postQueued(&postedSkips, nullptr);
+    } else {
+        SkipCinemas();
+    }
+}
+
+void SkipCinemaBlock(const FixedName& name) {
+    if (CinemaController* controller = getCinemaController()) controller->skipBlock(name);
+}
+
+void PostSkipCinemaBlock(const FixedName& name) {
+    DelegateQueue* queue = mainQueueOf(getCinemaController());
+    if (!queue) {
+        SkipCinemaBlock(name);
+        return;
+    }
+    auto* copy = static_cast<FixedName*>(queue->allocWork(sizeof(FixedName), 0));
+    *copy = name;
+    queue->postQueued(&postedSkipBlock, nullptr, reinterpret_cast<DelegateQueue::Word>(queue),
+                reinterpret_cast<DelegateQueue::Word>(copy));
+}
+
+void ResetAutomaticScheduler() {
+    CinemaAutomaticScheduler* scheduler = getAutomaticScheduler();
+    if (!scheduler) return;
+    scheduler->currentSubject = FixedName{};
+    scheduler->scheduled = 0;
+    scheduler->reset();
+}
+
+void ResetAutomaticCamera() { resetGenerator(); }
+
+void ResetAutomatic() {
+    ResetAutomaticScheduler();
+    ResetAutomaticCamera();
+}
+
+void SetAutomaticSchedulerName(const FixedName& name) {
+    if (CinemaAutomaticScheduler* scheduler = getAutomaticScheduler()) scheduler->setExpectedEventName(name);
+}
+
+std::uint32_t GetAutomaticCameraState() {
+    CinemaAutomaticCameraGenerator* generator = getAutomaticCameraGenerator();
+    return generator ? generator->sideChosen : 0;
+}
+
+void MakeNamePair(NamePair* out, const char* first, const char* second) {
+    if (!out) return;
+    out->first = first ? FixedName::fromText(first) : FixedName{};
+    out->second = second ? FixedName::fromText(second) : FixedName{};
+}
 
 std::int32_t CreateActor(const FixedName& name, const FixedName& spec, std::uint32_t flags) {
     CinemaActorPool* actors = pool();

@@ -1,8 +1,13 @@
-// The cinema layer's flat functions over the cinema actors (slot indices of the controller's
-// actor pool). Each reaches the pool through the program's cinema controller; without one,
+// The cinema layer's flat functions: the controller's cinemas and the automatic camera, and
+// the cinema actors (slot indices of the controller's actor pool). Without a controller the
+// cinema functions do nothing and answer 0 or false.
+//
+// The actor functions Each reaches the pool through the program's cinema controller; without one,
 // for an index outside 0..127, a free slot or a character without a scene object, actions do
 // nothing and getters answer -1, false, zero or leave their output untouched as stated.
 #pragma once
+#include <app/common/cinema/CinemaController.h>
+
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -13,6 +18,44 @@ namespace vireo::cinema::api {
 
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
+
+struct NamePair {
+    FixedName first;
+    FixedName second;
+};
+
+// createCinema's request; its script task id (0: nothing created).
+std::uint32_t RequestCinema(std::int32_t kind, const FixedName* name, const FixedName* succession,
+                            CinemaListener* listener, const float* origin, const FixedName* exitMethod,
+                            const FixedName* controlClass, const FixedName* argument,
+                            const CinemaController::AutomaticRequest* automaticRequest);
+void QuitCinema(const FixedName& name);
+void SetCinemaPlayEnabled(std::uint32_t value);
+bool IsCinemaPlayEnabled();
+bool HasSkippableCinema();
+// A listed context waits idle / a listed context is an automatic one (kind 3).
+bool HasIdleCinema();
+bool HasAutomaticCinema();
+// The engine's cutscene player runs a schedule.
+bool IsCutscenePlaying();
+bool IsScriptTaskAlive(std::uint32_t taskId);
+// The skippable cinemas skipped, at once (answers 0) or on the main thread.
+std::int32_t SkipCinemas();
+void PostSkipCinemas();
+void SkipCinemaBlock(const FixedName& name);
+void PostSkipCinemaBlock(const FixedName& name);
+// The automatic scheduler's subject and scheduled flag cleared and the scheduler reset.
+void ResetAutomaticScheduler();
+void ResetAutomaticCamera();
+// Both, the scheduler first.
+void ResetAutomatic();
+// The event name the next live event's first line is compared with (keeps the screen).
+void SetAutomaticSchedulerName(const FixedName& name);
+// The automatic camera's chosen side, 0 without a generator.
+std::uint32_t GetAutomaticCameraState();
+// Two names of at most 15 characters each; a null text gives the empty name.
+void MakeNamePair(NamePair* out, const char* first, const char* second);
+
 
 std::int32_t CreateActor(const FixedName& name, const FixedName& spec, std::uint32_t flags);  // -1
 void ReleaseActor(std::int32_t index);

@@ -1,5 +1,7 @@
 #include "CinemaController.h"
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
+#include <app/common/cinema/CinemaContextAutomatic.h>
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -41,6 +43,7 @@ CinemaController::CinemaController(CinemaServices* services)
 
 void CinemaController::onInitialize() {
     createGenerator();
+    createAutomaticScheduler();
     if (clipsRegistered_) return;
     CutScenePlayer* player = CutScenePlayer::GetInstance();
     if (player == nullptr) {
@@ -137,10 +140,6 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
                          static_cast<int>(kind), cinemaName.c_str());
         return fail();
     }
-    if (kind == 3) {
-        debugPrintf("[cinema] <%s>: live events are not built yet\n", cinemaName.c_str());
-        return fail();
-    }
 
     debugPrintf("[cinema] createCinema <%s> succession <%s>\n", cinemaName.c_str(), successionName.c_str());
     SuccessionRow row;
@@ -177,8 +176,11 @@ std::uint32_t CinemaController::createCinema(std::int32_t kind, const FixedName*
     } else if (kind == 1) {
         context = new CinemaContextCutScene(this);
         services_->markSceneSheetCutscene();
-    } else {
+    } else if (kind == 2) {
         context = new ChainedCinemaContextCutScene(this);
+    } else {
+        context = new CinemaContextAutomatic(
+            this, automaticRequest ? static_cast<const LiveEventDescription*>(automaticRequest->description) : nullptr);
     }
     if ((flags_ & kAutoStartGuard) != 0) {
         setFlag(kAutoStartViolation, true);
@@ -316,6 +318,10 @@ void CinemaController::update() {
             stepSlot(slot);
         }
     }
+    // The live event's subjects keep their cinema state while a cutscene object exists.
+    CinemaAutomaticScheduler* scheduler = getAutomaticScheduler();
+    CutScenePlayer* player = CutScenePlayer::PeekInstance();
+    if (scheduler && player && player->GetObjectCount() > 0) scheduler->refreshSubjects();
 }
 
 void CinemaController::processSkips() {
@@ -691,6 +697,7 @@ void CinemaController::onResume(std::uint32_t /*flags*/) {
 void CinemaController::onTerminate() {
     setZoneSync(false);
     stopAll();
+    destroyAutomaticScheduler();
     deleteGenerator();
 }
 

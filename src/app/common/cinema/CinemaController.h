@@ -95,6 +95,8 @@ public:
     bool hasSkippable() const { return skippableCount_ > 0; }
     bool hasRunning() const;
     std::int32_t contextCount() const { return count_; }
+    // The first context of the list (each links the next); null when there is none.
+    const CinemaContext* firstContext() const { return head_; }
 
     void setPlayEnabled(std::uint32_t value) {
         flags_ = (flags_ & ~kPlayEnabled) | (value & 1u);

@@ -4,6 +4,8 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
+#include <app/common/cinema/CutResourceListener.h>
+#include <app/common/cinema/CutSoundListener.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
@@ -53,6 +55,10 @@ void CinemaController::installListeners() {
                             new (kLabel) CutMotionListener()));
     replace(cut.character, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener*>(
                                new (kLabel) CutCharacterListener()));
+    replace(cut.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
+                           new (kLabel) CutSoundListener()));
+    replace(cut.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
+                              new (kLabel) CutResourceListener()));
     if (!cutSceneHolder_) cutSceneHolder_ = new (kLabel) L::ClipListenerHolder(cutSceneListeners_);
     if (CutScenePlayer* player = CutScenePlayer::GetInstance())
         player->SetClipListenerHolders(new Sched::ClipListenerHolderContainer(cutSceneHolder_));
@@ -66,6 +72,10 @@ void CinemaController::installListeners() {
                                   new (kLabel) CutMotionListener()));
     replace(schedules.character, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutCharacterListener*>(
                                      new (kLabel) CutCharacterListener()));
+    replace(schedules.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
+                                 new (kLabel) CutSoundListener()));
+    replace(schedules.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
+                                    new (kLabel) CutResourceListener()));
     replace(schedules.postEffect, cut.postEffect);
     if (!scheduleHolder_) scheduleHolder_ = new (kLabel) L::ClipListenerHolder(scheduleListeners_);
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetClipListenerHolders(

@@ -40,6 +40,8 @@ struct SuccessionRow {
     }
 };
 
+class IAutomaticCinemaActionEvent;
+
 // The field talk manager as the cinemas see it.
 class ICinemaTalkManager {
 public:
@@ -54,6 +56,33 @@ public:
         *name = FixedName{};
         matrix->setIdentity();
     }
+    // What the live events ask of the talk: a line and its participants announced, the
+    // event's reference matrix and value, the line's first name, the event opened by name
+    // (above 0 opened, below 0 failed, 0 not yet), the pending placement applied or forgotten,
+    // a line started (its task id, 0 none) and the event's value.
+    virtual void announceTalk(const FixedName& /*talkId*/, std::int32_t /*value*/) {}
+    virtual void announceName(const FixedName& /*name*/) {}
+    virtual void getReference(::Varn::Kiva::Engine::Math::Matrix44* matrix, float* value) {
+        matrix->setIdentity();
+        *value = 0.0f;
+    }
+    virtual void announceFirstName(const FixedName& /*name*/, const FixedName& /*talkId*/) {}
+    virtual std::int32_t openEvent(const FixedName& /*name*/) { return -1; }
+    virtual void applyPlacement() {}
+    virtual void forgetPlacement() {}
+    virtual std::uint32_t startLine(const FixedName& /*first*/, const FixedName& /*second*/,
+                                    const FixedName& /*talkId*/, IAutomaticCinemaActionEvent* /*action*/,
+                                    std::int32_t /*value*/) {
+        return 0;
+    }
+    virtual std::int32_t eventValue() { return 0; }
+};
+
+// The talk manager hears a live event's line reach a point: its tasks of that name run.
+class IAutomaticCinemaActionEvent {
+public:
+    virtual void onAction(const FixedName& name) = 0;
+    virtual ~IAutomaticCinemaActionEvent() = default;
 };
 
 class CinemaServices {
@@ -103,6 +132,10 @@ public:
     virtual void abortScript(void* /*script*/) {}
     virtual void pauseScript(void* /*script*/, bool /*on*/) {}
     virtual void callStatic(const FixedName& /*cls*/, const FixedName& /*method*/) {}
+    // A script function of the default script class ("_sys_cb_mv_bgn" and the like).
+    virtual void callScriptFunction(const FixedName& /*function*/) {}
+    // The zone hears that a full-screen movie starts.
+    virtual void movieStarts() {}
 
     // Scene objects (the cinema cameras are objects of type 2): a handle, -1 when none was
     // made; scene command 17 while camera users hold the view (the field camera's controller
@@ -186,6 +219,61 @@ public:
     }
     // Bit 7 of the scene data sheet's state flag word: a story cutscene was created.
     virtual void markSceneSheetCutscene() {}
+
+    // Live events. A talk line's record of the field data (little-endian words; null when the
+    // talk id has none) and the talk sheet's name table by column: its entry count and an
+    // entry, asked for only below the count.
+    virtual const std::uint8_t* findTalkRecord(const FixedName& /*talkId*/, std::uint32_t* /*size*/) {
+        return nullptr;
+    }
+    virtual std::uint32_t talkNameCount(std::int32_t /*column*/) { return 0; }
+    virtual const char* talkNameAt(std::int32_t /*column*/, std::uint32_t /*index*/) { return ""; }
+    // The application's flag word and the party's leading character.
+    virtual std::uint32_t applicationFlags() { return 0; }
+    virtual FixedName partyLeader() { return FixedName{}; }
+    // A bus volume of a sound layer, faded over seconds.
+    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*fade*/) {}
+    // The quiz sheet "r_quiz" (folder "r_select") with the text "game": the load or unload
+    // task id (0: nothing to wait for), whether it is loaded, its record names in order.
+    virtual std::uint32_t loadQuizSheet() { return 0; }
+    virtual std::uint32_t unloadQuizSheet() { return 0; }
+    virtual bool quizSheetLoaded() { return false; }
+    virtual std::int32_t quizRecordCount() { return 0; }
+    virtual FixedName quizRecordName(std::int32_t /*index*/) { return FixedName{}; }
+    virtual void setZoneQuizName(const FixedName& /*name*/) {}
+    // The GUI of live events: the quiz's action selector (busy while open; the choice once
+    // made, false before) and its judgement; questions and screens by id (-1 none).
+    virtual void openActionSelector(const FixedName& /*quiz*/, std::int32_t /*value*/) {}
+    virtual bool selectorBusy() { return false; }
+    virtual bool selectorChoice(std::int32_t* /*choice*/) { return true; }
+    virtual std::int32_t judgeQuiz(const FixedName& /*quiz*/, std::int32_t /*choice*/) { return 0; }
+    virtual std::int32_t openQuestion(const char* /*text*/, std::int32_t /*firstOption*/) { return -1; }
+    virtual bool screenAnswer(std::int32_t /*screen*/, std::int32_t* /*answer*/) { return true; }
+    virtual void closeScreen(std::int32_t /*screen*/) {}
+    virtual void destroyScreen(std::int32_t /*screen*/) {}
+    virtual bool screenKnown(const FixedName& /*name*/) { return false; }
+    virtual bool screenMenuBit(const FixedName& /*name*/) { return false; }
+    virtual std::int32_t createScreen(const FixedName& /*name*/) { return -1; }
+    virtual void openScreen(std::int32_t /*screen*/) {}
+    virtual bool screenClosed(std::int32_t /*screen*/) { return true; }
+    virtual void giveRecordAnswer(const FixedName& /*name*/) {}
+    virtual std::int32_t createYesNoScreen(const FixedName& /*name*/) { return -1; }
+    // A random number seeded from the time.
+    virtual std::uint32_t timeSeededRandom() { return 0; }
+
+    // Cutscene music through the game's music manager: whether a sound name is music, the
+    // manager's state of it (-1 unknown), a stop over seconds, the current music's name, the
+    // music parameter over seconds, and the field music's record of a stop made by a
+    // cutscene on a layer.
+    virtual bool isMusic(const FixedName& /*name*/) { return false; }
+    virtual std::int32_t musicState(const FixedName& /*name*/) { return -1; }
+    virtual void stopMusic(const FixedName& /*name*/, float /*fadeSeconds*/) {}
+    virtual FixedName currentMusic() { return FixedName{}; }
+    virtual void setMusicParameter(float /*value*/, float /*fadeSeconds*/) {}
+    virtual void recordMusicStop(const FixedName& /*name*/, std::int32_t /*layer*/) {}
+    // Whether a sound of that name can be played (a voice version); without a sound layer
+    // every name is taken as it is.
+    virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
 };
 
 }  // namespace vireo::cinema

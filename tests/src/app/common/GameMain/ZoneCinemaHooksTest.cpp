@@ -153,4 +153,16 @@ TEST_F(GameCinemaSuccessions, CharaSpecsAreTheRowsOfTheSpecSheet) {
     EXPECT_FALSE(services.hasCharaSpec(FixedName::fromText("c003")));
 }
 
+TEST_F(GameCinemaSuccessions, LiveEventsAnswerAbsentWithoutTheFieldAndMusicIsKnownByName) {
+    vireo::GameCinemaServices services{nullptr};
+    std::uint32_t size = 7;
+    EXPECT_EQ(nullptr, services.findTalkRecord(FixedName::fromText("t1"), &size));  // no field data loader
+    EXPECT_EQ(7u, size);
+    EXPECT_EQ(0u, services.talkNameCount(0));  // no "r_talk" sheet
+    EXPECT_STREQ("", services.talkNameAt(0, 3));
+    EXPECT_TRUE(services.isMusic(FixedName::fromText("music_town")));
+    EXPECT_FALSE(services.isMusic(FixedName::fromText("se_door")));
+    services.recordMusicStop(FixedName::fromText("music_town"), 1);  // no field
+}
+
 }  // namespace

@@ -320,8 +320,8 @@ TEST_F(CutSceneCinema, ProcessSkipsSkipsAPlayingSkippableCutscene) {
     EXPECT_EQ(controller_->findContext(n), nullptr);  // skipped as soon as it played
 }
 
-TEST_F(CutSceneCinema, UnbuiltAndUnknownKindsAnswerZeroBeforeTouchingTheCounts) {
-    for (std::int32_t kind : {3, 7, -1}) {
+TEST_F(CutSceneCinema, UnknownKindsAnswerZeroBeforeTouchingTheCounts) {
+    for (std::int32_t kind : {4, 7, -1}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(Create("x", kind), 0u);
         EXPECT_EQ(controller_->skippableCount(), 0);

@@ -7,6 +7,7 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
+#include <app/common/cinema/CutSoundListener.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -196,6 +197,8 @@ TEST_F(CinemaListenersTest, InstallingAgainReplacesAndDeletesThePreviousListener
     EXPECT_NE(dynamic_cast<vireo::cinema::CutCharacterListener*>(cut->character), nullptr);
     EXPECT_NE(dynamic_cast<vireo::cinema::CutMotionListener*>(cut->motion), nullptr);
     EXPECT_NE(dynamic_cast<vireo::cinema::CutCharacterListener*>(schedules->character), nullptr);
+    EXPECT_NE(dynamic_cast<vireo::cinema::CutSoundListener*>(cut->sound), nullptr);
+    EXPECT_NE(dynamic_cast<vireo::cinema::CutSoundListener*>(schedules->sound), nullptr);
     EXPECT_EQ(schedules->postEffect, cut->postEffect);  // shared, owned by the cutscene set
     EXPECT_NE(cut->bg, nullptr);
 

@@ -40,7 +40,7 @@ public:
     void SetBGMVolume(IClip*, IScheduleActor*, CutSceneObject*, float, std::int32_t, bool,
                       std::uint8_t) override {}
     bool PrepareSound(IClip*, IScheduleActor*, ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*,
-                      ResourceReference*, const ::FixedName&,
+                      ResourceReference*, ::FixedName&,
                       std::uint32_t, std::uint8_t) override {
         return false;
     }

@@ -72,9 +72,10 @@ public:
                              std::int32_t count, const ::FixedName* names) = 0;
     virtual void SetBGMVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object, float volume,
                               std::int32_t fadeTicks, bool flag, std::uint8_t value) = 0;
-    // Called before a sound effect looks its resource up; the answer is advisory.
+    // Called before a sound effect looks its resource up, with the name it will look up: the
+    // game may change it (a voice version of the bound character). The answer is advisory.
     virtual bool PrepareSound(IClip* clip, IScheduleActor* actor, ICutResourceListener* resources,
-                              ResourceReference* reference, const ::FixedName& name, std::uint32_t typeCode,
+                              ResourceReference* reference, ::FixedName& name, std::uint32_t typeCode,
                               std::uint8_t flags) = 0;
     virtual ~ICutSoundListener() = default;
 };

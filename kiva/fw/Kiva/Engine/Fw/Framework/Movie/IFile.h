@@ -12,7 +12,8 @@ public:
     ~IFile() override = default;
     // A handle for the file, 0 on failure.
     virtual std::uint64_t Open(std::uint64_t fileId) = 0;
-    virtual std::int32_t Reserved() { return 0; }  // kept for the interface's layout; never called
+    // Bytes in the file, -1 when unknown. The player itself never asks.
+    virtual std::int64_t GetSize(std::uint64_t /*handle*/) { return -1; }
     // Bytes read at `position` (fewer at the end of the file), -1 on failure. `flags` is 0.
     virtual std::int64_t Read(std::uint64_t handle, void* destination, std::uint64_t position, std::uint32_t count,
                               std::uint32_t flags) = 0;

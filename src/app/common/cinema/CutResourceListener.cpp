@@ -1,0 +1,46 @@
+#include <app/common/cinema/CutResourceListener.h>
+
+#include <app/common/main/RegionSettings.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Cut/Common/CutLog.h>
+
+#include <cstring>
+
+namespace vireo::cinema {
+
+namespace {
+constexpr const char* kSource = "CinemaCutSceneListener";
+constexpr std::int32_t kLastLanguage = 10;
+constexpr std::int32_t kAreaSharingBitOne = 3;
+}  // namespace
+
+bool CutResourceListener::languageAllows(std::uint32_t mask, std::int32_t language, std::int32_t area) {
+    if (language > kLastLanguage) {
+        ::Varn::Kiva::Engine::Cut::Common::CutLogLine(3, "[ERROR][%s:%d] 未対応の言語モードです。%d", kSource, 1720,
+                                                     int(language));
+        return false;
+    }
+    const std::uint32_t bit = language >= 1 && language <= 7 ? 1u << language : 1u;
+    if (area == kAreaSharingBitOne && bit == 1u) return (mask & 2u) != 0;
+    return (mask & bit) != 0;
+}
+
+CutResourceListener::ResourceNode* CutResourceListener::FindResourceAlias(IClip* clip, IScheduleActor* actor,
+                                                                         ResourceReference* reference,
+                                                                         const ::FixedName& name,
+                                                                         std::uint32_t typeCode) {
+    // A full 16-byte field without its terminator: its last 15 characters name the resource.
+    ::FixedName tail{};
+    const std::size_t length = ::strnlen(name.chars, ::FixedName::kSize);
+    const std::size_t from = length > ::FixedName::kMaxLength ? length - ::FixedName::kMaxLength : 0;
+    std::memcpy(tail.chars, name.chars + from, length - from);
+    return FindResource(clip, actor, reference, tail, typeCode);
+}
+
+bool CutResourceListener::IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*,
+                                          std::uint32_t mask) {
+    return languageAllows(mask, main::getLanguage(), main::getArea());
+}
+
+}  // namespace vireo::cinema

@@ -1,0 +1,106 @@
+#include <app/common/cinema/CutSoundListener.h>
+
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+
+#include <cstring>
+
+namespace vireo::cinema {
+
+namespace {
+
+constexpr const char* kSource = "CinemaCutSceneListener";
+constexpr std::uint32_t kRoleEvent = 20;
+
+float seconds(std::int32_t ticks) { return float(ticks) / CutSoundListener::kTicksPerSecond; }
+
+FixedName nodeName(::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) {
+    const char* name = node ? node->GetName() : nullptr;
+    return name ? FixedName::fromText(name) : FixedName{};
+}
+
+}  // namespace
+
+CinemaServices* CutSoundListener::services() {
+    if (services_) return services_;
+    CinemaController* controller = getCinemaController();
+    return controller ? &controller->services() : nullptr;
+}
+
+void CutSoundListener::StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
+                                 const SoundController& controller, ResourceNode* node, std::int32_t fadeOutTicks,
+                                 bool stopPending) {
+    CinemaServices* s = services();
+    const FixedName name = nodeName(node);
+    if (!s || name.isEmpty() || !s->isMusic(name)) {
+        ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener::StopSound(clip, actor, object, controller, node,
+                                                                        fadeOutTicks, stopPending);
+        return;
+    }
+    if (s->musicState(name) != kMusicStateStoppedByClip) {
+        reportDebugError(nullptr, kSource, 1434, kRoleEvent,
+                         "CUTでのBGMの停止は、BgmStopクリップを使用してください [%s]", name.c_str());
+    }
+    s->stopMusic(name, seconds(fadeOutTicks == 0 ? kDefaultMusicFadeTicks : fadeOutTicks));
+    s->recordMusicStop(name, kCutsceneLayer);
+}
+
+void CutSoundListener::SoundHook9(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t fadeTicks, bool atOnce,
+                                  std::uint16_t) {
+    CinemaServices* s = services();
+    if (!s) return;
+    const FixedName name = s->currentMusic();
+    s->recordMusicStop(name, kCutsceneLayer);
+    s->stopMusic(name, atOnce ? 0.0f : seconds(fadeTicks));
+}
+
+void CutSoundListener::SoundHook10(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t fadeTicks,
+                                   std::int32_t count, const ::FixedName* names) {
+    if (count <= 0 || !names) plat::os::fatal("cutscene music stop with %d names", int(count));
+    CinemaServices* s = services();
+    if (!s) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        s->recordMusicStop(names[i], kCutsceneLayer);
+        s->stopMusic(names[i], seconds(fadeTicks));
+    }
+}
+
+void CutSoundListener::SetBGMVolume(IClip*, IScheduleActor*, CutSceneObject*, float volume, std::int32_t fadeTicks,
+                                    bool atOnce, std::uint8_t) {
+    if (CinemaServices* s = services()) s->setMusicParameter(volume, atOnce ? 0.0f : seconds(fadeTicks));
+}
+
+bool CutSoundListener::voiceVersion(const ::FixedName& binding, ::FixedName* name) {
+    const char* sound = name->c_str();
+    const char* bound = binding.c_str();
+    // "fp_" + four characters + "_", and a binding with characters 5 to 8 after "p_hy_".
+    if (std::strncmp(sound, "fp_", 3) != 0 || std::strlen(sound) < 8 || sound[7] != '_') return false;
+    if (std::strncmp(bound, "p_hy_", 5) != 0 || std::strlen(bound) < 9) return false;
+    if (std::memcmp(sound + 3, bound + 5, 4) == 0) return false;
+    std::memcpy(name->chars + 3, bound + 5, 4);
+    return true;
+}
+
+bool CutSoundListener::PrepareSound(IClip*, IScheduleActor* actor,
+                                    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*, ResourceReference*,
+                                    ::FixedName& name, std::uint32_t, std::uint8_t flags) {
+    if ((flags & kVoiceVersionFlag) == 0) return false;
+    const auto* proxy = dynamic_cast<const cutclip::VireoProxyActor*>(actor);
+    if (!proxy) return false;
+    FixedName version = name;
+    if (!voiceVersion(proxy->boundName, &version)) return false;
+    CinemaServices* s = services();
+    if (s && !s->soundNameAvailable(version)) {
+        // No line for this version: the plain one of that voice.
+        version.chars[5] = '0';
+        version.chars[6] = '0';
+    }
+    name = version;
+    return true;
+}
+
+}  // namespace vireo::cinema

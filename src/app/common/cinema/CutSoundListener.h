@@ -1,0 +1,51 @@
+// The game's sound listener for cutscenes: music named by the game sound layer goes through
+// the game's music manager and the field music's records instead of the engine's sound
+// controllers; a voice line takes the version of the character bound to its actor. Every
+// other sound and slot keeps the engine's behaviour. Clip times are cutscene ticks.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
+
+namespace vireo::cinema {
+
+class CinemaServices;
+
+class CutSoundListener : public ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener {
+public:
+    static constexpr std::int32_t kDefaultMusicFadeTicks = 20000;
+    static constexpr float kTicksPerSecond = 300000.0f;
+    static constexpr std::int32_t kCutsceneLayer = 1;
+    static constexpr std::int32_t kMusicStateStoppedByClip = 3;
+    static constexpr std::uint8_t kVoiceVersionFlag = 0x10;
+
+    // services: null reaches the program's cinema controller's services when called.
+    explicit CutSoundListener(CinemaServices* services = nullptr) : services_(services) {}
+
+    // Music: reported unless it is being stopped by its own clip, then stopped with the fade
+    // (0 ticks: 20,000) and recorded for the field music.
+    void StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object, const SoundController& controller,
+                   ResourceNode* node, std::int32_t fadeOutTicks, bool stopPending) override;
+    // The current music stopped (at once when the clip says so).
+    void SoundHook9(IClip* clip, IScheduleActor* actor, CutSceneObject* object, std::int32_t fadeTicks, bool atOnce,
+                    std::uint16_t value) override;
+    // The listed music stopped; a count of 0 stops the program.
+    void SoundHook10(IClip* clip, IScheduleActor* actor, CutSceneObject* object, std::int32_t fadeTicks,
+                     std::int32_t count, const ::FixedName* names) override;
+    void SetBGMVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object, float volume,
+                      std::int32_t fadeTicks, bool atOnce, std::uint8_t value) override;
+    // With the voice-version flag: "fp_XXXX_..." takes characters 5 to 8 of the actor's
+    // binding "p_hy_YYYY..." in place of XXXX; true when the name was changed.
+    bool PrepareSound(IClip* clip, IScheduleActor* actor, ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*,
+                      ResourceReference* reference, ::FixedName& name, std::uint32_t typeCode,
+                      std::uint8_t flags) override;
+
+    // The voice version rule alone: false (name untouched) unless the name and the binding
+    // have their forms and the version differs.
+    static bool voiceVersion(const ::FixedName& binding, ::FixedName* name);
+
+private:
+    CinemaServices* services();
+    CinemaServices* services_;
+};
+
+}  // namespace vireo::cinema
