@@ -129,6 +129,9 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
     EXPECT_EQ(0, gate->getBaseObjectParamKind());
+    // The map load set the box up: with its flags clear every source bit is in its collision
+    // part, so the player's body meets it.
+    EXPECT_EQ(30u, static_cast<Layout::TriggerBoxInstanceObject*>(gate)->sourceMask());
     // The start marker carries no parameter record: a plain instance, classified as before.
     Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
     ASSERT_NE(nullptr, start);
@@ -140,6 +143,8 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     ASSERT_NE(nullptr, villager);
     auto* npc = dynamic_cast<Layout::NpcEntryMarkerInstanceObject*>(villager);
     ASSERT_NE(nullptr, npc);
+    // Converted by the map load already; asking again converts nothing.
+    EXPECT_EQ(Layout::RecordState::Converted, Layout::recordState(npc->instanceInfo().data));
     ASSERT_TRUE(npc->prepareInfo());
     EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
     EXPECT_EQ(3, npc->getNpcValue(2));
