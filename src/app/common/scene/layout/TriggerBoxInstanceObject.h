@@ -64,7 +64,7 @@ public:
     // listener and writes the source mask; the kind's result (false: the base's failure).
     bool initialize() override;
     // Removes the listener from the engine property.
-    void terminate();
+    void terminate() override;
 
     std::int32_t kind() const { return kind_; }
     const TriggerBoxKindInfo* kindInfo() const { return info_; }

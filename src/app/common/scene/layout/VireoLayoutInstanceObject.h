@@ -64,6 +64,10 @@ public:
         onInfoPrepared();
         return prepared;
     }
+    // What the game undoes before the engine's layout goes (trigger boxes stop listening to
+    // their engine property); nothing in the base. The map deletion calls it for every
+    // instance before it deletes the layout.
+    virtual void terminate() {}
     // Converting the kind's info words: nothing to convert in the base.
     virtual bool prepareInfo() { return true; }
     virtual void onInfoPrepared() {}
