@@ -392,8 +392,8 @@ bool SceneElementActor::releaseModel() {
     const bool had = model != nullptr;
     if (model) {
         if (motion && motionLayer) motion->RemoveSchedule(motionLayer);
-        model->DeleteModel();
-        if (auto* container = model->GetActorContainer()) container->DestroyActor(model);
+        // The element goes in the scene's command phase, which may not be the main thread.
+        deleteEngineActor(model);
     }
     model = nullptr;
     motion = nullptr;

@@ -814,6 +814,29 @@ TEST_F(SceneElementActorTest, TwoElementsOfOneModelGetTwoEngineActorsOfTheirOwnN
     EXPECT_EQ(actorCount(), 1);
 }
 
+std::vector<SO::Actor*>* gLater = nullptr;
+
+TEST_F(SceneElementActorTest, AModelReleasedOffTheMainThreadIsLeftForTheScenesDeferredDeletion) {
+    SceneElementActor* a = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    SO::Actor* actor = a->model;
+    std::vector<SO::Actor*> later;
+    gLater = &later;
+    ActionPlayerServices services = actionPlayerServices();
+    services.isMainThread = [] { return false; };
+    services.destroyEngineActorLater = [](SO::Actor* made) { gLater->push_back(made); };
+    setActionPlayerServices(services);
+    EXPECT_TRUE(a->releaseModel());
+    EXPECT_EQ(later, std::vector<SO::Actor*>{actor});
+    EXPECT_EQ(actorCount(), 1);
+    // The scene's safe point deletes it on the main thread.
+    services.isMainThread = nullptr;
+    setActionPlayerServices(services);
+    deleteEngineActor(actor);
+    EXPECT_EQ(actorCount(), 0);
+    gLater = nullptr;
+}
+
 TEST_F(SceneElementActorTest, TheModelFollowsTheOwnerAndPlaysAtTheScenesSpeed) {
     SceneElementActor* a = element();
     ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
