@@ -408,6 +408,11 @@ bool SceneElementActor::releaseModel() {
 
 namespace vireo::scene {
 
+void Scene::setElementActorsVisible(bool visible) {
+    for (SceneElement* e = elementTypes_[kSceneElementActor].list.first; e; e = e->typeNext_)
+        if (SceneElementActor* a = e->asActor()) a->setVisible(visible);
+}
+
 void Scene::updateElements(std::int32_t stepMs) {
     for (ElementTypeTable& table : elementTypes_) {
         // An update may release its own element (a sound that ended): only a mark and a

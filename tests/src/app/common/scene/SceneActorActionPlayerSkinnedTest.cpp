@@ -860,6 +860,24 @@ TEST_F(SceneElementActorTest, TheModelFollowsTheOwnerAndPlaysAtTheScenesSpeed) {
     scene_->setPaused(false);
 }
 
+TEST_F(SceneElementActorTest, CommandOneFiftyNineShowsAndHidesEveryElementModel) {
+    SceneElementActor* a = element();
+    SceneElementActor* b = element();
+    SceneElementActor* none = element();  // never loaded: nothing to show
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_EQ(b->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_TRUE(a->model->IsVisible());
+    scene_->post(0, false, 159, SceneValue16::ofInt(0));
+    scene_->runMainCommandLists();
+    EXPECT_FALSE(a->model->IsVisible());
+    EXPECT_FALSE(b->model->IsVisible());
+    EXPECT_EQ(none->model, nullptr);
+    scene_->post(0, false, 159, SceneValue16::ofInt(1));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(a->model->IsVisible());
+    EXPECT_TRUE(b->model->IsVisible());
+}
+
 TEST_F(SceneElementActorTest, DeletingTheElementReleasesItsActor) {
     SceneElementActor* a = element();
     ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
