@@ -161,7 +161,8 @@ TEST_F(LayoutObjectFactoryTest, TheClassFollowsTypeAndKindInEitherByteOrder) {
     instances_.push_back(bare);
     auto plain = VireoLayoutObjectFactory::createInstanceObject(bare, {});
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*plain)), std::type_index(typeid(VireoLayoutInstanceObject)));
+    const VireoLayoutInstanceObject& madePlain = *plain;
+    EXPECT_EQ(std::type_index(typeid(madePlain)), std::type_index(typeid(VireoLayoutInstanceObject)));
     EXPECT_EQ(VireoLayoutObjectFactory::createInstanceObject(nullptr, {}), nullptr);
 }
 
