@@ -1,9 +1,9 @@
 // A placed layout instance of the game's map layout, as far as the scene data sheet reads
 // it: its name, id, base-object type and parameter kind, whether it is enabled, user data,
 // its box and, for screen environments, the settings and per-layer forms. The map load makes
-// one over each instance of the engine's layout (the engine instance stays the layout's);
-// the table only borrows them. The game's placement parameters are not built yet: an
-// instance over the engine's layout has parameter kind 0, no settings and no forms.
+// one over each instance of the engine's layout through the game's factory (the engine
+// instance stays the layout's), sets it up once (initialize) and has it let go of the engine
+// instance (terminate) before the layout is deleted.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
