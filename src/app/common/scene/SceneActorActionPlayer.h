@@ -135,6 +135,9 @@ struct ActionPlayerServices {
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
+// Deletes an engine actor and its model now on the main thread; from another thread through
+// the services' deferred deletion, else the main thread's queue.
+void deleteEngineActor(::Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);
 
 // The two leading characters of a channel name, the first in the high byte.
 std::uint16_t actionChannelKey(const char* channel);

@@ -436,7 +436,13 @@ void SceneActorActionPlayer::unbindEngineActor_() {
     stopAllActions(mainThread ? 1 : 0);
     bindEngineActor(nullptr);
     ownsEngineActor_ = false;
+    if (actor) deleteEngineActor(actor);
+}
+
+void deleteEngineActor(SO::Actor* actor) {
     if (!actor) return;
+    const ActionPlayerServices& services = actionPlayerServices();
+    const bool mainThread = services.isMainThread ? services.isMainThread() : ThreadUtil::isMainThread();
     if (mainThread) {
         deleteEngineActorCall(reinterpret_cast<std::uintptr_t>(actor), 0, 0);
         return;

@@ -176,8 +176,8 @@ void setModels(Scene& scene, SceneCommand& r) {
     }
 }
 
-void setElementActorsVisible(Scene&, SceneCommand&) {
-    logAbsentOnce("the model visibility of actor elements");
+void setElementActorsVisible(Scene& scene, SceneCommand& r) {
+    scene.setElementActorsVisible(r.arg(0) != 0);
 }
 
 void matrixElementCommand(Scene& scene, SceneCommand& r) {

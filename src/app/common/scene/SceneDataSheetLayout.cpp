@@ -156,7 +156,10 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
                 std::unique_ptr<VireoLayoutInstanceObject> game(
                     hooks.makeLayoutInstance != nullptr ? hooks.makeLayoutInstance(all[i])
                                                         : new VireoLayoutInstanceObject(all[i]));
-                if (game) layoutInstances.push_back(std::move(game));
+                if (!game) continue;
+                // The game's set-up of the instance, once, now that the engine's is done.
+                game->initialize();
+                layoutInstances.push_back(std::move(game));
             }
             record->word = 2;
             break;

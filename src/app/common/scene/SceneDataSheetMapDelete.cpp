@@ -9,6 +9,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneSingletons.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -113,6 +114,8 @@ std::int32_t SceneDataSheet::deleteMapStep(bool keep, std::int32_t* step) {
                     absent(kAbsentHeap, "no layout memory: the lay-delete heap is not its temporary heap");
             }
             if (layoutManager != nullptr) {
+                // The game's instances let go of their engine instances while those still live.
+                for (const auto& instance : layoutInstances) instance->terminate();
                 clearMapInstances();
                 sharedFolders.clear();
                 enemyPathBase = nullptr;

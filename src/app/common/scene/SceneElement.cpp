@@ -1,6 +1,12 @@
 // The element kinds' own work: constraint updates, the proximity watch, the effect and sound
 // followers and the actor element's naming.
+#include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneElement.h>
 #include <app/common/scene/SceneLocal.h>
@@ -15,6 +21,8 @@ namespace vireo::scene {
 using Varn::Kiva::Engine::Math::Matrix44;
 using Varn::Kiva::Engine::Math::Vector;
 using namespace detail;
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
+using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
 
 namespace {
 
@@ -287,22 +295,123 @@ void SceneElementActor::engineName(const char* name, char* out, std::size_t size
     std::snprintf(out, size, "elemact%d.%s", handle(), name ? name : "");
 }
 
-std::int32_t SceneElementActor::load(const char*, const char*, const char*) {
-    logAbsentOnce("engine actors with model resources for actor elements");
-    return 0;
+namespace {
+
+constexpr std::uint32_t kRoleActorElement = 14;
+constexpr const char* kElementReportFile = "src/app/common/scene/SceneElement";
+
+}  // namespace
+
+std::int32_t SceneElementActor::load(const char* name, const char* motionSet, const char* motionName) {
+    const FixedName wanted = FixedName::fromText(name ? name : "");
+    const ActionPlayerServices& services = actionPlayerServices();
+    ResourceNode* resource = services.findModelResource ? services.findModelResource(wanted) : nullptr;
+    if (!resource) {
+        reportDebugError(nullptr, kElementReportFile, __LINE__, kRoleActorElement, "モデル<%s>が見つかりません。",
+                         wanted.c_str());
+        return 0;
+    }
+    // A second load lets the first model go.
+    releaseModel();
+    SO::BaseWorld* world = SO::GetCurrentWorld();
+    auto* container = world ? world->GetActorContainer() : nullptr;
+    char engine[64];
+    engineName(wanted.c_str(), engine, sizeof engine);
+    auto* created = container ? container->CreateActor(engine, 1) : nullptr;
+    auto* actor = dynamic_cast<EngineActor*>(created);
+    if (!actor) {
+        if (created) container->DestroyActor(created);
+        return 0;
+    }
+    actor->SetUpParts();
+    attachName = FixedName::fromText(motionSet ? motionSet : "");
+    if (!actor->CreateModel(resource, false, false)) {
+        reportDebugError(nullptr, kElementReportFile, __LINE__, kRoleActorElement, "モデル<%s>の生成に失敗。",
+                         wanted.c_str());
+        container->DestroyActor(actor);
+        attachName = FixedName{};
+        return 0;
+    }
+    model = actor;
+    modelName = wanted;
+    motionSetName = attachName;
+    motion = actor->CreateScheduleController();
+    if (!motion) motion = actor->GetScheduleController();
+    return playMotion(motionName);
+}
+
+std::int32_t SceneElementActor::playMotion(const char* motionName) {
+    const ActionPlayerServices& services = actionPlayerServices();
+    if (!model || !motion || motionSetName.chars[0] == '\0' || !services.findSchedule) return 0;
+    const FixedName wanted = FixedName::fromText(motionName ? motionName : "");
+    const FixedName idle = FixedName::fromText("idle1");
+    // Actions first, then motions; in each the named motion, else "idle1".
+    ResourceNode* node = nullptr;
+    for (std::int32_t kind : {2, 1}) {
+        if (wanted.chars[0] != '\0') node = services.findSchedule(kind, wanted, motionSetName, FixedName{}, FixedName{});
+        if (!node) node = services.findSchedule(kind, idle, motionSetName, FixedName{}, FixedName{});
+        if (node) break;
+    }
+    if (!node) return 0;
+    MotionLayer* layer = motion->CreateSchedule(node);
+    if (!layer) return 0;
+    const std::int32_t start = 0;
+    layer->SetLoop(true);
+    layer->SetSpeed(1.0f);
+    layer->SetStartOffset(&start);
+    layer->SetState(3);
+    layer->SetState(1);
+    if (motionLayer) motionLayer->SetState(3);
+    motionLayer = layer;
+    return 1;
+}
+
+void SceneElementActor::setVisible(bool visible) {
+    if (model) model->SetVisible(visible);
+}
+
+void SceneElementActor::setPaused(bool paused) {
+    if (motion) motion->SetEnabled(paused ? 0 : 1);
+}
+
+void SceneElementActor::update(std::int32_t stepMs) {
+    if (!model) return;
+    if (SO::ModelObject* object = model->GetModelObject()) {
+        Matrix44 m;
+        m.setIdentity();
+        if (SceneObject* owner = findOwner(ownerHandle())) owner->getPendingGlobalMatrix(&m);
+        object->SetMatrix(m);
+    }
+    if (motionLayer && stepMs != 0) {
+        Scene* scene = Scene::getInstance();
+        motionLayer->SetSpeed(scene && !scene->isPaused() ? Scene::speedFactor() : 0.0f);
+    }
 }
 
 bool SceneElementActor::releaseModel() {
     const bool had = model != nullptr;
+    if (model) {
+        if (motion && motionLayer) motion->RemoveSchedule(motionLayer);
+        // The element goes in the scene's command phase, which may not be the main thread.
+        deleteEngineActor(model);
+    }
     model = nullptr;
+    motion = nullptr;
+    motionLayer = nullptr;
     modelName = FixedName{};
     motionSetName = FixedName{};
+    attachName = FixedName{};
     return had;
 }
 
 }  // namespace vireo::scene
 
 namespace vireo::scene {
+
+void Scene::setElementActorsVisible(bool visible) {
+    for (SceneElement* e = elementTypes_[kSceneElementActor].list.first; e; e = e->typeNext_)
+        if (SceneElementActor* a = e->asActor()) a->setVisible(visible);
+}
 
 void Scene::updateElements(std::int32_t stepMs) {
     for (ElementTypeTable& table : elementTypes_) {

@@ -10,6 +10,16 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+namespace Controllers {
+class ScheduleController;
+}
+}  // namespace Varn::Kiva::Engine::Fw::SceneObject
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IScheduleObject;
+}
+
 namespace vireo::scene {
 
 class SceneObject;
@@ -182,18 +192,33 @@ public:
 };
 
 // Kind 4: a second model with its own motion, placed on the owner; its engine actor is named
-// "elemact%d.%s" (element id, model name). Until the engine actors of the actor layer take
-// model resources, load answers 0 with one log line and the element keeps no model.
+// "elemact%d.%s" (element id, model name) and made in the current engine world from the model
+// resource the action players' services find. Its motion is a schedule of its own schedule
+// controller, looked up in the motion set as an action, then as a motion, falling back to
+// "idle1"; it loops at the scene's speed.
 class SceneElementActor : public SceneElement {
 public:
+    using EngineActor = ::Varn::Kiva::Engine::Fw::SceneObject::Actor;
+    using MotionController = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::ScheduleController;
+    using MotionLayer = ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObject;
+
     SceneElementActor() : SceneElement(kSceneElementActor) {}
     ~SceneElementActor() override { releaseModel(); }
     SceneElementActor* asActor() override { return this; }
     // The engine actor's name for a model: "elemact%d.%s"; cut to fit size.
     void engineName(const char* modelName, char* out, std::size_t size) const;
+    // Makes the model and plays motionName; what playMotion answers (0 also when there is no
+    // model: a missing resource and a model that cannot be made are reported, role 14).
     std::int32_t load(const char* modelName, const char* motionSetName, const char* motionName);
+    // 1 when a motion of the name (or "idle1") was found and started, else 0 (the model keeps
+    // what it played before).
+    std::int32_t playMotion(const char* motionName);
+    void setVisible(bool visible);
     // Whether there was a model.
     bool releaseModel();
+    void setPaused(bool paused) override;
+    // Places the model on the owner (identity without one) and plays at the scene's speed.
+    void update(std::int32_t stepMs) override;
     // The resource key of the models it shows.
     FixedName key{};
     // The names of the models it shows (three, or one in the first place).
@@ -201,7 +226,9 @@ public:
     FixedName motionSetName{};
     FixedName modelName{};
     FixedName attachName{};
-    void* model = nullptr;
+    EngineActor* model = nullptr;
+    MotionController* motion = nullptr;
+    MotionLayer* motionLayer = nullptr;
 };
 
 }  // namespace vireo::scene

@@ -85,4 +85,16 @@ bool VireoVFXInstanceObject::prepareInfo() {
     return convertInfoWords(info_, offsets, 2);
 }
 
+const std::uint32_t* VireoVFXInstanceObject::getInfoFlags() const {
+    if (!info_.present() || info_.size < 36 || recordState(info_.data) != RecordState::Converted) return nullptr;
+    return reinterpret_cast<const std::uint32_t*>(info_.data + 32);
+}
+
+bool VireoVFXInstanceObject::initialize() {
+    const bool prepared = VireoLayoutInstanceObject::initialize();
+    const std::uint32_t* flags = getInfoFlags();
+    if (flags && (*flags & kStartsOff) != 0) markEnabled(false);
+    return prepared;
+}
+
 }  // namespace vireo::scene::Layout

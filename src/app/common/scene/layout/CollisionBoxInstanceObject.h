@@ -21,7 +21,7 @@ public:
 
     // Converts the flags word of the info (kinds 0-3); false when the info is missing or too
     // short (reported by the conversion).
-    bool prepareInfo();
+    bool prepareInfo() override;
     virtual bool queryTriggerFlagA() const { return false; }
     // True when the base object's collision type (its record byte 18) is 1, 2 or 11; false
     // without a base object.
@@ -30,7 +30,7 @@ public:
     std::uint32_t getInstanceInfoSize() const { return kInfoSize; }
     std::uint32_t getBaseParamSize() const { return kBaseParamSize; }
     // The converted flags word; null without info.
-    const std::uint32_t* getInfoFlags() const;
+    const std::uint32_t* getInfoFlags() const override;
     const GameRecord& instanceInfo() const { return info_; }
 
 private:
@@ -51,7 +51,7 @@ public:
         : CollisionBoxInstanceObjectBase(instance, 1, info) {}
     bool queryTriggerFlagB() const override { return false; }
     // The info's set-up, then the collision part off.
-    bool initialize();
+    bool initialize() override;
 };
 
 class AllSyncCollisionBoxInstanceObject : public CollisionBoxInstanceObjectBase {
@@ -72,9 +72,16 @@ public:
 // for the manager's update; without a manager nothing is queued, said once).
 class VireoVFXInstanceObject : public VireoLayoutInstanceObject {
 public:
+    static constexpr std::uint32_t kStartsOff = 1u << 1;  // info flags bit: starts switched off
+
     VireoVFXInstanceObject(EngineInstance* instance, GameRecord info)
         : VireoLayoutInstanceObject(instance, 0), info_(info) {}
-    bool prepareInfo();
+    // The info's words; an effect whose flags have kStartsOff starts disabled (the bit alone:
+    // nothing is played or stopped yet).
+    bool initialize() override;
+    bool prepareInfo() override;
+    // The converted flags word at 32; null without info.
+    const std::uint32_t* getInfoFlags() const override;
     const GameRecord& instanceInfo() const { return info_; }
 
 protected:

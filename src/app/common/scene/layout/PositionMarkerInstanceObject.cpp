@@ -62,7 +62,7 @@ std::uint32_t PositionMarkerInstanceObjectBase::getBaseParamSize() const {
     return f ? f->baseSize : 4;
 }
 
-const std::uint32_t* PositionMarkerInstanceObjectBase::getInfoFlags() const {
+const std::uint32_t* PositionMarkerInstanceObjectBase::markerInfoFlags() const {
     const MarkerKindFacts* f = markerKind(getBaseObjectParamKind());
     if (!f || f->flagsOffset < 0 || !info_.present()) return nullptr;
     const auto at = static_cast<std::size_t>(f->flagsOffset);

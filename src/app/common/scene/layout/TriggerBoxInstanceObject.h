@@ -62,9 +62,9 @@ public:
 
     // Converts the info, raises a gate box to the minimum trigger height, registers the
     // listener and writes the source mask; the kind's result (false: the base's failure).
-    bool initialize();
+    bool initialize() override;
     // Removes the listener from the engine property.
-    void terminate();
+    void terminate() override;
 
     std::int32_t kind() const { return kind_; }
     const TriggerBoxKindInfo* kindInfo() const { return info_; }
@@ -84,7 +84,7 @@ public:
     // The low byte of the listener count of the engine property; 0 without one.
     std::int32_t getTriggerParamByte() const;
     // The info's flags word; null without info or for kinds without one.
-    const std::uint32_t* getInfoFlags() const;
+    const std::uint32_t* getInfoFlags() const override;
 
     // The link words the field stores on some kinds: -1 and nothing by default.
     virtual void getLinkWordA(std::int32_t* out) const { *out = -1; }

@@ -1,9 +1,9 @@
 // A placed layout instance of the game's map layout, as far as the scene data sheet reads
 // it: its name, id, base-object type and parameter kind, whether it is enabled, user data,
 // its box and, for screen environments, the settings and per-layer forms. The map load makes
-// one over each instance of the engine's layout (the engine instance stays the layout's);
-// the table only borrows them. The game's placement parameters are not built yet: an
-// instance over the engine's layout has parameter kind 0, no settings and no forms.
+// one over each instance of the engine's layout through the game's factory (the engine
+// instance stays the layout's), sets it up once (initialize) and has it let go of the engine
+// instance (terminate) before the layout is deleted.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -54,6 +54,33 @@ public:
     std::int32_t getBaseObjectType() const { return type_; }
     std::int32_t getBaseObjectParamKind() const { return kind_; }
     EngineInstance* getLayoutInstance() const { return engine_; }
+
+    // The game's set-up of the instance, once, after the engine has set it up (the map load
+    // calls it for every instance it makes): the kind's instance-info words converted
+    // (prepareInfo), then onInfoPrepared and the kind's start state. False when the info of a
+    // kind that needs it is missing or was refused; the instance stays usable either way.
+    virtual bool initialize() {
+        const bool prepared = prepareInfo();
+        onInfoPrepared();
+        return prepared;
+    }
+    // What the game undoes before the engine's layout goes (trigger boxes stop listening to
+    // their engine property); nothing in the base. The map deletion calls it for every
+    // instance before it deletes the layout.
+    virtual void terminate() {}
+    // Converting the kind's info words: nothing to convert in the base.
+    virtual bool prepareInfo() { return true; }
+    virtual void onInfoPrepared() {}
+    // The kind's info flags word (converted); null in the base and without info. Bit 0 of it,
+    // false without one.
+    virtual const std::uint32_t* getInfoFlags() const { return nullptr; }
+    bool getInfoFlag0() const {
+        const std::uint32_t* flags = getInfoFlags();
+        return flags && (*flags & 1u) != 0;
+    }
+    // The attribute value of attribute instances: nothing is kept and -1 answered in the base.
+    virtual void setAttributeValue(std::int16_t /*value*/) {}
+    virtual std::int32_t getAttributeValue() const { return -1; }
 
     // Enabling. An instance over an engine instance switches its collision part (trigger,
     // collision and screen-environment boxes, attributes) with its enabled bit and is enabled
@@ -260,13 +287,14 @@ public:
     // (null without info or for kinds without one).
     std::uint32_t getInstanceInfoSize() const;
     std::uint32_t getBaseParamSize() const;
-    const std::uint32_t* getInfoFlags() const;
+    const std::uint32_t* getInfoFlags() const override { return markerInfoFlags(); }
+    const std::uint32_t* markerInfoFlags() const;
     const GameRecord& instanceInfo() const { return info_; }
     // Converts the kind's words of the info once (NPC entries: both record forms); false
     // when the info is missing or was refused. (The virtual operations of the marker family
     // stay inline so that the scene, which asks for the entry classes by type, needs none of
     // this library's code.)
-    virtual bool prepareInfo() { return prepareKindInfo(); }
+    bool prepareInfo() override { return prepareKindInfo(); }
     // The marker's form: a point turned about the vertical axis by its y rotation, at its
     // position (pitch and roll ignored).
     void getBoundingBox(Matrix44* out) const;

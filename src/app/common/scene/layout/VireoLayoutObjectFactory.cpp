@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
@@ -17,8 +18,10 @@ using Made = VireoLayoutObjectFactory::Made;
 using EngineInstance = VireoLayoutObjectFactory::EngineInstance;
 
 constexpr std::int32_t kTypeMarker = 5;
+constexpr std::int32_t kTypeSoundEffect = 6;
 constexpr std::int32_t kTypeTriggerBox = 8;
 constexpr std::int32_t kTypeCollisionBox = 9;
+constexpr std::int32_t kTypeAttribute = 11;
 constexpr std::int32_t kTypeEffect = 15;
 constexpr std::int32_t kTypeCubeMapBox = 17;
 
@@ -151,6 +154,8 @@ Made VireoLayoutObjectFactory::createInstanceObject(EngineInstance* instance, Ga
         case kTypeCollisionBox:
             if (!hasBaseObjectParam(instance)) return make<CameraBlockCollisionBoxInstanceObject>(instance, info);
             return createCollisionBoxInstance(instance, info, readParamKind(instance), true);
+        case kTypeSoundEffect: return make<SEInstanceObject>(instance);
+        case kTypeAttribute: return make<AttributeInstanceObjectBase>(instance, info);
         case kTypeEffect: return make<VireoVFXInstanceObject>(instance, info);
         case kTypeCubeMapBox: return make<VireoCubeMapBoxInstance>(instance);
         default: return plain(instance, 0);

@@ -6,7 +6,9 @@
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
@@ -45,12 +47,18 @@
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneElement.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/SceneTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <plat/gpu/Testing.h>
 #include <writers/AcdbWriter.h>
 #include <writers/ChunkWriter.h>
 #include <writers/PhbWriter.h>
+#include <writers/ScheduleWriter.h>
 #include <writers/FootSeWriter.h>
 #include <writers/SkeletonWriter.h>
 #include <writers/StreamWriter.h>
@@ -59,6 +67,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -631,6 +640,251 @@ TEST_F(SkinnedCreateTest, TheFootstepListenerIsFilledFromTheFootSoundResource) {
     EXPECT_EQ(nullptr, player_->footSeListener());
     delete winged;
     player_->releaseActor();
+}
+
+
+// ---- Actor elements: a skinned model of their own, schedules made by the schedule writer ----
+
+std::map<std::string, SG::ReferencePtr<Res::ResourceNode>>* gElementSchedules = nullptr;
+std::vector<std::string>* gLookups = nullptr;
+
+Res::ResourceNode* gBareRoot = nullptr;  // a resource root without a model in it
+Res::ResourceNode* findHero(const FixedName& model) {
+    if (model == FixedName::fromText("c_bare")) return gBareRoot;
+    return model == FixedName::fromText("c_hero") ? gModel : nullptr;
+}
+Res::ResourceNode* journalSchedule(std::int32_t kind, const FixedName& id, const FixedName& set, const FixedName&,
+                                   const FixedName&) {
+    gLookups->push_back(std::to_string(kind) + " " + id.c_str() + " " + set.c_str());
+    auto it = gElementSchedules->find(std::string(kind == 2 ? "acb:" : "mcb:") + id.c_str());
+    return it == gElementSchedules->end() ? nullptr : it->second.Get();
+}
+
+std::string screenReports() {
+    std::string text;
+    ScreenMessage m{};
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row)
+        if (getScreenMessage(row, &m)) text += std::string(m.text) + "\n";
+    return text;
+}
+
+class SceneElementActorTest : public SkinnedCreateTest {
+protected:
+    void SetUp() override {
+        SkinnedCreateTest::SetUp();
+        ThreadUtil::initialize();
+        initDebugLog();
+        ::vireo::testing::clearScreenMessages();
+        setSceneTaskIdServerFactory([]() -> SceneTaskIdServer* { return new TaskIds; });
+        scene_ = new Scene;
+        namespace C = SO::Controllers;
+        ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1)};
+        spec.blocks[0].length = 10 * C::kScheduleTicksPerFrame;
+        image_ = cuttest::WriteLightSchedule(spec);
+        for (const char* key : {"mcb:idle1", "mcb:walk3", "mcb:walk4", "acb:atk1"}) {
+            std::uint32_t type = Res::MakeTypeCode(std::string(key, 3).c_str());
+            SG::ReferencePtr<Res::ResourceNode> node;
+            factory_.CreateNodeFromMemory(node, &type, key + 4, image_.data(), std::uint32_t(image_.size()), 0);
+            ASSERT_TRUE(node);
+            schedules_[key] = node;
+        }
+        gElementSchedules = &schedules_;
+        gLookups = &lookups_;
+        ActionPlayerServices services = actionPlayerServices();
+        services.findModelResource = &findHero;
+        services.findSchedule = &journalSchedule;
+        setActionPlayerServices(services);
+        owner_ = scene_->createObject(kSceneObjectActor);
+        bare_ = SG::ReferencePtr<Res::ResourceNode>(new (Mem::MakeTag("Test")) Res::ResourceRoot(Res::NameKey("c_bare")));
+        gBareRoot = bare_.Get();
+    }
+    void TearDown() override {
+        gBareRoot = nullptr;
+        bare_ = {};
+        // The elements' models go before the world that holds their actors.
+        for (std::int32_t id : elements_)
+            if (SceneElement* e = scene_->findElement(id)) e->asActor()->releaseModel();
+        delete scene_;
+        setSceneTaskIdServerFactory(nullptr);
+        schedules_.clear();
+        gElementSchedules = nullptr;
+        gLookups = nullptr;
+        SO::Controllers::ReleaseScheduleSingletons();
+        ::vireo::testing::clearScreenMessages();
+        SkinnedCreateTest::TearDown();
+    }
+    SceneElementActor* element() {
+        elements_.push_back(scene_->createElement(kSceneElementActor, owner_));
+        return scene_->findElement(elements_.back())->asActor();
+    }
+    std::int32_t actorCount() { return world_->GetActorContainer()->GetActorCount(); }
+
+    struct TaskIds : SceneTaskIdServer {
+        std::uint32_t issueId() override { return next++; }
+        void releaseId(std::uint32_t) override {}
+        bool isKnownId(std::uint32_t id) const override { return id != 0 && id < next; }
+        std::uint32_t next = 0x30000001;
+    };
+    Scene* scene_ = nullptr;
+    cuttest::Bytes image_;
+    Eng::Cut::Scheduler::CutSceneResourceNodeFactory factory_;
+    std::map<std::string, SG::ReferencePtr<Res::ResourceNode>> schedules_;
+    std::vector<std::string> lookups_;
+    std::vector<std::int32_t> elements_;
+    std::int32_t owner_ = -1;
+    SG::ReferencePtr<Res::ResourceNode> bare_;
+};
+
+TEST_F(SceneElementActorTest, TheMotionIsLookedUpAsAnActionThenAMotionWithIdle1InEach) {
+    struct Case {
+        const char* motion;
+        std::vector<std::string> lookups;
+        bool played;
+    };
+    const Case cases[] = {
+        {"walk3", {"2 walk3 set_a", "2 idle1 set_a", "1 walk3 set_a"}, true},
+        {"atk1", {"2 atk1 set_a"}, true},
+        {"run9", {"2 run9 set_a", "2 idle1 set_a", "1 run9 set_a", "1 idle1 set_a"}, true},
+        {"", {"2 idle1 set_a", "1 idle1 set_a"}, true},
+    };
+    for (const Case& c : cases) {
+        SceneElementActor* a = element();
+        lookups_.clear();
+        EXPECT_EQ(a->load("c_hero", "set_a", c.motion), c.played ? 1 : 0) << c.motion;
+        EXPECT_EQ(lookups_, c.lookups) << c.motion;
+        ASSERT_NE(a->model, nullptr) << c.motion;
+        ASSERT_NE(a->motionLayer, nullptr) << c.motion;
+        EXPECT_TRUE(a->motionLayer->IsLoop());
+        EXPECT_EQ(a->motionLayer->GetState(), 1u);
+        EXPECT_STREQ(a->modelName.c_str(), "c_hero");
+        EXPECT_STREQ(a->attachName.c_str(), "set_a");
+    }
+}
+
+TEST_F(SceneElementActorTest, WithoutAnyMotionTheModelStaysWithoutALayer) {
+    schedules_.clear();
+    SceneElementActor* a = element();
+    EXPECT_EQ(a->load("c_hero", "set_a", "walk3"), 0);
+    EXPECT_NE(a->model, nullptr);
+    EXPECT_EQ(a->motionLayer, nullptr);
+    EXPECT_EQ(actorCount(), 1);
+}
+
+TEST_F(SceneElementActorTest, ANewMotionEndsThePreviousLayer) {
+    SceneElementActor* a = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    auto* first = a->motionLayer;
+    ASSERT_EQ(a->playMotion("walk4"), 1);
+    EXPECT_NE(a->motionLayer, first);
+    EXPECT_EQ(first->GetState(), 3u);
+    EXPECT_EQ(a->motionLayer->GetState(), 1u);
+}
+
+TEST_F(SceneElementActorTest, AMissingModelIsReportedAndLeavesNoActor) {
+    SceneElementActor* a = element();
+    EXPECT_EQ(a->load("c_none", "set_a", "walk3"), 0);
+    EXPECT_EQ(a->model, nullptr);
+    EXPECT_EQ(actorCount(), 0);
+    EXPECT_NE(screenReports().find("モデル<c_none>が見つかりません。"), std::string::npos) << screenReports();
+    EXPECT_EQ(a->playMotion("walk3"), 0);
+}
+
+TEST_F(SceneElementActorTest, AResourceThatMakesNoModelIsReportedAndLeavesNoActor) {
+    SceneElementActor* a = element();
+    EXPECT_EQ(a->load("c_bare", "set_a", "walk3"), 0);
+    EXPECT_EQ(a->model, nullptr);
+    EXPECT_EQ(actorCount(), 0);
+    EXPECT_NE(screenReports().find("モデル<c_bare>の生成に失敗。"), std::string::npos) << screenReports();
+    EXPECT_TRUE(a->attachName.c_str()[0] == '\0');
+}
+
+TEST_F(SceneElementActorTest, TwoElementsOfOneModelGetTwoEngineActorsOfTheirOwnNames) {
+    SceneElementActor* a = element();
+    SceneElementActor* b = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_EQ(b->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_EQ(actorCount(), 2);
+    const std::string expected = "elemact" + std::to_string(a->handle()) + ".c_hero";
+    EXPECT_EQ(expected, a->model->GetName());
+    EXPECT_STRNE(a->model->GetName(), b->model->GetName());
+    EXPECT_TRUE(a->releaseModel());
+    EXPECT_FALSE(a->releaseModel());
+    EXPECT_EQ(actorCount(), 1);
+}
+
+std::vector<SO::Actor*>* gLater = nullptr;
+
+TEST_F(SceneElementActorTest, AModelReleasedOffTheMainThreadIsLeftForTheScenesDeferredDeletion) {
+    SceneElementActor* a = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    SO::Actor* actor = a->model;
+    std::vector<SO::Actor*> later;
+    gLater = &later;
+    ActionPlayerServices services = actionPlayerServices();
+    services.isMainThread = [] { return false; };
+    services.destroyEngineActorLater = [](SO::Actor* made) { gLater->push_back(made); };
+    setActionPlayerServices(services);
+    EXPECT_TRUE(a->releaseModel());
+    EXPECT_EQ(later, std::vector<SO::Actor*>{actor});
+    EXPECT_EQ(actorCount(), 1);
+    // The scene's safe point deletes it on the main thread.
+    services.isMainThread = nullptr;
+    setActionPlayerServices(services);
+    deleteEngineActor(actor);
+    EXPECT_EQ(actorCount(), 0);
+    gLater = nullptr;
+}
+
+TEST_F(SceneElementActorTest, TheModelFollowsTheOwnerAndPlaysAtTheScenesSpeed) {
+    SceneElementActor* a = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    Eng::Math::Matrix44 m;
+    m.setIdentity();
+    m[3] = Eng::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    scene_->findObject(owner_)->setGlobalMatrix(m, false, false);
+    a->motionLayer->SetSpeed(0.25f);
+    a->update(0);  // no step: the speed stays
+    EXPECT_FLOAT_EQ(a->motionLayer->GetSpeed(), 0.25f);
+    a->update(33);
+    ASSERT_NE(a->model->GetModelObject(), nullptr);
+    const Eng::Math::Matrix44& placed = a->model->GetModelObject()->GetMatrix();
+    EXPECT_FLOAT_EQ(placed[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(placed[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(placed[3].z, 3.0f);
+    EXPECT_FLOAT_EQ(a->motionLayer->GetSpeed(), Scene::speedFactor());
+    scene_->setPaused(true);
+    a->update(33);
+    EXPECT_FLOAT_EQ(a->motionLayer->GetSpeed(), 0.0f);
+    scene_->setPaused(false);
+}
+
+TEST_F(SceneElementActorTest, CommandOneFiftyNineShowsAndHidesEveryElementModel) {
+    SceneElementActor* a = element();
+    SceneElementActor* b = element();
+    SceneElementActor* none = element();  // never loaded: nothing to show
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_EQ(b->load("c_hero", "set_a", "walk3"), 1);
+    ASSERT_TRUE(a->model->IsVisible());
+    scene_->post(0, false, 159, SceneValue16::ofInt(0));
+    scene_->runMainCommandLists();
+    EXPECT_FALSE(a->model->IsVisible());
+    EXPECT_FALSE(b->model->IsVisible());
+    EXPECT_EQ(none->model, nullptr);
+    scene_->post(0, false, 159, SceneValue16::ofInt(1));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(a->model->IsVisible());
+    EXPECT_TRUE(b->model->IsVisible());
+}
+
+TEST_F(SceneElementActorTest, DeletingTheElementReleasesItsActor) {
+    SceneElementActor* a = element();
+    ASSERT_EQ(a->load("c_hero", "set_a", "walk3"), 1);
+    scene_->releaseElement(elements_.back());
+    scene_->runMainCommandLists();
+    EXPECT_EQ(scene_->findElement(elements_.back()), nullptr);
+    EXPECT_EQ(actorCount(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -59,7 +60,11 @@ protected:
         sheet_ = std::make_unique<SceneDataSheet>();
     }
     void TearDown() override {
-        if (sheet_ && sheet_->layoutManager) Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        if (sheet_ && sheet_->layoutManager) {
+            // The game's instances let go of the engine's before it goes, as the map deletion does.
+            for (const auto& instance : sheet_->layoutInstances) instance->terminate();
+            Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        }
         sheet_.reset();
         setMapLoadHooks({});
         ds::DatasheetManager::destroyInstance();
@@ -129,6 +134,9 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
     EXPECT_EQ(0, gate->getBaseObjectParamKind());
+    // The map load set the box up: with its flags clear every source bit is in its collision
+    // part, so the player's body meets it.
+    EXPECT_EQ(30u, static_cast<Layout::TriggerBoxInstanceObject*>(gate)->sourceMask());
     // The start marker carries no parameter record: a plain instance, classified as before.
     Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
     ASSERT_NE(nullptr, start);
@@ -140,10 +148,40 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     ASSERT_NE(nullptr, villager);
     auto* npc = dynamic_cast<Layout::NpcEntryMarkerInstanceObject*>(villager);
     ASSERT_NE(nullptr, npc);
+    // Converted by the map load already; asking again converts nothing.
+    EXPECT_EQ(Layout::RecordState::Converted, Layout::recordState(npc->instanceInfo().data));
     ASSERT_TRUE(npc->prepareInfo());
     EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
     EXPECT_EQ(3, npc->getNpcValue(2));
     EXPECT_TRUE(npc->npcFlag0());
+}
+
+Layout::TriggerBoxInstanceObject* gDeletedGate = nullptr;
+std::int32_t gGateListenersAtDeletion = -1;
+
+TEST_F(SceneDemoLayoutTest, TheMapDeletionStopsTheBoxesListeningBeforeTheLayoutGoes) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+        using Factory = Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    gDeletedGate = dynamic_cast<Layout::TriggerBoxInstanceObject*>(sheet_->findInstanceInCell(0, 0, "gate_trigger"));
+    ASSERT_NE(nullptr, gDeletedGate);
+    EXPECT_EQ(1, gDeletedGate->getTriggerParamByte());  // the box listens to its engine property
+    gGateListenersAtDeletion = -1;
+    MapDeleteHooks deletion;
+    deletion.deleteLayoutManager = [](Lay::Layout::ILayoutManager* manager) {
+        gGateListenersAtDeletion = gDeletedGate->getTriggerParamByte();
+        return Lay::GetLayoutSystem()->DestroyLayout(manager);
+    };
+    setMapDeleteHooks(deletion);
+    sheet_->deleteMap();
+    setMapDeleteHooks({});
+    EXPECT_EQ(0, gGateListenersAtDeletion);
+    EXPECT_EQ(nullptr, sheet_->layoutManager);
+    EXPECT_TRUE(sheet_->layoutInstances.empty());
 }
 
 TEST_F(SceneDemoLayoutTest, TheDataSheetsDebugJumpOverrideReplacesAJumpBoxsAngles) {

@@ -5,17 +5,20 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/TriggerBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/VfxBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/FieldEffect.h>
+#include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
@@ -140,6 +143,8 @@ TEST_F(LayoutObjectFactoryTest, TheClassFollowsTypeAndKindInEitherByteOrder) {
         {"effect without record", 15, L::kClassVfx, std::nullopt, typeid(VireoVFXInstanceObject)},
         {"cube-map box", 17, L::kClassCubeMapBox, std::nullopt, typeid(VireoCubeMapBoxInstance)},
         {"null", 16, L::kClassNull, std::nullopt, typeid(Plain)},
+        {"sound effect", 6, L::kClassSoundEffect, std::nullopt, typeid(SEInstanceObject)},
+        {"attribute", 11, L::kClassAttribute, std::nullopt, typeid(AttributeInstanceObjectBase)},
     };
     for (const Case& c : cases) {
         const VireoLayoutInstanceObject* made = build(c.type, c.classPath, c.game ? &*c.game : nullptr);
@@ -156,7 +161,8 @@ TEST_F(LayoutObjectFactoryTest, TheClassFollowsTypeAndKindInEitherByteOrder) {
     instances_.push_back(bare);
     auto plain = VireoLayoutObjectFactory::createInstanceObject(bare, {});
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*plain)), std::type_index(typeid(VireoLayoutInstanceObject)));
+    const VireoLayoutInstanceObject& madePlain = *plain;
+    EXPECT_EQ(std::type_index(typeid(madePlain)), std::type_index(typeid(VireoLayoutInstanceObject)));
     EXPECT_EQ(VireoLayoutObjectFactory::createInstanceObject(nullptr, {}), nullptr);
 }
 
@@ -191,6 +197,74 @@ TEST_F(LayoutObjectFactoryTest, CollisionBoxesAnswerTheirFlagQueries) {
         EXPECT_EQ(*made->getInfoFlags(), 0x11223344u) << c.what;
         forgetRecordRange(i.data, i.data + i.size);
     }
+}
+
+std::size_t listedReports() {
+    std::size_t n = 0;
+    ScreenMessage m{};
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row) n += getScreenMessage(row, &m) ? 1 : 0;
+    return n;
+}
+
+TEST_F(LayoutObjectFactoryTest, AttributesKeepTheirValueAndReadTheirFlagsOnceSetUp) {
+    const GameRecord i = info(laytest::InstanceInfo("attr01", "", 0x00010001, {}, 40));
+    VireoLayoutInstanceObject* made = build(11, L::kClassAttribute, nullptr, {}, i);
+    ASSERT_NE(dynamic_cast<AttributeInstanceObjectBase*>(made), nullptr);
+    EXPECT_EQ(made->getAttributeValue(), -1);
+    made->setAttributeValue(7);
+    EXPECT_EQ(made->getAttributeValue(), 7);
+    // The flags word reads only once the instance's set-up converted it.
+    EXPECT_EQ(made->getInfoFlags(), nullptr);
+    EXPECT_FALSE(made->getInfoFlag0());
+    EXPECT_TRUE(made->initialize());
+    ASSERT_NE(made->getInfoFlags(), nullptr);
+    EXPECT_EQ(*made->getInfoFlags(), 0x00010001u);
+    EXPECT_TRUE(made->getInfoFlag0());
+    // A second set-up leaves the word as it is.
+    EXPECT_TRUE(made->initialize());
+    EXPECT_EQ(*made->getInfoFlags(), 0x00010001u);
+    // Without info there are no flags; a plain instance keeps no attribute value.
+    VireoLayoutInstanceObject* bare = build(11, L::kClassAttribute, nullptr);
+    EXPECT_FALSE(bare->initialize());
+    EXPECT_EQ(bare->getInfoFlags(), nullptr);
+    VireoLayoutInstanceObject* plain = build(16, L::kClassNull, nullptr);
+    plain->setAttributeValue(7);
+    EXPECT_EQ(plain->getAttributeValue(), -1);
+    forgetRecordRange(i.data, i.data + i.size);
+}
+
+TEST_F(LayoutObjectFactoryTest, ASoundEffectSwitchesOffQuietly) {
+    VireoLayoutInstanceObject* se = build(6, L::kClassSoundEffect, nullptr);
+    ASSERT_NE(dynamic_cast<SEInstanceObject*>(se), nullptr);
+    ::vireo::testing::clearScreenMessages();
+    se->setEnabled(false);
+    EXPECT_FALSE(se->isEnabled());
+    EXPECT_EQ(listedReports(), 0u);
+    se->setEnabled(true);
+    EXPECT_TRUE(se->isEnabled());
+}
+
+TEST_F(LayoutObjectFactoryTest, AnEffectWhoseFlagsSayOffStartsDisabled) {
+    struct Case {
+        std::uint32_t flags;
+        bool enabled;
+    };
+    for (const Case c : {Case{0x0, true}, Case{0x1, true}, Case{0x2, false}, Case{0xFFFFFFFF, false}}) {
+        const GameRecord i = info(laytest::InstanceInfo("fx02", "", c.flags, {{36, 5}}, 40));
+        VireoLayoutInstanceObject* made = build(15, L::kClassVfx, nullptr, {}, i);
+        ASSERT_NE(dynamic_cast<VireoVFXInstanceObject*>(made), nullptr);
+        // Through the base: the map load sets up every instance this way.
+        EXPECT_TRUE(made->initialize()) << std::hex << c.flags;
+        EXPECT_EQ(made->isEnabled(), c.enabled) << std::hex << c.flags;
+        ASSERT_NE(made->getInfoFlags(), nullptr);
+        EXPECT_EQ(*made->getInfoFlags(), c.flags);
+        EXPECT_EQ(readWord(i, 36), 5u);
+        forgetRecordRange(i.data, i.data + i.size);
+    }
+    // Without info an effect starts enabled.
+    VireoLayoutInstanceObject* bare = build(15, L::kClassVfx, nullptr);
+    EXPECT_FALSE(bare->initialize());
+    EXPECT_TRUE(bare->isEnabled());
 }
 
 TEST_F(LayoutObjectFactoryTest, MarkersAnswerTheSizesOfTheirKind) {
