@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
+#include <app/common/battle/BattleCharaEffect.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
@@ -969,6 +970,12 @@ public:
     void onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
                        const db::BattleDamageSourceInfo& row);
     BattleCharaBreak breakRecord;
+
+    // ---- Character effects (BattleCharaEffect.cpp). ----
+    // The effects and sounds of the character; its owner is this character from construction.
+    BattleCharaEffect effect;
+    // Told once both death effects have ended; the death sequence waits on nothing of it yet.
+    void onDeathEffectsEnded() {}
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read
     // them); they are not the character's own flags. ----
