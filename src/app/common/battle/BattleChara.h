@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/BattleCharaScript.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
@@ -976,6 +977,9 @@ public:
     BattleCharaEffect effect;
     // Told once both death effects have ended; the death sequence waits on nothing of it yet.
     void onDeathEffectsEnded() {}
+
+    // ---- Script of the current ability (BattleCharaScript.cpp). ----
+    BattleCharaScript abilityScript;
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read
     // them); they are not the character's own flags. ----
