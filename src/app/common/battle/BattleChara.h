@@ -978,6 +978,14 @@ public:
     // Told once both death effects have ended; the death sequence waits on nothing of it yet.
     void onDeathEffectsEnded() {}
 
+    // ---- Battle entry (BattleCharaEntry.cpp). ----
+    // The starting gauge: an enemy's from its spec (a negative start is owed as a debt), a
+    // player-side character's from its share of the maximum and, in a scene of kind 1, the
+    // gauge its party member kept; a death zone's enemies get "sys38".
+    void startBattleValues();
+    // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
+    static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+
     // ---- Script of the current ability (BattleCharaScript.cpp). ----
     BattleCharaScript abilityScript;
 

@@ -316,7 +316,8 @@ TEST_F(CharaEffectTest, EndNoticesFromAnotherThreadWhileTheBattlePlays) {
             seen.fetch_add(1);
         }
     });
-    for (int i = 0; i < 300 && std::chrono::steady_clock::now() < deadline; ++i) {
+    // Both sides run a while at once, within the time bound.
+    for (int i = 0; (i < 300 || seen.load() < 300) && std::chrono::steady_clock::now() < deadline; ++i) {
         ThreadUtil::MutexExLock hold(&battle_->lock);
         e.playAbilityStart();
         e.setDurask(i % 2 == 0);

@@ -47,6 +47,18 @@ public:
         highlights.push_back({object, kind, part, ms, on ? 1 : 0});
     }
     std::map<std::int32_t, std::int32_t> partCounts;
+    // Battle constants by name (else the fallback), the scene kind, game mode and death zone.
+    std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
+        auto it = constants.find(name);
+        return it != constants.end() ? it->second : fallback;
+    }
+    std::int32_t battleSceneKind() override { return sceneKind; }
+    std::int32_t gameMode() override { return mode; }
+    bool isDeathZoneBattle() override { return deathZone; }
+    std::map<std::string, std::int32_t> constants;
+    std::int32_t sceneKind = 0;
+    std::int32_t mode = 0;
+    bool deathZone = false;
     struct Highlight {
         std::int32_t object, kind, part, ms, on;
     };
