@@ -986,6 +986,16 @@ public:
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
 
+    // ---- Style change (BattleCharaSpecChange.cpp). ----
+    // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit
+    // points and Qvt at the fill ratios kept before the change (1 hit point while flags 83
+    // and 84 hold a death back). The ratios divide in 64 bits; a kept maximum of 0 gives full
+    // hit points and no Qvt.
+    void carryStyleRatios(std::int32_t maxQvtPoints);
+    // The start statuses of the current style's auto abilities, once per style table, the
+    // hit-point costs of kind 68, and status 27 (again each time from auto ability 182).
+    void applyStartStatuses();
+
     // ---- Script of the current ability (BattleCharaScript.cpp). ----
     BattleCharaScript abilityScript;
 
