@@ -986,6 +986,12 @@ public:
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
 
+    // ---- Hit reactions (BattleCharaHitReaction.cpp). ----
+    // Sets the cracked bit when the hit's crack value (with the attacker's bonuses, halved or
+    // doubled by the element effectiveness) exceeds the keep value; a killing hit always cracks.
+    void checkCrack_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                     std::int32_t hitNumber);
+
     // ---- Style change (BattleCharaSpecChange.cpp). ----
     // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit
     // points and Qvt at the fill ratios kept before the change (1 hit point while flags 83
