@@ -93,6 +93,16 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
 
+// The data record of an action clip event as the character reads it: A (its low 16 bits are
+// also read alone), a name and three more values.
+struct BattleClipData {
+    std::int32_t a = 0;
+    FixedName name{};
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    std::int32_t d = 0;
+};
+
 class BattleChara : public BattleObject {
 public:
     BattleChara();
@@ -985,6 +995,10 @@ public:
     void startBattleValues();
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+
+    // ---- Action clip events (BattleCharaClip.cpp). ----
+    // One clip event of the type; a non-null owner changes nothing. Answers 0.
+    std::int32_t onClipEvent(const void* owner, std::int32_t type, const BattleClipData& clip);
 
     // ---- Hit reactions (BattleCharaHitReaction.cpp). ----
     // Sets the cracked bit when the hit's crack value (with the attacker's bonuses, halved or
