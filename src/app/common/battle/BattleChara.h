@@ -996,6 +996,13 @@ public:
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
 
+    // ---- State hooks (BattleCharaStateHook.cpp): the leave hook of the old state and the
+    // enter hook of the new one around a change of action state. ----
+    void onLeaveBattleState(std::int32_t oldState, std::int32_t newState);
+    void onEnterBattleState(std::int32_t newState, std::int32_t previousState);
+    // Scene commands 44 (1) and 43 (0, 1): the actor's movement is held.
+    void holdAirMovement_() const;
+
     // ---- Action clip events (BattleCharaClip.cpp). ----
     // One clip event of the type; a non-null owner changes nothing. Answers 0.
     std::int32_t onClipEvent(const void* owner, std::int32_t type, const BattleClipData& clip);
