@@ -93,6 +93,13 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
 
+// A damage source the executing ability's action (or a clip) asks for: its kind value and a
+// name, "?" first for a template completed from the executing ability.
+struct BattleRuntimeDsRequest {
+    std::int32_t kind = 0;
+    FixedName name{};
+};
+
 // The data record of an action clip event as the character reads it: A (its low 16 bits are
 // also read alone), a name and three more values.
 struct BattleClipData {
@@ -995,6 +1002,25 @@ public:
     void startBattleValues();
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+
+    // ---- Damage sources made at run time (BattleCharaRuntimeDs.cpp). ----
+    // 1 when a creation started (at once, or after the row's start delay through command 6);
+    // 0 after a report (none when quiet; a part character quietly ignores other parts' rows).
+    std::int32_t createRequestedDamageSource(const BattleRuntimeDsRequest& request, bool quiet);
+    // The new source's handle or -1; origin kinds are the clip's kind + 2 and + 6.
+    std::int32_t createClipDamageSource(const BattleRuntimeDsRequest& clip, bool check,
+                                        const BattleDamageSourceClip* data);
+    std::int32_t createClipDamageSourceAlt(const BattleRuntimeDsRequest& clip, bool check,
+                                           const BattleDamageSourceClip* data);
+    struct RuntimeName {
+        FixedName name;
+        bool found;
+    };
+    // "?rest": the spec script's prefix (event 24) or the executing ability's sRtDamSrc, then
+    // rest, cut to 15 characters; not found without an executing ability.
+    RuntimeName resolveRuntimeName_(const FixedName& name, std::int32_t target);
+    std::int32_t createClipDamageSource_(const BattleRuntimeDsRequest& clip, bool check, std::int32_t origin,
+                                         const BattleDamageSourceClip* data);
 
     // ---- State hooks (BattleCharaStateHook.cpp): the leave hook of the old state and the
     // enter hook of the new one around a change of action state. ----
