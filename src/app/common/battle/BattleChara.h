@@ -6,6 +6,8 @@
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
+#include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/BattleCharaScript.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
@@ -90,6 +92,23 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
+
+// A damage source the executing ability's action (or a clip) asks for: its kind value and a
+// name, "?" first for a template completed from the executing ability.
+struct BattleRuntimeDsRequest {
+    std::int32_t kind = 0;
+    FixedName name{};
+};
+
+// The data record of an action clip event as the character reads it: A (its low 16 bits are
+// also read alone), a name and three more values.
+struct BattleClipData {
+    std::int32_t a = 0;
+    FixedName name{};
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    std::int32_t d = 0;
+};
 
 class BattleChara : public BattleObject {
 public:
@@ -969,6 +988,69 @@ public:
     void onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
                        const db::BattleDamageSourceInfo& row);
     BattleCharaBreak breakRecord;
+
+    // ---- Character effects (BattleCharaEffect.cpp). ----
+    // The effects and sounds of the character; its owner is this character from construction.
+    BattleCharaEffect effect;
+    // Told once both death effects have ended; the death sequence waits on nothing of it yet.
+    void onDeathEffectsEnded() {}
+
+    // ---- Battle entry (BattleCharaEntry.cpp). ----
+    // The starting gauge: an enemy's from its spec (a negative start is owed as a debt), a
+    // player-side character's from its share of the maximum and, in a scene of kind 1, the
+    // gauge its party member kept; a death zone's enemies get "sys38".
+    void startBattleValues();
+    // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
+    static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+
+    // ---- Damage sources made at run time (BattleCharaRuntimeDs.cpp). ----
+    // 1 when a creation started (at once, or after the row's start delay through command 6);
+    // 0 after a report (none when quiet; a part character quietly ignores other parts' rows).
+    std::int32_t createRequestedDamageSource(const BattleRuntimeDsRequest& request, bool quiet);
+    // The new source's handle or -1; origin kinds are the clip's kind + 2 and + 6.
+    std::int32_t createClipDamageSource(const BattleRuntimeDsRequest& clip, bool check,
+                                        const BattleDamageSourceClip* data);
+    std::int32_t createClipDamageSourceAlt(const BattleRuntimeDsRequest& clip, bool check,
+                                           const BattleDamageSourceClip* data);
+    struct RuntimeName {
+        FixedName name;
+        bool found;
+    };
+    // "?rest": the spec script's prefix (event 24) or the executing ability's sRtDamSrc, then
+    // rest, cut to 15 characters; not found without an executing ability.
+    RuntimeName resolveRuntimeName_(const FixedName& name, std::int32_t target);
+    std::int32_t createClipDamageSource_(const BattleRuntimeDsRequest& clip, bool check, std::int32_t origin,
+                                         const BattleDamageSourceClip* data);
+
+    // ---- State hooks (BattleCharaStateHook.cpp): the leave hook of the old state and the
+    // enter hook of the new one around a change of action state. ----
+    void onLeaveBattleState(std::int32_t oldState, std::int32_t newState);
+    void onEnterBattleState(std::int32_t newState, std::int32_t previousState);
+    // Scene commands 44 (1) and 43 (0, 1): the actor's movement is held.
+    void holdAirMovement_() const;
+
+    // ---- Action clip events (BattleCharaClip.cpp). ----
+    // One clip event of the type; a non-null owner changes nothing. Answers 0.
+    std::int32_t onClipEvent(const void* owner, std::int32_t type, const BattleClipData& clip);
+
+    // ---- Hit reactions (BattleCharaHitReaction.cpp). ----
+    // Sets the cracked bit when the hit's crack value (with the attacker's bonuses, halved or
+    // doubled by the element effectiveness) exceeds the keep value; a killing hit always cracks.
+    void checkCrack_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                     std::int32_t hitNumber);
+
+    // ---- Style change (BattleCharaSpecChange.cpp). ----
+    // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit
+    // points and Qvt at the fill ratios kept before the change (1 hit point while flags 83
+    // and 84 hold a death back). The ratios divide in 64 bits; a kept maximum of 0 gives full
+    // hit points and no Qvt.
+    void carryStyleRatios(std::int32_t maxQvtPoints);
+    // The start statuses of the current style's auto abilities, once per style table, the
+    // hit-point costs of kind 68, and status 27 (again each time from auto ability 182).
+    void applyStartStatuses();
+
+    // ---- Script of the current ability (BattleCharaScript.cpp). ----
+    BattleCharaScript abilityScript;
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read
     // them); they are not the character's own flags. ----

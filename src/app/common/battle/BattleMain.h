@@ -747,6 +747,20 @@ public:
     std::int32_t joinedCharaCount = 0;
     void raiseHighestEnemyRank(std::int32_t rank);
     void notifyJoined(bool joined, std::int32_t handle);
+    // A character's clip asks for a reinforcement of a kind and entry with three values. No
+    // reinforcement of this kind is made yet: the request is kept (the last eight) and
+    // refused with -1 and a report.
+    struct ClipReinforcementRequest {
+        std::int32_t chara = -1;
+        FixedName name{};
+        std::int32_t kind = 0;
+        std::int32_t entry = 0;
+        float values[3] = {0.0f, 0.0f, 0.0f};
+    };
+    std::int32_t requestClipReinforcement(std::int32_t chara, const FixedName& name, std::int32_t kind,
+                                          std::int32_t entry, const float values[3]);
+    ClipReinforcementRequest clipReinforcements[8];
+    std::int32_t clipReinforcementCount = 0;
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;

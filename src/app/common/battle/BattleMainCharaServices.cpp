@@ -10,6 +10,20 @@
 
 namespace vireo::battle {
 
+std::int32_t BattleMain::requestClipReinforcement(std::int32_t chara, const FixedName& name, std::int32_t kind,
+                                                  std::int32_t entry, const float values[3]) {
+    ClipReinforcementRequest& r = clipReinforcements[clipReinforcementCount % 8];
+    ++clipReinforcementCount;
+    r.chara = chara;
+    r.name = name;
+    r.kind = kind;
+    r.entry = entry;
+    for (int i = 0; i < 3; ++i) r.values[i] = values[i];
+    reportDebugError(nullptr, __FILE__, __LINE__, 14, "clip reinforcement <%.16s> kind %d refused: not made yet",
+                     name.c_str(), int(kind));
+    return -1;
+}
+
 void BattleMain::raiseHighestEnemyRank(std::int32_t rank) {
     if (rank > highestEnemyRank) highestEnemyRank = rank;
 }

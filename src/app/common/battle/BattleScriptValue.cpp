@@ -31,6 +31,16 @@ BattleScriptValue BattleScriptValue::ofFloat(float v) {
     return value;
 }
 
+BattleScriptValue BattleScriptValue::copy(const BattleScriptValue& from) {
+    BattleScriptValue value;
+    value.kind = from.kind;
+    if (from.kind == 4 || from.kind == 18)
+        value.payload.text = copyText(from.payload.text);
+    else
+        value.payload.raw = from.payload.raw;
+    return value;
+}
+
 void resetScriptValue(BattleScriptValue& value) {
     if (value.kind == 4 || value.kind == 18) std::free(value.payload.text);
     clearScriptValue(value);

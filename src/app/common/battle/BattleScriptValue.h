@@ -19,6 +19,9 @@ struct BattleScriptValue {
     std::int32_t asInt() const;
     static BattleScriptValue ofInt(std::int32_t v);
     static BattleScriptValue ofFloat(float v);
+    // A value of its own: an owned text (kinds 4 and 18) is duplicated, so each copy frees its
+    // own; any other kind copies its payload as it is.
+    static BattleScriptValue copy(const BattleScriptValue& from);
 };
 
 // The larger sibling: a kind word and 16 bytes (a text pointer fills the first bytes).

@@ -469,6 +469,15 @@ public:
                                          std::int32_t /*target*/, FixedName* /*label*/) {
         return false;
     }
+    // Character effects' scene side (defaults: the scene API, BattleServicesScene.cpp): whether
+    // the object's actor has a model part (0..29), and a highlight layer of a kind faded in
+    // over ms (or out at once) on every part (-1) or on one.
+    virtual bool actorHasPart(std::int32_t object, std::int32_t part);
+    // The database's game mode and the battle scene's kind (0 while neither is kept).
+    virtual std::int32_t gameMode() { return 0; }
+    virtual std::int32_t battleSceneKind() { return 0; }
+    virtual void fadeActorHighlight(std::int32_t /*object*/, std::int32_t /*kind*/, std::int32_t /*part*/,
+                                    std::int32_t /*ms*/, bool /*on*/) {}
 };
 
 // The neighbours the battle calls; null restores the absent answers. Not owned; stays valid

@@ -32,6 +32,10 @@ bool BattleServices::abilityExists(const FixedName& label) {
     return !label.isEmpty() && info.assign(label);
 }
 
+bool BattleServices::actorHasPart(std::int32_t object, std::int32_t part) {
+    return scene::api::GetActorPartKivaActor(object, part) != nullptr;
+}
+
 std::int32_t BattleServices::createObstacle() { return scene::api::CreateObject(scene::kSceneObjectObstacle); }
 
 void BattleServices::deleteSceneObject(std::int32_t object) { scene::api::DeleteObject(object); }

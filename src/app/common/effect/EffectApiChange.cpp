@@ -76,6 +76,7 @@ void queueFade(EffectManager& m, std::int32_t handle, bool keep, float milliseco
 
 void destroyEffect(std::int32_t handle) {
     Locked l;
+    if (!l.manager) api_detail::recordStandIn("destroyEffect", handle);
     if (l.manager && l.manager->findEffect(handle)) queueWords(*l.manager, EffectManager::kCmdDestroy, handle);
 }
 
@@ -172,6 +173,7 @@ void addEffectFrameTime(std::int32_t handle, std::int32_t ticks) {
 
 void setEffectActive(std::int32_t handle, std::int32_t show, std::int32_t spare, std::int32_t switchWord) {
     Locked l;
+    if (!l.manager) api_detail::recordStandIn("setEffectActive", handle, show, spare, switchWord);
     if (l.manager) queueWords(*l.manager, EffectManager::kCmdActive, handle, show, spare, switchWord);
 }
 
@@ -231,6 +233,7 @@ void bindEffectWithText(std::int32_t handle, std::int32_t target, const char* te
 
 void clearEffectListener(std::int32_t handle) {
     Locked l;
+    if (!l.manager) api_detail::recordStandIn("clearEffectListener", handle);
     SimpleEffect* e = l.manager ? l.manager->findEffect(handle) : nullptr;
     if (!e) return;
     e->clearFlags(EffectManager::kFlagHasListener);
@@ -239,6 +242,7 @@ void clearEffectListener(std::int32_t handle) {
 
 void setEffectListener(std::int32_t handle, ISimpleEffectListener* listener) {
     Locked l;
+    if (!l.manager) api_detail::recordStandIn("setEffectListener", handle, listener ? 1 : 0);
     SimpleEffect* e = l.manager ? l.manager->findEffect(handle) : nullptr;
     if (!e || !listener) return;
     e->setFlags(EffectManager::kFlagHasListener);

@@ -21,6 +21,9 @@ struct Locked {
     EffectManager* manager;
 };
 
+// Records a call made while there is no manager (see testing::takeStandInCalls).
+void recordStandIn(const char* call, std::int32_t handle, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
+
 void applyCreationFlags(EffectManager& manager, SimpleEffect& effect, std::int32_t handle, std::uint32_t flags);
 void queueWords(EffectManager& manager, std::uint32_t id, std::int32_t handle, std::int32_t w0 = 0,
                 std::int32_t w1 = 0, std::int32_t w2 = 0, std::int32_t w3 = 0);

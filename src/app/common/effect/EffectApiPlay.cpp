@@ -24,6 +24,10 @@ namespace {
 std::mutex gPlayedLock;
 std::vector<EffectCreateInfo> gPlayed;
 constexpr std::size_t kPlayedCap = 256;
+std::vector<testing::StandInCall> gStandInCalls;
+constexpr std::size_t kStandInCap = 1024;
+bool gStandInHandles = false;
+std::int32_t gNextStandInHandle = 1;
 
 constexpr std::int32_t kWholeCreationWord = 128;
 
@@ -165,7 +169,7 @@ std::int32_t playEffect(const EffectCreateInfo& info) {
     if (!l.manager) {
         std::lock_guard<std::mutex> guard(gPlayedLock);
         if (gPlayed.size() < kPlayedCap) gPlayed.push_back(info);
-        return -1;
+        return gStandInHandles ? gNextStandInHandle++ : -1;
     }
     std::int32_t h;
     if (info.leafId < 0) {
@@ -227,7 +231,34 @@ std::int32_t playActionEffect(const FixedName& name, std::int32_t category) {
     return playEffect(info);
 }
 
+namespace api_detail {
+void recordStandIn(const char* call, std::int32_t handle, std::int32_t a, std::int32_t b, std::int32_t c) {
+    std::lock_guard<std::mutex> guard(gPlayedLock);
+    if (gStandInCalls.size() >= kStandInCap) return;
+    testing::StandInCall record;
+    record.call = call;
+    record.handle = handle;
+    record.values[0] = a;
+    record.values[1] = b;
+    record.values[2] = c;
+    gStandInCalls.push_back(record);
+}
+}  // namespace api_detail
+
 namespace testing {
+void setStandInHandles(bool on) {
+    std::lock_guard<std::mutex> guard(gPlayedLock);
+    gStandInHandles = on;
+    gNextStandInHandle = 1;
+}
+
+std::vector<StandInCall> takeStandInCalls() {
+    std::lock_guard<std::mutex> guard(gPlayedLock);
+    std::vector<StandInCall> taken;
+    taken.swap(gStandInCalls);
+    return taken;
+}
+
 std::vector<EffectCreateInfo> takePlayedEffects() {
     std::lock_guard<std::mutex> guard(gPlayedLock);
     std::vector<EffectCreateInfo> taken;

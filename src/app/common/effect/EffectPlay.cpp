@@ -1,4 +1,5 @@
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/EffectApiLocal.h>
 #include <app/common/effect/EffectManager.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -46,7 +47,10 @@ void finishEffect(std::int32_t handle) {
         return;
     }
     EffectManager* m = EffectManager::getInstance();
-    if (!m) return;
+    if (!m) {
+        api_detail::recordStandIn("finishEffect", handle);
+        return;
+    }
     ThreadUtil::MutexExLock hold(m->mutex());
     if (!m->findEffect(handle)) return;
     if (EffectCommand* c = EffectManager::makeCommand(EffectManager::kCmdFinish, handle)) m->queue(c);

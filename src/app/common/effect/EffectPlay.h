@@ -28,6 +28,8 @@ struct EffectCreateInfo {
     std::int32_t creationWord = 0;
     std::int32_t priority = 255;  // only 0..127 can be evicted
     std::int32_t abilityBits = 0;
+    std::int32_t userValue = -1;  // handed back with the effect to its listener's owner
+    std::uint8_t alpha = 255;
     void reset() {
         leafId = -1;
         matrix.setIdentity();
@@ -39,6 +41,8 @@ struct EffectCreateInfo {
         creationWord = 0;
         priority = 255;
         abilityBits = 0;
+        userValue = -1;
+        alpha = 255;
     }
 };
 
@@ -48,6 +52,17 @@ std::int32_t playEffect(const EffectCreateInfo& info);
 namespace testing {
 // The requests playEffect was given while there was no manager, oldest first (at most 256).
 std::vector<EffectCreateInfo> takePlayedEffects();
+// With handles on, plays without a manager answer 1, 2, 3 ... instead of -1, so a caller's
+// bookkeeping of its handles can be followed; off by default and after takeStandInCalls(true).
+void setStandInHandles(bool on);
+// A call on a handle made while there was no manager: the function and its values.
+struct StandInCall {
+    const char* call = "";
+    std::int32_t handle = -1;
+    std::int32_t values[3] = {0, 0, 0};
+};
+// The calls so far, oldest first (at most 1024); empties the record.
+std::vector<StandInCall> takeStandInCalls();
 }  // namespace testing
 
 // An effect instance bound to a scene object by its number (the actor's transformation).

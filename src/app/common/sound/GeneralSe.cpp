@@ -11,8 +11,25 @@ namespace vireo::sound {
 namespace {
 std::mutex gLock;
 std::vector<GeneralSe3dCall> gCalls;
+std::vector<Sound2dCall> g2dCalls;
 std::atomic<bool> gLogged{false};
+std::atomic<bool> gLogged2d{false};
 }  // namespace
+
+void play2d(SoundHandle* out, const FixedName& set, const FixedName& key, float fadeIn, std::uint8_t option) {
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        g2dCalls.push_back(Sound2dCall{set, key, fadeIn, option});
+    }
+    SoundInterface* sound = SoundInterface::getInstance();
+    if (!sound) {
+        if (!gLogged2d.exchange(true)) debugPrintf("[Sound] no sound interface: 2-D sounds are not played\n");
+        return;
+    }
+    SoundHandle handle;
+    sound->play2d(&handle, set, key, fadeIn, option);
+    if (out) *out = handle;
+}
 
 std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], float a, float b, float c,
                              std::int32_t positional) {
@@ -41,6 +58,12 @@ std::vector<GeneralSe3dCall> takeGeneralSe3dCalls() {
     std::lock_guard<std::mutex> guard(gLock);
     std::vector<GeneralSe3dCall> taken;
     taken.swap(gCalls);
+    return taken;
+}
+std::vector<Sound2dCall> takeSound2dCalls() {
+    std::lock_guard<std::mutex> guard(gLock);
+    std::vector<Sound2dCall> taken;
+    taken.swap(g2dCalls);
     return taken;
 }
 }  // namespace testing

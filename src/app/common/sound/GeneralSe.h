@@ -4,6 +4,7 @@
 // (-1, one log line).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,18 @@ struct GeneralSe3dCall {
     std::int32_t positional = 0;
 };
 
+// One 2-D play of a sound set: the set, the key, the fade-in and the create flag.
+struct Sound2dCall {
+    FixedName set{};
+    FixedName key{};
+    float fadeIn = 0.0f;
+    std::int32_t option = 0;
+};
+
+// A sound without position, recorded like the 3-D plays; out (may be null) holds it while it
+// plays. Without an interface nothing plays and out stays as it was. Any thread.
+void play2d(SoundHandle* out, const FixedName& set, const FixedName& key, float fadeIn, std::uint8_t option);
+
 // The driver sound id of the play, -1 when nothing started. Any thread.
 std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], float a, float b, float c,
                              std::int32_t positional);
@@ -24,6 +37,7 @@ std::int32_t playGeneralSe3d(const FixedName& key, const float position[4], floa
 namespace testing {
 // Every call so far, oldest first; empties the record.
 std::vector<GeneralSe3dCall> takeGeneralSe3dCalls();
+std::vector<Sound2dCall> takeSound2dCalls();
 }  // namespace testing
 
 }  // namespace vireo::sound

@@ -37,6 +37,32 @@ inline Matrix44 at(float x, float y, float z) {
 
 class SceneDouble : public BattleServices {
 public:
+    // Objects listed have model parts 0..n-1; others have none.
+    bool actorHasPart(std::int32_t object, std::int32_t part) override {
+        auto it = partCounts.find(object);
+        return it != partCounts.end() && part < it->second;
+    }
+    void fadeActorHighlight(std::int32_t object, std::int32_t kind, std::int32_t part, std::int32_t ms,
+                            bool on) override {
+        highlights.push_back({object, kind, part, ms, on ? 1 : 0});
+    }
+    std::map<std::int32_t, std::int32_t> partCounts;
+    // Battle constants by name (else the fallback), the scene kind, game mode and death zone.
+    std::int32_t battleConstant(const char* name, std::int32_t fallback) override {
+        auto it = constants.find(name);
+        return it != constants.end() ? it->second : fallback;
+    }
+    std::int32_t battleSceneKind() override { return sceneKind; }
+    std::int32_t gameMode() override { return mode; }
+    bool isDeathZoneBattle() override { return deathZone; }
+    std::map<std::string, std::int32_t> constants;
+    std::int32_t sceneKind = 0;
+    std::int32_t mode = 0;
+    bool deathZone = false;
+    struct Highlight {
+        std::int32_t object, kind, part, ms, on;
+    };
+    std::vector<Highlight> highlights;
     std::int32_t createObstacle() override {
         if (obstaclesLeft == 0) return -1;
         --obstaclesLeft;

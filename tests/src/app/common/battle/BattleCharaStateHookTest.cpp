@@ -1,0 +1,102 @@
+// The leave and enter hooks of a change of action state, run around the change as the state
+// setter will: the keep bonus, the flags of chained states, the held movement of an airborne
+// action and the standby stamp, read back with the scene commands from the scene API's queue.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/scene/SceneApi.h>
+
+#include "DamageSourceFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+std::int32_t posted(const std::vector<scene::SceneApiCall>& calls, std::int32_t number) {
+    std::int32_t n = 0;
+    for (const auto& c : calls) n += c.number == number ? 1 : 0;
+    return n;
+}
+
+class StateHookTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        c_ = get(chara(1));
+        scene::testing::takeCommands();
+    }
+    // A change with both hooks, unless it is to the same state without force.
+    void change(std::int32_t to, bool force = true) {
+        const std::int32_t from = c_->getBattleState();
+        if (from == to && !force) return;
+        c_->onLeaveBattleState(from, to);
+        c_->setActionState(to, force);
+        c_->onEnterBattleState(to, from);
+    }
+    BattleChara* c_ = nullptr;
+};
+
+TEST_F(StateHookTest, TheKeepBonusSurvivesOnlyInsideTheDamageStates) {
+    struct Case {
+        std::int32_t from, to;
+        bool kept;
+    };
+    const Case cases[] = {{21, 22, true}, {21, 0, false}, {19, 23, true}, {19, 22, false}, {23, 24, true}, {24, 0, false}};
+    for (const Case& k : cases) {
+        change(k.from, true);
+        c_->damageKeepBonus = 12;
+        change(k.to, true);
+        EXPECT_EQ(c_->damageKeepBonus != 0, k.kept) << k.from << " -> " << k.to;
+    }
+}
+
+TEST_F(StateHookTest, ChainedStatesKeepTheirFlagAndOthersClearIt) {
+    change(39, true);
+    c_->setFlag(110);
+    change(40, true);
+    change(41, true);
+    EXPECT_EQ(c_->testFlag(110), 1) << "39 -> 40 -> 41";
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(110), 0);
+    change(39, true);
+    c_->setFlag(110);
+    change(41, true);
+    EXPECT_EQ(c_->testFlag(110), 0) << "39 -> 41";
+    // Evade and counter reactions hold flags 27 and 36 while they last.
+    change(27, true);
+    EXPECT_EQ(c_->testFlag(27) + c_->testFlag(36), 2);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(27) + c_->testFlag(36), 0);
+}
+
+TEST_F(StateHookTest, LeavingAnAirborneActionHoldsTheMovement) {
+    change(15, true);
+    scene::testing::takeCommands();
+    scene_.inAir.insert(c_->sceneObjectHandle);
+    change(0, true);
+    auto calls = scene::testing::takeCommands();
+    EXPECT_EQ(posted(calls, 44), 1);
+    EXPECT_EQ(posted(calls, 43), 1);
+    scene_.inAir.clear();
+    change(15, true);
+    scene::testing::takeCommands();
+    change(0, true);
+    calls = scene::testing::takeCommands();
+    EXPECT_EQ(posted(calls, 44), 0) << "on the ground with the action done";
+    EXPECT_EQ(posted(calls, 119), 1) << "standby";
+}
+
+TEST_F(StateHookTest, AForcedReentryOfStandbyRunsTheHooksButKeepsTheStandbyStamp) {
+    change(13, true);
+    battle_->battleTimeMs = 1000;
+    change(0, true);
+    EXPECT_EQ(c_->standbyStamp, 1000);
+    battle_->battleTimeMs = 2000;
+    c_->setFlag(35);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(35), 0) << "the enter hook ran";
+    EXPECT_EQ(c_->standbyStamp, 1000);
+    c_->setFlag(35);
+    change(0, false);
+    EXPECT_EQ(c_->testFlag(35), 1) << "no change, no hooks";
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
