@@ -34,6 +34,7 @@
 #include "CharacterCommands.h"
 #include "EffectCommands.h"
 #include "GuiCommand.h"
+#include "LipSyncCommand.h"
 #include "MapCommands.h"
 #include "PathCommand.h"
 #include "PackWriter.h"
@@ -184,6 +185,24 @@ Result checkGuiPackage(Bytes bytes) {
     return r;
 }
 
+// A lip-sync pack as the loader takes it (an XKQ package); every entry is one voice line's
+// stream, read through the game's stream reader and reported as "pack:line".
+Result checkLipSyncPack(Checker& checker, const std::string& path, Bytes bytes) {
+    Result r{"lip-sync-pack", ""};
+    const std::uint32_t size = std::uint32_t(bytes.size());
+    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
+    const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FixedName name;
+        std::uint32_t offset = 0, length = 0;
+        if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
+            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+        checker.inner.emplace_back(path + ":" + name.c_str(),
+                                   Result{"lip-sync", checkLipSyncStream(bytes.data() + offset, length)});
+    }
+    return r;
+}
+
 Result checkClassPack(Bytes bytes) {
     Result r{"class-pack", ""};
     std::vector<lang::java::detail::PackEntry> entries;
@@ -238,6 +257,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "xkq") return checkSheetPackage(std::move(bytes));
     if (ext == "pack") return checkClassPack(std::move(bytes));
+    if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
     if (ext == "lst") {
         Result r = checkFileListBytes(bytes);
         if (r.error.empty()) checker.nestedLists.emplace_back(path, std::move(bytes));

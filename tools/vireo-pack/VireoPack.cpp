@@ -37,6 +37,7 @@
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
 #include "JointExpressionCommand.h"
+#include "LipSyncCommand.h"
 #include "SceneSaveWriter.h"
 #include "TextSource.h"
 #include "TotalScoreWriter.h"
@@ -81,6 +82,7 @@ int usage() {
                  "       vireo-pack acteffect TEXT OUT\n"
                  "       vireo-pack railcam TEXT OUT\n"
                  "       vireo-pack jointexpr TEXT OUT\n"
+                 "       vireo-pack lipsync TEXT OUT\n"
                  "       vireo-pack scenesection TEXT OUT\n"
                  "       vireo-pack phb TEXT OUT\n"
                  "       vireo-pack path TEXT BAP AIBN\n"
@@ -595,6 +597,7 @@ int main(int argc, char** argv) {
     if (command == "acteffect" && argc == 4) return vireo::pack::actionEffectCommand(argv[2], argv[3]);
     if (command == "railcam" && argc == 4) return vireo::pack::railCameraCommand(argv[2], argv[3]);
     if (command == "jointexpr" && argc == 4) return vireo::pack::jointExpressionCommand(argv[2], argv[3]);
+    if (command == "lipsync" && argc == 4) return vireo::pack::lipSyncCommand(argv[2], argv[3]);
     if (command == "scenesection" && argc == 4) return vireo::pack::sceneSectionCommand(argv[2], argv[3]);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);

@@ -55,6 +55,7 @@
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/animation/LipSyncStream.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
@@ -72,6 +73,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
@@ -347,6 +349,41 @@ private:
 
 float Distance(const Engine::Math::Vector& a, const Engine::Math::Vector& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The demo characters' action pack "act_pc" brings its lip-sync pack by the id the lip-sync
+// loader asks for; each voice line's stream reads to its last record.
+TEST_F(DemoWorld, TheActionPacksLipSyncPackServesItsVoiceLines) {
+    vireo::loader::LipSyncResourceLoader lip;
+    lip.load(N("act_pc"), false, -1, 0);
+    ASSERT_EQ(lip.entryCount(), 1u);
+    struct Line {
+        const char* name;
+        std::size_t records;
+        std::uint8_t mouthFlag, firstEvent;
+    };
+    for (const Line& line : {Line{"vc001_0001", 5, 1, 0x8c}, Line{"vc001_0002", 3, 0, 0x0b}}) {
+        vireo::loader::LipSyncResourceManipulator read(&lip, N("act_pc"), N(line.name));
+        ASSERT_NE(read.data(), nullptr) << line.name;
+        vireo::animation::LipSyncStream stream;
+        stream.start(read.data(), read.size(), 0);
+        vireo::animation::LipSyncRecord record;
+        std::size_t n = 0;
+        std::uint8_t first = 0;
+        while (stream.nextDue(1 << 30, record)) {
+            if (n++ == 0 && record.count) first = record.events[0];
+        }
+        EXPECT_FALSE(stream.damaged()) << line.name;
+        EXPECT_EQ(n, line.records) << line.name;
+        EXPECT_EQ(stream.mouthFlag(), line.mouthFlag) << line.name;
+        EXPECT_EQ(first, line.firstEvent) << line.name;
+    }
+    {
+        vireo::loader::LipSyncResourceManipulator read(&lip, N("act_pc"), N("vc001_0003"));
+        EXPECT_EQ(read.data(), nullptr);
+    }
+    lip.release(N("act_pc"));
+    EXPECT_EQ(lip.entryCount(), 0u);
 }
 
 // The tail sticks out straight behind the hips at rest; two seconds of the chain's steps let

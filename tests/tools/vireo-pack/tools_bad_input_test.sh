@@ -38,6 +38,7 @@ for c in eye aim direction guide fov; do printf '%s 0 0 0\n%s 1 0 5\n' $c $c >> 
 printf 'channel Plain\njoint j\nconstant 1\nrecord Plain j 4 13 0\n' > "$WORK/in/jointexpr.txt"
 printf 'channel Plain\njoint j\nrecord Plain k 4 13 0\n' > "$WORK/in/jointexpr-name.txt"
 printf 'channel Plain\njoint j\nrecord Plain j 4 13 5\n' > "$WORK/in/jointexpr-constant.txt"
+printf 'record 0 mouth 1 2\nrecord 5\n' > "$WORK/in/lipsync.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -84,6 +85,8 @@ refusals=(
   "railcam: a word for a number|three finite floats|$WORK/out.cam|$PACK railcam $WORK/in/railcam-bad.txt $WORK/out.cam"
   "jointexpr: an unknown joint|names a channel and a joint given before it|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-name.txt $WORK/out.jeb"
   "jointexpr: a constant past the table|constant index lies past the data|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-constant.txt $WORK/out.jeb"
+  "lipsync: text is a folder|cannot read $WORK/folder|$WORK/out.srd|$PACK lipsync $WORK/folder $WORK/out.srd"
+  "lipsync: an empty text|at least one record|$WORK/out.srd|$PACK lipsync $WORK/in/empty.txt $WORK/out.srd"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -114,6 +117,7 @@ outputs=(
   "acteffect|$PACK acteffect $WORK/in/acteffect.txt"
   "railcam|$PACK railcam $WORK/in/railcam.txt"
   "jointexpr|$PACK jointexpr $WORK/in/jointexpr.txt"
+  "lipsync|$PACK lipsync $WORK/in/lipsync.txt"
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r name command <<< "$row"

@@ -13,13 +13,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
     texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-stream schedule scene-save action-effect-table \
-    joint-expression text plain; do
+    joint-expression lip-sync-pack lip-sync text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
+for line in vc001_0001 vc001_0002; do
+  grep -q "^chr/lip/act_pc.lip:$line lip-sync ok\$" "$WORK/out.txt" || fail "no line for the lip-sync stream $line"
+done
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^effect/demo.leaf effect-leaf ok$' "$WORK/out.txt" || fail "no line for the demo leaves"
@@ -111,6 +114,7 @@ cases=(
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
   'effect/demo_acteff.aetb|action-effect-table|item count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
+  'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -136,6 +140,7 @@ for entry in "${cases[@]}"; do
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no end-cancel record in $path"
       put_byte "$source" $((at + 2)) 004 ;;
+    'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)
       read -r index skip <<< "${change#resource }"

@@ -1,6 +1,6 @@
 // The enhance controller on a test actor part: the request pool and stack, the pickers'
 // draws, the hand-over through scene command 250, lip-sync lines and their streams (made
-// by the test writer), and damaged streams.
+// by the writers library), and damaged streams.
 #include <app/common/animation/EnhanceAnimationController.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -13,8 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "LipSyncStreamWriter.h"
+#include <writers/LipSyncStreamWriter.h>
 #include "TestEnhanceActor.h"
+
+using lipsync::gesture;
+using lipsync::mouth;
 
 namespace vireo::animation::test {
 namespace {
@@ -321,7 +324,7 @@ TEST_F(EnhanceTest, LipSyncLines) {
     TestFaceSkeleton face({"C_jaw"});
     actor_.face = &face;
     actor_.lipSync["line01"] =
-        writeLipSyncStream({{0, {mouth(12, 20)}}, {10, {gesture(2, 3)}}, {20, {mouth(3, 10)}}, {40, {}}});
+        lipsync::WriteLipSyncStream({{0, {mouth(12, 20)}}, {10, {gesture(2, 3)}}, {20, {mouth(3, 10)}}, {40, {}}});
     for (const char* n : {"w_kaiwa1_a", "w_kaiwa1_b"}) actor_.addMotion(n);
     Controller& c = make();
     c.setLipSyncData(N("bt999hyzz1"), false);
@@ -365,7 +368,7 @@ TEST_F(EnhanceTest, LipSyncLines) {
 }
 
 TEST_F(EnhanceTest, GestureSuppression) {
-    actor_.lipSync["line02"] = writeLipSyncStream({{0, {gesture(3, 1), gesture(4, 1)}}, {5, {}}});
+    actor_.lipSync["line02"] = lipsync::WriteLipSyncStream({{0, {gesture(3, 1), gesture(4, 1)}}, {5, {}}});
     for (const char* n : {"w_kaiwa1_b", "w_kaiwa1_c"}) actor_.addMotion(n);
     Controller& c = make();
     c.setLipSync(N("line02"), true, 1);
@@ -377,7 +380,7 @@ TEST_F(EnhanceTest, GestureSuppression) {
 }
 
 TEST_F(EnhanceTest, DamagedStreamsStopWithOneReport) {
-    std::vector<std::uint8_t> good = writeLipSyncStream({{0, {mouth(1, 5)}}, {3, {mouth(2, 5)}}, {6, {}}});
+    std::vector<std::uint8_t> good = lipsync::WriteLipSyncStream({{0, {mouth(1, 5)}}, {3, {mouth(2, 5)}}, {6, {}}});
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -415,19 +418,19 @@ TEST_F(EnhanceTest, DamagedStreamsStopWithOneReport) {
 }
 
 TEST_F(EnhanceTest, StreamRestartsWhenTheResourceChanges) {
-    actor_.lipSync["line03"] = writeLipSyncStream({{0, {gesture(6, 0)}}, {50, {gesture(6, 0)}}, {90, {}}});
+    actor_.lipSync["line03"] = lipsync::WriteLipSyncStream({{0, {gesture(6, 0)}}, {50, {gesture(6, 0)}}, {90, {}}});
     Controller& c = make();
     c.setLipSync(N("line03"), false, 1);
     c.update(100);
     c.update(100);
     // The resource is replaced by a shorter one: the reader starts over on it at 200 ms,
     // within the new size.
-    actor_.lipSync["line03"] = writeLipSyncStream({{0, {}}, {10, {}}});
+    actor_.lipSync["line03"] = lipsync::WriteLipSyncStream({{0, {}}, {10, {}}});
     c.update(100);
     EXPECT_TRUE(c.lineName().isEmpty());
     EXPECT_EQ(screenMessagesWith("lip-sync data"), 0);
     // The resource going away clears the line.
-    actor_.lipSync["line04"] = writeLipSyncStream({{0, {}}, {90, {}}});
+    actor_.lipSync["line04"] = lipsync::WriteLipSyncStream({{0, {}}, {90, {}}});
     c.setLipSync(N("line04"), false, 1);
     actor_.lipSync.erase("line04");
     c.update(33);
@@ -444,7 +447,7 @@ namespace {
 
 // The fuzz entry over fixed inputs: a writer-made stream, every prefix and byte flips.
 TEST_F(EnhanceTest, FuzzEntryReadsPrefixesAndCorruptions) {
-    const std::vector<std::uint8_t> bytes = writeLipSyncStream(
+    const std::vector<std::uint8_t> bytes = lipsync::WriteLipSyncStream(
         {{0, {mouth(12, 20), gesture(2, 1)}}, {10, {gesture(6, 0), mouth(100, 3)}}, {20, {gesture(11, 4)}}, {30, {}}}, 1);
     for (std::size_t n = 0; n <= bytes.size(); ++n) EXPECT_EQ(LipSyncStreamFuzzEntry(bytes.data(), n), 0) << n;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
