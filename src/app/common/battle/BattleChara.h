@@ -766,6 +766,84 @@ public:
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
 
+    // ---- Ability names and choices (BattleCharaAbilityName.cpp). ----
+    // The character's own row for a generic name ("<spec>_<name>", "<spec><name>", then "at"
+    // read as "mt"); false, with an empty name, when none exists.
+    bool resolveOwnAbility(FixedName* out, const FixedName& generic) const;
+    // The replacement of kind 0 (air attack), 1 (air to air), 2 (finish, from its chain count)
+    // or 3 (element, with the enchant's suffix); false with an empty name otherwise. A missing
+    // row is reported unless the chain count or the element suffix made the name.
+    bool getReplacementAbility(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t kind) const;
+    // The air candidate (not looked up): on the ground the air-attack name for a target out of
+    // vertical reach and not below; in the air the air-to-air name.
+    bool getAirReplacement(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    bool getAutoAbilityReplacement(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t target,
+                                   std::int32_t value) const;
+    // Up to capacity action ids by the row's selection type; their count (0 when no id is left
+    // to choose, the last index then unchanged).
+    std::int32_t chooseActionIds(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t capacity);
+    // A learned ability of kind 3, 4, 6, 11, 12 or 13 drawn by weight (entries of weight 0 never);
+    // the empty name when nothing can be chosen.
+    FixedName chooseWeightedAbility() const;
+    // The learned entry's source-slot byte doubles as its weight for the weighted choice.
+    static std::int32_t weightOfLearned(const LearnedAbilityEntry& entry) { return entry.sourceSlot; }
+    // The scene sound cue of the row's sound kind toward target (scene command 146); -1 none.
+    std::int32_t abilitySoundCue(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    void playAbilitySound(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    bool isLearnedAbility(const FixedName& name) const;
+    bool isLearnedAutoAbility(const FixedName& name) const;
+    // False for a name without a row.
+    bool isAbilitySealed(const FixedName& name) const;
+    bool canUseAbility(const FixedName& name) const;
+    bool canExecuteAbility(const FixedName& name) const;
+    bool canPayAbility(const db::BattleAbilityInfo& ability, std::int32_t extra) const;
+    // Whole Qvt points: 0 for a kind without a cost, the maximum for a negative "i17QvtCount".
+    std::int32_t abilityCostFor(const db::BattleAbilityInfo& ability, std::int32_t maximum, std::int32_t extra) const;
+    std::int32_t getAbilityCost(const FixedName& name) const;
+    std::int32_t getAbilityWanderFlag(const FixedName& name) const;
+    std::int32_t getCurrentAbilityType() const;
+    bool isFirstQueuedAbilityKept() const;
+    bool canContinueInAir(const db::BattleAbilityInfo& ability) const;
+    // No scene object, or its actor stands on the ground.
+    bool standsOnGround() const;
+    void setLastActionIndex(std::int32_t index);
+    // Selection type 10: the action index of the steered move input against the camera.
+    std::int32_t steeredActionIndex() const;
+
+    // ---- Positions, aim points and reach (BattleCharaGeometry.cpp). ----
+    // The scene object's position (w 1); the origin without one.
+    void getPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The character whose model answers a joint query: a part's body for joints other than 0.
+    const BattleChara* modelSource(std::int32_t joint) const;
+    // Row 3 the position, the other rows' w 0; joint 4097 takes the battle origin's height.
+    void getJointMatrix(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
+    void getJointPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t joint) const;
+    // 0 and 207 store 133 (the camera target point).
+    void setCameraJoint(std::int32_t joint);
+    // 207 stores 0 (the spec's aim joint).
+    void setAimJointOverride(std::int32_t joint);
+    std::int32_t getAimJoint() const;
+    // The camera joint's matrix; a part below its body takes the body's height.
+    void getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getAimPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The nearest point of the hit volumes in mask seen from viewer; false when none is known.
+    bool getAimPointFrom(Varn::Kiva::Engine::Math::Vector* out, const Varn::Kiva::Engine::Math::Vector& viewer,
+                         std::int32_t mask) const;
+    void getTargetAimPoint(Varn::Kiva::Engine::Math::Vector* out, const db::BattleAbilityInfo& ability,
+                           std::int32_t target) const;
+    // The target's aim point for the ability (its position without one); false, with the own
+    // position, for an invalid target.
+    bool getApproachPoint(Varn::Kiva::Engine::Math::Vector* out, const db::BattleAbilityInfo& ability,
+                          std::int32_t target, float factor) const;
+    void getApproachDistances(float* nearDistance, float* farDistance, const db::BattleAbilityInfo& ability,
+                              std::int32_t target) const;
+    bool isInVerticalReach(const Varn::Kiva::Engine::Math::Vector& point, const db::BattleAbilityInfo& ability,
+                           std::int32_t target) const;
+    // ownHeight: types 1 and 2 test the character's own height instead of the row's range.
+    bool isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const;
+    std::int16_t cameraJoint = 133;
+    std::int16_t aimJointOverride = 0;
+
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).
     std::int32_t getParamUnits(std::int32_t row, std::int32_t slot) const;
@@ -882,7 +960,8 @@ public:
     float getRadius() const;
     // The extent of this character toward a point (its radius until the scene gives extents).
     float getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const;
-    // The gap to the target is beyond the ability's "fDistanceMax".
+    // Whether the character must move: outside the approach distances by 0.25, or past the far
+    // one by 0.1 of its extent while approaching, or nearer than the near one while stepping back.
     bool isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const;
     // The flat angle to the target reaches the ability's "u8ExecAngle" (degrees), or tolerance
     // when that is 0.

@@ -134,10 +134,6 @@ float BattleChara::getExtentToward(const Varn::Kiva::Engine::Math::Vector& point
     return getRadius();
 }
 
-bool BattleChara::isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const {
-    return gapTo(target, 0) > ability.getDistanceMax();
-}
-
 bool BattleChara::needsTurn(const db::BattleAbilityInfo& ability, std::int32_t target,
                             float tolerance) const {
     const BattleChara* t = liveChara(target);
