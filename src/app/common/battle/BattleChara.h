@@ -841,6 +841,13 @@ public:
                            std::int32_t target) const;
     // ownHeight: types 1 and 2 test the character's own height instead of the row's range.
     bool isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const;
+    // The distance to the target's aim point less the target's extent, at least 0.
+    float distanceTo(std::int32_t target, std::int32_t aimKind) const;
+    // The horizontal distance less both extents, at least 0.
+    float horizontalGapTo(std::int32_t target, std::int32_t aimKind) const;
+    // lockTarget within the attack length ("fAtkLen" of the lock target for the player's side,
+    // else the character's own); an action target that is not hostile refuses.
+    bool isLockTargetInAttackRange() const;
     std::int16_t cameraJoint = 133;
     std::int16_t aimJointOverride = 0;
 

@@ -212,4 +212,37 @@ bool BattleChara::isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_
     return dist < nearDistance - kReachSlack || dist > farDistance + kReachSlack;
 }
 
+float BattleChara::distanceTo(std::int32_t target, std::int32_t aimKind) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr) return 0.0f;
+    Vector own, p;
+    getPosition(&own);
+    if (!t->getAimPointFrom(&p, own, aimKindMask(aimKind))) t->getPosition(&p);
+    const float d = length3(Vector(p.x - own.x, p.y - own.y, p.z - own.z, 0.0f)) - t->getExtentToward(own);
+    return d > 0.0f ? d : 0.0f;
+}
+
+float BattleChara::horizontalGapTo(std::int32_t target, std::int32_t aimKind) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr) return 0.0f;
+    Vector own, p;
+    getPosition(&own);
+    if (!t->getAimPointFrom(&p, own, aimKindMask(aimKind))) t->getPosition(&p);
+    const float dx = p.x - own.x, dz = p.z - own.z;
+    const float d = std::sqrt(dx * dx + dz * dz) - t->getExtentToward(own) - getExtentToward(p);
+    return d > 0.0f ? d : 0.0f;
+}
+
+bool BattleChara::isLockTargetInAttackRange() const {
+    const BattleChara* acting = validChara(actionTarget);
+    if (acting != nullptr && !isHostileTo(actionTarget)) return false;
+    const BattleChara* t = validChara(lockTarget);
+    if (t == nullptr) return false;
+    const BattleChara& measured = isPlayerGroup() ? *t : *this;
+    // The reader gives 3.0 for a length that is not positive.
+    const float length = measured.specHandle.isBound() ? measured.specHandle.getAtkLen() : 3.0f;
+    // The battle-area probe passes everywhere until the stage gives a battle area.
+    return horizontalGapTo(lockTarget, 0) < length;
+}
+
 }  // namespace vireo::battle

@@ -252,6 +252,11 @@ public:
         auto it = radii.find(object);
         return it != radii.end() ? it->second : 0.0f;
     }
+    float actorHalfHeight(std::int32_t object) override {
+        auto it = halfHeights.find(object);
+        return it != halfHeights.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, float> halfHeights;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
