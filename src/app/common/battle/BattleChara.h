@@ -851,6 +851,53 @@ public:
     std::int16_t cameraJoint = 133;
     std::int16_t aimJointOverride = 0;
 
+    // ---- Body parts, break views and small commands (BattleCharaQuery.cpp). ----
+    // keep and hide are preset by the caller: a spec with "u1NoHide" or the player's side clears
+    // both and sets flag 42; a main body with living sections clears both.
+    void decideDefeatVisibility(std::int32_t* keep, std::int32_t* hide);
+    // On the body: child must be one of its parts (otherwise the program stops). The last
+    // living section's defeat sets the body's flag 4 and, unless "u1NoHide", its death effects.
+    void onChildRevived(std::int32_t child);
+    void onChildDefeated(std::int32_t child);
+    // On a part: parent must be its body; a part of kind 2 dies with it.
+    void onParentDefeated(std::int32_t parent);
+    void checkPartLink(std::int32_t child, const char* what) const;
+    void playDeathEffects();
+    std::int32_t deathEffectRequests = 0;
+    // Part index below the breakable count (otherwise the program stops): hit points back to
+    // the spec's "u24MaxHp" (reported when the part was not destroyed).
+    void restoreBreakablePart(std::int32_t index);
+    // Slot 1..8: the part-spec index of a kind-2 slot, else -1; another slot is reported.
+    std::int32_t getBreakablePartState(std::int32_t slot) const;
+    // 0 the total and slots 1-4, 1..4 that slot; above 4 stops the program.
+    void clearBreakValues(std::int32_t n);
+    // A break runs; with anySlot also a slot cooling or groggy.
+    bool isBroken(bool anySlot) const;
+    // Flag 22, and scene command 99 with the battle's global scale (1.0 off) and blend on a change.
+    void setFollowGlobalTimeScale(bool on, std::int32_t blend);
+    // Flag 144 clears; a change of flag 79 is told to the battle.
+    void setSelectable(bool on);
+    // Battle milliseconds since death; 0 while alive.
+    std::int32_t getTimeSinceDeath() const;
+    // The spec's hit points by difficulty and a death-zone battle, rounded.
+    std::int32_t scaleEnemyHp(std::int32_t h) const;
+    void noteAugurUse(std::int32_t target);
+    std::uint8_t augurUseCount = 0;
+    std::int32_t getStockCount() const { return abilityQueue.stock.count; }
+    std::int32_t getReservedCount() const { return abilityQueue.reserved.count; }
+    std::int32_t getPendingCount() const;
+    std::int32_t getQueueTotalCost() const { return abilityQueue.getTotalCost(); }
+    bool clearQueueStock(std::int32_t reason);
+    bool dropTargetedReserved();
+    bool cancelAllQueued(std::int32_t reason);
+    // Only while the reserved list is empty and no point is stored.
+    void setRequestRecord(const std::uint8_t (&point)[16], std::uint8_t a, std::uint8_t b, std::int16_t c);
+    void clearRequestRecord();
+    bool isChildSection() const { return testFlag(37) != 0; }
+    bool followsBody() const { return testFlag(123) != 0; }
+    bool isRevivalPending() const { return testFlag(132) != 0; }
+    void setLastDefeated(std::int32_t h) { lastDefeated = h; }
+
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).
     std::int32_t getParamUnits(std::int32_t row, std::int32_t slot) const;
