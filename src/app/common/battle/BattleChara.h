@@ -488,6 +488,12 @@ public:
     std::int32_t splitHpAmount(std::int32_t amount);
     // Flag 116 (a one-shot break end) answers true once. The break records come with the break.
     bool isBreakEndReady();
+    // A player-side character's HUD row by standing position (none for a negative one):
+    // cleared and filled with its identity and maxima, then refreshed.
+    void registerHudRow();
+    // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
+    // and the battle time into the row.
+    void refreshHudRow();
     // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
     std::uint32_t reactionWord = 0x00050010u;
     std::int16_t hpFraction = 0;
