@@ -696,9 +696,6 @@ public:
     // The character's time scale: the battle's global scale while flag 22 is set, else its
     // scene object's speed (1.0 without a scene object).
     float timeScale() const;
-    // Starts the model scale tween toward target at rate per second; a target below 0.001
-    // becomes 0.001.
-    void startScaleTween(float target, float ratePerSecond);
     // The leader's kind-198 auto abilities of the current style fire once when channelTime
     // reaches their first value in frames.
     void fireTimedAutoAbilities();
@@ -796,8 +793,6 @@ public:
     // The scene sound cue of the row's sound kind toward target (scene command 146); -1 none.
     std::int32_t abilitySoundCue(const db::BattleAbilityInfo& ability, std::int32_t target) const;
     void playAbilitySound(const db::BattleAbilityInfo& ability, std::int32_t target) const;
-    bool isLearnedAbility(const FixedName& name) const;
-    bool isLearnedAutoAbility(const FixedName& name) const;
     // False for a name without a row.
     bool isAbilitySealed(const FixedName& name) const;
     bool canUseAbility(const FixedName& name) const;
@@ -824,9 +819,9 @@ public:
     // Row 3 the position, the other rows' w 0; joint 4097 takes the battle origin's height.
     void getJointMatrix(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
     void getJointPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t joint) const;
-    // 0 and 207 store 133 (the camera target point).
+    // An id outside 1..206 stores 133 (the camera target point).
     void setCameraJoint(std::int32_t joint);
-    // 207 stores 0 (the spec's aim joint).
+    // An id outside 1..206 stores 0 (the spec's aim joint).
     void setAimJointOverride(std::int32_t joint);
     std::int32_t getAimJoint() const;
     // The camera joint's matrix; a part below its body takes the body's height.
@@ -903,6 +898,30 @@ public:
     bool followsBody() const { return testFlag(123) != 0; }
     bool isRevivalPending() const { return testFlag(132) != 0; }
     void setLastDefeated(std::int32_t h) { lastDefeated = h; }
+
+    // ---- Scene side: launches, the scale tween and table lookups (BattleCharaScene.cpp). ----
+    // Refused (0) during a break on the ground; otherwise the blow-away launch record goes to
+    // the actor (scene command 114) and the character is in the air (flag 50).
+    std::int32_t blowAway(float h, std::int32_t callerCode, const Varn::Kiva::Engine::Math::Vector& direction);
+    // Refused (0) during a break on the ground unless adjustTime, and in the air for a height
+    // not above the last launch's unless force. adjustTime takes the rise and fall out of t.
+    std::int32_t airLaunch(float h, float t, std::int32_t callerCode, const Varn::Kiva::Engine::Math::Vector& direction,
+                           bool force, bool adjustTime, float extra, float value);
+    // t less sqrt(2h/g) for each gravity, at least 0; a leg whose h or gravity is not above 0
+    // takes no time.
+    static float airLaunchTime(float h, float t, float gravityUp, float gravityDown);
+    // A target below 0.001 becomes 0.001; ms 0 sets the scale at once (scene command 101).
+    void startScaleTween(float target, std::int32_t ms, std::int32_t flag);
+    void stepScaleTween(std::int32_t ms);
+    void postModelScale(float scale, std::int32_t flag) const;
+    // The signed horizontal angle from the forward axis to the target; 0 for none.
+    float getAngleTo(std::int32_t target) const;
+    // Binary searches of the sorted learned tables.
+    bool hasLearnedAbility(const FixedName& name) const;
+    bool hasLearnedAutoAbility(const FixedName& name) const;
+    std::int32_t copyLearnedNames(FixedName* out, std::int32_t count) const;
+    float launchHeight = 0.0f;
+    float breakFloatTime = 0.0f;
 
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).

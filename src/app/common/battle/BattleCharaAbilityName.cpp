@@ -293,26 +293,14 @@ void BattleChara::playAbilitySound(const db::BattleAbilityInfo& ability, std::in
         scene::api::PostCommand(sceneObjectHandle, kSoundCueCommand, "BattleChara::playAbilitySound", cue, 0);
 }
 
-bool BattleChara::isLearnedAbility(const FixedName& name) const {
-    for (std::int32_t i = 0; i < learnedCount; ++i)
-        if (learnedAbilities[i].name == name) return true;
-    return false;
-}
-
-bool BattleChara::isLearnedAutoAbility(const FixedName& name) const {
-    for (std::int32_t i = 0; i < learnedAutoCount; ++i)
-        if (learnedAutoAbilities[i].name == name) return true;
-    return false;
-}
-
 bool BattleChara::isAbilitySealed(const FixedName& name) const {
     db::BattleAbilityInfo row;
     return row.assign(name) && isAbilitySealed(row);
 }
 
 bool BattleChara::canUseAbility(const FixedName& name) const {
-    if (isLearnedAbility(name) && !isAbilitySealed(name)) return true;
-    return isLearnedAutoAbility(name);
+    if (hasLearnedAbility(name) && !isAbilitySealed(name)) return true;
+    return hasLearnedAutoAbility(name);
 }
 
 std::int32_t BattleChara::abilityCostFor(const db::BattleAbilityInfo& ability, std::int32_t maximum,
@@ -344,7 +332,7 @@ std::int32_t BattleChara::getAbilityCost(const FixedName& name) const {
 }
 
 std::int32_t BattleChara::getAbilityWanderFlag(const FixedName& name) const {
-    if (!isLearnedAbility(name)) return 0;
+    if (!hasLearnedAbility(name)) return 0;
     db::BattleAbilityInfo row;
     return row.assign(name) && row.isAIWander() ? 1 : 0;
 }

@@ -21,6 +21,7 @@ constexpr std::int32_t kAimKindMasks[7] = {0, 2, -1, 2, 32, 64, 16};
 // Joint number standing for the position at the battle's ground level.
 constexpr std::int32_t kGroundJoint = 4097;
 constexpr std::int32_t kCameraTargetJoint = 133;
+constexpr std::int32_t kLastAttachJoint = 206;
 // Height blend of a part character toward its body for the camera.
 constexpr float kPartCameraBlend = 1.0f;
 // Slack of the reach test outside the approach flags, and of the forward approach.
@@ -83,11 +84,13 @@ void BattleChara::getJointPosition(Vector* out, std::int32_t joint) const {
 }
 
 void BattleChara::setCameraJoint(std::int32_t joint) {
-    // 0 and the character's own target joint both mean the battle camera's target point.
-    cameraJoint = std::int16_t(joint == 0 || joint == 207 ? kCameraTargetJoint : joint);
+    // Ids outside the model's attach points mean the battle camera's target point.
+    cameraJoint = std::int16_t(joint >= 1 && joint <= kLastAttachJoint ? joint : kCameraTargetJoint);
 }
 
-void BattleChara::setAimJointOverride(std::int32_t joint) { aimJointOverride = std::int16_t(joint == 207 ? 0 : joint); }
+void BattleChara::setAimJointOverride(std::int32_t joint) {
+    aimJointOverride = std::int16_t(joint >= 1 && joint <= kLastAttachJoint ? joint : 0);
+}
 
 std::int32_t BattleChara::getAimJoint() const {
     if (aimJointOverride != 0) return aimJointOverride;

@@ -306,7 +306,8 @@ void BattleChara::clearRequestRecord() {
 
 void BattleChara::setReactionMode(std::int32_t mode) {
     reactionWord = (reactionWord & ~0xfu) | (std::uint32_t(mode) & 0xfu);
-    if (sceneObjectHandle != -1) scene::api::PostCommand141(sceneObjectHandle, mode);
+    // Walk (0 and 1) and run (2) are the actor's move modes; other modes stay with the battle.
+    if (sceneObjectHandle != -1 && mode >= 0 && mode <= 2) scene::api::PostCommand141(sceneObjectHandle, mode == 2 ? 2 : 1);
 }
 
 void BattleChara::walkToStoredPoint() {

@@ -10,6 +10,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::scene {
 namespace {
@@ -306,6 +307,9 @@ std::uint32_t journal(std::int32_t id, std::int32_t object, const Slot& b, const
     command.values[1] = c.asInt();
     command.values[2] = d.asInt();
     command.name = b.asName();  // for the commands that carry a name in their second slot
+    // The first two slots' four words as vectors, for the commands that carry records.
+    std::memcpy(&command.vectors[0], b.words, sizeof b.words);
+    std::memcpy(&command.vectors[1], c.words, sizeof c.words);
     post(command);
     return 0;
 }

@@ -41,6 +41,7 @@ protected:
             entry.sourceSlot = std::uint8_t(e.second);
             c->learnedAbilities[c->learnedCount++] = entry;
         }
+        c->sortLearnedTables();
     }
     std::vector<std::int32_t> cues() {
         std::vector<std::int32_t> out;

@@ -1,0 +1,201 @@
+// A character's scene side over constant rows written by vireo-pack's sheet writer, with the
+// posted commands read back from the scene queue in order: the launches and their refusals,
+// the flight time, the scale tween, the reaction mode and the sorted learned tables.
+#include <app/common/battle/BattleSortedTable.h>
+#include <app/common/scene/SceneApi.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DamageSourceFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+
+class SceneSideTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        addSheet("r_bt_const", {{"fHitBlsGUp", {{"ffVal", "8"}}}, {"fHitBlsGDown", {{"ffVal", "8"}}}});
+        me_ = chara(1);
+        scene::testing::takeCommands();
+    }
+    BattleChara* me() { return get(me_); }
+    std::vector<std::int32_t> numbers() {
+        std::vector<std::int32_t> out;
+        for (const scene::SceneApiCall& c : scene::testing::takeCommands())
+            if (c.object == me()->sceneObjectHandle) out.push_back(c.number);
+        return out;
+    }
+    std::int32_t me_ = -1;
+};
+
+TEST_F(SceneSideTest, FlightTimeLeavesOutTheRiseAndFall) {
+    struct Case {
+        float h, t, up, down, want;
+    } cases[] = {
+        {2.0f, 1.0f, 8.0f, 8.0f, 0.0f},                  // 1 - 0.707 - 0.707 is below 0
+        {2.0f, 3.0f, 8.0f, 8.0f, 3.0f - 2.0f * std::sqrt(0.5f)},
+        {2.0f, 3.0f, 0.0f, 8.0f, 3.0f - std::sqrt(0.5f)}, // a gravity of 0 adds nothing
+        {2.0f, 3.0f, -1.0f, -1.0f, 3.0f},
+        {-2.0f, 3.0f, 8.0f, 8.0f, 3.0f},                 // no rise, no fall
+        {0.0f, 0.5f, 8.0f, 8.0f, 0.5f},
+    };
+    for (const Case& k : cases) {
+        const float time = BattleChara::airLaunchTime(k.h, k.t, k.up, k.down);
+        EXPECT_TRUE(std::isfinite(time)) << k.h << " " << k.up;
+        EXPECT_NEAR(time, k.want, 1e-5f) << k.h << " " << k.up << " " << k.down;
+    }
+}
+
+TEST_F(SceneSideTest, AirLaunchPostsTheRecordAndRefusesALowerSecondLaunch) {
+    BattleChara* c = me();
+    const Vector dir(0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(c->airLaunch(2.0f, 1.0f, 7, dir, false, true, 0.5f, 3.0f), 1);
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    std::vector<std::int32_t> order;
+    for (const scene::SceneApiCall& call : calls) order.push_back(call.number);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{82, 57, 114, 144, 145}));
+    for (const scene::SceneApiCall& call : calls) {
+        if (call.number == 114) {
+            EXPECT_FLOAT_EQ(call.vectors[0].x, 2.0f);  // height
+            EXPECT_FLOAT_EQ(call.vectors[0].y, 0.0f);  // the adjusted time
+            EXPECT_FLOAT_EQ(call.vectors[0].z, 8.0f);
+            EXPECT_FLOAT_EQ(call.vectors[0].w, 8.0f);
+            std::int32_t words[4];
+            std::memcpy(words, &call.vectors[1], sizeof words);
+            EXPECT_EQ(words[0], 0);  // kind 0, an air launch
+            EXPECT_EQ(words[2], 3);  // the last argument, as an integer
+        }
+        if (call.number == 144) {
+            EXPECT_EQ(call.values[0], 4);
+            EXPECT_EQ(call.values[1], 7);
+        }
+    }
+    EXPECT_NE(c->testFlag(50), 0);
+    EXPECT_FLOAT_EQ(c->launchHeight, 2.0f);
+    EXPECT_EQ(c->airLaunch(2.0f, 1.0f, 7, dir, false, false, 0.0f, 0.0f), 0);
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_EQ(c->airLaunch(2.0f, 1.0f, 7, dir, true, false, 0.0f, 0.0f), 1);
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{114, 144, 145}));
+    EXPECT_EQ(c->airLaunch(2.5f, 1.0f, 7, dir, false, false, 0.0f, 0.0f), 1);
+}
+
+TEST_F(SceneSideTest, LaunchesDuringABreakOnTheGround) {
+    BattleChara* c = me();
+    c->breakRecord.current = 1;
+    const Vector dir(1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(c->blowAway(3.0f, 2, dir), 0);
+    EXPECT_EQ(c->airLaunch(2.0f, 1.0f, 2, dir, false, false, 0.0f, 0.0f), 0);
+    EXPECT_TRUE(numbers().empty());
+    // The adjusted launch goes through a break.
+    EXPECT_EQ(c->airLaunch(2.0f, 1.0f, 2, dir, false, true, 0.0f, 0.0f), 1);
+    scene::testing::takeCommands();
+    c->breakRecord.current = -1;
+    c->clearFlag(50);
+    ASSERT_EQ(c->blowAway(3.0f, 2, dir), 1);
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[2].number, 114);
+    EXPECT_FLOAT_EQ(calls[2].vectors[0].x, 0.0f);  // settled: no rise
+    EXPECT_EQ(calls[3].values[0], 3);
+    EXPECT_EQ(calls[4].values[0], 0x80102);
+}
+
+TEST_F(SceneSideTest, ScaleTween) {
+    BattleChara* c = me();
+    c->startScaleTween(0.0f, 0, 1);
+    EXPECT_FLOAT_EQ(c->modelScale, 0.001f);
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].number, 101);
+    EXPECT_FLOAT_EQ(calls[0].reals[0], 0.001f);
+    EXPECT_EQ(calls[0].values[0], 1);
+
+    c->modelScale = 1.0f;
+    c->sceneObjectHandle = -1;  // the present scale is the character's own then
+    c->startScaleTween(2.0f, 500, 0);
+    c->stepScaleTween(250);
+    EXPECT_NEAR(c->modelScale, 1.5f, 1e-5f);
+    c->stepScaleTween(300);
+    EXPECT_FLOAT_EQ(c->modelScale, 2.0f);
+    EXPECT_EQ(c->modelScaleRate, 0.0f);
+    c->stepScaleTween(100);
+    EXPECT_FLOAT_EQ(c->modelScale, 2.0f);
+}
+
+TEST_F(SceneSideTest, ReactionModePostsTheMoveMode) {
+    BattleChara* c = me();
+    struct Case {
+        std::int32_t mode;
+        std::vector<std::int32_t> posted;
+    } cases[] = {{0, {1}}, {1, {1}}, {2, {2}}, {3, {}}};
+    for (const Case& k : cases) {
+        c->setReactionMode(k.mode);
+        std::vector<std::int32_t> values;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 141) values.push_back(call.values[0]);
+        EXPECT_EQ(values, k.posted) << k.mode;
+        EXPECT_EQ(std::int32_t(c->reactionWord & 0xf), k.mode);
+    }
+}
+
+TEST_F(SceneSideTest, SortedTablesSortSearchAndKeepEqualEntries) {
+    LearnedAbilityEntry two[2];
+    two[0].name = name("same");
+    two[0].sourceSlot = 1;
+    two[1].name = name("same");
+    two[1].sourceSlot = 2;
+    quickSort24(two, 0, 1, compareFixedName24);
+    EXPECT_EQ(two[0].sourceSlot + two[1].sourceSlot, 3);
+
+    const char* names[] = {"m", "c", "x", "a", "q", "b", "z", "k"};
+    LearnedAbilityEntry table[8];
+    for (int i = 0; i < 8; ++i) table[i].name = name(names[i]), table[i].sourceSlot = std::uint8_t(i);
+    quickSort24(table, 0, 7, compareFixedName24);
+    for (int i = 1; i < 8; ++i) EXPECT_LT(FixedName::compare(table[i - 1].name, table[i].name), 0) << i;
+    LearnedAbilityEntry found;
+    const FixedName q = name("q");
+    ASSERT_EQ(binarySearch24(table, 0, 8, compareFixedName24, &q, &found), 1);
+    EXPECT_EQ(found.sourceSlot, 4);
+    const FixedName missing = name("n");
+    EXPECT_EQ(binarySearch24(table, 0, 8, compareFixedName24, &missing, nullptr), 0);
+    EXPECT_EQ(binarySearch24(table, 0, 0, compareFixedName24, &q, nullptr), 0);
+
+    // The character's tables are sorted by the set-up and searched.
+    addSheet("r_bt_ability", {{"zz", {}}, {"aa", {}}, {"mm", {}}});
+    BattleChara* c = me();
+    c->allocateLearnedTables(3, 0);
+    for (const char* n : {"zz", "aa", "mm"}) {
+        LearnedAbilityEntry e;
+        e.name = name(n);
+        c->learnedAbilities[c->learnedCount++] = e;
+    }
+    c->sortLearnedTables();
+    EXPECT_TRUE(c->hasLearnedAbility(name("aa")));
+    EXPECT_TRUE(c->hasLearnedAbility(name("zz")));
+    EXPECT_FALSE(c->hasLearnedAbility(name("bb")));
+    EXPECT_FALSE(c->hasLearnedAutoAbility(name("aa")));
+    FixedName copied[2];
+    EXPECT_EQ(c->copyLearnedNames(copied, 2), 2);
+    EXPECT_TRUE(copied[0] == name("aa"));
+}
+
+TEST_F(SceneSideTest, JointIdsOutsideTheAttachPointsFallBack) {
+    BattleChara* c = me();
+    struct Case {
+        std::int32_t id, camera, aim;
+    } cases[] = {{0, 133, 0}, {207, 133, 0}, {1, 1, 1}, {206, 206, 206}, {-3, 133, 0}, {4097, 133, 0}};
+    for (const Case& k : cases) {
+        c->setCameraJoint(k.id);
+        c->setAimJointOverride(k.id);
+        EXPECT_EQ(c->cameraJoint, k.camera) << k.id;
+        EXPECT_EQ(c->aimJointOverride, k.aim) << k.id;
+    }
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
