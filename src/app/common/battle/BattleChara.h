@@ -920,6 +920,24 @@ public:
     bool hasLearnedAbility(const FixedName& name) const;
     bool hasLearnedAutoAbility(const FixedName& name) const;
     std::int32_t copyLearnedNames(FixedName* out, std::int32_t count) const;
+    // Scene commands 143, 141 and 142 for the entry, then the motion of kind (a defeated
+    // character always kind 1: motion 576); entryKind records the kind used.
+    void startEntryMotion(std::int32_t kind);
+    // Moves into the ability's reach of target, backing away (or stepping back with "back1",
+    // *steppingBack 1) when closer than its near distance; the expected travel time in ms.
+    std::int32_t startApproach(const FixedName& ability, std::int32_t target, std::int32_t* steppingBack);
+    // |distance| at speed in ms; 0 for a speed that is not above 0.
+    static float travelTimeMs(float distance, float speed);
+    // Below length 0.5 the input clears (flag 12); otherwise it is normalised.
+    void setMoveInput(float x, float y);
+    // x outside -1.1..1.1 is the caller's error: reported and cleared. Flag 13 with a direction.
+    void setMoveDirection(const Varn::Kiva::Engine::Math::Vector& direction);
+    // The camera-closeness alpha of flag 112 (1 when the camera is clear of the body).
+    float cameraFadeAlpha(const Varn::Kiva::Engine::Math::Vector& camera) const;
+    // Joined characters: the alpha to scene command 212 (2, alpha, 0); back to 1 without flag 112.
+    void updateCameraFade(const Varn::Kiva::Engine::Math::Vector& camera);
+    Varn::Kiva::Engine::Math::Vector moveDirection{};
+    float cameraAlpha = 1.0f;
     float launchHeight = 0.0f;
     float breakFloatTime = 0.0f;
 

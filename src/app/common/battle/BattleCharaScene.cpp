@@ -8,6 +8,7 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/Geometry.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 
@@ -29,6 +30,20 @@ constexpr std::int32_t kMotionAir = 0x80103;
 // Battle flag of the slowed launch of enemies (bit 0x4000 of the battle's first flag word).
 constexpr std::int32_t kBattleFlagSlowLaunch = 14;
 constexpr float kLeastScale = 0.001f;
+constexpr std::int32_t kCmdStateSwitch = 142;
+constexpr std::int32_t kMotionDefeated = 576;
+constexpr std::int32_t kMotionEntry = 14;
+// The fade keeps the camera a little outside the body.
+constexpr float kFadeRadiusMargin = 0.25f;
+constexpr std::uint32_t kRoleProgrammer = 14;
+constexpr const char* kSource = "src/app/common/battle/BattleChara";
+
+std::int32_t aimKindOf(const db::BattleAbilityInfo& ability) {
+    const std::uint32_t kind = ability.getKind();
+    if (kind == 3 || kind == 14) return 4;
+    if (kind >= 4 && kind <= 6) return 5;
+    return 0;
+}
 
 // sqrt(2h / g) of one leg of the flight; a leg with no rise or a gravity that is not above 0
 // (both data) takes no time instead of infinity or NaN.
@@ -141,6 +156,138 @@ float BattleChara::getAngleTo(std::int32_t target) const {
     // The w of 1 counts in the length: the test passes for every vector of this form.
     if (v.x * v.x + v.z * v.z + v.w * v.w <= 0.001f) return 0.0f;
     return Gf::signedAngleXZ(v, m.row[2]);
+}
+
+void BattleChara::startEntryMotion(std::int32_t kind) {
+    const std::int32_t o = sceneObjectHandle;
+    if (o >= 0) {
+        scene::api::PostCommand143(o, 1, 0);
+        scene::api::PostCommand141(o, 1);
+        scene::api::PostCommand(o, kCmdStateSwitch, "BattleChara::startEntryMotion", 3, 0);
+        scene::api::PostCommand(o, kCmdStateSwitch, "BattleChara::startEntryMotion", 10, 0);
+        scene::api::PostCommand(o, kCmdStateSwitch, "BattleChara::startEntryMotion", 2, 0);
+    }
+    if (testFlag(4) != 0) kind = 1;
+    if (o >= 0) {
+        switch (kind) {
+        case 1:
+            scene::api::PostCommand(o, kCmdStateSwitch, "BattleChara::startEntryMotion", 1, 1);
+            scene::api::PlayActorMotion(o, kMotionDefeated, 0, 0);
+            break;
+        case 2: scene::api::PlayActorMotion(o, kMotionEntry, 0, 0); break;
+        case 3: scene::api::PlayActorMotion(o, kMotionEntry, 2, 0); break;
+        case -1:
+        case 0:
+        case 4: scene::api::PlayActorMotion(o, 0, 0, 0); break;
+        default: break;
+        }
+    }
+    entryKind = kind;
+}
+
+float BattleChara::travelTimeMs(float distance, float speed) {
+    // A speed of 0 (an actor without movement data) would make the time infinite.
+    if (!(speed > 0.0f)) return 0.0f;
+    return std::fabs(distance) * 1000.0f / speed;
+}
+
+std::int32_t BattleChara::startApproach(const FixedName& abilityName, std::int32_t target, std::int32_t* steppingBack) {
+    if (steppingBack != nullptr) *steppingBack = 0;
+    db::BattleAbilityInfo ability;
+    const BattleChara* t = target == -1 ? nullptr : BattleMain::getBattleChara(target);
+    if (!ability.assign(abilityName) || t == nullptr) return 0;
+    float nearDistance = 0.0f, farDistance = 0.0f;
+    getApproachDistances(&nearDistance, &farDistance, ability, target);
+    const float d = distanceTo(target, aimKindOf(ability));
+    // The hit volumes give no joint nearest to the aim point yet: the approach aims at the object.
+    constexpr std::int32_t kNoJoint = -1;
+    const std::int32_t o = sceneObjectHandle;
+    BattleServices& s = battleServices();
+    if (nearDistance > d) {
+        if (o >= 0 && s.requestActorMotion(o, "back1")) {
+            scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+            setFlag(11);
+            if (steppingBack != nullptr) *steppingBack = 1;
+            return 0;
+        }
+        setReactionMode(1);
+        if (o >= 0) {
+            scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, -1.0f, 1.0f), target, kNoJoint);
+            scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+        }
+        setFlag(11);
+        return std::int32_t(travelTimeMs(d - nearDistance, s.actorMoveSpeed(o, false)));
+    }
+    setReactionMode(2);
+    if (o >= 0) {
+        scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, 1.0f, 1.0f), target, kNoJoint);
+        scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+    }
+    setFlag(10);
+    return std::int32_t(travelTimeMs(d - farDistance, s.actorMoveSpeed(o, true)));
+}
+
+void BattleChara::setMoveInput(float x, float y) {
+    const float len = std::sqrt(x * x + y * y);
+    if (len < 0.5f) {
+        moveInput[0] = moveInput[1] = 0.0f;
+        clearFlag(12);
+        return;
+    }
+    moveInput[0] = x / len;
+    moveInput[1] = y / len;
+    setFlag(12);
+}
+
+void BattleChara::setMoveDirection(const Vector& v) {
+    // A direction outside the callers' range is their error: it is refused, not steered by.
+    if (!(v.x >= -1.1f && v.x <= 1.1f)) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "移動方向が範囲外です(%f)", double(v.x));
+        moveDirection = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        clearFlag(13);
+        return;
+    }
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len < 0.00001f) {
+        moveDirection = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        clearFlag(13);
+        return;
+    }
+    moveDirection = Vector(v.x / len, v.y / len, v.z / len, v.w);
+    setFlag(13);
+}
+
+float BattleChara::cameraFadeAlpha(const Vector& camera) const {
+    Vector own;
+    getPosition(&own);
+    BattleServices& s = battleServices();
+    const float r = s.actorRadius(sceneObjectHandle) + kFadeRadiusMargin;
+    const float h = 2.0f * s.actorHalfHeight(sceneObjectHandle);
+    const float dx = camera.x - own.x, dy = camera.y - own.y, dz = camera.z - own.z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0f * (h + r)) return 1.0f;
+    // The camera's closest point on the vertical segment from the feet to the top.
+    const float m = h > 0.0f ? dy / h : 0.0f;
+    const float clamped = m < 0.0f ? 0.0f : m > 1.0f ? 1.0f : m;
+    const float py = clamped * h - dy;
+    const float o = std::sqrt(dx * dx + py * py + dz * dz);
+    if (!(m > -0.2f && m < 1.2f && o <= 1.1f * r) || r <= 0.0f) return 1.0f;
+    const float ra = m < 0.5f ? 1.0f - (m + 0.2f) / 0.2f : 1.0f - (1.2f - m) / 0.2f;
+    const float rb = 1.0f - (1.1f - o / r) / 0.55f;
+    const float alpha = ra > rb ? ra : rb;
+    return alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
+}
+
+void BattleChara::updateCameraFade(const Vector& camera) {
+    if (testFlag(2) == 0) return;
+    float alpha;
+    if (testFlag(112) != 0) {
+        alpha = cameraFadeAlpha(camera);
+    } else {
+        if (cameraAlpha == 1.0f) return;
+        alpha = 1.0f;
+    }
+    cameraAlpha = alpha;
+    if (sceneObjectHandle >= 0) scene::api::PostCommand212(sceneObjectHandle, 2, alpha, 0.0f);
 }
 
 bool BattleChara::hasLearnedAbility(const FixedName& name) const {

@@ -342,6 +342,8 @@ public:
     virtual float actorRadius(std::int32_t /*object*/) { return 0.0f; }
     // Half the scene object's height (0 without one).
     virtual float actorHalfHeight(std::int32_t /*object*/) { return 0.0f; }
+    // The actor's walk or run speed in metres per second (0 without one).
+    virtual float actorMoveSpeed(std::int32_t /*object*/, bool /*run*/) { return 0.0f; }
     // A motion by name on the actor; false when the actor refuses it (or there is none).
     virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.

@@ -197,5 +197,131 @@ TEST_F(SceneSideTest, JointIdsOutsideTheAttachPointsFallBack) {
     }
 }
 
+TEST_F(SceneSideTest, EntryMotionByKind) {
+    struct Case {
+        std::int32_t kind;
+        bool defeated;
+        std::vector<std::int32_t> motion;  // motion id and value of command 140, empty for none
+        std::int32_t recorded;
+    } cases[] = {
+        {2, false, {14, 0}, 2}, {3, false, {14, 2}, 3}, {0, false, {0, 0}, 0}, {-1, false, {0, 0}, -1},
+        {4, false, {0, 0}, 4},  {7, false, {}, 7},      {2, true, {576, 0}, 1},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = me();
+        k.defeated ? c->setFlag(4) : c->clearFlag(4);
+        c->startEntryMotion(k.kind);
+        std::vector<std::int32_t> motion;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 140) motion = {call.values[0], call.values[1]};
+        EXPECT_EQ(motion, k.motion) << k.kind;
+        EXPECT_EQ(c->entryKind, k.recorded) << k.kind;
+    }
+}
+
+TEST_F(SceneSideTest, ApproachForwardBackAwayAndStepBack) {
+    addSheet("r_bt_ability", {{"reach", {{"fDistanceMin", "2.0"}, {"fDistanceMax", "4.0"}}}});
+    BattleChara* c = me();
+    const std::int32_t target = chara(0, 0.0f, 2.0f);
+    scene_.moveSpeeds[{c->sceneObjectHandle, false}] = 2.0f;
+    scene_.moveSpeeds[{c->sceneObjectHandle, true}] = 4.0f;
+    std::int32_t back = -1;
+
+    // Exactly at the near distance: forward, at the run speed.
+    EXPECT_EQ(c->startApproach(name("reach"), target, &back), 500);
+    EXPECT_EQ(back, 0);
+    EXPECT_NE(c->testFlag(10), 0);
+    EXPECT_EQ(c->reactionWord & 0xf, 2u);
+    std::vector<float> moves;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        if (call.number == 67) moves.push_back(call.vectors[1].z);  // after the target
+    EXPECT_EQ(moves, std::vector<float>{1.0f});
+
+    // Closer without "back1": backs away at the walk speed for a positive time.
+    scene_.matrices[get(target)->sceneObjectHandle] = at(0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(c->startApproach(name("reach"), target, &back), 500);
+    EXPECT_EQ(back, 0);
+    EXPECT_NE(c->testFlag(11), 0);
+    moves.clear();
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        if (call.number == 67) moves.push_back(call.vectors[1].z);  // after the target
+    EXPECT_EQ(moves, std::vector<float>{-1.0f});
+
+    // A walk speed of 0 answers no travel time instead of an infinite one.
+    scene_.moveSpeeds[{c->sceneObjectHandle, false}] = 0.0f;
+    EXPECT_EQ(c->startApproach(name("reach"), target, &back), 0);
+
+    // With "back1" the actor steps back on its own.
+    scene_.actorMotions.insert({c->sceneObjectHandle, "back1"});
+    scene::testing::takeCommands();
+    EXPECT_EQ(c->startApproach(name("reach"), target, &back), 0);
+    EXPECT_EQ(back, 1);
+    std::vector<std::int32_t> numbers;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) numbers.push_back(call.number);
+    EXPECT_EQ(numbers, std::vector<std::int32_t>{87});
+    EXPECT_EQ(c->startApproach(name("nothing"), target, &back), 0);
+}
+
+TEST_F(SceneSideTest, MoveInputAndDirection) {
+    BattleChara* c = me();
+    c->setMoveInput(0.49f, 0.0f);
+    EXPECT_EQ(c->testFlag(12), 0);
+    EXPECT_EQ(c->moveInput[0], 0.0f);
+    c->setMoveInput(0.3f, 0.4f);
+    EXPECT_NE(c->testFlag(12), 0);
+    EXPECT_NEAR(c->moveInput[0], 0.6f, 1e-5f);
+    EXPECT_NEAR(c->moveInput[1], 0.8f, 1e-5f);
+
+    c->setMoveDirection(Vector(0.0f, 0.0f, 2.0f, 0.0f));
+    EXPECT_NE(c->testFlag(13), 0);
+    EXPECT_FLOAT_EQ(c->moveDirection.z, 1.0f);
+    c->setMoveDirection(Vector(0.0f, 0.0f, 0.000001f, 0.0f));
+    EXPECT_EQ(c->testFlag(13), 0);
+    c->setMoveDirection(Vector(0.0f, 0.0f, 1.0f, 0.0f));
+    captureReports();
+    c->setMoveDirection(Vector(1.2f, 0.0f, 0.0f, 0.0f));  // the caller's error: refused
+    EXPECT_EQ(c->testFlag(13), 0);
+    EXPECT_EQ(c->moveDirection.z, 0.0f);
+    EXPECT_EQ(db::test::count(reports(), "移動方向が範囲外です"), 1u);
+}
+
+TEST_F(SceneSideTest, CameraFadeNearTheBody) {
+    BattleChara* c = me();
+    c->setJoined(1);
+    scene_.radii[c->sceneObjectHandle] = 0.75f;  // r = 1.0
+    scene_.halfHeights[c->sceneObjectHandle] = 1.0f;  // h = 2.0
+    c->setFlag(112);
+    struct Case {
+        Vector camera;
+        float alpha;
+    } cases[] = {
+        {Vector(0.0f, 1.0f, 0.8f, 1.0f), 0.0f},        // m 0.5: ra < 0, rb the distance ramp
+        {Vector(0.0f, 1.0f, 1.0f, 1.0f), 1.0f},        // o = r: rb = 1 - 0.1 / 0.55
+        {Vector(0.0f, 1.0f, 1.2f, 1.0f), 1.0f},        // beyond 1.1 r
+        {Vector(0.0f, 0.0f, 7.0f, 1.0f), 1.0f},        // farther than 2 (h + r)
+        {Vector(0.0f, 2.2f, 0.1f, 1.0f), 0.0f},        // m 1.1 above the top: the height ramp
+    };
+    cases[0].alpha = 1.0f - 0.3f / 0.55f;
+    cases[1].alpha = 1.0f - 0.1f / 0.55f;
+    cases[4].alpha = 1.0f - (1.2f - 1.1f) / 0.2f;
+    for (const Case& k : cases) {
+        scene::testing::takeCommands();
+        c->updateCameraFade(k.camera);
+        EXPECT_NEAR(c->cameraAlpha, k.alpha, 1e-4f) << k.camera.y << " " << k.camera.z;
+        const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].number, 212);
+    }
+    // Without the fade the alpha goes back to 1 once, then nothing is sent.
+    c->updateCameraFade(Vector(0.0f, 1.0f, 0.5f, 1.0f));
+    scene::testing::takeCommands();
+    c->clearFlag(112);
+    c->updateCameraFade(Vector(0.0f, 1.0f, 0.5f, 1.0f));
+    EXPECT_EQ(c->cameraAlpha, 1.0f);
+    EXPECT_EQ(scene::testing::takeCommands().size(), 1u);
+    c->updateCameraFade(Vector(0.0f, 1.0f, 0.5f, 1.0f));
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -257,6 +257,11 @@ public:
         return it != halfHeights.end() ? it->second : 0.0f;
     }
     std::map<std::int32_t, float> halfHeights;
+    float actorMoveSpeed(std::int32_t object, bool run) override {
+        auto it = moveSpeeds.find({object, run});
+        return it != moveSpeeds.end() ? it->second : 0.0f;
+    }
+    std::map<std::pair<std::int32_t, bool>, float> moveSpeeds;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
