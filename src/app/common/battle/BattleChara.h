@@ -1042,9 +1042,17 @@ public:
     // The character the actor looks and aims at; flag 41 says it is a live one. A repeated
     // handle without refresh changes nothing.
     void setLinkedHandle(std::int32_t handle, bool refresh);
+    // linkedHandle -1; with flag 33 the look-at and aim end now.
     void clearLookAt();
+    // Flag 87: the actor looks at the linked character (its joint's attach point, the actor's
+    // "k_kubi" turning; flag 89 while it runs).
     void refreshLookAt();
+    // Flag 88: the actor aims at the linked character's joint (joint 4097: its ground position);
+    // otherwise the aim is cleared.
     void refreshAim();
+    // The joint looked and aimed at: a part's own aim joint on its body's object, the executing
+    // ability's "u14TgElemId" during an action, else the target's aim joint (22 when none).
+    std::int32_t lookedAtJoint(const BattleChara& target, std::int32_t* object) const;
     // Turns toward a live target (scene command 87) and links it: the turn's time in ms at
     // 2.094395 rad a second for the flat angle between the facing and the target.
     std::int32_t turnToTargetNow(std::int32_t target);

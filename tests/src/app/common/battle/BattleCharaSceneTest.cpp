@@ -2,10 +2,12 @@
 // posted commands read back from the scene queue in order: the launches and their refusals,
 // the flight time, the scale tween, the reaction mode and the sorted learned tables.
 #include <app/common/battle/BattleSortedTable.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DamageSourceFixture.h"
@@ -321,6 +323,67 @@ TEST_F(SceneSideTest, CameraFadeNearTheBody) {
     EXPECT_EQ(scene::testing::takeCommands().size(), 1u);
     c->updateCameraFade(Vector(0.0f, 1.0f, 0.5f, 1.0f));
     EXPECT_TRUE(scene::testing::takeCommands().empty());
+}
+
+TEST_F(SceneSideTest, LookAtAndAimFollowTheLinkedCharacter) {
+    addSheet("r_bt_chspec", {{"aimed", {{"u14TgElemId0", "9"}}}, {"plain", {}}});
+    addSheet("r_bt_ability", {{"elem", {{"u14TgElemId", "12"}}}});
+    BattleChara* c = me();
+    const std::int32_t target = chara(0, 0.0f, 3.0f);
+    BattleChara* t = get(target);
+    ASSERT_TRUE(t->specHandle.assign(name("plain")));
+    c->setFlag(87);
+    c->setFlag(88);
+    const auto lookJoint = [&]() -> std::string {
+        std::string joint = "-";
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (std::string(call.call) == "StartActorLookAt") {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(&call.vectors[0])), "k_kubi");
+                EXPECT_EQ(call.values[0], 3);
+                EXPECT_EQ(call.values[2], t->sceneObjectHandle);
+                joint = std::string(call.name.chars, strnlen(call.name.chars, 16));
+            }
+        return joint;
+    };
+    scene::testing::takeCommands();
+    c->setLinkedHandle(target, true);
+    // Without an aim joint the look-at falls back to joint 22.
+    EXPECT_EQ(lookJoint(), scene::SceneActorActionPlayer::getAttachPointName(22));
+    EXPECT_NE(c->testFlag(89), 0);
+    ASSERT_TRUE(t->specHandle.assign(name("aimed")));
+    c->refreshLookAt();
+    EXPECT_EQ(lookJoint(), scene::SceneActorActionPlayer::getAttachPointName(9));
+    // During an action the executing ability's joint wins.
+    c->currentAbilityName = name("elem");
+    c->setActionState(stateNumber(BattleCharaState::ACTION), true);
+    c->refreshLookAt();
+    EXPECT_EQ(lookJoint(), scene::SceneActorActionPlayer::getAttachPointName(12));
+
+    // Joint 4097 aims at the target's ground position.
+    c->currentAbilityName = FixedName{};
+    t->setAimJointOverride(0);
+    t->aimJointOverride = 4097;
+    scene_.matrices[t->sceneObjectHandle] = at(1.0f, 2.0f, 3.0f);
+    scene::testing::takeCommands();
+    c->refreshAim();
+    std::vector<std::string> calls;
+    Vector aimed;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+        calls.push_back(call.call);
+        if (std::string(call.call) == "SetActorAimAtPoint") aimed = call.vectors[0];
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetActorAimAtObject", "SetActorAimAtPoint"}));
+    EXPECT_FLOAT_EQ(aimed.x, 1.0f);
+    EXPECT_FLOAT_EQ(aimed.y, 0.0f);
+
+    // Clearing with flag 33 ends both.
+    c->setFlag(33);
+    c->clearLookAt();
+    EXPECT_EQ(c->testFlag(89), 0);
+    EXPECT_EQ(c->testFlag(33), 0);
+    calls.clear();
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) calls.push_back(call.call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"StopActorLookAt", "SetActorAimAtObject"}));
 }
 
 }  // namespace
