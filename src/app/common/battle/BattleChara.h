@@ -936,6 +936,14 @@ public:
     float cameraFadeAlpha(const Varn::Kiva::Engine::Math::Vector& camera) const;
     // Joined characters: the alpha to scene command 212 (2, alpha, 0); back to 1 without flag 112.
     void updateCameraFade(const Varn::Kiva::Engine::Math::Vector& camera);
+    // A random motion phase (scene command 152) unless placed from the field; the bound effect
+    // "<model>_bind_ef8" of the few enemy models that carry one (command 96).
+    void startEntryEffects();
+    // The spec script's events 9 and 10; the mascot's prop ("p_brast" back at the end), the
+    // idle layers ("idle1") of type 18; no camera fade while the cinema runs (flag 112).
+    void onCinemaStart(std::int32_t kind);
+    void onCinemaEnd(std::int32_t kind);
+    void onCinema(std::int32_t kind, bool starts);
     Varn::Kiva::Engine::Math::Vector moveDirection{};
     float cameraAlpha = 1.0f;
     float launchHeight = 0.0f;

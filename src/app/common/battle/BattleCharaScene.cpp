@@ -8,9 +8,12 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/Geometry.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -37,6 +40,17 @@ constexpr std::int32_t kMotionEntry = 14;
 constexpr float kFadeRadiusMargin = 0.25f;
 constexpr std::uint32_t kRoleProgrammer = 14;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
+
+constexpr std::int32_t kCmdMotionPhase = 152;
+constexpr std::int32_t kCmdLayerMotion = 95;
+constexpr std::int32_t kBattleFlagFieldEntry = 23;
+constexpr std::int32_t kEventCinemaStart = 9;
+constexpr std::int32_t kEventCinemaEnd = 10;
+constexpr std::int32_t kTypeMascot = 16;
+constexpr std::int32_t kTypeIdleLayers = 18;
+constexpr std::int32_t kMascotPropSlot = 4;
+// Models whose battle entry carries their bound effect.
+const char* const kBoundEffectModels[] = {"m066", "m214", "m853", "m599", "m215", "m452", "m453", "m454"};
 
 std::int32_t aimKindOf(const db::BattleAbilityInfo& ability) {
     const std::uint32_t kind = ability.getKind();
@@ -288,6 +302,68 @@ void BattleChara::updateCameraFade(const Vector& camera) {
     }
     cameraAlpha = alpha;
     if (sceneObjectHandle >= 0) scene::api::PostCommand212(sceneObjectHandle, 2, alpha, 0.0f);
+}
+
+void BattleChara::startEntryEffects() {
+    const std::int32_t o = sceneObjectHandle;
+    if (o < 0) return;
+    const BattleMain* battle = BattleMain::instance();
+    const bool fieldEntry = battle != nullptr && battle->flag(kBattleFlagFieldEntry) && testFlag(71) != 0;
+    if (!fieldEntry) {
+        // A random phase, so a group of the same monster does not move in step.
+        scene::SceneApiCall call;
+        call.object = o;
+        call.number = kCmdMotionPhase;
+        call.call = "BattleChara::startEntryEffects";
+        call.reals[0] = Gf::randomFloat();
+        scene::api::PostCommand(call);
+    }
+    if (scene::api::QueryActorState(o, 8) != 0 || !isEnemyGroup() || !specHandle.isBound()) return;
+    char model[17];
+    const FixedName modelName = specHandle.getName();
+    std::memcpy(model, modelName.chars, 16);
+    model[16] = '\0';
+    for (const char* bound : kBoundEffectModels) {
+        if (std::strcmp(model, bound) != 0) continue;
+        char effect[32];
+        std::snprintf(effect, sizeof effect, "%s_bind_ef8", model);
+        scene::api::PostCommand96(o, FixedName::fromText(effect), 0);
+        return;
+    }
+}
+
+void BattleChara::onCinemaStart(std::int32_t kind) { onCinema(kind, true); }
+void BattleChara::onCinemaEnd(std::int32_t kind) { onCinema(kind, false); }
+
+void BattleChara::onCinema(std::int32_t kind, bool starts) {
+    (void)kind;  // the script and the actor answer every cinema alike
+    if (testFlag(52) != 0) callScriptEventValue(starts ? kEventCinemaStart : kEventCinemaEnd, 0, 0, 0, 0);
+    const std::int32_t o = sceneObjectHandle;
+    if (o >= 0 && getCharaType() == kTypeMascot) {
+        scene::api::DetachActorProp(o, kMascotPropSlot);
+        if (starts) {
+            scene::api::PostCommand18(o, 1, 1);
+        } else {
+            scene::api::AttachActorProp(o, kMascotPropSlot, FixedName::fromText("p_brast"), 0);
+            scene::api::SetActorPartValue2(o, kMascotPropSlot, 1);
+            scene::api::PostCommand18(o, kMascotPropSlot, 0);
+        }
+    } else if (o >= 0 && getCharaType() == kTypeIdleLayers) {
+        scene::api::PostCommand18(o, 1, 1);
+        scene::api::PostCommand18(o, 2, 1);
+        for (std::int32_t layer : {1, 2}) {
+            scene::SceneApiCall call;
+            call.object = o;
+            call.number = kCmdLayerMotion;
+            call.call = "BattleChara::onCinema";
+            call.values[0] = layer;
+            call.name = FixedName::fromText("idle1");
+            call.reals[0] = 1.0f;
+            scene::api::PostCommand(call);
+        }
+    }
+    // No camera fade while the cinema runs.
+    starts ? clearFlag(112) : setFlag(112);
 }
 
 bool BattleChara::hasLearnedAbility(const FixedName& name) const {

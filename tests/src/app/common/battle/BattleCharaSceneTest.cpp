@@ -386,5 +386,57 @@ TEST_F(SceneSideTest, LookAtAndAimFollowTheLinkedCharacter) {
     EXPECT_EQ(calls, (std::vector<std::string>{"StopActorLookAt", "SetActorAimAtObject"}));
 }
 
+TEST_F(SceneSideTest, CinemaByCharacterType) {
+    BattleChara* c = me();
+    const auto calls = [] {
+        std::vector<std::string> out;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+            std::string text = call.number != 0 ? std::to_string(call.number) : std::string(call.call);
+            // Only the named calls carry a name; the journal fills the field from slot data.
+            if ((call.number == 0 || call.number == 95) && !call.name.isEmpty())
+                text += ":" + std::string(call.name.chars, strnlen(call.name.chars, 16));
+            out.push_back(text);
+        }
+        return out;
+    };
+    c->charaType = 16;
+    c->setFlag(112);
+    c->onCinemaStart(1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp", "18"}));
+    EXPECT_EQ(c->testFlag(112), 0);
+    c->onCinemaEnd(1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp", "AttachActorProp:p_brast", "239", "18"}));
+    EXPECT_NE(c->testFlag(112), 0);
+    c->charaType = 18;
+    c->onCinemaStart(2);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"18", "18", "95:idle1", "95:idle1"}));
+    c->charaType = 3;
+    c->onCinemaEnd(2);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(SceneSideTest, BoundEntryEffectOfTheListedModels) {
+    addSheet("r_bt_chspec", {{"m214", {{"sCharaSpec", "m214"}}}, {"m100", {{"sCharaSpec", "m100"}}}});
+    struct Case {
+        const char* spec;
+        std::int32_t group;
+        const char* effect;  // "" none
+    } cases[] = {{"m214", 1, "m214_bind_ef8"}, {"m100", 1, ""}, {"m214", 0, ""}};
+    for (const Case& k : cases) {
+        BattleChara* c = get(chara(k.group));
+        ASSERT_TRUE(c->specHandle.assign(name(k.spec)));
+        scene::testing::takeCommands();
+        c->startEntryEffects();
+        std::string effect;
+        bool phase = false;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+            if (call.number == 96) effect = std::string(call.name.chars, strnlen(call.name.chars, 16));
+            if (call.number == 152) phase = call.reals[0] >= 0.0f && call.reals[0] <= 1.0f;
+        }
+        EXPECT_EQ(effect, k.effect) << k.spec << " " << k.group;
+        EXPECT_TRUE(phase) << k.spec;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
