@@ -914,6 +914,9 @@ public:
     void startScaleTween(float target, std::int32_t ms, std::int32_t flag);
     void stepScaleTween(std::int32_t ms);
     void postModelScale(float scale, std::int32_t flag) const;
+    // True at once for a free actor (action code 0 or 2, with strict also mode 0); false while
+    // its action runs; an ended action other than "dead..." is reported as missing data.
+    bool checkActionData(bool strict) const;
     // The signed horizontal angle from the forward axis to the target; 0 for none.
     float getAngleTo(std::int32_t target) const;
     // Binary searches of the sorted learned tables.

@@ -39,6 +39,7 @@ constexpr std::int32_t kMotionEntry = 14;
 // The fade keeps the camera a little outside the body.
 constexpr float kFadeRadiusMargin = 0.25f;
 constexpr std::uint32_t kRoleProgrammer = 14;
+constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 
 constexpr std::int32_t kCmdMotionPhase = 152;
@@ -364,6 +365,25 @@ void BattleChara::onCinema(std::int32_t kind, bool starts) {
     }
     // No camera fade while the cinema runs.
     starts ? clearFlag(112) : setFlag(112);
+}
+
+bool BattleChara::checkActionData(bool strict) const {
+    if (sceneObjectHandle < 0) return true;
+    BattleServices& s = battleServices();
+    const std::int32_t code = s.actorActionCode(sceneObjectHandle);
+    if ((code == 0 || code == 2) && (!strict || s.actorModeField(sceneObjectHandle) == 0)) return true;
+    if (!s.actorActionEnded(sceneObjectHandle)) return false;
+    FixedName action{};
+    s.actorActionName(sceneObjectHandle, &action);
+    char text[17];
+    std::memcpy(text, action.chars, 16);
+    text[16] = '\0';
+    if (std::strncmp(text, "dead", 4) == 0) return true;
+    const FixedName spec = specHandle.isBound() ? specHandle.getStoredName() : currentSpecName;
+    // This monster's data has always lacked its light damage motion.
+    if (spec == FixedName::fromText("m121") && std::strcmp(text, "dmg1") == 0) return true;
+    reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "技アクションデータ<%s>がありません。", text);
+    return true;
 }
 
 bool BattleChara::hasLearnedAbility(const FixedName& name) const {

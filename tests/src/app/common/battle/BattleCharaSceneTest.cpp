@@ -438,5 +438,36 @@ TEST_F(SceneSideTest, BoundEntryEffectOfTheListedModels) {
     }
 }
 
+TEST_F(SceneSideTest, ActionDataCheck) {
+    addSheet("r_bt_chspec", {{"m121", {}}, {"m122", {}}});
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    struct Case {
+        const char* spec;
+        std::int32_t code, mode;
+        bool strict, running;
+        const char* action;
+        bool want;
+        bool reported;
+    } cases[] = {
+        {"m122", 0, 0, false, true, "atk1", true, false},   {"m122", 2, 3, false, true, "atk1", true, false},
+        {"m122", 2, 3, true, true, "atk1", false, false},   {"m122", 5, 0, false, true, "atk1", false, false},
+        {"m122", 5, 0, false, false, "atk1", true, true},   {"m122", 5, 0, false, false, "dead2", true, false},
+        {"m121", 5, 0, false, false, "dmg1", true, false},  {"m122", 5, 0, false, false, "dmg1", true, true},
+        {"m121", 5, 0, false, false, "dmg2", true, true},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(c->specHandle.assign(name(k.spec)));
+        scene_.actionCodes[o] = k.code;
+        scene_.modeFields[o] = k.mode;
+        k.running ? (void)scene_.actionRunning.insert(o) : (void)scene_.actionRunning.erase(o);
+        scene_.actionNames[o] = k.action;
+        captureReports();
+        EXPECT_EQ(c->checkActionData(k.strict), k.want) << k.spec << " " << k.code << " " << k.action;
+        const std::string message = std::string("技アクションデータ<") + k.action + ">がありません。";
+        EXPECT_EQ(db::test::count(reports(), message.c_str()), k.reported ? 1u : 0u) << k.spec << " " << k.action;
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
