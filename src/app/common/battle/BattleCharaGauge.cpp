@@ -126,10 +126,15 @@ std::int32_t BattleChara::updateHpBand(bool quiet) {
     const std::int32_t previous = getHpBand();
     reactionWord = (reactionWord & ~0x000f0000u) | std::uint32_t(band) << 16;
     if (band == previous || quiet) return band;
-    // The danger notice, the danger style switch and the actor's danger display come with the
-    // battle's targeting and the actor's display.
-    if (band >= 2 && isGroup0() && !isStopped() && sceneObjectHandle >= 0)
+    if (band == 0) return band;
+    if (band == 1) {
+        BattleMain* battle = BattleMain::instance();
+        if (previous != 0 && battle != nullptr) battle->onCharaDanger(handle());
+        // The style parameters' danger switch of auto ability 207 comes with the style calculation.
+    } else if (isGroup0() && !isStopped() && sceneObjectHandle >= 0) {
         scene::api::PostCommand(sceneObjectHandle, kSceneStateSwitch, "BattleChara::updateHpBand", kStateOverheatLook, 0);
+    }
+    if (sceneObjectHandle >= 0) scene::api::SetActorDangerDisplay(sceneObjectHandle, band == 1);
     return band;
 }
 

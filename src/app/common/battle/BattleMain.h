@@ -828,6 +828,14 @@ public:
     bool isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                       float distance, float angle) const;
     void startImmediateDefeat() { ++immediateDefeats; }
+    // A character whose hit points entered the danger band; the battle's reactions to it come
+    // with its targeting: the last one and a count are kept.
+    void onCharaDanger(std::int32_t chara) {
+        lastDangerChara = chara;
+        ++dangerNotices;
+    }
+    std::int32_t lastDangerChara = -1;
+    std::int32_t dangerNotices = 0;
     // Moves point into the battle area for a radius; without a battle area it stays.
     void fitToBattleArea(Varn::Kiva::Engine::Math::Vector* point, float radius) const {
         (void)point, (void)radius;

@@ -294,6 +294,11 @@ void SetActorAimAtPoint(std::int32_t object, const Vector& point) {
     PostCommand(command);
 }
 
+void SetActorDangerDisplay(std::int32_t object, bool on) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's danger display");
+    postDirect(object, "SetActorDangerDisplay", on ? 1 : 0);
+}
+
 std::int32_t GetActorMotionId(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;

@@ -186,6 +186,8 @@ void StartActorLookAt(std::int32_t object, std::int32_t mode, std::int32_t kind,
 void StopActorLookAt(std::int32_t object, std::int32_t mode);
 void SetActorAimAtObject(std::int32_t object, std::int32_t target, std::int32_t joint);
 void SetActorAimAtPoint(std::int32_t object, const Vector& point);
+// The actor's danger display (the low hit-point look); the actor layer's like the look-at.
+void SetActorDangerDisplay(std::int32_t object, bool on);
 
 // Command posting.
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,

@@ -5,11 +5,13 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../db/DbSheetFixture.h"
 
@@ -274,6 +276,39 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
         if (slot != 2) {
             EXPECT_EQ(battle_->uiManager->hudRow(slot)->refreshes, 0) << slot;
         }
+}
+
+TEST_F(GaugeTest, EnteringDangerTellsTheBattleAndTheActor) {
+    BattleChara* c = make();
+    c->sceneObjectHandle = 44;
+    c->updateHpBand(true);
+    scene::testing::takeCommands();
+    const auto danger = [] {
+        std::vector<std::int32_t> out;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (std::string(call.call) == "SetActorDangerDisplay") out.push_back(call.values[0]);
+        return out;
+    };
+    c->setHp(150);
+    EXPECT_EQ(c->updateHpBand(false), 1);
+    EXPECT_EQ(battle_->dangerNotices, 1);
+    EXPECT_EQ(battle_->lastDangerChara, c->getHandle());
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{1});
+    c->setHp(600);
+    c->updateHpBand(false);
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{0});
+    // From 0 hit points straight into danger (a revival) the battle is not told.
+    c->setHp(0);
+    c->updateHpBand(false);
+    EXPECT_TRUE(danger().empty());
+    c->setHp(100);
+    c->updateHpBand(false);
+    EXPECT_EQ(battle_->dangerNotices, 1);
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{1});
+    // Quiet changes say nothing.
+    c->setHp(1000, true);
+    c->updateHpBand(true);
+    EXPECT_TRUE(danger().empty());
 }
 
 }  // namespace
