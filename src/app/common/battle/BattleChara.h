@@ -935,6 +935,9 @@ public:
     void setMoveInput(float x, float y);
     // x outside -1.1..1.1 is the caller's error: reported and cleared. Flag 13 with a direction.
     void setMoveDirection(const Varn::Kiva::Engine::Math::Vector& direction);
+    // The player's character asks its AI to hold (mode 1) or release; others pass on a change
+    // of flag 8 (mode 0). The move input and direction clear; flag 32 is the opposite of held.
+    void setMovementHeld(bool held);
     // The camera-closeness alpha of flag 112 (1 when the camera is clear of the body).
     float cameraFadeAlpha(const Varn::Kiva::Engine::Math::Vector& camera) const;
     // Joined characters: the alpha to scene command 212 (2, alpha, 0); back to 1 without flag 112.

@@ -272,6 +272,18 @@ void BattleChara::setMoveDirection(const Vector& v) {
     setFlag(13);
 }
 
+void BattleChara::setMovementHeld(bool held) {
+    if (testFlag(0) != 0) {
+        held ? ai.holdMovement(1) : ai.releaseMovement();
+    } else if ((testFlag(8) != 0) != held) {
+        held ? setFlag(8) : clearFlag(8);
+        held ? ai.holdMovement(0) : ai.releaseMovement();
+    }
+    clearMoveInput();
+    moveDirection = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    held ? clearFlag(32) : setFlag(32);
+}
+
 float BattleChara::cameraFadeAlpha(const Vector& camera) const {
     Vector own;
     getPosition(&own);

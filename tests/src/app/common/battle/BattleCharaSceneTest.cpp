@@ -469,5 +469,26 @@ TEST_F(SceneSideTest, ActionDataCheck) {
     }
 }
 
+TEST_F(SceneSideTest, MovementHeldThroughTheAi) {
+    BattleChara* c = me();
+    c->setMoveInput(1.0f, 0.0f);
+    c->setMovementHeld(true);
+    EXPECT_EQ(c->ai.movementHoldMode, 0);
+    EXPECT_NE(c->testFlag(8), 0);
+    EXPECT_EQ(c->testFlag(12), 0);
+    EXPECT_EQ(c->testFlag(32), 0);
+    c->ai.movementHoldMode = 7;  // a repeated hold is no change for a character the AI drives
+    c->setMovementHeld(true);
+    EXPECT_EQ(c->ai.movementHoldMode, 7);
+    c->setMovementHeld(false);
+    EXPECT_EQ(c->ai.movementHoldMode, -1);
+    EXPECT_NE(c->testFlag(32), 0);
+    c->setFlag(0);  // the player's character always tells its AI
+    c->setMovementHeld(true);
+    EXPECT_EQ(c->ai.movementHoldMode, 1);
+    c->setMovementHeld(false);
+    EXPECT_EQ(c->ai.movementHoldMode, -1);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
