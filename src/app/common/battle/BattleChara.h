@@ -931,6 +931,12 @@ public:
     std::int32_t startApproach(const FixedName& ability, std::int32_t target, std::int32_t* steppingBack);
     // |distance| at speed in ms; 0 for a speed that is not above 0.
     static float travelTimeMs(float distance, float speed);
+    // Turns toward a live target (scene command 87 with the angle, 88 continuously): never to
+    // itself under flag 147, and under flag 135 only when the executing ability's facing test
+    // asks for it. The scene's answer, 0 when nothing was posted.
+    std::uint32_t turnToTarget(std::int32_t target, float angle);
+    std::uint32_t turnToTargetContinuously(std::int32_t target);
+    bool mayTurnTo(std::int32_t target) const;
     // Below length 0.5 the input clears (flag 12); otherwise it is normalised.
     void setMoveInput(float x, float y);
     // x outside -1.1..1.1 is the caller's error: reported and cleared. Flag 13 with a direction.

@@ -220,26 +220,52 @@ std::int32_t BattleChara::startApproach(const FixedName& abilityName, std::int32
     BattleServices& s = battleServices();
     if (nearDistance > d) {
         if (o >= 0 && s.requestActorMotion(o, "back1")) {
-            scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+            scene::api::TurnObjectToTarget(o, t->sceneObjectHandle, kNoJoint, 1.0f, 0.0f);
             setFlag(11);
             if (steppingBack != nullptr) *steppingBack = 1;
             return 0;
         }
         setReactionMode(1);
         if (o >= 0) {
-            scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, -1.0f, 1.0f), target, kNoJoint);
-            scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+            scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, -1.0f, 1.0f), t->sceneObjectHandle, kNoJoint);
+            scene::api::TurnObjectToTarget(o, t->sceneObjectHandle, kNoJoint, 1.0f, 0.0f);
         }
         setFlag(11);
         return std::int32_t(travelTimeMs(d - nearDistance, s.actorMoveSpeed(o, false)));
     }
     setReactionMode(2);
     if (o >= 0) {
-        scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, 1.0f, 1.0f), target, kNoJoint);
-        scene::api::TurnObjectToTarget(o, target, kNoJoint, 1.0f, 0.0f);
+        scene::api::MoveObjectByDirection(o, Vector(0.0f, 0.0f, 1.0f, 1.0f), t->sceneObjectHandle, kNoJoint);
+        scene::api::TurnObjectToTarget(o, t->sceneObjectHandle, kNoJoint, 1.0f, 0.0f);
     }
     setFlag(10);
     return std::int32_t(travelTimeMs(d - farDistance, s.actorMoveSpeed(o, true)));
+}
+
+bool BattleChara::mayTurnTo(std::int32_t target) const {
+    const BattleChara* t = target == -1 ? nullptr : BattleMain::getBattleChara(target);
+    if (t == nullptr || sceneObjectHandle < 0) return false;
+    if (testFlag(147) != 0 && t == this) return false;
+    if (testFlag(135) != 0) {
+        // A limited turn waits until the executing ability's facing test asks for one.
+        db::BattleAbilityInfo executing;
+        executing.assign(currentAbilityName);
+        if (!needsTurn(executing, target, lastTurnTolerance)) return false;
+    }
+    return true;
+}
+
+std::uint32_t BattleChara::turnToTarget(std::int32_t target, float angle) {
+    if (!mayTurnTo(target)) return 0;
+    // No hit volumes give a joint nearest to the aim point yet: the turn faces the object.
+    return scene::api::TurnObjectToTarget(sceneObjectHandle, BattleMain::getBattleChara(target)->sceneObjectHandle, -1,
+                                          1.0f, angle);
+}
+
+std::uint32_t BattleChara::turnToTargetContinuously(std::int32_t target) {
+    if (!mayTurnTo(target)) return 0;
+    return scene::api::TurnObjectToObject(sceneObjectHandle, BattleMain::getBattleChara(target)->sceneObjectHandle, -1,
+                                          1.0f);
 }
 
 void BattleChara::setMoveInput(float x, float y) {

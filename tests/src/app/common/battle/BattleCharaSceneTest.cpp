@@ -490,5 +490,32 @@ TEST_F(SceneSideTest, MovementHeldThroughTheAi) {
     EXPECT_EQ(c->ai.movementHoldMode, -1);
 }
 
+TEST_F(SceneSideTest, TurnsTowardATargetUnlessHeldBack) {
+    addSheet("r_bt_ability", {{"wide", {{"u8ExecAngle", "90"}}}});
+    BattleChara* c = me();
+    const std::int32_t ahead = chara(0, 0.0f, 5.0f);
+    const std::int32_t side = chara(0, 5.0f, 0.0f);
+    const auto turns = [&] {
+        std::vector<std::int32_t> out;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.object == c->sceneObjectHandle && (call.number == 87 || call.number == 88)) out.push_back(call.number);
+        return out;
+    };
+    c->turnToTarget(ahead, 0.5f);
+    c->turnToTargetContinuously(ahead);
+    EXPECT_EQ(turns(), (std::vector<std::int32_t>{87, 88}));
+    EXPECT_EQ(c->turnToTarget(-1, 0.5f), 0u);
+    c->setFlag(147);
+    c->turnToTarget(me_, 0.5f);
+    EXPECT_TRUE(turns().empty());
+    // Limited turning: only a target outside the executing ability's angle is turned to.
+    c->setFlag(135);
+    c->currentAbilityName = name("wide");
+    c->turnToTarget(ahead, 0.0f);
+    EXPECT_TRUE(turns().empty());
+    c->turnToTarget(side, 0.0f);
+    EXPECT_EQ(turns(), std::vector<std::int32_t>{87});
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
