@@ -884,6 +884,8 @@ public:
     std::int32_t scaleEnemyHp(std::int32_t h) const;
     void noteAugurUse(std::int32_t target);
     std::uint8_t augurUseCount = 0;
+    // A GP ability (kinds 15-21) of use class 4 in the reserved or executing list.
+    bool hasQueuedGpAbility() const;
     std::int32_t getStockCount() const { return abilityQueue.stock.count; }
     std::int32_t getReservedCount() const { return abilityQueue.reserved.count; }
     std::int32_t getPendingCount() const;

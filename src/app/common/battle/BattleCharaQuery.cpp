@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
+// The use class of the GP abilities that count as queued for the GP gauge.
+constexpr std::int32_t kGpUseClassQueued = 4;
 
 }  // namespace
 
@@ -279,6 +281,21 @@ void BattleChara::noteAugurUse(std::int32_t target) {
     if (augurUseCount < 255) ++augurUseCount;
     (void)target;  // the information entries open with the information view
     setFlag(100);
+}
+
+bool BattleChara::hasQueuedGpAbility() const {
+    FixedName names[kAbilityQueueSize];
+    for (const AbilityQueueList* list : {&abilityQueue.reserved, &abilityQueue.executing}) {
+        std::int32_t count = 0;
+        BattleCharaAbilityQueue::getNames(*list, names, &count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            // A temporary record: it leaves the live list again at the end of this scope.
+            db::BattleAbilityInfo ability;
+            if (ability.assign(names[i]) && ability.isKind15To21() && ability.getUseClass() == kGpUseClassQueued)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::int32_t BattleChara::getPendingCount() const {

@@ -22,7 +22,9 @@ protected:
         addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}}});
         addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
-                                  {"free", {{"u8AbilityKind", "2"}}}});
+                                  {"free", {{"u8AbilityKind", "2"}}},
+                                  {"gp4", {{"u8AbilityKind", "19"}}},
+                                  {"gp1", {{"u8AbilityKind", "16"}}}});
         addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}, {"iStEfUpSpeed", {{"ffVal", "7"}}},
                                 {"iStEfEndEnmRec", {{"ffVal", "9"}}}});
         addSheet("r_bt_chspec", {{"own", {{"i16StEfEndRecSpd", "4"}, {"u12KeepVal", "85"}}}, {"plain", {}}});
@@ -272,6 +274,24 @@ TEST_F(QueryTest, DeathTimeAndEnemyHitPoints) {
     EXPECT_EQ(c->scaleEnemyHp(1001), 1001);
     services_.deathZone = true;
     EXPECT_EQ(c->scaleEnemyHp(1001), 1502);  // 1501.5 rounds up
+}
+
+TEST_F(QueryTest, QueuedGpAbilityLooksAtReservedAndExecutingEntries) {
+    BattleChara* c = make();
+    const auto push = [](AbilityQueueList& list, const char* ability) {
+        AbilityQueueEntry e;
+        e.abilityName = name(ability);
+        ASSERT_TRUE(list.pushBack(e));
+    };
+    const std::uint32_t live = db::BattleAbilityInfo::registeredCount();
+    push(c->abilityQueue.stock, "gp4");  // the stock does not count
+    push(c->abilityQueue.reserved, "gp1");
+    push(c->abilityQueue.reserved, "nothing");
+    EXPECT_FALSE(c->hasQueuedGpAbility());
+    push(c->abilityQueue.executing, "gp4");
+    EXPECT_TRUE(c->hasQueuedGpAbility());
+    // The temporary records leave the live list again.
+    EXPECT_EQ(db::BattleAbilityInfo::registeredCount(), live);
 }
 
 }  // namespace
