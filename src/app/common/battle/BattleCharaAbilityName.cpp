@@ -231,30 +231,37 @@ std::int32_t BattleChara::steeredActionIndex() const {
     return x > 0.0f ? 0 : 1;
 }
 
-FixedName BattleChara::chooseWeightedAbility() const {
-    std::int32_t totals[256];
-    std::int32_t indices[256];
-    std::int32_t n = 0, total = 0;
-    for (std::int32_t i = 0; i < learnedCount && n < 256; ++i) {
-        const LearnedAbilityEntry& e = learnedAbilities[i];
-        db::BattleAbilityInfo row;
-        if (!row.assign(e.name)) {
-            char text[17];
+namespace {
+
+// The weight an entry takes part with: 0 for a row that is missing or of another kind.
+std::int32_t takingWeight(const LearnedAbilityEntry& e, bool report) {
+    db::BattleAbilityInfo row;
+    if (!row.assign(e.name)) {
+        char text[17];
+        if (report)
             reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "アビリティID<%s>がbt_ablity.xlsに存在しません。",
                              text16(e.name, text));
-            continue;
-        }
-        const std::uint32_t kind = row.getKind();
-        if (kind != 3 && kind != 4 && kind != 6 && kind != 11 && kind != 12 && kind != 13) continue;
-        total += weightOfLearned(e);
-        totals[n] = total;
-        indices[n++] = i;
+        return 0;
     }
+    const std::uint32_t kind = row.getKind();
+    if (kind != 3 && kind != 4 && kind != 6 && kind != 11 && kind != 12 && kind != 13) return 0;
+    return BattleChara::weightOfLearned(e);
+}
+
+}  // namespace
+
+FixedName BattleChara::chooseWeightedAbility() const {
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < learnedCount; ++i) total += takingWeight(learnedAbilities[i], true);
     if (total <= 0) return FixedName{};
-    const std::int32_t r = Gf::randomIndex(total);
+    const std::int32_t r = Gf::randomIndex(std::int32_t(total > INT32_MAX ? INT32_MAX : total));
     // Strictly above r: every entry gets exactly its weight's share and weight 0 none.
-    for (std::int32_t j = 0; j < n; ++j)
-        if (totals[j] > r) return learnedAbilities[indices[j]].name;
+    std::int64_t running = 0;
+    for (std::int32_t i = 0; i < learnedCount; ++i) {
+        const std::int32_t w = takingWeight(learnedAbilities[i], false);
+        running += w;
+        if (w > 0 && running > r) return learnedAbilities[i].name;
+    }
     return FixedName{};
 }
 
