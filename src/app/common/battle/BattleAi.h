@@ -65,6 +65,11 @@ public:
     void signal(std::int32_t n) { lastSignal = n, ++signalCount; }
     std::int32_t lastSignal = -1;
     std::int32_t signalCount = 0;
+    // The owner's movement held (mode 1 for the player's character, 0 for others) or released;
+    // this form keeps the state.
+    void holdMovement(std::int32_t mode) { movementHoldMode = mode; }
+    void releaseMovement() { movementHoldMode = -1; }
+    std::int32_t movementHoldMode = -1;
     // Death: this form holds nothing for its character. Revival: the AI restarts in state 9.
     void onDeath() {}
     void onRevive() { work.state = kReviveState; }

@@ -507,6 +507,12 @@ public:
     std::int32_t splitHpAmount(std::int32_t amount);
     // Flag 116 (a one-shot break end) answers true once. The break records come with the break.
     bool isBreakEndReady();
+    // A player-side character's HUD row by standing position (none for a negative one):
+    // cleared and filled with its identity and maxima, then refreshed.
+    void registerHudRow();
+    // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
+    // and the battle time into the row.
+    void refreshHudRow();
     // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
     std::uint32_t reactionWord = 0x00050010u;
     std::int16_t hpFraction = 0;
@@ -709,9 +715,6 @@ public:
     // The character's time scale: the battle's global scale while flag 22 is set, else its
     // scene object's speed (1.0 without a scene object).
     float timeScale() const;
-    // Starts the model scale tween toward target at rate per second; a target below 0.001
-    // becomes 0.001.
-    void startScaleTween(float target, float ratePerSecond);
     // The leader's kind-198 auto abilities of the current style fire once when channelTime
     // reaches their first value in frames.
     void fireTimedAutoAbilities();
@@ -784,6 +787,200 @@ public:
     std::int32_t requestVanish();
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
+
+    // ---- Ability names and choices (BattleCharaAbilityName.cpp). ----
+    // The character's own row for a generic name ("<spec>_<name>", "<spec><name>", then "at"
+    // read as "mt"); false, with an empty name, when none exists.
+    bool resolveOwnAbility(FixedName* out, const FixedName& generic) const;
+    // The replacement of kind 0 (air attack), 1 (air to air), 2 (finish, from its chain count)
+    // or 3 (element, with the enchant's suffix); false with an empty name otherwise. A missing
+    // row is reported unless the chain count or the element suffix made the name.
+    bool getReplacementAbility(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t kind) const;
+    // The air candidate (not looked up): on the ground the air-attack name for a target out of
+    // vertical reach and not below; in the air the air-to-air name.
+    bool getAirReplacement(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    bool getAutoAbilityReplacement(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t target,
+                                   std::int32_t value) const;
+    // Up to capacity action ids by the row's selection type; their count (0 when no id is left
+    // to choose, the last index then unchanged).
+    std::int32_t chooseActionIds(FixedName* out, const db::BattleAbilityInfo& ability, std::int32_t capacity);
+    // A learned ability of kind 3, 4, 6, 11, 12 or 13 drawn by weight (entries of weight 0 never);
+    // the empty name when nothing can be chosen.
+    FixedName chooseWeightedAbility() const;
+    // The learned entry's source-slot byte doubles as its weight for the weighted choice.
+    static std::int32_t weightOfLearned(const LearnedAbilityEntry& entry) { return entry.sourceSlot; }
+    // The scene sound cue of the row's sound kind toward target (scene command 146); -1 none.
+    std::int32_t abilitySoundCue(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    void playAbilitySound(const db::BattleAbilityInfo& ability, std::int32_t target) const;
+    // False for a name without a row.
+    bool isAbilitySealed(const FixedName& name) const;
+    bool canUseAbility(const FixedName& name) const;
+    bool canExecuteAbility(const FixedName& name) const;
+    bool canPayAbility(const db::BattleAbilityInfo& ability, std::int32_t extra) const;
+    // Whole Qvt points: 0 for a kind without a cost, the maximum for a negative "i17QvtCount".
+    std::int32_t abilityCostFor(const db::BattleAbilityInfo& ability, std::int32_t maximum, std::int32_t extra) const;
+    std::int32_t getAbilityCost(const FixedName& name) const;
+    std::int32_t getAbilityWanderFlag(const FixedName& name) const;
+    std::int32_t getCurrentAbilityType() const;
+    bool isFirstQueuedAbilityKept() const;
+    bool canContinueInAir(const db::BattleAbilityInfo& ability) const;
+    // No scene object, or its actor stands on the ground.
+    bool standsOnGround() const;
+    void setLastActionIndex(std::int32_t index);
+    // Selection type 10: the action index of the steered move input against the camera.
+    std::int32_t steeredActionIndex() const;
+
+    // ---- Positions, aim points and reach (BattleCharaGeometry.cpp). ----
+    // The scene object's position (w 1); the origin without one.
+    void getPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The character whose model answers a joint query: a part's body for joints other than 0.
+    const BattleChara* modelSource(std::int32_t joint) const;
+    // Row 3 the position, the other rows' w 0; joint 4097 takes the battle origin's height.
+    void getJointMatrix(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
+    void getJointPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t joint) const;
+    // An id outside 1..206 stores 133 (the camera target point).
+    void setCameraJoint(std::int32_t joint);
+    // An id outside 1..206 stores 0 (the spec's aim joint).
+    void setAimJointOverride(std::int32_t joint);
+    std::int32_t getAimJoint() const;
+    // The camera joint's matrix; a part below its body takes the body's height.
+    void getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getAimPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The nearest point of the hit volumes in mask seen from viewer; false when none is known.
+    bool getAimPointFrom(Varn::Kiva::Engine::Math::Vector* out, const Varn::Kiva::Engine::Math::Vector& viewer,
+                         std::int32_t mask) const;
+    void getTargetAimPoint(Varn::Kiva::Engine::Math::Vector* out, const db::BattleAbilityInfo& ability,
+                           std::int32_t target) const;
+    // The target's aim point for the ability (its position without one); false, with the own
+    // position, for an invalid target.
+    bool getApproachPoint(Varn::Kiva::Engine::Math::Vector* out, const db::BattleAbilityInfo& ability,
+                          std::int32_t target, float factor) const;
+    void getApproachDistances(float* nearDistance, float* farDistance, const db::BattleAbilityInfo& ability,
+                              std::int32_t target) const;
+    bool isInVerticalReach(const Varn::Kiva::Engine::Math::Vector& point, const db::BattleAbilityInfo& ability,
+                           std::int32_t target) const;
+    // ownHeight: types 1 and 2 test the character's own height instead of the row's range.
+    bool isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const;
+    // The distance to the target's aim point less the target's extent, at least 0.
+    float distanceTo(std::int32_t target, std::int32_t aimKind) const;
+    // The horizontal distance less both extents, at least 0.
+    float horizontalGapTo(std::int32_t target, std::int32_t aimKind) const;
+    // lockTarget within the attack length ("fAtkLen" of the lock target for the player's side,
+    // else the character's own); an action target that is not hostile refuses.
+    bool isLockTargetInAttackRange() const;
+    std::int16_t cameraJoint = 133;
+    std::int16_t aimJointOverride = 0;
+
+    // ---- Body parts, break views and small commands (BattleCharaQuery.cpp). ----
+    // keep and hide are preset by the caller: a spec with "u1NoHide" or the player's side clears
+    // both and sets flag 42; a main body with living sections clears both.
+    void decideDefeatVisibility(std::int32_t* keep, std::int32_t* hide);
+    // On the body: child must be one of its parts (otherwise the program stops). The last
+    // living section's defeat sets the body's flag 4 and, unless "u1NoHide", its death effects.
+    void onChildRevived(std::int32_t child);
+    void onChildDefeated(std::int32_t child);
+    // On a part: parent must be its body; a part of kind 2 dies with it.
+    void onParentDefeated(std::int32_t parent);
+    void checkPartLink(std::int32_t child, const char* what) const;
+    void playDeathEffects();
+    std::int32_t deathEffectRequests = 0;
+    // Part index below the breakable count (otherwise the program stops): hit points back to
+    // the spec's "u24MaxHp" (reported when the part was not destroyed).
+    void restoreBreakablePart(std::int32_t index);
+    // Slot 1..8: the part-spec index of a kind-2 slot, else -1; another slot is reported.
+    std::int32_t getBreakablePartState(std::int32_t slot) const;
+    // 0 the total and slots 1-4, 1..4 that slot; above 4 stops the program.
+    void clearBreakValues(std::int32_t n);
+    // A break runs; with anySlot also a slot cooling or groggy.
+    bool isBroken(bool anySlot) const;
+    // Flag 22, and scene command 99 with the battle's global scale (1.0 off) and blend on a change.
+    void setFollowGlobalTimeScale(bool on, std::int32_t blend);
+    // Flag 144 clears; a change of flag 79 is told to the battle.
+    void setSelectable(bool on);
+    // Battle milliseconds since death; 0 while alive.
+    std::int32_t getTimeSinceDeath() const;
+    // The spec's hit points by difficulty and a death-zone battle, rounded.
+    std::int32_t scaleEnemyHp(std::int32_t h) const;
+    void noteAugurUse(std::int32_t target);
+    std::uint8_t augurUseCount = 0;
+    // A GP ability (kinds 15-21) of use class 4 in the reserved or executing list.
+    bool hasQueuedGpAbility() const;
+    std::int32_t getStockCount() const { return abilityQueue.stock.count; }
+    std::int32_t getReservedCount() const { return abilityQueue.reserved.count; }
+    std::int32_t getPendingCount() const;
+    std::int32_t getQueueTotalCost() const { return abilityQueue.getTotalCost(); }
+    bool clearQueueStock(std::int32_t reason);
+    bool dropTargetedReserved();
+    bool cancelAllQueued(std::int32_t reason);
+    // Only while the reserved list is empty and no point is stored.
+    void setRequestRecord(const std::uint8_t (&point)[16], std::uint8_t a, std::uint8_t b, std::int16_t c);
+    void clearRequestRecord();
+    bool isChildSection() const { return testFlag(37) != 0; }
+    bool followsBody() const { return testFlag(123) != 0; }
+    bool isRevivalPending() const { return testFlag(132) != 0; }
+    void setLastDefeated(std::int32_t h) { lastDefeated = h; }
+
+    // ---- Scene side: launches, the scale tween and table lookups (BattleCharaScene.cpp). ----
+    // Refused (0) during a break on the ground; otherwise the blow-away launch record goes to
+    // the actor (scene command 114) and the character is in the air (flag 50).
+    std::int32_t blowAway(float h, std::int32_t callerCode, const Varn::Kiva::Engine::Math::Vector& direction);
+    // Refused (0) during a break on the ground unless adjustTime, and in the air for a height
+    // not above the last launch's unless force. adjustTime takes the rise and fall out of t.
+    std::int32_t airLaunch(float h, float t, std::int32_t callerCode, const Varn::Kiva::Engine::Math::Vector& direction,
+                           bool force, bool adjustTime, float extra, float value);
+    // t less sqrt(2h/g) for each gravity, at least 0; a leg whose h or gravity is not above 0
+    // takes no time.
+    static float airLaunchTime(float h, float t, float gravityUp, float gravityDown);
+    // A target below 0.001 becomes 0.001; ms 0 sets the scale at once (scene command 101).
+    void startScaleTween(float target, std::int32_t ms, std::int32_t flag);
+    void stepScaleTween(std::int32_t ms);
+    void postModelScale(float scale, std::int32_t flag) const;
+    // True at once for a free actor (action code 0 or 2, with strict also mode 0); false while
+    // its action runs; an ended action other than "dead..." is reported as missing data.
+    bool checkActionData(bool strict) const;
+    // The signed horizontal angle from the forward axis to the target; 0 for none.
+    float getAngleTo(std::int32_t target) const;
+    // Binary searches of the sorted learned tables.
+    bool hasLearnedAbility(const FixedName& name) const;
+    bool hasLearnedAutoAbility(const FixedName& name) const;
+    std::int32_t copyLearnedNames(FixedName* out, std::int32_t count) const;
+    // Scene commands 143, 141 and 142 for the entry, then the motion of kind (a defeated
+    // character always kind 1: motion 576); entryKind records the kind used.
+    void startEntryMotion(std::int32_t kind);
+    // Moves into the ability's reach of target, backing away (or stepping back with "back1",
+    // *steppingBack 1) when closer than its near distance; the expected travel time in ms.
+    std::int32_t startApproach(const FixedName& ability, std::int32_t target, std::int32_t* steppingBack);
+    // |distance| at speed in ms; 0 for a speed that is not above 0.
+    static float travelTimeMs(float distance, float speed);
+    // Turns toward a live target (scene command 87 with the angle, 88 continuously): never to
+    // itself under flag 147, and under flag 135 only when the executing ability's facing test
+    // asks for it. The scene's answer, 0 when nothing was posted.
+    std::uint32_t turnToTarget(std::int32_t target, float angle);
+    std::uint32_t turnToTargetContinuously(std::int32_t target);
+    bool mayTurnTo(std::int32_t target) const;
+    // Below length 0.5 the input clears (flag 12); otherwise it is normalised.
+    void setMoveInput(float x, float y);
+    // x outside -1.1..1.1 is the caller's error: reported and cleared. Flag 13 with a direction.
+    void setMoveDirection(const Varn::Kiva::Engine::Math::Vector& direction);
+    // The player's character asks its AI to hold (mode 1) or release; others pass on a change
+    // of flag 8 (mode 0). The move input and direction clear; flag 32 is the opposite of held.
+    void setMovementHeld(bool held);
+    // The camera-closeness alpha of flag 112 (1 when the camera is clear of the body).
+    float cameraFadeAlpha(const Varn::Kiva::Engine::Math::Vector& camera) const;
+    // Joined characters: the alpha to scene command 212 (2, alpha, 0); back to 1 without flag 112.
+    void updateCameraFade(const Varn::Kiva::Engine::Math::Vector& camera);
+    // A random motion phase (scene command 152) unless placed from the field; the bound effect
+    // "<model>_bind_ef8" of the few enemy models that carry one (command 96).
+    void startEntryEffects();
+    // The spec script's events 9 and 10; the mascot's prop ("p_brast" back at the end), the
+    // idle layers ("idle1") of type 18; no camera fade while the cinema runs (flag 112).
+    void onCinemaStart(std::int32_t kind);
+    void onCinemaEnd(std::int32_t kind);
+    void onCinema(std::int32_t kind, bool starts);
+    Varn::Kiva::Engine::Math::Vector moveDirection{};
+    float cameraAlpha = 1.0f;
+    float launchHeight = 0.0f;
+    float breakFloatTime = 0.0f;
 
     // ---- Derived values (BattleCharaDerived.cpp), in whole units. ----
     // A parameter's effective value for a part slot (0 the character's own body).
@@ -886,9 +1083,17 @@ public:
     // The character the actor looks and aims at; flag 41 says it is a live one. A repeated
     // handle without refresh changes nothing.
     void setLinkedHandle(std::int32_t handle, bool refresh);
+    // linkedHandle -1; with flag 33 the look-at and aim end now.
     void clearLookAt();
+    // Flag 87: the actor looks at the linked character (its joint's attach point, the actor's
+    // "k_kubi" turning; flag 89 while it runs).
     void refreshLookAt();
+    // Flag 88: the actor aims at the linked character's joint (joint 4097: its ground position);
+    // otherwise the aim is cleared.
     void refreshAim();
+    // The joint looked and aimed at: a part's own aim joint on its body's object, the executing
+    // ability's "u14TgElemId" during an action, else the target's aim joint (22 when none).
+    std::int32_t lookedAtJoint(const BattleChara& target, std::int32_t* object) const;
     // Turns toward a live target (scene command 87) and links it: the turn's time in ms at
     // 2.094395 rad a second for the flat angle between the facing and the target.
     std::int32_t turnToTargetNow(std::int32_t target);
@@ -901,7 +1106,8 @@ public:
     float getRadius() const;
     // The extent of this character toward a point (its radius until the scene gives extents).
     float getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const;
-    // The gap to the target is beyond the ability's "fDistanceMax".
+    // Whether the character must move: outside the approach distances by 0.25, or past the far
+    // one by 0.1 of its extent while approaching, or nearer than the near one while stepping back.
     bool isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const;
     // The flat angle to the target reaches the ability's "u8ExecAngle" (degrees), or tolerance
     // when that is 0.

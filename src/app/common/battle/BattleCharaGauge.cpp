@@ -81,7 +81,8 @@ void BattleChara::startOverheat(std::int32_t shortfall) {
                    : 0;
     overheatRatio = 0.0f;
     setFlag(149);
-    if (BattleUiManager* ui = hud()) ui->setOverheatState(getStandingPosition(), kHudOverheatRunning);
+    if (BattleUiManager* ui = hud(); ui != nullptr && getStandingPosition() >= 0)
+        ui->setOverheatState(getStandingPosition(), kHudOverheatRunning);
     battleServices().playOverheatSound(true);
     if (sceneObjectHandle >= 0) scene::api::PostCommand146(sceneObjectHandle, kActorCueOverheat, 0);
     PlayLogParamTable::instance().findOrAdd("battle.qvtOverheat").addOne();
@@ -101,7 +102,8 @@ void BattleChara::updateOverheat(std::int32_t ms) {
 
 void BattleChara::endOverheat() {
     clearFlag(149);
-    if (BattleUiManager* ui = hud()) ui->setOverheatState(getStandingPosition(), kHudOverheatNone);
+    if (BattleUiManager* ui = hud(); ui != nullptr && getStandingPosition() >= 0)
+        ui->setOverheatState(getStandingPosition(), kHudOverheatNone);
     if (!isStopped() && sceneObjectHandle >= 0)
         scene::api::PostCommand(sceneObjectHandle, kSceneStateSwitch, "BattleChara::endOverheat", kStateOverheatLook, 0);
 }
@@ -124,10 +126,15 @@ std::int32_t BattleChara::updateHpBand(bool quiet) {
     const std::int32_t previous = getHpBand();
     reactionWord = (reactionWord & ~0x000f0000u) | std::uint32_t(band) << 16;
     if (band == previous || quiet) return band;
-    // The danger notice, the danger style switch and the actor's danger display come with the
-    // battle's targeting and the actor's display.
-    if (band >= 2 && isGroup0() && !isStopped() && sceneObjectHandle >= 0)
+    if (band == 0) return band;
+    if (band == 1) {
+        BattleMain* battle = BattleMain::instance();
+        if (previous != 0 && battle != nullptr) battle->onCharaDanger(handle());
+        // The style parameters' danger switch of auto ability 207 comes with the style calculation.
+    } else if (isGroup0() && !isStopped() && sceneObjectHandle >= 0) {
         scene::api::PostCommand(sceneObjectHandle, kSceneStateSwitch, "BattleChara::updateHpBand", kStateOverheatLook, 0);
+    }
+    if (sceneObjectHandle >= 0) scene::api::SetActorDangerDisplay(sceneObjectHandle, band == 1);
     return band;
 }
 
@@ -199,6 +206,52 @@ std::int32_t BattleChara::splitHpAmount(std::int32_t amount) {
     // An invincible character's withheld damage keeps adding up: it stops at the 16-bit ends.
     hpFraction = std::int16_t(carry > INT16_MAX ? INT16_MAX : carry < INT16_MIN ? INT16_MIN : carry);
     return whole > INT32_MAX ? INT32_MAX : whole < INT32_MIN ? INT32_MIN : std::int32_t(whole);
+}
+
+void BattleChara::registerHudRow() {
+    if (!isPlayerGroup()) return;
+    BattleUiManager* ui = hud();
+    const std::int32_t slot = getStandingPosition();
+    if (ui == nullptr || slot < 0) return;
+    ui->clearHudRow(slot);
+    BattleUiManager::HudRow* row = ui->hudRow(slot);
+    if (row == nullptr) return;
+    row->leader = testFlag(1) != 0;
+    row->type = getCharaType();
+    if (specHandle.isBound()) {
+        row->name = specHandle.getNameStrResId();
+        row->spec = specHandle.getStoredName();
+    }
+    row->aiControlled = testFlag(0) == 0;
+    row->handle = handle();
+    if (inStyleQvtMode()) {
+        for (std::int32_t s = 0; s < kStyleCount && s < 3; ++s) row->maxGauges[s] = styleGauges[s].max / kStyleUnitsPerHundredth;
+    } else {
+        row->maxGauges[0] = maxQvt;
+    }
+    row->maxHp = maxHp;
+    row->hp = getDisplayedHp();
+    refreshHudRow();
+}
+
+void BattleChara::refreshHudRow() {
+    BattleUiManager* ui = hud();
+    BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;
+    if (row == nullptr) return;
+    row->hp = getDisplayedHp();
+    row->gaugeMode = testFlag(74) != 0 ? 2 : 1;
+    clearFlag(74);
+    if (testFlag(149) != 0) {
+        row->gauges[0] = overheatAmount;
+    } else if (inStyleQvtMode()) {
+        for (std::int32_t s = 0; s < kStyleCount && s < 3; ++s) row->gauges[s] = styleGauges[s].value / kStyleUnitsPerHundredth;
+    } else {
+        row->gauges[0] = getQvtHundredths();
+    }
+    row->time = getBattleTime();
+    if (testFlag(34) != 0) ui->targetViewTime = row->time;
+    row->countdown = getDeathCountdown();
+    ++row->refreshes;
 }
 
 bool BattleChara::isBreakEndReady() {

@@ -3,9 +3,16 @@
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include <plat/os/Process.h>
+
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -13,6 +20,8 @@ namespace {
 
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
+// The use class of the GP abilities that count as queued for the GP gauge.
+constexpr std::int32_t kGpUseClassQueued = 4;
 
 }  // namespace
 
@@ -143,16 +152,179 @@ void BattleChara::setAiBlocked(bool on) {
 }
 
 
+void BattleChara::decideDefeatVisibility(std::int32_t* keep, std::int32_t* hide) {
+    if ((specHandle.isBound() && specHandle.isNoHide()) || isPlayerGroup()) {
+        *keep = 0, *hide = 0;
+        setFlag(42);
+    } else if (getPartKind() == 1 && sectionCount(3) != 0) {
+        *keep = 0, *hide = 0;
+    }
+}
+
 void BattleChara::hideOnDefeat() {
-    // The defeat visibility rules come with the defeat; until then a defeated actor hides.
-    if (sceneObjectHandle == -1) return;
+    std::int32_t keep = 1, hide = 1;
+    decideDefeatVisibility(&keep, &hide);
+    if (hide != 1 || sceneObjectHandle == -1) return;
     scene::api::SetObjectActive(sceneObjectHandle, false);
     scene::api::SetObjectVisible(sceneObjectHandle, false);
 }
 
+void BattleChara::checkPartLink(std::int32_t child, const char* what) const {
+    const BattleChara* part = child == -1 ? nullptr : BattleMain::getBattleChara(child);
+    // A body's bookkeeping applied to a stranger would miscount its living sections.
+    if (part == nullptr || part->parentHandle != handle())
+        plat::os::fatal("BattleChara::%s: character %08x is not a part of this body", what, unsigned(child));
+}
+
+void BattleChara::onChildRevived(std::int32_t child) {
+    checkPartLink(child, "onChildRevived");
+    addSectionCount(3, 1);
+}
+
+void BattleChara::onChildDefeated(std::int32_t child) {
+    checkPartLink(child, "onChildDefeated");
+    const std::int32_t before = sectionCount(3);
+    addSectionCount(3, -1);
+    if (before != 1) return;
+    setFlag(4);
+    if (!(specHandle.isBound() && specHandle.isNoHide())) playDeathEffects();
+}
+
+void BattleChara::onParentDefeated(std::int32_t parent) {
+    if (parent != parentHandle)
+        plat::os::fatal("BattleChara::onParentDefeated: %08x is not this part's body", unsigned(parent));
+    if (getPartKind() == 2) die(0, false, 0);
+}
+
+void BattleChara::playDeathEffects() {
+    // The character's effect record comes with the effects; until then the request is counted.
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] character effects are not built: death effects not shown\n");
+    ++deathEffectRequests;
+}
+
+void BattleChara::restoreBreakablePart(std::int32_t index) {
+    if (index < 0 || std::uint32_t(index) >= breakableCount)
+        plat::os::fatal("BattleChara::restoreBreakablePart: part %d outside 0..%u", int(index), unsigned(breakableCount));
+    BreakablePart& part = breakableParts[index];
+    if (part.hp > 0)
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "HPが0でない破壊部位を復活させようとしています");
+    db::BattleCharaSpecInfo spec;
+    part.hp = spec.assign(part.spec) ? std::int32_t(spec.getMaxHp()) : 0;
+}
+
+std::int32_t BattleChara::getBreakablePartState(std::int32_t slot) const {
+    if (slot < 1 || slot > 8) {
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "破壊可のうパーツの指定時に、不正な数が指定されました");
+        return -1;
+    }
+    const AdditionalPart& entry = additionalParts[slot - 1];
+    return entry.type == 2 ? std::int32_t(entry.index) : -1;
+}
+
+void BattleChara::clearBreakValues(std::int32_t n) {
+    if (n < 0 || n > 4) plat::os::fatal("BattleChara::clearBreakValues: slot %d outside 0..4", int(n));
+    if (n == 0) {
+        breakRecord.setTotal(0.0f);
+        for (std::int32_t i = 0; i < 4; ++i) breakRecord.slots[i].value = 0.0f;
+    } else {
+        breakRecord.slots[n - 1].value = 0.0f;
+    }
+}
+
+bool BattleChara::isBroken(bool anySlot) const {
+    if (breakRecord.current != -1) return true;
+    if (!anySlot) return false;
+    for (const BreakSlot& slot : breakRecord.slots)
+        if ((slot.status & (BreakSlot::kCooling | BreakSlot::kGroggy)) != 0) return true;
+    return false;
+}
+
+void BattleChara::setFollowGlobalTimeScale(bool on, std::int32_t blend) {
+    if ((testFlag(22) != 0) == on) return;
+    on ? setFlag(22) : clearFlag(22);
+    if (sceneObjectHandle < 0) return;
+    const BattleMain* battle = BattleMain::instance();
+    scene::SceneApiCall call;
+    call.object = sceneObjectHandle;
+    call.number = 99;
+    call.call = "BattleChara::setFollowGlobalTimeScale";
+    call.reals[0] = on && battle != nullptr ? battle->timeScale : 1.0f;
+    call.values[0] = blend;
+    scene::api::PostCommand(call);
+}
+
+void BattleChara::setSelectable(bool on) {
+    clearFlag(144);
+    if ((testFlag(79) != 0) == on) return;
+    on ? setFlag(79) : clearFlag(79);
+    BattleMain* battle = BattleMain::instance();
+    if (battle != nullptr) battle->setCharaActive(handle(), on);
+}
+
+std::int32_t BattleChara::getTimeSinceDeath() const {
+    return testFlag(4) != 0 ? getBattleTime() - deathStamp : 0;
+}
+
+std::int32_t BattleChara::scaleEnemyHp(std::int32_t h) const {
+    db::BattleConstants constants;
+    double x = double(h);
+    const std::int32_t difficulty = db::getDifficulty();
+    if (difficulty == 0) x *= constants.getEEnemyHpRate();
+    else if (difficulty == 2) x *= constants.getHEnemyHpRate();
+    // The daily adjustment table is the battle's; until it lands its factor is 1.0.
+    if (battleServices().isDeathZoneBattle()) x *= constants.getDZEnmHpRate();
+    return std::int32_t(x + 0.5);
+}
+
+void BattleChara::noteAugurUse(std::int32_t target) {
+    if (augurUseCount < 255) ++augurUseCount;
+    (void)target;  // the information entries open with the information view
+    setFlag(100);
+}
+
+bool BattleChara::hasQueuedGpAbility() const {
+    FixedName names[kAbilityQueueSize];
+    for (const AbilityQueueList* list : {&abilityQueue.reserved, &abilityQueue.executing}) {
+        std::int32_t count = 0;
+        BattleCharaAbilityQueue::getNames(*list, names, &count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            // A temporary record: it leaves the live list again at the end of this scope.
+            db::BattleAbilityInfo ability;
+            if (ability.assign(names[i]) && ability.isKind15To21() && ability.getUseClass() == kGpUseClassQueued)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t BattleChara::getPendingCount() const {
+    return abilityQueue.stock.count + abilityQueue.reserved.count;
+}
+
+bool BattleChara::clearQueueStock(std::int32_t reason) { return abilityQueue.clearStock(reason) > 0; }
+bool BattleChara::dropTargetedReserved() { return abilityQueue.dropTargetedReserved() > 0; }
+bool BattleChara::cancelAllQueued(std::int32_t reason) { return abilityQueue.cancelAll(reason) > 0; }
+
+void BattleChara::setRequestRecord(const std::uint8_t (&point)[16], std::uint8_t a, std::uint8_t b, std::int16_t c) {
+    if (abilityQueue.reserved.count != 0) return;
+    for (std::uint8_t byte : frameRequest)
+        if (byte != 0) return;
+    std::memcpy(frameRequest, point, sizeof frameRequest);
+    frameRequestId = std::uint16_t(a | b << 8);
+    frameRequestWord = std::uint16_t(c);
+}
+
+void BattleChara::clearRequestRecord() {
+    std::memset(frameRequest, 0, sizeof frameRequest);
+    frameRequestId = 0xffff;
+    frameRequestWord = 0;
+}
+
 void BattleChara::setReactionMode(std::int32_t mode) {
     reactionWord = (reactionWord & ~0xfu) | (std::uint32_t(mode) & 0xfu);
-    if (sceneObjectHandle != -1) scene::api::PostCommand141(sceneObjectHandle, mode);
+    // Walk (0 and 1) and run (2) are the actor's move modes; other modes stay with the battle.
+    if (sceneObjectHandle != -1 && mode >= 0 && mode <= 2) scene::api::PostCommand141(sceneObjectHandle, mode == 2 ? 2 : 1);
 }
 
 void BattleChara::walkToStoredPoint() {

@@ -267,7 +267,11 @@ void BattleChara::refreshBreakSectionStates(bool reset, bool keep) {
     const std::uint32_t sections = breakableCount + skinCount;
     const bool used = breakRecord.countUsedSlots() > 0;
     for (std::uint32_t i = 0; i <= sections; ++i) {
-        if (i > 7) plat::os::fatal("refreshBreakSectionStates: section %u outside 0..7", unsigned(i));
+        // Both counts come from the spec: sections past the state slots are a data fault.
+        if (i >= std::uint32_t(kBreakSectionCount)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "部位の数が多すぎます(%u)", unsigned(sections));
+            break;
+        }
         FixedName name{};
         if (i == 0) {
             if (!specHandle.isBound()) continue;

@@ -2,6 +2,7 @@
 // from its battle chara spec (parameters, hit points, model flags, spec script) that every
 // creation and spec change runs, and the learned ability tables.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleSortedTable.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
@@ -82,12 +83,10 @@ std::int32_t BattleChara::learnAbility(const FixedName& name, std::int32_t sourc
 }
 
 void BattleChara::sortLearnedTables() {
-    const auto byName = [](const LearnedAbilityEntry& a, const LearnedAbilityEntry& b) {
-        return FixedName::compare(a.name, b.name) < 0;
-    };
-    if (learnedAbilities) std::stable_sort(learnedAbilities.get(), learnedAbilities.get() + learnedCount, byName);
+    static_assert(sizeof(LearnedAbilityEntry) == kSortedEntrySize, "learned entries are sorted as 24-byte entries");
+    if (learnedAbilities) quickSort24(learnedAbilities.get(), 0, std::int32_t(learnedCount) - 1, compareFixedName24);
     if (learnedAutoAbilities)
-        std::stable_sort(learnedAutoAbilities.get(), learnedAutoAbilities.get() + learnedAutoCount, byName);
+        quickSort24(learnedAutoAbilities.get(), 0, std::int32_t(learnedAutoCount) - 1, compareFixedName24);
 }
 
 void BattleChara::learnSpecAbilities() {

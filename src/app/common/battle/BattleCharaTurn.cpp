@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <cmath>
@@ -16,6 +17,11 @@ constexpr float kTurnRate = 2.094395f;  // radians a second
 constexpr std::int32_t kLeastTurnGapMs = 1500;
 constexpr float kQuarterPi = 0.7853982f;
 constexpr float kSixthPi = 0.5235988f;
+// The look-at's mode and kind on the actor, its fallback joint and the ground-level joint.
+constexpr std::int32_t kLookAtMode = 3;
+constexpr std::int32_t kLookAtKind = 2;
+constexpr std::int32_t kDefaultLookJoint = 22;
+constexpr std::int32_t kGroundJoint = 4097;
 
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -51,16 +57,66 @@ void BattleChara::setLinkedHandle(std::int32_t h, bool refresh) {
 void BattleChara::clearLookAt() {
     linkedHandle = -1;
     lookAtHandle = -1;
+    if (testFlag(33) == 0) return;
+    // With no linked character left both end.
+    refreshLookAt();
+    refreshAim();
+    clearFlag(33);
+}
+
+std::int32_t BattleChara::lookedAtJoint(const BattleChara& target, std::int32_t* object) const {
+    *object = target.sceneObjectHandle;
+    if (target.testFlag(37) != 0) {
+        const BattleChara* body = liveChara(target.parentHandle);
+        if (body != nullptr) *object = body->sceneObjectHandle;
+        return target.getAimJoint();
+    }
+    const std::int32_t s = getBattleState();
+    if (s == stateNumber(BattleCharaState::ACTION) || s == stateNumber(BattleCharaState::JUMP_ATTACK_ACTION)) {
+        db::BattleAbilityInfo executing;
+        if (executing.assign(currentAbilityName) && executing.getTargetElemId() != 0)
+            return std::int32_t(executing.getTargetElemId());
+    }
+    const std::int32_t joint = target.getAimJoint();
+    return joint != 0 ? joint : kDefaultLookJoint;
 }
 
 void BattleChara::refreshLookAt() {
     // The actor's look-at follows the linked character while flag 41 holds it.
     lookAtHandle = testFlag(41) != 0 ? linkedHandle : -1;
     ++lookAtRefreshes;
+    if (testFlag(89) != 0) {
+        if (sceneObjectHandle >= 0) scene::api::StopActorLookAt(sceneObjectHandle, kLookAtMode);
+        clearFlag(89);
+    }
+    const BattleChara* t = liveChara(linkedHandle);
+    if (testFlag(87) == 0 || t == nullptr || sceneObjectHandle < 0) return;
+    std::int32_t object = -1;
+    const std::int32_t joint = lookedAtJoint(*t, &object);
+    const char* name = scene::SceneActorActionPlayer::getAttachPointName(joint);
+    scene::api::StartActorLookAt(sceneObjectHandle, kLookAtMode, kLookAtKind, 1.0f, object,
+                                 FixedName::fromText(name), FixedName::fromText("k_kubi"));
+    setFlag(89);
 }
 
 void BattleChara::refreshAim() {
     ++aimRefreshes;
+    if (sceneObjectHandle < 0) return;
+    const BattleChara* t = liveChara(linkedHandle);
+    if (testFlag(88) == 0 || t == nullptr) {
+        scene::api::SetActorAimAtObject(sceneObjectHandle, -1, 0);
+        return;
+    }
+    std::int32_t object = -1;
+    const std::int32_t joint = lookedAtJoint(*t, &object);
+    if (joint == kGroundJoint) {
+        scene::api::SetActorAimAtObject(sceneObjectHandle, -1, 0);
+        Vector point;
+        t->getJointPosition(&point, kGroundJoint);
+        scene::api::SetActorAimAtPoint(sceneObjectHandle, point);
+        return;
+    }
+    scene::api::SetActorAimAtObject(sceneObjectHandle, object, joint);
 }
 
 bool BattleChara::turnsHeld_() const {
@@ -132,10 +188,6 @@ std::int32_t BattleChara::turnToTargetIfNeeded(std::int32_t target, bool checkAn
 float BattleChara::getExtentToward(const Varn::Kiva::Engine::Math::Vector& point) const {
     (void)point;  // the scene object's extent by direction comes with the positions: its radius
     return getRadius();
-}
-
-bool BattleChara::isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const {
-    return gapTo(target, 0) > ability.getDistanceMax();
 }
 
 bool BattleChara::needsTurn(const db::BattleAbilityInfo& ability, std::int32_t target,

@@ -18,11 +18,6 @@ float BattleChara::timeScale() const {
     return 1.0f;
 }
 
-void BattleChara::startScaleTween(float target, float ratePerSecond) {
-    modelScaleTarget = target < kLeastScale ? kLeastScale : target;
-    modelScaleRate = ratePerSecond;
-}
-
 void BattleChara::fireTimedAutoAbilities() {
     if (testFlag(1) == 0 || styleParam == nullptr) return;
     const std::int32_t style = BattleMain::getCurrentStyleIndex();
@@ -60,16 +55,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     breakRecord.update(act);
     // Instant death, regeneration and AI come with their Parts.
     updateAction(act);
-    if (modelScale != modelScaleTarget) {
-        const float step = modelScaleRate * float(act) / 1000.0f;
-        if (modelScale < modelScaleTarget) {
-            modelScale += step;
-            if (modelScale > modelScaleTarget) modelScale = modelScaleTarget;
-        } else {
-            modelScale -= step;
-            if (modelScale < modelScaleTarget) modelScale = modelScaleTarget;
-        }
-    }
+    stepScaleTween(act);
     clearFlag(150);
     fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;

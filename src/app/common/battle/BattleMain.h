@@ -795,6 +795,9 @@ public:
     // Sorts count handles into out by comparator 0 (compareCharaOrder); the count.
     std::int32_t sortHandles(std::int32_t comparator, const std::int32_t* handles, std::int32_t* out, std::int32_t count);
     // ---- Hit and death services (BattleMainCharaServices.cpp). ----
+    // Whether the shared (Durask) gauge can carry an ability of cost whole points; false while
+    // the shared gauge's accounting is not built (said once).
+    bool allowsDuraskCost(std::int32_t cost) const;
     // The battle's damage expression over its seven arguments (row id, attacker, character,
     // attack, magic, power, 0); 0 while the expression's class is not loaded (said once).
     std::int32_t calcDamage(const std::int32_t (&args)[7]);
@@ -833,10 +836,20 @@ public:
     // closing steps never reached, no way blocked, the party defeat declined, the result -1,
     // and camera events, camera-arts cancels and defeats kept as the last one and a count. ----
     float groundLevel() const { return 0.0f; }
+    // The battle field's placement; the identity until the stage gives one.
+    static void getFieldMatrix(Varn::Kiva::Engine::Math::Matrix44* out) { out->setIdentity(); }
     bool hasReachedClosingSteps() const { return false; }
     bool isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                       float distance, float angle) const;
     void startImmediateDefeat() { ++immediateDefeats; }
+    // A character whose hit points entered the danger band; the battle's reactions to it come
+    // with its targeting: the last one and a count are kept.
+    void onCharaDanger(std::int32_t chara) {
+        lastDangerChara = chara;
+        ++dangerNotices;
+    }
+    std::int32_t lastDangerChara = -1;
+    std::int32_t dangerNotices = 0;
     // Moves point into the battle area for a radius; without a battle area it stays.
     void fitToBattleArea(Varn::Kiva::Engine::Math::Vector* point, float radius) const {
         (void)point, (void)radius;

@@ -66,6 +66,12 @@ std::int32_t callExpression(const char* method, const std::int32_t (&args)[N], :
 
 }  // namespace
 
+bool BattleMain::allowsDuraskCost(std::int32_t cost) const {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the shared gauge allowance is not built: cost %d refused\n", int(cost));
+    return false;
+}
+
 std::int32_t BattleMain::calcDamage(const std::int32_t (&args)[7]) {
     static ::Varn::Kiva::Engine::SaidOnce said;
     return callExpression("apiCalcDamage", args, said);

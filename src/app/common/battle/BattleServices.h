@@ -338,8 +338,19 @@ public:
     virtual bool actorActionDone(std::int32_t /*object*/) { return true; }
     virtual std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index);
     virtual float actorPlacementValue(std::int32_t /*object*/) { return 0.0f; }
+    // The actor's mode field (signed 6 bits; 0 without an actor) and the name of its current
+    // action (false, empty, without one).
+    virtual std::int32_t actorModeField(std::int32_t /*object*/) { return 0; }
+    virtual bool actorActionName(std::int32_t /*object*/, FixedName* out) {
+        *out = FixedName{};
+        return false;
+    }
     // The scene object's radius (0 without one).
     virtual float actorRadius(std::int32_t /*object*/) { return 0.0f; }
+    // Half the scene object's height (0 without one).
+    virtual float actorHalfHeight(std::int32_t /*object*/) { return 0.0f; }
+    // The actor's walk or run speed in metres per second (0 without one).
+    virtual float actorMoveSpeed(std::int32_t /*object*/, bool /*run*/) { return 0.0f; }
     // A motion by name on the actor; false when the actor refuses it (or there is none).
     virtual bool requestActorMotion(std::int32_t /*object*/, const char* /*motion*/) { return false; }
     // Debug screen text ("Battle Ready?", "Go!", ...), colour and duration.

@@ -72,6 +72,18 @@ void BattleUiManager::setCommandLocks(bool physical, bool magic) {
 
 void BattleUiManager::setCommandSwitch(bool enabled) { rows_.commandsEnabled = enabled; }
 
+void BattleUiManager::clearHudRow(std::int32_t slot) {
+    if (HudRow* row = hudRow(slot)) *row = HudRow{};
+}
+
+BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) {
+    return slot >= 0 && slot < kHudRowCount ? &hudRows_[slot] : nullptr;
+}
+
+const BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) const {
+    return slot >= 0 && slot < kHudRowCount ? &hudRows_[slot] : nullptr;
+}
+
 void BattleUiManager::highlightButton(std::int32_t button) {
     ++abilities_.highlights;
     abilities_.lastButton = button;

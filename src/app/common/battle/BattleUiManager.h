@@ -48,6 +48,31 @@ public:
     };
     const RowNotices& rowNotices() const { return rows_; }
 
+    // A party member's HUD row by standing position 0..7 (null outside): what the battle last
+    // wrote into it. The HUD draws none of it yet.
+    static constexpr std::int32_t kHudRowCount = 8;
+    struct HudRow {
+        bool leader = false;
+        bool aiControlled = false;
+        std::int32_t type = 0;
+        FixedName name{};
+        FixedName spec{};
+        std::int32_t handle = -1;
+        std::int32_t maxGauges[3] = {};
+        std::int32_t gauges[3] = {};
+        std::int32_t gaugeMode = 0;
+        std::int32_t maxHp = 0;
+        std::int32_t hp = 0;
+        std::int32_t time = 0;
+        std::int32_t countdown = -1;
+        std::int32_t refreshes = 0;
+    };
+    void clearHudRow(std::int32_t slot);
+    HudRow* hudRow(std::int32_t slot);
+    const HudRow* hudRow(std::int32_t slot) const;
+    // The target view's battle time, when it was last told.
+    std::int32_t targetViewTime = -1;
+
     // What a character's ability shows: a command button highlighted, the ability name window
     // of a character for a time (and its early close), the cannot-act notice of a standing
     // position. The HUD draws
@@ -91,6 +116,7 @@ private:
     AbilityNotices abilities_;
     std::int32_t lockedTarget_ = -1;
     std::int32_t lockedTargetCalls_ = 0;
+    HudRow hudRows_[kHudRowCount];
 };
 
 }  // namespace vireo::battle

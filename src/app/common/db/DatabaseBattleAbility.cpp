@@ -327,6 +327,16 @@ bool BattleAbilityFields<Source>::refusesChainLink() const {
 }
 
 template <class Source>
+bool BattleAbilityFields<Source>::allowsAirContinuation() const {
+    return R::u(fieldRow(), FI("u1RsvFlag5")) != 0;
+}
+
+template <class Source>
+std::uint32_t BattleAbilityFields<Source>::getRawSoundKind() const {
+    return R::u(fieldRow(), FI("u8AblSndKind"));
+}
+
+template <class Source>
 std::uint32_t BattleAbilityFields<Source>::getLevel() const {
     const std::uint8_t* row = fieldRow();
     return R::u(row, FI("u4Lv"));

@@ -96,6 +96,8 @@ public:
     std::uint32_t getJumpAttackType() const;                     // "u4JumpAttackType"
     bool keepsTarget() const;                                    // "u1RsvFlag6"
     bool refusesChainLink() const;                               // "u1RsvFlag7"
+    bool allowsAirContinuation() const;                          // "u1RsvFlag5"
+    std::uint32_t getRawSoundKind() const;                       // "u8AblSndKind" as stored
 
 protected:
     std::int32_t rawQvtCount() const;

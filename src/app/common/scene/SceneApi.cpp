@@ -10,6 +10,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::scene {
 namespace {
@@ -261,6 +262,44 @@ void SetActionPartHold(std::int32_t object, bool on) {
     postDirect(object, "SetActionPartHold", on ? 1 : 0);
 }
 
+void StartActorLookAt(std::int32_t object, std::int32_t mode, std::int32_t kind, float weight, std::int32_t target,
+                      const FixedName& targetJoint, const FixedName& ownJoint) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's look-at");
+    SceneApiCall command;
+    command.object = object;
+    command.call = "StartActorLookAt";
+    command.values[0] = mode;
+    command.values[1] = kind;
+    command.values[2] = target;
+    command.reals[0] = weight;
+    command.name = targetJoint;
+    // The own joint's name rides in the first vector's bytes.
+    static_assert(sizeof(command.vectors[0]) >= sizeof ownJoint, "a name fits a vector");
+    std::memcpy(&command.vectors[0], ownJoint.chars, sizeof ownJoint.chars);
+    PostCommand(command);
+}
+void StopActorLookAt(std::int32_t object, std::int32_t mode) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's look-at");
+    postDirect(object, "StopActorLookAt", mode);
+}
+void SetActorAimAtObject(std::int32_t object, std::int32_t target, std::int32_t joint) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's aim");
+    postDirect(object, "SetActorAimAtObject", target, joint);
+}
+void SetActorAimAtPoint(std::int32_t object, const Vector& point) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's aim");
+    SceneApiCall command;
+    command.object = object;
+    command.call = "SetActorAimAtPoint";
+    command.vectors[0] = point;
+    PostCommand(command);
+}
+
+void SetActorDangerDisplay(std::int32_t object, bool on) {
+    if (Scene::getInstance()) return scene::detail::logAbsentOnce("the actor's danger display");
+    postDirect(object, "SetActorDangerDisplay", on ? 1 : 0);
+}
+
 std::int32_t GetActorMotionId(std::int32_t object) {
     Scene* scene = Scene::getInstance();
     SceneActor* actor = scene ? scene->findActor(object) : nullptr;
@@ -307,6 +346,9 @@ std::uint32_t journal(std::int32_t id, std::int32_t object, const Slot& b, const
     command.values[1] = c.asInt();
     command.values[2] = d.asInt();
     command.name = b.asName();  // for the commands that carry a name in their second slot
+    // The first two slots' four words as vectors, for the commands that carry records.
+    std::memcpy(&command.vectors[0], b.words, sizeof b.words);
+    std::memcpy(&command.vectors[1], c.words, sizeof c.words);
     post(command);
     return 0;
 }

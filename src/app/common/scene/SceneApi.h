@@ -178,6 +178,17 @@ void SetObjectVisible(std::int32_t object, bool visible);
 void DetachActorProp(std::int32_t object, std::int32_t part);
 void AttachActorProp(std::int32_t object, std::int32_t part, const FixedName& name, std::int32_t version);
 
+// The actor's look-at (a mode, a kind and a weight toward the named joint of a target object,
+// turning the actor's own named joint) and its aim (at a target object's joint or a point).
+// The actor layer's: with a scene they answer absent (said once); the journal keeps the call.
+void StartActorLookAt(std::int32_t object, std::int32_t mode, std::int32_t kind, float weight, std::int32_t target,
+                      const FixedName& targetJoint, const FixedName& ownJoint);
+void StopActorLookAt(std::int32_t object, std::int32_t mode);
+void SetActorAimAtObject(std::int32_t object, std::int32_t target, std::int32_t joint);
+void SetActorAimAtPoint(std::int32_t object, const Vector& point);
+// The actor's danger display (the low hit-point look); the actor layer's like the look-at.
+void SetActorDangerDisplay(std::int32_t object, bool on);
+
 // Command posting.
 void PostCommand(std::int32_t object, std::int32_t number, const char* call, std::int32_t v0 = 0,
                  std::int32_t v1 = 0, std::int32_t v2 = 0, std::int32_t v3 = 0);

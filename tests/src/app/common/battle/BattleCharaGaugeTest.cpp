@@ -5,8 +5,13 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "../db/DbSheetFixture.h"
 
@@ -30,6 +35,7 @@ class GaugeTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
+        addSheet("r_bt_chspec", {{"c003", {{"sNameStrResID", "name_c003"}}}});
         addSheet("r_bt_const", {{"iHpRed", {{"ffVal", "20"}}}, {"iHpYellow", {{"ffVal", "50"}}},
                                 {"iHpGreen", {{"ffVal", "80"}}}, {"fQvtOhCoef", {{"ffVal", "1"}}},
                                 {"fQvtOhBase", {{"ffVal", "0"}}}, {"fQvtOhVel", {{"ffVal", "0.5"}}}});
@@ -110,6 +116,7 @@ TEST_F(GaugeTest, OverheatOfTheWholeGaugeDrainsAtTheVelocityAndEndsFull) {
 
 TEST_F(GaugeTest, TheSharedGaugeEndsAnOverheatWithEveryGaugeFull) {
     BattleChara* c = make();
+    c->setStandingPosition(0, true);  // a HUD row to tell
     c->startOverheat(4000);
     c->setSharedGaugeMode(true);
     EXPECT_EQ(c->testFlag(149), 0);
@@ -224,6 +231,84 @@ TEST_F(GaugeTest, CommandsWithheldAndBreakEndOnce) {
     c->setFlag(116);
     EXPECT_TRUE(c->isBreakEndReady());
     EXPECT_FALSE(c->isBreakEndReady());
+}
+
+TEST_F(GaugeTest, HudRowsByStandingPosition) {
+    BattleChara* c = make();
+    c->setStandingPosition(2, true);
+    c->setFlag(0);
+    ASSERT_TRUE(c->specHandle.assign(db::test::name("c003")));
+    c->qvt = 2500;
+    battle_->battleTimeMs = 700;
+    c->registerHudRow();
+    const BattleUiManager::HudRow* row = battle_->uiManager->hudRow(2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->leader);
+    EXPECT_FALSE(row->aiControlled);
+    EXPECT_EQ(row->handle, c->getHandle());
+    EXPECT_EQ(std::string(row->name.chars, strnlen(row->name.chars, 16)), "name_c003");
+    EXPECT_EQ(row->maxGauges[0], 10000);
+    EXPECT_EQ(row->maxHp, 1000);
+    EXPECT_EQ(row->gauges[0], 2500);
+    EXPECT_EQ(row->gaugeMode, 1);
+    EXPECT_EQ(row->time, 700);
+    EXPECT_EQ(row->countdown, -1);
+
+    // Flag 74 shows the next change at once, once; an overheat shows its amount.
+    c->setFlag(74);
+    c->startOverheat(10000);
+    c->refreshHudRow();
+    EXPECT_EQ(row->gaugeMode, 2);
+    EXPECT_EQ(c->testFlag(74), 0);
+    EXPECT_EQ(row->gauges[0], 10000);
+    EXPECT_EQ(rows().overheatSlot, 2);
+
+    // A negative standing position has no row: nothing reaches the HUD.
+    BattleChara* off = make();
+    off->setStandingPosition(-1, true);
+    const std::int32_t overheatCalls = rows().overheatCalls;
+    off->registerHudRow();
+    off->refreshHudRow();
+    off->startOverheat(100);
+    off->endOverheat();
+    EXPECT_EQ(rows().overheatCalls, overheatCalls);
+    for (std::int32_t slot = 0; slot < BattleUiManager::kHudRowCount; ++slot)
+        if (slot != 2) {
+            EXPECT_EQ(battle_->uiManager->hudRow(slot)->refreshes, 0) << slot;
+        }
+}
+
+TEST_F(GaugeTest, EnteringDangerTellsTheBattleAndTheActor) {
+    BattleChara* c = make();
+    c->sceneObjectHandle = 44;
+    c->updateHpBand(true);
+    scene::testing::takeCommands();
+    const auto danger = [] {
+        std::vector<std::int32_t> out;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (std::string(call.call) == "SetActorDangerDisplay") out.push_back(call.values[0]);
+        return out;
+    };
+    c->setHp(150);
+    EXPECT_EQ(c->updateHpBand(false), 1);
+    EXPECT_EQ(battle_->dangerNotices, 1);
+    EXPECT_EQ(battle_->lastDangerChara, c->getHandle());
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{1});
+    c->setHp(600);
+    c->updateHpBand(false);
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{0});
+    // From 0 hit points straight into danger (a revival) the battle is not told.
+    c->setHp(0);
+    c->updateHpBand(false);
+    EXPECT_TRUE(danger().empty());
+    c->setHp(100);
+    c->updateHpBand(false);
+    EXPECT_EQ(battle_->dangerNotices, 1);
+    EXPECT_EQ(danger(), std::vector<std::int32_t>{1});
+    // Quiet changes say nothing.
+    c->setHp(1000, true);
+    c->updateHpBand(true);
+    EXPECT_TRUE(danger().empty());
 }
 
 }  // namespace

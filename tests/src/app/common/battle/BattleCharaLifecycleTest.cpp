@@ -145,14 +145,14 @@ TEST_F(BattleCharaLifecycleTest, UpdateScalesTimeAndClearsPerFrameFlags) {
 
 TEST_F(BattleCharaLifecycleTest, ScaleTweenReachesItsTargetAndStays) {
     BattleChara* c = make(0);
-    c->startScaleTween(2.0f, 1.0f);
+    c->startScaleTween(2.0f, 1000, 0);  // from 1.0 over a second
     for (int i = 0; i < 9; ++i) c->update(100, 100);
     EXPECT_NEAR(c->modelScale, 1.9f, 1e-4f);
     c->update(100, 100);
     EXPECT_NEAR(c->modelScale, 2.0f, 1e-4f);
     for (int i = 0; i < 5; ++i) c->update(100, 100);
     EXPECT_FLOAT_EQ(c->modelScale, 2.0f);
-    c->startScaleTween(0.0f, 10.0f);
+    c->startScaleTween(0.0f, 100, 0);
     EXPECT_FLOAT_EQ(c->modelScaleTarget, 0.001f);
     c->update(1000, 0);
     EXPECT_FLOAT_EQ(c->modelScale, 0.001f);

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -21,7 +22,9 @@ protected:
         addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}}});
         addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
-                                  {"free", {{"u8AbilityKind", "2"}}}});
+                                  {"free", {{"u8AbilityKind", "2"}}},
+                                  {"gp4", {{"u8AbilityKind", "19"}}},
+                                  {"gp1", {{"u8AbilityKind", "16"}}}});
         addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}, {"iStEfUpSpeed", {{"ffVal", "7"}}},
                                 {"iStEfEndEnmRec", {{"ffVal", "9"}}}});
         addSheet("r_bt_chspec", {{"own", {{"i16StEfEndRecSpd", "4"}, {"u12KeepVal", "85"}}}, {"plain", {}}});
@@ -41,7 +44,11 @@ protected:
         c->setHp(1000);
         return c;
     }
-    BattleServices services_;
+    struct Services : BattleServices {
+        bool isDeathZoneBattle() override { return deathZone; }
+        bool deathZone = false;
+    };
+    Services services_;
     BattleMain* battle_ = nullptr;
 };
 
@@ -220,6 +227,71 @@ TEST_F(QueryTest, EnduranceRecoveryAndKeepValueFromTheSpec) {
     c->levelOffset = 10;
     c->resetKeepValue();
     EXPECT_EQ(c->param.getValue(11, kLayerBase), 89);
+}
+
+TEST_F(QueryTest, FollowingTheGlobalTimeScalePostsCommand99OnAChange) {
+    BattleChara* c = make();
+    c->sceneObjectHandle = 40;
+    battle_->timeScale = 0.5f;
+    scene::testing::takeCommands();
+    c->setFollowGlobalTimeScale(true, 12);
+    c->setFollowGlobalTimeScale(true, 12);
+    c->setFollowGlobalTimeScale(false, 3);
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].number, 99);
+    EXPECT_EQ(calls[0].object, 40);
+    EXPECT_FLOAT_EQ(calls[0].reals[0], 0.5f);
+    EXPECT_EQ(calls[0].values[0], 12);
+    EXPECT_FLOAT_EQ(calls[1].reals[0], 1.0f);
+    EXPECT_EQ(calls[1].values[0], 3);
+    EXPECT_EQ(c->testFlag(22), 0);
+}
+
+TEST_F(QueryTest, RequestRecordIsTakenOnlyWhenFree) {
+    BattleChara* c = make();
+    const std::uint8_t first[16] = {1, 2, 3};
+    const std::uint8_t second[16] = {9};
+    c->setRequestRecord(first, 4, 5, -6);
+    c->setRequestRecord(second, 7, 8, 9);
+    EXPECT_EQ(c->frameRequest[0], 1);
+    EXPECT_EQ(c->frameRequestId, 4 | 5 << 8);
+    EXPECT_EQ(std::int16_t(c->frameRequestWord), -6);
+    c->clearRequestRecord();
+    EXPECT_EQ(c->frameRequestId, 0xffff);
+    c->setRequestRecord(second, 7, 8, 9);
+    EXPECT_EQ(c->frameRequest[0], 9);
+}
+
+TEST_F(QueryTest, DeathTimeAndEnemyHitPoints) {
+    BattleChara* c = make();
+    battle_->battleTimeMs = 1000;
+    EXPECT_EQ(c->getTimeSinceDeath(), 0);
+    c->setFlag(4);
+    c->deathStamp = 400;
+    EXPECT_EQ(c->getTimeSinceDeath(), 600);
+    addSheet("r_bt_const", {{"fDZEnmHpRate", {{"ffVal", "1.5"}}}});
+    EXPECT_EQ(c->scaleEnemyHp(1001), 1001);
+    services_.deathZone = true;
+    EXPECT_EQ(c->scaleEnemyHp(1001), 1502);  // 1501.5 rounds up
+}
+
+TEST_F(QueryTest, QueuedGpAbilityLooksAtReservedAndExecutingEntries) {
+    BattleChara* c = make();
+    const auto push = [](AbilityQueueList& list, const char* ability) {
+        AbilityQueueEntry e;
+        e.abilityName = name(ability);
+        ASSERT_TRUE(list.pushBack(e));
+    };
+    const std::uint32_t live = db::BattleAbilityInfo::registeredCount();
+    push(c->abilityQueue.stock, "gp4");  // the stock does not count
+    push(c->abilityQueue.reserved, "gp1");
+    push(c->abilityQueue.reserved, "nothing");
+    EXPECT_FALSE(c->hasQueuedGpAbility());
+    push(c->abilityQueue.executing, "gp4");
+    EXPECT_TRUE(c->hasQueuedGpAbility());
+    // The temporary records leave the live list again.
+    EXPECT_EQ(db::BattleAbilityInfo::registeredCount(), live);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ protected:
                   {"skinB", {{"u4PartCharKind", "5"}}},
                   {"armR", {{"u4PartCharKind", "6"}, {"u24MaxHp", "500"}, {"sBrkDefState", "st_arm"}}},
                   {"armL", {{"u4PartCharKind", "6"}, {"u24MaxHp", "300"}, {"sBrkState1", "st_arm1"}, {"sBrkDefState", "st_arm"}}},
-                  {"bad", {{"u4PartCharKind", "1"}}}});
+                  {"bad", {{"u4PartCharKind", "1"}}},
+                  {"kept", {{"u1NoHide", "1"}}}});
         addSheet("r_bt_state", {{"st_def", {}}, {"st_b1", {}}, {"st_arm", {}}, {"st_arm1", {}}, {"st_clip", {}}});
         db::lookUpResidentDatasheets();
         battle_ = createBattleMain();
@@ -255,6 +256,132 @@ TEST_F(SectionTest, TheBattleReleasesBodiesAndPartsQuietly) {
     EXPECT_EQ(parts[0]->parentHandle, -1);
     battle_->releaseBattleChara(parts[0]->getHandle());
     EXPECT_TRUE(reports().empty()) << reports();
+}
+
+TEST_F(SectionTest, LivingSectionsCountDownToTheBodysDefeat) {
+    for (const char* spec : {"body", "kept"}) {
+        BattleChara* body = withSpec(spec);
+        body->setPartKind(1);
+        BattleChara* a = make();
+        BattleChara* b = make();
+        body->registerChildSection(1, a->getHandle());
+        body->registerChildSection(2, b->getHandle());
+        a->parentHandle = b->parentHandle = body->getHandle();
+        EXPECT_EQ(body->sectionCount(3), 2);
+        body->onChildDefeated(a->getHandle());
+        EXPECT_EQ(body->testFlag(4), 0);
+        body->onChildRevived(a->getHandle());
+        body->onChildDefeated(a->getHandle());
+        body->onChildDefeated(b->getHandle());
+        EXPECT_EQ(body->sectionCount(3), 0);
+        EXPECT_NE(body->testFlag(4), 0) << spec;
+        EXPECT_EQ(body->deathEffectRequests, std::string(spec) == "kept" ? 0 : 1) << spec;
+    }
+}
+
+TEST_F(SectionTest, PartLinksToStrangersStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BattleChara* body = make();
+    BattleChara* stranger = make();
+    EXPECT_DEATH(body->onChildDefeated(stranger->getHandle()), "not a part");
+    EXPECT_DEATH(body->onChildRevived(stranger->getHandle()), "not a part");
+    EXPECT_DEATH(stranger->onParentDefeated(body->getHandle()), "body");
+    EXPECT_DEATH(body->clearBreakValues(5), "0..4");
+}
+
+TEST_F(SectionTest, APartOfKindTwoDiesWithItsBody) {
+    BattleChara* body = make();
+    BattleChara* two = make();
+    BattleChara* three = make();
+    two->setPartKind(2), three->setPartKind(3);
+    two->parentHandle = three->parentHandle = body->getHandle();
+    two->onParentDefeated(body->getHandle());
+    three->onParentDefeated(body->getHandle());
+    EXPECT_NE(two->testFlag(4), 0);
+    EXPECT_EQ(three->testFlag(4), 0);
+}
+
+TEST_F(SectionTest, DefeatVisibility) {
+    struct Case {
+        const char* spec;
+        std::int32_t group, partKind, living;
+        std::int32_t keep, hide;
+        bool flag42;
+    } cases[] = {
+        {"kept", 1, 0, 0, 0, 0, true},  {"body", 0, 0, 0, 0, 0, true}, {"body", 1, 1, 1, 0, 0, false},
+        {"body", 1, 1, 0, 1, 1, false}, {"body", 1, 0, 0, 1, 1, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = withSpec(k.spec);
+        c->setGroup(k.group);
+        c->setPartKindField(k.partKind);
+        if (k.living != 0) {
+            BattleChara* part = make();
+            c->registerChildSection(1, part->getHandle());
+        }
+        std::int32_t keep = 1, hide = 1;
+        c->decideDefeatVisibility(&keep, &hide);
+        EXPECT_EQ(keep, k.keep) << k.spec << " " << k.group;
+        EXPECT_EQ(hide, k.hide) << k.spec << " " << k.group;
+        EXPECT_EQ(c->testFlag(42) != 0, k.flag42) << k.spec << " " << k.group;
+    }
+}
+
+TEST_F(SectionTest, BreakablePartsRestoreAndAnswerTheirState) {
+    BattleChara* c = withSpec("body");
+    c->setPartKind(4);
+    captureReports();
+    c->breakableParts[0].hp = 0;
+    c->restoreBreakablePart(0);
+    EXPECT_EQ(c->breakableParts[0].hp, 500);
+    EXPECT_EQ(reports(), "");
+    c->breakableParts[1].hp = 10;
+    c->restoreBreakablePart(1);
+    EXPECT_EQ(count(reports(), "HPが0でない破壊部位を復活させようとしています"), 1u);
+    EXPECT_EQ(c->breakableParts[1].hp, 300);
+
+    EXPECT_EQ(c->getBreakablePartState(1), -1);  // a skin
+    EXPECT_EQ(c->getBreakablePartState(3), 1);
+    EXPECT_EQ(c->getBreakablePartState(8), -1);
+    EXPECT_EQ(reports(), "");
+    for (std::int32_t slot : {0, 9}) {
+        EXPECT_EQ(c->getBreakablePartState(slot), -1);
+        EXPECT_EQ(count(reports(), "破壊可のうパーツの指定時に、不正な数が指定されました"), 1u) << slot;
+    }
+}
+
+TEST_F(SectionTest, BreakValuesClearAndBrokenState) {
+    BattleChara* c = make();
+    for (BreakSlot& slot : c->breakRecord.slots) slot.value = 7.0f;
+    c->breakRecord.setTotal(9.0f);
+    c->clearBreakValues(2);
+    EXPECT_EQ(c->breakRecord.slots[1].value, 0.0f);
+    EXPECT_EQ(c->breakRecord.slots[0].value, 7.0f);
+    c->clearBreakValues(0);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(c->breakRecord.slots[i].value, 0.0f) << i;
+    EXPECT_EQ(c->breakRecord.slots[4].value, 7.0f);  // slot 5 stays
+    EXPECT_EQ(c->breakRecord.total, 0.0f);
+
+    EXPECT_FALSE(c->isBroken(true));
+    c->breakRecord.slots[4].status = BreakSlot::kGroggy;
+    EXPECT_FALSE(c->isBroken(false));
+    EXPECT_TRUE(c->isBroken(true));
+    c->breakRecord.slots[4].status = BreakSlot::kExhausted;
+    EXPECT_FALSE(c->isBroken(true));
+    c->breakRecord.current = 2;
+    EXPECT_TRUE(c->isBroken(false));
+}
+
+TEST_F(SectionTest, SectionsPastTheStateSlotsAreReportedNotFatal) {
+    BattleChara* c = withSpec("body");
+    c->setPartKind(4);
+    // Counts that outgrow the eight state slots (both come from the spec).
+    c->skinCount = 6;
+    c->breakRecord.slots[0].priority = 1;  // a used slot: the states are pointed
+    captureReports();
+    c->refreshBreakSectionStates(true, true);
+    EXPECT_EQ(count(reports(), "部位の数が多すぎます(8)"), 1u);
+    EXPECT_EQ(stateName(c->breakRecord.sectionStates[0]), "st_def");
 }
 
 }  // namespace

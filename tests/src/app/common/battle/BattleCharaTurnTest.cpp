@@ -22,7 +22,7 @@ protected:
     std::vector<std::int32_t> posted(std::int32_t object) {
         std::vector<std::int32_t> out;
         for (const scene::SceneApiCall& c : scene::testing::takeCommands())
-            if (c.object == object) out.push_back(c.number);
+            if (c.object == object && c.number != 0) out.push_back(c.number);  // numbered commands only
         return out;
     }
     std::int32_t me_ = -1;

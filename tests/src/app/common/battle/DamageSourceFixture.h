@@ -278,6 +278,24 @@ public:
         auto it = radii.find(object);
         return it != radii.end() ? it->second : 0.0f;
     }
+    float actorHalfHeight(std::int32_t object) override {
+        auto it = halfHeights.find(object);
+        return it != halfHeights.end() ? it->second : 0.0f;
+    }
+    std::map<std::int32_t, float> halfHeights;
+    float actorMoveSpeed(std::int32_t object, bool run) override {
+        auto it = moveSpeeds.find({object, run});
+        return it != moveSpeeds.end() ? it->second : 0.0f;
+    }
+    std::map<std::pair<std::int32_t, bool>, float> moveSpeeds;
+    std::int32_t actorModeField(std::int32_t object) override { return modeFields.count(object) ? modeFields[object] : 0; }
+    bool actorActionName(std::int32_t object, FixedName* out) override {
+        auto it = actionNames.find(object);
+        *out = it != actionNames.end() ? FixedName::fromText(it->second.c_str()) : FixedName{};
+        return it != actionNames.end();
+    }
+    std::map<std::int32_t, std::int32_t> modeFields;
+    std::map<std::int32_t, std::string> actionNames;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;

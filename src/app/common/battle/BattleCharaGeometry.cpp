@@ -1,0 +1,251 @@
+// Where a character is and what it reaches: joint matrices and positions, aim points, the
+// approach point of an ability, the reach tests that decide whether an action can start, and
+// distances corrected by extents. Hit volumes are the scene's: until it gives them, an aim
+// point is the character's position and an extent its radius.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleAbility.h>
+
+#include <cmath>
+
+namespace vireo::battle {
+
+namespace {
+
+using Vector = Varn::Kiva::Engine::Math::Vector;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
+// The hit-volume category masks by aim kind.
+constexpr std::int32_t kAimKindMasks[7] = {0, 2, -1, 2, 32, 64, 16};
+// Joint number standing for the position at the battle's ground level.
+constexpr std::int32_t kGroundJoint = 4097;
+constexpr std::int32_t kCameraTargetJoint = 133;
+constexpr std::int32_t kLastAttachJoint = 206;
+// Height blend of a part character toward its body for the camera.
+constexpr float kPartCameraBlend = 1.0f;
+// Slack of the reach test outside the approach flags, and of the forward approach.
+constexpr float kReachSlack = 0.25f;
+constexpr float kApproachSlack = 0.1f;
+constexpr float kApproachFactor = 0.4f;
+
+float length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+const BattleChara* validChara(std::int32_t h) { return h == -1 ? nullptr : BattleMain::getBattleChara(h); }
+
+std::int32_t aimKindMask(std::int32_t aimKind) {
+    return aimKind >= 0 && aimKind < 7 ? kAimKindMasks[aimKind] : 0;
+}
+
+std::int32_t aimKindOfAbility(const db::BattleAbilityInfo& ability) {
+    if (!ability.isBound()) return 0;
+    const std::uint32_t kind = ability.getKind();
+    if (kind == 3 || kind == 14) return 4;
+    if (kind >= 4 && kind <= 6) return 5;
+    return 0;
+}
+
+}  // namespace
+
+void BattleChara::getPosition(Vector* out) const {
+    Matrix44 m;
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) {
+        *out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    *out = m.row[3];
+    out->w = 1.0f;
+}
+
+const BattleChara* BattleChara::modelSource(std::int32_t joint) const {
+    if (testFlag(37) == 0 || joint == 0) return this;
+    const BattleChara* body = validChara(parentHandle);
+    return body != nullptr ? body : this;
+}
+
+void BattleChara::getJointMatrix(Matrix44* out, std::int32_t joint) const {
+    const BattleChara* source = modelSource(joint);
+    const std::int32_t node = joint == kGroundJoint ? -1 : joint;
+    if (source->sceneObjectHandle == -1 || !battleServices().sceneMatrix(source->sceneObjectHandle, node, out))
+        out->setIdentity();
+    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
+    out->row[3].w = 1.0f;
+    if (joint == kGroundJoint) {
+        Matrix44 origin;
+        BattleMain::getFieldMatrix(&origin);
+        out->row[3].y = origin.row[3].y;
+    }
+}
+
+void BattleChara::getJointPosition(Vector* out, std::int32_t joint) const {
+    Matrix44 m;
+    getJointMatrix(&m, joint);
+    *out = m.row[3];
+}
+
+void BattleChara::setCameraJoint(std::int32_t joint) {
+    // Ids outside the model's attach points mean the battle camera's target point.
+    cameraJoint = std::int16_t(joint >= 1 && joint <= kLastAttachJoint ? joint : kCameraTargetJoint);
+}
+
+void BattleChara::setAimJointOverride(std::int32_t joint) {
+    aimJointOverride = std::int16_t(joint >= 1 && joint <= kLastAttachJoint ? joint : 0);
+}
+
+std::int32_t BattleChara::getAimJoint() const {
+    if (aimJointOverride != 0) return aimJointOverride;
+    return specHandle.isBound() ? std::int32_t(specHandle.getTgElemId0()) : 0;
+}
+
+void BattleChara::getCameraMatrix(Matrix44* out) const {
+    getJointMatrix(out, cameraJoint);
+    const BattleChara* body = testFlag(37) != 0 ? validChara(parentHandle) : nullptr;
+    if (body != nullptr && body != this) {
+        Matrix44 b;
+        body->getCameraMatrix(&b);
+        if (testFlag(123) != 0) out->row[3] = b.row[3];
+        else if (b.row[3].y > out->row[3].y)
+            out->row[3].y = (1.0f - kPartCameraBlend) * out->row[3].y + kPartCameraBlend * b.row[3].y;
+    }
+    out->row[3].w = 1.0f;
+}
+
+void BattleChara::getAimPosition(Vector* out) const {
+    const std::int32_t joint = getAimJoint();
+    if (joint != 0) getJointPosition(out, joint);
+    else getPosition(out);
+}
+
+bool BattleChara::getAimPointFrom(Vector* out, const Vector& viewer, std::int32_t mask) const {
+    (void)viewer, (void)mask;
+    // The scene gives no hit volumes yet: there is no nearest point to offer.
+    (void)out;
+    return false;
+}
+
+void BattleChara::getTargetAimPoint(Vector* out, const db::BattleAbilityInfo& ability, std::int32_t target) const {
+    getApproachPoint(out, ability, target, kApproachFactor);
+}
+
+bool BattleChara::getApproachPoint(Vector* out, const db::BattleAbilityInfo& ability, std::int32_t target,
+                                   float factor) const {
+    (void)factor;  // the placement profile's height comes with the scene actor
+    const BattleChara* t = validChara(target);
+    if (t == nullptr) {
+        getPosition(out);
+        return false;
+    }
+    const std::uint32_t kind = ability.isBound() ? ability.getKind() : 0;
+    const std::int32_t mask = kind == 4 || kind == 5 ? 64 : 32;
+    Vector own;
+    getPosition(&own);
+    if (!t->getAimPointFrom(out, own, mask)) t->getPosition(out);
+    return true;
+}
+
+void BattleChara::getApproachDistances(float* nearDistance, float* farDistance, const db::BattleAbilityInfo& ability,
+                                       std::int32_t target) const {
+    *nearDistance = ability.getDistanceMin();
+    *farDistance = ability.getDistanceMax();
+    const BattleChara* t = validChara(target);
+    if (ability.getYRangeCheckType() != 3 || t == nullptr) return;
+    Vector a, b;
+    getPosition(&a);
+    t->getPosition(&b);
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    if (len == 0.0f) return;
+    // The horizontal length of the normalised vector: 1 within float precision.
+    const float unit = std::sqrt((dx / len) * (dx / len) + (dz / len) * (dz / len));
+    *nearDistance *= unit;
+    *farDistance *= unit;
+}
+
+bool BattleChara::isInVerticalReach(const Vector& point, const db::BattleAbilityInfo& ability,
+                                    std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr || t->isDead() || t == this || !ability.isBound()) return true;
+    Vector own;
+    getPosition(&own);
+    const Vector d(point.x - own.x, point.y - own.y, point.z - own.z, 0.0f);
+    switch (ability.getYRangeCheckType()) {
+    case 0: return d.y <= ability.getYDistanceMax();
+    case 1: return ability.getYDistanceMin() <= d.y && d.y <= ability.getYDistanceMax();
+    case 2: return d.y <= ability.getMaxJumpHeight();
+    case 3: {
+        const float len = length3(d);
+        return ability.getDistanceMin() <= len && len <= ability.getDistanceMax();
+    }
+    default: return false;
+    }
+}
+
+bool BattleChara::isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr || t == this || !ability.isBound()) return true;
+    Vector p, own;
+    getApproachPoint(&p, ability, target, kApproachFactor);
+    getPosition(&own);
+    const Vector d(p.x - own.x, p.y - own.y, p.z - own.z, 0.0f);
+    switch (ability.getYRangeCheckType()) {
+    case 0: return d.y <= ability.getYDistanceMax();
+    case 3: {
+        const float len = length3(d);
+        return ability.getDistanceMin() <= len && len <= ability.getDistanceMax();
+    }
+    case 1:
+    case 2:
+        if (ownHeight) return 0.0f <= d.y && d.y <= 2.0f * battleServices().actorHalfHeight(sceneObjectHandle);
+        return ability.getYDistanceMin() <= d.y && d.y <= ability.getYDistanceMax();
+    default: return false;
+    }
+}
+
+bool BattleChara::isOutOfReach(const db::BattleAbilityInfo& ability, std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr || t == this) return false;
+    float nearDistance = 0.0f, farDistance = 0.0f;
+    getApproachDistances(&nearDistance, &farDistance, ability, target);
+    Vector own, p;
+    getPosition(&own);
+    if (!t->getAimPointFrom(&p, own, aimKindMask(aimKindOfAbility(ability)))) t->getPosition(&p);
+    const float dist = length3(Vector(p.x - own.x, p.y - own.y, p.z - own.z, 0.0f));
+    if (testFlag(10) != 0) return dist > farDistance && dist - getExtentToward(p) > kApproachSlack;
+    if (testFlag(11) != 0) return nearDistance > dist;
+    return dist < nearDistance - kReachSlack || dist > farDistance + kReachSlack;
+}
+
+float BattleChara::distanceTo(std::int32_t target, std::int32_t aimKind) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr) return 0.0f;
+    Vector own, p;
+    getPosition(&own);
+    if (!t->getAimPointFrom(&p, own, aimKindMask(aimKind))) t->getPosition(&p);
+    const float d = length3(Vector(p.x - own.x, p.y - own.y, p.z - own.z, 0.0f)) - t->getExtentToward(own);
+    return d > 0.0f ? d : 0.0f;
+}
+
+float BattleChara::horizontalGapTo(std::int32_t target, std::int32_t aimKind) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr) return 0.0f;
+    Vector own, p;
+    getPosition(&own);
+    if (!t->getAimPointFrom(&p, own, aimKindMask(aimKind))) t->getPosition(&p);
+    const float dx = p.x - own.x, dz = p.z - own.z;
+    const float d = std::sqrt(dx * dx + dz * dz) - t->getExtentToward(own) - getExtentToward(p);
+    return d > 0.0f ? d : 0.0f;
+}
+
+bool BattleChara::isLockTargetInAttackRange() const {
+    const BattleChara* acting = validChara(actionTarget);
+    if (acting != nullptr && !isHostileTo(actionTarget)) return false;
+    const BattleChara* t = validChara(lockTarget);
+    if (t == nullptr) return false;
+    const BattleChara& measured = isPlayerGroup() ? *t : *this;
+    // The reader gives 3.0 for a length that is not positive.
+    const float length = measured.specHandle.isBound() ? measured.specHandle.getAtkLen() : 3.0f;
+    // The battle-area probe passes everywhere until the stage gives a battle area.
+    return horizontalGapTo(lockTarget, 0) < length;
+}
+
+}  // namespace vireo::battle
