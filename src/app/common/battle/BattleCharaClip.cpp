@@ -59,13 +59,7 @@ std::int32_t BattleChara::onClipEvent(const void* owner, std::int32_t type, cons
     case 20: {
         const float target = float(clip.a) / 100.0f;
         const std::int32_t ms = clip.b * 1000 / kClipFramesPerSecond;
-        if (ms <= 0) {
-            modelScale = target;
-            startScaleTween(target, 0.0f);
-        } else {
-            const float span = target > modelScale ? target - modelScale : modelScale - target;
-            startScaleTween(target, span * 1000.0f / float(ms));
-        }
+        startScaleTween(target, ms > 0 ? ms : 0, 0);
         break;
     }
     case 21:

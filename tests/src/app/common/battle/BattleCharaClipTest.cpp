@@ -65,7 +65,7 @@ TEST_F(ClipTest, FlagTypesSetAndClearTheirFlags) {
 TEST_F(ClipTest, TheScaleTweensOverTheClipFrames) {
     c_->onClipEvent(nullptr, 20, clip(50, 15));
     EXPECT_FLOAT_EQ(c_->modelScaleTarget, 0.5f);
-    EXPECT_FLOAT_EQ(c_->modelScaleRate, 1.0f) << "a half over 500 ms";
+    EXPECT_FLOAT_EQ(c_->modelScaleRate, -1.0f) << "from 1.0 down to a half over 500 ms";
     c_->onClipEvent(nullptr, 20, clip(200, 0));
     EXPECT_FLOAT_EQ(c_->modelScale, 2.0f) << "no frames: at once";
     EXPECT_FLOAT_EQ(c_->modelScaleTarget, 2.0f);
