@@ -154,8 +154,9 @@ float BattleChara::getRadius() const {
 std::int32_t BattleChara::turnToTargetNow(std::int32_t target) {
     BattleChara* t = liveChara(target);
     if (t == nullptr || turnsHeld_()) return 0;
+    // The scene turns toward the target's scene object, never its battle handle.
     if (sceneObjectHandle != -1)
-        scene::api::PostCommand(sceneObjectHandle, 87, "BattleChara::turnToTarget", target);
+        scene::api::TurnObjectToTarget(sceneObjectHandle, t->sceneObjectHandle, -1, 1.0f, 0.0f);
     setLinkedHandle(target, false);
     return std::int32_t(flatAngleTo_(*t) * 1000.0f / kTurnRate);
 }
@@ -177,7 +178,7 @@ std::int32_t BattleChara::turnToTargetIfNeeded(std::int32_t target, bool checkAn
     std::int32_t turned = 0;
     if (need && (getBattleTime() - turnTimerStamp > kLeastTurnGapMs || force)) {
         if (sceneObjectHandle != -1)
-            scene::api::PostCommand(sceneObjectHandle, 88, "BattleChara::turnToTargetContinuously", target);
+            scene::api::TurnObjectToObject(sceneObjectHandle, t->sceneObjectHandle, -1, 1.0f);
         turnTimerStamp = getBattleTime();
         turned = 1;
     }

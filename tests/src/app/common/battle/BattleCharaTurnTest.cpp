@@ -25,6 +25,14 @@ protected:
             if (c.object == object && c.number != 0) out.push_back(c.number);  // numbered commands only
         return out;
     }
+    // The one numbered command the object posted.
+    scene::SceneApiCall onlyPosted(std::int32_t object) {
+        std::vector<scene::SceneApiCall> out;
+        for (const scene::SceneApiCall& c : scene::testing::takeCommands())
+            if (c.object == object && c.number != 0) out.push_back(c);
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? scene::SceneApiCall{} : out[0];
+    }
     std::int32_t me_ = -1;
 };
 
@@ -32,7 +40,10 @@ TEST_F(TurnTest, TurnNowAnswersTheTurnTimeAndLinks) {
     const std::int32_t side = chara(1, 5.0f, 0.0f);
     BattleChara* c = get(me_);
     EXPECT_EQ(c->turnToTargetNow(side), 750);  // a quarter turn at 2.094395 rad a second
-    EXPECT_EQ(posted(c->sceneObjectHandle), std::vector<std::int32_t>{87});
+    const scene::SceneApiCall turn = onlyPosted(c->sceneObjectHandle);
+    EXPECT_EQ(turn.number, 87);
+    EXPECT_EQ(turn.values[0], get(side)->sceneObjectHandle) << "the target's scene object";
+    EXPECT_NE(get(side)->sceneObjectHandle, side);
     EXPECT_EQ(c->linkedHandle, side);
     EXPECT_NE(c->testFlag(41), 0);
     const std::int32_t behind = chara(1, 0.0f, -3.0f);
@@ -48,7 +59,9 @@ TEST_F(TurnTest, TheToleranceRisesNearTheTargetAndTheTimerSpacesTurns) {
     const std::int32_t near = chara(1, 0.8f, 0.6f);  // a gap of 1.0, 0.93 rad off
     EXPECT_EQ(c->turnToTargetIfNeeded(near, true, false), 1);
     EXPECT_FLOAT_EQ(c->lastTurnTolerance, 0.5235988f);
-    EXPECT_EQ(posted(c->sceneObjectHandle), std::vector<std::int32_t>{88});
+    const scene::SceneApiCall turn = onlyPosted(c->sceneObjectHandle);
+    EXPECT_EQ(turn.number, 88);
+    EXPECT_EQ(turn.values[0], get(near)->sceneObjectHandle) << "the target's scene object";
     const std::int32_t other = chara(1, 0.0f, -0.4f);
     battle_->battleTimeMs += 1500;
     EXPECT_EQ(c->turnToTargetIfNeeded(other, true, false), 0);  // within 1500 ms
