@@ -25,7 +25,6 @@ std::int32_t objectOf(std::int32_t index) {
     return actors ? actors->getSceneObject(index) : -1;
 }
 
-
 DelegateQueue* mainQueueOf(CinemaController* controller) {
     return controller ? controller->services().mainQueue() : nullptr;
 }
