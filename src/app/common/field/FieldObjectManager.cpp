@@ -96,9 +96,12 @@ void FieldObjectManager::setUpManagers() {
     colorCorrect_.validateTable();
     stations_.detachAll();
     stations_.buildStations();
+    streams_.releaseAll();
+    streams_.registerTimeListener();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
+    streams_.update(frameTicks);
     relativeTimers_.update(frameTicks);
     downEffect_.updateDown();
     downEffect_.orbs().updateOrbs(frameTicks);
@@ -137,6 +140,7 @@ void FieldObjectManager::enterField() {
     bgmSchedule_.init();
     loadTreasureBoxParameters();
     bookshelf_.resolveRows();
+    streams_.refreshDefaultSchedule();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

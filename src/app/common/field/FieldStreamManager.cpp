@@ -405,6 +405,13 @@ FieldStreamManager::FieldStreamManager(IFieldStreamServices* services)
     for (auto& s : streams_) s.reset(services_);
 }
 
+void FieldStreamManager::setServices(IFieldStreamServices* services) {
+    for (auto& s : streams_)
+        if ((s.flags & MapBlockStream::kInUse) != 0) s.release();
+    services_ = services != nullptr ? services : &absentServices();
+    for (auto& s : streams_) s.reset(services_);
+}
+
 FieldStreamManager::~FieldStreamManager() {
     if (listening_) clock().removeTimeListener(this);
     for (auto& s : streams_) clock().removeAlarms(&s);

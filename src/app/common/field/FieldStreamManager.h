@@ -203,6 +203,9 @@ public:
     void setScheduledStart(bool on);
     void onTimeJump() override;
 
+    // The services of a field whose loader and renderer exist (null: the absent ones); the
+    // streams in use are released first.
+    void setServices(IFieldStreamServices* services);
     MapBlockStream& stream(std::int32_t index) { return streams_[index]; }
     const FixedName& defaultSchedule() const { return defaultSchedule_; }
     bool guardsIntact() const { return guardFront_ == kGuard && guardBack_ == kGuard; }
