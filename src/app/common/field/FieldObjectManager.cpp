@@ -98,10 +98,12 @@ void FieldObjectManager::setUpManagers() {
     stations_.buildStations();
     streams_.releaseAll();
     streams_.registerTimeListener();
+    quests_.build();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     streams_.update(frameTicks);
+    quests_.update();
     relativeTimers_.update(frameTicks);
     downEffect_.updateDown();
     downEffect_.orbs().updateOrbs(frameTicks);
@@ -141,6 +143,7 @@ void FieldObjectManager::enterField() {
     loadTreasureBoxParameters();
     bookshelf_.resolveRows();
     streams_.refreshDefaultSchedule();
+    quests_.resolveRecords();
     api::sayAbsentOnce("the other field managers' field start");
 }
 
