@@ -99,11 +99,13 @@ void FieldObjectManager::setUpManagers() {
     streams_.releaseAll();
     streams_.registerTimeListener();
     quests_.build();
+    itemDrops_.resetSearches();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     streams_.update(frameTicks);
     quests_.update();
+    itemDrops_.update();
     relativeTimers_.update(frameTicks);
     downEffect_.updateDown();
     downEffect_.orbs().updateOrbs(frameTicks);

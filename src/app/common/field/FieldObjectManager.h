@@ -17,6 +17,7 @@
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldStreamManager.h>
 #include <app/common/field/FieldSimpleEffectGenerator.h>
@@ -134,10 +135,12 @@ public:
     train::FieldStationManager& stations() { return stations_; }
     FieldStreamManager& streams() { return streams_; }
     FieldQuestManager& quests() { return quests_; }
+    FieldItemDropManager& itemDrops() { return itemDrops_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped, the down effect and recovery orbs are cleared, the
-    // outfit colour table is checked, the stations and the quest table are built anew and the
-    // light streams are released and hear the clock's time jumps again.
+    // outfit colour table is checked, the stations and the quest table are built anew, the
+    // item-drop searches are freed and the light streams are released and hear the clock's
+    // time jumps again.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -171,6 +174,7 @@ private:
     train::FieldStationManager stations_;
     FieldStreamManager streams_;
     FieldQuestManager quests_;
+    FieldItemDropManager itemDrops_;
 };
 
 }  // namespace vireo::field
