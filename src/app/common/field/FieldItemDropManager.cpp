@@ -1,6 +1,7 @@
 #include "FieldItemDropManager.h"
 
 #include "FieldApiFrame.h"
+#include "PathNodeSearch.h"
 
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
@@ -63,10 +64,12 @@ std::int32_t IFieldItemDropServices::deathZoneCount(const FixedName&) {
     return 0;
 }
 bool IFieldItemDropServices::deathZone(const FixedName&, float*, float*) { return false; }
-void IFieldItemDropServices::startPathSearch(const FixedName&, const float*, float, const float*) {}
-std::int32_t IFieldItemDropServices::queryPathSearch(const FixedName&, float*) {
-    api::sayAbsentOnce("the path-node search");
-    return kFailed;
+void IFieldItemDropServices::startPathSearch(const FixedName& search, const float centre[4], float range,
+                                             const float direction[4]) {
+    PathNodeSearch::start(search, centre, range, direction);
+}
+std::int32_t IFieldItemDropServices::queryPathSearch(const FixedName& search, float point[4]) {
+    return PathNodeSearch::queryPathSearch(search, point);
 }
 bool IFieldItemDropServices::raycast(const float*, const float*, std::uint32_t, float*) { return false; }
 bool IFieldItemDropServices::dropPositionFree(const float*) { return true; }

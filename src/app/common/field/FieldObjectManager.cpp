@@ -96,6 +96,7 @@ void FieldObjectManager::setUpManagers() {
     colorCorrect_.validateTable();
     stations_.detachAll();
     stations_.buildStations();
+    shutters_.clear();
     streams_.releaseAll();
     streams_.registerTimeListener();
     quests_.build();

@@ -19,6 +19,7 @@
 #include <app/common/field/FieldRelativeTimerManager.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/FieldQuestManager.h>
+#include <app/common/field/FieldShutterManager.h>
 #include <app/common/field/FieldStreamManager.h>
 #include <app/common/field/FieldSimpleEffectGenerator.h>
 #include <app/common/field/FieldTypeBookshelf.h>
@@ -136,11 +137,12 @@ public:
     FieldStreamManager& streams() { return streams_; }
     FieldQuestManager& quests() { return quests_; }
     FieldItemDropManager& itemDrops() { return itemDrops_; }
+    FieldShutterManager& shutters() { return shutters_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped, the down effect and recovery orbs are cleared, the
     // outfit colour table is checked, the stations and the quest table are built anew, the
-    // item-drop searches are freed and the light streams are released and hear the clock's
-    // time jumps again.
+    // item-drop searches are freed, the shutters forgotten and the light streams are released
+    // and hear the clock's time jumps again.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -175,6 +177,7 @@ private:
     FieldStreamManager streams_;
     FieldQuestManager quests_;
     FieldItemDropManager itemDrops_;
+    FieldShutterManager shutters_;
 };
 
 }  // namespace vireo::field
