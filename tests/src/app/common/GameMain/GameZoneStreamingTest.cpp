@@ -1,7 +1,10 @@
-// The zone's map-load wait and the battle's stop as the game answers them: through the field
-// object manager's light streams, over a loader and light-probe store double.
+// The background loader's map-set steps, the zone's map-load wait and the battle's stop as the
+// game answers them: through the field object manager's light streams, over a loader and
+// light-probe store double.
 #include <app/common/GameMain/FieldBattleHooks.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/ResidentBackground.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -65,6 +68,31 @@ TEST_F(GameZoneStreamingTest, TheBattleStopsStreaming) {
     EXPECT_EQ(nullptr, streams.findStream(1, 4));
     EXPECT_EQ(0, world_.references);
     EXPECT_EQ(0, field::FieldWorldTimerManager::instance().pendingAlarmCount());
+}
+
+TEST_F(GameZoneStreamingTest, TheBackgroundLoadersMapSetStepsDriveTheStreams) {
+    const loader::BgLoaderHooks hooks = residentBgLoaderHooks(nullptr, nullptr);
+    ASSERT_NE(nullptr, hooks.prepareMapSetLoad);
+    ASSERT_NE(nullptr, hooks.mapSetLoaded);
+    ASSERT_NE(nullptr, hooks.resetFieldStreaming);
+    hooks.prepareMapSetLoad(1, FixedName::fromText("ms"));
+    field::MapBlockStream* s = objects_->streams().findStream(1, 4);
+    ASSERT_NE(nullptr, s);
+    EXPECT_NE(0u, s->flags & field::MapBlockStream::kWaiting);
+    const std::int32_t blocks[] = {0, 4};
+    hooks.mapSetLoaded(1, blocks, 2);
+    EXPECT_EQ(0u, s->flags & field::MapBlockStream::kWaiting);
+    EXPECT_EQ(2, world_.references);
+    hooks.resetFieldStreaming();
+    EXPECT_EQ(nullptr, objects_->streams().findStream(1, 4));
+    EXPECT_EQ(0, world_.references);
+    // Without the field's objects the steps do nothing.
+    objects_->streams().setServices(nullptr);
+    field::FieldObjectManager::destroy();
+    hooks.prepareMapSetLoad(1, FixedName::fromText("ms"));
+    hooks.mapSetLoaded(1, blocks, 2);
+    hooks.resetFieldStreaming();
+    objects_ = field::FieldObjectManager::create();
 }
 
 }  // namespace
