@@ -238,6 +238,31 @@ TEST_F(FieldStreamManagerTest, SetsLoadThroughOneRequestAndAreReleasedWhenNoLong
     EXPECT_EQ(0, clock().pendingAlarmCount());
 }
 
+TEST_F(FieldStreamManagerTest, SetsReleasedAtOnceReloadThroughOneRequestOfTheBlock) {
+    oneSchedule({{6, 17, 0, 18, 0, 1}, {18, 5, 0, 6, 0, 1}}, {8, 9});
+    for (int block : {8, 9})
+        for (int id : {6, 18}) world.addLightSet(block, id);
+    clock().setTime(at(1, 12));
+    FieldStreamManager streams(&world);
+    streams.updateMapSet(nullptr, 1, name("ms"), false);
+    streams.activateAll();
+    clock().update(WorldTime::kTicksPerHour * 7);  // 19:00: the alarm lets the sets follow again
+    // The same map set again, released now: both sets of both blocks are free.
+    streams.updateMapSet(nullptr, 1, name("ms"), true);
+    EXPECT_EQ(0, world.references);
+    streams.update(1);
+    ASSERT_EQ(2u, world.requests.size());  // one a block, each for both sets
+    EXPECT_EQ(std::vector<std::int32_t>({8, 18, 6}), world.requests[0]);
+    EXPECT_EQ(std::vector<std::int32_t>({9, 18, 6}), world.requests[1]);
+    MapBlockStream* s = streams.findStream(1, 8);
+    EXPECT_EQ(s->sets[0].requestId, s->sets[1].requestId);
+    world.finishRequests();
+    streams.update(1);
+    EXPECT_FALSE(streams.isStreaming());
+    EXPECT_EQ(4, world.references);
+    streams.releaseAll();
+}
+
 TEST_F(FieldStreamManagerTest, ATimeJumpRederivesTheWindowOnlyOnceBothSetsAreLoaded) {
     oneSchedule({{0, 7, 0, 8, 0, 1}, {8, 17, 0, 18, 0, 1}, {18, 23, 0, 23, 30, 1}}, {4});
     for (int id : {0, 8, 18}) world.addLightSet(4, id);
