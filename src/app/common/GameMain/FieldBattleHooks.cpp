@@ -2,6 +2,7 @@
 
 #include "AppGame.h"
 
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>
 
 namespace vireo {
@@ -27,6 +28,10 @@ db::FieldBattleServices makeFieldBattleServices() {
         AppGame* game = getAppGame();
         loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
         return loaders == nullptr || loaders->isIdle(~0ull);
+    };
+    // The battle takes the light streams' sets down; the field's next map set streams again.
+    services.stopFieldStreaming = [] {
+        if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->streams().releaseAll();
     };
     services.requestBgSet = [](const FixedName& mapSet) {
         if (loader::AsyncLoader* l = loaderAt(kBgLoader)) l->requestBgSet(mapSet, nullptr);

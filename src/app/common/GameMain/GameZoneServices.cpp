@@ -217,6 +217,12 @@ bool GameZoneStateServices::loaderManagerIdle(std::uint64_t mask) {
     return !loaders || loaders->isIdle(mask);
 }
 
+bool GameZoneStateServices::fieldStreamingReady() {
+    // Without the field's objects nothing streams, so nothing holds the map load back.
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    return objects == nullptr || !objects->streams().isStreaming();
+}
+
 std::int32_t GameZoneStateServices::heavyLoaderCommands() {
     loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager();
     return loaders ? loaders->countPendingHeavyLoads() : 0;

@@ -25,6 +25,8 @@ public:
     std::uint32_t applicationFlags() override;
     void sendMainTrigger(std::int32_t trigger) override;
     bool loaderManagerIdle(std::uint64_t mask) override;
+    // The map-load wait: true once no light stream of the field is still loading a set.
+    bool fieldStreamingReady() override;
     std::int32_t heavyLoaderCommands() override;
     std::uint32_t requestCharasetReload() override;
     void requestCharasetLoad(const char* name) override;

@@ -12,6 +12,7 @@
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/SceneDataLoader.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -102,6 +103,23 @@ void waitBlockEffectBuilds() {
 
 void setBgLoaderEffects(loader::EffectLoader* effects) { gBgEffects.store(effects); }
 
+namespace {
+// The field's light streams follow the loader's map sets (nothing while the field has no objects).
+field::FieldStreamManager* fieldStreams() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    return objects != nullptr ? &objects->streams() : nullptr;
+}
+void prepareFieldMapSet(std::int32_t location, const FixedName& mapSet) {
+    if (field::FieldStreamManager* streams = fieldStreams()) streams->updateMapSet(nullptr, location, mapSet, false);
+}
+void fieldMapSetLoaded(std::int32_t, const std::int32_t*, std::int32_t) {
+    if (field::FieldStreamManager* streams = fieldStreams()) streams->activateAll();
+}
+void resetFieldStreams() {
+    if (field::FieldStreamManager* streams = fieldStreams()) streams->releaseAll();
+}
+}  // namespace
+
 loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background) {
     gDatasheets = datasheets;
     gBackground = background;
@@ -114,6 +132,9 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.mainState = &mainState;
     hooks.sceneNumber = &loadedSceneNumber;
     hooks.changeMapChangeCounter = &field::FieldInterface::changeMapChangeCounter;
+    hooks.prepareMapSetLoad = &prepareFieldMapSet;
+    hooks.mapSetLoaded = &fieldMapSetLoaded;
+    hooks.resetFieldStreaming = &resetFieldStreams;
     hooks.loadEffectPack = &loadBlockEffectPack;
     hooks.unloadEffectPack = &unloadBlockEffectPack;
     hooks.waitEffectBuilds = &waitBlockEffectBuilds;

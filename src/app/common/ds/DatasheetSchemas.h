@@ -850,13 +850,16 @@ inline constexpr const char* kStoryMonsterFields[] = {
     "u4Index",
 };
 
-// "r_quest_ctrl": the eight texts of a quest and its id.
+// "r_quest_ctrl": a quest's number, its window and five scripts, its title, its eight step
+// texts (the database flags step j when sText<j> is set), its target object, sort number, and
+// two packed words: day limit, the three clear items (indices into string-array columns 0-2)
+// with their counts, the board icon and the category.
 inline constexpr const char* kQuestCtrlFields[] = {
-    "sText0",      "sText1",      "sText2",      "sText3",       "sText4",      "sText5",
-    "sText6",      "sText7",      "iQuestIndex", "sTitleStrId",  "sClientId",   "sPlaceId",
-    "sRewardItem0", "sRewardItem1", "sRewardItem2", "sRewardItem3", "sRewardStrId", "sScriptId",
-    "sStartEvent", "sEndEvent",   "sMarkerId",   "sHelpStrId",   "u4Category",  "u4Rank",
-    "u8RewardGp",  "u8SortNo",    "u1Repeat",    "u1Hidden",     "u1Rsv0",      "u1Rsv1",
+    "iQuestIndex",  "sWindowId",     "sIsActiveScript", "sClearScript",   "sStartScript",   "sEndScript",
+    "sBoardScript", "sTitleStrId",   "sText0",          "sInfoStrId",     "sRewardStrId",   "sTargetObject",
+    "sPictureId",   "sText6",        "sText7",          "sText1",         "sText2",         "sText3",
+    "sText4",       "sText5",        "iSortNo",         "u4DayLimit",     "s9ClearItem0",   "u7ClearItemNum0",
+    "s9ClearItem1", "u3BoardIcon",   "u7ClearItemNum1", "s9ClearItem2",   "u7ClearItemNum2", "u4Category",
 };
 
 // "r_shop": shop versions, their items and item flags.

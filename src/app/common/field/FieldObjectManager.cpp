@@ -96,9 +96,17 @@ void FieldObjectManager::setUpManagers() {
     colorCorrect_.validateTable();
     stations_.detachAll();
     stations_.buildStations();
+    shutters_.clear();
+    streams_.releaseAll();
+    streams_.registerTimeListener();
+    quests_.build();
+    itemDrops_.resetSearches();
 }
 
 void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
+    streams_.update(frameTicks);
+    quests_.update();
+    itemDrops_.update();
     relativeTimers_.update(frameTicks);
     downEffect_.updateDown();
     downEffect_.orbs().updateOrbs(frameTicks);
@@ -137,6 +145,8 @@ void FieldObjectManager::enterField() {
     bgmSchedule_.init();
     loadTreasureBoxParameters();
     bookshelf_.resolveRows();
+    streams_.refreshDefaultSchedule();
+    quests_.resolveRecords();
     api::sayAbsentOnce("the other field managers' field start");
 }
 

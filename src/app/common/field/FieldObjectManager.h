@@ -17,6 +17,10 @@
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldPlayerStatusManager.h>
 #include <app/common/field/FieldRelativeTimerManager.h>
+#include <app/common/field/FieldItemDropManager.h>
+#include <app/common/field/FieldQuestManager.h>
+#include <app/common/field/FieldShutterManager.h>
+#include <app/common/field/FieldStreamManager.h>
 #include <app/common/field/FieldSimpleEffectGenerator.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/train/FieldStationManager.h>
@@ -130,9 +134,15 @@ public:
     FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
     FieldColorCorrectManager& colorCorrect() { return colorCorrect_; }
     train::FieldStationManager& stations() { return stations_; }
+    FieldStreamManager& streams() { return streams_; }
+    FieldQuestManager& quests() { return quests_; }
+    FieldItemDropManager& itemDrops() { return itemDrops_; }
+    FieldShutterManager& shutters() { return shutters_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped, the down effect and recovery orbs are cleared, the
-    // outfit colour table is checked and the stations are built anew.
+    // outfit colour table is checked, the stations and the quest table are built anew, the
+    // item-drop searches are freed, the shutters forgotten and the light streams are released
+    // and hear the clock's time jumps again.
     void setUpManagers();
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
@@ -164,6 +174,10 @@ private:
     FieldSimpleEffectGenerator consumedDays_;
     FieldColorCorrectManager colorCorrect_;
     train::FieldStationManager stations_;
+    FieldStreamManager streams_;
+    FieldQuestManager quests_;
+    FieldItemDropManager itemDrops_;
+    FieldShutterManager shutters_;
 };
 
 }  // namespace vireo::field

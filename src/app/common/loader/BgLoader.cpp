@@ -361,6 +361,20 @@ std::int32_t BgLoader::requestMapSet(const FixedName& name) {
                 result = -1;
             } else {
                 if (rowLocation >= 1000) plat::os::fatal("BgLoader: map set %s at location %d", name.c_str(), rowLocation);
+                if (hooks_.prepareMapSetLoad) {
+                    struct Args {
+                        BgLoader* self;
+                        std::int32_t location;
+                        const FixedName* name;
+                    } args{this, rowLocation, &name};
+                    callOnMainThread(
+                        [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                            auto* p = reinterpret_cast<Args*>(a);
+                            p->self->hooks_.prepareMapSetLoad(p->location, *p->name);
+                            return 0;
+                        },
+                        reinterpret_cast<std::uintptr_t>(&args), 0);
+                }
                 if (mapSetLoadingTime(row) != 0)
                     mapSetDeadline_ = plat::os::milliseconds() + std::uint32_t(mapSetLoadingTime(row)) + 3000;
                 {
@@ -992,6 +1006,14 @@ ResourceNode* BgLoader::findBlockNode(std::int32_t location, std::int32_t block,
 }
 
 void BgLoader::unloadAll() {
+    if (hooks_.resetFieldStreaming) {
+        callOnMainThread(
+            [](std::uintptr_t a, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                reinterpret_cast<BgLoader*>(a)->hooks_.resetFieldStreaming();
+                return 0;
+            },
+            reinterpret_cast<std::uintptr_t>(this), 0);
+    }
     std::int32_t blocks[kBgMaxBlocks];
     std::int32_t count = 0;
     std::int32_t location = -1;

@@ -35,6 +35,10 @@ struct BgLoaderHooks {
     void* (*readFile)(std::uint64_t id, std::int32_t* size) = nullptr;
     // The main thread's end of a request (any request, also refused or deferred ones).
     void (*mapSetLoaded)(std::int32_t location, const std::int32_t* blocks, std::int32_t count) = nullptr;
+    // The field's steps of a map change, on the main thread (absent: nothing): before a map
+    // set's blocks load (the set's location and name), and when every block is unloaded.
+    void (*prepareMapSetLoad)(std::int32_t location, const FixedName& mapSet) = nullptr;
+    void (*resetFieldStreaming)() = nullptr;
     // The field interface's map-change counter (+1 or -1; absent: no counter).
     void (*changeMapChangeCounter)(std::int32_t delta) = nullptr;
     // The effect loader's field-effect packs of blocks (absent: no requests, nothing to wait for).

@@ -1,8 +1,9 @@
-// libFuzzer entry over the small field records' suspend readers (the mount record and the down
-// flag). The input is one section, held in a heap block of exactly its size; each record is
-// written back after.
+// libFuzzer entry over the small field records' suspend readers (the mount record, the down
+// flag and the last death-zone drop time). The input is one section, held in a heap block of
+// exactly its size; each record is written back after.
 #include <app/common/field/FieldGalloonManager.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
+#include <app/common/field/FieldItemDropManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
@@ -29,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     down.updateDown();
     std::uint8_t flag[FieldHalcyraDownEffectManager::kSuspendSize];
     down.writeSuspendBytes(flag);
+    FieldItemDropManager drops;
+    drops.readSuspendBytes(n == 0 ? nullptr : bytes.get(), std::int32_t(n));
+    drops.minutesSinceDeathZoneDrop();
+    std::uint8_t time[FieldItemDropManager::kSuspendSize];
+    drops.writeSuspendBytes(time);
     return 0;
 }

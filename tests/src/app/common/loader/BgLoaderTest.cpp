@@ -266,6 +266,27 @@ TEST_F(BgLoading, TheLayoutEnginesBlockBitsFollowTheSet) {
     }
 }
 
+namespace {
+std::vector<std::string> gFieldSteps;
+}  // namespace
+
+TEST_F(BgLoading, TheFieldPreparesAMapSetBeforeItsBlocksLoadAndResetsWithTheUnload) {
+    gFieldSteps.clear();
+    BgLoaderHooks h = hooks();
+    h.prepareMapSetLoad = [](std::int32_t location, const FixedName& name) {
+        gFieldSteps.push_back("prepare " + std::to_string(location) + " " + name.c_str() + " after " +
+                              std::to_string(gReads.size()) + " reads");
+    };
+    h.resetFieldStreaming = [] { gFieldSteps.push_back("reset"); };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5, 6});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    // A set without a row prepares nothing.
+    loader_.requestMapSet(FixedName::fromText("mset_none"));
+    loader_.unloadAll();
+    EXPECT_EQ((std::vector<std::string>{"prepare 3 mset_a after 0 reads", "reset"}), gFieldSteps);
+}
+
 TEST_F(BgLoading, UnloadAllClearsTheLocation) {
     gRows["mset_a"] = rowOf(3, {5, 6});
     ASSERT_EQ(loader_.requestMapSet(FixedName::fromText("mset_a")), 0);

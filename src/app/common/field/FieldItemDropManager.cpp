@@ -1,0 +1,331 @@
+#include "FieldItemDropManager.h"
+
+#include "FieldApiFrame.h"
+#include "PathNodeSearch.h"
+
+#include <util/lib_gf/SaveData.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::field {
+namespace {
+
+constexpr const char* kReportFile = "FieldItemDropManager";
+constexpr std::uint32_t kRoleFieldPlanner = 18;
+constexpr std::uint32_t kRowBytes = 84;
+constexpr const char* kTreasureSpec = "tst_tre002";
+
+std::uint32_t rowWord(const std::uint8_t* row, std::int32_t i) {
+    std::uint32_t v;
+    std::memcpy(&v, row + 4 * i, 4);
+    return v;
+}
+float rowFloat(const std::uint8_t* row, std::int32_t i) {
+    float v;
+    std::memcpy(&v, row + 4 * i, 4);
+    return v;
+}
+
+IFieldItemDropServices& absentServices() {
+    static IFieldItemDropServices services;
+    return services;
+}
+
+float unitRandom(IFieldItemDropServices* services) { return float(services->random() % 0x10000u) / 65536.0f; }
+
+ItemDropRecord record(const float point[4], const FixedName& item, std::int32_t first, std::int32_t second) {
+    ItemDropRecord r;
+    for (int i = 0; i < 3; ++i) r.position[i] = point[i];
+    r.position[3] = 1.0f;
+    r.spec = FixedName::fromText(kTreasureSpec);
+    r.item = item;
+    r.firstFlag = first;
+    r.secondFlag = second;
+    return r;
+}
+
+}  // namespace
+
+bool IFieldItemDropServices::sceneFlag17() { return false; }
+std::uint32_t IFieldItemDropServices::random() { return 0; }
+const std::uint8_t* IFieldItemDropServices::dropRow(const FixedName&, std::uint32_t* size) {
+    api::sayAbsentOnce("the item-drop table");
+    *size = 0;
+    return nullptr;
+}
+const char* IFieldItemDropServices::dropText(std::uint32_t) { return ""; }
+std::int32_t IFieldItemDropServices::blockMarkers(const FixedName&, float (*)[4]) { return -1; }
+bool IFieldItemDropServices::namedPosition(const FixedName&, float*) { return false; }
+std::int32_t IFieldItemDropServices::deathZoneCount(const FixedName&) {
+    api::sayAbsentOnce("the death-zone drop script");
+    return 0;
+}
+bool IFieldItemDropServices::deathZone(const FixedName&, float*, float*) { return false; }
+void IFieldItemDropServices::startPathSearch(const FixedName& search, const float centre[4], float range,
+                                             const float direction[4]) {
+    PathNodeSearch::start(search, centre, range, direction);
+}
+std::int32_t IFieldItemDropServices::queryPathSearch(const FixedName& search, float point[4]) {
+    return PathNodeSearch::queryPathSearch(search, point);
+}
+bool IFieldItemDropServices::raycast(const float*, const float*, std::uint32_t, float*) { return false; }
+bool IFieldItemDropServices::dropPositionFree(const float*) { return true; }
+bool IFieldItemDropServices::queueDrop(const ItemDropRecord&) {
+    api::sayAbsentOnce("the population's treasure drops");
+    return false;
+}
+
+FieldItemDropManager::FieldItemDropManager(IFieldItemDropServices* services)
+    : services_(services != nullptr ? services : &absentServices()) {
+    for (std::int32_t i = 0; i < kSearches; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DropPosSearch_%c", 'A' + i);
+        searches_[i].name = FixedName::fromText(name);
+    }
+    resetSearches();
+    FieldSuspendSaveContainer::registerListener(this);
+}
+
+FieldItemDropManager::~FieldItemDropManager() { FieldSuspendSaveContainer::unregisterListener(this); }
+
+void FieldItemDropManager::setServices(IFieldItemDropServices* services) {
+    services_ = services != nullptr ? services : &absentServices();
+    resetSearches();
+}
+
+void FieldItemDropManager::resetSearches() {
+    runningCount_ = 0;
+    freeCount_ = 0;
+    for (auto& s : searches_) {
+        s.started = false;
+        free_[freeCount_++] = &s;
+    }
+}
+
+FieldPosSearch* FieldItemDropManager::requestSearch(const float centre[4], float range, const FixedName& item,
+                                                    bool deathZone) {
+    if (freeCount_ == 0) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "PositionMarkerから落し物の場所検索リクエストが５つ以上稼働中のままになっています！落し物の生成しすぎ？");
+        return nullptr;
+    }
+    FieldPosSearch* s = free_[0];
+    for (std::int32_t i = 1; i < freeCount_; ++i) free_[i - 1] = free_[i];
+    --freeCount_;
+    s->started = false;
+    s->item = item;
+    s->deathZone = deathZone;
+    for (int i = 0; i < 4; ++i) s->centre[i] = centre[i];
+    s->range = range;
+    s->count = s->draw = 0;
+    s->block = s->marker = FixedName{};
+    running_[runningCount_++] = s;
+    return s;
+}
+
+void FieldItemDropManager::dropAtBlock(const FixedName& block) {
+    if (services_->sceneFlag17() || block.c_str()[0] == '\0') return;
+    std::uint32_t size = 0;
+    const std::uint8_t* row = services_->dropRow(block, &size);
+    if (row == nullptr) return;
+    if (size < kRowBytes) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "ブロック<%s>の落し物の行が短すぎます",
+                         block.c_str());
+        return;
+    }
+    // A weight sum of 0 would be a modulo by 0: such a row drops nothing.
+    std::int64_t countSum = 0;
+    for (std::int32_t i = 0; i < 3; ++i) countSum += std::int32_t(rowWord(row, 2 + 2 * i));
+    if (countSum <= 0) return;
+    const std::int64_t countDraw = std::int64_t(services_->random() % std::uint64_t(countSum));
+    std::int32_t count = 0;
+    std::int64_t running = 0;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        running += std::int32_t(rowWord(row, 2 + 2 * i));
+        if (running > countDraw) {
+            count = std::int32_t(rowWord(row, 1 + 2 * i));
+            break;
+        }
+    }
+    if (count > kMaxBlockDrops) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "ブロック<%s>に対して、%dつの落し物を生成しようとしています！5つ以下に抑えてください！",
+                         block.c_str(), count);
+        count = kMaxBlockDrops;
+    }
+    if (count <= 0) return;
+    float markers[IFieldItemDropServices::kMaxMarkers][4];
+    std::int32_t markerCount = services_->blockMarkers(block, markers);
+    if (markerCount > IFieldItemDropServices::kMaxMarkers) markerCount = IFieldItemDropServices::kMaxMarkers;
+    if (markerCount <= 0) return;
+    const std::int64_t kindWeights[4] = {std::int32_t(rowWord(row, 8)), std::int32_t(rowWord(row, 12)),
+                                         std::int32_t(rowWord(row, 16)), std::int32_t(rowWord(row, 20))};
+    const std::int64_t kindSum = kindWeights[0] + kindWeights[1] + kindWeights[2] + kindWeights[3];
+    if (kindSum <= 0) return;
+    for (std::int32_t d = 0; d < count; ++d) {
+        const std::int32_t draw = std::int32_t(services_->random() % std::uint64_t(kindSum));
+        std::int32_t kind = 0;
+        for (std::int64_t sum = 0; kind < 4; ++kind) {
+            sum += kindWeights[kind];
+            if (sum > draw) break;
+        }
+        if (kind == 0) {
+            const float* at = markers[services_->random() % std::uint32_t(markerCount)];
+            services_->queueDrop(record(at, FixedName::fromText(services_->dropText(rowWord(row, 7))), 0, 0));
+            continue;
+        }
+        const std::int32_t base = 9 + 4 * (kind - 1);
+        const FixedName centreName = FixedName::fromText(services_->dropText(rowWord(row, base)));
+        float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (!services_->namedPosition(centreName, centre)) {
+            reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                             "ブロック<%s>の落し物の中心<%s>が位置テーブルにありません", block.c_str(),
+                             centreName.c_str());
+            continue;
+        }
+        centre[3] = 1.0f;
+        FieldPosSearch* s = requestSearch(centre, rowFloat(row, base + 1),
+                                          FixedName::fromText(services_->dropText(rowWord(row, base + 2))), false);
+        if (s == nullptr) continue;
+        s->block = block;
+        s->count = count;
+        s->draw = draw;
+        s->marker = centreName;
+    }
+}
+
+void FieldItemDropManager::dropInDeathZone(const FixedName& zone) {
+    std::int32_t count = services_->deathZoneCount(zone);
+    if (count >= 6) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "ヴェルナ落し物数の判定スクリプト<scm_dz_tre>はまだ未実装？(num=%d)", count);
+        count = 1;
+    }
+    for (std::int32_t d = 0; d < count; ++d) {
+        float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        float radius = 0.0f;
+        if (!services_->deathZone(zone, centre, &radius)) {
+            reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "デスゾーン<%s>が見つかりません",
+                             zone.c_str());
+            return;
+        }
+        centre[3] = 1.0f;
+        FieldPosSearch* s =
+            requestSearch(centre, unitRandom(services_) * radius * 0.8f, FixedName::fromText("search_dz_seed"), true);
+        if (s == nullptr) continue;
+        s->block = zone;
+        s->marker = FixedName{};
+        s->count = count;
+        s->draw = 0;
+    }
+}
+
+void FieldItemDropManager::finish(std::int32_t index) {
+    FieldPosSearch* s = running_[index];
+    for (std::int32_t i = index + 1; i < runningCount_; ++i) running_[i - 1] = running_[i];
+    --runningCount_;
+    s->started = false;
+    free_[freeCount_++] = s;
+}
+
+void FieldItemDropManager::update() {
+    if (services_->sceneFlag17()) return;
+    for (std::int32_t i = 0; i < runningCount_;) {
+        FieldPosSearch* s = running_[i];
+        if (!s->started) {
+            const float angle = unitRandom(services_) * 6.2831853f;
+            const float direction[4] = {std::cos(angle), 0.0f, -std::sin(angle), 0.0f};
+            services_->startPathSearch(s->name, s->centre, s->range, direction);
+            s->started = true;
+            ++i;
+            continue;
+        }
+        float point[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const std::int32_t status = services_->queryPathSearch(s->name, point);
+        if (status == IFieldItemDropServices::kRunning) {
+            ++i;
+            continue;
+        }
+        if (status == IFieldItemDropServices::kFound) {
+            if (services_->dropPositionFree(point))
+                services_->queueDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
+            else
+                reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                                 "座標(%f, %f, %f)付近1m以内に落し物がすでにあるのでキャンセルした！", point[0],
+                                 point[1], point[2]);
+        } else if (s->deathZone) {
+            reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                             "ヴェルナ落し物生成するとき、座標(%f, %f, %f)から<range = %f>の経路ノード探索が失敗しました。今回は落とさない",
+                             s->centre[0], s->centre[1], s->centre[2], s->range);
+        } else {
+            reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                             "落し物生成するとき、座標(%f, %f, %f)から<range = %f>の経路ノード探索が失敗しました！",
+                             s->centre[0], s->centre[1], s->centre[2], s->range);
+        }
+        finish(i);
+    }
+}
+
+void FieldItemDropManager::dropRareItem(const float position[4], const FixedName& item, std::int32_t firstFlag,
+                                        std::int32_t secondFlag) {
+    const float from[3] = {position[0], position[1] + 0.1f, position[2]};
+    const float to[3] = {position[0], position[1] - 5.0f, position[2]};
+    float point[4] = {position[0], position[1], position[2], 1.0f};
+    float hit[3];
+    if (services_->raycast(from, to, 2, hit)) {
+        for (int i = 0; i < 3; ++i) point[i] = hit[i];
+    }
+    float second[3];
+    if (services_->raycast(from, to, 2048, second) && second[1] < from[1] && second[1] > point[1]) {
+        for (int i = 0; i < 3; ++i) point[i] = second[i];
+    }
+    services_->queueDrop(record(point, item, firstFlag, secondFlag));
+}
+
+void FieldItemDropManager::markDeathZoneDrop() { lastDrop_ = FieldWorldTimerManager::instance().currentTime(); }
+
+std::int32_t FieldItemDropManager::minutesSinceDeathZoneDrop() {
+    const WorldTime now = FieldWorldTimerManager::instance().currentTime();
+    if (lastDrop_ > now) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "ヴェルナ落し物インターバルのタイムスタンプが現在時刻より大きいですよ！？");
+        return 0;
+    }
+    const WorldTime d = now - lastDrop_;
+    return std::int32_t(WorldTime::getDay(d) * 1440 + WorldTime::getHour(d) * 60 + WorldTime::getMinute(d));
+}
+
+bool FieldItemDropManager::readSuspendBytes(const std::uint8_t* bytes, std::int32_t size) {
+    if (bytes == nullptr || size != kSuspendSize) {
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
+                         "落し物のサスペンドデータが壊れています (%d bytes)", size);
+        lastDrop_ = WorldTime(0);
+        return false;
+    }
+    std::uint64_t v = 0;
+    for (std::int32_t i = 0; i < 8; ++i) v = v << 8 | bytes[i];
+    lastDrop_ = WorldTime(std::int64_t(v));
+    return true;
+}
+
+void FieldItemDropManager::writeSuspendBytes(std::uint8_t out[kSuspendSize]) const {
+    const std::uint64_t v = std::uint64_t(lastDrop_.ticks);
+    for (std::int32_t i = 0; i < 8; ++i) out[i] = std::uint8_t(v >> (56 - 8 * i));
+}
+
+void FieldItemDropManager::readSuspendData(Gf::SaveDataSerializer& serializer) {
+    std::uint8_t bytes[kSuspendSize];
+    const std::int32_t read = readFixedSuspendSection(serializer, bytes, kSuspendSize);
+    readSuspendBytes(read == kSuspendSize ? bytes : nullptr, read);
+}
+
+void FieldItemDropManager::writeSuspendData(Gf::SaveDataSerializer& serializer) {
+    std::uint8_t bytes[kSuspendSize];
+    writeSuspendBytes(bytes);
+    serializer.write(bytes, kSuspendSize);
+}
+
+}  // namespace vireo::field

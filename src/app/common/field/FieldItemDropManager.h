@@ -1,0 +1,112 @@
+// Items on the ground of the field: a loaded block rolls its drop table and places items at its
+// position markers or at reachable points around named centres, a death zone asks its script
+// how many to scatter, and a battle or script drops a rare item on the ground below a point.
+// Points around a centre come from up to five asynchronous path-node searches. The last
+// death-zone drop time goes into the suspend save (ItemDropSuspendFormat.txt). Main thread.
+#pragma once
+#include "FieldSuspendSave.h"
+#include "FieldWorldTimerManager.h"
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::field {
+
+// A drop handed to the population, which makes the treasure object.
+struct ItemDropRecord {
+    float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    FixedName spec{};
+    FixedName item{};
+    std::int32_t firstFlag = 0;
+    std::int32_t secondFlag = 0;
+};
+
+// What the drops need of the scene, the sheets, the loader, scripts, path search, physics and
+// the population. The default (absent) answers: nothing found, nothing placed.
+class IFieldItemDropServices {
+public:
+    enum PathStatus : std::int32_t { kRunning = 0, kFound = 1, kFailed = 2 };
+    static constexpr std::int32_t kMaxMarkers = 64;
+    virtual ~IFieldItemDropServices() = default;
+    virtual bool sceneFlag17();
+    virtual std::uint32_t random();
+    // The block's row of the drop table (21 words) and the texts of its text words.
+    virtual const std::uint8_t* dropRow(const FixedName& block, std::uint32_t* size);
+    virtual const char* dropText(std::uint32_t word);
+    // The positions of the markers of the block's layout instance (-1: no group).
+    virtual std::int32_t blockMarkers(const FixedName& block, float positions[kMaxMarkers][4]);
+    // A named position of the loader's position table.
+    virtual bool namedPosition(const FixedName& name, float out[3]);
+    // The zone's script "scm_dz_tre" called with the zone name: the count.
+    virtual std::int32_t deathZoneCount(const FixedName& zone);
+    virtual bool deathZone(const FixedName& zone, float centre[3], float* radius);
+    virtual void startPathSearch(const FixedName& search, const float centre[4], float range, const float direction[4]);
+    virtual std::int32_t queryPathSearch(const FixedName& search, float point[4]);
+    // The physics world's first hit of a segment within the collision mask.
+    virtual bool raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]);
+    virtual bool dropPositionFree(const float point[4]);
+    virtual bool queueDrop(const ItemDropRecord& record);
+};
+
+struct FieldPosSearch {
+    FixedName name{};
+    FixedName item{};
+    float centre[4] = {};
+    bool started = false;
+    bool deathZone = false;
+    float range = 0.0f;
+    std::int32_t count = 0;
+    std::int32_t draw = 0;
+    FixedName block{};
+    FixedName marker{};
+};
+
+class FieldItemDropManager : public ISuspendSaveListener {
+public:
+    static constexpr std::int32_t kSearches = 5;
+    static constexpr std::int32_t kMaxBlockDrops = 5;
+    static constexpr std::int32_t kSuspendSize = 8;
+
+    explicit FieldItemDropManager(IFieldItemDropServices* services = nullptr);
+    ~FieldItemDropManager() override;
+    FieldItemDropManager(const FieldItemDropManager&) = delete;
+    FieldItemDropManager& operator=(const FieldItemDropManager&) = delete;
+    void setServices(IFieldItemDropServices* services);
+
+    void dropAtBlock(const FixedName& block);
+    void dropInDeathZone(const FixedName& zone);
+    void dropRareItem(const float position[4], const FixedName& item, std::int32_t firstFlag, std::int32_t secondFlag);
+    void update();
+    void markDeathZoneDrop();
+    std::int32_t minutesSinceDeathZoneDrop();
+    void resetSearches();
+    // A free search running the request; null (reported) while five run.
+    FieldPosSearch* requestSearch(const float centre[4], float range, const FixedName& item, bool deathZone);
+
+    std::int32_t runningCount() const { return runningCount_; }
+    const FieldPosSearch& running(std::int32_t i) const { return *running_[i]; }
+    WorldTime lastDeathZoneDrop() const { return lastDrop_; }
+    void setLastDeathZoneDrop(WorldTime time) { lastDrop_ = time; }
+
+    std::int32_t getSuspendDataSize() override { return kSuspendSize; }
+    void readSuspendData(Gf::SaveDataSerializer& serializer) override;
+    void writeSuspendData(Gf::SaveDataSerializer& serializer) override;
+    void onNewGame() override { lastDrop_ = WorldTime(0); }
+    void onNewCycle() override { lastDrop_ = WorldTime(0); }
+    // A short section is refused with one report and leaves the time as a new game does.
+    bool readSuspendBytes(const std::uint8_t* bytes, std::int32_t size);
+    void writeSuspendBytes(std::uint8_t out[kSuspendSize]) const;
+
+private:
+    void finish(std::int32_t index);
+    FieldPosSearch searches_[kSearches];
+    FieldPosSearch* running_[kSearches] = {};
+    std::int32_t runningCount_ = 0;
+    FieldPosSearch* free_[kSearches] = {};
+    std::int32_t freeCount_ = 0;
+    WorldTime lastDrop_{0};
+    IFieldItemDropServices* services_;
+};
+
+}  // namespace vireo::field

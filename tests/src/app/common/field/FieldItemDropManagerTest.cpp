@@ -1,0 +1,301 @@
+// Item drops with a seeded random source and a scene, loader, path-search, physics and
+// population double: block drops by weight, the five searches and what a refused one leaves,
+// weights of zero, the 1 m rule, death-zone counts, the two-ray rare drop, the death-zone
+// interval and its suspend section.
+#include <app/common/field/FieldItemDropManager.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vireo::field::test {
+namespace {
+
+std::int32_t reportsContaining(const char* text) {
+    std::int32_t n = 0;
+    ScreenMessage m;
+    for (std::int32_t row = 0; row < screenMessageRowCount(); ++row)
+        if (getScreenMessage(row, &m) && std::strstr(m.text, text) != nullptr) ++n;
+    return n;
+}
+
+struct DropWorld : IFieldItemDropServices {
+    std::deque<std::uint32_t> draws;  // the random source, then 0
+    std::vector<std::uint32_t> row = std::vector<std::uint32_t>(21, 0);
+    std::vector<std::string> texts;  // text word i: texts[i]
+    std::int32_t markers = 3;
+    std::map<std::string, std::vector<float>> positions;
+    std::int32_t zoneCount = 0;
+    std::vector<std::string> started;
+    std::map<std::string, std::vector<float>> found;  // search -> point (absent: running)
+    std::vector<std::string> failed;
+    std::vector<ItemDropRecord> drops;
+    float ground2 = -100.0f, ground2048 = -100.0f;  // heights hit by each mask
+
+    std::uint32_t random() override {
+        if (draws.empty()) return 0;
+        const std::uint32_t v = draws.front();
+        draws.pop_front();
+        return v;
+    }
+    const std::uint8_t* dropRow(const FixedName&, std::uint32_t* size) override {
+        *size = std::uint32_t(row.size() * 4);
+        return reinterpret_cast<const std::uint8_t*>(row.data());
+    }
+    const char* dropText(std::uint32_t word) override { return word < texts.size() ? texts[word].c_str() : ""; }
+    std::int32_t blockMarkers(const FixedName&, float out[kMaxMarkers][4]) override {
+        for (std::int32_t i = 0; i < markers; ++i) {
+            out[i][0] = float(i);
+            out[i][1] = out[i][2] = 0.0f;
+            out[i][3] = 1.0f;
+        }
+        return markers;
+    }
+    bool namedPosition(const FixedName& name, float out[3]) override {
+        auto it = positions.find(name.c_str());
+        if (it == positions.end()) return false;
+        for (int i = 0; i < 3; ++i) out[i] = it->second[std::size_t(i)];
+        return true;
+    }
+    std::int32_t deathZoneCount(const FixedName&) override { return zoneCount; }
+    bool deathZone(const FixedName& zone, float centre[3], float* radius) override {
+        if (std::string(zone.c_str()) != "dz_01") return false;
+        centre[0] = 10.0f;
+        centre[1] = centre[2] = 0.0f;
+        *radius = 20.0f;
+        return true;
+    }
+    void startPathSearch(const FixedName& search, const float*, float, const float*) override {
+        started.push_back(search.c_str());
+    }
+    std::int32_t queryPathSearch(const FixedName& search, float point[4]) override {
+        for (const std::string& f : failed)
+            if (f == search.c_str()) return kFailed;
+        auto it = found.find(search.c_str());
+        if (it == found.end()) return kRunning;
+        for (int i = 0; i < 3; ++i) point[i] = it->second[std::size_t(i)];
+        return kFound;
+    }
+    bool raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]) override {
+        const float ground = mask == 2 ? ground2 : ground2048;
+        if (ground > from[1] || ground < to[1]) return false;
+        hit[0] = from[0];
+        hit[1] = ground;
+        hit[2] = from[2];
+        return true;
+    }
+    bool dropPositionFree(const float point[4]) override {
+        for (const ItemDropRecord& d : drops) {
+            const float dx = d.position[0] - point[0], dy = d.position[1] - point[1], dz = d.position[2] - point[2];
+            if (dx * dx + dy * dy + dz * dz <= 1.0f) return false;
+        }
+        return true;
+    }
+    bool queueDrop(const ItemDropRecord& record) override {
+        drops.push_back(record);
+        return true;
+    }
+    // Drop counts and weights, then kind weights (0 to 3).
+    void setCounts(std::vector<std::uint32_t> counts, std::vector<std::uint32_t> weights) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            row[1 + 2 * i] = counts[i];
+            row[2 + 2 * i] = weights[i];
+        }
+    }
+    void setKinds(std::vector<std::uint32_t> weights) {
+        row[8] = weights[0];
+        for (std::size_t k = 1; k < 4; ++k) row[8 + 4 * k] = weights[k];
+    }
+};
+
+class FieldItemDropManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        testing::clearScreenMessages();
+        FieldWorldTimerManager::instance().reset();
+        // Texts: 1 the kind-0 item, 2 a centre, 3 a kind-1 item.
+        world.texts = {"", "itm_herb", "pos_well", "itm_ore", "pos_gone"};
+        world.row[7] = 1;
+        world.row[9] = 2;
+        float range = 6.0f;
+        std::memcpy(&world.row[10], &range, 4);
+        world.row[11] = 3;
+        world.positions["pos_well"] = {1.0f, 2.0f, 3.0f};
+    }
+    void TearDown() override {
+        FieldWorldTimerManager::instance().reset();
+        testing::clearScreenMessages();
+    }
+    static const FixedName block() { return FixedName::fromText("b_loc001_m004"); }
+    DropWorld world;
+};
+
+TEST_F(FieldItemDropManagerTest, BlockDropsFollowTheirWeightsAndAtMostFivePlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> counts, weights, kinds;
+        std::deque<std::uint32_t> draws;
+        std::size_t placed;
+    };
+    const Case cases[] = {
+        {"second count chosen", {1, 2, 3}, {1, 1, 1}, {1, 0, 0, 0}, {1, 0, 2, 0, 1}, 2},
+        {"seven drops place five", {7, 0, 0}, {1, 0, 0}, {1, 0, 0, 0}, {}, 5},
+        {"count weights of zero", {1, 1, 1}, {0, 0, 0}, {1, 0, 0, 0}, {}, 0},
+        {"kind weights of zero", {1, 1, 1}, {1, 1, 1}, {0, 0, 0, 0}, {}, 0},
+        {"count 0", {0, 0, 0}, {1, 0, 0}, {1, 0, 0, 0}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::clearScreenMessages();
+        world.drops.clear();
+        world.setCounts(c.counts, c.weights);
+        world.setKinds(c.kinds);
+        world.draws = c.draws;
+        FieldItemDropManager drops(&world);
+        drops.dropAtBlock(block());
+        ASSERT_EQ(c.placed, world.drops.size());
+        for (const ItemDropRecord& d : world.drops) {
+            EXPECT_STREQ("tst_tre002", d.spec.c_str());
+            EXPECT_STREQ("itm_herb", d.item.c_str());
+        }
+        EXPECT_EQ(std::string(c.what) == "seven drops place five" ? 1 : 0, reportsContaining("7つの落し物"));
+    }
+    // The first case's marker draws were 0 and 1 (after the count and kind draws).
+    world.drops.clear();
+    world.setCounts({1, 2, 3}, {1, 1, 1});
+    world.setKinds({1, 0, 0, 0});
+    world.draws = {1, 0, 2, 0, 1};
+    FieldItemDropManager drops(&world);
+    drops.dropAtBlock(block());
+    ASSERT_EQ(2u, world.drops.size());
+    EXPECT_EQ(2.0f, world.drops[0].position[0]);
+    EXPECT_EQ(1.0f, world.drops[1].position[0]);
+}
+
+TEST_F(FieldItemDropManagerTest, SearchesPlaceAroundCentresAndARefusedSearchRecordsNothing) {
+    world.setCounts({5, 0, 0}, {1, 0, 0});
+    world.setKinds({0, 1, 0, 0});
+    FieldItemDropManager drops(&world);
+    drops.dropAtBlock(block());
+    ASSERT_EQ(5, drops.runningCount());
+    EXPECT_STREQ("b_loc001_m004", drops.running(0).block.c_str());
+    EXPECT_EQ(5, drops.running(0).count);
+    EXPECT_EQ(6.0f, drops.running(0).range);
+    EXPECT_EQ(2.0f, drops.running(4).centre[1]);
+    // A sixth is refused; the block's drop then records into nothing.
+    drops.dropAtBlock(block());
+    EXPECT_EQ(5, drops.runningCount());
+    EXPECT_EQ(1, reportsContaining("５つ以上稼働中"));
+    // First update starts every search; the next polls.
+    drops.update();
+    EXPECT_EQ(std::vector<std::string>({"DropPosSearch_A", "DropPosSearch_B", "DropPosSearch_C", "DropPosSearch_D",
+                                        "DropPosSearch_E"}),
+              world.started);
+    world.found["DropPosSearch_A"] = {5.0f, 0.0f, 5.0f};
+    world.found["DropPosSearch_B"] = {5.5f, 0.0f, 5.0f};  // within 1 m of A's point
+    world.failed.push_back("DropPosSearch_C");
+    drops.update();
+    ASSERT_EQ(1u, world.drops.size());
+    EXPECT_STREQ("itm_ore", world.drops[0].item.c_str());
+    EXPECT_EQ(0, world.drops[0].secondFlag);
+    EXPECT_EQ(1, reportsContaining("キャンセル"));
+    EXPECT_EQ(1, reportsContaining("経路ノード探索が失敗しました！"));
+    EXPECT_EQ(2, drops.runningCount());
+    // The freed searches take new requests.
+    const float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_NE(nullptr, drops.requestSearch(centre, 1.0f, FixedName::fromText("x"), false));
+}
+
+TEST_F(FieldItemDropManagerTest, AMissingCentreSkipsItsDrop) {
+    world.setCounts({2, 0, 0}, {1, 0, 0});
+    world.setKinds({0, 1, 0, 0});
+    world.row[9] = 4;  // "pos_gone"
+    FieldItemDropManager drops(&world);
+    drops.dropAtBlock(block());
+    EXPECT_EQ(0, drops.runningCount());
+    EXPECT_EQ(1, reportsContaining("pos_gone"));
+}
+
+TEST_F(FieldItemDropManagerTest, DeathZonesDropByTheirScriptsCount) {
+    struct Case {
+        std::int32_t count;
+        const char* zone;
+        std::int32_t searches;
+    };
+    for (const Case c : {Case{7, "dz_01", 1}, Case{3, "dz_01", 3}, Case{0, "dz_01", 0}, Case{2, "dz_gone", 0}}) {
+        SCOPED_TRACE(c.count);
+        world.zoneCount = c.count;
+        world.draws = {0x8000, 0x8000, 0x8000};  // half the radius times 0.8
+        FieldItemDropManager drops(&world);
+        drops.dropInDeathZone(FixedName::fromText(c.zone));
+        ASSERT_EQ(c.searches, drops.runningCount());
+        if (c.searches > 0) {
+            EXPECT_TRUE(drops.running(0).deathZone);
+            EXPECT_STREQ("search_dz_seed", drops.running(0).item.c_str());
+            EXPECT_NEAR(8.0f, drops.running(0).range, 1e-4f);
+            EXPECT_EQ(10.0f, drops.running(0).centre[0]);
+        }
+    }
+    EXPECT_EQ(1, reportsContaining("(num=7)"));
+}
+
+TEST_F(FieldItemDropManagerTest, RareDropsLandOnTheGroundWithinFiveMetres) {
+    struct Case {
+        const char* what;
+        float ground2, ground2048, expected;
+    };
+    const Case cases[] = {
+        {"ground 3 m below", 7.0f, -100.0f, 7.0f},
+        {"ground 6 m below", 4.0f, -100.0f, 10.0f},
+        {"a higher mask-2048 hit wins", 7.0f, 8.0f, 8.0f},
+        {"a lower mask-2048 hit loses", 8.0f, 7.0f, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.drops.clear();
+        world.ground2 = c.ground2;
+        world.ground2048 = c.ground2048;
+        FieldItemDropManager drops(&world);
+        const float at[4] = {1.0f, 10.0f, 2.0f, 1.0f};
+        drops.dropRareItem(at, FixedName::fromText("itm_rare"), 1, 0);
+        ASSERT_EQ(1u, world.drops.size());
+        EXPECT_EQ(c.expected, world.drops[0].position[1]);
+        EXPECT_EQ(1, world.drops[0].firstFlag);
+    }
+}
+
+TEST_F(FieldItemDropManagerTest, TheDeathZoneIntervalAndItsSuspendSection) {
+    FieldWorldTimerManager& clock = FieldWorldTimerManager::instance();
+    clock.setTime(WorldTime::fromDayHourMinuteSecond(2, 3, 4, 0));
+    FieldItemDropManager drops(&world);
+    drops.markDeathZoneDrop();
+    clock.setTime(WorldTime::fromDayHourMinuteSecond(3, 4, 6, 30));
+    EXPECT_EQ(1440 + 60 + 2, drops.minutesSinceDeathZoneDrop());
+    std::uint8_t bytes[FieldItemDropManager::kSuspendSize];
+    drops.writeSuspendBytes(bytes);
+    const std::int64_t t = WorldTime::fromDayHourMinuteSecond(2, 3, 4, 0).ticks;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(std::uint8_t(t >> (56 - 8 * i)), bytes[i]) << i;
+    FieldItemDropManager read(&world);
+    EXPECT_TRUE(read.readSuspendBytes(bytes, 8));
+    EXPECT_EQ(drops.lastDeathZoneDrop(), read.lastDeathZoneDrop());
+    // A time later than the clock (an older save) answers 0 with the report.
+    clock.setTime(WorldTime::fromDayHourMinuteSecond(1, 0, 0, 0));
+    EXPECT_EQ(0, read.minutesSinceDeathZoneDrop());
+    EXPECT_EQ(1, reportsContaining("タイムスタンプが現在時刻より大きい"));
+    // A short section leaves the time as a new game does.
+    EXPECT_FALSE(read.readSuspendBytes(bytes, 7));
+    EXPECT_EQ(WorldTime(0), read.lastDeathZoneDrop());
+    read.setLastDeathZoneDrop(WorldTime(5));
+    read.onNewCycle();
+    EXPECT_EQ(WorldTime(0), read.lastDeathZoneDrop());
+}
+
+}  // namespace
+}  // namespace vireo::field::test
