@@ -119,4 +119,86 @@ inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoPhysicsOnOffClip": the switch bytes 16-36 as given (bytes[k] is record byte 16 + k;
+// revision 0 records keep only 16-27), then the part switch, collision and (revision 4 and
+// up) part value lists, whose counts are written at 24, 25 and 31.
+struct PhysicsPart {
+    std::uint16_t name;
+    std::uint8_t on, flag;
+    std::uint16_t frames;
+};
+struct PhysicsCollision {
+    std::uint16_t name;
+    std::uint8_t add;
+};
+struct PhysicsValue {
+    std::uint16_t name;
+    std::uint8_t flag, sixtieths;
+};
+struct PhysicsOnOff {
+    std::uint8_t revision = 5;
+    std::uint8_t bytes[21] = {};
+    std::uint32_t blendFrames = 0;
+    std::vector<PhysicsPart> parts;
+    std::vector<PhysicsCollision> collisions;
+    std::vector<PhysicsValue> values;
+};
+inline Bytes PhysicsOnOffClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    const PhysicsOnOff& p) {
+    Bytes fields(p.revision == 0 ? 12 : 21, 0);
+    for (std::size_t k = 0; k < fields.size(); ++k) fields[k] = p.bytes[k];
+    Put32(fields, 4, p.blendFrames);
+    fields[8] = static_cast<std::uint8_t>(p.parts.size());
+    fields[9] = static_cast<std::uint8_t>(p.collisions.size());
+    if (p.revision >= 4) fields[15] = static_cast<std::uint8_t>(p.values.size());
+    for (const PhysicsPart& e : p.parts) {
+        Bytes entry(8, 0);
+        Put16(entry, 0, e.name);
+        entry[2] = e.on;
+        entry[3] = e.flag;
+        Put16(entry, 4, e.frames);
+        fields.insert(fields.end(), entry.begin(), entry.end());
+    }
+    for (const PhysicsCollision& e : p.collisions) {
+        Bytes entry(4, 0);
+        Put16(entry, 0, e.name);
+        entry[2] = e.add;
+        fields.insert(fields.end(), entry.begin(), entry.end());
+    }
+    if (p.revision >= 4)
+        for (const PhysicsValue& e : p.values) {
+            Bytes entry(4, 0);
+            Put16(entry, 0, e.name);
+            entry[2] = e.flag;
+            entry[3] = e.sixtieths;
+            fields.insert(fields.end(), entry.begin(), entry.end());
+        }
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoWindClip" (36 bytes): kind + 1 at 16 (0: kind 6), scene-wide at 17, flag at 18,
+// strength present (bit 0) at 19, Euler angles at 20, 24, 28, strength at 32.
+inline Bytes WindClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                            std::uint8_t kind, std::uint8_t sceneWide, std::uint8_t flag, std::uint8_t present,
+                            float ax, float ay, float az, float strength) {
+    Bytes fields(20, 0);
+    fields[0] = kind;
+    fields[1] = sceneWide;
+    fields[2] = flag;
+    fields[3] = present;
+    const float values[4] = {ax, ay, az, strength};
+    for (int k = 0; k < 4; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBonePhysicsNoiseGeneratorClip" (32 bytes): enable at 16, three floats at 20.
+inline Bytes BoneNoiseClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 std::uint8_t enable, float a, float b, float c) {
+    Bytes fields(16, 0);
+    fields[0] = enable;
+    const float values[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

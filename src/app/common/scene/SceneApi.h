@@ -1042,6 +1042,25 @@ std::uint32_t ApplyPhysicsOnOffClip(const void* clip, const void* parameter);  /
 std::uint32_t ApplyFacialEmoteClip(const void* clip, const void* parameter);   // 193
 std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const void* data);  // 199, list 2
 
+// The actor controller's physics and noise switches (under the object's lock once the
+// action parts offer them; until then each is only recorded in the call queue, named).
+// Masks choose controller features; seconds are blend times.
+void ActorControllerOn(std::int32_t object, std::uint32_t mask, std::int32_t value, float seconds);
+void ActorControllerOff(std::int32_t object, std::uint32_t mask, std::int32_t value, float seconds);
+void SetPhysicsEnabled(std::int32_t object, std::uint32_t mask, bool flag);
+void PhysicsOnByName(std::int32_t object, const char* name, std::int32_t flag, float seconds);
+void PhysicsOffByName(std::int32_t object, const char* name, std::int32_t flag, float seconds);
+void PhysicsOnWithValue(std::int32_t object, std::int32_t value, float seconds, std::int32_t argument);
+void PhysicsOffWithValue(std::int32_t object, std::int32_t value, float seconds, std::int32_t argument);
+void AddPhysicsCollision(std::int32_t object, const char* name);
+void RemovePhysicsCollision(std::int32_t object, const char* name);
+// which: 1 level A, 0 level B.
+void SetPhysicsLevel(std::int32_t object, std::int32_t which, std::int32_t level);
+// A null name sets the default part value.
+void SetPartPhysicsValue(std::int32_t object, const char* name, bool flag, float value);
+void SetPhysicsWeight(std::int32_t object, float weight, float seconds);
+void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c);
+
 // The one-byte encounter switch the field throws (on the main thread) when the player touches
 // an encounter symbol; works without a scene.
 void SetEncountSwitch(std::uint8_t value);

@@ -8,6 +8,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <iterator>
 
@@ -40,14 +41,14 @@ const GameClipClass kClasses[] = {
     {"VireoWeaponOperationClip", nullptr, false},
     {"VireoMoveToPosClip", nullptr, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
-    {"VireoPhysicsOnOffClip", nullptr, false},
+    {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
     {"VireoResidentMotionResourceClip", nullptr, false},
     {"VireoEndMovieClip", nullptr, false},
     {"VireoMovieModeClip", nullptr, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
-    {"VireoWindClip", nullptr, false},
+    {"VireoWindClip", make<clip::VireoWindClip>, false},
     {"VireoLookAtClip", nullptr, false},
     {"VireoActionEffectClip", nullptr, false},
     {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
@@ -77,7 +78,7 @@ const GameClipClass kClasses[] = {
     // Spelt with a capital L, as schedules name it.
     {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
-    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false},
     {"VireoSetGlobalPosClip", nullptr, false},
     {"BakedLightScaleClip", nullptr, false},
     {"EnvironmentLightScaleClip", nullptr, false},

@@ -5,9 +5,15 @@
 // The record goes through the sizing and construction calls of its class (a misfit must
 // construct nothing), then, as the one clip of a written schedule, through a few frames and a
 // reset with the engine's default listeners installed. Nothing may read past the record.
+// The clips that act on a character's scene actor (and the physics switches the scene would
+// make for the cutscene form, under a name of their own here) run on an actor linked to a
+// scene actor, so that their lists and fields are read.
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObject.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -16,16 +22,19 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../../../../kiva/common/NullActor.h"
 #include <writers/GameClipWriter.h>
 
 namespace {
@@ -35,6 +44,21 @@ namespace L = ::Varn::Kiva::Engine::Cut::Listeners;
 namespace cc = vireo::cinema::cutclip;
 
 int Quiet(const char*, int) { return 0; }
+
+// An engine actor linked to the scene's one actor, as a bound character's is.
+class LinkedActor final : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
+public:
+    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    vireo::scene::SceneObjectLink link{};
+};
+LinkedActor* gLinked = nullptr;
+class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
+public:
+    using BaseActorImpl::BaseActorImpl;
+    IActor* GetIActor() const override { return gLinked; }
+};
+
+constexpr const char* kDirectPhysics = "FuzzPhysicsOnOffDirect";
 
 struct World {
     World() {
@@ -53,6 +77,12 @@ struct World {
         for (const vireo::accclip::ActionClipClass& row : vireo::accclip::actionClipClasses())
             if (row.create && !row.replacesEngine) names.push_back(row.name);
         listeners.CreateDefaultListeners();
+        scene = new vireo::scene::Scene;
+        linked.link.handle = scene->createObject(vireo::scene::kSceneObjectActor);
+        gLinked = &linked;
+        actors.Regist("BoundActor", &S::CreateActor<BoundActor>);
+        clips.Regist(kDirectPhysics, &S::CreateClip<vireo::cinema::clip::VireoPhysicsOnOffClip>);
+        names.push_back(kDirectPhysics);
     }
     std::unique_ptr<vireo::cinema::CinemaController> controller;
     S::RegistClassFactory<S::IClip> clips;
@@ -61,6 +91,10 @@ struct World {
     L::ListenerInstances listeners;
     L::ClipListenerHolder holder{&listeners};
     S::ClipListenerHolderContainer holders{&holder};
+    vireo::scene::Scene* scene = nullptr;
+    LinkedActor linked;
+    const std::set<std::string> bound = {kDirectPhysics, "VireoPhysicsOnOffClip", "VireoWindClip",
+                                         "VireoBonePhysicsNoiseGeneratorClip"};
 };
 
 World& world() {
@@ -95,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The record played as the one clip of a schedule.
     cuttest::ScheduleSpec spec;
-    spec.strings = {"ProxyActor", name};
+    spec.strings = {w.bound.count(name) ? "BoundActor" : "ProxyActor", name};
     spec.actorTypes = {{0, 1}};
     spec.actors = {cuttest::ActorRecord(0, 5, 0, proxy)};
     spec.clipTypes = {{1, revision}};
