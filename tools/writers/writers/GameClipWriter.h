@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace cuttest {
 
@@ -198,6 +199,80 @@ inline Bytes BoneNoiseClipRecord(std::uint8_t type, std::uint8_t actor, std::int
     fields[0] = enable;
     const float values[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoFacialEmoteClip" (32 bytes): flags at 17 (bit 0 on, 1 option, 2 reset, 3 reset only),
+// emote type at 18, three weights in 255ths at 19, blend class at 22, condition at 23, two
+// floats at 24 and 28.
+inline Bytes FacialEmoteClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                   std::uint8_t flags, std::uint8_t emote, std::uint8_t w0, std::uint8_t w1,
+                                   std::uint8_t w2, std::uint8_t blendClass, std::uint8_t condition, float f0 = 0.0f,
+                                   float f1 = 0.0f) {
+    Bytes fields(16, 0);
+    fields[1] = flags;
+    fields[2] = emote;
+    fields[3] = w0;
+    fields[4] = w1;
+    fields[5] = w2;
+    fields[6] = blendClass;
+    fields[7] = condition;
+    Put32(fields, 8, std::bit_cast<std::uint32_t>(f0));
+    Put32(fields, 12, std::bit_cast<std::uint32_t>(f1));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoExpressionVariableEditClip" (48 bytes): mask at 16, s32 values at 20, 24, 28, 32, 36.
+inline Bytes ExpressionEditClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                      std::uint8_t mask, const std::int32_t (&values)[5]) {
+    Bytes fields(32, 0);
+    fields[0] = mask;
+    for (int k = 0; k < 5; ++k) Put32(fields, 4 + 4 * k, static_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoPoseIKTargetClip" (20 bytes and the target block): flags at 16 (bit 0 on, bit 1
+// option), two s8 pose values at 17 and 18, angle + 90 at 19, the block from 20.
+inline Bytes PoseIKTargetClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::uint8_t flags, std::int8_t a, std::int8_t b, std::uint8_t angle,
+                                    const Bytes& block) {
+    Bytes fields = {flags, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), angle};
+    fields.insert(fields.end(), block.begin(), block.end());
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoJointConstraintClip" (20 bytes and two texts): on at 16, the two zero-ended joint names
+// from 20.
+inline Bytes JointConstraintClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                       std::uint8_t on, const std::string& first, const std::string& second) {
+    Bytes fields = {on, 0, 0, 0};
+    for (const std::string* text : {&first, &second}) {
+        fields.insert(fields.end(), text->begin(), text->end());
+        fields.push_back(0);
+    }
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoLookAtClip" (36 bytes): look at an actor at 16, reset the motion first at 17, the
+// direction at 20, the actor index at 32.
+inline Bytes LookAtClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              std::uint8_t atActor, std::uint8_t reset, float x, float y, float z, std::uint32_t target) {
+    Bytes fields(20, 0);
+    fields[0] = atActor;
+    fields[1] = reset;
+    const float values[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    Put32(fields, 16, target);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoFootAdjustmentClip" (100 bytes): on at 16; bytes 16 to the end are the parameter block
+// (`block` fills 17 onwards).
+inline Bytes FootAdjustmentClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                      std::uint8_t on, const Bytes& block = {}) {
+    Bytes fields(84, 0);
+    fields[0] = on;
+    for (std::size_t k = 0; k < block.size() && k + 1 < fields.size(); ++k) fields[k + 1] = block[k];
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 

@@ -1061,6 +1061,29 @@ void SetPartPhysicsValue(std::int32_t object, const char* name, bool flag, float
 void SetPhysicsWeight(std::int32_t object, float weight, float seconds);
 void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c);
 
+// The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
+// target block and option, joint constraints, foot adjustment parameters (blocks are copied
+// up to 96 bytes), the main part's expression values (0-3) and facial emote settings.
+// Recorded in the call queue, named, while the action parts do not offer them.
+void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle);
+void SetActorPoseIKTarget(std::int32_t object, const std::uint8_t* block, std::size_t length);
+void SetActorPoseIKOption(std::int32_t object, std::int32_t flag);
+void SetJointConstraint(std::int32_t object, const char* first, const char* second);
+void ClearJointConstraint(std::int32_t object);
+void SetFootAdjustmentParameters(std::int32_t object, const std::uint8_t* block, std::size_t length);
+void SetActorExpressionValue(std::int32_t object, std::int32_t index, std::int32_t value);
+struct FacialEmoteSettings {
+    bool resetOnly = false;  // only `reset` applies
+    bool on = false, reset = false, option = false;
+    std::int32_t type = 0, layer = 3;
+    float weights[3] = {0.0f, 0.0f, 0.0f};
+    bool hasFloats = false;
+    float floats[2] = {0.0f, 0.0f};
+    bool hasBlend = false;
+    float blend = 0.0f;  // written to the controller's three blend values
+};
+void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& settings);
+
 // The one-byte encounter switch the field throws (on the main thread) when the player touches
 // an encounter symbol; works without a scene.
 void SetEncountSwitch(std::uint8_t value);

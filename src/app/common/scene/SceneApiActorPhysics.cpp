@@ -1,8 +1,11 @@
-// The actor controller's physics and noise switches. The action parts do not offer
-// these switches yet: each call is recorded in the call queue (a direct call, named) so its
+// The actor controller's physics and noise switches and the pose controllers' switches. The
+// action parts do not offer these yet: each call is recorded in the call queue (a direct call, named) so its
 // order stays visible, and with a scene the missing controller is said once.
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace vireo::scene::api {
 
@@ -17,7 +20,7 @@ SceneApiCall call(std::int32_t object, const char* name) {
 }
 
 void record(const SceneApiCall& c) {
-    if (Scene::getInstance()) detail::logAbsentOnce("the actor controller's physics switches");
+    if (Scene::getInstance()) detail::logAbsentOnce("the actor controller's physics and pose switches");
     PostCommand(c);
 }
 
@@ -118,6 +121,72 @@ void SetPhysicsWeight(std::int32_t object, float weight, float seconds) {
 void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c3) {
     SceneApiCall c = call(object, "SetBoneNoiseParameters");
     c.vectors[0] = Vector(a, b, c3, 0.0f);
+    record(c);
+}
+
+void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle) {
+    SceneApiCall c = call(object, "SetActorPoseIK");
+    c.values[0] = on;
+    c.values[1] = a;
+    c.values[2] = b;
+    c.values[3] = angle;
+    record(c);
+}
+
+namespace {
+// The block's length and its first 16 bytes as the name (enough to tell blocks apart).
+SceneApiCall blockCall(std::int32_t object, const char* name, const std::uint8_t* block, std::size_t length) {
+    SceneApiCall c = call(object, name);
+    const std::size_t kept = std::min<std::size_t>(block ? length : 0, 96);
+    c.values[0] = static_cast<std::int32_t>(kept);
+    if (kept) std::memcpy(c.name.chars, block, std::min<std::size_t>(kept, 15));
+    return c;
+}
+}  // namespace
+
+void SetActorPoseIKTarget(std::int32_t object, const std::uint8_t* block, std::size_t length) {
+    record(blockCall(object, "SetActorPoseIKTarget", block, length));
+}
+
+void SetActorPoseIKOption(std::int32_t object, std::int32_t flag) {
+    SceneApiCall c = call(object, "SetActorPoseIKOption");
+    c.values[0] = flag;
+    record(c);
+}
+
+void SetJointConstraint(std::int32_t object, const char* first, const char* second) {
+    SceneApiCall c = call(object, "SetJointConstraint");
+    c.name = nameOrNone(first);
+    // The call has one name: the second one's 16 bytes ride in the second vector.
+    static_assert(sizeof(Vector) == FixedName::kSize);
+    const FixedName other = nameOrNone(second);
+    std::memcpy(static_cast<void*>(&c.vectors[1]), other.chars, FixedName::kSize);
+    record(c);
+}
+
+void ClearJointConstraint(std::int32_t object) { record(call(object, "ClearJointConstraint")); }
+
+void SetFootAdjustmentParameters(std::int32_t object, const std::uint8_t* block, std::size_t length) {
+    record(blockCall(object, "SetFootAdjustmentParameters", block, length));
+}
+
+void SetActorExpressionValue(std::int32_t object, std::int32_t index, std::int32_t value) {
+    SceneApiCall c = call(object, "SetActorExpressionValue");
+    c.values[0] = index;
+    c.values[1] = value;
+    record(c);
+}
+
+void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& settings) {
+    SceneApiCall c = call(object, "ApplyActorFacialEmote");
+    c.values[0] = (settings.resetOnly ? 8 : 0) | (settings.reset ? 4 : 0) | (settings.option ? 2 : 0) |
+                  (settings.on ? 1 : 0) | (settings.hasFloats ? 16 : 0) | (settings.hasBlend ? 32 : 0);
+    c.values[1] = settings.type;
+    c.values[2] = settings.layer;
+    c.vectors[0] = Vector(settings.weights[0], settings.weights[1], settings.weights[2], 0.0f);
+    c.reals[0] = settings.floats[0];
+    c.reals[1] = settings.floats[1];
+    c.vectors[1] = Vector(settings.blend, settings.blend, settings.blend, 0.0f);
     record(c);
 }
 

@@ -8,6 +8,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <iterator>
@@ -34,8 +35,8 @@ const GameClipClass kClasses[] = {
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
     {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
     {"VireoActionStateClip", nullptr, false},
-    {"VireoFacialParamClip", nullptr, false},
-    {"VireoFacialEmoteClip", nullptr, false},
+    {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
+    {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},
     {"VireoOpenMovieClip", nullptr, false},
     {"VireoWeaponOperationClip", nullptr, false},
@@ -49,13 +50,13 @@ const GameClipClass kClasses[] = {
     {"VireoCharaVfxShowHideClip", nullptr, false},
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
     {"VireoWindClip", make<clip::VireoWindClip>, false},
-    {"VireoLookAtClip", nullptr, false},
+    {"VireoLookAtClip", make<clip::VireoLookAtClip>, false},
     {"VireoActionEffectClip", nullptr, false},
     {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
-    {"VireoPoseIKTargetClip", nullptr, false},
-    {"VireoJointConstraintClip", nullptr, false},
-    {"VireoExpressionVariableEditClip", nullptr, false},
-    {"VireoFootAdjustmentClip", nullptr, false},
+    {"VireoPoseIKTargetClip", make<::vireo::clip::VireoPoseIKTargetClip>, false},
+    {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false},
+    {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false},
+    {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false},
     {"VireoAcSoundResidentClip", nullptr, false},
     {"VireoSetShaderParamClip", nullptr, false},
     {"VireoTransCorrectClip", nullptr, false},

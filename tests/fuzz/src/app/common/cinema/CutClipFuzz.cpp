@@ -11,6 +11,7 @@
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObject.h>
@@ -59,6 +60,7 @@ public:
 };
 
 constexpr const char* kDirectPhysics = "FuzzPhysicsOnOffDirect";
+constexpr const char* kDirectEmote = "FuzzFacialEmoteDirect";
 
 struct World {
     World() {
@@ -83,6 +85,8 @@ struct World {
         actors.Regist("BoundActor", &S::CreateActor<BoundActor>);
         clips.Regist(kDirectPhysics, &S::CreateClip<vireo::cinema::clip::VireoPhysicsOnOffClip>);
         names.push_back(kDirectPhysics);
+        clips.Regist(kDirectEmote, &S::CreateClip<vireo::clip::VireoFacialEmoteClip>);
+        names.push_back(kDirectEmote);
     }
     std::unique_ptr<vireo::cinema::CinemaController> controller;
     S::RegistClassFactory<S::IClip> clips;
@@ -93,8 +97,17 @@ struct World {
     S::ClipListenerHolderContainer holders{&holder};
     vireo::scene::Scene* scene = nullptr;
     LinkedActor linked;
-    const std::set<std::string> bound = {kDirectPhysics, "VireoPhysicsOnOffClip", "VireoWindClip",
-                                         "VireoBonePhysicsNoiseGeneratorClip"};
+    const std::set<std::string> bound = {kDirectPhysics,
+                                         kDirectEmote,
+                                         "VireoPhysicsOnOffClip",
+                                         "VireoWindClip",
+                                         "VireoBonePhysicsNoiseGeneratorClip",
+                                         "VireoFacialEmoteClip",
+                                         "VireoExpressionVariableEditClip",
+                                         "VireoPoseIKTargetClip",
+                                         "VireoJointConstraintClip",
+                                         "VireoLookAtClip",
+                                         "VireoFootAdjustmentClip"};
 };
 
 World& world() {
