@@ -276,4 +276,33 @@ inline Bytes FootAdjustmentClipRecord(std::uint8_t type, std::uint8_t actor, std
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoResourceClip" (40 bytes): the command at 20, the name (15 characters) at 24.
+inline Bytes ResourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                std::uint32_t command, const std::string& name) {
+    Bytes fields(24, 0);
+    Put32(fields, 4, command);
+    for (std::size_t k = 0; k < name.size() && k < 15; ++k) fields[8 + k] = static_cast<std::uint8_t>(name[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoShowLocationTitleClip" (44 bytes): the mode at 16 (1: by day), the title text at 20
+// (its number from the fifth character), the day choice at 40.
+inline Bytes ShowLocationTitleClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                         std::int16_t clipIndex, std::uint32_t mode, const std::string& title,
+                                         std::uint8_t dayChoice) {
+    Bytes fields(28, 0);
+    Put32(fields, 0, mode);
+    for (std::size_t k = 0; k < title.size() && k < 19; ++k) fields[4 + k] = static_cast<std::uint8_t>(title[k]);
+    fields[24] = dayChoice;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoLoadLocationTitleClip" (44 bytes): the title number as decimal text at 24.
+inline Bytes LoadLocationTitleClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                         std::int16_t clipIndex, const std::string& title) {
+    Bytes fields(28, 0);
+    for (std::size_t k = 0; k < title.size() && k < 19; ++k) fields[8 + k] = static_cast<std::uint8_t>(title[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -1084,6 +1084,10 @@ struct FacialEmoteSettings {
 };
 void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& settings);
 
+// 192 with bit 28 set in the value: the model's draw group (value & 0xffff, 0-31) shown
+// (byte 1) or hidden (0).
+std::uint32_t PostCommand192Tagged(std::int32_t object, std::int32_t group, std::int32_t show);
+
 // The one-byte encounter switch the field throws (on the main thread) when the player touches
 // an encounter symbol; works without a scene.
 void SetEncountSwitch(std::uint8_t value);

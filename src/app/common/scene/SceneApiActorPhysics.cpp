@@ -2,6 +2,7 @@
 // action parts do not offer these yet: each call is recorded in the call queue (a direct call, named) so its
 // order stays visible, and with a scene the missing controller is said once.
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneLocal.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ SceneApiCall call(std::int32_t object, const char* name) {
 }
 
 void record(const SceneApiCall& c) {
-    if (Scene::getInstance()) detail::logAbsentOnce("the actor controller's physics and pose switches");
+    if (Scene::getInstance()) scene::detail::logAbsentOnce("the actor controller's physics and pose switches");
     PostCommand(c);
 }
 
@@ -188,6 +189,10 @@ void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& setti
     c.reals[1] = settings.floats[1];
     c.vectors[1] = Vector(settings.blend, settings.blend, settings.blend, 0.0f);
     record(c);
+}
+
+std::uint32_t PostCommand192Tagged(std::int32_t object, std::int32_t group, std::int32_t show) {
+    return detail::postChecked(192, object, detail::i32(group | 0x10000000), detail::i32(show));
 }
 
 }  // namespace vireo::scene::api

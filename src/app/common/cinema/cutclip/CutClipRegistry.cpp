@@ -6,7 +6,9 @@
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
@@ -23,7 +25,7 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // Registration order: the first 40 game names, the engine names in the order they are put
 // back (motion and action, the nine erased first, the physics reset), then the rest.
 const GameClipClass kClasses[] = {
-    {"VireoResourceClip", nullptr, false},
+    {"VireoResourceClip", make<VireoResourceClip>, false},
     {"VireoGeneralClip", nullptr, false},
     {"VireoPartyClip", make<VireoPartyClip>, false},
     {"VireoPartyInfoClip", nullptr, false},
@@ -57,12 +59,12 @@ const GameClipClass kClasses[] = {
     {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false},
     {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false},
     {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false},
-    {"VireoAcSoundResidentClip", nullptr, false},
+    {"VireoAcSoundResidentClip", make<clip::VireoAcSoundResidentClip>, false},
     {"VireoSetShaderParamClip", nullptr, false},
     {"VireoTransCorrectClip", nullptr, false},
     {"VireoCollisionActorAttachClip", nullptr, false},
-    {"VireoShowLocationTitleClip", nullptr, false},
-    {"VireoLoadLocationTitleClip", nullptr, false},
+    {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},
+    {"VireoLoadLocationTitleClip", make<VireoLoadLocationTitleClip>, false},
     {"MotionClip", nullptr, true},
     {"ActionClip", nullptr, true},
     {"CameraClip", make<VireoCameraClip>, true},

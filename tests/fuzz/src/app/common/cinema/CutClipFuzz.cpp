@@ -107,7 +107,8 @@ struct World {
                                          "VireoPoseIKTargetClip",
                                          "VireoJointConstraintClip",
                                          "VireoLookAtClip",
-                                         "VireoFootAdjustmentClip"};
+                                         "VireoFootAdjustmentClip",
+                                         "VireoResourceClip"};
 };
 
 World& world() {
