@@ -305,4 +305,28 @@ inline Bytes LoadLocationTitleClipRecord(std::uint8_t type, std::uint8_t actor, 
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoBtAiClip" (76 bytes): signal name at 16, second signal name at 32 (16 characters each),
+// value at 48, s16 count at 52, flag bits to set at 56 and clear at 60 (-1 none), mode at 64
+// (-1 none), switch A at 68 and B at 72 (1 on).
+struct AiClip {
+    std::string signal, second;
+    std::int32_t value = 0;
+    std::int16_t count = 0;
+    std::int32_t setBit = -1, clearBit = -1, mode = -1, switchA = 0, switchB = 0;
+};
+inline Bytes AiClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                          const AiClip& a) {
+    Bytes fields(60, 0);
+    for (std::size_t k = 0; k < a.signal.size() && k < 16; ++k) fields[k] = static_cast<std::uint8_t>(a.signal[k]);
+    for (std::size_t k = 0; k < a.second.size() && k < 16; ++k) fields[16 + k] = static_cast<std::uint8_t>(a.second[k]);
+    Put32(fields, 32, static_cast<std::uint32_t>(a.value));
+    Put16(fields, 36, static_cast<std::uint16_t>(a.count));
+    Put32(fields, 40, static_cast<std::uint32_t>(a.setBit));
+    Put32(fields, 44, static_cast<std::uint32_t>(a.clearBit));
+    Put32(fields, 48, static_cast<std::uint32_t>(a.mode));
+    Put32(fields, 52, static_cast<std::uint32_t>(a.switchA));
+    Put32(fields, 56, static_cast<std::uint32_t>(a.switchB));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -1,6 +1,7 @@
 #include <app/common/accclip/AccClipRegistry.h>
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
+#include <app/common/accclip/AccClipVireoBattle.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
@@ -21,14 +22,14 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // registered at shutdown.
 const ActionClipClass kClasses[] = {
     {"VireoBtWeaponDamageSourceClip", nullptr, false, false},
-    {"VireoBtAggressiveActionClip", nullptr, false, false},
-    {"VireoBtActionShortCutInClip", nullptr, false, false},
-    {"VireoBtActionShortCutOutClip", nullptr, false, false},
+    {"VireoBtAggressiveActionClip", make<VireoBtAggressiveActionClip>, false, false},
+    {"VireoBtActionShortCutInClip", make<VireoBtActionShortCutInClip>, false, false},
+    {"VireoBtActionShortCutOutClip", make<VireoBtActionShortCutOutClip>, false, false},
     {"VireoBtDamageSourceClip", nullptr, false, false},
     {"VireoBtDamageSourceClip2", nullptr, false, false},
     {"VireoActionPropClip", make<VireoActionPropClip>, false, false},
     {"VireoActionPropSpanClip", make<VireoActionPropSpanClip>, false, true},
-    {"VireoBtActionHitTargetClip", nullptr, false, false},
+    {"VireoBtActionHitTargetClip", make<VireoBtActionHitTargetClip>, false, false},
     {"VireoGlobalTransBakeClip", make<VireoGlobalTransBakeClip>, false, false},
     {"VireoPhysicsOnOffClip", nullptr, false, false},
     {"VireoFacialParamClip", nullptr, false, false},
@@ -37,7 +38,7 @@ const ActionClipClass kClasses[] = {
     {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
     {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
     {"VireoWindClip", nullptr, false, false},
-    {"VireoBtAiClip", nullptr, false, false},
+    {"VireoBtAiClip", make<VireoBtAiClip>, false, false},
     {"VireoPoseIKTargetClip", nullptr, false, false},
     {"VireoJointConstraintClip", nullptr, false, false},
     {"VireoExpressionVariableEditClip", nullptr, false, false},

@@ -54,7 +54,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 13);
+    EXPECT_EQ(ac::registerActionClips(clips), 18);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
