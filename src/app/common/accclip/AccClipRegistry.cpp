@@ -4,8 +4,11 @@
 #include <app/common/accclip/AccClipVireoBattle.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
+#include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 
@@ -31,18 +34,18 @@ const ActionClipClass kClasses[] = {
     {"VireoActionPropSpanClip", make<VireoActionPropSpanClip>, false, true},
     {"VireoBtActionHitTargetClip", make<VireoBtActionHitTargetClip>, false, false},
     {"VireoGlobalTransBakeClip", make<VireoGlobalTransBakeClip>, false, false},
-    {"VireoPhysicsOnOffClip", nullptr, false, false},
-    {"VireoFacialParamClip", nullptr, false, false},
-    {"VireoFacialEmoteClip", nullptr, false, false},
+    {"VireoPhysicsOnOffClip", make<cinema::clip::VireoPhysicsOnOffClip>, false, false},
+    {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false, false},
+    {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClip>, false, false},
     {"VireoShakeClip", nullptr, false, false},
     {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
     {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
-    {"VireoWindClip", nullptr, false, false},
+    {"VireoWindClip", make<cinema::clip::VireoWindClip>, false, false},
     {"VireoBtAiClip", make<VireoBtAiClip>, false, false},
-    {"VireoPoseIKTargetClip", nullptr, false, false},
-    {"VireoJointConstraintClip", nullptr, false, false},
-    {"VireoExpressionVariableEditClip", nullptr, false, false},
-    {"VireoFootAdjustmentClip", nullptr, false, false},
+    {"VireoPoseIKTargetClip", make<::vireo::clip::VireoPoseIKTargetClip>, false, false},
+    {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false, false},
+    {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false, false},
+    {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false, false},
     {"VireoActionEffectClip", nullptr, false, false},
     {"VireoMiniGameClip", nullptr, false, false},
     {"VireoSetShaderParamClip", nullptr, false, false},
@@ -52,10 +55,10 @@ const ActionClipClass kClasses[] = {
     {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
     {"VireoCameraVibrationClip", make<VireoCameraVibrationClip>, false, true},
-    {"VireoResourceClip", nullptr, false, true},
+    {"VireoResourceClip", make<cinema::cutclip::VireoResourceClip>, false, true},
     {"VireoGeneralClip", nullptr, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},
-    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false, false},
     {"FaObjOnOffClip", make<cinema::cutclip::FaObjOnOffClip>, false, false},
     {"FieldActionEndCancelClip", make<cinema::cutclip::FieldActionEndCancelClip>, false, false},
     {"RandomHeightOffsetClip", make<cinema::cutclip::RandomHeightOffsetClip>, false, false},
