@@ -39,6 +39,12 @@ constexpr std::uint8_t kEndCancelVersion = 2;
 const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoActionPropClip", 68},       {"VireoActionPropSpanClip", 64}, {"VireoGlobalTransBakeClip", 24},
     {"FaObjOnOffClip", 24},            {"FieldActionEndCancelClip", 20}, {"RandomHeightOffsetClip", 28},
+    {"VireoPhysicsOnOffClip", 28},     {"VireoWindClip", 36},            {"VireoBonePhysicsNoiseGeneratorClip", 32},
+    {"VireoFacialEmoteClip", 32},      {"VireoFacialParamClip", 96},     {"VireoExpressionVariableEditClip", 48},
+    {"VireoPoseIKTargetClip", 20},     {"VireoJointConstraintClip", 20}, {"VireoLookAtClip", 36},
+    {"VireoFootAdjustmentClip", 100},  {"VireoResourceClip", 40},        {"VireoShowLocationTitleClip", 44},
+    {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
+    {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";
