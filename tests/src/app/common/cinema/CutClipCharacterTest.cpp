@@ -13,6 +13,8 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,7 @@ protected:
         }
         object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
         scheduler_->SetOwner(object_.get());
+        if (reference_) scheduler_->SetResourceReference(reference_);
         scheduler_->SetStatus(S::kPlaying);
         if (cutShort) scheduler_->RequestStop();
         for (int i = 0; i < frames; ++i) scheduler_->Execute();
@@ -127,6 +130,7 @@ protected:
     }
 
     bool misfit_ = false;
+    S::ResourceReference* reference_ = nullptr;  // the schedule's own resource, when set
     LinkedActor engine_;
     S::RegistClassFactory<S::IClip> clips_;
     S::ActorFactory actors_;
@@ -191,6 +195,34 @@ TEST_F(CharacterClipTest, SwitchesFollowTheRecordForItsRevision) {
         Run("VireoPhysicsOnOffClip", c.record.revision, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, c.record), kDirectPhysics);
         EXPECT_EQ(Calls(), c.expected) << c.what;
     }
+}
+
+TEST_F(CharacterClipTest, WeightSchedulesBlendTheWeightInsteadOfTheFeature) {
+    Eng::Dw::SceneGraph::Resource::ResourceNode node;
+    S::ResourceReference reference(nullptr, &node, nullptr, nullptr);
+    reference_ = &reference;
+    struct Case {
+        const char* schedule;
+        std::uint8_t byte36;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"evw_a001", 1, "SetPhysicsWeight 0 0 1.0000"},
+        {"evw_a001", 2, "SetPhysicsWeight 0 0 0.0000"},
+        {"evw_", 1, "ActorControllerOn 16777216 0 0.0000"},  // four characters are not enough
+        {"ev_w_a01", 1, "ActorControllerOn 16777216 0 0.0000"},
+    };
+    for (const Case& c : cases) {
+        node.SetName(c.schedule);
+        cuttest::PhysicsOnOff p;
+        p.revision = 5;
+        p.bytes[36 - 16] = c.byte36;
+        scheduler_.reset();
+        Run("VireoPhysicsOnOffClip", 5, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, p), kDirectPhysics);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{c.expected})) << c.schedule;
+    }
+    scheduler_.reset();
+    reference_ = nullptr;
 }
 
 TEST_F(CharacterClipTest, ListsPastTheRecordOrNamesOutsideTheTableAreReportedNotRead) {
