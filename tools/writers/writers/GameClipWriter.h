@@ -329,4 +329,16 @@ inline Bytes AiClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t st
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoGeneralClip" (44 bytes): the command at 16, an integer at 20, a float at 24, the name at
+// 28 (15 characters).
+inline Bytes GeneralClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                               std::uint32_t command, std::int32_t value, float real, const std::string& name = "") {
+    Bytes fields(28, 0);
+    Put32(fields, 0, command);
+    Put32(fields, 4, static_cast<std::uint32_t>(value));
+    Put32(fields, 8, std::bit_cast<std::uint32_t>(real));
+    for (std::size_t k = 0; k < name.size() && k < 15; ++k) fields[12 + k] = static_cast<std::uint8_t>(name[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -4,6 +4,7 @@
 #include <app/common/accclip/AccClipVireoBattle.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
+#include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -56,7 +57,7 @@ const ActionClipClass kClasses[] = {
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
     {"VireoCameraVibrationClip", make<VireoCameraVibrationClip>, false, true},
     {"VireoResourceClip", make<cinema::cutclip::VireoResourceClip>, false, true},
-    {"VireoGeneralClip", nullptr, false, true},
+    {"VireoGeneralClip", make<cinema::cutclip::VireoGeneralClip>, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},
     {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false, false},
     {"FaObjOnOffClip", make<cinema::cutclip::FaObjOnOffClip>, false, false},

@@ -1088,6 +1088,16 @@ void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& setti
 // (byte 1) or hidden (0).
 std::uint32_t PostCommand192Tagged(std::int32_t object, std::int32_t group, std::int32_t show);
 
+// 20 with two values (the general clip's actor command).
+std::uint32_t PostCommand20(std::int32_t object, std::int32_t a, std::int32_t b);
+// The actor controller parts' scalar and the main part's three controller values; recorded
+// in the call queue, named, while the action parts do not offer them (the scalar reads 0.0).
+void SetActorPartsScalar(std::int32_t object, float value);
+float GetActorPartsScalar(std::int32_t object);
+void SetActorControllerValueA(std::int32_t object, float value);
+void SetActorControllerValueB(std::int32_t object, float value);
+void SetActorControllerValueC(std::int32_t object, float value);
+
 // The one-byte encounter switch the field throws (on the main thread) when the player touches
 // an encounter symbol; works without a scene.
 void SetEncountSwitch(std::uint8_t value);

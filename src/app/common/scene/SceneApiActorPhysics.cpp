@@ -195,4 +195,22 @@ std::uint32_t PostCommand192Tagged(std::int32_t object, std::int32_t group, std:
     return detail::postChecked(192, object, detail::i32(group | 0x10000000), detail::i32(show));
 }
 
+std::uint32_t PostCommand20(std::int32_t object, std::int32_t a, std::int32_t b) {
+    return detail::postChecked(20, object, detail::i32(a), detail::i32(b));
+}
+
+namespace {
+void recordFloat(std::int32_t object, const char* name, float value) {
+    SceneApiCall c = call(object, name);
+    c.reals[0] = value;
+    record(c);
+}
+}  // namespace
+
+void SetActorPartsScalar(std::int32_t object, float value) { recordFloat(object, "SetActorPartsScalar", value); }
+float GetActorPartsScalar(std::int32_t) { return 0.0f; }
+void SetActorControllerValueA(std::int32_t object, float value) { recordFloat(object, "SetActorControllerValueA", value); }
+void SetActorControllerValueB(std::int32_t object, float value) { recordFloat(object, "SetActorControllerValueB", value); }
+void SetActorControllerValueC(std::int32_t object, float value) { recordFloat(object, "SetActorControllerValueC", value); }
+
 }  // namespace vireo::scene::api

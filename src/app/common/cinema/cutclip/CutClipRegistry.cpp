@@ -3,6 +3,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -26,7 +27,7 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // back (motion and action, the nine erased first, the physics reset), then the rest.
 const GameClipClass kClasses[] = {
     {"VireoResourceClip", make<VireoResourceClip>, false},
-    {"VireoGeneralClip", nullptr, false},
+    {"VireoGeneralClip", make<VireoGeneralClip>, false},
     {"VireoPartyClip", make<VireoPartyClip>, false},
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},

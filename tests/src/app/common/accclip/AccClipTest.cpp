@@ -57,7 +57,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 28);
+    EXPECT_EQ(ac::registerActionClips(clips), 29);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;

@@ -4,6 +4,7 @@
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -255,6 +256,87 @@ TEST_F(CommandClipTest, OtherResourceCommands) {
     services_.answers = true;
     Frames(2);
     EXPECT_EQ(State(0), 4);
+}
+
+// ---- general clip
+
+TEST_F(CommandClipTest, GeneralCommandsReachTheBoundActor) {
+    struct Case {
+        std::uint32_t command;
+        std::int32_t value;
+        std::vector<std::int32_t> posted;     // scene commands listed, in order
+        std::vector<std::string> recorded;  // direct calls recorded
+    };
+    const Case cases[] = {
+        {1, 0, {}, {}},
+        {3, 1, {20}, {}},
+        {3, 0, {}, {}},  // motion id 1 only
+        {11, 0, {146}, {}},
+        {11, 1, {}, {}},
+        {5, 0, {}, {"SetActorControllerValueA 2.5"}},
+        {7, 0, {}, {"SetActorControllerValueB 2.5"}},
+        {9, 0, {}, {"SetActorControllerValueC 2.5"}},
+    };
+    for (const Case& c : cases) {
+        vireo::scene::testing::takeCommands();
+        ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, c.command, c.value, 2.5f)}), nullptr);
+        const std::size_t before = scene_->listedCommands(0).size();
+        Frames(2);
+        std::vector<std::int32_t> posted;
+        const auto listed = scene_->listedCommands(0);
+        for (std::size_t i = before; i < listed.size(); ++i) posted.push_back(listed[i].id);
+        EXPECT_EQ(posted, c.posted) << c.command;
+        std::vector<std::string> recorded;
+        for (const auto& call : vireo::scene::testing::takeCommands())
+            if (call.number == 0) recorded.push_back(std::string(call.call) + " " + std::to_string(call.reals[0]).substr(0, 3));
+        EXPECT_EQ(recorded, c.recorded) << c.command;
+        EXPECT_EQ(State(0), 4) << c.command;
+    }
+    printed();
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 14, 0, 0.0f)}), nullptr);
+    Frames(1);
+    EXPECT_NE(printed().find("[vireo general clip: unknown command]"), std::string::npos);
+}
+
+TEST_F(CommandClipTest, GeneralScalarRampJumpsWithNoFramesAndOtherwiseSteps) {
+    // Integer 0: the whole way on the first update, then the clip ends.
+    vireo::scene::testing::takeCommands();
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 13, 0, 0.8f)}), nullptr);
+    Frames(3);
+    auto calls = vireo::scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_STREQ(calls[0].call, "SetActorPartsScalar");
+    EXPECT_FLOAT_EQ(calls[0].reals[0], 0.8f);
+    EXPECT_EQ(State(0), 4);
+    // Ten frames: a tenth of the way from the scalar each update (the scalar reads 0.0 while the
+    // action parts do not keep it, so every step is the first one).
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 13, 10, 0.8f)}), nullptr);
+    Frames(3);
+    calls = vireo::scene::testing::takeCommands();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_FLOAT_EQ(calls.back().reals[0], 0.08f);
+    EXPECT_NE(State(0), 4);
+}
+
+TEST_F(CommandClipTest, GeneralWaitsAndTheirFilter) {
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 12, 0, 0.0f)}, "ev_test_000", 4), nullptr);
+    const std::size_t before = scene_->listedCommands(0).size();
+    Frames(2);
+    EXPECT_NE(State(0), 4);  // lasts to the schedule's end
+    Frames(4);
+    const auto listed = scene_->listedCommands(0);
+    ASSERT_EQ(listed.size(), before + 2);
+    EXPECT_EQ(listed[before].id, 174);
+    EXPECT_EQ(listed[before].arg(0), 0);
+    EXPECT_EQ(listed[before + 1].arg(0), 1);  // its exit
+
+    const Bytes four = cuttest::GeneralClipRecord(0, 0, 0, 0, 4, 77, 0.0f);
+    const Bytes two = cuttest::GeneralClipRecord(0, 0, 0, 0, 2, 1, 0.0f);
+    cc::VireoGeneralClip param(four.data(), S::TypeEntry{});
+    cc::VireoGeneralClip other(two.data(), S::TypeEntry{});
+    EXPECT_FALSE(param.AcceptsFilter(0x0001));
+    EXPECT_TRUE(other.AcceptsFilter(0x0001));
+    EXPECT_FALSE(other.AcceptsFilter(0x1000));
 }
 
 // ---- location titles

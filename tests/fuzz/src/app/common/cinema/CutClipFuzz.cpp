@@ -108,7 +108,8 @@ struct World {
                                          "VireoJointConstraintClip",
                                          "VireoLookAtClip",
                                          "VireoFootAdjustmentClip",
-                                         "VireoResourceClip"};
+                                         "VireoResourceClip",
+                                         "VireoGeneralClip"};
 };
 
 World& world() {
