@@ -45,7 +45,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoFootAdjustmentClip", 100},  {"VireoResourceClip", 40},        {"VireoShowLocationTitleClip", 44},
     {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
     {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
-    {"VireoGeneralClip", 44},
+    {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

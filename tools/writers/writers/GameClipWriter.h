@@ -341,4 +341,21 @@ inline Bytes GeneralClipRecord(std::uint8_t type, std::uint8_t actor, std::int32
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoBgAnimClip" (80 bytes): instance name at 16, animation name at 32, resource key at 48
+// (16 bytes each), option A at 64, the end-state option at 68, options B and C at 76 and 77.
+inline Bytes BgAnimClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              const std::string& instance, const std::string& animation, const std::string& key,
+                              std::uint8_t a = 0, std::uint8_t endState = 0, std::uint8_t b = 0, std::uint8_t c = 0) {
+    Bytes fields(64, 0);
+    const std::string* texts[3] = {&instance, &animation, &key};
+    for (int t = 0; t < 3; ++t)
+        for (std::size_t k = 0; k < texts[t]->size() && k < 15; ++k)
+            fields[16 * t + k] = static_cast<std::uint8_t>((*texts[t])[k]);
+    fields[48] = a;
+    fields[52] = endState;
+    fields[60] = b;
+    fields[61] = c;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -194,6 +194,21 @@ public:
     virtual bool effectAlive(std::int32_t /*handle*/) { return false; }
     virtual void destroyEffect(std::int32_t /*handle*/) {}
     virtual void onLocationTitle(std::int32_t /*on*/) {}
+    // Background animations of the map's placed objects (the scene data sheet's): whether its
+    // layout manager is set up; a named animation or an animation resource played (false when
+    // it could not start); whether it still plays; the group id of the clip that animated an
+    // object last, kept on the object's actor (false without one).
+    virtual bool bgLayoutReady() { return false; }
+    virtual bool playBgAnim(const FixedName& /*instance*/, const FixedName& /*animation*/, std::uint32_t /*flags*/) {
+        return false;
+    }
+    virtual bool playBgAnimResource(const FixedName& /*instance*/, const void* /*resource*/, std::uint32_t /*flags*/) {
+        return false;
+    }
+    virtual bool isBgAnimPlaying(const FixedName& /*instance*/, const FixedName& /*animation*/) { return false; }
+    virtual bool isBgAnimResourcePlaying(const FixedName& /*instance*/, const void* /*resource*/) { return false; }
+    virtual bool setBgAnimOwner(const FixedName& /*instance*/, std::int16_t /*group*/) { return false; }
+    virtual bool bgAnimOwner(const FixedName& /*instance*/, std::int16_t* /*group*/) { return false; }
     virtual std::int32_t takeFieldHandle() { return 0; }
     virtual void releaseFieldHandle(std::int32_t /*handle*/) {}
     // The field population hears that a cutscene ended.

@@ -11,6 +11,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoBgAnimClip.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
@@ -33,7 +34,7 @@ const GameClipClass kClasses[] = {
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
     {"VireoPlayMovieClip", nullptr, false},
-    {"VireoBgAnimClip", nullptr, false},
+    {"VireoBgAnimClip", make<clip::VireoBgAnimClip>, false},
     {"VireoBGLightedShaderClip", nullptr, false},
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
     {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},

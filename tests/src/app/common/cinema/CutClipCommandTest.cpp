@@ -11,7 +11,11 @@
 #include <app/common/scene/SceneApi.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Plugins/ICutResourceListener.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 
@@ -73,6 +77,64 @@ struct Services : vireo::cinema::CinemaServices {
     bool effectAlive(std::int32_t h) override { return alive && (aliveHandle == -1 || h == aliveHandle); }
     void destroyEffect(std::int32_t h) override { calls.push_back("destroy " + std::to_string(h)); }
     void onLocationTitle(std::int32_t on) override { calls.push_back("zone title " + std::to_string(on)); }
+    // Background animations.
+    bool layout = true, playing = true;
+    std::int16_t owner = -1;
+    bool bgLayoutReady() override { return layout; }
+    bool playBgAnim(const FixedName& i, const FixedName& a, std::uint32_t flags) override {
+        calls.push_back(std::string("bg anim ") + i.c_str() + " " + a.c_str() + " " + std::to_string(flags));
+        return true;
+    }
+    bool playBgAnimResource(const FixedName& i, const void* r, std::uint32_t flags) override {
+        calls.push_back(std::string("bg resource ") + i.c_str() + (r ? " found " : " none ") + std::to_string(flags));
+        return r != nullptr;
+    }
+    bool isBgAnimPlaying(const FixedName&, const FixedName&) override { return playing; }
+    bool isBgAnimResourcePlaying(const FixedName&, const void*) override { return playing; }
+    bool setBgAnimOwner(const FixedName&, std::int16_t group) override {
+        owner = group;
+        return true;
+    }
+    bool bgAnimOwner(const FixedName&, std::int16_t* group) override {
+        *group = owner;
+        return true;
+    }
+};
+
+// The schedule's resource listener: the "btm" resource of any key.
+class Resources : public Eng::Cut::Plugins::ICutResourceListener {
+public:
+    void RequestResource(IClip*, IScheduleActor*, ResourceReference*, const std::uint32_t (&)[4]) override {}
+    std::int32_t ReleaseResource(IClip*, IScheduleActor*, ResourceReference*, std::int32_t) override { return 0; }
+    ResourceNode* FindResource(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName& name,
+                               std::uint32_t type) override {
+        return type == 0x62746d && name.chars[0] ? &node : nullptr;
+    }
+    ResourceNode* FindResourceAlias(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&,
+                                    std::uint32_t) override {
+        return nullptr;
+    }
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t) override {
+        return true;
+    }
+    ResourceNode node;
+};
+
+class Holder : public Eng::Cut::Plugins::IClipListenerHolder {
+public:
+    Eng::Cut::Plugins::ICutResourceListener* resources = nullptr;
+    Eng::Cut::Plugins::ICutBGListener* GetBGListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutEffectListener* GetEffectListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutLightListener* GetLightListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutCharacterListener* GetCharacterListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutPackListener* GetPackListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutMotionListener* GetMotionListener() override { return nullptr; }
+    Eng::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 
 class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
@@ -148,6 +210,7 @@ protected:
         context_ = std::make_unique<NamedContext>(controller_.get());
         context_->name = FixedName::fromText(name);
         scheduler_->SetUserData(context_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
         scheduler_->SetStatus(S::kPlaying);
         return scheduler_.get();
     }
@@ -166,6 +229,9 @@ protected:
     std::unique_ptr<S::Scheduler> scheduler_;
     std::unique_ptr<P::CutSceneObject> object_;
     std::unique_ptr<NamedContext> context_;
+    Resources resources_;
+    Holder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
 };
 
 // ---- resource clip
@@ -337,6 +403,86 @@ TEST_F(CommandClipTest, GeneralWaitsAndTheirFilter) {
     EXPECT_FALSE(param.AcceptsFilter(0x0001));
     EXPECT_TRUE(other.AcceptsFilter(0x0001));
     EXPECT_FALSE(other.AcceptsFilter(0x1000));
+}
+
+// ---- background animation
+
+TEST_F(CommandClipTest, BgAnimPlaysTheResourceWhenKeyedElseTheNamedAnimation) {
+    struct Case {
+        const char* animation;
+        const char* key;
+        bool listener;
+        std::uint8_t a, endState, b, c;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"open", "door_btm", true, 0, 0, 0, 0, "bg resource door01 found 16"},  // the key wins
+        {"open", "", true, 1, 1, 1, 1, "bg anim door01 open 3"},
+        {"open", "", true, 0, 0, 1, 1, "bg anim door01 open 4"},
+        {"open", "", true, 0, 0, 0, 1, "bg anim door01 open 8"},
+        {"", "door_btm", false, 0, 0, 0, 0, ""},  // no listener: nothing plays
+    };
+    for (const Case& c : cases) {
+        holder_.resources = c.listener ? &resources_ : nullptr;
+        ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "door01", c.animation, c.key, c.a,
+                                                                      c.endState, c.b, c.c)}),
+                  nullptr);
+        services_.calls.clear();  // the previous schedule's clip has gone by now
+        Frames(4);
+        if (*c.expected) {
+            ASSERT_FALSE(services_.calls.empty()) << c.expected;
+            EXPECT_EQ(services_.calls[0], c.expected);
+            EXPECT_EQ(services_.owner, 0);  // the group id marks the object
+        } else {
+            EXPECT_TRUE(services_.calls.empty());
+        }
+    }
+    EXPECT_NE(screenText().find("[VireoBGAnimClip] BGAnim が不正です。"), std::string::npos);
+}
+
+TEST_F(CommandClipTest, BgAnimEndsOnceItsAnimationEndsAndRefusesBadRecords) {
+    holder_.resources = &resources_;
+    ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "door01", "open", "")}), nullptr);
+    Frames(3);
+    EXPECT_NE(State(0), 4);
+    services_.playing = false;
+    Frames(2);
+    EXPECT_EQ(State(0), 4);
+
+    ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "", "open", "")}), nullptr);
+    services_.calls.clear();
+    Frames(1);
+    EXPECT_TRUE(services_.calls.empty());
+    EXPECT_NE(screenText().find("ObjectInstance が不正です。"), std::string::npos);
+    services_.layout = false;
+    ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "door01", "open", "")}), nullptr);
+    services_.calls.clear();
+    Frames(1);
+    EXPECT_TRUE(services_.calls.empty());
+}
+
+TEST_F(CommandClipTest, CutShortBgAnimReplaysTheEndStateOnlyForTheLastAnimator) {
+    for (const bool last : {true, false}) {
+        services_.playing = true;
+        ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "door01", "open", "", 0, 1)}), nullptr);
+        services_.calls.clear();
+        Frames(4);
+        ASSERT_EQ(scheduler_->GetClip(0)->GetWaiting(), 2);
+        if (!last) services_.owner = 9;  // another clip animated the door since
+        scheduler_->RequestStop();
+        Frames(2);
+        const std::vector<std::string> expected =
+            last ? std::vector<std::string>{"bg anim door01 open 1", "bg anim door01 open 5"}
+                 : std::vector<std::string>{"bg anim door01 open 1"};
+        EXPECT_EQ(services_.calls, expected) << last;
+    }
+    // Without the end-state option a cut-short clip does nothing more.
+    ASSERT_NE(Build("VireoBgAnimClip", {cuttest::BgAnimClipRecord(0, 0, 0, 0, "door01", "open", "")}), nullptr);
+    services_.calls.clear();
+    Frames(4);
+    scheduler_->RequestStop();
+    Frames(2);
+    EXPECT_EQ(services_.calls, (std::vector<std::string>{"bg anim door01 open 0"}));
 }
 
 // ---- location titles

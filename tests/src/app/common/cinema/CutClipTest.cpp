@@ -321,7 +321,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 31);
+    EXPECT_EQ(cc::registerGameClips(clips), 32);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -356,7 +356,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 26);  // twenty-six names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 27);  // twenty-seven names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
