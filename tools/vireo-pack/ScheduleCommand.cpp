@@ -43,6 +43,13 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoShakeClip", 44},            {"VireoCharaVfxShowHideClip", 28}, {"VireoSpecialEffectClip", 36},
     {"VireoCameraVibrationClip", 32},  {"VireoBtDamageSourceClip", 56},  {"VireoBtDamageSourceClip2", 72},
     {"VireoBtWeaponDamageSourceClip", 44},
+    {"VireoPhysicsOnOffClip", 28},     {"VireoWindClip", 36},            {"VireoBonePhysicsNoiseGeneratorClip", 32},
+    {"VireoFacialEmoteClip", 32},      {"VireoFacialParamClip", 96},     {"VireoExpressionVariableEditClip", 48},
+    {"VireoPoseIKTargetClip", 20},     {"VireoJointConstraintClip", 20}, {"VireoLookAtClip", 36},
+    {"VireoFootAdjustmentClip", 100},  {"VireoResourceClip", 40},        {"VireoShowLocationTitleClip", 44},
+    {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
+    {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
+    {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

@@ -170,4 +170,242 @@ inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoPhysicsOnOffClip": the switch bytes 16-36 as given (bytes[k] is record byte 16 + k;
+// revision 0 records keep only 16-27), then the part switch, collision and (revision 4 and
+// up) part value lists, whose counts are written at 24, 25 and 31.
+struct PhysicsPart {
+    std::uint16_t name;
+    std::uint8_t on, flag;
+    std::uint16_t frames;
+};
+struct PhysicsCollision {
+    std::uint16_t name;
+    std::uint8_t add;
+};
+struct PhysicsValue {
+    std::uint16_t name;
+    std::uint8_t flag, sixtieths;
+};
+struct PhysicsOnOff {
+    std::uint8_t revision = 5;
+    std::uint8_t bytes[21] = {};
+    std::uint32_t blendFrames = 0;
+    std::vector<PhysicsPart> parts;
+    std::vector<PhysicsCollision> collisions;
+    std::vector<PhysicsValue> values;
+};
+inline Bytes PhysicsOnOffClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    const PhysicsOnOff& p) {
+    Bytes fields(p.revision == 0 ? 12 : 21, 0);
+    for (std::size_t k = 0; k < fields.size(); ++k) fields[k] = p.bytes[k];
+    Put32(fields, 4, p.blendFrames);
+    fields[8] = static_cast<std::uint8_t>(p.parts.size());
+    fields[9] = static_cast<std::uint8_t>(p.collisions.size());
+    if (p.revision >= 4) fields[15] = static_cast<std::uint8_t>(p.values.size());
+    for (const PhysicsPart& e : p.parts) {
+        Bytes entry(8, 0);
+        Put16(entry, 0, e.name);
+        entry[2] = e.on;
+        entry[3] = e.flag;
+        Put16(entry, 4, e.frames);
+        fields.insert(fields.end(), entry.begin(), entry.end());
+    }
+    for (const PhysicsCollision& e : p.collisions) {
+        Bytes entry(4, 0);
+        Put16(entry, 0, e.name);
+        entry[2] = e.add;
+        fields.insert(fields.end(), entry.begin(), entry.end());
+    }
+    if (p.revision >= 4)
+        for (const PhysicsValue& e : p.values) {
+            Bytes entry(4, 0);
+            Put16(entry, 0, e.name);
+            entry[2] = e.flag;
+            entry[3] = e.sixtieths;
+            fields.insert(fields.end(), entry.begin(), entry.end());
+        }
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoWindClip" (36 bytes): kind + 1 at 16 (0: kind 6), scene-wide at 17, flag at 18,
+// strength present (bit 0) at 19, Euler angles at 20, 24, 28, strength at 32.
+inline Bytes WindClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                            std::uint8_t kind, std::uint8_t sceneWide, std::uint8_t flag, std::uint8_t present,
+                            float ax, float ay, float az, float strength) {
+    Bytes fields(20, 0);
+    fields[0] = kind;
+    fields[1] = sceneWide;
+    fields[2] = flag;
+    fields[3] = present;
+    const float values[4] = {ax, ay, az, strength};
+    for (int k = 0; k < 4; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBonePhysicsNoiseGeneratorClip" (32 bytes): enable at 16, three floats at 20.
+inline Bytes BoneNoiseClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 std::uint8_t enable, float a, float b, float c) {
+    Bytes fields(16, 0);
+    fields[0] = enable;
+    const float values[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoFacialEmoteClip" (32 bytes): flags at 17 (bit 0 on, 1 option, 2 reset, 3 reset only),
+// emote type at 18, three weights in 255ths at 19, blend class at 22, condition at 23, two
+// floats at 24 and 28.
+inline Bytes FacialEmoteClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                   std::uint8_t flags, std::uint8_t emote, std::uint8_t w0, std::uint8_t w1,
+                                   std::uint8_t w2, std::uint8_t blendClass, std::uint8_t condition, float f0 = 0.0f,
+                                   float f1 = 0.0f) {
+    Bytes fields(16, 0);
+    fields[1] = flags;
+    fields[2] = emote;
+    fields[3] = w0;
+    fields[4] = w1;
+    fields[5] = w2;
+    fields[6] = blendClass;
+    fields[7] = condition;
+    Put32(fields, 8, std::bit_cast<std::uint32_t>(f0));
+    Put32(fields, 12, std::bit_cast<std::uint32_t>(f1));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoExpressionVariableEditClip" (48 bytes): mask at 16, s32 values at 20, 24, 28, 32, 36.
+inline Bytes ExpressionEditClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                      std::uint8_t mask, const std::int32_t (&values)[5]) {
+    Bytes fields(32, 0);
+    fields[0] = mask;
+    for (int k = 0; k < 5; ++k) Put32(fields, 4 + 4 * k, static_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoPoseIKTargetClip" (20 bytes and the target block): flags at 16 (bit 0 on, bit 1
+// option), two s8 pose values at 17 and 18, angle + 90 at 19, the block from 20.
+inline Bytes PoseIKTargetClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::uint8_t flags, std::int8_t a, std::int8_t b, std::uint8_t angle,
+                                    const Bytes& block) {
+    Bytes fields = {flags, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), angle};
+    fields.insert(fields.end(), block.begin(), block.end());
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoJointConstraintClip" (20 bytes and two texts): on at 16, the two zero-ended joint names
+// from 20.
+inline Bytes JointConstraintClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                       std::uint8_t on, const std::string& first, const std::string& second) {
+    Bytes fields = {on, 0, 0, 0};
+    for (const std::string* text : {&first, &second}) {
+        fields.insert(fields.end(), text->begin(), text->end());
+        fields.push_back(0);
+    }
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoLookAtClip" (36 bytes): look at an actor at 16, reset the motion first at 17, the
+// direction at 20, the actor index at 32.
+inline Bytes LookAtClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              std::uint8_t atActor, std::uint8_t reset, float x, float y, float z, std::uint32_t target) {
+    Bytes fields(20, 0);
+    fields[0] = atActor;
+    fields[1] = reset;
+    const float values[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 + 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    Put32(fields, 16, target);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoFootAdjustmentClip" (100 bytes): on at 16; bytes 16 to the end are the parameter block
+// (`block` fills 17 onwards).
+inline Bytes FootAdjustmentClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                      std::uint8_t on, const Bytes& block = {}) {
+    Bytes fields(84, 0);
+    fields[0] = on;
+    for (std::size_t k = 0; k < block.size() && k + 1 < fields.size(); ++k) fields[k + 1] = block[k];
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoResourceClip" (40 bytes): the command at 20, the name (15 characters) at 24.
+inline Bytes ResourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                std::uint32_t command, const std::string& name) {
+    Bytes fields(24, 0);
+    Put32(fields, 4, command);
+    for (std::size_t k = 0; k < name.size() && k < 15; ++k) fields[8 + k] = static_cast<std::uint8_t>(name[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoShowLocationTitleClip" (44 bytes): the mode at 16 (1: by day), the title text at 20
+// (its number from the fifth character), the day choice at 40.
+inline Bytes ShowLocationTitleClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                         std::int16_t clipIndex, std::uint32_t mode, const std::string& title,
+                                         std::uint8_t dayChoice) {
+    Bytes fields(28, 0);
+    Put32(fields, 0, mode);
+    for (std::size_t k = 0; k < title.size() && k < 19; ++k) fields[4 + k] = static_cast<std::uint8_t>(title[k]);
+    fields[24] = dayChoice;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoLoadLocationTitleClip" (44 bytes): the title number as decimal text at 24.
+inline Bytes LoadLocationTitleClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                         std::int16_t clipIndex, const std::string& title) {
+    Bytes fields(28, 0);
+    for (std::size_t k = 0; k < title.size() && k < 19; ++k) fields[8 + k] = static_cast<std::uint8_t>(title[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBtAiClip" (76 bytes): signal name at 16, second signal name at 32 (16 characters each),
+// value at 48, s16 count at 52, flag bits to set at 56 and clear at 60 (-1 none), mode at 64
+// (-1 none), switch A at 68 and B at 72 (1 on).
+struct AiClip {
+    std::string signal, second;
+    std::int32_t value = 0;
+    std::int16_t count = 0;
+    std::int32_t setBit = -1, clearBit = -1, mode = -1, switchA = 0, switchB = 0;
+};
+inline Bytes AiClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                          const AiClip& a) {
+    Bytes fields(60, 0);
+    for (std::size_t k = 0; k < a.signal.size() && k < 16; ++k) fields[k] = static_cast<std::uint8_t>(a.signal[k]);
+    for (std::size_t k = 0; k < a.second.size() && k < 16; ++k) fields[16 + k] = static_cast<std::uint8_t>(a.second[k]);
+    Put32(fields, 32, static_cast<std::uint32_t>(a.value));
+    Put16(fields, 36, static_cast<std::uint16_t>(a.count));
+    Put32(fields, 40, static_cast<std::uint32_t>(a.setBit));
+    Put32(fields, 44, static_cast<std::uint32_t>(a.clearBit));
+    Put32(fields, 48, static_cast<std::uint32_t>(a.mode));
+    Put32(fields, 52, static_cast<std::uint32_t>(a.switchA));
+    Put32(fields, 56, static_cast<std::uint32_t>(a.switchB));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoGeneralClip" (44 bytes): the command at 16, an integer at 20, a float at 24, the name at
+// 28 (15 characters).
+inline Bytes GeneralClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                               std::uint32_t command, std::int32_t value, float real, const std::string& name = "") {
+    Bytes fields(28, 0);
+    Put32(fields, 0, command);
+    Put32(fields, 4, static_cast<std::uint32_t>(value));
+    Put32(fields, 8, std::bit_cast<std::uint32_t>(real));
+    for (std::size_t k = 0; k < name.size() && k < 15; ++k) fields[12 + k] = static_cast<std::uint8_t>(name[k]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoBgAnimClip" (80 bytes): instance name at 16, animation name at 32, resource key at 48
+// (16 bytes each), option A at 64, the end-state option at 68, options B and C at 76 and 77.
+inline Bytes BgAnimClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              const std::string& instance, const std::string& animation, const std::string& key,
+                              std::uint8_t a = 0, std::uint8_t endState = 0, std::uint8_t b = 0, std::uint8_t c = 0) {
+    Bytes fields(64, 0);
+    const std::string* texts[3] = {&instance, &animation, &key};
+    for (int t = 0; t < 3; ++t)
+        for (std::size_t k = 0; k < texts[t]->size() && k < 15; ++k)
+            fields[16 * t + k] = static_cast<std::uint8_t>((*texts[t])[k]);
+    fields[48] = a;
+    fields[52] = endState;
+    fields[60] = b;
+    fields[61] = c;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

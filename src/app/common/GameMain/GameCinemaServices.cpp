@@ -325,4 +325,34 @@ void GameCinemaServices::recordMusicStop(const FixedName& name, std::int32_t lay
     }
 }
 
+// The cutscene clips' loads go to the first loader, as the zone's character loads do.
+namespace {
+loader::AsyncLoader* firstLoader(AppGame* game) {
+    loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders ? loaders->loader(0) : nullptr;
+}
+}  // namespace
+
+void GameCinemaServices::requestCharaLoad(const FixedName& name) {
+    if (loader::AsyncLoader* l = firstLoader(game_)) l->requestChrLoad(name, nullptr, 1);
+}
+
+void GameCinemaServices::requestCharaRelease(const FixedName& name) {
+    if (loader::AsyncLoader* l = firstLoader(game_)) l->requestChrRelease(name, 1);
+}
+
+bool GameCinemaServices::loadersIdle() {
+    loader::AsyncLoaderManager* loaders = game_ ? game_->GetAsyncLoaderManager() : nullptr;
+    return !loaders || loaders->isIdle(~std::uint64_t{0});
+}
+
+std::uint32_t GameCinemaServices::requestLocationTitle(std::int32_t title, bool load) {
+    loader::AsyncLoader* l = firstLoader(game_);
+    if (!l) return 0;
+    const auto id = static_cast<std::int16_t>(title);
+    return load ? l->requestLocationTitleLoad(id) : l->requestLocationTitleUnload(id);
+}
+
+bool GameCinemaServices::loaderRequestPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
+
 }  // namespace vireo

@@ -62,6 +62,11 @@ public:
     void clearWorldClockOverride() override;
     void cutSoundSetup(const FixedName& name) override;
     void cutSoundEventEnd(const FixedName& name) override;
+    void requestCharaLoad(const FixedName& name) override;
+    void requestCharaRelease(const FixedName& name) override;
+    bool loadersIdle() override;
+    std::uint32_t requestLocationTitle(std::int32_t title, bool load) override;
+    bool loaderRequestPending(std::uint32_t id) override;
     std::int32_t takeFieldHandle() override;
     void releaseFieldHandle(std::int32_t handle) override;
     void cutsceneEnded() override;

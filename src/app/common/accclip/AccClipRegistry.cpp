@@ -2,11 +2,16 @@
 
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoBtDamageSource.h>
+#include <app/common/accclip/AccClipVireoBattle.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/accclip/AccClipVireoShake.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
+#include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
+#include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 
@@ -23,27 +28,27 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // registered at shutdown.
 const ActionClipClass kClasses[] = {
     {"VireoBtWeaponDamageSourceClip", make<VireoBtWeaponDamageSourceClip>, false, false},
-    {"VireoBtAggressiveActionClip", nullptr, false, false},
-    {"VireoBtActionShortCutInClip", nullptr, false, false},
-    {"VireoBtActionShortCutOutClip", nullptr, false, false},
+    {"VireoBtAggressiveActionClip", make<VireoBtAggressiveActionClip>, false, false},
+    {"VireoBtActionShortCutInClip", make<VireoBtActionShortCutInClip>, false, false},
+    {"VireoBtActionShortCutOutClip", make<VireoBtActionShortCutOutClip>, false, false},
     {"VireoBtDamageSourceClip", make<VireoBtDamageSourceClip>, false, false},
     {"VireoBtDamageSourceClip2", make<VireoBtDamageSourceClip2>, false, false},
     {"VireoActionPropClip", make<VireoActionPropClip>, false, false},
     {"VireoActionPropSpanClip", make<VireoActionPropSpanClip>, false, true},
-    {"VireoBtActionHitTargetClip", nullptr, false, false},
+    {"VireoBtActionHitTargetClip", make<VireoBtActionHitTargetClip>, false, false},
     {"VireoGlobalTransBakeClip", make<VireoGlobalTransBakeClip>, false, false},
-    {"VireoPhysicsOnOffClip", nullptr, false, false},
-    {"VireoFacialParamClip", nullptr, false, false},
-    {"VireoFacialEmoteClip", nullptr, false, false},
+    {"VireoPhysicsOnOffClip", make<cinema::clip::VireoPhysicsOnOffClip>, false, false},
+    {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false, false},
+    {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClip>, false, false},
     {"VireoShakeClip", make<VireoShakeClip>, false, false},
     {"VireoCharaVfxShowHideClip", make<VireoCharaVfxShowHideClip>, false, false},
     {"VireoSpecialEffectClip", make<VireoSpecialEffectClip>, false, false},
-    {"VireoWindClip", nullptr, false, false},
-    {"VireoBtAiClip", nullptr, false, false},
-    {"VireoPoseIKTargetClip", nullptr, false, false},
-    {"VireoJointConstraintClip", nullptr, false, false},
-    {"VireoExpressionVariableEditClip", nullptr, false, false},
-    {"VireoFootAdjustmentClip", nullptr, false, false},
+    {"VireoWindClip", make<cinema::clip::VireoWindClip>, false, false},
+    {"VireoBtAiClip", make<VireoBtAiClip>, false, false},
+    {"VireoPoseIKTargetClip", make<::vireo::clip::VireoPoseIKTargetClip>, false, false},
+    {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false, false},
+    {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false, false},
+    {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false, false},
     {"VireoActionEffectClip", nullptr, false, false},
     {"VireoMiniGameClip", nullptr, false, false},
     {"VireoSetShaderParamClip", nullptr, false, false},
@@ -53,10 +58,10 @@ const ActionClipClass kClasses[] = {
     {"ShowHideClip", make<cinema::cutclip::VireoShowHideClip>, true, true},
     {"EffectTurnOffClip", make<cinema::cutclip::VireoEffectTurnOffClip>, true, true},
     {"VireoCameraVibrationClip", make<VireoCameraVibrationClip>, false, true},
-    {"VireoResourceClip", nullptr, false, true},
-    {"VireoGeneralClip", nullptr, false, true},
+    {"VireoResourceClip", make<cinema::cutclip::VireoResourceClip>, false, true},
+    {"VireoGeneralClip", make<cinema::cutclip::VireoGeneralClip>, false, true},
     {"VireoBtCinematicModeClip", nullptr, false, false},
-    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false, false},
     {"FaObjOnOffClip", make<cinema::cutclip::FaObjOnOffClip>, false, false},
     {"FieldActionEndCancelClip", make<cinema::cutclip::FieldActionEndCancelClip>, false, false},
     {"RandomHeightOffsetClip", make<cinema::cutclip::RandomHeightOffsetClip>, false, false},

@@ -204,6 +204,44 @@ public:
     virtual void cutSoundSetup(const FixedName& /*name*/) {}
     virtual void cutSoundEventEnd(const FixedName& /*name*/) {}
     // The field handle held while a cutscene object exists (0: none) and its release.
+    // Loads a cutscene asks for by name: the asynchronous loader's character load and release
+    // and its command 53, the field population's load and the zone's BG set load; whether the
+    // loaders are idle (true without them).
+    virtual void requestCharaLoad(const FixedName& /*name*/) {}
+    virtual void requestFieldCharaLoad(const FixedName& /*name*/) {}
+    virtual void requestBgSetLoad(const FixedName& /*name*/) {}
+    virtual void requestCharaRelease(const FixedName& /*name*/) {}
+    virtual void requestLoaderCommand53(const FixedName& /*name*/) {}
+    virtual bool loadersIdle() { return true; }
+    // Calls the script method of that name; false when it gives no answer, else its answer.
+    virtual bool callScriptMethod(const FixedName& /*method*/, std::int32_t* /*answer*/) { return false; }
+    // Location titles: the loader's title request (-1 releases every loaded title) answers its
+    // request id (0 none); whether a request is still pending; the story's elapsed and
+    // remaining days (false without the world timer or the remaining-days manager); the title
+    // effect by resource name (-1 none), whether it is alive, its destruction; the zone told
+    // that a title shows.
+    virtual std::uint32_t requestLocationTitle(std::int32_t /*title*/, bool /*load*/) { return 0; }
+    virtual bool loaderRequestPending(std::uint32_t /*id*/) { return false; }
+    virtual bool storyDays(std::int32_t* /*elapsed*/, std::int32_t* /*remaining*/) { return false; }
+    virtual std::int32_t playEffectByResourceName(const FixedName& /*name*/, std::int32_t /*value*/) { return -1; }
+    virtual bool effectAlive(std::int32_t /*handle*/) { return false; }
+    virtual void destroyEffect(std::int32_t /*handle*/) {}
+    virtual void onLocationTitle(std::int32_t /*on*/) {}
+    // Background animations of the map's placed objects (the scene data sheet's): whether its
+    // layout manager is set up; a named animation or an animation resource played (false when
+    // it could not start); whether it still plays; the group id of the clip that animated an
+    // object last, kept on the object's actor (false without one).
+    virtual bool bgLayoutReady() { return false; }
+    virtual bool playBgAnim(const FixedName& /*instance*/, const FixedName& /*animation*/, std::uint32_t /*flags*/) {
+        return false;
+    }
+    virtual bool playBgAnimResource(const FixedName& /*instance*/, const void* /*resource*/, std::uint32_t /*flags*/) {
+        return false;
+    }
+    virtual bool isBgAnimPlaying(const FixedName& /*instance*/, const FixedName& /*animation*/) { return false; }
+    virtual bool isBgAnimResourcePlaying(const FixedName& /*instance*/, const void* /*resource*/) { return false; }
+    virtual bool setBgAnimOwner(const FixedName& /*instance*/, std::int16_t /*group*/) { return false; }
+    virtual bool bgAnimOwner(const FixedName& /*instance*/, std::int16_t* /*group*/) { return false; }
     virtual std::int32_t takeFieldHandle() { return 0; }
     virtual void releaseFieldHandle(std::int32_t /*handle*/) {}
     // The field population hears that a cutscene ended.

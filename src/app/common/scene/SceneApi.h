@@ -1058,6 +1058,62 @@ std::uint32_t ApplyPhysicsOnOffClip(const void* clip, const void* parameter);  /
 std::uint32_t ApplyFacialEmoteClip(const void* clip, const void* parameter);   // 193
 std::uint32_t ApplyCameraClip(const void* owner, const void* parameter, const void* data);  // 199, list 2
 
+// The actor controller's physics and noise switches (under the object's lock once the
+// action parts offer them; until then each is only recorded in the call queue, named).
+// Masks choose controller features; seconds are blend times.
+void ActorControllerOn(std::int32_t object, std::uint32_t mask, std::int32_t value, float seconds);
+void ActorControllerOff(std::int32_t object, std::uint32_t mask, std::int32_t value, float seconds);
+void SetPhysicsEnabled(std::int32_t object, std::uint32_t mask, bool flag);
+void PhysicsOnByName(std::int32_t object, const char* name, std::int32_t flag, float seconds);
+void PhysicsOffByName(std::int32_t object, const char* name, std::int32_t flag, float seconds);
+void PhysicsOnWithValue(std::int32_t object, std::int32_t value, float seconds, std::int32_t argument);
+void PhysicsOffWithValue(std::int32_t object, std::int32_t value, float seconds, std::int32_t argument);
+void AddPhysicsCollision(std::int32_t object, const char* name);
+void RemovePhysicsCollision(std::int32_t object, const char* name);
+// which: 1 level A, 0 level B.
+void SetPhysicsLevel(std::int32_t object, std::int32_t which, std::int32_t level);
+// A null name sets the default part value.
+void SetPartPhysicsValue(std::int32_t object, const char* name, bool flag, float value);
+void SetPhysicsWeight(std::int32_t object, float weight, float seconds);
+void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c);
+
+// The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
+// target block and option, joint constraints, foot adjustment parameters (blocks are copied
+// up to 96 bytes), the main part's expression values (0-3) and facial emote settings.
+// Recorded in the call queue, named, while the action parts do not offer them.
+void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle);
+void SetActorPoseIKTarget(std::int32_t object, const std::uint8_t* block, std::size_t length);
+void SetActorPoseIKOption(std::int32_t object, std::int32_t flag);
+void SetJointConstraint(std::int32_t object, const char* first, const char* second);
+void ClearJointConstraint(std::int32_t object);
+void SetFootAdjustmentParameters(std::int32_t object, const std::uint8_t* block, std::size_t length);
+void SetActorExpressionValue(std::int32_t object, std::int32_t index, std::int32_t value);
+struct FacialEmoteSettings {
+    bool resetOnly = false;  // only `reset` applies
+    bool on = false, reset = false, option = false;
+    std::int32_t type = 0, layer = 3;
+    float weights[3] = {0.0f, 0.0f, 0.0f};
+    bool hasFloats = false;
+    float floats[2] = {0.0f, 0.0f};
+    bool hasBlend = false;
+    float blend = 0.0f;  // written to the controller's three blend values
+};
+void ApplyActorFacialEmote(std::int32_t object, const FacialEmoteSettings& settings);
+
+// 192 with bit 28 set in the value: the model's draw group (value & 0xffff, 0-31) shown
+// (byte 1) or hidden (0).
+std::uint32_t PostCommand192Tagged(std::int32_t object, std::int32_t group, std::int32_t show);
+
+// 20 with two values (the general clip's actor command).
+std::uint32_t PostCommand20(std::int32_t object, std::int32_t a, std::int32_t b);
+// The actor controller parts' scalar and the main part's three controller values; recorded
+// in the call queue, named, while the action parts do not offer them (the scalar reads 0.0).
+void SetActorPartsScalar(std::int32_t object, float value);
+float GetActorPartsScalar(std::int32_t object);
+void SetActorControllerValueA(std::int32_t object, float value);
+void SetActorControllerValueB(std::int32_t object, float value);
+void SetActorControllerValueC(std::int32_t object, float value);
+
 // The one-byte encounter switch the field throws (on the main thread) when the player touches
 // an encounter symbol; works without a scene.
 void SetEncountSwitch(std::uint8_t value);

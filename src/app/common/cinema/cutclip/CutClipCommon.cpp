@@ -1,7 +1,10 @@
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObject.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -23,6 +26,24 @@ bool endOption(const Sched::ClipParameter& parameter) {
     if (!scheduler) return false;
     const std::uint8_t request = scheduler->GetStopRequest();
     return request == Sched::kStop || request == Sched::kSkip;
+}
+
+std::int32_t boundSceneActor(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
+    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
+    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
+    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
+    if (!data || data->handle == -1 || !scene::api::IsActor(data->handle)) return -1;
+    return data->handle;
+}
+
+float framesToSeconds(const Sched::ClipParameter& parameter, std::uint32_t frames) {
+    if (!parameter.GetScheduler()) return 0.0f;
+    const std::int64_t step = Sched::GetTicksPerFrame();
+    if (step <= 0) return 0.0f;
+    const std::int64_t fps = 300000 / step;
+    if (fps <= 0) return 0.0f;
+    const std::int64_t ticks = static_cast<std::int64_t>(frames) * 300000 / fps;
+    return static_cast<float>(ticks) / 300000.0f;
 }
 
 CinemaController* controller() { return getCinemaController(); }

@@ -34,6 +34,14 @@ bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleA
 // Whether the actor's type name is `name` (over 15 characters; false for null).
 bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor, const char* name);
 
+// The scene actor the schedule's actor is bound to (through its engine actor's scene link),
+// or -1 when the actor, its link or a live scene actor behind it is missing.
+std::int32_t boundSceneActor(const Sched::ClipParameter& parameter, std::int32_t actorIndex);
+
+// The scheduler's blend time of `frames` frames in seconds: frames x 300,000 / fps in whole
+// ticks, fps = 300,000 / the frame step (whole frames); 0 without a scheduler.
+float framesToSeconds(const Sched::ClipParameter& parameter, std::uint32_t frames);
+
 // The program's cinema controller (null outside the game and in tests that make none).
 CinemaController* controller();
 

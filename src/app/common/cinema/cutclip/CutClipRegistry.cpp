@@ -3,11 +3,17 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
+#include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoBgAnimClip.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <iterator>
 
@@ -21,46 +27,46 @@ constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
 // Registration order: the first 40 game names, the engine names in the order they are put
 // back (motion and action, the nine erased first, the physics reset), then the rest.
 const GameClipClass kClasses[] = {
-    {"VireoResourceClip", nullptr, false},
-    {"VireoGeneralClip", nullptr, false},
+    {"VireoResourceClip", make<VireoResourceClip>, false},
+    {"VireoGeneralClip", make<VireoGeneralClip>, false},
     {"VireoPartyClip", make<VireoPartyClip>, false},
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
     {"VireoPlayMovieClip", nullptr, false},
-    {"VireoBgAnimClip", nullptr, false},
+    {"VireoBgAnimClip", make<clip::VireoBgAnimClip>, false},
     {"VireoBGLightedShaderClip", nullptr, false},
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
     {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
     {"VireoActionStateClip", nullptr, false},
-    {"VireoFacialParamClip", nullptr, false},
-    {"VireoFacialEmoteClip", nullptr, false},
+    {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
+    {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},
     {"VireoOpenMovieClip", nullptr, false},
     {"VireoWeaponOperationClip", nullptr, false},
     {"VireoMoveToPosClip", nullptr, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
-    {"VireoPhysicsOnOffClip", nullptr, false},
+    {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
     {"VireoResidentMotionResourceClip", nullptr, false},
     {"VireoEndMovieClip", nullptr, false},
     {"VireoMovieModeClip", nullptr, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
-    {"VireoWindClip", nullptr, false},
-    {"VireoLookAtClip", nullptr, false},
+    {"VireoWindClip", make<clip::VireoWindClip>, false},
+    {"VireoLookAtClip", make<clip::VireoLookAtClip>, false},
     {"VireoActionEffectClip", nullptr, false},
     {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
-    {"VireoPoseIKTargetClip", nullptr, false},
-    {"VireoJointConstraintClip", nullptr, false},
-    {"VireoExpressionVariableEditClip", nullptr, false},
-    {"VireoFootAdjustmentClip", nullptr, false},
-    {"VireoAcSoundResidentClip", nullptr, false},
+    {"VireoPoseIKTargetClip", make<::vireo::clip::VireoPoseIKTargetClip>, false},
+    {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false},
+    {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false},
+    {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false},
+    {"VireoAcSoundResidentClip", make<clip::VireoAcSoundResidentClip>, false},
     {"VireoSetShaderParamClip", nullptr, false},
     {"VireoTransCorrectClip", nullptr, false},
     {"VireoCollisionActorAttachClip", nullptr, false},
-    {"VireoShowLocationTitleClip", nullptr, false},
-    {"VireoLoadLocationTitleClip", nullptr, false},
+    {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},
+    {"VireoLoadLocationTitleClip", make<VireoLoadLocationTitleClip>, false},
     {"MotionClip", nullptr, true},
     {"ActionClip", nullptr, true},
     {"CameraClip", make<VireoCameraClip>, true},
@@ -77,7 +83,7 @@ const GameClipClass kClasses[] = {
     // Spelt with a capital L, as schedules name it.
     {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
-    {"VireoBonePhysicsNoiseGeneratorClip", nullptr, false},
+    {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false},
     {"VireoSetGlobalPosClip", nullptr, false},
     {"BakedLightScaleClip", nullptr, false},
     {"EnvironmentLightScaleClip", nullptr, false},

@@ -1,5 +1,5 @@
 // Game clip names whose records the schedules carry but whose work is only the clip base's:
-// the screen environment blend (immediate), the capture clip and the mini game span. Registering them keeps
+// the screen environment blend (immediate), the capture clip, the sound resident clip and the mini game span. Registering them keeps
 // their records from being left out as unregistered classes. Scheduler thread only.
 #pragma once
 #include <app/common/cinema/cutclip/CutClipCommon.h>
@@ -20,6 +20,10 @@ struct SVireoScreenEnvBlendClip {
 
 struct SVireoCaptureClip {
     static constexpr std::size_t kRecordLength = 36;
+};
+
+struct SVireoAcSoundResidentClip {
+    static constexpr std::size_t kRecordLength = 16;
 };
 
 struct SVireoMiniGameClip {
@@ -47,6 +51,12 @@ public:
     void deviceHook2(std::uint32_t) override {}
     void deviceHook3(std::uint32_t) override {}
     void setReadMode(const io::keyboard::ReadMode*) override {}
+};
+
+// No behaviour of its own.
+class VireoAcSoundResidentClip : public Sched::BaseClipImpl<SVireoAcSoundResidentClip> {
+public:
+    using BaseClipImpl::BaseClipImpl;
 };
 
 // Lasts from its start to the end time at offset 16.

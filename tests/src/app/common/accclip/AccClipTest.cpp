@@ -16,7 +16,10 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -69,7 +72,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     S::RegistClassFactory<S::IClip> clips;
     Pl::RegistActorClips(clips);
     Pl::RegistSwitchClips(clips);
-    EXPECT_EQ(ac::registerActionClips(clips), 17);
+    EXPECT_EQ(ac::registerActionClips(clips), 33);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate afterStart;
@@ -100,6 +103,11 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         {"FaObjOnOffClip", &S::CreateClip<vireo::cinema::cutclip::FaObjOnOffClip>, nullptr},
         {"FieldActionEndCancelClip", &S::CreateClip<vireo::cinema::cutclip::FieldActionEndCancelClip>, nullptr},
         {"RandomHeightOffsetClip", &S::CreateClip<vireo::cinema::cutclip::RandomHeightOffsetClip>, nullptr},
+        // The scene objects' forms act at once (the cutscene player's defer to the scene).
+        {"VireoPhysicsOnOffClip", &S::CreateClip<vireo::cinema::clip::VireoPhysicsOnOffClip>, nullptr},
+        {"VireoFacialEmoteClip", &S::CreateClip<vireo::clip::VireoFacialEmoteClip>, nullptr},
+        {"VireoResourceClip", &S::CreateClip<vireo::cinema::cutclip::VireoResourceClip>,
+         &S::CreateClip<vireo::cinema::cutclip::VireoResourceClip>},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.afterStart) << c.name;
     ac::unregisterActionClips(clips);

@@ -13,6 +13,8 @@
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/field/FieldApiMarker.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -319,7 +321,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 16);
+    EXPECT_EQ(cc::registerGameClips(clips), 32);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -346,10 +348,15 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
         {"VireoMiniGameClip", &S::CreateClip<vireo::cinema::clip::VireoMiniGameClip>},
         {"VireoCaptureClip", &S::CreateClip<vireo::cinema::clip::VireoCaptureClip>},
+        {"VireoPhysicsOnOffClip", &S::CreateClip<vireo::cinema::clip::VireoPhysicsOnOffClipCinema>},
+        {"VireoWindClip", &S::CreateClip<vireo::cinema::clip::VireoWindClip>},
+        {"VireoBonePhysicsNoiseGeneratorClip", &S::CreateClip<vireo::clip::VireoBonePhysicsNoiseGeneratorClip>},
+        {"VireoFacialEmoteClip", &S::CreateClip<vireo::clip::VireoFacialEmoteClipCinema>},
+        {"VireoLookAtClip", &S::CreateClip<vireo::cinema::clip::VireoLookAtClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 11);  // eleven names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 27);  // twenty-seven names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

@@ -6,9 +6,16 @@
 // construct nothing), then, as the one clip of a written schedule, through a few frames and a
 // reset with the engine's default listeners installed; the schedule carries a curve table
 // with one "Shake" entry for the clips that read curves. Nothing may read past the record.
+// The clips that act on a character's scene actor (and the physics switches the scene would
+// make for the cutscene form, under a name of their own here) run on an actor linked to a
+// scene actor, so that their lists and fields are read.
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObject.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -17,6 +24,7 @@
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Registry.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
@@ -25,12 +33,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../../../../kiva/memory/MovableTestSupport.h"
 #include <writers/ClipCurvesWriter.h>
+#include "../../../../../kiva/common/NullActor.h"
 #include <writers/GameClipWriter.h>
 
 namespace {
@@ -40,6 +50,22 @@ namespace L = ::Varn::Kiva::Engine::Cut::Listeners;
 namespace cc = vireo::cinema::cutclip;
 
 int Quiet(const char*, int) { return 0; }
+
+// An engine actor linked to the scene's one actor, as a bound character's is.
+class LinkedActor final : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
+public:
+    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    vireo::scene::SceneObjectLink link{};
+};
+LinkedActor* gLinked = nullptr;
+class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
+public:
+    using BaseActorImpl::BaseActorImpl;
+    IActor* GetIActor() const override { return gLinked; }
+};
+
+constexpr const char* kDirectPhysics = "FuzzPhysicsOnOffDirect";
+constexpr const char* kDirectEmote = "FuzzFacialEmoteDirect";
 
 struct World {
     World() {
@@ -62,6 +88,14 @@ struct World {
         listeners.CreateDefaultListeners();
         curves = cuttest::CurveTable({cuttest::WriteClipCurves(
             {cuttest::CurveGroup{"Shake", {{"tx", {0, 1}}, {"ty", {1, 0}}, {"tz", {0, -1}}}}})});
+        scene = new vireo::scene::Scene;
+        linked.link.handle = scene->createObject(vireo::scene::kSceneObjectActor);
+        gLinked = &linked;
+        actors.Regist("BoundActor", &S::CreateActor<BoundActor>);
+        clips.Regist(kDirectPhysics, &S::CreateClip<vireo::cinema::clip::VireoPhysicsOnOffClip>);
+        names.push_back(kDirectPhysics);
+        clips.Regist(kDirectEmote, &S::CreateClip<vireo::clip::VireoFacialEmoteClip>);
+        names.push_back(kDirectEmote);
     }
     cuttest::Bytes curves;
     memtest::SeparateHeap heap{1 << 20, 0, 16, 16};
@@ -72,6 +106,21 @@ struct World {
     L::ListenerInstances listeners;
     L::ClipListenerHolder holder{&listeners};
     S::ClipListenerHolderContainer holders{&holder};
+    vireo::scene::Scene* scene = nullptr;
+    LinkedActor linked;
+    const std::set<std::string> bound = {kDirectPhysics,
+                                         kDirectEmote,
+                                         "VireoPhysicsOnOffClip",
+                                         "VireoWindClip",
+                                         "VireoBonePhysicsNoiseGeneratorClip",
+                                         "VireoFacialEmoteClip",
+                                         "VireoExpressionVariableEditClip",
+                                         "VireoPoseIKTargetClip",
+                                         "VireoJointConstraintClip",
+                                         "VireoLookAtClip",
+                                         "VireoFootAdjustmentClip",
+                                         "VireoResourceClip",
+                                         "VireoGeneralClip"};
 };
 
 World& world() {
@@ -106,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The record played as the one clip of a schedule.
     cuttest::ScheduleSpec spec;
-    spec.strings = {"ProxyActor", name};
+    spec.strings = {w.bound.count(name) ? "BoundActor" : "ProxyActor", name};
     spec.actorTypes = {{0, 1}};
     spec.actors = {cuttest::ActorRecord(0, 5, 0, proxy)};
     spec.clipTypes = {{1, revision}};
