@@ -3,6 +3,7 @@
 // an engine actor linked to a scene object (the scene's posts read from its call queue).
 #include <app/common/accclip/AccClipDamageSourceNames.h>
 #include <app/common/accclip/AccClipRegistry.h>
+#include <app/common/accclip/AccClipVireoBattle.h>
 #include <app/common/accclip/AccClipVireoBtDamageSource.h>
 #include <app/common/accclip/AccClipVireoActionProp.h>
 #include <app/common/accclip/AccClipVireoEffect.h>
@@ -92,7 +93,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
         {"VireoBtDamageSourceClip", &S::CreateClip<ac::VireoBtDamageSourceClip>, nullptr},
         {"VireoBtDamageSourceClip2", &S::CreateClip<ac::VireoBtDamageSourceClip2>, nullptr},
         {"VireoBtWeaponDamageSourceClip", &S::CreateClip<ac::VireoBtWeaponDamageSourceClip>, nullptr},
-        {"VireoBtAiClip", nullptr, nullptr},
+        {"VireoBtAiClip", &S::CreateClip<ac::VireoBtAiClip>, nullptr},
         {"PhysicsEnableClip", &S::CreateClip<ac::VireoPhysicsGomiClip>, &S::CreateClip<ac::VireoPhysicsGomiClip>},
         {"PhysicsResetClip", &S::CreateClip<ac::VireoPhysicsResetClip>, &S::CreateClip<ac::VireoPhysicsResetClip>},
         {"VireoCharaVfxShowHideClip", &S::CreateClip<ac::VireoCharaVfxShowHideClip>, nullptr},
@@ -117,7 +118,7 @@ TEST(ActionClipRegistry, ReplacesTheEngineNamesWithBuiltClassesAndKeepsTheStayer
     // first), and shutdown does not take out an entry that is not the game's.
     S::RegistClassFactory<S::IClip> early;
     ASSERT_TRUE(early.Regist("VireoShakeClip", &S::CreateClip<Pl::MovePosClip>));
-    EXPECT_EQ(ac::registerActionClips(early), 16);
+    EXPECT_EQ(ac::registerActionClips(early), 32);
     EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
     ac::unregisterActionClips(early);
     EXPECT_EQ(early.Find("VireoShakeClip"), &S::CreateClip<Pl::MovePosClip>);
