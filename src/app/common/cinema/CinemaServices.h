@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vireo {
 class DelegateQueue;
@@ -274,6 +275,15 @@ public:
     // Whether a sound of that name can be played (a voice version); without a sound layer
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
+
+    // Cutscene resource packs of a folder: the loader's asynchronous load or unload of one,
+    // whether the cutscene data loader has it, and the names of its resources (their count).
+    virtual void requestCutPack(const FixedName& /*pack*/, const FixedName& /*folder*/, bool /*load*/) {}
+    virtual bool cutPackLoaded(const FixedName& /*pack*/, const FixedName& /*folder*/) { return false; }
+    virtual std::int32_t cutPackResourceNames(const FixedName& /*pack*/, const FixedName& /*folder*/,
+                                              std::vector<FixedName>* /*names*/) {
+        return 0;
+    }
 };
 
 }  // namespace vireo::cinema
