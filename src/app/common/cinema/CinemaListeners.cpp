@@ -5,6 +5,7 @@
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
 #include <app/common/cinema/CutPackListener.h>
+#include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 
@@ -58,6 +59,8 @@ void CinemaController::installListeners() {
                                new (kLabel) CutCharacterListener()));
     replace(cut.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
                            new (kLabel) CutSoundListener()));
+    replace(cut.postEffect, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener*>(
+                                new (kLabel) CutPostEffectListener()));
     replace(cut.pack, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener*>(
                           new (kLabel) CutPackListener()));
     replace(cut.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
