@@ -276,10 +276,7 @@ public:
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
 
-    // Cutscene resource packs of a folder: the loader's asynchronous load or unload of one,
-    // whether the cutscene data loader has it, and the names of its resources (their count).
-    virtual void requestCutPack(const FixedName& /*pack*/, const FixedName& /*folder*/, bool /*load*/) {}
-    virtual bool cutPackLoaded(const FixedName& /*pack*/, const FixedName& /*folder*/) { return false; }
+    // The names of the resources of a cutscene pack of a folder (their count; 0: none known).
     virtual std::int32_t cutPackResourceNames(const FixedName& /*pack*/, const FixedName& /*folder*/,
                                               std::vector<FixedName>* /*names*/) {
         return 0;

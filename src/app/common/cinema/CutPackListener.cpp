@@ -6,6 +6,7 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -31,23 +32,11 @@ FixedName CutPackListener::cinemaFolder(IClip* clip) {
     return context->name;
 }
 
-std::int32_t CutPackListener::load(const char* pack, const FixedName& folder) {
-    if (CinemaServices* s = services()) s->requestCutPack(text(pack), folder, true);
-    return 1;
-}
-
-std::int32_t CutPackListener::loaded(const char* pack, const FixedName& folder) {
-    CinemaServices* s = services();
-    return s && s->cutPackLoaded(text(pack), folder) ? 1 : 0;
-}
-
-std::int32_t CutPackListener::unload(IClip* clip, const char* pack, const FixedName& folder) {
-    CinemaServices* s = services();
-    if (!s) return 0;
-    const FixedName name = text(pack);
+std::int32_t CutPackListener::unload(IClip* clip, ResourceReference* reference, const char* pack,
+                                     const FixedName& folder) {
     const std::uint64_t start = plat::os::microseconds();
     std::vector<FixedName> resources;
-    s->cutPackResourceNames(name, folder, &resources);
+    if (CinemaServices* s = services()) s->cutPackResourceNames(text(pack), folder, &resources);
     if (::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler = clip ? clip->GetScheduler() : nullptr) {
         // Collected first: removing a reference moves the ones after it.
         std::vector<ResourceNode*> released;
@@ -65,38 +54,32 @@ std::int32_t CutPackListener::unload(IClip* clip, const char* pack, const FixedN
         for (ResourceNode* node : released) scheduler->RemoveReference(node);
     }
     debugPrintf("CutPackListener::UnloadResources took %d[us]\n", int(plat::os::microseconds() - start));
-    s->requestCutPack(name, folder, false);
+    if (::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource* packs = InquiryOf(reference)) {
+        if (pack) packs->ReleasePack(pack);
+    }
     return 0;
 }
 
-std::int32_t CutPackListener::QueryPack0(IClip*, IScheduleActor*, ResourceReference*, const char* folder,
-                                         const char* pack, ResourceNode*) {
-    return load(pack, text(folder));
+std::int32_t CutPackListener::QueryPack0Short(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                              const char* pack, ResourceNode* node) {
+    cinemaFolder(clip);
+    return Base::QueryPack0Short(clip, actor, reference, pack, node);
 }
 
-std::int32_t CutPackListener::QueryPack0Short(IClip* clip, IScheduleActor*, ResourceReference*, const char* pack,
-                                              ResourceNode*) {
-    return load(pack, cinemaFolder(clip));
+std::int32_t CutPackListener::QueryPack2Short(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                                              const char* pack, ResourceNode* node) {
+    cinemaFolder(clip);
+    return Base::QueryPack2Short(clip, actor, reference, pack, node);
 }
 
-std::int32_t CutPackListener::QueryPack2(IClip*, IScheduleActor*, ResourceReference*, const char* folder,
-                                         const char* pack, ResourceNode*) {
-    return loaded(pack, text(folder));
+std::int32_t CutPackListener::QueryPack1(IClip* clip, IScheduleActor*, ResourceReference* reference,
+                                         const char* folder, const char* pack, ResourceNode*) {
+    return unload(clip, reference, pack, text(folder));
 }
 
-std::int32_t CutPackListener::QueryPack2Short(IClip* clip, IScheduleActor*, ResourceReference*, const char* pack,
-                                              ResourceNode*) {
-    return loaded(pack, cinemaFolder(clip));
-}
-
-std::int32_t CutPackListener::QueryPack1(IClip* clip, IScheduleActor*, ResourceReference*, const char* folder,
-                                         const char* pack, ResourceNode*) {
-    return unload(clip, pack, text(folder));
-}
-
-std::int32_t CutPackListener::QueryPack1Short(IClip* clip, IScheduleActor*, ResourceReference*, const char* pack,
-                                              ResourceNode*) {
-    return unload(clip, pack, cinemaFolder(clip));
+std::int32_t CutPackListener::QueryPack1Short(IClip* clip, IScheduleActor*, ResourceReference* reference,
+                                              const char* pack, ResourceNode*) {
+    return unload(clip, reference, pack, cinemaFolder(clip));
 }
 
 }  // namespace vireo::cinema

@@ -1,7 +1,7 @@
-// The game's cutscene pack listener over recording services: loads, load checks and unloads
-// of a folder's packs (the short forms in the folder of the playing cinema), the pack's
-// resources leaving the clip's scheduler before the unload, and the stop of a short form
-// whose schedule has no cinema.
+// The game's cutscene pack listener over a recording pack loader: loads, load checks and
+// unloads of packs, the pack's resources (named by the services for the folder, the playing
+// cinema's for the short forms) leaving the clip's scheduler before the unload, and the stop
+// of a short form whose schedule has no cinema.
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
@@ -10,7 +10,10 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IReferenceResource.h>
+#include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
+#include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 
@@ -32,19 +35,27 @@ FixedName N(const char* text) { return FixedName::fromText(text); }
 
 struct Services : vireo::cinema::CinemaServices {
     std::vector<std::string> log;
-    std::vector<std::string> loadedPacks;
     std::vector<FixedName> resources;
-    void requestCutPack(const FixedName& pack, const FixedName& folder, bool load) override {
-        log.push_back(std::string(load ? "load " : "unload ") + pack.c_str() + " " + folder.c_str());
-    }
-    bool cutPackLoaded(const FixedName& pack, const FixedName& folder) override {
-        const std::string key = std::string(pack.c_str()) + " " + folder.c_str();
-        return std::find(loadedPacks.begin(), loadedPacks.end(), key) != loadedPacks.end();
-    }
-    std::int32_t cutPackResourceNames(const FixedName&, const FixedName&, std::vector<FixedName>* names) override {
+    std::int32_t cutPackResourceNames(const FixedName& pack, const FixedName& folder,
+                                      std::vector<FixedName>* names) override {
         *names = resources;
-        log.push_back("resources");
+        log.push_back(std::string("resources ") + pack.c_str() + " " + folder.c_str());
         return std::int32_t(resources.size());
+    }
+};
+
+// The pack loader as the schedule's pack inquiry sees it.
+struct Loader : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackResource {
+    std::vector<std::string>* log = nullptr;
+    std::vector<std::string> loaded;
+    bool takes = true;
+    bool RequestPack(const char* path) override {
+        log->push_back(std::string("load ") + path);
+        return takes;
+    }
+    void ReleasePack(const char* path) override { log->push_back(std::string("unload ") + path); }
+    bool IsPackLoaded(const char* path) override {
+        return std::find(loaded.begin(), loaded.end(), path) != loaded.end();
     }
 };
 
@@ -140,6 +151,8 @@ protected:
         if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
         controller_ = std::make_unique<vireo::cinema::CinemaController>(&services_);
         context_ = std::make_unique<Cinema>(controller_.get());
+        loader_.log = &services_.log;
+        reference_.SetSchedulerParameter(&parameter_);
         references_ = new References();
         scheduler_.AdoptReferenceResource(references_);
         context_->name = N("ev_0100");
@@ -151,6 +164,9 @@ protected:
     void PlayInCinema() { scheduler_.SetUserData(context_.get()); }
 
     Services services_;
+    Loader loader_;
+    S::SchedulerParameter parameter_{nullptr, &loader_};
+    S::ResourceReference reference_{nullptr, nullptr, nullptr, nullptr};
     CutPackListener listener_{&services_};
     std::unique_ptr<vireo::cinema::CinemaController> controller_;
     std::unique_ptr<Cinema> context_;
@@ -159,25 +175,30 @@ protected:
     ScheduleClip clip_{&scheduler_};
 };
 
-TEST_F(PackListener, PacksLoadAndAreCheckedInTheirFolderOrTheCinemas) {
+TEST_F(PackListener, PacksLoadAndAreCheckedThroughTheLoader) {
     PlayInCinema();
-    services_.loadedPacks = {"pk_town ev_0100", "pk_far fld_02"};
+    loader_.loaded = {"ev_0100pk1"};
     struct Case {
         bool direct;
+        bool takes;
         const char* pack;
+        std::int32_t asked;
         std::int32_t loaded;
-    } cases[] = {{true, "pk_far", 1}, {true, "pk_town", 0}, {false, "pk_town", 1}, {false, "pk_far", 0}};
+    } cases[] = {{true, true, "ev_0100pk1", 1, 1},
+                 {false, true, "ev_0100pk1", 1, 1},
+                 {false, true, "ev_0100pk2", 1, 0},
+                 {true, false, "bad", 0, 0}};
     for (const Case& c : cases) {
         services_.log.clear();
-        const std::int32_t asked = c.direct
-                                       ? listener_.QueryPack0(&clip_, nullptr, nullptr, "fld_02", c.pack, nullptr)
-                                       : listener_.QueryPack0Short(&clip_, nullptr, nullptr, c.pack, nullptr);
-        EXPECT_EQ(asked, 1) << c.pack;
-        const std::string folder = c.direct ? "fld_02" : "ev_0100";
-        EXPECT_EQ(services_.log, std::vector<std::string>{"load " + std::string(c.pack) + " " + folder});
-        const std::int32_t loaded = c.direct
-                                        ? listener_.QueryPack2(&clip_, nullptr, nullptr, "fld_02", c.pack, nullptr)
-                                        : listener_.QueryPack2Short(&clip_, nullptr, nullptr, c.pack, nullptr);
+        loader_.takes = c.takes;
+        const std::int32_t asked =
+            c.direct ? listener_.QueryPack0(&clip_, nullptr, &reference_, "ev_0100", c.pack, nullptr)
+                     : listener_.QueryPack0Short(&clip_, nullptr, &reference_, c.pack, nullptr);
+        EXPECT_EQ(asked, c.asked) << c.pack;
+        EXPECT_EQ(services_.log, std::vector<std::string>{"load " + std::string(c.pack)});
+        const std::int32_t loaded =
+            c.direct ? listener_.QueryPack2(&clip_, nullptr, &reference_, "ev_0100", c.pack, nullptr)
+                     : listener_.QueryPack2Short(&clip_, nullptr, &reference_, c.pack, nullptr);
         EXPECT_EQ(loaded, c.loaded) << c.pack << " " << c.direct;
     }
 }
@@ -191,27 +212,30 @@ TEST_F(PackListener, AnUnloadTakesThePacksResourcesFromTheSchedulerFirst) {
     // Both of the pack's resources go, wherever they stand, and nothing else.
     references_->nodes = {&first, &keep, &second};
     services_.resources = {N("mot_a"), N("eff_b"), N("not_there")};
-    EXPECT_EQ(listener_.QueryPack1Short(&clip_, nullptr, nullptr, "pk_town", nullptr), 0);
+    EXPECT_EQ(listener_.QueryPack1Short(&clip_, nullptr, &reference_, "ev_0100pk1", nullptr), 0);
     EXPECT_EQ(references_->nodes, std::vector<Res::ResourceNode*>{&keep});
-    EXPECT_EQ(services_.log, (std::vector<std::string>{"resources", "unload pk_town ev_0100"}));
+    EXPECT_EQ(services_.log, (std::vector<std::string>{"resources ev_0100pk1 ev_0100", "unload ev_0100pk1"}));
 
+    // The direct form names its folder.
     services_.log.clear();
     references_->nodes = {&keep, &first};
-    EXPECT_EQ(listener_.QueryPack1(&clip_, nullptr, nullptr, "fld_02", "pk_far", nullptr), 0);
+    EXPECT_EQ(listener_.QueryPack1(&clip_, nullptr, &reference_, "fld_02", "fld_02pk3", nullptr), 0);
     EXPECT_EQ(references_->nodes, std::vector<Res::ResourceNode*>{&keep});
-    EXPECT_EQ(services_.log, (std::vector<std::string>{"resources", "unload pk_far fld_02"}));
-}
+    EXPECT_EQ(services_.log, (std::vector<std::string>{"resources fld_02pk3 fld_02", "unload fld_02pk3"}));
 
-TEST_F(PackListener, APackNameKeepsFifteenCharacters) {
-    EXPECT_EQ(listener_.QueryPack0(&clip_, nullptr, nullptr, "fld_02", "pk_0123456789abcdef", nullptr), 1);
-    EXPECT_EQ(services_.log, std::vector<std::string>{"load pk_0123456789ab fld_02"});
+    // Without a loader the resources still leave; nothing else happens.
+    services_.log.clear();
+    references_->nodes = {&first};
+    EXPECT_EQ(listener_.QueryPack1(&clip_, nullptr, nullptr, "fld_02", "fld_02pk3", nullptr), 0);
+    EXPECT_TRUE(references_->nodes.empty());
+    EXPECT_EQ(services_.log, std::vector<std::string>{"resources fld_02pk3 fld_02"});
 }
 
 using PackListenerDeathTest = PackListener;
 
 TEST_F(PackListenerDeathTest, AShortFormWithoutCinemaStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(listener_.QueryPack0Short(&clip_, nullptr, nullptr, "pk_town", nullptr), "without cinema");
+    EXPECT_DEATH(listener_.QueryPack0Short(&clip_, nullptr, &reference_, "pk_town", nullptr), "without cinema");
     EXPECT_DEATH(listener_.QueryPack2Short(&clip_, nullptr, nullptr, "pk_town", nullptr), "without cinema");
     EXPECT_DEATH(listener_.QueryPack1Short(&clip_, nullptr, nullptr, "pk_town", nullptr), "without cinema");
 }
