@@ -272,6 +272,12 @@ public:
     virtual FixedName currentMusic() { return FixedName{}; }
     virtual void setMusicParameter(float /*value*/, float /*fadeSeconds*/) {}
     virtual void recordMusicStop(const FixedName& /*name*/, std::int32_t /*layer*/) {}
+    // A cutscene's music start: the start offset the executable's configuration gives for
+    // cutscene music (false: none given), the music manager's play from an offset (whether
+    // the music started) and the field music's record of a play made by a cutscene.
+    virtual bool configuredMusicOffset(float* /*offset*/) { return false; }
+    virtual bool playMusic(const FixedName& /*name*/, float /*offset*/) { return false; }
+    virtual void recordMusicPlay(const FixedName& /*name*/, std::int32_t /*layer*/) {}
     // Whether a sound of that name can be played (a voice version); without a sound layer
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }

@@ -52,6 +52,20 @@ struct Services : vireo::cinema::CinemaServices {
         log.push_back(std::string("record ") + n.c_str() + " " + std::to_string(layer));
     }
     bool soundNameAvailable(const FixedName& n) override { return unavailable.count(n.c_str()) == 0; }
+    bool hasOffset = false;
+    float offset = 0.0f;
+    bool starts = true;
+    bool configuredMusicOffset(float* out) override {
+        if (hasOffset) *out = offset;
+        return hasOffset;
+    }
+    bool playMusic(const FixedName& n, float from) override {
+        log.push_back(std::string("play ") + n.c_str() + " " + std::to_string(int(from * 10.0f)));
+        return starts;
+    }
+    void recordMusicPlay(const FixedName& n, std::int32_t layer) override {
+        log.push_back(std::string("cut play ") + n.c_str() + " " + std::to_string(layer));
+    }
 };
 
 class SoundListener : public ::testing::Test {
@@ -87,6 +101,39 @@ TEST_F(SoundListener, MusicStopsReportUnlessStoppedByTheirClip) {
     node.SetName("se_door");
     listener.StopSound(nullptr, nullptr, nullptr, {}, &node, 0, false);
     EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(SoundListener, MusicStartsThroughTheMusicManagerFromItsOffset) {
+    Res::ResourceNode music, effect;
+    music.SetName("bgm_field");
+    effect.SetName("se_door");
+    struct Case {
+        bool configured;
+        bool starts;
+        const char* play;
+    } cases[] = {{false, true, "play bgm_field 25"}, {true, true, "play bgm_field 120"},
+                 {true, false, "play bgm_field 120"}};
+    for (const Case& c : cases) {
+        services.log.clear();
+        services.hasOffset = c.configured;
+        services.offset = 12.0f;
+        services.starts = c.starts;
+        EXPECT_TRUE(listener.CreateSound(nullptr, nullptr, nullptr, nullptr, &music, 3).IsEmpty());
+        EXPECT_EQ(listener.StartSound(nullptr, nullptr, nullptr, {}, &music, 2.5f, 1.0f, 0, 1, 1, false, false),
+                  c.starts);
+        EXPECT_EQ(services.log, (std::vector<std::string>{c.play, "cut play bgm_field 1"})) << c.play;
+    }
+    // Any other sound keeps the engine's start and leaves the music alone.
+    services.log.clear();
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, {}, &effect, 2.5f, 1.0f, 0, 1, 1, false, false));
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(SoundListener, AMissingSoundIsReportedUnlessTheScheduleStops) {
+    listener.SoundHook4(nullptr, nullptr, nullptr, N("se_gone"), 0, true);
+    EXPECT_FALSE(reported("se_gone"));
+    listener.SoundHook4(nullptr, nullptr, nullptr, N("se_gone"), 0, false);
+    EXPECT_TRUE(reported("[se_gone]が読み込まれていない"));
 }
 
 TEST_F(SoundListener, CurrentAndListedMusicStopAndTheParameterFades) {
