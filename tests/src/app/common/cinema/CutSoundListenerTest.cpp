@@ -5,6 +5,9 @@
 #include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/sound/AsyncRegistrant.h>
+#include <app/common/sound/SoundResourceNode.h>
+#include <app/common/sound/cut/CutResourceManager.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -238,6 +241,61 @@ TEST(ResourceListener, LanguageMaskFollowsTheSettings) {
     EXPECT_TRUE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x8));
     EXPECT_FALSE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x1));
     vireo::main::testing::resetRegionSettings();
+}
+
+// The game sound's registrant as the cutscene resources reach it: nodes of the general group
+// for the names given.
+class Registrant final : public vireo::sound::IAsyncRegistrant {
+public:
+    std::set<std::string> names;
+    bool cancelRequest(vireo::sound::thread::LoadTicket*) override { return false; }
+    void cancelGroup(const FixedName&) override {}
+    void waitForLoads(const FixedName&, std::int32_t) override {}
+    void update() override {}
+    vireo::sound::thread::LoadTicket* request(const FixedName&, const FixedName&, std::int32_t) override {
+        return nullptr;
+    }
+    vireo::sound::thread::LoadTicket* requestGroupPair(const FixedName&, const FixedName*, std::int32_t,
+                                                       std::int32_t) override {
+        return nullptr;
+    }
+    bool release(const FixedName&, const FixedName&) override { return false; }
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<vireo::sound::SoundResourceNode> getResourceNode(
+        const FixedName& group, const FixedName& name) override {
+        if (std::string(group.c_str()) != "general" || !names.count(name.c_str())) return {};
+        return new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Sound")) vireo::sound::SoundResourceNode(name, 9, nullptr);
+    }
+    void releaseGroup(const FixedName&) override {}
+};
+
+TEST(ResourceListener, CutsceneSoundsComeFromTheGameSoundInAnEnvelope) {
+    using Ptr = ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode>;
+    using vireo::cinema::CutResourceListener;
+    CutResourceListener listener;
+    const std::uint32_t fcss = std::uint32_t('f') | std::uint32_t('c') << 8 | std::uint32_t('s') << 16 |
+                               std::uint32_t('s') << 24;
+    EXPECT_EQ(fcss, CutResourceListener::kTypeCutSound);
+    // No game sound: nothing to find.
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), fcss), nullptr);
+
+    Registrant registrant;
+    registrant.names = {"se_door"};
+    vireo::sound::cut::CutResourceManager manager(&registrant, nullptr);
+    vireo::sound::cut::setCutResourceManager(&manager);
+    {
+        Ptr found(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), fcss));
+        auto* envelope = dynamic_cast<SoundResourceNodeEnvelope*>(found.Get());
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_STREQ(envelope->GetName(), "se_door");
+        EXPECT_EQ(envelope->GetBankId(), 9u);
+        // The envelope holds the only reference on the game sound's node.
+        EXPECT_EQ(envelope->wrapped()->GetRefCount(), 1u);
+        EXPECT_EQ(found->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_gone"), fcss), nullptr);
+    // Another type code keeps the engine's search (nothing without a reference).
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), 0x73736366u ^ 1u), nullptr);
+    vireo::sound::cut::setCutResourceManager(nullptr);
 }
 
 }  // namespace
