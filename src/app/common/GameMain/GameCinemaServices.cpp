@@ -2,6 +2,8 @@
 
 #include "AppGame.h"
 
+#include <cstdlib>
+
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -317,6 +319,24 @@ FixedName GameCinemaServices::currentMusic() {
 
 void GameCinemaServices::setMusicParameter(float value, float fadeSeconds) {
     if (sound::BgmManager* music = sound::BgmManager::getInstance()) music->setVolume(value, fadeSeconds);
+}
+
+bool GameCinemaServices::configuredMusicOffset(float* offset) {
+    std::uintptr_t value = 0;
+    if (io::getExeConfig().getIntList("bgm_passtime", &value, 1) != 1 || value == 0) return false;
+    *offset = std::strtof(reinterpret_cast<const char*>(value), nullptr);
+    return true;
+}
+
+bool GameCinemaServices::playMusic(const FixedName& name, float offset) {
+    sound::BgmManager* music = sound::BgmManager::getInstance();
+    return music != nullptr && music->play(name, 0.0f, offset, 0).isStarted();
+}
+
+void GameCinemaServices::recordMusicPlay(const FixedName& name, std::int32_t layer) {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) {
+        objects->bgmPriority().playFromCut(name, layer);
+    }
 }
 
 void GameCinemaServices::recordMusicStop(const FixedName& name, std::int32_t layer) {

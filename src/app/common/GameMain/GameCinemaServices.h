@@ -90,6 +90,9 @@ public:
     FixedName currentMusic() override;
     void setMusicParameter(float value, float fadeSeconds) override;
     void recordMusicStop(const FixedName& name, std::int32_t layer) override;
+    bool configuredMusicOffset(float* offset) override;
+    bool playMusic(const FixedName& name, float offset) override;
+    void recordMusicPlay(const FixedName& name, std::int32_t layer) override;
 
 private:
     AppGame* game_;

@@ -4,6 +4,8 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
+#include <app/common/cinema/CutPackListener.h>
+#include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 
@@ -57,6 +59,10 @@ void CinemaController::installListeners() {
                                new (kLabel) CutCharacterListener()));
     replace(cut.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
                            new (kLabel) CutSoundListener()));
+    replace(cut.postEffect, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutPostEffectListener*>(
+                                new (kLabel) CutPostEffectListener()));
+    replace(cut.pack, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener*>(
+                          new (kLabel) CutPackListener()));
     replace(cut.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
                               new (kLabel) CutResourceListener()));
     if (!cutSceneHolder_) cutSceneHolder_ = new (kLabel) L::ClipListenerHolder(cutSceneListeners_);
@@ -74,6 +80,8 @@ void CinemaController::installListeners() {
                                      new (kLabel) CutCharacterListener()));
     replace(schedules.sound, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutSoundListener*>(
                                  new (kLabel) CutSoundListener()));
+    replace(schedules.pack, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutPackListener*>(
+                          new (kLabel) CutPackListener()));
     replace(schedules.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
                                     new (kLabel) CutResourceListener()));
     replace(schedules.postEffect, cut.postEffect);

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vireo {
 class DelegateQueue;
@@ -309,9 +310,21 @@ public:
     virtual FixedName currentMusic() { return FixedName{}; }
     virtual void setMusicParameter(float /*value*/, float /*fadeSeconds*/) {}
     virtual void recordMusicStop(const FixedName& /*name*/, std::int32_t /*layer*/) {}
+    // A cutscene's music start: the start offset the executable's configuration gives for
+    // cutscene music (false: none given), the music manager's play from an offset (whether
+    // the music started) and the field music's record of a play made by a cutscene.
+    virtual bool configuredMusicOffset(float* /*offset*/) { return false; }
+    virtual bool playMusic(const FixedName& /*name*/, float /*offset*/) { return false; }
+    virtual void recordMusicPlay(const FixedName& /*name*/, std::int32_t /*layer*/) {}
     // Whether a sound of that name can be played (a voice version); without a sound layer
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
+
+    // The names of the resources of a cutscene pack of a folder (their count; 0: none known).
+    virtual std::int32_t cutPackResourceNames(const FixedName& /*pack*/, const FixedName& /*folder*/,
+                                              std::vector<FixedName>* /*names*/) {
+        return 0;
+    }
 };
 
 }  // namespace vireo::cinema

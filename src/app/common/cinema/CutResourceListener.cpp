@@ -1,6 +1,10 @@
 #include <app/common/cinema/CutResourceListener.h>
 
+#include <app/common/cinema/CinemaContext.h>
+#include <app/common/cinema/CinemaListeners.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/sound/SoundResourceNode.h>
+#include <app/common/sound/cut/CutResourceManager.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Cut/Common/CutLog.h>
@@ -24,6 +28,22 @@ bool CutResourceListener::languageAllows(std::uint32_t mask, std::int32_t langua
     const std::uint32_t bit = language >= 1 && language <= 7 ? 1u << language : 1u;
     if (area == kAreaSharingBitOne && bit == 1u) return (mask & 2u) != 0;
     return (mask & bit) != 0;
+}
+
+CutResourceListener::ResourceNode* CutResourceListener::FindResource(IClip* clip, IScheduleActor* actor,
+                                                                    ResourceReference* reference,
+                                                                    const ::FixedName& name, std::uint32_t typeCode) {
+    if (typeCode != kTypeCutSound) {
+        return ::Varn::Kiva::Engine::Cut::Listeners::CutResourceListener::FindResource(clip, actor, reference, name,
+                                                                                     typeCode);
+    }
+    sound::cut::CutResourceManager* sounds = sound::cut::getCutResourceManager();
+    if (!sounds) return nullptr;
+    const CinemaContext* cinema = cinemaContextOfClip(clip);
+    const ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<sound::SoundResourceNode> node =
+        sounds->getResourceNode(cinema ? cinema->name : ::FixedName{}, name, false);
+    // The envelope holds the node; the caller's reference decides how long.
+    return node.Get() ? createSoundResourceNodeEnvelope(node.Get()) : nullptr;
 }
 
 CutResourceListener::ResourceNode* CutResourceListener::FindResourceAlias(IClip* clip, IScheduleActor* actor,

@@ -1,6 +1,7 @@
-// The game's cutscene resource listener: clips marked for some languages only play in the
-// language (and area) the game runs in; an alias name keeps its last 15 characters. Every
-// other slot keeps the engine's behaviour.
+// The game's cutscene resource listener: cutscene sounds come from the game sound's cutscene
+// resources, clips marked for some languages only play in the language (and area) the game
+// runs in, and an alias name keeps its last 15 characters. Every other slot keeps the
+// engine's behaviour.
 #pragma once
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 
@@ -14,6 +15,13 @@ public:
     // and answers false. In area 3 bit 0 reads the mask's bit 1.
     static bool languageAllows(std::uint32_t mask, std::int32_t language, std::int32_t area);
 
+    // The type code of a cutscene sound: the bytes "fcss" as the schedule stores them.
+    static constexpr std::uint32_t kTypeCutSound = 'f' | 'c' << 8 | 's' << 16 | std::uint32_t('s') << 24;
+
+    // A cutscene sound: the game sound's resource of that name for the cinema of the clip's
+    // schedule (none: the sound's own), in an envelope that lives as long as its references.
+    ResourceNode* FindResource(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
+                               const ::FixedName& name, std::uint32_t typeCode) override;
     ResourceNode* FindResourceAlias(IClip* clip, IScheduleActor* actor, ResourceReference* reference,
                                     const ::FixedName& name, std::uint32_t typeCode) override;
     // The clip's language mask against the game's language and area settings.

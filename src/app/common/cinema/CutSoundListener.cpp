@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kSource = "CinemaCutSceneListener";
 constexpr std::uint32_t kRoleEvent = 20;
+constexpr std::uint32_t kRoleMissingSound = 0x8014;
 
 float seconds(std::int32_t ticks) { return float(ticks) / CutSoundListener::kTicksPerSecond; }
 
@@ -29,6 +30,43 @@ CinemaServices* CutSoundListener::services() {
     if (services_) return services_;
     CinemaController* controller = getCinemaController();
     return controller ? &controller->services() : nullptr;
+}
+
+CutSoundListener::SoundController CutSoundListener::CreateSound(IClip* clip, IScheduleActor* actor,
+                                                                CutSceneObject* object, ResourceReference* reference,
+                                                                ResourceNode* node, std::int32_t sound) {
+    CinemaServices* s = services();
+    const FixedName name = nodeName(node);
+    if (s && !name.isEmpty() && s->isMusic(name)) return SoundController{};
+    return ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener::CreateSound(clip, actor, object, reference, node,
+                                                                             sound);
+}
+
+bool CutSoundListener::StartSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
+                                  const SoundController& controller, ResourceNode* node, float fadeInValue,
+                                  float volume, std::int32_t fadeInTicks, std::int32_t schedulerKind,
+                                  std::int32_t positional, bool stopPending, bool loop) {
+    CinemaServices* s = services();
+    const FixedName name = nodeName(node);
+    if (!s || name.isEmpty() || !s->isMusic(name)) {
+        return ::Varn::Kiva::Engine::Cut::Listeners::CutSoundListener::StartSound(
+            clip, actor, object, controller, node, fadeInValue, volume, fadeInTicks, schedulerKind, positional,
+            stopPending, loop);
+    }
+    float offset = fadeInValue;
+    s->configuredMusicOffset(&offset);
+    const bool started = s->playMusic(name, offset);
+    s->recordMusicPlay(name, kCutsceneLayer);
+    return started;
+}
+
+void CutSoundListener::SoundHook4(IClip*, IScheduleActor*, CutSceneObject*, const ::FixedName& name, std::uint32_t,
+                                  bool stopping) {
+    if (stopping) return;
+    reportDebugError(nullptr, kSource, 1406, kRoleMissingSound,
+                     "サウンド: Cutシーンの音素材[%s]が読み込まれていない。トラックへの張り付けミス or "
+                     "qzbが存在しない or データの先読みが間に合っていない  etc...",
+                     name.c_str());
 }
 
 void CutSoundListener::StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,

@@ -21,6 +21,17 @@ public:
     // services: null reaches the program's cinema controller's services when called.
     explicit CutSoundListener(CinemaServices* services = nullptr) : services_(services) {}
 
+    // Music has no sound controller of its own: it plays through the music manager.
+    SoundController CreateSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
+                                ResourceReference* reference, ResourceNode* node, std::int32_t sound) override;
+    // Music starts through the music manager from the configured offset (else the clip's
+    // value) and is recorded for the field music; the answer is whether it started.
+    bool StartSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object, const SoundController& controller,
+                    ResourceNode* node, float fadeInValue, float volume, std::int32_t fadeInTicks,
+                    std::int32_t schedulerKind, std::int32_t positional, bool stopPending, bool loop) override;
+    // A sound whose resource is missing is reported, unless the schedule is stopping.
+    void SoundHook4(IClip* clip, IScheduleActor* actor, CutSceneObject* object, const ::FixedName& name,
+                    std::uint32_t typeCode, bool stopping) override;
     // Music: reported unless it is being stopped by its own clip, then stopped with the fade
     // (0 ticks: 20,000) and recorded for the field music.
     void StopSound(IClip* clip, IScheduleActor* actor, CutSceneObject* object, const SoundController& controller,

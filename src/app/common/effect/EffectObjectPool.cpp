@@ -2,6 +2,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <limits>
 
 namespace vireo::effect {
 
@@ -20,6 +21,30 @@ void EffectObjectPool::resetScreenEnvBlend() {
     for (const void*& block : blend_.blocks) block = nullptr;
     blend_.weights[0] = blend_.weights[1] = 1.0f;
     blend_.flag = 1;
+}
+
+EffectObjectPool::EffectObjectPool() {
+    for (float& lane : cameraOverride_) lane = std::numeric_limits<float>::quiet_NaN();
+}
+
+void EffectObjectPool::setScreenEffectParameter(std::int32_t operation, const void* record) {
+    if (operation < 0 || operation >= kScreenEffectOperations || !record) return;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[Effect] cutscene screen effects are counted; nothing draws them yet\n");
+    ++screenEffectRecords_[operation];
+}
+
+void EffectObjectPool::resetScreenEffects() {
+    for (std::uint32_t& count : screenEffectRecords_) count = 0;
+    ++screenEffectResets_;
+}
+
+std::uint32_t EffectObjectPool::screenEffectRecords(std::int32_t operation) const {
+    return operation >= 0 && operation < kScreenEffectOperations ? screenEffectRecords_[operation] : 0;
+}
+
+void EffectObjectPool::setCameraOverride(const float value[4]) {
+    for (int i = 0; i < 4; ++i) cameraOverride_[i] = value[i];
 }
 
 EffectObjectPool* getEffectObjectPool() {

@@ -9,6 +9,7 @@ namespace vireo::effect {
 
 class EffectObjectPool {
 public:
+    EffectObjectPool();
     struct ScreenEnvBlend {
         const void* blocks[4] = {};
         float weights[2] = {1.0f, 1.0f};
@@ -23,8 +24,24 @@ public:
     void resetScreenEnvBlend();
     const ScreenEnvBlend& screenEnvBlend() const { return blend_; }
 
+    // Screen effects set by cutscenes: seven parameter operations, each taking a clip's record
+    // (read during the call only), and their reset. Nothing draws them in this build (said
+    // once); the pool counts the records each operation was handed since the last reset.
+    static constexpr std::int32_t kScreenEffectOperations = 7;
+    void setScreenEffectParameter(std::int32_t operation, const void* record);
+    void resetScreenEffects();
+    std::uint32_t screenEffectRecords(std::int32_t operation) const;
+    std::uint32_t screenEffectResets() const { return screenEffectResets_; }
+
+    // The effect camera's override vector; quiet NaN in every lane means no override.
+    void setCameraOverride(const float value[4]);
+    const float* cameraOverride() const { return cameraOverride_; }
+
 private:
     ScreenEnvBlend blend_;
+    std::uint32_t screenEffectRecords_[kScreenEffectOperations] = {};
+    std::uint32_t screenEffectResets_ = 0;
+    float cameraOverride_[4];
 };
 
 // The one pool of the program.

@@ -1,5 +1,7 @@
 // The zone reaches the cinemas through the game's zone services: creation opens and closes
 // with the zone, and a running cinema is seen by its handle.
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_gf/Config.h>
 #include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
@@ -163,6 +165,20 @@ TEST_F(GameCinemaSuccessions, LiveEventsAnswerAbsentWithoutTheFieldAndMusicIsKno
     EXPECT_TRUE(services.isMusic(FixedName::fromText("music_town")));
     EXPECT_FALSE(services.isMusic(FixedName::fromText("se_door")));
     services.recordMusicStop(FixedName::fromText("music_town"), 1);  // no field
+    // Without a configuration no offset is given.
+    services.recordMusicPlay(FixedName::fromText("music_town"), 1);  // no field
+    float offset = 5.0f;
+    EXPECT_FALSE(services.configuredMusicOffset(&offset));
+    EXPECT_EQ(5.0f, offset);
+    // The executable's section gives cutscene music its start offset.
+    Gf::ConfigRoot tree;
+    auto* section = new Gf::ConfigElement("tarka.exe");
+    section->addDetail(new Gf::ConfigDetail("bgm_passtime", "12.5"));
+    tree.addElement(section);
+    vireo::io::getExeConfig().attach(&tree);
+    EXPECT_TRUE(services.configuredMusicOffset(&offset));
+    vireo::io::getExeConfig().attach(nullptr);
+    EXPECT_EQ(12.5f, offset);
 }
 
 }  // namespace

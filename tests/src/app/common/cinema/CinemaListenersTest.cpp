@@ -7,6 +7,8 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/CutMotionListener.h>
+#include <app/common/cinema/CutPackListener.h>
+#include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
@@ -199,6 +201,9 @@ TEST_F(CinemaListenersTest, InstallingAgainReplacesAndDeletesThePreviousListener
     EXPECT_NE(dynamic_cast<vireo::cinema::CutCharacterListener*>(schedules->character), nullptr);
     EXPECT_NE(dynamic_cast<vireo::cinema::CutSoundListener*>(cut->sound), nullptr);
     EXPECT_NE(dynamic_cast<vireo::cinema::CutSoundListener*>(schedules->sound), nullptr);
+    EXPECT_NE(dynamic_cast<vireo::cinema::CutPackListener*>(cut->pack), nullptr);
+    EXPECT_NE(dynamic_cast<vireo::cinema::CutPackListener*>(schedules->pack), nullptr);
+    EXPECT_NE(dynamic_cast<vireo::cinema::CutPostEffectListener*>(cut->postEffect), nullptr);
     EXPECT_EQ(schedules->postEffect, cut->postEffect);  // shared, owned by the cutscene set
     EXPECT_NE(cut->bg, nullptr);
 

@@ -5,6 +5,9 @@
 #include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/sound/AsyncRegistrant.h>
+#include <app/common/sound/SoundResourceNode.h>
+#include <app/common/sound/cut/CutResourceManager.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -52,6 +55,20 @@ struct Services : vireo::cinema::CinemaServices {
         log.push_back(std::string("record ") + n.c_str() + " " + std::to_string(layer));
     }
     bool soundNameAvailable(const FixedName& n) override { return unavailable.count(n.c_str()) == 0; }
+    bool hasOffset = false;
+    float offset = 0.0f;
+    bool starts = true;
+    bool configuredMusicOffset(float* out) override {
+        if (hasOffset) *out = offset;
+        return hasOffset;
+    }
+    bool playMusic(const FixedName& n, float from) override {
+        log.push_back(std::string("play ") + n.c_str() + " " + std::to_string(int(from * 10.0f)));
+        return starts;
+    }
+    void recordMusicPlay(const FixedName& n, std::int32_t layer) override {
+        log.push_back(std::string("cut play ") + n.c_str() + " " + std::to_string(layer));
+    }
 };
 
 class SoundListener : public ::testing::Test {
@@ -87,6 +104,39 @@ TEST_F(SoundListener, MusicStopsReportUnlessStoppedByTheirClip) {
     node.SetName("se_door");
     listener.StopSound(nullptr, nullptr, nullptr, {}, &node, 0, false);
     EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(SoundListener, MusicStartsThroughTheMusicManagerFromItsOffset) {
+    Res::ResourceNode music, effect;
+    music.SetName("bgm_field");
+    effect.SetName("se_door");
+    struct Case {
+        bool configured;
+        bool starts;
+        const char* play;
+    } cases[] = {{false, true, "play bgm_field 25"}, {true, true, "play bgm_field 120"},
+                 {true, false, "play bgm_field 120"}};
+    for (const Case& c : cases) {
+        services.log.clear();
+        services.hasOffset = c.configured;
+        services.offset = 12.0f;
+        services.starts = c.starts;
+        EXPECT_TRUE(listener.CreateSound(nullptr, nullptr, nullptr, nullptr, &music, 3).IsEmpty());
+        EXPECT_EQ(listener.StartSound(nullptr, nullptr, nullptr, {}, &music, 2.5f, 1.0f, 0, 1, 1, false, false),
+                  c.starts);
+        EXPECT_EQ(services.log, (std::vector<std::string>{c.play, "cut play bgm_field 1"})) << c.play;
+    }
+    // Any other sound keeps the engine's start and leaves the music alone.
+    services.log.clear();
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, {}, &effect, 2.5f, 1.0f, 0, 1, 1, false, false));
+    EXPECT_TRUE(services.log.empty());
+}
+
+TEST_F(SoundListener, AMissingSoundIsReportedUnlessTheScheduleStops) {
+    listener.SoundHook4(nullptr, nullptr, nullptr, N("se_gone"), 0, true);
+    EXPECT_FALSE(reported("se_gone"));
+    listener.SoundHook4(nullptr, nullptr, nullptr, N("se_gone"), 0, false);
+    EXPECT_TRUE(reported("[se_gone]が読み込まれていない"));
 }
 
 TEST_F(SoundListener, CurrentAndListedMusicStopAndTheParameterFades) {
@@ -191,6 +241,61 @@ TEST(ResourceListener, LanguageMaskFollowsTheSettings) {
     EXPECT_TRUE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x8));
     EXPECT_FALSE(listener.IsResourceReady(nullptr, nullptr, FixedName{}, &word, 0x1));
     vireo::main::testing::resetRegionSettings();
+}
+
+// The game sound's registrant as the cutscene resources reach it: nodes of the general group
+// for the names given.
+class Registrant final : public vireo::sound::IAsyncRegistrant {
+public:
+    std::set<std::string> names;
+    bool cancelRequest(vireo::sound::thread::LoadTicket*) override { return false; }
+    void cancelGroup(const FixedName&) override {}
+    void waitForLoads(const FixedName&, std::int32_t) override {}
+    void update() override {}
+    vireo::sound::thread::LoadTicket* request(const FixedName&, const FixedName&, std::int32_t) override {
+        return nullptr;
+    }
+    vireo::sound::thread::LoadTicket* requestGroupPair(const FixedName&, const FixedName*, std::int32_t,
+                                                       std::int32_t) override {
+        return nullptr;
+    }
+    bool release(const FixedName&, const FixedName&) override { return false; }
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<vireo::sound::SoundResourceNode> getResourceNode(
+        const FixedName& group, const FixedName& name) override {
+        if (std::string(group.c_str()) != "general" || !names.count(name.c_str())) return {};
+        return new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Sound")) vireo::sound::SoundResourceNode(name, 9, nullptr);
+    }
+    void releaseGroup(const FixedName&) override {}
+};
+
+TEST(ResourceListener, CutsceneSoundsComeFromTheGameSoundInAnEnvelope) {
+    using Ptr = ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode>;
+    using vireo::cinema::CutResourceListener;
+    CutResourceListener listener;
+    const std::uint32_t fcss = std::uint32_t('f') | std::uint32_t('c') << 8 | std::uint32_t('s') << 16 |
+                               std::uint32_t('s') << 24;
+    EXPECT_EQ(fcss, CutResourceListener::kTypeCutSound);
+    // No game sound: nothing to find.
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), fcss), nullptr);
+
+    Registrant registrant;
+    registrant.names = {"se_door"};
+    vireo::sound::cut::CutResourceManager manager(&registrant, nullptr);
+    vireo::sound::cut::setCutResourceManager(&manager);
+    {
+        Ptr found(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), fcss));
+        auto* envelope = dynamic_cast<SoundResourceNodeEnvelope*>(found.Get());
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_STREQ(envelope->GetName(), "se_door");
+        EXPECT_EQ(envelope->GetBankId(), 9u);
+        // The envelope holds the only reference on the game sound's node.
+        EXPECT_EQ(envelope->wrapped()->GetRefCount(), 1u);
+        EXPECT_EQ(found->GetRefCount(), 1u);
+    }
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_gone"), fcss), nullptr);
+    // Another type code keeps the engine's search (nothing without a reference).
+    EXPECT_EQ(listener.FindResource(nullptr, nullptr, nullptr, N("se_door"), 0x73736366u ^ 1u), nullptr);
+    vireo::sound::cut::setCutResourceManager(nullptr);
 }
 
 }  // namespace

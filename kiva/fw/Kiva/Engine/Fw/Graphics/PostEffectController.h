@@ -16,10 +16,14 @@ public:
     void startTransition(std::int32_t ticks);
     std::uint8_t isActive() const { return active_; }
     float durationSeconds() const { return durationSeconds_; }
+    // The post-process chain's switch (on by default); cutscenes may turn it off.
+    void setEnabled(bool on) { enabled_ = on ? 1 : 0; }
+    bool isEnabled() const { return enabled_ != 0; }
 
 private:
     float durationSeconds_ = 0.0f;
     std::uint8_t active_ = 0;
+    std::uint8_t enabled_ = 1;
 };
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics
