@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/field/ai/BaseNpc.h>
 
 #include <cstdint>
 
@@ -49,18 +50,40 @@ struct MissionNpcList {
     std::int32_t count = 0;
 };
 
-// A mob NPC as far as the population moves it: list links, its pool index and layout instance,
-// the flags word (bits 0-2 step state, bit 3 shown, bit 6 timed motion, bit 7 retire) and the
-// mob-list spec it was given (-1 none).
-struct MobNpc {
-    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+struct NpcCinema;
+struct GroupFactor;
+
+// A mob NPC: list links, its pool index and the mob-list spec it was given (-1 none), with the
+// base NPC's spec, flags and slot. While on the active list its step machine chooses a place,
+// walks there, binds its field object and may start a group conversation; the manager's
+// shown bit (bit 3) says it is on the active list.
+struct MobNpc : BaseNpc {
     MobNpc* next = nullptr;
     MobNpc* prev = nullptr;
     std::int32_t index = -1;
-    std::uint32_t flags = 0;
     std::int32_t spec = -1;
-    FixedName specName{};
-    FixedName instance{};
+    std::uint32_t altBit = 0;            // bit 30 of the spec record's word 10
+    NpcCinema* cinema = nullptr;         // the borrowed action cinema; null none
+    FixedName charaRecord{};             // the borrowed database character record; empty none
+    FixedName secondPoint{};
+    bool talkable = false;
+
+    // Bit 0 of the spec record's word 10 bit 30 while a spec is bound; the value kept.
+    std::uint32_t syncAltBit();
+    // Begins the step machine at its first state.
+    void start();
+    // The base activation (kind 1), then the talkable choice: option bit 8 or one mob in 30
+    // borrows a character record and is talkable when it got one.
+    std::int32_t activate(IMissionNpcWorld& world);
+    // The record, the cinema and the claimed point given back, then the base deactivation.
+    void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
+    void update(MissionNpcManager& manager, IMissionNpcWorld& world, bool frozen);
+
+private:
+    void chooseDestination(IMissionNpcWorld& world);
+    void finishActivation(MissionNpcManager& manager, IMissionNpcWorld& world);
+    void startGroupTalk(MissionNpcManager& manager, IMissionNpcWorld& world);
+    void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
 };
 struct MobNpcList {
     MobNpc* head = nullptr;
@@ -227,6 +250,55 @@ public:
     virtual void addInterestPoint(const FixedName& /*key*/, const std::uint8_t* /*row*/) {}
     virtual void referenceInterestSlot(std::int32_t /*slot*/) {}
     virtual void releaseInterestSlot(std::int32_t /*slot*/) {}
+
+    // What the NPC classes ask of the field. Without an answer: no player object, no spec
+    // sheet or spec, no field object (-1), no point, no path, no record, not in view.
+    virtual bool hasPlayerObject() { return false; }
+    virtual bool hasSpecSheet() { return false; }
+    virtual const std::uint8_t* findCharaSpec(const FixedName& /*name*/) { return nullptr; }
+    // The part record of the spec for sub-sheet k (0-7: sub-sheets 4-9, 18, 19); null unnamed.
+    virtual const std::uint8_t* findSpecPart(const std::uint8_t* /*spec*/, std::int32_t /*k*/) { return nullptr; }
+    // The walk kind of the spec (bits 8-12 of its walk word).
+    virtual std::int32_t specWalkKind(const std::uint8_t* /*spec*/) { return 0; }
+    // A draw below n (n > 0).
+    virtual std::uint32_t randomBelow(std::uint32_t n);
+    virtual std::uint32_t optionFlags() { return 0; }
+    virtual bool isWorldClockHeld() { return false; }
+    virtual bool isAlwaysShown() { return false; }
+    virtual std::int32_t sceneHandleOf(std::int32_t /*slot*/) { return -1; }
+    virtual bool isActorInView(std::int32_t /*handle*/) { return false; }
+    virtual std::int32_t actorActionState(std::int32_t /*handle*/) { return -1; }
+    virtual float actorMotionTime(std::int32_t /*handle*/) { return 0.0f; }
+    // Through the scene API (the riding chain's chara kind; command 212 with 1, 0.0, 0.26693362).
+    virtual std::int32_t actorCharaKind(std::int32_t handle);
+    virtual void postMotionCommand(std::int32_t handle);
+    virtual std::int32_t findFieldObjectSlot(const FixedName& /*name*/) { return -1; }
+    virtual void setFieldObjectState(std::int32_t /*slot*/, std::int32_t /*word*/) {}
+    virtual void setFieldObjectTalkable(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual void clearFieldObjectFlag20(std::int32_t /*slot*/) {}
+    virtual std::uint32_t fieldObjectClassWord(std::int32_t /*slot*/) { return 0; }
+    virtual bool fieldObjectMatrix(std::int32_t /*slot*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+    // Registers the activation with the scene data sheet; the task id or -1.
+    virtual std::int32_t registerActivation(const FixedName& /*name*/) { return -1; }
+    virtual void endScriptTask(std::int32_t /*id*/) {}
+    virtual bool acquireCharaRecord(FixedName* /*id*/) { return false; }
+    virtual void releaseCharaRecord(const FixedName& /*id*/) {}
+    // A destination point within radius of the position in the mode (2 unreserved, 0 or 1 by
+    // the alternate bit reserved, 4): its name and matrix; false when none.
+    virtual bool findDestinationPoint(const float /*around*/[3], float /*radius*/, std::int32_t /*mode*/,
+                                      FixedName* /*point*/, Varn::Kiva::Engine::Math::Matrix44* /*matrix*/) {
+        return false;
+    }
+    virtual void occupyPoint(const FixedName& /*point*/, std::int32_t /*mode*/) {}
+    virtual void releasePoint(const FixedName& /*point*/) {}
+    virtual void requestPathSearch(const std::uint32_t /*key*/[4], const float /*from*/[3], float /*length*/,
+                                   bool /*mayWalk*/, bool /*flag*/) {}
+    // True once the search under the key finished; reached and end say where it ended.
+    virtual bool pathSearchResult(const std::uint32_t /*key*/[4], bool* /*reached*/, float /*end*/[3]) { return false; }
+    // Sizes the trigger instance as a cylinder, writes the state word and attaches it.
+    virtual void attachCylinderCinema(std::int32_t /*slot*/, const FixedName& /*instance*/, std::int32_t /*stateWord*/,
+                                      float /*radius*/, float /*height*/) {}
+    virtual void addGroupFactor(GroupFactor& /*factor*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -259,6 +331,9 @@ public:
     // else back to pending, and stops. False when nothing happened.
     bool activateMobNpc(std::int32_t index);
     bool deactivateMobNpc(std::int32_t index);
+    const MobNpc* mobAt(std::int32_t index) const {
+        return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
+    }
     MobNpc* mob(std::int32_t index) {
         return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
     }
