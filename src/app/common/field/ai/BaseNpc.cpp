@@ -56,4 +56,17 @@ void BaseNpc::deactivate(IMissionNpcWorld& world) {
     fieldObject = -1;
 }
 
+void BaseNpc::watchTimedMotion(IMissionNpcWorld& world, bool frozen) {
+    if ((flags & kTimedMotion) == 0 || !world.isScriptTaskValid(motionTask)) return;
+    const std::int32_t handle = world.sceneHandleOf(fieldObject);
+    const float time = world.actorMotionTime(handle);
+    if (time >= motionTime) world.postMotionCommand(handle);
+    motionTime = time;
+    if (frozen || world.isWorldClockHeld() || time <= 0.0f || !world.isActorInView(handle)) {
+        world.endScriptTask(motionTask);
+        motionTask = -1;
+        flags &= ~kTimedMotion;
+    }
+}
+
 }  // namespace vireo::field::ai

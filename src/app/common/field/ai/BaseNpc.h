@@ -49,6 +49,10 @@ struct BaseNpc {
     std::int32_t activate(IMissionNpcWorld& world, std::uint32_t kind, std::int32_t index);
     // The field object's state word to -1 and the slot given up.
     void deactivate(IMissionNpcWorld& world);
+    // While bit 7 is set and the timed-motion task runs: command 212 while the motion time
+    // does not go back; the task ends when frozen, while the clock is held, at a time of 0 or
+    // less, or out of view.
+    void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
 };
 
 }  // namespace vireo::field::ai

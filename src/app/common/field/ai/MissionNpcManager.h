@@ -83,7 +83,6 @@ private:
     void chooseDestination(IMissionNpcWorld& world);
     void finishActivation(MissionNpcManager& manager, IMissionNpcWorld& world);
     void startGroupTalk(MissionNpcManager& manager, IMissionNpcWorld& world);
-    void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
 };
 struct MobNpcList {
     MobNpc* head = nullptr;
@@ -91,16 +90,67 @@ struct MobNpcList {
     std::int32_t count = 0;
 };
 
-// An object NPC as far as the population moves it: list links, its pool index and layout
-// instance, the flags word (as a mob's) and the field-object name it was set up as.
-struct ObjectNpc {
-    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+struct DropItem;
+
+// The size of an object's cinema from its style row: box or cylinder, the two sizes (a first
+// of 0 counts 3.0; a second of 0 counts 2.0 for a cylinder, 3.0 for a box) and the four size
+// bytes (first units, tenths, second units, tenths) the borrowed cinema caches.
+struct ObjectCinemaSize {
+    bool box = false;
+    float first = 3.0f, second = 2.0f;
+    std::uint8_t bytes[4] = {};
+};
+
+// An object NPC: list links, its pool index and the field-object name it was set up as (name),
+// with the base NPC's spec, flags and slot; the object word holds the object-definition row
+// (bits 0-15), suspend mode (16-18), kind (19-21), quick suspend (22), the box bits of its
+// action (23) and call-back (24) cinemas, the look number (25-29) and bit 30 for spec "f801".
+struct ObjectNpc : BaseNpc {
+    static constexpr std::uint32_t kRowMask = 0xffffu, kSuspendShift = 16, kKindShift = 19,
+                                   kQuickSuspend = 1u << 22, kActionBox = 1u << 23, kCallBackBox = 1u << 24,
+                                   kLookShift = 25, kF801 = 1u << 30;
+    static constexpr std::int32_t kPoseMotion = 37376, kEntryMotion = 37380;
     ObjectNpc* next = nullptr;
     ObjectNpc* prev = nullptr;
     std::int32_t index = -1;
-    std::uint32_t flags = 0;
     FixedName name{};
-    FixedName instance{};
+    FixedName appliedName{};
+    bool placed = false;             // set up from a placement record
+    DropItem* lostItem = nullptr;    // or from a lost item; never both
+    std::uint32_t objectWord = 0;
+    NpcCinema* actionCinema = nullptr;
+    NpcCinema* treasureCinema = nullptr;
+    NpcCinema* callBackCinema = nullptr;
+    FixedName interestNames[2] = {};
+    std::int32_t motionKind = 0;     // the style's motion kind 1-4; 0 none
+
+    std::int32_t suspendMode() const { return std::int32_t((objectWord >> kSuspendShift) & 7u); }
+    std::int32_t kind() const { return std::int32_t((objectWord >> kKindShift) & 7u); }
+    std::int32_t look() const { return std::int32_t((objectWord >> kLookShift) & 31u); }
+
+    // The spec name of a definition's look number: "%s%02d" when non-zero (cut to fit).
+    static FixedName lookSpecName(const FixedName& spec, std::int32_t look);
+    // Actor parameter 24 of the pose for suspend mode, spec and style pose (current: the value
+    // it has, kept where the rule leaves it); lost-item flags 0x10000 and 0x20000 for "f800".
+    static std::int32_t poseParameter24(std::int32_t suspendMode, const FixedName& spec, std::uint32_t pose,
+                                        std::uint32_t itemFlags, std::int32_t current);
+    // Whether a lifetime of hours:minutes started at start is over at now (strictly more
+    // whole minutes of world time have passed).
+    static bool isLifetimeOver(std::uint32_t hours, std::uint32_t minutes, std::int64_t startTicks,
+                               std::int64_t nowTicks);
+    static ObjectCinemaSize cinemaSize(const std::uint8_t* styleRow, bool callBack);
+
+    // Block, placement, retire, the displaced lost item (reported, retired), the look number,
+    // the kinds with a running timer, then the spec and a suspend mode other than 1.
+    bool canActivate(const MissionNpcManager& manager, IMissionNpcWorld& world);
+    // Binds the field object with kind 2, sets its flag 20 and, when the style schedule says so,
+    // its talkable bit; registers the item listener and the activation.
+    std::int32_t activate(IMissionNpcWorld& world);
+    // Listener, cinemas (to their box or cylinder pool) and interest points given back, then
+    // the base deactivation and the shown bit cleared.
+    void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // States 1-4: placed, activated, shown with its entry motion; the timed-motion watch.
+    void update(IMissionNpcWorld& world, bool frozen);
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -299,6 +349,19 @@ public:
     virtual void attachCylinderCinema(std::int32_t /*slot*/, const FixedName& /*instance*/, std::int32_t /*stateWord*/,
                                       float /*radius*/, float /*height*/) {}
     virtual void addGroupFactor(GroupFactor& /*factor*/) {}
+    // Object NPCs: the object-definition row's look number and whether its or the lost item's
+    // timer runs; the style schedule's talkable bit; the spec's item-listener bit; the
+    // listener and interest registrations; a motion played on the actor; the placement matrix.
+    virtual std::int32_t objectRowLook(std::int32_t /*row*/) { return 0; }
+    virtual bool isObjectTimerRunning(std::int32_t /*row*/, const DropItem* /*item*/) { return false; }
+    virtual bool isObjectTalkable(std::int32_t /*row*/) { return false; }
+    virtual bool specHasItemListener(const std::uint8_t* /*spec*/) { return false; }
+    virtual void setFieldObjectFlag20(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual void setItemListener(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual std::int32_t registerObjectActivation(const FixedName& /*name*/, bool /*bit28*/) { return -1; }
+    virtual void unregisterActivation(const FixedName& /*name*/) {}
+    virtual void playActorMotion(std::int32_t /*handle*/, std::int32_t /*motion*/) {}
+    virtual bool placementMatrix(const ObjectNpc& /*npc*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with

@@ -150,19 +150,6 @@ void MobNpc::startGroupTalk(MissionNpcManager& manager, IMissionNpcWorld& world)
     if (factor != nullptr) world.addGroupFactor(*factor);
 }
 
-void MobNpc::watchTimedMotion(IMissionNpcWorld& world, bool frozen) {
-    if ((flags & kTimedMotion) == 0 || !world.isScriptTaskValid(motionTask)) return;
-    const std::int32_t handle = world.sceneHandleOf(fieldObject);
-    const float time = world.actorMotionTime(handle);
-    if (time >= motionTime) world.postMotionCommand(handle);
-    motionTime = time;
-    if (frozen || world.isWorldClockHeld() || time <= 0.0f || !world.isActorInView(handle)) {
-        world.endScriptTask(motionTask);
-        motionTask = -1;
-        flags &= ~kTimedMotion;
-    }
-}
-
 void MobNpc::update(MissionNpcManager& manager, IMissionNpcWorld& world, bool frozen) {
     switch (state()) {
     case 1:
