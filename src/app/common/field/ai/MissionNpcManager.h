@@ -42,6 +42,30 @@ struct MissionNpc {
     std::int32_t placeholder = -1;   // loading placeholder effect; -1 none
     FixedName objectName{};          // "en_npc_%04d" while bound
     FixedName instance{};            // the layout instance it was registered from
+    // From binding: the spec name and record with its seven part records, the battle id and
+    // group (-1 none), the definition's index and whether the NPC has a definition.
+    static constexpr std::uint32_t kFromSpec = 1u << 29;
+    static constexpr std::int32_t kParts = 7;
+    FixedName specName{};
+    const std::uint8_t* specRecord = nullptr;
+    const std::uint8_t* parts[kParts] = {};
+    std::int32_t battleId = -1;
+    std::int32_t battleGroup = -1;
+    bool hasDefinition = false;
+
+    // Binding steps after the entry and object name: the NPC definition of the instance's
+    // name gives the spec (suffixed with the entry's version; "index_error", reported, when its
+    // index is not the entry's), the battle id and group; a missing spec is reported and
+    // leaves no parts. Only with a spec sheet.
+    void bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex, std::uint32_t version);
+};
+
+// The columns of an NPC definition ("r_npc_def") that binding reads.
+struct NpcDefinition {
+    FixedName specId{};
+    std::int32_t index = 0;        // u11Index
+    std::int32_t battleId = 0;     // iBattleId; 0 none
+    std::int32_t battleGroup = 0;  // i11IsBattleGroup; positive: a group
 };
 
 struct MissionNpcList {
@@ -91,6 +115,7 @@ struct MobNpcList {
 };
 
 struct DropItem;
+struct NpcDefinition;
 
 // The size of an object's cinema from its style row: box or cylinder, the two sizes (a first
 // of 0 counts 3.0; a second of 0 counts 2.0 for a cylinder, 3.0 for a box) and the four size
@@ -353,6 +378,8 @@ public:
     // timer runs; the style schedule's talkable bit; the spec's item-listener bit; the
     // listener and interest registrations; a motion played on the actor; the placement matrix.
     virtual std::int32_t objectRowLook(std::int32_t /*row*/) { return 0; }
+    // The NPC definition row of a name; false without one.
+    virtual bool findNpcDefinition(const FixedName& /*name*/, NpcDefinition* /*out*/) { return false; }
     virtual bool isObjectTimerRunning(std::int32_t /*row*/, const DropItem* /*item*/) { return false; }
     virtual bool isObjectTalkable(std::int32_t /*row*/) { return false; }
     virtual bool specHasItemListener(const std::uint8_t* /*spec*/) { return false; }

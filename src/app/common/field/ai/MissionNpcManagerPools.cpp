@@ -54,6 +54,11 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     npc->flags = 0;
     npc->scriptTaskId = -1;
     npc->objectName = FixedName{};
+    npc->specName = FixedName{};
+    npc->specRecord = nullptr;
+    for (const std::uint8_t*& p : npc->parts) p = nullptr;
+    npc->battleId = npc->battleGroup = -1;
+    npc->hasDefinition = false;
 }
 
 namespace {

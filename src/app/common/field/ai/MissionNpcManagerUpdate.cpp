@@ -124,6 +124,7 @@ void MissionNpcManager::evaluateCandidates(bool holdStreaming) {
             remove(free_, npc);
             bind(npc, e);
             npc->objectName = name;
+            npc->bindDefinition(*world_, entryNumber(*e), e->runBits & 0x1fu);
             append(pending_, npc);
         } else {
             rotate(candidate);
