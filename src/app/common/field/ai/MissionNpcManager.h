@@ -58,7 +58,32 @@ struct MissionNpc {
     // index is not the entry's), the battle id and group; a missing spec is reported and
     // leaves no parts. Only with a spec sheet.
     void bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex, std::uint32_t version);
+
+    // The extra activation flags of an entry: 0x30000 for chara row kind 7 outside entries
+    // 18-29, 654-657, 1002-1019 and 1310-1321, else 0.
+    static std::uint32_t activationFlags(std::int32_t entryNumber, std::int32_t rowKind);
+    // The value of scene command 272 at the end of activation: (base + draw) / 100 with a draw
+    // below spread; false when the sum is not positive.
+    static bool motionScale(std::int32_t base, std::int32_t spread, IMissionNpcWorld& world, float* out);
+    // The behaviour record (kind, three names) bound: kinds 5, 6, 15, 16, 25 and 35 answer
+    // false when the NPC's AI refuses the handle; kinds 4, 6, 14 and 16 claim the named point
+    // once and drop a claimed point that vanished; kinds 1, 11, 21, 32 (and 5, 15, 25, 35)
+    // post command 55 with the named object.
+    bool bindBehaviour(IMissionNpcWorld& world, std::int32_t kind, const FixedName names[3]);
+    FixedName claimedPoint{};
 };
+
+// The nearest position to position among the mob list's names (each the bound entry's
+// position or, byHome, the home position of that name), starting from the origin: only a
+// strictly closer candidate replaces the best. A missing list is reported and gives the origin.
+void nearestMobListPosition(IMissionNpcWorld& world, const FixedName& list, const float position[3], bool byHome,
+                            float out[3]);
+// The position a "KeepPosition" behaviour keeps: "n..." the nearest entry of that mob list,
+// "p..." its nearest home position, another non-empty name reported (origin); an empty name
+// the home position of the record's second name (kinds 1, 5, 11, 15, 21, 25, 31, 35), third
+// (4, 6, 14, 16) or first; no home position the origin.
+void keepPosition(IMissionNpcWorld& world, const FixedName& keepName, std::int32_t kind, const FixedName names[3],
+                  const float position[3], float out[3]);
 
 // The columns of an NPC definition ("r_npc_def") that binding reads.
 struct NpcDefinition {
@@ -380,6 +405,15 @@ public:
     virtual std::int32_t objectRowLook(std::int32_t /*row*/) { return 0; }
     // The NPC definition row of a name; false without one.
     virtual bool findNpcDefinition(const FixedName& /*name*/, NpcDefinition* /*out*/) { return false; }
+    // Mission NPC behaviours: a candidate position of a mob-list name (the bound entry's or,
+    // byHome, the home position), a home position, the AI's acceptance of the NPC, points by
+    // name and command 55 with the named object's layout instance.
+    virtual bool mobListCandidate(const FixedName& /*name*/, bool /*byHome*/, float /*out*/[3]) { return false; }
+    virtual bool homePosition(const FixedName& /*name*/, float /*out*/[3]) { return false; }
+    virtual bool aiAcceptsNpc(const MissionNpc& /*npc*/) { return true; }
+    virtual bool claimPoint(const FixedName& /*point*/) { return false; }
+    virtual bool pointExists(const FixedName& /*point*/) { return false; }
+    virtual void postObjectCommand55(const FixedName& /*object*/) {}
     virtual bool isObjectTimerRunning(std::int32_t /*row*/, const DropItem* /*item*/) { return false; }
     virtual bool isObjectTalkable(std::int32_t /*row*/) { return false; }
     virtual bool specHasItemListener(const std::uint8_t* /*spec*/) { return false; }

@@ -59,6 +59,7 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     for (const std::uint8_t*& p : npc->parts) p = nullptr;
     npc->battleId = npc->battleGroup = -1;
     npc->hasDefinition = false;
+    npc->claimedPoint = FixedName{};
 }
 
 namespace {
