@@ -201,6 +201,11 @@ struct ObjectNpc : BaseNpc {
     void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
     // States 1-4: placed, activated, shown with its entry motion; the timed-motion watch.
     void update(IMissionNpcWorld& world, bool frozen);
+    // The first step of the style refresh: a running lifetime of kind 1, 3 or 4 that is over
+    // stops the row's timer, and a kind-4 object becomes "fsh_destruction" with that style
+    // schedule. True when it changed name.
+    bool refreshLifetime(IMissionNpcWorld& world);
+    FixedName rowName{};             // the cached object-definition row name
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -414,6 +419,15 @@ public:
     virtual bool claimPoint(const FixedName& /*point*/) { return false; }
     virtual bool pointExists(const FixedName& /*point*/) { return false; }
     virtual void postObjectCommand55(const FixedName& /*object*/) {}
+    // An object-definition row's running lifetime (hours, minutes, start in world-time ticks);
+    // false while no timer runs. Stopping it, the world time now, and a style schedule taken.
+    virtual bool objectLifetime(std::int32_t /*row*/, std::uint32_t* /*hours*/, std::uint32_t* /*minutes*/,
+                                std::int64_t* /*startTicks*/) {
+        return false;
+    }
+    virtual void stopObjectTimer(std::int32_t /*row*/) {}
+    virtual std::int64_t worldTimeTicks() { return 0; }
+    virtual void takeStyleSchedule(ObjectNpc& /*npc*/, const FixedName& /*name*/) {}
     virtual bool isObjectTimerRunning(std::int32_t /*row*/, const DropItem* /*item*/) { return false; }
     virtual bool isObjectTalkable(std::int32_t /*row*/) { return false; }
     virtual bool specHasItemListener(const std::uint8_t* /*spec*/) { return false; }

@@ -159,4 +159,20 @@ void ObjectNpc::update(IMissionNpcWorld& world, bool frozen) {
     if ((flags & kShown) != 0 && fieldObject >= 0) world.fieldObjectMatrix(fieldObject, &matrix);
 }
 
+bool ObjectNpc::refreshLifetime(IMissionNpcWorld& world) {
+    const std::int32_t k = kind();
+    if (k != 1 && k != 3 && k != 4) return false;
+    const std::int32_t row = std::int32_t(objectWord & kRowMask);
+    std::uint32_t hours = 0, minutes = 0;
+    std::int64_t start = 0;
+    if (!world.objectLifetime(row, &hours, &minutes, &start)) return false;
+    if (!isLifetimeOver(hours, minutes, start, world.worldTimeTicks())) return false;
+    world.stopObjectTimer(row);
+    const FixedName destroyed = FixedName::fromText("fsh_destruction");
+    if (k != 4 || rowName == destroyed) return false;
+    rowName = destroyed;
+    world.takeStyleSchedule(*this, destroyed);
+    return true;
+}
+
 }  // namespace vireo::field::ai

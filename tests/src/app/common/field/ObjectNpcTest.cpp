@@ -34,6 +34,16 @@ public:
     void unregisterActivation(const FixedName&) override { ++unregistered; }
     void playActorMotion(std::int32_t, std::int32_t motion) override { motions.push_back(motion); }
     void removeInterestPoint(const FixedName& name) override { removedInterests.push_back(name.c_str()); }
+    bool objectLifetime(std::int32_t, std::uint32_t* h, std::uint32_t* m, std::int64_t* start) override {
+        if (!timer) return false;
+        *h = 2, *m = 0, *start = lifeStart;
+        return true;
+    }
+    void stopObjectTimer(std::int32_t) override { timer = false; }
+    std::int64_t worldTimeTicks() override { return now; }
+    void takeStyleSchedule(ObjectNpc&, const FixedName& name) override { schedules.push_back(name.c_str()); }
+    std::int64_t lifeStart = 0, now = 0;
+    std::vector<std::string> schedules;
 
     std::int32_t rowLook = 0, charaKind = 0, slot = 40, listeners = 0, unregistered = 0;
     bool timer = false, talkableRow = false, listenerSpec = false, flag20 = false, talkable = false,
@@ -221,6 +231,33 @@ TEST_F(ObjectNpcTest, LookNumberFormsTheSpecName) {
     EXPECT_STREQ(ObjectNpc::lookSpecName(FixedName::fromText("f200"), 3).c_str(), "f20003");
     EXPECT_STREQ(ObjectNpc::lookSpecName(FixedName::fromText("f200"), 0).c_str(), "f200");
     EXPECT_EQ(std::strlen(ObjectNpc::lookSpecName(FixedName::fromText("abcdefghijklmno"), 12).c_str()), 15u);
+}
+
+TEST_F(ObjectNpcTest, AKindFourObjectWithAnEndedLifetimeIsDestroyed) {
+    world_.lifeStart = Gf::WorldTime::fromDayHourMinuteSecond(1, 10, 0, 0).ticks;
+    struct Case {
+        std::uint32_t kind;
+        std::int32_t minutesLater;
+        bool renamed, stopped;
+    } cases[] = {{4, 119, false, false}, {4, 121, true, true}, {3, 121, false, true}, {1, 121, false, true},
+                 {2, 121, false, false}, {5, 121, false, false}};
+    for (const Case& c : cases) {
+        setWord(c.kind, 0, 0);
+        npc_.rowName = FixedName::fromText("fsh_rod");
+        world_.timer = true;
+        world_.schedules.clear();
+        world_.now = world_.lifeStart + std::int64_t(c.minutesLater) * Gf::WorldTime::kTicksPerMinute;
+        EXPECT_EQ(npc_.refreshLifetime(world_), c.renamed) << c.kind << " " << c.minutesLater;
+        EXPECT_EQ(!world_.timer, c.stopped) << c.kind << " " << c.minutesLater;
+        EXPECT_EQ(world_.schedules.size(), c.renamed ? 1u : 0u);
+        EXPECT_STREQ(npc_.rowName.c_str(), c.renamed ? "fsh_destruction" : "fsh_rod");
+    }
+    // Already destroyed: the timer stops, the name stays.
+    setWord(4, 0, 0);
+    npc_.rowName = FixedName::fromText("fsh_destruction");
+    world_.timer = true;
+    EXPECT_FALSE(npc_.refreshLifetime(world_));
+    EXPECT_FALSE(world_.timer);
 }
 
 }  // namespace
