@@ -86,4 +86,13 @@ bool FieldAi::isPast(std::int32_t step, std::int32_t value) const {
     return true;
 }
 
+bool FieldAi::requestAction(std::int32_t action, const float*, float, std::uint32_t, std::int32_t priority) {
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        debugPrintf("FieldAi: no action layer; action %d at priority %d refused\n", action, priority);
+    }
+    return false;
+}
+
 }  // namespace vireo::field::ai

@@ -49,6 +49,10 @@ public:
 
     // The item's id; -1 with a report when the AI is not active or its queue is full.
     std::int32_t queueItem(std::int32_t kind, std::int32_t order, const FieldAiItemParams& params, std::uint32_t stamp);
+    // An action towards a position with a value and flags at a priority. The action layer of
+    // the AI is not here yet: logged once and refused (false).
+    bool requestAction(std::int32_t action, const float position[3], float value, std::uint32_t flags,
+                       std::int32_t priority);
     std::int32_t itemCount() const { return itemCount_; }
     const FieldAiItem& item(std::int32_t i) const { return items_[i]; }
     // Drops the current factor and target, clears the counters and bit 12 of the second word.

@@ -57,4 +57,19 @@ GroupFactor* startGroupConversation(std::int32_t handle, std::uint32_t classWord
     return factor;
 }
 
+bool groupActionFor(const GroupFactor& factor, std::int32_t handle, GroupAction* out) {
+    if (!factor.inUse || handle < 0) return false;
+    if (handle == factor.leader) {
+        if (factor.members[0] < 0) return false;
+        *out = GroupAction{18, factor.members[0], 6.0f, (1u << 3) | (1u << 14) | (1u << 21)};
+        return true;
+    }
+    for (std::int32_t m : factor.members)
+        if (m == handle) {
+            *out = GroupAction{10, factor.leader, 1.0f, 8u};
+            return true;
+        }
+    return false;
+}
+
 }  // namespace vireo::field::ai

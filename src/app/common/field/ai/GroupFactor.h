@@ -39,4 +39,16 @@ struct GroupCandidate {
 GroupFactor* startGroupConversation(std::int32_t handle, std::uint32_t classWord, const float position[3],
                                     const GroupCandidate* candidates, std::int32_t count, std::int32_t partners);
 
+// The action the factor directs to one NPC of its conversation: a member walks to the
+// leader's position (action 10, value 1.0, flags 8), the leader turns to the first member
+// (action 18, value 6.0, flags bits 3, 14 and 21); false for any other NPC.
+struct GroupAction {
+    std::int32_t action = 0;
+    std::int32_t towards = -1;  // the handle whose position the action aims at
+    float value = 0.0f;
+    std::uint32_t flags = 0;
+    static constexpr std::int32_t kPriority = 12;
+};
+bool groupActionFor(const GroupFactor& factor, std::int32_t handle, GroupAction* out);
+
 }  // namespace vireo::field::ai

@@ -7,6 +7,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/field/ai/BaseNpc.h>
 
 #include <cstdint>
 
@@ -41,6 +42,55 @@ struct MissionNpc {
     std::int32_t placeholder = -1;   // loading placeholder effect; -1 none
     FixedName objectName{};          // "en_npc_%04d" while bound
     FixedName instance{};            // the layout instance it was registered from
+    // From binding: the spec name and record with its seven part records, the battle id and
+    // group (-1 none), the definition's index and whether the NPC has a definition.
+    static constexpr std::uint32_t kFromSpec = 1u << 29;
+    static constexpr std::int32_t kParts = 7;
+    FixedName specName{};
+    const std::uint8_t* specRecord = nullptr;
+    const std::uint8_t* parts[kParts] = {};
+    std::int32_t battleId = -1;
+    std::int32_t battleGroup = -1;
+    bool hasDefinition = false;
+
+    // Binding steps after the entry and object name: the NPC definition of the instance's
+    // name gives the spec (suffixed with the entry's version; "index_error", reported, when its
+    // index is not the entry's), the battle id and group; a missing spec is reported and
+    // leaves no parts. Only with a spec sheet.
+    void bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex, std::uint32_t version);
+
+    // The extra activation flags of an entry: 0x30000 for chara row kind 7 outside entries
+    // 18-29, 654-657, 1002-1019 and 1310-1321, else 0.
+    static std::uint32_t activationFlags(std::int32_t entryNumber, std::int32_t rowKind);
+    // The value of scene command 272 at the end of activation: (base + draw) / 100 with a draw
+    // below spread; false when the sum is not positive.
+    static bool motionScale(std::int32_t base, std::int32_t spread, IMissionNpcWorld& world, float* out);
+    // The behaviour record (kind, three names) bound: kinds 5, 6, 15, 16, 25 and 35 answer
+    // false when the NPC's AI refuses the handle; kinds 4, 6, 14 and 16 claim the named point
+    // once and drop a claimed point that vanished; kinds 1, 11, 21, 32 (and 5, 15, 25, 35)
+    // post command 55 with the named object.
+    bool bindBehaviour(IMissionNpcWorld& world, std::int32_t kind, const FixedName names[3]);
+    FixedName claimedPoint{};
+};
+
+// The nearest position to position among the mob list's names (each the bound entry's
+// position or, byHome, the home position of that name), starting from the origin: only a
+// strictly closer candidate replaces the best. A missing list is reported and gives the origin.
+void nearestMobListPosition(IMissionNpcWorld& world, const FixedName& list, const float position[3], bool byHome,
+                            float out[3]);
+// The position a "KeepPosition" behaviour keeps: "n..." the nearest entry of that mob list,
+// "p..." its nearest home position, another non-empty name reported (origin); an empty name
+// the home position of the record's second name (kinds 1, 5, 11, 15, 21, 25, 31, 35), third
+// (4, 6, 14, 16) or first; no home position the origin.
+void keepPosition(IMissionNpcWorld& world, const FixedName& keepName, std::int32_t kind, const FixedName names[3],
+                  const float position[3], float out[3]);
+
+// The columns of an NPC definition ("r_npc_def") that binding reads.
+struct NpcDefinition {
+    FixedName specId{};
+    std::int32_t index = 0;        // u11Index
+    std::int32_t battleId = 0;     // iBattleId; 0 none
+    std::int32_t battleGroup = 0;  // i11IsBattleGroup; positive: a group
 };
 
 struct MissionNpcList {
@@ -49,18 +99,39 @@ struct MissionNpcList {
     std::int32_t count = 0;
 };
 
-// A mob NPC as far as the population moves it: list links, its pool index and layout instance,
-// the flags word (bits 0-2 step state, bit 3 shown, bit 6 timed motion, bit 7 retire) and the
-// mob-list spec it was given (-1 none).
-struct MobNpc {
-    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+struct NpcCinema;
+struct GroupFactor;
+
+// A mob NPC: list links, its pool index and the mob-list spec it was given (-1 none), with the
+// base NPC's spec, flags and slot. While on the active list its step machine chooses a place,
+// walks there, binds its field object and may start a group conversation; the manager's
+// shown bit (bit 3) says it is on the active list.
+struct MobNpc : BaseNpc {
     MobNpc* next = nullptr;
     MobNpc* prev = nullptr;
     std::int32_t index = -1;
-    std::uint32_t flags = 0;
     std::int32_t spec = -1;
-    FixedName specName{};
-    FixedName instance{};
+    std::uint32_t altBit = 0;            // bit 30 of the spec record's word 10
+    NpcCinema* cinema = nullptr;         // the borrowed action cinema; null none
+    FixedName charaRecord{};             // the borrowed database character record; empty none
+    FixedName secondPoint{};
+    bool talkable = false;
+
+    // Bit 0 of the spec record's word 10 bit 30 while a spec is bound; the value kept.
+    std::uint32_t syncAltBit();
+    // Begins the step machine at its first state.
+    void start();
+    // The base activation (kind 1), then the talkable choice: option bit 8 or one mob in 30
+    // borrows a character record and is talkable when it got one.
+    std::int32_t activate(IMissionNpcWorld& world);
+    // The record, the cinema and the claimed point given back, then the base deactivation.
+    void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
+    void update(MissionNpcManager& manager, IMissionNpcWorld& world, bool frozen);
+
+private:
+    void chooseDestination(IMissionNpcWorld& world);
+    void finishActivation(MissionNpcManager& manager, IMissionNpcWorld& world);
+    void startGroupTalk(MissionNpcManager& manager, IMissionNpcWorld& world);
 };
 struct MobNpcList {
     MobNpc* head = nullptr;
@@ -68,16 +139,73 @@ struct MobNpcList {
     std::int32_t count = 0;
 };
 
-// An object NPC as far as the population moves it: list links, its pool index and layout
-// instance, the flags word (as a mob's) and the field-object name it was set up as.
-struct ObjectNpc {
-    static constexpr std::uint32_t kShown = 1u << 3, kTimedMotion = 1u << 6, kRetire = 1u << 7;
+struct DropItem;
+struct NpcDefinition;
+
+// The size of an object's cinema from its style row: box or cylinder, the two sizes (a first
+// of 0 counts 3.0; a second of 0 counts 2.0 for a cylinder, 3.0 for a box) and the four size
+// bytes (first units, tenths, second units, tenths) the borrowed cinema caches.
+struct ObjectCinemaSize {
+    bool box = false;
+    float first = 3.0f, second = 2.0f;
+    std::uint8_t bytes[4] = {};
+};
+
+// An object NPC: list links, its pool index and the field-object name it was set up as (name),
+// with the base NPC's spec, flags and slot; the object word holds the object-definition row
+// (bits 0-15), suspend mode (16-18), kind (19-21), quick suspend (22), the box bits of its
+// action (23) and call-back (24) cinemas, the look number (25-29) and bit 30 for spec "f801".
+struct ObjectNpc : BaseNpc {
+    static constexpr std::uint32_t kRowMask = 0xffffu, kSuspendShift = 16, kKindShift = 19,
+                                   kQuickSuspend = 1u << 22, kActionBox = 1u << 23, kCallBackBox = 1u << 24,
+                                   kLookShift = 25, kF801 = 1u << 30;
+    static constexpr std::int32_t kPoseMotion = 37376, kEntryMotion = 37380;
     ObjectNpc* next = nullptr;
     ObjectNpc* prev = nullptr;
     std::int32_t index = -1;
-    std::uint32_t flags = 0;
     FixedName name{};
-    FixedName instance{};
+    FixedName appliedName{};
+    bool placed = false;             // set up from a placement record
+    DropItem* lostItem = nullptr;    // or from a lost item; never both
+    std::uint32_t objectWord = 0;
+    NpcCinema* actionCinema = nullptr;
+    NpcCinema* treasureCinema = nullptr;
+    NpcCinema* callBackCinema = nullptr;
+    FixedName interestNames[2] = {};
+    std::int32_t motionKind = 0;     // the style's motion kind 1-4; 0 none
+
+    std::int32_t suspendMode() const { return std::int32_t((objectWord >> kSuspendShift) & 7u); }
+    std::int32_t kind() const { return std::int32_t((objectWord >> kKindShift) & 7u); }
+    std::int32_t look() const { return std::int32_t((objectWord >> kLookShift) & 31u); }
+
+    // The spec name of a definition's look number: "%s%02d" when non-zero (cut to fit).
+    static FixedName lookSpecName(const FixedName& spec, std::int32_t look);
+    // Actor parameter 24 of the pose for suspend mode, spec and style pose (current: the value
+    // it has, kept where the rule leaves it); lost-item flags 0x10000 and 0x20000 for "f800".
+    static std::int32_t poseParameter24(std::int32_t suspendMode, const FixedName& spec, std::uint32_t pose,
+                                        std::uint32_t itemFlags, std::int32_t current);
+    // Whether a lifetime of hours:minutes started at start is over at now (strictly more
+    // whole minutes of world time have passed).
+    static bool isLifetimeOver(std::uint32_t hours, std::uint32_t minutes, std::int64_t startTicks,
+                               std::int64_t nowTicks);
+    static ObjectCinemaSize cinemaSize(const std::uint8_t* styleRow, bool callBack);
+
+    // Block, placement, retire, the displaced lost item (reported, retired), the look number,
+    // the kinds with a running timer, then the spec and a suspend mode other than 1.
+    bool canActivate(const MissionNpcManager& manager, IMissionNpcWorld& world);
+    // Binds the field object with kind 2, sets its flag 20 and, when the style schedule says so,
+    // its talkable bit; registers the item listener and the activation.
+    std::int32_t activate(IMissionNpcWorld& world);
+    // Listener, cinemas (to their box or cylinder pool) and interest points given back, then
+    // the base deactivation and the shown bit cleared.
+    void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // States 1-4: placed, activated, shown with its entry motion; the timed-motion watch.
+    void update(IMissionNpcWorld& world, bool frozen);
+    // The first step of the style refresh: a running lifetime of kind 1, 3 or 4 that is over
+    // stops the row's timer, and a kind-4 object becomes "fsh_destruction" with that style
+    // schedule. True when it changed name.
+    bool refreshLifetime(IMissionNpcWorld& world);
+    FixedName rowName{};             // the cached object-definition row name
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -227,6 +355,88 @@ public:
     virtual void addInterestPoint(const FixedName& /*key*/, const std::uint8_t* /*row*/) {}
     virtual void referenceInterestSlot(std::int32_t /*slot*/) {}
     virtual void releaseInterestSlot(std::int32_t /*slot*/) {}
+
+    // What the NPC classes ask of the field. Without an answer: no player object, no spec
+    // sheet or spec, no field object (-1), no point, no path, no record, not in view.
+    virtual bool hasPlayerObject() { return false; }
+    virtual bool hasSpecSheet() { return false; }
+    virtual const std::uint8_t* findCharaSpec(const FixedName& /*name*/) { return nullptr; }
+    // The part record of the spec for sub-sheet k (0-7: sub-sheets 4-9, 18, 19); null unnamed.
+    virtual const std::uint8_t* findSpecPart(const std::uint8_t* /*spec*/, std::int32_t /*k*/) { return nullptr; }
+    // The walk kind of the spec (bits 8-12 of its walk word).
+    virtual std::int32_t specWalkKind(const std::uint8_t* /*spec*/) { return 0; }
+    // A draw below n (n > 0).
+    virtual std::uint32_t randomBelow(std::uint32_t n);
+    virtual std::uint32_t optionFlags() { return 0; }
+    virtual bool isWorldClockHeld() { return false; }
+    virtual bool isAlwaysShown() { return false; }
+    virtual std::int32_t sceneHandleOf(std::int32_t /*slot*/) { return -1; }
+    virtual bool isActorInView(std::int32_t /*handle*/) { return false; }
+    virtual std::int32_t actorActionState(std::int32_t /*handle*/) { return -1; }
+    virtual float actorMotionTime(std::int32_t /*handle*/) { return 0.0f; }
+    // Through the scene API (the riding chain's chara kind; command 212 with 1, 0.0, 0.26693362).
+    virtual std::int32_t actorCharaKind(std::int32_t handle);
+    virtual void postMotionCommand(std::int32_t handle);
+    virtual std::int32_t findFieldObjectSlot(const FixedName& /*name*/) { return -1; }
+    virtual void setFieldObjectState(std::int32_t /*slot*/, std::int32_t /*word*/) {}
+    virtual void setFieldObjectTalkable(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual void clearFieldObjectFlag20(std::int32_t /*slot*/) {}
+    virtual std::uint32_t fieldObjectClassWord(std::int32_t /*slot*/) { return 0; }
+    virtual bool fieldObjectMatrix(std::int32_t /*slot*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+    // Registers the activation with the scene data sheet; the task id or -1.
+    virtual std::int32_t registerActivation(const FixedName& /*name*/) { return -1; }
+    virtual void endScriptTask(std::int32_t /*id*/) {}
+    virtual bool acquireCharaRecord(FixedName* /*id*/) { return false; }
+    virtual void releaseCharaRecord(const FixedName& /*id*/) {}
+    // A destination point within radius of the position in the mode (2 unreserved, 0 or 1 by
+    // the alternate bit reserved, 4): its name and matrix; false when none.
+    virtual bool findDestinationPoint(const float /*around*/[3], float /*radius*/, std::int32_t /*mode*/,
+                                      FixedName* /*point*/, Varn::Kiva::Engine::Math::Matrix44* /*matrix*/) {
+        return false;
+    }
+    virtual void occupyPoint(const FixedName& /*point*/, std::int32_t /*mode*/) {}
+    virtual void releasePoint(const FixedName& /*point*/) {}
+    virtual void requestPathSearch(const std::uint32_t /*key*/[4], const float /*from*/[3], float /*length*/,
+                                   bool /*mayWalk*/, bool /*flag*/) {}
+    // True once the search under the key finished; reached and end say where it ended.
+    virtual bool pathSearchResult(const std::uint32_t /*key*/[4], bool* /*reached*/, float /*end*/[3]) { return false; }
+    // Sizes the trigger instance as a cylinder, writes the state word and attaches it.
+    virtual void attachCylinderCinema(std::int32_t /*slot*/, const FixedName& /*instance*/, std::int32_t /*stateWord*/,
+                                      float /*radius*/, float /*height*/) {}
+    virtual void addGroupFactor(GroupFactor& /*factor*/) {}
+    // Object NPCs: the object-definition row's look number and whether its or the lost item's
+    // timer runs; the style schedule's talkable bit; the spec's item-listener bit; the
+    // listener and interest registrations; a motion played on the actor; the placement matrix.
+    virtual std::int32_t objectRowLook(std::int32_t /*row*/) { return 0; }
+    // The NPC definition row of a name; false without one.
+    virtual bool findNpcDefinition(const FixedName& /*name*/, NpcDefinition* /*out*/) { return false; }
+    // Mission NPC behaviours: a candidate position of a mob-list name (the bound entry's or,
+    // byHome, the home position), a home position, the AI's acceptance of the NPC, points by
+    // name and command 55 with the named object's layout instance.
+    virtual bool mobListCandidate(const FixedName& /*name*/, bool /*byHome*/, float /*out*/[3]) { return false; }
+    virtual bool homePosition(const FixedName& /*name*/, float /*out*/[3]) { return false; }
+    virtual bool aiAcceptsNpc(const MissionNpc& /*npc*/) { return true; }
+    virtual bool claimPoint(const FixedName& /*point*/) { return false; }
+    virtual bool pointExists(const FixedName& /*point*/) { return false; }
+    virtual void postObjectCommand55(const FixedName& /*object*/) {}
+    // An object-definition row's running lifetime (hours, minutes, start in world-time ticks);
+    // false while no timer runs. Stopping it, the world time now, and a style schedule taken.
+    virtual bool objectLifetime(std::int32_t /*row*/, std::uint32_t* /*hours*/, std::uint32_t* /*minutes*/,
+                                std::int64_t* /*startTicks*/) {
+        return false;
+    }
+    virtual void stopObjectTimer(std::int32_t /*row*/) {}
+    virtual std::int64_t worldTimeTicks() { return 0; }
+    virtual void takeStyleSchedule(ObjectNpc& /*npc*/, const FixedName& /*name*/) {}
+    virtual bool isObjectTimerRunning(std::int32_t /*row*/, const DropItem* /*item*/) { return false; }
+    virtual bool isObjectTalkable(std::int32_t /*row*/) { return false; }
+    virtual bool specHasItemListener(const std::uint8_t* /*spec*/) { return false; }
+    virtual void setFieldObjectFlag20(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual void setItemListener(std::int32_t /*slot*/, bool /*on*/) {}
+    virtual std::int32_t registerObjectActivation(const FixedName& /*name*/, bool /*bit28*/) { return -1; }
+    virtual void unregisterActivation(const FixedName& /*name*/) {}
+    virtual void playActorMotion(std::int32_t /*handle*/, std::int32_t /*motion*/) {}
+    virtual bool placementMatrix(const ObjectNpc& /*npc*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with
@@ -259,6 +469,9 @@ public:
     // else back to pending, and stops. False when nothing happened.
     bool activateMobNpc(std::int32_t index);
     bool deactivateMobNpc(std::int32_t index);
+    const MobNpc* mobAt(std::int32_t index) const {
+        return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
+    }
     MobNpc* mob(std::int32_t index) {
         return index >= 0 && index < kMobNpcs && mobRegistered_[index] ? &mobs_[index] : nullptr;
     }

@@ -15,6 +15,9 @@ constexpr std::uint32_t kDataCode = 19;
 void clearObject(ObjectNpc& n) {
     n.flags = 0;
     n.name = FixedName{};
+    n.placed = false;
+    n.lostItem = nullptr;
+    n.objectWord = 0;
 }
 
 inline void rotate(ObjectNpcList& l) {
@@ -48,6 +51,7 @@ bool MissionNpcManager::activateObjectNpc(std::int32_t index) {
     remove(objectPending_, n);
     append(objectActive_, n);
     n->flags |= ObjectNpc::kShown;
+    n->setState(1);
     world_->startObject(*n);
     return true;
 }
@@ -58,7 +62,7 @@ bool MissionNpcManager::deactivateObjectNpc(std::int32_t index) {
         world_ == nullptr)
         return false;
     remove(objectActive_, n);
-    n->flags &= ~ObjectNpc::kShown;
+    n->deactivate(*this, *world_);
     if (n->flags & ObjectNpc::kRetire) {
         world_->resetObject(*n);
         clearObject(*n);
@@ -182,6 +186,7 @@ void MissionNpcManager::spawnObject() {
     if (!world_->setUpObject(*n, name)) return;
     remove(objectFree_, n);
     n->name = name;
+    n->placed = true;
     append(objectPending_, n);
 }
 
@@ -192,6 +197,7 @@ void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
     }
     for (ObjectNpc* n = objectActive_.head; n != nullptr;) {
         ObjectNpc* following = n->next;
+        n->update(*world_, frozen);
         world_->updateObject(*n, frozen);
         n = following;
     }

@@ -54,6 +54,12 @@ void MissionNpcManager::unbind(MissionNpc* npc) {
     npc->flags = 0;
     npc->scriptTaskId = -1;
     npc->objectName = FixedName{};
+    npc->specName = FixedName{};
+    npc->specRecord = nullptr;
+    for (const std::uint8_t*& p : npc->parts) p = nullptr;
+    npc->battleId = npc->battleGroup = -1;
+    npc->hasDefinition = false;
+    npc->claimedPoint = FixedName{};
 }
 
 namespace {
@@ -116,10 +122,11 @@ bool MissionNpcManager::activateMobNpc(std::int32_t index) {
     MobNpc* m = mob(index);
     // Only a mob waiting on the pending list can be shown.
     if (m == nullptr || (m->flags & 0xf) != 0 || m->spec < 0 || world_ == nullptr) return false;
-    if (!world_->canActivateMob(*m)) return false;
+    if (!world_->canActivateMob(*m) || !m->canActivate(*this, *world_)) return false;
     remove(mobPending_, m);
     append(mobActive_, m);
     m->flags |= MobNpc::kShown;
+    m->start();
     world_->startMob(*m);
     return true;
 }
@@ -130,6 +137,7 @@ bool MissionNpcManager::deactivateMobNpc(std::int32_t index) {
         world_ == nullptr)
         return false;
     remove(mobActive_, m);
+    m->deactivate(*this, *world_);
     m->flags &= ~MobNpc::kShown;
     if (m->flags & MobNpc::kRetire) {
         world_->resetMob(*m);
@@ -154,6 +162,8 @@ void MissionNpcManager::retirePendingMobs() {
         m->specName = FixedName{};
         append(mobFree_, m);
     }
+    // A shown mob leaves once it is hidden.
+    for (MobNpc* m = mobActive_.head; m != nullptr; m = m->next) m->flags |= MobNpc::kRetire;
 }
 
 bool MissionNpcManager::mobBudgetAllows(std::int32_t active, std::int32_t budget, std::int32_t target, bool shown,

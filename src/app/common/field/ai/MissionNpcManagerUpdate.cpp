@@ -124,6 +124,7 @@ void MissionNpcManager::evaluateCandidates(bool holdStreaming) {
             remove(free_, npc);
             bind(npc, e);
             npc->objectName = name;
+            npc->bindDefinition(*world_, entryNumber(*e), e->runBits & 0x1fu);
             append(pending_, npc);
         } else {
             rotate(candidate);
@@ -224,7 +225,8 @@ void MissionNpcManager::spawnMob() {
     if (m == nullptr) return;
     remove(mobFree_, m);
     m->spec = std::int32_t(mobCursor_);
-    m->specName = spec;
+    m->setSpec(*world_, spec);
+    m->syncAltBit();
     world_->setMobSpec(*m, mobList_, m->spec);
     append(mobPending_, m);
     ++mobCursor_;
@@ -275,6 +277,7 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
     spawnMob();
     for (MobNpc* m = mobActive_.head; m != nullptr;) {
         MobNpc* following = m->next;
+        m->update(*this, *world_, frozen);
         world_->updateMob(*m, frozen);
         m = following;
     }

@@ -265,5 +265,29 @@ TEST_F(MissionNpcMobAreaTest, MobsSpawnOneAFrameFromTheListUntilItsFirstEmptyNam
     expectMobListsSound();
 }
 
+TEST_F(MissionNpcMobAreaTest, AListChangeRetiresTheShownMobsAndShownMobsStartTheirStep) {
+    tables_->mobs[0].scheduleRow = writeSchedule({{"sMobNpcListId", "ml_a"}, {"u5NpcCount", "4"}});
+    world_.mobValue = 0;
+    world_.mobLists["ml_a"] = writeMobList("t_mla", {"mob_x", "mob_y"});
+    for (std::int32_t i = 0; i < 3; ++i) ASSERT_TRUE(manager_->registerMobNpc(FixedName::fromText("mob_inst"), i));
+    for (int i = 0; i < 3; ++i) manager_->update(false, false, false);
+    ASSERT_EQ(2, manager_->pendingMobs().count);
+    // Without a spec sheet the spec name alone binds; the step begins at state 1.
+    EXPECT_TRUE(manager_->mob(0)->flags & MobNpc::kHasSpec);
+    ASSERT_TRUE(manager_->activateMobNpc(0));
+    EXPECT_EQ(1, manager_->mob(0)->state());
+    EXPECT_FALSE(manager_->mob(0)->flags & MobNpc::kRetire);
+
+    world_.mobLists["ml_b"] = writeMobList("t_mlb", {"mob_q"});
+    tables_->mobs[1].scheduleRow = writeSchedule({{"sMobNpcListId", "ml_b"}, {"u5NpcCount", "4"}});
+    world_.mobValue = 1;
+    manager_->update(false, false, false);
+    EXPECT_TRUE(manager_->mob(0)->flags & MobNpc::kRetire);  // shown: leaves once hidden
+    ASSERT_TRUE(manager_->deactivateMobNpc(0));
+    EXPECT_EQ(manager_->mob(0), manager_->freeMobs().tail);
+    EXPECT_EQ(0, manager_->mob(0)->state());
+    expectMobListsSound();
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

@@ -1,4 +1,5 @@
 // The mob budget of the can-activate test and the group conversations of mob NPCs.
+#include <app/common/field/ai/FieldAi.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/GroupFactor.h>
 #include <app/common/field/ai/MissionNpcManager.h>
@@ -103,6 +104,34 @@ TEST_F(GroupConversationTest, NoCandidateLeavesTheFactorFree) {
     EXPECT_EQ(startGroupConversation(10, 0, origin_, c.data(), 1, 1), nullptr);
     EXPECT_FALSE(groupFactor(0).inUse);
     EXPECT_EQ(startGroupConversation(10, 0, origin_, nullptr, 0, 1), nullptr);
+}
+
+TEST(GroupActionTest, MembersWalkToTheLeaderAndTheLeaderTurnsToTheFirstMember) {
+    GroupFactor f;
+    f.inUse = true;
+    f.leader = 7;
+    f.members[0] = 9;
+    f.members[1] = 11;
+    GroupAction a;
+    ASSERT_TRUE(groupActionFor(f, 11, &a));
+    EXPECT_EQ(a.action, 10);
+    EXPECT_EQ(a.towards, 7);
+    EXPECT_FLOAT_EQ(a.value, 1.0f);
+    EXPECT_EQ(a.flags, 8u);
+    ASSERT_TRUE(groupActionFor(f, 7, &a));
+    EXPECT_EQ(a.action, 18);
+    EXPECT_EQ(a.towards, 9);
+    EXPECT_FLOAT_EQ(a.value, 6.0f);
+    EXPECT_EQ(a.flags, (1u << 3) | (1u << 14) | (1u << 21));
+    EXPECT_EQ(GroupAction::kPriority, 12);
+    EXPECT_FALSE(groupActionFor(f, 5, &a));   // not in the conversation
+    EXPECT_FALSE(groupActionFor(f, -1, &a));  // an empty member slot is nobody
+    f.inUse = false;
+    EXPECT_FALSE(groupActionFor(f, 11, &a));
+    // The AI has no action layer yet: the request is refused.
+    FieldAi ai(FixedName::fromText("npc"));
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(ai.requestAction(a.action, at, a.value, a.flags, GroupAction::kPriority));
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+// The object NPC: its can-activate rules, binding and release, its step, the pose parameter,
+// the lifetime test and the cinema sizes of its style row.
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <util/lib_gf/WorldTime.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+
+namespace vireo::field::ai {
+
+namespace {
+constexpr std::uint32_t kDataCode = 19;
+constexpr std::uint32_t kItemFirst = 0x10000u, kItemSecond = 0x20000u;
+
+float sizeOf(std::uint32_t units, std::uint32_t tenths, float fallback) {
+    const float size = float(units) + float(tenths) * 0.1f;
+    return size == 0.0f ? fallback : size;
+}
+
+bool isSpec(const FixedName& spec, const char* text) { return std::strcmp(spec.c_str(), text) == 0; }
+}  // namespace
+
+FixedName ObjectNpc::lookSpecName(const FixedName& spec, std::int32_t look) {
+    return look != 0 ? formName("%s%02d", spec.c_str(), look) : spec;
+}
+
+std::int32_t ObjectNpc::poseParameter24(std::int32_t suspendMode, const FixedName& spec, std::uint32_t pose,
+                                        std::uint32_t itemFlags, std::int32_t current) {
+    if (suspendMode > 1) return suspendMode == 2 ? 6 : current;
+    if (isSpec(spec, "f066")) {
+        if (pose <= 4) return std::int32_t(pose);
+        return pose == 5 ? 12 : current;
+    }
+    if (isSpec(spec, "f800")) {
+        if (itemFlags & kItemFirst) return 9;
+        if (itemFlags & kItemSecond) return 11;
+        return 5;
+    }
+    return 0;
+}
+
+bool ObjectNpc::isLifetimeOver(std::uint32_t hours, std::uint32_t minutes, std::int64_t startTicks,
+                               std::int64_t nowTicks) {
+    const std::int64_t elapsed = (nowTicks - startTicks) / Gf::WorldTime::kTicksPerMinute;
+    return elapsed > std::int64_t(hours) * 60 + std::int64_t(minutes);
+}
+
+ObjectCinemaSize ObjectNpc::cinemaSize(const std::uint8_t* styleRow, bool callBack) {
+    ObjectCinemaSize out;
+    if (styleRow == nullptr) return out;
+    std::uint32_t u1, t1, u2, t2;
+    if (callBack) {
+        out.box = readPackedField(styleRow, {14, 31, 1}) != 0;
+        u1 = readPackedField(styleRow, {15, 4, 8});
+        t1 = readPackedField(styleRow, {15, 12, 8});
+        u2 = readPackedField(styleRow, {15, 20, 8});
+        t2 = readPackedField(styleRow, {16, 0, 8});
+    } else {
+        out.box = readPackedField(styleRow, {14, 10, 1}) != 0;
+        u1 = readPackedField(styleRow, {14, 11, 8});
+        t1 = readPackedField(styleRow, {14, 19, 4});
+        u2 = readPackedField(styleRow, {14, 23, 8});
+        t2 = readPackedField(styleRow, {15, 0, 4});
+    }
+    out.first = sizeOf(u1, t1, 3.0f);
+    out.second = sizeOf(u2, t2, out.box ? 3.0f : 2.0f);
+    out.bytes[0] = std::uint8_t(u1);
+    out.bytes[1] = std::uint8_t(t1);
+    out.bytes[2] = std::uint8_t(u2);
+    out.bytes[3] = std::uint8_t(t2);
+    return out;
+}
+
+bool ObjectNpc::canActivate(const MissionNpcManager& manager, IMissionNpcWorld& world) {
+    if (getNpcBlock() != 0) return false;
+    if (!placed && lostItem == nullptr) return false;
+    if (flags & kRetire) return false;
+    if (lostItem != nullptr && !manager.isLostItemKept(lostItem)) {
+        if (flags & kShown) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataCode,
+                             "落し物が配置されて古い落し物が消えました。配置しすぎてはいませんよね？");
+            flags |= kRetire;
+        }
+        return false;
+    }
+    const std::int32_t row = std::int32_t(objectWord & kRowMask);
+    if (world.objectRowLook(row) != look()) return false;
+    if (kind() > 1 && world.isObjectTimerRunning(row, lostItem)) {
+        if (kind() == 2 || kind() == 3) return false;
+        if (kind() == 4) {
+            if (fieldObject < 0) return false;
+            const std::int32_t chara = world.actorCharaKind(world.sceneHandleOf(fieldObject));
+            if (chara == 36868 || chara == 36872 || chara == 36876) return false;
+        }
+    }
+    return (flags & kHasSpec) != 0 && suspendMode() != 1;
+}
+
+std::int32_t ObjectNpc::activate(IMissionNpcWorld& world) {
+    fieldObject = world.findFieldObjectSlot(name);
+    const std::int32_t row = std::int32_t(objectWord & kRowMask);
+    if (fieldObject >= 0) {
+        world.setFieldObjectState(fieldObject, std::int32_t((2u << 16) | std::uint32_t(index)));
+        world.setFieldObjectFlag20(fieldObject, true);
+        if (world.isObjectTalkable(row)) world.setFieldObjectTalkable(fieldObject, true);
+        if (world.specHasItemListener(specRecord)) world.setItemListener(fieldObject, true);
+    }
+    return world.registerObjectActivation(name, (objectWord & kF801) != 0);
+}
+
+void ObjectNpc::deactivate(MissionNpcManager& manager, IMissionNpcWorld& world) {
+    if (fieldObject >= 0) world.setItemListener(fieldObject, false);
+    manager.releaseCinema((objectWord & kActionBox) ? NpcCinemaKind::ActionBox : NpcCinemaKind::Action, actionCinema);
+    manager.releaseCinema(NpcCinemaKind::Treasure, treasureCinema);
+    manager.releaseCinema((objectWord & kCallBackBox) ? NpcCinemaKind::CallBackBox : NpcCinemaKind::CallBack,
+                          callBackCinema);
+    actionCinema = treasureCinema = callBackCinema = nullptr;
+    // Emptied so that the next style refresh registers them again.
+    manager.setNpcInterestPoint(name, false, FixedName{});
+    manager.setNpcInterestPoint(name, true, FixedName{});
+    interestNames[0] = interestNames[1] = FixedName{};
+    if (motionTask >= 0) world.endScriptTask(motionTask);
+    motionTask = activationTask = -1;
+    BaseNpc::deactivate(world);
+    flags &= ~(kShown | kTimedMotion | kStateMask);
+    world.unregisterActivation(name);
+}
+
+void ObjectNpc::update(IMissionNpcWorld& world, bool frozen) {
+    switch (state()) {
+    case 1:
+    case 2:
+        if (lostItem != nullptr) {
+            matrix.setIdentity();
+            matrix[3] = {lostItem->position.x, lostItem->position.y, lostItem->position.z, 1.0f};
+        } else {
+            world.placementMatrix(*this, &matrix);
+        }
+        setState(3);
+        break;
+    case 3:
+        activationTask = activate(world);
+        setState(4);
+        break;
+    case 4:
+        if (world.isScriptTaskValid(activationTask)) break;
+        if (motionTask >= 0) world.endScriptTask(motionTask);
+        motionTask = activationTask = -1;
+        flags |= kShown;
+        setState(0);
+        if (motionKind >= 1 && motionKind <= 4)
+            world.playActorMotion(world.sceneHandleOf(fieldObject), kEntryMotion + motionKind - 1);
+        break;
+    default:
+        break;
+    }
+    watchTimedMotion(world, frozen);
+    if ((flags & kShown) != 0 && fieldObject >= 0) world.fieldObjectMatrix(fieldObject, &matrix);
+}
+
+bool ObjectNpc::refreshLifetime(IMissionNpcWorld& world) {
+    const std::int32_t k = kind();
+    if (k != 1 && k != 3 && k != 4) return false;
+    const std::int32_t row = std::int32_t(objectWord & kRowMask);
+    std::uint32_t hours = 0, minutes = 0;
+    std::int64_t start = 0;
+    if (!world.objectLifetime(row, &hours, &minutes, &start)) return false;
+    if (!isLifetimeOver(hours, minutes, start, world.worldTimeTicks())) return false;
+    world.stopObjectTimer(row);
+    const FixedName destroyed = FixedName::fromText("fsh_destruction");
+    if (k != 4 || rowName == destroyed) return false;
+    rowName = destroyed;
+    world.takeStyleSchedule(*this, destroyed);
+    return true;
+}
+
+}  // namespace vireo::field::ai
