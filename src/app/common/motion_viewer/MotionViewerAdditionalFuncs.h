@@ -46,8 +46,8 @@ public:
     // id without its newline, which the viewer never loads).
     static const char* checkText(const char* bytes, std::int32_t size);
 
-    FixedName currentId;
-    FixedName lastLoadedId;
+    FixedName currentId{};
+    FixedName lastLoadedId{};
     std::int32_t textLength = 0;
     std::int32_t currentLine = 0;
     std::int32_t previousLine = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,20 @@ TEST(MotionTestListCheck, TheDemoListIsClean) {
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
     std::fclose(f);
     EXPECT_EQ(MotionViewerAdditionalFuncs::checkText(bytes.data(), std::int32_t(bytes.size())), nullptr);
+}
+
+TEST(MotionTestListStart, AFreshReaderHasNoIdsEvenOverUsedMemory) {
+    // Built over dirty bytes, as a member of a heap object is: the first start must search
+    // for no last loaded id.
+    alignas(MotionViewerAdditionalFuncs) unsigned char raw[sizeof(MotionViewerAdditionalFuncs)];
+    std::memset(raw, 0x63, sizeof raw);  // 'c' everywhere
+    auto* list = new (raw) MotionViewerAdditionalFuncs;
+    EXPECT_EQ(list->currentId.chars[0], '\0');
+    EXPECT_EQ(list->lastLoadedId.chars[0], '\0');
+    const std::string bytes = "c001\ncccc\n";
+    ASSERT_TRUE(list->startFromBytes(bytes.data(), std::int32_t(bytes.size())));
+    EXPECT_EQ(list->currentLine, 0);
+    list->~MotionViewerAdditionalFuncs();
 }
 
 }  // namespace
