@@ -2,6 +2,7 @@
 // selection, and the pad's list keys in the menu states.
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/motion_viewer/MotionViewerCameraControl.h>
 
 #include "../scene/SceneFixture.h"
 
@@ -61,6 +62,15 @@ TEST_F(MotionViewerTest, StartUpMakesItsCameraCurrentAndClosingHandsTheSceneItsC
     EXPECT_EQ(reset->values[0], MotionViewer::kCameraReset);
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->currentCameraHandle(), viewer.cameraObject);
+    // The control is the scene's own (flag 8), on the camera, and got its reset message.
+    scene::SceneObjectControlBase* record = scene_->findControlSlot(viewer.cameraControl);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->flags & scene::SceneObjectControlBase::kFlagOwnedByScene, 0u);
+    EXPECT_EQ(record->objectHandle, viewer.cameraObject);
+    auto* camera = dynamic_cast<MotionViewerCameraControl*>(record->control);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->target, -1);
+    EXPECT_FLOAT_EQ(camera->eye.z, 8.0f);
 
     const std::int32_t control = viewer.cameraControl;
     viewer.changeState(MotionViewer::kStateClose, 0);
