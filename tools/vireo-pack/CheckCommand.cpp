@@ -25,6 +25,7 @@
 #include <app/common/io/FileList.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
@@ -479,6 +480,13 @@ int checkCommand(const char* dataDir) {
             checker.print(file,
                           Result{resourceKind(type),
                                  checkEffectResourceBinary(type, bytes.data(), std::uint32_t(bytes.size()))});
+            continue;
+        }
+        // The motion viewer's test list is a plain file it reads by name.
+        if (read && file == motionviewer::MotionViewerAdditionalFuncs::kListPath) {
+            const char* why = motionviewer::MotionViewerAdditionalFuncs::checkText(
+                reinterpret_cast<const char*>(bytes.data()), std::int32_t(bytes.size()));
+            checker.print(file, Result{"motion-test-list", why ? why : ""});
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.

@@ -28,6 +28,7 @@ grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for
 grep -q '^effect/demo.leaf effect-leaf ok$' "$WORK/out.txt" || fail "no line for the demo leaves"
 grep -q '^effect/demo.vins effect-leaf-instance ok$' "$WORK/out.txt" || fail "no line for the demo leaf instances"
 grep -q '^sys/debug/veffbin/demo.pkl effect-package-list ok$' "$WORK/out.txt" || fail "no line for the demo package list"
+grep -q '^sys/gmaster/MotionTestList.txt motion-test-list ok$' "$WORK/out.txt" || fail "no line for the motion test list"
 for file in fx_spark.ps3.veff:effect tx_spark.ps3.vtex:effect-texture md_spark.ps3.vmdl:effect-model-resource; do
   grep -q "^sys/debug/veffbin/${file%%:*} ${file#*:} ok\$" "$WORK/out.txt" || fail "no line for the demo package's $file"
 done
@@ -196,6 +197,18 @@ for damage in reserve cut; do
   grep -q "^save/scene.ssc scene-section FAILED: " "$WORK/out.txt" || fail "scene section ($damage): $(cat "$WORK/out.txt")"
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
 done
+
+# The motion viewer's test list ending in an id without its newline: that id would never load.
+rm -rf "$WORK/list" && cp -r "$WORK/good" "$WORK/list" && mkdir -p "$WORK/list/sys/gmaster"
+cp "$DEMO_DATA/sys/gmaster/MotionTestList.txt" "$WORK/list/sys/gmaster/"
+printf 'c002' >> "$WORK/list/sys/gmaster/MotionTestList.txt"
+set +e
+"$PACK" check "$WORK/list" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] || fail "motion test list: status $status"
+grep -q "^sys/gmaster/MotionTestList.txt motion-test-list FAILED: its last id has no newline" "$WORK/out.txt" ||
+  fail "motion test list: $(cat "$WORK/out.txt")"
+[ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "motion test list: other files fail"
 
 # No folder, no main list.
 set +e

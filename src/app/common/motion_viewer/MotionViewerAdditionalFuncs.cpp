@@ -45,6 +45,17 @@ std::int32_t MotionViewerAdditionalFuncs::compact(const char* in, std::int32_t s
     return n;
 }
 
+const char* MotionViewerAdditionalFuncs::checkText(const char* bytes, std::int32_t size) {
+    MotionViewerAdditionalFuncs list;
+    if (!list.startFromBytes(bytes, size)) return "cannot be compacted";
+    if (list.textLength == 0) return "names no spec id";
+    if (list.text[list.textLength - 1] != '\n') return "its last id has no newline and is never loaded";
+    for (std::int32_t at = 0; at < list.textLength; at = list.lineEnd(at))
+        if (list.lineEnd(at) - at - 1 > std::int32_t(FixedName::kMaxLength))
+            return "an id is longer than 15 characters";
+    return nullptr;
+}
+
 bool MotionViewerAdditionalFuncs::start() {
     std::int32_t size = 0;
     void* file = io::FileController::instance()

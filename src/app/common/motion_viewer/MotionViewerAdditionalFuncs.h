@@ -41,9 +41,13 @@ public:
     // dropped; a newline kept only after a non-newline. Writes at most size bytes into out
     // (size bytes always suffice); the compacted length.
     static std::int32_t compact(const char* in, std::int32_t size, char* out);
+    // What a list file's author would want to know before the viewer reads it: null when every
+    // id loads as written, else why not (no id at all, an id longer than a spec id, or a last
+    // id without its newline, which the viewer never loads).
+    static const char* checkText(const char* bytes, std::int32_t size);
 
-    FixedName currentId;
-    FixedName lastLoadedId;
+    FixedName currentId{};
+    FixedName lastLoadedId{};
     std::int32_t textLength = 0;
     std::int32_t currentLine = 0;
     std::int32_t previousLine = 0;

@@ -568,6 +568,10 @@ public:
     // this factor x 3.0 per frame.
     void setDebugCameraSpeed(float speed) { debugCameraSpeed_ = speed; }
     float debugCameraSpeed() const { return debugCameraSpeed_; }
+    // Set while a development tool (the motion viewer) drives the scene from a camera of its
+    // own; off at construction. Only the tool reads it back.
+    void setMainCameraSwitch(std::int32_t on) { mainCameraSwitch_ = on; }
+    std::int32_t mainCameraSwitch() const { return mainCameraSwitch_; }
     // The two jump-cancel switches the move control reads when it plans a jump to a point: any
     // actor's jump, and the player's. Off at construction.
     bool jumpCancelSwitch = false;
@@ -813,6 +817,7 @@ private:
     std::int32_t currentCameraHandle_ = -1;
     FixedName currentCameraName_{};
     float debugCameraSpeed_ = 2.0f;
+    std::int32_t mainCameraSwitch_ = 0;
     std::int32_t frameMsScaled_ = 0;
     std::int32_t frameMs_ = 0;
     std::int64_t totalMs_ = 0;

@@ -1,7 +1,8 @@
 // Fuzz entry: arbitrary bytes as the motion test list. The first byte picks the last loaded
 // id's length (taken from the list's own tail) and the step pattern; the rest is the file,
 // compacted, positioned and stepped through in every direction. Positions must stay inside
-// the compacted text and the current id must stay a terminated name.
+// the compacted text and the current id must stay a terminated name; the data check reads the
+// same bytes.
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::int32_t length = std::int32_t(size - 1);
 
+    MotionViewerAdditionalFuncs::checkText(bytes, length);
     MotionViewerAdditionalFuncs list;
     list.setSpecLookup(anySpec);
     const std::int32_t idLength = std::int32_t(control & 0x0f) < length ? std::int32_t(control & 0x0f) : length;

@@ -6,8 +6,10 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,56 @@ TEST_F(MotionViewerListTest, AMissingListFileIsReportedAndListModeStaysOff) {
     EXPECT_EQ(list_.active, 0);
     EXPECT_TRUE(saw("ファイル<sys/gmaster/MotionTestList.txt>の読み込みは失敗しました！"));
     EXPECT_FALSE(list_.stepList(MotionViewerAdditionalFuncs::kReload));
+}
+
+TEST(MotionTestListCheck, NamesWhatTheViewerWouldNotLoadAsWritten) {
+    const struct {
+        std::string bytes;
+        const char* why;  // null: clean
+    } cases[] = {
+        {"c001\n # comment\n\n c002 \r\n", nullptr},
+        {"c001\nc002", "never loaded"},
+        {"c002", "never loaded"},
+        {"", "no spec id"},
+        {"# only a comment\n\n", "no spec id"},
+        {"c001\nc0021234567890123456\n", "longer than 15"},
+        {"c00212345678901\n", nullptr},  // exactly 15
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<char[]> exact(new char[c.bytes.size() + 1]);
+        std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        const char* why = MotionViewerAdditionalFuncs::checkText(exact.get(), std::int32_t(c.bytes.size()));
+        if (!c.why) {
+            EXPECT_EQ(why, nullptr) << c.bytes << ": " << (why ? why : "");
+        } else {
+            ASSERT_NE(why, nullptr) << c.bytes;
+            EXPECT_NE(std::string(why).find(c.why), std::string::npos) << c.bytes << ": " << why;
+        }
+    }
+}
+
+TEST(MotionTestListCheck, TheDemoListIsClean) {
+    std::FILE* f = std::fopen(VIREO_DEMO_MOTION_TEST_LIST, "rb");
+    ASSERT_NE(f, nullptr) << VIREO_DEMO_MOTION_TEST_LIST;
+    std::string bytes;
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    std::fclose(f);
+    EXPECT_EQ(MotionViewerAdditionalFuncs::checkText(bytes.data(), std::int32_t(bytes.size())), nullptr);
+}
+
+TEST(MotionTestListStart, AFreshReaderHasNoIdsEvenOverUsedMemory) {
+    // Built over dirty bytes, as a member of a heap object is: the first start must search
+    // for no last loaded id.
+    alignas(MotionViewerAdditionalFuncs) unsigned char raw[sizeof(MotionViewerAdditionalFuncs)];
+    std::memset(raw, 0x63, sizeof raw);  // 'c' everywhere
+    auto* list = new (raw) MotionViewerAdditionalFuncs;
+    EXPECT_EQ(list->currentId.chars[0], '\0');
+    EXPECT_EQ(list->lastLoadedId.chars[0], '\0');
+    const std::string bytes = "c001\ncccc\n";
+    ASSERT_TRUE(list->startFromBytes(bytes.data(), std::int32_t(bytes.size())));
+    EXPECT_EQ(list->currentLine, 0);
+    list->~MotionViewerAdditionalFuncs();
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The motion viewer: a development tool the battle's debug step runs. It drives the scene
+// from a camera of its own (an orbiting MotionViewerCameraControl on a new scene camera),
+// steps through spec ids from the test list with the pad, and closes by handing the scene its
+// camera back. Every public operation takes the viewer's lock: the battle update and the
+// panel's menu thread both reach it.
+#pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+
+namespace vireo::motionviewer {
+
+class MotionViewer {
+public:
+    static constexpr std::int32_t kSlotCount = 32;
+    static constexpr std::int32_t kFirstTurnItem = 19;
+    // The states this viewer acts in; the others have no action yet.
+    enum State : std::int32_t {
+        kStateIdle = 1,
+        kStateMainMenu = 3,
+        kStateMainControl = 19,
+        kStateClose = 33,
+        kStateWaitZone = 34,
+        kStateListReload = 38,
+        kStateListLoad = 39,
+        kStateClosed = 40,
+    };
+    // Messages to the camera control.
+    enum CameraMessage : std::int32_t {
+        kCameraReset = 0,
+        kCameraTarget = 1,
+        kCameraForget = 2,
+        kCameraSwitch = 3,
+        kCameraRecentre = 4,
+    };
+
+    // Creates the camera and its control, makes it current and leaves the viewer idle.
+    MotionViewer();
+    ~MotionViewer();
+    MotionViewer(const MotionViewer&) = delete;
+    MotionViewer& operator=(const MotionViewer&) = delete;
+
+    // The leave action of the current state, then the enter action of next with argument.
+    void changeState(std::int32_t next, std::int32_t argument);
+    // One frame; dt in milliseconds (the battle step passes 33).
+    void update(std::int32_t dt);
+    // Reads the test list; list mode stays off when it cannot be read (reported).
+    void startListMode();
+    // 0 next, 1 previous, 2 reload; on success the characters are replaced by the entry.
+    bool stepList(std::int32_t direction);
+    // The zone's notice that a requested jump has finished.
+    void onZoneJumpFinished();
+
+    ThreadUtil::MutexEx lock;
+    std::int32_t current = -1;
+    std::int32_t state = 0;
+    std::int32_t closing = 0;
+    std::int32_t zoneJumpPending = 0;
+    std::int32_t cameraObject = -1;
+    std::int32_t cameraControl = -1;
+    Varn::Kiva::Engine::Math::Matrix44 placement;
+    std::int32_t weaponSlot = -1;
+    std::int32_t exteSlot = -1;
+    std::int32_t turnItem = kFirstTurnItem;
+    MotionViewerAdditionalFuncs testList;
+
+private:
+    void enter(std::int32_t previous, std::int32_t argument);
+    void perFrame();
+    // The pad's list keys in the menu states while list mode is on.
+    void listInput();
+    void sendCamera(std::int32_t message, std::int32_t argument) const;
+};
+
+}  // namespace vireo::motionviewer

@@ -1,0 +1,128 @@
+// The viewer on a test scene: its camera start-up and close against the scene's own camera
+// selection, and the pad's list keys in the menu states.
+#include <app/common/io/Hid.h>
+#include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/motion_viewer/MotionViewerCameraControl.h>
+
+#include "../scene/SceneFixture.h"
+
+#include <algorithm>
+
+namespace vireo::motionviewer {
+namespace {
+
+namespace pad = io::pad;
+using scene::SceneApiCall;
+
+bool anySpec(const FixedName& spec) {
+    return spec.chars[0] == 'c';
+}
+
+class MotionViewerTest : public scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        hid_.pads[0] = &pad_;
+        io::setHid(&hid_);
+        defaultCamera_ = scene_->currentCameraHandle();
+    }
+    void TearDown() override {
+        io::setHid(nullptr);
+        hid_.pads[0] = nullptr;
+        SceneTest::TearDown();
+    }
+    static const SceneApiCall* find(const std::vector<SceneApiCall>& calls, std::int32_t number) {
+        const auto at = std::find_if(calls.begin(), calls.end(), [&](const SceneApiCall& c) { return c.number == number; });
+        return at == calls.end() ? nullptr : &*at;
+    }
+    void press(std::uint32_t buttons, MotionViewer& viewer) {
+        pad_.pressed = buttons;
+        viewer.update(33);
+        pad_.pressed = 0;
+    }
+    io::Hid hid_;
+    io::PadState pad_;
+    std::int32_t defaultCamera_ = -1;
+};
+
+TEST_F(MotionViewerTest, StartUpMakesItsCameraCurrentAndClosingHandsTheSceneItsCameraBack) {
+    MotionViewer viewer;
+    ASSERT_GE(viewer.cameraControl, 0);
+    ASSERT_GE(viewer.cameraObject, 0);
+    EXPECT_EQ(viewer.turnItem, 19);
+    EXPECT_EQ(scene_->mainCameraSwitch(), 1);
+    std::vector<SceneApiCall> posted = takePosted();
+    const SceneApiCall* select = find(posted, 10);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->object, viewer.cameraObject);
+    EXPECT_EQ(select->values[0], 0);
+    const SceneApiCall* reset = find(posted, 24);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->object, viewer.cameraControl);
+    EXPECT_EQ(reset->values[0], MotionViewer::kCameraReset);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(scene_->currentCameraHandle(), viewer.cameraObject);
+    // The control is the scene's own (flag 8), on the camera, and got its reset message.
+    scene::SceneObjectControlBase* record = scene_->findControlSlot(viewer.cameraControl);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->flags & scene::SceneObjectControlBase::kFlagOwnedByScene, 0u);
+    EXPECT_EQ(record->objectHandle, viewer.cameraObject);
+    auto* camera = dynamic_cast<MotionViewerCameraControl*>(record->control);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->target, -1);
+    EXPECT_FLOAT_EQ(camera->eye.z, 8.0f);
+
+    const std::int32_t control = viewer.cameraControl;
+    viewer.changeState(MotionViewer::kStateClose, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateWaitZone);
+    EXPECT_EQ(viewer.cameraControl, -1);
+    EXPECT_EQ(viewer.cameraObject, -1);
+    EXPECT_EQ(scene_->mainCameraSwitch(), 0);
+    // Read from the scene's list itself: the run above emptied it.
+    const std::vector<scene::SceneCommand> listed = scene_->listedCommands(0);
+    const auto remove = std::find_if(listed.begin(), listed.end(), [](const scene::SceneCommand& c) { return c.id == 8; });
+    ASSERT_NE(remove, listed.end());
+    EXPECT_EQ(remove->arg(0), control);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(scene_->currentCameraHandle(), defaultCamera_);
+
+    // Closed only once the zone reports its jump finished.
+    viewer.update(33);
+    EXPECT_EQ(viewer.closing, 0);
+    viewer.onZoneJumpFinished();
+    viewer.update(33);
+    EXPECT_EQ(viewer.closing, 1);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateIdle);
+}
+
+TEST_F(MotionViewerTest, ListKeysStepTheListOnlyInTheMenuStates) {
+    MotionViewer viewer;
+    viewer.testList.setSpecLookup(anySpec);
+    const std::string list = "c001\nc002\nz003\n";
+    ASSERT_TRUE(viewer.testList.startFromBytes(list.data(), std::int32_t(list.size())));
+    viewer.state = MotionViewer::kStateIdle;
+    press(pad::kRightButton1, viewer);
+    EXPECT_EQ(viewer.testList.lastLoadedId.chars[0], '\0');  // not a menu state
+
+    viewer.state = MotionViewer::kStateMainMenu;
+    press(pad::kRightButton1, viewer);
+    EXPECT_STREQ(viewer.testList.lastLoadedId.chars, "c002");
+    EXPECT_EQ(viewer.state, MotionViewer::kStateListReload);
+    viewer.update(33);  // no zone jump pending: on to the load, which has no characters to make yet
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+
+    viewer.state = MotionViewer::kStateMainControl;
+    press(pad::kRightButton1, viewer);  // z003 is no spec: reported, the state stays
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    EXPECT_STREQ(viewer.testList.lastLoadedId.chars, "c002");
+    press(pad::kRightButton2, viewer);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateListReload);
+
+    viewer.state = MotionViewer::kStateMainMenu;
+    press(pad::kCenterButtonRight, viewer);
+    EXPECT_EQ(viewer.testList.active, 0);
+    EXPECT_EQ(viewer.testList.text, nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::motionviewer
