@@ -2,6 +2,7 @@
 // the enter hook of the new one, each ending with the spec script's notice.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleTime.h>
 #include <app/common/scene/SceneApi.h>
 
 namespace vireo::battle {
@@ -82,6 +83,8 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         clearFlag(47);
         scene::api::PostCommand119(sceneObjectHandle);
         resetKeepValue();
+        // Standby counts from entering it, except back from standby, a blast or a break.
+        if (p != 0 && p != 1 && p != 24 && p != 45) standbyStamp = battleTimeNow();
         clearFlag(69);
         clearFlag(70);
         break;
