@@ -1002,6 +1002,21 @@ public:
     void startBattleValues();
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+    // Puts the scene object back at the placement (with keepField, a field-placed character
+    // within 1.0 of it stays), switches it into battle presentation and plays the pop-in of
+    // appearance kind 1. A part character is not reset.
+    void resetForBattle(bool keepField);
+    // Battle presentation of the scene object: mode 0 at binding, 1 at a reset.
+    void setupSceneForBattle(std::int32_t mode);
+    // Gives back what the battle changed on the scene object and the database character; the
+    // scene object the battle created is destroyed with a report.
+    void releaseBattleSceneObjects();
+    // Where the character stands at battle start; a reset puts it back here.
+    Varn::Kiva::Engine::Math::Matrix44 placement = [] {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }();
 
     // ---- Damage sources made at run time (BattleCharaRuntimeDs.cpp). ----
     // 1 when a creation started (at once, or after the row's start delay through command 6);

@@ -1,5 +1,14 @@
-// The gauge a character starts a battle with, over spec rows written by the sheet writer.
+// The gauge a character starts a battle with, over spec rows written by the sheet writer; the
+// reset of its scene object into battle presentation and its release, read back from the scene
+// queue and the effect and sound stand-ins.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/sound/GeneralSe.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "DamageSourceFixture.h"
 
@@ -78,6 +87,79 @@ TEST_F(EntryTest, ADeathZoneMarksItsLivingEnemies) {
     ally->startBattleValues();
     EXPECT_TRUE(enemy->hasStatusEffect(38));
     EXPECT_FALSE(ally->hasStatusEffect(38));
+}
+
+std::vector<std::int32_t> postedOn(std::int32_t object) {
+    std::vector<std::int32_t> out;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        if (call.object == object && call.number != 0) out.push_back(call.number);
+    return out;
+}
+
+TEST_F(EntryTest, AResetStopsTheMotionSwitchesEveryLayerOnAndPopsInForAppearanceKindOne) {
+    BattleChara* c = get(chara(1));
+    c->reactionWord |= 1u << 20;
+    scene::testing::takeCommands();
+    effect::testing::takePlayedEffects();
+    sound::testing::takeGeneralSe3dCalls();
+    c->resetForBattle(false);
+    const std::vector<std::int32_t> posted = postedOn(c->sceneObjectHandle);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.front(), 140) << "the motion stops before the object is placed";
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 18), 30) << "motion layers 0..29";
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 212), 2);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 79), 1);
+    const auto played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(std::string(played[0].resourceName.chars, 15), "v07e451622eb417");
+    EXPECT_EQ(played[0].category, 2097205);
+    EXPECT_EQ(played[1].category, 2097168);
+    EXPECT_EQ(played[0].bindHandle, c->sceneObjectHandle);
+    const auto sounds = sound::testing::takeGeneralSe3dCalls();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_STREQ(sounds[0].key.chars, "system_pop");
+
+    // Without the appearance kind nothing pops in.
+    c->reactionWord &= ~(0xfu << 20);
+    c->resetForBattle(false);
+    EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
+    EXPECT_TRUE(sound::testing::takeGeneralSe3dCalls().empty());
+}
+
+TEST_F(EntryTest, AFieldPlacedCharacterKeptInPlaceIsNotStoppedAndAPartIsNotReset) {
+    BattleChara* c = get(chara(1));
+    battle_->setFlag(23, true);
+    c->setFlag(71);
+    c->placement.row[3] = {0.5f, 0.0f, 0.0f, 1.0f};
+    scene::testing::takeCommands();
+    c->resetForBattle(true);
+    std::vector<std::int32_t> posted = postedOn(c->sceneObjectHandle);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 140), 0) << "kept where it stands";
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 18), 30);
+    // Keeping the field position off (flag 76) puts it back like any other.
+    c->setFlag(76);
+    c->resetForBattle(true);
+    posted = postedOn(c->sceneObjectHandle);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.front(), 140);
+    battle_->setFlag(23, false);
+
+    c->positionWord = (c->positionWord & ~(0xfu << 20)) | 2u << 20;
+    c->resetForBattle(false);
+    EXPECT_TRUE(postedOn(c->sceneObjectHandle).empty()) << "a part character";
+}
+
+TEST_F(EntryTest, ReleaseGivesTheSceneObjectBackAndForgetsIt) {
+    BattleChara* c = get(chara(1));
+    const std::int32_t object = c->sceneObjectHandle;
+    ASSERT_GE(object, 0);
+    scene::testing::takeCommands();
+    c->releaseBattleSceneObjects();
+    const std::vector<std::int32_t> posted = postedOn(object);
+    EXPECT_EQ(posted, (std::vector<std::int32_t>{142, 142, 18, 18, 140, 140, 182, 98, 99, 131}));
+    EXPECT_EQ(c->sceneObjectHandle, -1);
+    c->releaseBattleSceneObjects();
+    EXPECT_TRUE(scene::testing::takeCommands().empty()) << "released once";
 }
 
 }  // namespace
