@@ -1002,6 +1002,9 @@ public:
     void startBattleValues();
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+    // The leader's three style gauges: the current style's from its party member, the others'
+    // from the style parameter calculation; the rate uses "iQvtDefSpd".
+    void initStyleGauges();
     // Puts the scene object back at the placement (with keepField, a field-placed character
     // within 1.0 of it stays), switches it into battle presentation and plays the pop-in of
     // appearance kind 1. A part character is not reset.

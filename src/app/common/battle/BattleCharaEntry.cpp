@@ -8,7 +8,10 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/StyleParamCalc.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <algorithm>
@@ -34,6 +37,40 @@ void postReal(std::int32_t object, std::int32_t number, float a, float b, const 
     scene::api::PostCommand(call);
 }
 }  // namespace
+
+void BattleChara::initStyleGauges() {
+    if (testFlag(1) == 0 || memberRecord == -1) return;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::DatabasePartyMember* member = party != nullptr ? party->getMember(memberRecord) : nullptr;
+    if (member == nullptr) return;
+    const db::DatabaseParty* active = party->currentParty();
+    const std::int32_t current = active != nullptr ? active->getCurrentStyle() : 0;
+    const std::int64_t defaultSpeed = db::BattleConstants().getQvtDefSpd();
+    std::int32_t base[db::kStatusKindCount];
+    for (std::int32_t i = 0; i < db::kStatusKindCount; ++i) base[i] = member->getParam(i);
+    for (std::int32_t s = 0; s < kStyleCount; ++s) {
+        std::int64_t maxPoints = 0, startPc = 0, regenPc = 0;
+        if (s == current) {
+            maxPoints = member->getDerived(3);
+            startPc = member->getDerived(7);
+            regenPc = member->getDerived(13);
+        } else {
+            db::StyleParamCalc calc(base);
+            calc.loadStyle(s);
+            maxPoints = calc.getValue(3);
+            startPc = calc.getValue(7);
+            regenPc = calc.getValue(13);
+        }
+        // Products in 64 bits: a maximum of a few hundred points in ten-thousandths times a
+        // percentage passes 32 bits.
+        const std::int64_t max = maxPoints * 10000;
+        StyleGauge& gauge = styleGauges[s];
+        gauge = StyleGauge{};
+        gauge.max = std::int32_t(std::clamp<std::int64_t>(max, 0, INT32_MAX));
+        gauge.value = std::int32_t(std::clamp<std::int64_t>(startPc * max / 100, 0, gauge.max));
+        gauge.ratePerSecond = std::int32_t(std::clamp<std::int64_t>(regenPc * defaultSpeed * 10000 / 100, INT32_MIN, INT32_MAX));
+    }
+}
 
 void BattleChara::setupSceneForBattle(std::int32_t mode) {
     (void)mode;

@@ -2,6 +2,8 @@
 // reset of its scene object into battle presentation and its release, read back from the scene
 // queue and the effect and sound stand-ins.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabasePartyMember.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
@@ -87,6 +89,34 @@ TEST_F(EntryTest, ADeathZoneMarksItsLivingEnemies) {
     ally->startBattleValues();
     EXPECT_TRUE(enemy->hasStatusEffect(38));
     EXPECT_FALSE(ally->hasStatusEffect(38));
+}
+
+TEST_F(EntryTest, TheLeadersCurrentStyleGaugeComesFromItsMemberAndOthersGetNone) {
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int32_t record = party->addMember(name("m001"));
+    db::DatabasePartyMember* member = party->getMember(record);
+    ASSERT_NE(member, nullptr);
+    member->setParam(3, 250);
+    member->setParam(7, 40);
+    member->setParam(13, 20);
+    member->recalculate();
+    const std::int64_t max = std::int64_t(member->getDerived(3)) * 10000;
+    ASSERT_GT(max, 0);
+    BattleChara* leader = get(chara(0));
+    leader->memberRecord = record;
+    BattleChara* other = get(chara(0));
+    other->memberRecord = record;
+    leader->setFlag(1);
+    leader->initStyleGauges();
+    other->initStyleGauges();
+    const BattleChara::StyleGauge& g = leader->styleGauges[0];
+    EXPECT_EQ(g.max, max);
+    EXPECT_EQ(g.value, std::int64_t(member->getDerived(7)) * max / 100);
+    // "iQvtDefSpd" defaults to 5.
+    EXPECT_EQ(g.ratePerSecond, member->getDerived(13) * 5 * 100);
+    EXPECT_EQ(other->styleGauges[0].max, 0) << "only the leader has style gauges";
+    db::DatabasePartyManager::destroyInstance();
 }
 
 std::vector<std::int32_t> postedOn(std::int32_t object) {
