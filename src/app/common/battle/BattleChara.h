@@ -1056,6 +1056,17 @@ public:
     // doubled by the element effectiveness) exceeds the keep value; a killing hit always cracks.
     void checkCrack_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
                      std::int32_t hitNumber);
+    // Where the hit struck, by the row's position mode (0 means 7); a result that is not sane
+    // is reported and replaced by the attacker's point.
+    void computeHitPosition_(Varn::Kiva::Engine::Math::Vector& out, const BattleHitResult& result,
+                             const BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                             std::int32_t hitNumber, std::int32_t partSlot) const;
+    // The horizontal direction of the hit by the row's direction mode (0 means 14), and the
+    // quadrant it came from into reactionWord bits 8-11 (0 front .. 2 behind); a zero direction
+    // is reported and replaced by the character's forward axis.
+    void computeHitDirection_(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& hitPosition,
+                              const BattleHitResult& result, const BattleDamageSource& source,
+                              const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, std::int32_t partSlot);
 
     // ---- Style change (BattleCharaSpecChange.cpp). ----
     // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit
