@@ -77,6 +77,20 @@ TEST_F(StateHookTest, LeavingAnAirborneActionHoldsTheMovement) {
     EXPECT_EQ(posted(calls, 119), 1) << "standby";
 }
 
+TEST_F(StateHookTest, LeavingAnActionPaysOnceAndDropsTheFinishedEntryOnce) {
+    change(14, true);
+    EXPECT_EQ(c_->testFlag(78), 0) << "entering an action rearms the drop";
+    c_->clearFlag(14);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(14), 1) << "paid on the way out";
+    EXPECT_EQ(c_->testFlag(78), 1);
+    // An evade or counter reaction in between (flag 27) keeps the entry.
+    change(14, true);
+    c_->setFlag(27);
+    change(19, true);
+    EXPECT_EQ(c_->testFlag(78), 0);
+}
+
 TEST_F(StateHookTest, AForcedReentryOfStandbyRunsTheHooksButKeepsTheStandbyStamp) {
     change(13, true);
     battle_->battleTimeMs = 1000;
