@@ -1005,6 +1005,10 @@ public:
     // The leader's three style gauges: the current style's from its party member, the others'
     // from the style parameter calculation; the rate uses "iQvtDefSpd".
     void initStyleGauges();
+    // Binds the scene object and places it: the given placement, the stored one at a reset, the
+    // object's own for a field entry, else the database character's (turned about for an enemy
+    // in a scene of kind 4); a part character is only scaled.
+    void initForSceneObject(std::int32_t object, const void* reset, const Varn::Kiva::Engine::Math::Matrix44* given);
     // Puts the scene object back at the placement (with keepField, a field-placed character
     // within 1.0 of it stays), switches it into battle presentation and plays the pop-in of
     // appearance kind 1. A part character is not reset.

@@ -22,6 +22,7 @@ namespace {
 constexpr std::int32_t kRandomRateAbility = 95;
 constexpr std::int32_t kFullStartAbility = 96;
 using Vector = Varn::Kiva::Engine::Math::Vector;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 constexpr std::int32_t kFieldEntryBattleFlag = 23;
 constexpr std::uint32_t kPopInEffectKinds[2] = {2097205u, 2097168u};
 constexpr std::uint32_t kPopInRequestFlags = 1026u;
@@ -70,6 +71,71 @@ void BattleChara::initStyleGauges() {
         gauge.value = std::int32_t(std::clamp<std::int64_t>(startPc * max / 100, 0, gauge.max));
         gauge.ratePerSecond = std::int32_t(std::clamp<std::int64_t>(regenPc * defaultSpeed * 10000 / 100, INT32_MIN, INT32_MAX));
     }
+}
+
+void BattleChara::initForSceneObject(std::int32_t object, const void* reset, const Matrix44* given) {
+    sceneObjectHandle = object;
+    const char* caller = "BattleChara::initForSceneObject";
+    // Matching the actor's model to the spec's comes with the actor's work values.
+    if (isPartKind2() || isPartKind3()) {
+        placement.setIdentity();
+        float scale = specHandle.isBound() ? specHandle.getFReserve0() : 0.0f;
+        if (!(scale > 0.0f)) scale = 0.5f;
+        modelScale = scale;
+        modelScaleTarget = scale;
+        // The scene object's own scale switch comes with the actor's scale service.
+        if (object >= 0) scene::api::ClearObjectFlag(object, 6);
+        return;
+    }
+    const bool placedAsIs = specHandle.isBound() && specHandle.getFlagRsv2();
+    Matrix44 m;
+    m.setIdentity();
+    if (given != nullptr) {
+        m = *given;
+    } else if (reset != nullptr) {
+        m = placement;
+    } else if (BattleMain::testFlag(kFieldEntryBattleFlag) && testFlag(71) != 0 && testFlag(76) == 0) {
+        scene::api::GetObjectGlobalMatrix(object, &m);
+    } else if (!databaseChara.isEmpty()) {
+        databaseChara.getTransform(&m);
+        if (battleServices().battleSceneKind() == 4 && isEnemyGroup() && !placedAsIs && testFlag(146) == 0) {
+            // Half a turn about the vertical axis.
+            for (const std::int32_t r : {0, 2}) {
+                m.row[r].x = -m.row[r].x;
+                m.row[r].z = -m.row[r].z;
+            }
+        }
+    }
+    const FixedName spec = specHandle.getStoredName();
+    debugPrintf("%s[BattleChara%d<%.16s>(oh:%d)]_init, %3.3f %3.3f %3.3f\n", reset != nullptr ? "reset " : "",
+                int(handle() & 0xffff), spec.chars, int(object & 0xffff), double(m.row[3].x), double(m.row[3].y),
+                double(m.row[3].z));
+    // Moving the position onto the ground below comes with the scene's ground search.
+    m.row[3].w = 1.0f;
+    placement = m;
+    if (object < 0) return;
+    scene::api::PostCommand(object, 54, caller);
+    scene::api::StopObjectMove(object);
+    scene::api::StopObjectTurn(object);
+    scene::api::PostCommand(object, 54, caller);
+    scene::api::StopObjectMove(object);
+    scene::api::PostCommand131(object, -1);
+    scene::api::SetObjectMatrix(object, placement, 1);
+    scene::api::PostCommand(object, 195, caller, 0);
+    scene::api::PostCommand(object, 196, caller, 0);
+    setupSceneForBattle(0);
+    const db::BattleConstants constants;
+    scene::SceneApiCall blast;
+    blast.object = object;
+    blast.number = 111;
+    blast.call = caller;
+    blast.vectors[0] = {constants.getHitBlsGUp(), constants.getHitBlsGDown(), constants.getHitBlsGMid(),
+                        constants.getHitBlsBorderSp()};
+    blast.reals[0] = constants.getHitBlsMidTime();
+    scene::api::PostCommand(blast);
+    postReal(object, 112, constants.getHitBlsAirFlic(), 0.0f, caller);
+    // The collision reset comes with the scene's collision service.
+    scene::api::PostCommand(object, 182, caller, 0);
 }
 
 void BattleChara::setupSceneForBattle(std::int32_t mode) {

@@ -9,6 +9,7 @@
 #include <app/common/sound/GeneralSe.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,36 @@ TEST_F(EntryTest, AFieldPlacedCharacterKeptInPlaceIsNotStoppedAndAPartIsNotReset
     c->positionWord = (c->positionWord & ~(0xfu << 20)) | 2u << 20;
     c->resetForBattle(false);
     EXPECT_TRUE(postedOn(c->sceneObjectHandle).empty()) << "a part character";
+}
+
+TEST_F(EntryTest, BindingPlacesTheCharacterAndLogsWhere) {
+    db::test::addSheet("r_bt_chspec", {{"m001", {{"u16QvtInit", "0"}}}, {"part", {{"fFReserve0", "0"}}}});
+    db::lookUpResidentDatasheets();
+    BattleChara* c = get(chara(1));
+    ASSERT_TRUE(c->specHandle.assign(name("m001")));
+    Matrix44 given = at(1.0f, 0.0f, 2.0f);
+    captureReports();
+    c->initForSceneObject(12, nullptr, &given);
+    char want[96];
+    std::snprintf(want, sizeof want, "[BattleChara%d<m001>(oh:12)]_init, 1.000 0.000 2.000", int(c->handle() & 0xffff));
+    std::string log = reports();
+    EXPECT_NE(log.find(want), std::string::npos) << log;
+    EXPECT_EQ(c->placement.row[3].z, 2.0f);
+    const std::vector<std::int32_t> posted = postedOn(12);
+    EXPECT_EQ(std::vector<std::int32_t>(posted.begin(), posted.begin() + 5), (std::vector<std::int32_t>{54, 57, 82, 54, 57}));
+    EXPECT_EQ(posted.back(), 182);
+    // A reset takes the stored placement and says so.
+    c->initForSceneObject(12, c, nullptr);
+    log = reports();
+    EXPECT_NE(log.find(std::string("reset ") + want), std::string::npos) << log;
+    // A part character is only scaled: 0.5 for a scale that is not positive.
+    c->positionWord = (c->positionWord & ~(0xfu << 20)) | 3u << 20;
+    ASSERT_TRUE(c->specHandle.assign(name("part")));
+    scene::testing::takeCommands();
+    c->initForSceneObject(12, nullptr, &given);
+    EXPECT_EQ(c->modelScale, 0.5f);
+    EXPECT_EQ(c->placement.row[3].z, 0.0f);
+    EXPECT_TRUE(postedOn(12).empty());
 }
 
 TEST_F(EntryTest, ReleaseGivesTheSceneObjectBackAndForgetsIt) {
