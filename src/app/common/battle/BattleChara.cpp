@@ -115,17 +115,14 @@ void BattleChara::setRelated(std::int32_t& slot, std::int32_t handle) {
 
 std::int32_t BattleChara::setActionState(std::int32_t state, bool force) {
     if (std::int8_t(state) == std::int8_t(battleState) && !force) return getBattleState();
-    // The AI notice and the leave and enter hooks come with the AI and the state Parts.
+    onLeaveBattleState(battleState, std::uint8_t(state));
     previousBattleState = battleState;
     battleState = std::uint8_t(state);
     stateStep = 0;
     const std::int32_t now = battleTimeNow();
-    // Standby counts from entering IDLE, except back from standby, a blast or a break.
-    if (state == 0 && previousBattleState != 0 && previousBattleState != 1 && previousBattleState != 24 &&
-        previousBattleState != 45)
-        standbyStamp = now;
     stateStamp = now;
     subStepStamp = now;
+    onEnterBattleState(battleState, previousBattleState);
     const std::int32_t result = ai.setStateFromBattleState(state);
     // The voice timer's trigger reset for state 0 comes with the voice timer.
     return state == 0 ? 0 : result;

@@ -1208,6 +1208,28 @@ public:
     void startBattleValues();
     // saved x maximum / savedMaximum in 64 bits; 0 when the saved maximum is not above 0.
     static std::int32_t restoreSavedGauge(std::int64_t saved, std::int32_t maximum, std::int64_t savedMaximum);
+    // The leader's three style gauges: the current style's from its party member, the others'
+    // from the style parameter calculation; the rate uses "iQvtDefSpd".
+    void initStyleGauges();
+    // Binds the scene object and places it: the given placement, the stored one at a reset, the
+    // object's own for a field entry, else the database character's (turned about for an enemy
+    // in a scene of kind 4); a part character is only scaled.
+    void initForSceneObject(std::int32_t object, const void* reset, const Varn::Kiva::Engine::Math::Matrix44* given);
+    // Puts the scene object back at the placement (with keepField, a field-placed character
+    // within 1.0 of it stays), switches it into battle presentation and plays the pop-in of
+    // appearance kind 1. A part character is not reset.
+    void resetForBattle(bool keepField);
+    // Battle presentation of the scene object: mode 0 at binding, 1 at a reset.
+    void setupSceneForBattle(std::int32_t mode);
+    // Gives back what the battle changed on the scene object and the database character; the
+    // scene object the battle created is destroyed with a report.
+    void releaseBattleSceneObjects();
+    // Where the character stands at battle start; a reset puts it back here.
+    Varn::Kiva::Engine::Math::Matrix44 placement = [] {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }();
 
     // ---- Damage sources made at run time (BattleCharaRuntimeDs.cpp). ----
     // 1 when a creation started (at once, or after the row's start delay through command 6);
@@ -1244,6 +1266,17 @@ public:
     // doubled by the element effectiveness) exceeds the keep value; a killing hit always cracks.
     void checkCrack_(BattleHitResult& result, BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
                      std::int32_t hitNumber);
+    // Where the hit struck, by the row's position mode (0 means 7); a result that is not sane
+    // is reported and replaced by the attacker's point.
+    void computeHitPosition_(Varn::Kiva::Engine::Math::Vector& out, const BattleHitResult& result,
+                             const BattleDamageSource& source, const db::BattleDamageSourceInfo& row,
+                             std::int32_t hitNumber, std::int32_t partSlot) const;
+    // The horizontal direction of the hit by the row's direction mode (0 means 14), and the
+    // quadrant it came from into reactionWord bits 8-11 (0 front .. 2 behind); a zero direction
+    // is reported and replaced by the character's forward axis.
+    void computeHitDirection_(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& hitPosition,
+                              const BattleHitResult& result, const BattleDamageSource& source,
+                              const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, std::int32_t partSlot);
 
     // ---- Style change (BattleCharaSpecChange.cpp). ----
     // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit

@@ -104,6 +104,12 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         if (source.gpAmount != 0 && testFlag(1) != 0) db::addGp(source.gpAmount, -1);
     }
 
+    // No spec column marks a body part as cracking by itself yet: its parent decides.
+    if (BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr)
+        parent->checkCrack_(result, source, row, hitNumber);
+    else
+        checkCrack_(result, source, row, hitNumber);
+
     std::int32_t base = 0;
     bool baseDone = false;
     std::int32_t breakAnswer = -1;
@@ -226,7 +232,12 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     }
     result.contactPoint = contact;
     result.contactPoint2 = contact2;
-    // The hit position, direction and reaction come with the hit reactions.
+    // A body part's hit is placed and turned by its parent, with the part's slot.
+    BattleChara* placer = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr;
+    if (placer == nullptr) placer = this;
+    placer->computeHitPosition_(result.hitPosition, result, source, row, hitNumber, hitPartSlot);
+    placer->computeHitDirection_(result.hitDirection, result.hitPosition, result, source, row, hitNumber, hitPartSlot);
+    // The reaction step comes with the hit reactions' motions.
     if (result.hasDetail(BattleHitResult::kSectionBroke) || (result.controlFlags & BattleHitResult::kTellBattle) != 0) {
         BattleMain* battle = BattleMain::instance();
         if (battle == nullptr || !battle->requestBreakCamera(handle(), result)) reportHitEvents_(result, source);

@@ -44,6 +44,7 @@ std::int32_t BattleChara::setJoinedWithParts(std::int32_t joined) {
 }
 
 BattleChara::~BattleChara() {
+    releaseBattleSceneObjects();
     param.releaseAll();
     if (!databaseChara.isEmpty()) {
         databaseChara.clearFlag(2);

@@ -183,6 +183,7 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
                     source.styleNameCounts[style] = member->getAutoAbilities(own, StyleAutoAbilitySource::kStyleNamesMax);
                     buildStyleAutoAbilities(*styleParam, source);
                 }
+                initStyleGauges();
             } else {
                 clearFlag(1);
                 abilityQueue.setUncheckedReserve(false);

@@ -2,6 +2,7 @@
 // the enter hook of the new one, each ending with the spec script's notice.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleTime.h>
 #include <app/common/scene/SceneApi.h>
 
 namespace vireo::battle {
@@ -23,10 +24,20 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
     case 15:
         abilityScript.onAbilityEnd();
         abilityScript.reset();
+        // An action left before it paid pays now, once.
+        if (testFlag(14) == 0) {
+            setFlag(14);
+            payAbilityCost(false);
+        }
+        if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
         clearFlag(28);
         releaseRegisteredParam();
         // Still in the air, or its action not done: the actor's movement is held.
         if (o == 15 && !isActorSettled()) holdAirMovement_();
+        if (testFlag(27) == 0 && testFlag(78) == 0) {
+            abilityQueue.dropFinished(1);
+            setFlag(78);
+        }
         break;
     case 17: clearFlag(17); break;
     case 19:
@@ -82,6 +93,8 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         clearFlag(47);
         scene::api::PostCommand119(sceneObjectHandle);
         resetKeepValue();
+        // Standby counts from entering it, except back from standby, a blast or a break.
+        if (p != 0 && p != 1 && p != 24 && p != 45) standbyStamp = battleTimeNow();
         clearFlag(69);
         clearFlag(70);
         break;
@@ -91,6 +104,7 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         break;
     case 14:
     case 15:
+        refreshAim();
         clearFlag(78);
         clearFlag(91);
         if (n == 15) {

@@ -114,8 +114,9 @@ TEST_F(DerivedTest, KeepValueStopsBelowNinetyUnlessTheParameterReachesIt) {
     for (const Case& k : cases) {
         BattleChara* c = make();
         setParam(c, 11, k.param11);
-        c->damageKeepBonus = std::int8_t(k.damageBonus);
+        // Entering a damage state from outside them clears the bonus, so it is set after.
         c->setActionState(k.state, true);
+        c->damageKeepBonus = std::int8_t(k.damageBonus);
         EXPECT_EQ(c->getKeepValue(), k.want) << k.param11 << " state " << k.state;
     }
 }

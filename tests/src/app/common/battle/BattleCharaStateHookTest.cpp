@@ -1,5 +1,5 @@
-// The leave and enter hooks of a change of action state, run around the change as the state
-// setter will: the keep bonus, the flags of chained states, the held movement of an airborne
+// The leave and enter hooks that the state setter runs around a change of action state: the
+// keep bonus, the flags of chained states, the held movement of an airborne
 // action and the standby stamp, read back with the scene commands from the scene API's queue.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/scene/SceneApi.h>
@@ -22,14 +22,8 @@ protected:
         c_ = get(chara(1));
         scene::testing::takeCommands();
     }
-    // A change with both hooks, unless it is to the same state without force.
-    void change(std::int32_t to, bool force = true) {
-        const std::int32_t from = c_->getBattleState();
-        if (from == to && !force) return;
-        c_->onLeaveBattleState(from, to);
-        c_->setActionState(to, force);
-        c_->onEnterBattleState(to, from);
-    }
+    // The state setter runs both hooks, unless the change is to the same state without force.
+    void change(std::int32_t to, bool force = true) { c_->setActionState(to, force); }
     BattleChara* c_ = nullptr;
 };
 
@@ -81,6 +75,20 @@ TEST_F(StateHookTest, LeavingAnAirborneActionHoldsTheMovement) {
     calls = scene::testing::takeCommands();
     EXPECT_EQ(posted(calls, 44), 0) << "on the ground with the action done";
     EXPECT_EQ(posted(calls, 119), 1) << "standby";
+}
+
+TEST_F(StateHookTest, LeavingAnActionPaysOnceAndDropsTheFinishedEntryOnce) {
+    change(14, true);
+    EXPECT_EQ(c_->testFlag(78), 0) << "entering an action rearms the drop";
+    c_->clearFlag(14);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(14), 1) << "paid on the way out";
+    EXPECT_EQ(c_->testFlag(78), 1);
+    // An evade or counter reaction in between (flag 27) keeps the entry.
+    change(14, true);
+    c_->setFlag(27);
+    change(19, true);
+    EXPECT_EQ(c_->testFlag(78), 0);
 }
 
 TEST_F(StateHookTest, AForcedReentryOfStandbyRunsTheHooksButKeepsTheStandbyStamp) {
