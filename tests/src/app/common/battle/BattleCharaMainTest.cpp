@@ -33,11 +33,12 @@ protected:
         battle_->battleTimeMs += ms;
         c->updateAction(ms);
     }
-    // The command numbers posted on the character's object since the last call.
+    // The command numbers posted on the character's object since the last call (named calls
+    // such as the aim's carry no number and are left out).
     std::vector<std::int32_t> commands(const BattleChara* c) {
         std::vector<std::int32_t> out;
         for (const scene::SceneApiCall& call : scene::testing::takeCommands())
-            if (call.object == c->sceneObjectHandle) out.push_back(call.number);
+            if (call.object == c->sceneObjectHandle && call.number != 0) out.push_back(call.number);
         return out;
     }
     std::int32_t state(const BattleChara* c) const { return c->getBattleState(); }
