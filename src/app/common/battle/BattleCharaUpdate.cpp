@@ -5,10 +5,6 @@
 
 namespace vireo::battle {
 
-namespace {
-constexpr float kLeastScale = 0.001f;
-}
-
 float BattleChara::timeScale() const {
     if (testFlag(22) != 0) {
         const BattleMain* battle = BattleMain::instance();
