@@ -18,6 +18,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
@@ -34,6 +35,7 @@ namespace vireo::gui {
 struct GuiLoadRequest;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
 // The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
@@ -340,6 +342,25 @@ public:
     // The newest finger cursor: front flag and layer 8 when front, else layer 10.
     void setFingerCursorFront(bool front);
 
+    // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
+    // and opened; nothing when no factory is published (said once). Without the screen the
+    // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
+    // the operation has finished, slot (when not null) the chosen entry.
+    void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex);
+    void closeSaveLoadScreen();
+    bool isSaveLoadScreenPresent();
+    std::int32_t getSaveLoadResult(std::int32_t* slot);
+    void resetSaveLoadResult();
+    bool isSaveLoadIdle();
+    void refreshSaveLoadEntry(std::int32_t entry);
+    // The persistent auto-save icon: made when there is none, given the mode and opened (its
+    // id); hidden means closed for destruction and the id forgotten.
+    std::int32_t showAutoSaveIcon(std::int32_t mode);
+    void hideAutoSaveIcon();
+    std::int32_t getAutoSaveIconId() const { return autoSaveIconId_; }
+    // The save worker's services on this GUI (set as the save control while initialised).
+    GuiSaveScreenBridge& getSaveScreenBridge() { return saveScreenBridge_; }
+
     // The save-data windows kept in suspend data. setSavedWindows takes the 136-byte record
     // back (false, nothing kept, when it is short) and arms one restoration; restoreSavedWindows
     // reopens its windows once (placed by their codes, draw layer 6, not focusable) and
@@ -512,6 +533,7 @@ public:
     static constexpr std::size_t kMinTextDataSize = 20;
 
 private:
+    GuiSaveLoadScreen* findSaveLoadScreen();
     struct PendingRequest;
     struct InputWait {
         std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};
@@ -580,6 +602,7 @@ private:
     std::int32_t nowLoadingIds_[2] = {-1, -1};
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
+    GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;
