@@ -342,6 +342,24 @@ public:
     // The newest finger cursor: front flag and layer 8 when front, else layer 10.
     void setFingerCursorFront(bool front);
 
+    // Field messages. showFieldReceiveMessage: type 1 nothing; 6 the notice "$amhc_lnotice"
+    // centred at y 400 for value milliseconds; any other type a "#FldRMsg" set up with type,
+    // value and the stored name, created hidden (and silent) while field messages are hidden,
+    // else with sound 66. showReceiveMessageFor stores the name (16 bytes) and shows type 3, 4
+    // or 5 for kinds 1, 2 and 3, else 2. The visibility setters hide or show the screens'
+    // roots; setFieldMessagesVisible sets all four.
+    void showFieldReceiveMessage(std::int32_t type, std::int32_t value);
+    void showReceiveMessageFor(std::int32_t kind, const char name[16], std::int32_t value);
+    void setFieldReceiveMessageVisible(bool visible);
+    void setNoticeVisible(bool visible);
+    bool isNoticeShown();
+    void closeNotice(bool immediate);
+    void setQuestNoticesVisible(bool visible);
+    void setMemberChangeVisible(bool visible);
+    void setFieldMessagesVisible(bool visible);
+    // The cutscene message "#cinema" (not opened): its text, layout arguments and display
+    // time (GUI milliseconds, 0 no limit). -1 while the main menu is opening.
+    std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
     // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
     // and opened; nothing when no factory is published (said once). Without the screen the
     // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
@@ -632,6 +650,7 @@ private:
     std::int32_t fieldMenuWords_[4] = {1, 1, 1, 1};
     std::int32_t liveEventSelectorMode_ = 0;
     std::int32_t fieldMessagesVisible_ = 1;
+    char receivedName_[16] = {};
     MissionIcon missionIcons_[kMissionIconCount];
     std::int32_t hudWindowIds_[3] = {-1, -1, -1};
     std::uint32_t styleMenuMask_ = 0;
