@@ -76,6 +76,7 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
+#include <app/osdep/win/gui/GuiSaveLoadWin32.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
 #include <plat/os/Clock.h>
@@ -798,6 +799,8 @@ void AppGame::ResidentInitialize() {
     Lock();
     if (!guiInterface_) {
         guiInterface_ = new gui::GuiInterface();
+        // The save worker's save and load screen is this platform's.
+        gui::GuiSaveLoadWin32::publish();
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();

@@ -417,9 +417,9 @@ std::int32_t gAutoTalkAutoHide = 0;
 
 }  // namespace
 
-std::int32_t createCinemaMessage(const char*, float, std::int32_t, std::int32_t) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    return getGuiManager() ? absentScreen(said, "cutscene message") : -1;
+std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createCinemaMessage(text, displayTime, value, kind) : -1;
 }
 
 std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime) {

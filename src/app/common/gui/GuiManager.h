@@ -18,6 +18,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
@@ -34,6 +35,7 @@ namespace vireo::gui {
 struct GuiLoadRequest;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
 // The sound layer as the menu sounds use it: the "resident" group and the growth menu's own
@@ -340,6 +342,43 @@ public:
     // The newest finger cursor: front flag and layer 8 when front, else layer 10.
     void setFingerCursorFront(bool front);
 
+    // Field messages. showFieldReceiveMessage: type 1 nothing; 6 the notice "$amhc_lnotice"
+    // centred at y 400 for value milliseconds; any other type a "#FldRMsg" set up with type,
+    // value and the stored name, created hidden (and silent) while field messages are hidden,
+    // else with sound 66. showReceiveMessageFor stores the name (16 bytes) and shows type 3, 4
+    // or 5 for kinds 1, 2 and 3, else 2. The visibility setters hide or show the screens'
+    // roots; setFieldMessagesVisible sets all four.
+    void showFieldReceiveMessage(std::int32_t type, std::int32_t value);
+    void showReceiveMessageFor(std::int32_t kind, const char name[16], std::int32_t value);
+    void setFieldReceiveMessageVisible(bool visible);
+    void setNoticeVisible(bool visible);
+    bool isNoticeShown();
+    void closeNotice(bool immediate);
+    void setQuestNoticesVisible(bool visible);
+    void setMemberChangeVisible(bool visible);
+    void setFieldMessagesVisible(bool visible);
+    // The cutscene message "#cinema" (not opened): its text, layout arguments and display
+    // time (GUI milliseconds, 0 no limit). -1 while the main menu is opening.
+    std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+    // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
+    // and opened; nothing when no factory is published (said once). Without the screen the
+    // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
+    // the operation has finished, slot (when not null) the chosen entry.
+    void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex);
+    void closeSaveLoadScreen();
+    bool isSaveLoadScreenPresent();
+    std::int32_t getSaveLoadResult(std::int32_t* slot);
+    void resetSaveLoadResult();
+    bool isSaveLoadIdle();
+    void refreshSaveLoadEntry(std::int32_t entry);
+    // The persistent auto-save icon: made when there is none, given the mode and opened (its
+    // id); hidden means closed for destruction and the id forgotten.
+    std::int32_t showAutoSaveIcon(std::int32_t mode);
+    void hideAutoSaveIcon();
+    std::int32_t getAutoSaveIconId() const { return autoSaveIconId_; }
+    // The save worker's services on this GUI (set as the save control while initialised).
+    GuiSaveScreenBridge& getSaveScreenBridge() { return saveScreenBridge_; }
+
     // The save-data windows kept in suspend data. setSavedWindows takes the 136-byte record
     // back (false, nothing kept, when it is short) and arms one restoration; restoreSavedWindows
     // reopens its windows once (placed by their codes, draw layer 6, not focusable) and
@@ -512,6 +551,7 @@ public:
     static constexpr std::size_t kMinTextDataSize = 20;
 
 private:
+    GuiSaveLoadScreen* findSaveLoadScreen();
     struct PendingRequest;
     struct InputWait {
         std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};
@@ -580,6 +620,7 @@ private:
     std::int32_t nowLoadingIds_[2] = {-1, -1};
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
+    GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;
@@ -609,6 +650,7 @@ private:
     std::int32_t fieldMenuWords_[4] = {1, 1, 1, 1};
     std::int32_t liveEventSelectorMode_ = 0;
     std::int32_t fieldMessagesVisible_ = 1;
+    char receivedName_[16] = {};
     MissionIcon missionIcons_[kMissionIconCount];
     std::int32_t hudWindowIds_[3] = {-1, -1, -1};
     std::uint32_t styleMenuMask_ = 0;

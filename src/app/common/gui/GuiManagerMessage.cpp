@@ -3,6 +3,8 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstring>
@@ -192,6 +194,97 @@ void GuiManager::setCurrentShop(char name[16]) {
     currentShop_ = row;
     shopKind_ = db::getShopKind(row) & 7;
     for (std::uint16_t& t : shopTally_) t = 0;
+}
+
+namespace {
+
+constexpr std::int32_t kReceiveMessageResource = 19;  // "gr_btlparts01"
+constexpr std::int32_t kReceiveSound = 66;
+
+void setRootHidden(GuiProduct* screen, bool hidden) {
+    if (screen && screen->getRoot()) screen->getRoot()->setHidden(hidden);
+}
+
+}  // namespace
+
+void GuiManager::showFieldReceiveMessage(std::int32_t type, std::int32_t value) {
+    GuiManagerHold hold(this);
+    if (type == 1) return;
+    if (type == 6) {
+        const std::int32_t id = createSystemMessage(0, 400, 0, 0, "$amhc_lnotice", false, float(value), 0, 0,
+                                                    std::int32_t(GuiMessageWindow::kModeTextOnly), 0, false, 0);
+        if (auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false))) {
+            window->setPlacement(1, 1);
+            window->open(false, false);
+        }
+        return;
+    }
+    auto* message = new GuiFieldReceiveMessage();
+    if (message->getId() < 0) {
+        delete message;
+        return;
+    }
+    message->setProvider(getProvider(kReceiveMessageResource));
+    message->setUp(type, value, receivedName_);
+    addProduct(message);
+    message->open(false, false);
+    if (!fieldMessagesVisible_)
+        setRootHidden(message, true);
+    else
+        playSE(kReceiveSound);
+}
+
+void GuiManager::showReceiveMessageFor(std::int32_t kind, const char name[16], std::int32_t value) {
+    std::memcpy(receivedName_, name, sizeof receivedName_);
+    showFieldReceiveMessage(kind == 1 ? 3 : kind == 2 ? 4 : kind == 3 ? 5 : 2, value);
+}
+
+void GuiManager::setFieldReceiveMessageVisible(bool visible) {
+    fieldMessagesVisible_ = visible ? 1 : 0;
+    setRootHidden(findProductByName("#FldRMsg", true), !visible);
+}
+
+void GuiManager::setNoticeVisible(bool visible) { setRootHidden(findProductByName("#NoticeG", true), !visible); }
+
+bool GuiManager::isNoticeShown() { return findProductByName("#NoticeG", true) != nullptr; }
+
+void GuiManager::closeNotice(bool immediate) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* notice = findProductByName("#NoticeG", false)) notice->close(immediate);
+}
+
+void GuiManager::setQuestNoticesVisible(bool visible) {
+    GuiManagerHold hold(this);
+    setRootHidden(findProductByName("#QuestDiscoverd", false), !visible);
+    setRootHidden(findProductByName("#QuestEmblem", false), !visible);
+}
+
+void GuiManager::setMemberChangeVisible(bool visible) {
+    setRootHidden(findProductByName("#MemberChange", true), !visible);
+}
+
+void GuiManager::setFieldMessagesVisible(bool visible) {
+    GuiManagerHold hold(this);
+    setFieldReceiveMessageVisible(visible);
+    setQuestNoticesVisible(visible);
+    setNoticeVisible(visible);
+    setMemberChangeVisible(visible);
+}
+
+std::int32_t GuiManager::createCinemaMessage(const char* text, float displayTime, std::int32_t value,
+                                             std::int32_t kind) {
+    GuiManagerHold hold(this);
+    if (!initialized_) return -1;
+    if (mainMenu_ && mainMenu_->stateByte() == GuiProduct::kOpening) return -1;
+    auto* message = new GuiCinemaMessage();
+    if (message->getId() < 0) {
+        delete message;
+        return -1;
+    }
+    message->setMessage(text, value, kind);
+    if (displayTime > 0.0f) message->setDisplayTime(displayTime);
+    addProduct(message);
+    return message->getId();
 }
 
 std::int32_t GuiManager::findWindow(const char* name) {

@@ -168,6 +168,7 @@ void GuiManager::initialize() {
 
     if (GuiDestPointManager::instance()) plat::os::fatal("[GUI] a second destination-point manager");
     GuiDestPointManager::createInstance();
+    saveScreenBridge_.attach();
 }
 
 void GuiManager::loadFonts(std::int32_t language) {
@@ -287,6 +288,7 @@ void GuiManager::setShowCinemaActor(bool show) {
 void GuiManager::terminate() {
     Hold hold(this);
     initialized_ = 0;
+    saveScreenBridge_.detach();
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->procOnUninitBoot();
     if (!GuiDestPointManager::instance()) plat::os::fatal("[GUI] no destination-point manager at shutdown");
     GuiDestPointManager::destroyInstance();

@@ -120,6 +120,7 @@ void GuiManager::update(float seconds) {
     noteLaterServices();  // textures and loads
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->update();
     stepMenuTest();
+    saveScreenBridge_.serve();  // the save worker's waiting calls
     processRequests();
     if (mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening || mainMenu_->stateByte() == GuiProduct::kActive) &&
         focus_ && !(focus_->flags() & GuiProduct::kFlagKeepsRunning)) {

@@ -40,6 +40,7 @@ enum GuiProductAccessor : std::int32_t {
     kAccessTitleMenu = 8,
     kAccessNaviMap = 10,
     kAccessPauseMenu = 11,
+    kAccessCinemaMessage = 12,
     kAccessFingerCursor = 15,
     kAccessFakeIcon = 16,
     kAccessNowLoading = 17,

@@ -1,16 +1,34 @@
-// The cutscene message screen's switches, shared by every instance: whether cutscene messages
-// are drawn at all, whether the speaking actor is shown, and the layout (0 as authored, 1
-// middle, 2 down). The screen itself comes with the HUD; the GUI manager sets the switches
-// from the configuration under its lock.
+// The cutscene message "#cinema": a text-only message window that keeps its text (mount-name
+// tokens expanded), its two layout arguments and its display time, and closes itself when the
+// time has run out. The switches are shared by every instance: whether cutscene messages are
+// drawn at all, whether the speaking actor is shown, and the layout (0 as authored, 1 middle,
+// 2 down); the GUI manager sets them from the configuration under its lock. The HUD's own
+// drawing of the message is not built yet.
 #pragma once
+#include <app/common/gui/product/GuiMessageWindow.h>
+
 #include <cstdint>
 
 namespace vireo::gui {
 
-struct GuiCinemaMessage {
+class GuiCinemaMessage : public GuiMessageWindow {
+public:
+    GuiCinemaMessage();
+    GuiProduct* getAccessor(std::int32_t slot) override {
+        return slot == kAccessCinemaMessage ? this : GuiMessageWindow::getAccessor(slot);
+    }
+    // text: a "$" id or a literal, resolved with conversion.
+    void setMessage(const char* text, std::int32_t value, std::int32_t kind);
+    std::int32_t layoutValue() const { return value_; }
+    std::int32_t layoutKind() const { return kind_; }
+
     static std::int32_t layout;
     static bool messagesShown;  // true at load
     static bool showActor;      // false at load
+
+private:
+    std::int32_t value_ = 0;
+    std::int32_t kind_ = 0;
 };
 
 }  // namespace vireo::gui

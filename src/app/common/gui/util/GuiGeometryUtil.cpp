@@ -1,6 +1,8 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneObjectHandle.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
@@ -43,6 +45,41 @@ Vector toCenteredCoordsF(float x, float y) {
 
 void makeScreenTransform(Matrix44* out, float fovY, float aspect, float nearZ, float farZ) {
     Varn::Kiva::Engine::Math::makePerspectiveDepth01(*out, fovY, aspect, nearZ, farZ);
+}
+
+void makePerspective(Matrix44* out, float fovY, float aspect, float nearZ, float farZ) {
+    Matrix44 depth01;
+    Varn::Kiva::Engine::Math::makePerspectiveDepth01(depth01, fovY, aspect, nearZ, farZ);
+    // The remap was z' = z/2 + w/2; its inverse is z = 2z' - w.
+    Matrix44 undo;
+    undo.setIdentity();
+    undo[2].z = 2.0f;
+    undo[3].z = -1.0f;
+    undo.multiply(*out, depth01);
+}
+
+namespace {
+
+std::int32_t projectForObject(Vector* out, std::int32_t handle, const Vector& point) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (!s || scene::SceneObjectHandle::resolve(handle) == scene::SceneObjectHandle::sharedNullObject()) return 0;
+    float pixels[2];
+    if (!s->projectToScreen(pixels, point, 0.0f, 0.0f)) return 0;
+    *out = at(pixels[0], pixels[1]);
+    return 1;
+}
+
+}  // namespace
+
+std::int32_t getObjectNodeScreenPos(Vector* out, std::int32_t handle, std::int32_t node) {
+    scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
+    Matrix44 m;
+    object->getAttachMatrix(m, scene::SceneObject::AttachPoint{scene::SceneObject::kAttachNode, node});
+    return projectForObject(out, handle, Vector(m[3].x, m[3].y, m[3].z, 1.0f));
+}
+
+std::int32_t getObjectPointScreenPos(Vector* out, std::int32_t handle, const Vector& point) {
+    return projectForObject(out, handle, point);
 }
 
 void makeGuiView(Matrix44* out, float aspect, float fovY) {

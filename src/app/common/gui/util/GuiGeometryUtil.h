@@ -29,10 +29,19 @@ Varn::Kiva::Engine::Math::Vector toClipCoords(float x, float y);
 // Pixel point to (x - width/2, height/2 - y, 0, 1): halves by integer shift, or as floats.
 Varn::Kiva::Engine::Math::Vector toCenteredCoords(float x, float y);
 Varn::Kiva::Engine::Math::Vector toCenteredCoordsF(float x, float y);
+// The right-handed perspective with clip depth -1..1 (near -1, far 1): the engine's
+// perspective with its depth remap undone.
+void makePerspective(Varn::Kiva::Engine::Math::Matrix44* out, float fovY, float aspect, float nearZ, float farZ);
 // The engine's right-handed perspective with clip depth 0..1 (near 0, far 1).
 void makeScreenTransform(Varn::Kiva::Engine::Math::Matrix44* out, float fovY, float aspect, float nearZ, float farZ);
 // The look-at view under which a fovY field spans the screen height (aspect: height / width).
 void makeGuiView(Varn::Kiva::Engine::Math::Matrix44* out, float aspect, float fovY);
+// Screen pixels of a scene object's node (its transform's translation) or of a point, through
+// the scene camera: 1, out (x, y, 0, 1); 0 and out untouched for a stale handle, no scene or
+// a point behind the camera.
+std::int32_t getObjectNodeScreenPos(Varn::Kiva::Engine::Math::Vector* out, std::int32_t handle, std::int32_t node);
+std::int32_t getObjectPointScreenPos(Varn::Kiva::Engine::Math::Vector* out, std::int32_t handle,
+                                     const Varn::Kiva::Engine::Math::Vector& point);
 // Channels clamped to 0..1; the bytes in memory are R, G, B, A.
 std::uint32_t packColor(float r, float g, float b, float a);
 

@@ -31,7 +31,7 @@ void closeNamed(const char* name) {
 }  // namespace
 
 GuiSaveLoadWin32::GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex)
-    : GuiProduct("#SaveLoadWin32"),
+    : GuiSaveLoadScreen("#SaveLoadWin32"),
       saveMode_(saveMode ? 1 : 0),
       slotCount_(slotCount < 0 ? 0 : slotCount),
       gameEntryFlag_(gameEntryFlag),
@@ -48,6 +48,12 @@ GuiSaveLoadWin32::GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool g
 }
 
 GuiSaveLoadWin32::~GuiSaveLoadWin32() = default;
+
+void GuiSaveLoadWin32::publish() {
+    GuiSaveLoadScreen::setFactory([](bool saveMode, std::int32_t count, bool flag, std::int32_t index) -> GuiSaveLoadScreen* {
+        return new GuiSaveLoadWin32(saveMode, count, flag, index);
+    });
+}
 
 bool GuiSaveLoadWin32::isNewSaveEntry(std::int32_t entry) const {
     return saveMode_ && !listFull_ && entry == slotCount_ && entry < entryCount_;

@@ -7,6 +7,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiSaveLoadScreen.h>
 
 namespace vireo::main {
 class SaveSlotManager;
@@ -14,7 +15,7 @@ class SaveSlotManager;
 
 namespace vireo::gui {
 
-class GuiSaveLoadWin32 : public GuiProduct {
+class GuiSaveLoadWin32 : public GuiSaveLoadScreen {
 public:
     static constexpr std::int32_t kMaxSlots = 51;
     static constexpr std::int32_t kMaxEntries = 52;
@@ -41,6 +42,8 @@ public:
 
     GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool gameEntryFlag, std::int32_t gameEntryIndex);
     ~GuiSaveLoadWin32() override;
+    // Publishes this screen as the one the GUI manager makes for saves and loads.
+    static void publish();
 
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessSaveLoadWin32 ? this : nullptr; }
     void update(float elapsed) override;
@@ -50,14 +53,14 @@ public:
     void close(bool immediate) override;
 
     // True once the operation has finished (state 6); slot gets the focused entry.
-    bool getResult(std::int32_t* slot) const;
-    void restart() { state_ = 1; }
-    bool isIdle() const;
+    bool getResult(std::int32_t* slot) const override;
+    void restart() override { state_ = 1; }
+    bool isIdle() const override;
     // kind 0 or 1: the first or second form of the description line.
     void showDescription(std::int32_t kind);
     void createThumbnail(std::int32_t entry);
     // After a delete: disables the entry, moves the focus and lays the list out again.
-    void onSlotChanged(std::int32_t entry);
+    void onSlotChanged(std::int32_t entry) override;
 
     // The GUI's input (also reached through getHidListener, which reads the pad of the HID id).
     void onInput(const GuiInputEvent& event);

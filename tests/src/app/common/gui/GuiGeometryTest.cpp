@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::gui::util {
@@ -66,6 +68,38 @@ TEST_F(GuiGeometryUtilTest, ScreenTransformMapsNearToZeroAndFarToOne) {
         m.transformPoint(clip, Vector(0.0f, 0.0f, -depth, 1.0f));  // right-handed: ahead is -z
         EXPECT_NEAR(clip.z / clip.w, want, 1e-5f) << depth;
     }
+}
+
+TEST_F(GuiGeometryUtilTest, PerspectiveHasClipDepthMinusOneToOne) {
+    struct Case {
+        float fovY, aspect, nearZ, farZ;
+    };
+    for (const Case& c : {Case{0.61086524f, 16.0f / 9.0f, 1.0f, 100.0f}, Case{1.5707964f, 1.0f, 0.5f, 65536.0f},
+                          Case{0.3f, 0.5625f, 10.0f, 20.0f}}) {
+        Matrix44 m;
+        makePerspective(&m, c.fovY, c.aspect, c.nearZ, c.farZ);
+        const float f = 1.0f / std::tan(c.fovY * 0.5f), q = 1.0f / (c.nearZ - c.farZ);
+        const float want[4][4] = {{f / c.aspect, 0, 0, 0}, {0, f, 0, 0}, {0, 0, (c.nearZ + c.farZ) * q, -1},
+                                  {0, 0, 2 * c.nearZ * c.farZ * q, 0}};
+        for (int r = 0; r < 4; ++r) {
+            const float got[4] = {m[r].x, m[r].y, m[r].z, m[r].w};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[r][k], 1e-4f * std::max(1.0f, std::fabs(want[r][k]))) << r << k << " " << c.farZ;
+        }
+        for (auto [depth, clipDepth] : {std::pair{c.nearZ, -1.0f}, std::pair{c.farZ, 1.0f}}) {
+            Vector clip;
+            m.transformPoint(clip, Vector(0.0f, 0.0f, -depth, 1.0f));
+            EXPECT_NEAR(clip.z / clip.w, clipDepth, 2e-4f) << depth;
+        }
+    }
+}
+
+TEST_F(GuiGeometryUtilTest, SceneObjectPositionsWithoutASceneAnswerAbsent) {
+    Vector out(-7.0f, -7.0f, -7.0f, -7.0f);
+    EXPECT_EQ(getObjectNodeScreenPos(&out, 3, 0), 0);
+    EXPECT_EQ(getObjectPointScreenPos(&out, -1, Vector(1.0f, 2.0f, 3.0f, 1.0f)), 0);
+    EXPECT_EQ(out.x, -7.0f);
+    EXPECT_EQ(out.w, -7.0f);
 }
 
 TEST_F(GuiGeometryUtilTest, PackedColourBytesAreRgbaInMemory) {

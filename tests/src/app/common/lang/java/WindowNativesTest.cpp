@@ -641,9 +641,9 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
         bool skipped;
         std::int32_t want;
     };
-    // No cutscene message screen exists: its id is -1.
-    const Case cases[] = {{"Hello", 90, false, -2}, {"Hello", 0, false, -1}, {nullptr, 90, false, 0},
-                          {"Hello", 90, true, -1}};
+    // An untimed message answers its id (want 1: any id from 0 up).
+    const Case cases[] = {{"Hello", 90, false, -2}, {"Hello", 0, false, 1}, {nullptr, 90, false, 0},
+                          {"Hello", 90, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.time) + (c.text ? " text" : " null") + (c.skipped ? " skipped" : ""));
         context->flags = c.skipped ? (1u << 6) : 0u;
@@ -651,7 +651,11 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
         pushInt(context.get(), c.time);
         call("showCinemaMessage");
         EXPECT_EQ(depth(), 1);
-        EXPECT_EQ(popResult(), c.want);
+        const std::int32_t got = popResult();
+        if (c.want == 1)
+            EXPECT_GE(got, 0);
+        else
+            EXPECT_EQ(got, c.want);
     }
     context->flags = 0;
     for (const auto& c : {std::pair<std::int32_t, std::int32_t>{90, -2}, {0, -1}}) {

@@ -1,0 +1,132 @@
+// The field's received-item messages and notices and the cutscene message on a started GUI,
+// with the menu sounds recorded.
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiFieldReceiveMessage.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GuiScreenFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+class Sounds : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+class GuiFieldMessagesTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        setGuiSoundPort(&sounds);
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    template <class T>
+    std::vector<T*> screens() {
+        std::vector<T*> out;
+        for (GuiProduct* p : live())
+            if (auto* t = dynamic_cast<T*>(p)) out.push_back(t);
+        return out;
+    }
+    Sounds sounds;
+};
+
+TEST_F(GuiFieldMessagesTest, ReceiveTypesPickTheirScreens) {
+    manager->showFieldReceiveMessage(1, 500);
+    frame();
+    EXPECT_TRUE(live().empty()) << "type 1 shows nothing";
+
+    manager->showFieldReceiveMessage(6, 100);
+    frame();
+    std::vector<GuiMessageWindow*> notices = screens<GuiMessageWindow>();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(std::string(notices[0]->getName().c_str()), "#sysmsg");
+    EXPECT_EQ(notices[0]->placementH(), 1);
+    EXPECT_EQ(notices[0]->placementV(), 1);
+    EXPECT_GT(notices[0]->displayTime(), 0.0f) << "counting down from 100";
+    EXPECT_LE(notices[0]->displayTime(), 100.0f);
+    EXPECT_TRUE(notices[0]->isActive() || notices[0]->stateByte() == GuiProduct::kOpening);
+    for (int i = 0; i < 40 && !screens<GuiMessageWindow>().empty(); ++i) frame(0.016f);
+    EXPECT_TRUE(screens<GuiMessageWindow>().empty()) << "closed itself after its milliseconds";
+
+    const char name[16] = {'i', 't', 'e', 'm', '_', 'n', 'a', 'm', 'e', '_', 's', 'i', 'x', 't', 'e', 'n'};
+    const std::pair<std::int32_t, std::int32_t> kinds[] = {{1, 3}, {2, 4}, {3, 5}, {0, 2}, {9, 2}};
+    for (auto [kind, type] : kinds) {
+        manager->showReceiveMessageFor(kind, name, 7);
+        frame();
+        std::vector<GuiFieldReceiveMessage*> got = screens<GuiFieldReceiveMessage>();
+        ASSERT_FALSE(got.empty());
+        GuiFieldReceiveMessage* m = got.back();
+        EXPECT_EQ(m->type(), type) << kind;
+        EXPECT_EQ(m->value(), 7);
+        EXPECT_EQ(std::string(m->receivedName()), "item_name_sixten") << "16 bytes, no NUL, kept within";
+        EXPECT_EQ(std::string(m->getName().c_str()), "#FldRMsg");
+        EXPECT_EQ(m->getProvider(), manager->getProvider(19));
+    }
+    EXPECT_EQ(sounds.played.size(), 5u);
+    for (const std::string& s : sounds.played) EXPECT_EQ(s, GuiManager::soundName(66));
+}
+
+TEST_F(GuiFieldMessagesTest, HiddenFieldMessagesComeHiddenAndSilent) {
+    manager->setFieldMessagesVisible(false);
+    EXPECT_EQ(manager->getFieldMessagesVisible(), 0);
+    manager->showFieldReceiveMessage(2, 1);
+    frame();
+    std::vector<GuiFieldReceiveMessage*> got = screens<GuiFieldReceiveMessage>();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0]->getRoot()->flags & kObjectHidden);
+    EXPECT_TRUE(sounds.played.empty());
+
+    TestScreen* notice = make("#NoticeG");
+    TestScreen* member = make("#MemberChange");
+    TestScreen* quest = make("#QuestEmblem");
+    frame();
+    EXPECT_TRUE(manager->isNoticeShown());
+    manager->setFieldMessagesVisible(true);
+    EXPECT_FALSE(got[0]->getRoot()->flags & kObjectHidden);
+    manager->setFieldMessagesVisible(false);
+    for (GuiProduct* s : {static_cast<GuiProduct*>(notice), static_cast<GuiProduct*>(member),
+                          static_cast<GuiProduct*>(quest), static_cast<GuiProduct*>(got[0])})
+        EXPECT_TRUE(s->getRoot()->flags & kObjectHidden) << s->getName().c_str();
+    manager->setNoticeVisible(true);
+    EXPECT_FALSE(notice->getRoot()->flags & kObjectHidden);
+    EXPECT_TRUE(member->getRoot()->flags & kObjectHidden);
+}
+
+TEST_F(GuiFieldMessagesTest, CinemaMessagesKeepTextLayoutAndTime) {
+    const std::int32_t id = manager->createCinemaMessage("a line", 0.0f, 3, 1);
+    ASSERT_GE(id, 0);
+    frame();
+    auto* message = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(std::string(message->getName().c_str()), "#cinema");
+    EXPECT_EQ(message->text(), "a line");
+    EXPECT_EQ(message->layoutValue(), 3);
+    EXPECT_EQ(message->layoutKind(), 1);
+    EXPECT_EQ(message->getAccessor(kAccessCinemaMessage), message);
+
+    // Through the API: a timed message ends by itself and answers -2.
+    EXPECT_EQ(api::openCinemaMessage("timed", 1, 50.0f), -2);
+    frame();
+    std::int32_t timed = 0;
+    for (GuiProduct* p : live()) timed += p != message && p->getAccessor(kAccessCinemaMessage) != nullptr;
+    EXPECT_EQ(timed, 1);
+    for (int i = 0; i < 40; ++i) frame(0.016f);
+    std::int32_t left = 0;
+    for (GuiProduct* p : live()) left += p->getAccessor(kAccessCinemaMessage) != nullptr;
+    EXPECT_EQ(left, 1) << "the untimed one stays";
+}
+
+}  // namespace
+}  // namespace vireo::gui::test

@@ -1,0 +1,216 @@
+// The save worker's GUI services: the save/load screen forwards, the auto-save icon, and
+// every worker call run on the main thread by the GUI update.
+#include <app/common/gui/GuiSaveLoadScreen.h>
+#include <app/common/gui/GuiSaveScreen.h>
+#include <app/common/gui/product/GuiAutoSaveIcon.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "GuiScreenFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+class TestSaveScreen : public GuiSaveLoadScreen {
+public:
+    TestSaveScreen(bool save, std::int32_t count, bool flag, std::int32_t index)
+        : GuiSaveLoadScreen("made"), save(save), count(count), flag(flag), index(index) {
+        madeOn = std::this_thread::get_id();
+        last = this;
+        setRoot(new GuiFrame());
+    }
+    ~TestSaveScreen() override {
+        if (last == this) last = nullptr;
+    }
+    GuiProduct* getAccessor(std::int32_t slot) override {
+        return slot == kAccessSaveLoadWin32 ? this : nullptr;
+    }
+    bool getResult(std::int32_t* slot) const override {
+        if (finished) *slot = chosen;
+        return finished;
+    }
+    void restart() override { finished = false, ++restarts; }
+    bool isIdle() const override { return idle; }
+    void onSlotChanged(std::int32_t entry) override { changed.push_back(entry); }
+
+    bool save;
+    std::int32_t count;
+    bool flag;
+    std::int32_t index;
+    bool finished = false;
+    std::int32_t chosen = -1;
+    std::int32_t restarts = 0;
+    bool idle = false;
+    std::vector<std::int32_t> changed;
+    std::thread::id madeOn;
+    static inline TestSaveScreen* last = nullptr;
+};
+
+GuiSaveLoadScreen* makeTestScreen(bool save, std::int32_t count, bool flag, std::int32_t index) {
+    return new TestSaveScreen(save, count, flag, index);
+}
+
+class GuiSaveScreenBridgeTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        GuiSaveLoadScreen::setFactory(&makeTestScreen);
+    }
+    void TearDown() override {
+        GuiSaveLoadScreen::setFactory(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    // Runs GUI frames until done is set, at most five seconds; false when it never was.
+    template <class Each>
+    bool pumpUntil(const std::atomic<bool>& done, Each each) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            frame();
+            each();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST_F(GuiSaveScreenBridgeTest, ForwardsReachTheScreenAndAnswerNeutrallyWithout) {
+    std::int32_t slot = 77;
+    EXPECT_EQ(manager->getSaveLoadResult(&slot), 0);
+    EXPECT_TRUE(manager->isSaveLoadIdle());
+    manager->resetSaveLoadResult();
+    manager->refreshSaveLoadEntry(3);
+    EXPECT_EQ(slot, 77);
+
+    manager->createSaveLoadScreen(true, 12, false, 4);
+    ASSERT_TRUE(manager->isSaveLoadScreenPresent()) << "found while still pending";
+    TestSaveScreen* s = TestSaveScreen::last;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->getName().c_str()), "#SaveLoadWin32");
+    EXPECT_TRUE(s->save);
+    EXPECT_EQ(s->count, 12);
+    EXPECT_EQ(s->index, 4);
+    EXPECT_NE(s->flags() & GuiProduct::kFlagKeepsRunning, 0u);
+    frame();
+
+    EXPECT_FALSE(manager->isSaveLoadIdle());
+    s->idle = true;
+    EXPECT_TRUE(manager->isSaveLoadIdle());
+    s->finished = true;
+    s->chosen = 5;
+    EXPECT_EQ(manager->getSaveLoadResult(&slot), 1);
+    EXPECT_EQ(slot, 5);
+    manager->resetSaveLoadResult();
+    EXPECT_EQ(s->restarts, 1);
+    EXPECT_EQ(manager->getSaveLoadResult(&slot), 0);
+    manager->refreshSaveLoadEntry(2);
+    EXPECT_EQ(s->changed, std::vector<std::int32_t>{2});
+
+    manager->closeSaveLoadScreen();
+    for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
+    EXPECT_FALSE(manager->isSaveLoadScreenPresent());
+    EXPECT_EQ(TestSaveScreen::last, nullptr) << "closed for destruction";
+}
+
+TEST_F(GuiSaveScreenBridgeTest, NoFactoryMakesNoScreen) {
+    GuiSaveLoadScreen::setFactory(nullptr);
+    manager->createSaveLoadScreen(false, 3, false, -1);
+    EXPECT_FALSE(manager->isSaveLoadScreenPresent());
+    EXPECT_FALSE(getSaveScreenControl()->openSaveScreen(false, 3, false, -1));
+}
+
+TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {
+    ASSERT_EQ(getSaveScreenControl(), &manager->getSaveScreenBridge());
+    std::atomic<bool> done{false};
+    std::vector<int> seen;  // written by the worker, read after it ends
+    std::thread worker([&] {
+        SaveScreenControl* gui = getSaveScreenControl();
+        gui->openSystemMessage("#SaveEnum", "$trc_mes_07");
+        seen.push_back(gui->isSystemMessageOpen("#SaveEnum"));
+        gui->closeSystemMessage("#SaveEnum");
+        while (gui->isSystemMessageOpen("#SaveEnum"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seen.push_back(gui->openSaveScreen(false, 6, true, 2));
+        seen.push_back(gui->openSaveScreen(false, 6, true, 2));  // one screen at a time
+        seen.push_back(gui->isSaveScreenOpen());
+        gui->refreshSaveScreen(1);
+        gui->reportSaveResult(true);
+        while (!gui->isSaveResultDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gui->closeSaveScreen();
+        while (gui->isSaveScreenOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gui->showAutoSaveIcon();
+        done.store(true);
+    });
+    // The screen finishes once the worker has reported.
+    const bool ended = pumpUntil(done, [this] {
+        if (TestSaveScreen::last && manager->getSaveScreenBridge().lastReportedResult() == 1)
+            TestSaveScreen::last->finished = true;
+    });
+    if (!ended) manager->getSaveScreenBridge().detach();  // releases a stuck worker
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 1}));
+    EXPECT_EQ(manager->getSaveScreenBridge().lastReportedResult(), 1);
+    EXPECT_FALSE(manager->isSaveLoadScreenPresent());
+    EXPECT_GE(manager->getAutoSaveIconId(), 0);
+}
+
+TEST_F(GuiSaveScreenBridgeTest, ScreensAreMadeOnTheMainThread) {
+    std::atomic<bool> done{false};
+    bool opened = false;
+    std::thread worker([&] {
+        opened = getSaveScreenControl()->openSaveScreen(true, 1, true, 0);
+        done.store(true);
+    });
+    const bool ended = pumpUntil(done, [] {});
+    if (!ended) manager->getSaveScreenBridge().detach();
+    worker.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(TestSaveScreen::last, nullptr);
+    EXPECT_EQ(TestSaveScreen::last->madeOn, std::this_thread::get_id());
+}
+
+TEST_F(GuiSaveScreenBridgeTest, AShutDownGuiReleasesTheWorkerWithAbsentAnswers) {
+    std::atomic<int> answers{-1};
+    std::thread worker([&] {
+        SaveScreenControl* gui = getSaveScreenControl();
+        const bool opened = gui->openSaveScreen(true, 2, false, -1);
+        const bool done = gui->isSaveResultDone();
+        answers.store((opened ? 1 : 0) | (done ? 2 : 0));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most often queued by now
+    manager->getSaveScreenBridge().detach();
+    worker.join();
+    EXPECT_EQ(answers.load(), 2) << "no screen, result done";
+    EXPECT_NE(getSaveScreenControl(), &manager->getSaveScreenBridge());
+    EXPECT_FALSE(manager->isSaveLoadScreenPresent());
+}
+
+TEST_F(GuiSaveScreenBridgeTest, TheAutoSaveIconIsOneKeptScreen) {
+    const std::int32_t id = manager->showAutoSaveIcon(1);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->showAutoSaveIcon(2), id);
+    frame();
+    auto* icon = dynamic_cast<GuiAutoSaveIcon*>(manager->findProduct(id, true));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getMode(), 2);
+    EXPECT_NE(icon->flags() & GuiProduct::kFlagPersistent, 0u);
+    std::int32_t icons = 0;
+    for (GuiProduct* p : live()) icons += p->getAccessor(kAccessAutoSaveIcon) != nullptr;
+    EXPECT_EQ(icons, 1);
+
+    // The worker's call from the main thread runs at once.
+    getSaveScreenControl()->hideAutoSaveIcon();
+    EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+    for (int i = 0; i < 30 && manager->findProduct(id, true); ++i) frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    manager->hideAutoSaveIcon();  // none: only printed
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
