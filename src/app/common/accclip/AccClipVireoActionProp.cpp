@@ -1,6 +1,7 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
 #include <app/common/battle/BattleCharaProperty.h>
+#include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -30,10 +31,7 @@ std::atomic<bool> gBattleSaid{false};
 // The scene object the clip's actor is bound to, through the engine actor's scene link; -1
 // without an engine actor or a link.
 std::int32_t sceneObjectOf(const Sched::ClipParameter& parameter, std::uint8_t actorIndex) {
-    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
-    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
-    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
-    return data ? data->handle : -1;
+    return cinema::cutclip::actorBinding(parameter, actorIndex).object;
 }
 
 FixedName scheduleName(const Sched::ClipParameter& parameter) {

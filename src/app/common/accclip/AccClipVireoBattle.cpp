@@ -17,20 +17,8 @@ constexpr const char* kSource = "AccClipVireoBattle";
 constexpr std::uint32_t kRoleBattle = 19;
 constexpr std::int32_t kTicksPerBattleFrame = 10000;
 
-// The engine actor of a schedule actor and the scene object it is bound to.
-struct Binding {
-    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = nullptr;
-    std::int32_t object = -1;
-};
-Binding bindingOf(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
-    Binding out;
-    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
-    out.engine = actor ? actor->GetIActor() : nullptr;
-    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
-    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
-    out.object = data ? data->handle : -1;
-    return out;
-}
+using cinema::cutclip::ActorBinding;
+using cinema::cutclip::actorBinding;
 
 }  // namespace
 
@@ -43,14 +31,14 @@ bool VireoBtActionShortCutOutClip::AcceptsFilter(std::uint16_t filter) const {
 
 void VireoBtActionShortCutInClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
-    const Binding b = bindingOf(parameter, 0);
+    const ActorBinding b = actorBinding(parameter, 0);
     if (!b.engine || !b.engine->IsUpdateEnabled() || b.object == -1) return;
     battle::startShortCut(battle::battleCharaOfObject(b.object), GetStartTime() / kTicksPerBattleFrame, record_);
 }
 
 void VireoBtActionShortCutOutClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
-    const Binding b = bindingOf(parameter, 0);
+    const ActorBinding b = actorBinding(parameter, 0);
     if (!b.engine || !b.engine->IsUpdateEnabled() || b.object == -1) return;
     battle::endShortCut(battle::battleCharaOfObject(b.object), record_);
 }
@@ -87,7 +75,7 @@ void VireoBtAggressiveActionClip::onRelease(void* context) {
 void VireoBtAggressiveActionClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     if (!usable_) return;
-    const Binding b = bindingOf(parameter, 0);
+    const ActorBinding b = actorBinding(parameter, 0);
     std::int32_t id = -1;
     const std::int32_t chara = b.engine && b.object != -1 ? battle::battleCharaOfObject(b.object) : -1;
     if (chara != -1) id = battle::createAggressiveAction(chara, record_);
@@ -117,7 +105,7 @@ void VireoBtAggressiveActionClip::OnExit(Sched::ClipParameter& parameter) {
 
 void VireoBtAiClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
-    const Binding b = bindingOf(parameter, GetActorIndex());
+    const ActorBinding b = actorBinding(parameter, GetActorIndex());
     if (!b.engine || b.object == -1) return;
     battle::AiCommand c;
     c.chara = battle::battleCharaOfObject(b.object);

@@ -2,6 +2,7 @@
 
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleDamageSourceClipCalls.h>
+#include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldDamageSource.h>
@@ -43,13 +44,11 @@ struct Bound {
 };
 
 Bound bound(const Sched::ClipParameter& parameter) {
+    const cinema::cutclip::ActorBinding binding = cinema::cutclip::actorBinding(parameter, 0);
     Bound out;
-    const Sched::IScheduleActor* actor = parameter.GetActor(0);
-    out.engine = actor ? const_cast<IActor*>(actor->GetIActor()) : nullptr;
+    out.engine = binding.engine;
     out.active = out.engine && out.engine->IsUpdateEnabled();
-    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
-    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
-    out.object = data ? data->handle : -1;
+    out.object = binding.object;
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include <app/common/accclip/AccClipVireoEffect.h>
 
+#include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/Scene.h>
@@ -28,27 +29,14 @@ void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("[accclip] %s\n", text);
 }
 
-struct Bound {
-    const ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = nullptr;
-    std::int32_t object = -1;
-};
-
-// The engine actor of the actor index and the scene object it is bound to (-1 without).
-Bound bound(const Sched::ClipParameter& parameter, std::uint8_t actorIndex) {
-    Bound out;
-    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
-    out.engine = actor ? actor->GetIActor() : nullptr;
-    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
-    const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
-    out.object = data ? data->handle : -1;
-    return out;
-}
+using cinema::cutclip::ActorBinding;
+using cinema::cutclip::actorBinding;
 
 }  // namespace
 
 void VireoCharaVfxShowHideClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
-    const Bound b = bound(parameter, GetActorIndex());
+    const ActorBinding b = actorBinding(parameter, GetActorIndex());
     if (!b.engine || b.object == -1) return;
     // The game's effect actor behind the engine actor, for the operations on its effects.
     auto* actor = const_cast<::Varn::Kiva::Engine::Fw::SceneObject::Actor*>(
@@ -97,7 +85,7 @@ bool vibrationJointName(const std::uint8_t* record, std::size_t length, const ch
 void VireoCameraVibrationClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     if (!field::FieldInterface::isRiding()) return;
-    const Bound b = bound(parameter, GetActorIndex());
+    const ActorBinding b = actorBinding(parameter, GetActorIndex());
     if (!b.engine || b.object == -1) return;
     // The record's own length is its data end; the name must end inside it.
     const char* joint = nullptr;
@@ -129,7 +117,7 @@ void VireoSpecialEffectClip::OnEnter(Sched::ClipParameter& parameter) {
 
 void VireoPhysicsResetClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
-    const Bound b = bound(parameter, GetActorIndex());
+    const ActorBinding b = actorBinding(parameter, GetActorIndex());
     if (!b.engine || b.object == -1) return;
     sayOnce(gResetSaid, "the action parts' physics reset mask is not offered yet");
 }

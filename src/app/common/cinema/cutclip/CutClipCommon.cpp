@@ -28,12 +28,20 @@ bool endOption(const Sched::ClipParameter& parameter) {
     return request == Sched::kStop || request == Sched::kSkip;
 }
 
-std::int32_t boundSceneActor(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
+ActorBinding actorBinding(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
+    ActorBinding out;
     const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
-    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
+    out.engine = actor ? actor->GetIActor() : nullptr;
+    const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
     const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
-    if (!data || data->handle == -1 || !scene::api::IsActor(data->handle)) return -1;
-    return data->handle;
+    out.object = data ? data->handle : -1;
+    return out;
+}
+
+std::int32_t boundSceneActor(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
+    const std::int32_t object = actorBinding(parameter, actorIndex).object;
+    if (object == -1 || !scene::api::IsActor(object)) return -1;
+    return object;
 }
 
 float framesToSeconds(const Sched::ClipParameter& parameter, std::uint32_t frames) {

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IActor;
+}
+
 namespace vireo::cinema {
 class CinemaController;
 }
@@ -33,6 +37,14 @@ bool endOption(const Sched::ClipParameter& parameter);
 bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor);
 // Whether the actor's type name is `name` (over 15 characters; false for null).
 bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor, const char* name);
+
+// The engine actor behind the schedule's actor and the scene object it is bound to through
+// the engine actor's scene link (null and -1 without an actor, an engine actor or a link).
+struct ActorBinding {
+    ::Varn::Kiva::Engine::Common::ISceneObject::IActor* engine = nullptr;
+    std::int32_t object = -1;
+};
+ActorBinding actorBinding(const Sched::ClipParameter& parameter, std::int32_t actorIndex);
 
 // The scene actor the schedule's actor is bound to (through its engine actor's scene link),
 // or -1 when the actor, its link or a live scene actor behind it is missing.
