@@ -61,6 +61,13 @@ std::int32_t parseFieldLayouts(const char* const* descriptors, std::uint32_t cou
 
 std::uint32_t readRecordWord(const std::uint8_t* record, std::uint32_t word) { return readLe32(record + 4 * word); }
 
+float readRecordFloat(const std::uint8_t* record, std::uint32_t word) {
+    const std::uint32_t bits = readRecordWord(record, word);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
 std::int64_t readFieldRaw(const std::uint8_t* record, const FieldLayout& f) {
     std::uint32_t w = readRecordWord(record, f.word);
     if (f.width >= 32) return f.kind == kFieldSigned ? std::int64_t(std::int32_t(w)) : std::int64_t(w);

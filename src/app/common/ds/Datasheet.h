@@ -45,6 +45,8 @@ std::int32_t parseFieldLayouts(const char* const* descriptors, std::uint32_t cou
 // The field's value from a mapped record: sized signed and fixed-point fields sign-extended.
 std::int64_t readFieldRaw(const std::uint8_t* record, const FieldLayout& field);
 std::uint32_t readRecordWord(const std::uint8_t* record, std::uint32_t word);
+// The record's word read as a little-endian float.
+float readRecordFloat(const std::uint8_t* record, std::uint32_t word);
 
 // One table's schema as the application reads it. descriptors/defaults: count texts or null.
 struct DatasheetSchema {

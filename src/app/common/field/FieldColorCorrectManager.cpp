@@ -39,17 +39,6 @@ FieldColorCorrectDatabase* database() {
     return gDatabase;
 }
 
-std::uint32_t word(const std::uint8_t* row, int i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-float floatWord(const std::uint8_t* row, int i) {
-    float v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-
 const ds::Datasheet* sceneTable(std::int32_t index) {
     const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     return sheet != nullptr ? sheet->getTable(index) : nullptr;
@@ -90,7 +79,7 @@ const std::uint8_t* FieldColorCorrectManager::outfitRow(const FixedName& outfit)
 
 std::int32_t FieldColorCorrectManager::findColorSetIndex(const FixedName& outfit) const {
     const std::uint8_t* row = outfitRow(outfit);
-    return row != nullptr ? std::int32_t(word(row, kSetWord) & 0xFF) : -1;
+    return row != nullptr ? std::int32_t(ds::readRecordWord(row, kSetWord) & 0xFF) : -1;
 }
 
 std::int32_t FieldColorCorrectManager::checkedSet(const FixedName& outfit) const {
@@ -106,9 +95,10 @@ FieldColorValue FieldColorCorrectManager::getPaletteColor(std::int32_t id) const
         std::snprintf(rowName, sizeof rowName, "color%02d", id);
         const std::uint8_t* row = table != nullptr ? table->findRecord(FixedName::fromText(rowName)) : nullptr;
         if (row == nullptr) return v;
-        v.enabled = float(std::int32_t(word(row, 1))) * kByteScale;
-        for (int c = 0; c < 3; ++c) v.rgba[c] = float(std::int32_t(word(row, 2 + c))) * kByteScale;
-        v.second = float(std::int32_t(word(row, 5))) * kByteScale;
+        v.enabled = float(std::int32_t(ds::readRecordWord(row, 1))) * kByteScale;
+        for (int c = 0; c < 3; ++c)
+            v.rgba[c] = float(std::int32_t(ds::readRecordWord(row, 2 + c))) * kByteScale;
+        v.second = float(std::int32_t(ds::readRecordWord(row, 5))) * kByteScale;
         return v;
     }
     if (id < kPresets || id >= kPresets + kCustomColors) return v;
@@ -170,13 +160,13 @@ std::uint8_t FieldColorCorrectManager::getColorSetByte(const FixedName& outfit) 
 FixedName FieldColorCorrectManager::getColorSetName(const FixedName& outfit, std::int32_t nodeIndex) const {
     const std::uint8_t* row = nodeIndex >= 0 && nodeIndex < kNodes ? outfitRow(outfit) : nullptr;
     if (row == nullptr) return FixedName{};
-    const char* text = colorTable()->text(word(row, 8 * nodeIndex));
+    const char* text = colorTable()->text(ds::readRecordWord(row, 8 * nodeIndex));
     return FixedName::fromText(text, std::min<std::size_t>(std::strlen(text), 15));
 }
 
 float FieldColorCorrectManager::getNodeFactor(const FixedName& outfit, std::int32_t nodeIndex) const {
     const std::uint8_t* row = nodeIndex >= 0 && nodeIndex < kNodes ? outfitRow(outfit) : nullptr;
-    return row != nullptr ? floatWord(row, 8 * nodeIndex + 1) : 1.0f;
+    return row != nullptr ? ds::readRecordFloat(row, 8 * nodeIndex + 1) : 1.0f;
 }
 
 bool FieldColorCorrectManager::getNodeDefaults(const FixedName& outfit, std::int32_t node, float first[4],
@@ -185,8 +175,8 @@ bool FieldColorCorrectManager::getNodeDefaults(const FixedName& outfit, std::int
     if (row == nullptr) return false;
     const int k = node - kFirstNode;
     for (int c = 0; c < 3; ++c) {
-        first[c] = floatWord(row, 8 * k + 2 + c);
-        second[c] = floatWord(row, 8 * k + 5 + c);
+        first[c] = ds::readRecordFloat(row, 8 * k + 2 + c);
+        second[c] = ds::readRecordFloat(row, 8 * k + 5 + c);
     }
     first[3] = second[3] = 1.0f;
     return true;
@@ -198,7 +188,8 @@ std::int32_t FieldColorCorrectManager::countColorNodes(const FixedName& outfit) 
     std::int32_t n = 0;
     while (n < kNodes) {
         bool coloured = false;
-        for (int c = 0; c < 3; ++c) coloured = coloured || std::fabs(floatWord(row, 8 * n + 2 + c)) > 0.001f;
+        for (int c = 0; c < 3; ++c)
+            coloured = coloured || std::fabs(ds::readRecordFloat(row, 8 * n + 2 + c)) > 0.001f;
         if (!coloured) break;
         ++n;
     }
@@ -223,7 +214,7 @@ void FieldColorCorrectManager::validateTable() const {
         std::uint32_t size = 0;
         const std::uint8_t* row = table->body().getRowData(i, &size);
         if (row == nullptr || size < std::uint32_t(4 * kRowWords)) continue;
-        const std::int32_t set = std::int32_t(word(row, kSetWord) & 0xFF);
+        const std::int32_t set = std::int32_t(ds::readRecordWord(row, kSetWord) & 0xFF);
         if ((set & 0x80) != 0) {
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "[%d] の番号を不正です", set);
             continue;
@@ -260,7 +251,8 @@ void FieldColorCorrectManager::onNewGame() {
         const std::uint8_t* row = table != nullptr ? table->findRecord(FixedName::fromText(rowName)) : nullptr;
         float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         if (row != nullptr)
-            for (int k = 0; k < 3; ++k) c[k] = float(std::int32_t(word(row, 2 + k))) * kByteScale;
+            for (int k = 0; k < 3; ++k)
+                c[k] = float(std::int32_t(ds::readRecordWord(row, 2 + k))) * kByteScale;
         d->setCustomColor(id, c);
     }
 }

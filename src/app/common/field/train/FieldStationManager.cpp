@@ -25,17 +25,6 @@ constexpr float kDigitStep = 0.09090909f;  // 1 / 11
 constexpr std::int32_t kBlankDigit = 10;
 constexpr std::uint32_t kStationRowSize = 60, kRouteRowSize = 12;
 
-std::uint32_t word(const std::uint8_t* row, int i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-float floatWord(const std::uint8_t* row, int i) {
-    float v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-
 FixedName textName(const ds::Datasheet* sheet, std::uint32_t offset) {
     if (sheet == nullptr) return FixedName{};
     const char* t = sheet->text(offset);
@@ -84,14 +73,18 @@ void setStationServices(StationServices* s) { gServices = s; }
 
 // ---- Station ----
 
-FixedName Station::text(std::int32_t w) const { return row_ != nullptr ? textName(stations_, word(row_, w)) : FixedName{}; }
+FixedName Station::text(std::int32_t w) const {
+    return row_ != nullptr ? textName(stations_, ds::readRecordWord(row_, w)) : FixedName{};
+}
 
 FixedName Station::boardModelName() const { return text(2); }
 
-std::int32_t Station::id() const { return row_ != nullptr ? std::int32_t(word(row_, 14) & 0x1F) : -1; }
+std::int32_t Station::id() const {
+    return row_ != nullptr ? std::int32_t(ds::readRecordWord(row_, 14) & 0x1F) : -1;
+}
 
 void Station::exitPosition(float out[3]) const {
-    for (int c = 0; c < 3; ++c) out[c] = row_ != nullptr ? floatWord(row_, 7 + c) : 0.0f;
+    for (int c = 0; c < 3; ++c) out[c] = row_ != nullptr ? ds::readRecordFloat(row_, 7 + c) : 0.0f;
 }
 
 void Station::build(const FixedName& key, const std::uint8_t* row, const ds::Datasheet* stations,
@@ -102,7 +95,7 @@ void Station::build(const FixedName& key, const std::uint8_t* row, const ds::Dat
     row_ = row;
     stations_ = stations;
     routes_ = routes;
-    for (int c = 0; c < 3; ++c) position_[c] = floatWord(row, 4 + c);
+    for (int c = 0; c < 3; ++c) position_[c] = ds::readRecordFloat(row, 4 + c);
     position_[3] = 1.0f;
     board_ = services().createBoardModel(boardModelName());
 }
@@ -129,7 +122,7 @@ void Station::onRoute(const TrainKey& train, const FixedName& routeRowName) {
     nextCount_ = 0;
 
     const std::uint8_t* named = routeRow(routes_, routeRowName);
-    FixedName nextName = named != nullptr ? textName(routes_, word(named, 1)) : FixedName{};
+    FixedName nextName = named != nullptr ? textName(routes_, ds::readRecordWord(named, 1)) : FixedName{};
     const std::uint8_t* row = routeRow(routes_, nextName);
     if (row == nullptr) {
         // The walk follows rows by the names the rows give; a name without a row ends it.
@@ -138,11 +131,11 @@ void Station::onRoute(const TrainKey& train, const FixedName& routeRowName) {
                          nextName.chars);
         return;
     }
-    departureHour_ = std::int32_t(word(row, 2) & 0x3F);
-    departureMinute_ = std::int32_t(word(row, 2) >> 6 & 0x7F);
+    departureHour_ = std::int32_t(ds::readRecordWord(row, 2) & 0x3F);
+    departureMinute_ = std::int32_t(ds::readRecordWord(row, 2) >> 6 & 0x7F);
     const std::int32_t own = id();
     while (row != nullptr) {
-        const std::uint32_t packed = word(row, 2);
+        const std::uint32_t packed = ds::readRecordWord(row, 2);
         const std::int32_t station = trains.stationIdOfKind(std::int32_t(packed >> 27 & 0x1F));
         if (station == own) return;
         for (std::int32_t i = 0; i < nextCount_; ++i)
@@ -150,7 +143,7 @@ void Station::onRoute(const TrainKey& train, const FixedName& routeRowName) {
         if (nextCount_ == kMaxNextStops)
             plat::os::fatal("[Station] the route of <%s> lists a third next stop", routeRowName.chars);
         next_[nextCount_++] = {station, std::int32_t(packed >> 13 & 0x3F), std::int32_t(packed >> 19 & 0x7F)};
-        const FixedName following = textName(routes_, word(row, 1));
+        const FixedName following = textName(routes_, ds::readRecordWord(row, 1));
         const std::uint8_t* after = routeRow(routes_, following);
         if (after == nullptr)
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
@@ -163,7 +156,9 @@ void Station::onTrainPosition(const float position[4]) { std::memcpy(trainPositi
 
 void Station::setBoardBlank(bool blank) { flags_ = blank ? flags_ | kBoardBlank : flags_ & ~kBoardBlank; }
 
-bool Station::acceptsTrain() { return row_ == nullptr || (word(row_, 14) & (1u << 5 | 1u << 6)) == 0; }
+bool Station::acceptsTrain() {
+    return row_ == nullptr || (ds::readRecordWord(row_, 14) & (1u << 5 | 1u << 6)) == 0;
+}
 
 void Station::registerCallback(ITrainCallback* callback) {
     for (ITrainCallback*& place : callbacks_) {
@@ -192,7 +187,7 @@ void Station::update() {
     if (state_ == kAssigned) {
         float d2 = 0.0f;
         for (int c = 0; c < 3; ++c) d2 += (position_[c] - trainPosition_[c]) * (position_[c] - trainPosition_[c]);
-        const float radius = floatWord(row_, 0);
+        const float radius = ds::readRecordFloat(row_, 0);
         if (radius > 0.0f && d2 < radius * radius) state_ = kArrived;
     }
     if (board_ == nullptr) return;
@@ -272,8 +267,8 @@ void FieldStationManager::getTimetable(std::int32_t stationId, std::int32_t out[
     const std::uint8_t* trainRow = s->state() != Station::kNone ? FieldTrainManager::instance().findTrainRow(s->train())
                                                                  : nullptr;
     if (trainRow == nullptr) return;
-    out[6] = std::int32_t(word(trainRow, 2) & 0x3F);
-    out[7] = std::int32_t(word(trainRow, 2) >> 6 & 0x7F);
+    out[6] = std::int32_t(ds::readRecordWord(trainRow, 2) & 0x3F);
+    out[7] = std::int32_t(ds::readRecordWord(trainRow, 2) >> 6 & 0x7F);
 }
 
 void FieldStationManager::waitForTrain(std::int32_t destinationId) {
