@@ -136,17 +136,21 @@ std::int32_t BattleCharaEffect::playOne(std::int32_t object, const FixedName& na
     return effect::playEffect(info);
 }
 
-void BattleCharaEffect::playKindOnParts(std::int32_t kind, std::int32_t object, const FixedName& name,
-                                        std::int32_t number, bool slow, std::uint8_t alpha, std::int32_t userValue,
-                                        std::uint32_t flags) {
-    if (owner == nullptr || kind < 0 || kind >= kKindCount) return;
+std::int32_t BattleCharaEffect::clearForKind(std::int32_t kind) {
     stopKind(kind, false);
     if (kind == 4 && kinds[5].ids[0] != -1) {
         hideKind(5);
     } else if (kind == 5) {
         stopKind(4, false);
     }
-    const std::int32_t requestKind = kind <= 1 ? kRequestKindDeath : kRequestKindBound;
+    return kind <= 1 ? kRequestKindDeath : kRequestKindBound;
+}
+
+void BattleCharaEffect::playKindOnParts(std::int32_t kind, std::int32_t object, const FixedName& name,
+                                        std::int32_t number, bool slow, std::uint8_t alpha, std::int32_t userValue,
+                                        std::uint32_t flags) {
+    if (owner == nullptr || kind < 0 || kind >= kKindCount) return;
+    const std::int32_t requestKind = clearForKind(kind);
     std::int32_t last = -1;
     for (std::int32_t part = 0; part < kPartCount; ++part) {
         if (part == 4 && owner->getCharaType() == 16) continue;
@@ -161,13 +165,7 @@ void BattleCharaEffect::playKindOnMain(std::int32_t kind, std::int32_t object, c
                                        std::int32_t number, bool slow, std::uint8_t alpha, std::int32_t userValue,
                                        std::uint32_t flags) {
     if (owner == nullptr || kind < 0 || kind >= kKindCount) return;
-    stopKind(kind, false);
-    if (kind == 4 && kinds[5].ids[0] != -1) {
-        hideKind(5);
-    } else if (kind == 5) {
-        stopKind(4, false);
-    }
-    const std::int32_t requestKind = kind <= 1 ? kRequestKindDeath : kRequestKindBound;
+    const std::int32_t requestKind = clearForKind(kind);
     const std::int32_t id = playOne(object, name, number, 0, requestKind, alpha, userValue, flags, true, slow, nullptr);
     kinds[kind].ids[0] = id;
     kinds[kind].active = id != -1 ? 1 : 0;

@@ -124,6 +124,9 @@ private:
     std::int32_t playOne(std::int32_t object, const FixedName& name, std::int32_t number, std::int32_t part,
                          std::int32_t requestKind, std::uint8_t alpha, std::int32_t userValue, std::uint32_t flags,
                          bool withListener, bool slow, const Matrix44* at);
+    // Stops the kind's effects and those its playing excludes (kind 5 hides under a new kind 4,
+    // kind 5 ends kind 4); the request kind its new effects play under.
+    std::int32_t clearForKind(std::int32_t kind);
     void playSystemKind(std::int32_t kind, std::int32_t number, bool onEveryPart);
     bool slowMark(bool slow) const;
     // Whether the throttle lets one more effect of its window play now.
