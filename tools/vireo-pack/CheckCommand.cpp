@@ -109,19 +109,31 @@ std::string mapSheet(const std::string& name, const std::uint8_t* data, std::uin
     return code < 0 ? sheetResult(code) : std::string();
 }
 
-Result checkSheetPackage(Bytes bytes) {
-    Result r{"sheet-package", ""};
+// Relocates an XKQ package in place and hands each entry to `each` as (index, name, offset,
+// length); `each` answers why the entry fails, empty to go on. Why the package fails, or empty.
+template <class Each>
+std::string eachPackageEntry(Bytes& bytes, Each each) {
     const std::uint32_t size = std::uint32_t(bytes.size());
-    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
+    if (!ds::XkqPackage::relocate(bytes.data(), size)) return "not a readable XKQ package";
     const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
     for (std::uint32_t i = 0; i < count; ++i) {
         FixedName name;
         std::uint32_t offset = 0, length = 0;
         if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
-            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
-        const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
-        if (!why.empty()) return r.error = std::string("sheet ") + name.c_str() + ": " + why, r;
+            return "entry " + std::to_string(i) + " lies outside the package";
+        const std::string why = each(i, name, offset, length);
+        if (!why.empty()) return why;
     }
+    return std::string();
+}
+
+Result checkSheetPackage(Bytes bytes) {
+    Result r{"sheet-package", ""};
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) {
+        const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        return why.empty() ? why : std::string("sheet ") + name.c_str() + ": " + why;
+    });
     return r;
 }
 
@@ -131,22 +143,16 @@ Result checkSheetPackage(Bytes bytes) {
 // provider.
 Result checkGuiPackage(Bytes bytes) {
     Result r{"gui-package", ""};
-    const std::uint32_t size = std::uint32_t(bytes.size());
-    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
-    const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        FixedName name;
-        std::uint32_t offset = 0, length = 0;
-        if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
-            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t i, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) -> std::string {
         const std::string entryName = name.c_str();
         const int page = entryName == "cp949" ? 0 : entryName == "cp936" ? 1 : entryName == "cp950" ? 2 : -1;
         if (page >= 0) {
             gui::util::CodePageTable table;
             if (!table.load(gui::util::CodePageTable::Page(page), bytes.data() + offset, length))
-                return r.error = "code page " + entryName + ": the code-page reader refuses it", r;
-            continue;
+                return "code page " + entryName + ": the code-page reader refuses it";
+            return std::string();
         }
         // Font items of the "wfnt" fonts: metrics end in "t", extensions in "tx".
         if (entryName.rfind("wfnt", 0) == 0 && entryName.size() > 5) {
@@ -154,13 +160,13 @@ Result checkGuiPackage(Bytes bytes) {
             gui::GuiFont font;
             if (entryName.compare(entryName.size() - 2, 2, "tx") == 0) {
                 if (!gui::GuiFont::attachExtension(font, item, length))
-                    return r.error = "font extension " + entryName + ": the font reader refuses it", r;
-                continue;
+                    return "font extension " + entryName + ": the font reader refuses it";
+                return std::string();
             }
             if (entryName.back() == 't') {
                 if (!gui::GuiFont::attachMetrics(font, item, length, false, 1))
-                    return r.error = "font metrics " + entryName + ": the font reader refuses it", r;
-                continue;
+                    return "font metrics " + entryName + ": the font reader refuses it";
+                return std::string();
             }
         }
         bool resident = false;
@@ -170,19 +176,21 @@ Result checkGuiPackage(Bytes bytes) {
             // A resident GUI resource: a block the resource provider takes.
             Bytes block(bytes.begin() + offset, bytes.begin() + offset + length);
             const std::string why = checkGuiResource(block.data(), block.size());
-            if (!why.empty()) return r.error = "resource " + entryName + ": " + why, r;
-            continue;
+            if (!why.empty()) return "resource " + entryName + ": " + why;
+            return std::string();
         }
-        if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0) continue;
+        if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0)
+            return std::string();
         std::uint32_t at = 0, fileSize = 0;
         const std::uint8_t* entry = bytes.data() + offset;
         if (!gui::GuiTextureManager::locateTextureData(entry, length, &at, &fileSize))
-            return r.error = std::string("texture ") + name.c_str() + ": its header points outside the entry", r;
+            return std::string("texture ") + name.c_str() + ": its header points outside the entry";
         const std::uint8_t* file = entry + at;
         const bool known = fileSize >= 8 && (std::memcmp(file, "DDS ", 4) == 0 || std::memcmp(file, "GTEX", 4) == 0 ||
                                              std::memcmp(file, kPng, 8) == 0);
-        if (!known) return r.error = std::string("texture ") + name.c_str() + ": not a DDS, GTEX or PNG file", r;
-    }
+        if (!known) return std::string("texture ") + name.c_str() + ": not a DDS, GTEX or PNG file";
+        return std::string();
+    });
     return r;
 }
 
@@ -190,17 +198,12 @@ Result checkGuiPackage(Bytes bytes) {
 // stream, read through the game's stream reader and reported as "pack:line".
 Result checkLipSyncPack(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"lip-sync-pack", ""};
-    const std::uint32_t size = std::uint32_t(bytes.size());
-    if (!ds::XkqPackage::relocate(bytes.data(), size)) return r.error = "not a readable XKQ package", r;
-    const std::uint32_t count = ds::XkqPackage::entryCount(bytes.data(), size);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        FixedName name;
-        std::uint32_t offset = 0, length = 0;
-        if (!ds::XkqPackage::entryAt(bytes.data(), size, i, &name, &offset, &length))
-            return r.error = "entry " + std::to_string(i) + " lies outside the package", r;
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) {
         checker.inner.emplace_back(path + ":" + name.c_str(),
                                    Result{"lip-sync", checkLipSyncStream(bytes.data() + offset, length)});
-    }
+        return std::string();
+    });
     return r;
 }
 
