@@ -31,12 +31,20 @@ std::size_t count(const std::uint8_t* record, std::size_t offset) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-// A part name of the schedule's resource name table as text, or null outside the table.
-bool partName(const Sched::ClipParameter& parameter, std::uint16_t index, FixedName& out) {
+// The name an entry's first u16 picks from the schedule's resource name table; false, with a
+// report naming the entry's kind ("part", "collision"), when it lies outside the table.
+bool entryName(const Sched::ClipParameter& parameter, const std::uint8_t* entry, const char* kind,
+               FixedName& out) {
+    const std::uint16_t index = Sched::ReadU16(entry);
     const Sched::Scheduler* scheduler = parameter.GetScheduler();
     const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
     const std::uint8_t* name = binary ? binary->ResourceIdName(index) : nullptr;
-    if (!name) return false;
+    if (!name) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
+                         "VireoPhysicsOnOffClip: %s name %u is outside the schedule's table", kind,
+                         static_cast<unsigned>(index));
+        return false;
+    }
     out = FixedName{};
     std::memcpy(out.chars, name, 15);
     return true;
@@ -132,12 +140,7 @@ void VireoPhysicsOnOffClip::ApplySwitches(Sched::ClipParameter& parameter) {
     const std::uint8_t* entry = record_ + lists;
     for (std::size_t i = 0; i < count(record_, 24); ++i, entry += Record::kPartEntry) {
         FixedName name;
-        if (!partName(parameter, Sched::ReadU16(entry), name)) {
-            reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
-                             "VireoPhysicsOnOffClip: part name %u is outside the schedule's table",
-                             static_cast<unsigned>(Sched::ReadU16(entry)));
-            continue;
-        }
+        if (!entryName(parameter, entry, "part", name)) continue;
         const float partSeconds = cutclip::framesToSeconds(parameter, Sched::ReadU16(entry + 4));
         if (entry[2] == 1)
             api::PhysicsOnByName(object, name.c_str(), entry[3], partSeconds);
@@ -146,12 +149,7 @@ void VireoPhysicsOnOffClip::ApplySwitches(Sched::ClipParameter& parameter) {
     }
     for (std::size_t i = 0; i < count(record_, 25); ++i, entry += Record::kCollisionEntry) {
         FixedName name;
-        if (!partName(parameter, Sched::ReadU16(entry), name)) {
-            reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
-                             "VireoPhysicsOnOffClip: collision name %u is outside the schedule's table",
-                             static_cast<unsigned>(Sched::ReadU16(entry)));
-            continue;
-        }
+        if (!entryName(parameter, entry, "collision", name)) continue;
         if (entry[2] == 1)
             api::AddPhysicsCollision(object, name.c_str());
         else
@@ -160,12 +158,7 @@ void VireoPhysicsOnOffClip::ApplySwitches(Sched::ClipParameter& parameter) {
     const std::size_t values = revision >= 4 ? count(record_, 31) : 0;
     for (std::size_t i = 0; i < values; ++i, entry += Record::kValueEntry) {
         FixedName name;
-        if (!partName(parameter, Sched::ReadU16(entry), name)) {
-            reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
-                             "VireoPhysicsOnOffClip: part name %u is outside the schedule's table",
-                             static_cast<unsigned>(Sched::ReadU16(entry)));
-            continue;
-        }
+        if (!entryName(parameter, entry, "part", name)) continue;
         api::SetPartPhysicsValue(object, name.c_str(), entry[2] != 0, static_cast<float>(entry[3]) / 60.0f);
     }
     if (values == 0 && record_[17] == 1) api::SetPartPhysicsValue(object, nullptr, true, seconds);
