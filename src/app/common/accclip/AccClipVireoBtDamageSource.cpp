@@ -115,6 +115,19 @@ void fieldUpdate(const FieldDamageSourceRecord& record, std::int32_t object) {
     if (volumeNow(object, volume)) field::updateFieldDamageSource(record.handle, fieldVolume(volume));
 }
 
+// One update of a clip's source, under the clip's lock: the battle source's progress in whole
+// frames, or without one the field source's volume.
+void updateSource(Sched::ClipParameter& parameter, std::int32_t battleId, std::int64_t elapsed,
+                  const FieldDamageSourceRecord* field) {
+    if (battleId != -1) {
+        const std::int32_t step = parameter.GetTicksPerFrame();
+        battle::setDamageSourceProgress(battleId, static_cast<std::int32_t>(elapsed / (step < 1 ? 1 : step)));
+        return;
+    }
+    const Bound b = bound(parameter);
+    if (b.object != -1 && b.battleIndex == -1 && field && field->handle != 0) fieldUpdate(*field, b.object);
+}
+
 }  // namespace
 
 HitVolume computeHitVolume(std::int32_t kind, float s1, float s2, float s3, const Matrix44& matrix, float width,
@@ -270,13 +283,7 @@ void VireoBtDamageSourceClip2::OnEnter(Sched::ClipParameter& parameter) {
 void VireoBtDamageSourceClip2::OnUpdate(Sched::ClipParameter& parameter) {
     ClipBase::OnUpdate(parameter);
     ThreadUtil::MutexExLock hold(&lock_);
-    if (battleId_ != -1) {
-        const std::int32_t step = parameter.GetTicksPerFrame();
-        battle::setDamageSourceProgress(battleId_, static_cast<std::int32_t>(GetElapsed() / (step < 1 ? 1 : step)));
-        return;
-    }
-    const Bound b = bound(parameter);
-    if (b.object != -1 && b.battleIndex == -1 && field_ && field_->handle != 0) fieldUpdate(*field_, b.object);
+    updateSource(parameter, battleId_, GetElapsed(), field_.get());
 }
 
 void VireoBtDamageSourceClip2::OnExit(Sched::ClipParameter& parameter) {
@@ -354,13 +361,7 @@ void VireoBtWeaponDamageSourceClip::OnEnter(Sched::ClipParameter& parameter) {
 void VireoBtWeaponDamageSourceClip::OnUpdate(Sched::ClipParameter& parameter) {
     ClipBase::OnUpdate(parameter);
     ThreadUtil::MutexExLock hold(&lock_);
-    if (battleId_ != -1) {
-        const std::int32_t step = parameter.GetTicksPerFrame();
-        battle::setDamageSourceProgress(battleId_, static_cast<std::int32_t>(GetElapsed() / (step < 1 ? 1 : step)));
-        return;
-    }
-    const Bound b = bound(parameter);
-    if (b.object != -1 && b.battleIndex == -1 && field_ && field_->handle != 0) fieldUpdate(*field_, b.object);
+    updateSource(parameter, battleId_, GetElapsed(), field_.get());
 }
 
 void VireoBtWeaponDamageSourceClip::OnExit(Sched::ClipParameter& parameter) {
