@@ -16,12 +16,6 @@ constexpr const char* kReportFile = "FieldColosseum";
 constexpr std::uint32_t kRoleFieldPlanner = 18;
 constexpr int kTextWords[5] = {1, 3, 5, 6, 7};
 
-std::uint32_t word(const std::uint8_t* row, int i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-
 const ds::Datasheet* table() {
     const api::FieldHostHooks hooks = api::fieldHostHooks();
     if (hooks.residentSheet == nullptr) {
@@ -37,7 +31,7 @@ const std::uint8_t* findBout(const ds::Datasheet* sheet, std::int32_t bout) {
     for (std::int32_t i = 0; i < count; ++i) {
         std::uint32_t size = 0;
         const std::uint8_t* row = sheet->body().getRowData(i, &size);
-        if (row != nullptr && size >= 36 && std::int32_t(word(row, 0)) == bout) return row;
+        if (row != nullptr && size >= 36 && std::int32_t(ds::readRecordWord(row, 0)) == bout) return row;
     }
     return nullptr;
 }
@@ -66,7 +60,7 @@ void getColosseumText(std::int32_t bout, std::int32_t type, FixedName* out) {
                          "存在しない闘技場番号が指定されている！！<%d>", bout);
         return;
     }
-    const char* text = sheet->text(word(row, kTextWords[type]));
+    const char* text = sheet->text(ds::readRecordWord(row, kTextWords[type]));
     *out = FixedName::fromText(text, std::min<std::size_t>(std::strlen(text), 15));
 }
 
@@ -77,12 +71,13 @@ std::int32_t getColosseumValue(std::int32_t bout, std::int32_t type) {
     }
     const std::uint8_t* row = findBout(table(), bout);
     if (row == nullptr) return -1;
-    return type == 0 ? std::int32_t(word(row, 2)) : std::int32_t(word(row, 8) >> 27 & 7u);
+    return type == 0 ? std::int32_t(ds::readRecordWord(row, 2))
+                     : std::int32_t(ds::readRecordWord(row, 8) >> 27 & 7u);
 }
 
 std::int32_t getColosseumWord2(std::int32_t bout) {
     const std::uint8_t* row = findBout(table(), bout);
-    return row != nullptr ? std::int32_t(word(row, 2)) : -1;
+    return row != nullptr ? std::int32_t(ds::readRecordWord(row, 2)) : -1;
 }
 
 std::int32_t findOpenBout(std::int32_t kind) {
@@ -94,13 +89,13 @@ std::int32_t findOpenBout(std::int32_t kind) {
         std::uint32_t size = 0;
         const std::uint8_t* row = sheet->body().getRowData(i, &size);
         if (row == nullptr || size < 36) continue;
-        const std::uint32_t packed = word(row, 8);
+        const std::uint32_t packed = ds::readRecordWord(row, 8);
         if (std::int32_t(packed & 0xF) != kind) continue;
         const std::int64_t open = clockTicks(packed >> 4 & 0x1F, packed >> 9 & 0x3F);
         std::int64_t close = clockTicks(packed >> 15 & 0x1F, packed >> 20 & 0x3F);
         if (close < open) close += WorldTime::kTicksPerDay;
         const std::int64_t t = now < open ? now + WorldTime::kTicksPerDay : now;
-        if (open <= t && t < close) return std::int32_t(word(row, 0));
+        if (open <= t && t < close) return std::int32_t(ds::readRecordWord(row, 0));
     }
     return -1;
 }

@@ -3,6 +3,7 @@
 #include "FieldApiFrame.h"
 #include "PathNodeSearch.h"
 
+#include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -17,17 +18,6 @@ constexpr const char* kReportFile = "FieldItemDropManager";
 constexpr std::uint32_t kRoleFieldPlanner = 18;
 constexpr std::uint32_t kRowBytes = 84;
 constexpr const char* kTreasureSpec = "tst_tre002";
-
-std::uint32_t rowWord(const std::uint8_t* row, std::int32_t i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-float rowFloat(const std::uint8_t* row, std::int32_t i) {
-    float v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
 
 IFieldItemDropServices& absentServices() {
     static IFieldItemDropServices services;
@@ -138,15 +128,15 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
     }
     // A weight sum of 0 would be a modulo by 0: such a row drops nothing.
     std::int64_t countSum = 0;
-    for (std::int32_t i = 0; i < 3; ++i) countSum += std::int32_t(rowWord(row, 2 + 2 * i));
+    for (std::int32_t i = 0; i < 3; ++i) countSum += std::int32_t(ds::readRecordWord(row, 2 + 2 * i));
     if (countSum <= 0) return;
     const std::int64_t countDraw = std::int64_t(services_->random() % std::uint64_t(countSum));
     std::int32_t count = 0;
     std::int64_t running = 0;
     for (std::int32_t i = 0; i < 3; ++i) {
-        running += std::int32_t(rowWord(row, 2 + 2 * i));
+        running += std::int32_t(ds::readRecordWord(row, 2 + 2 * i));
         if (running > countDraw) {
-            count = std::int32_t(rowWord(row, 1 + 2 * i));
+            count = std::int32_t(ds::readRecordWord(row, 1 + 2 * i));
             break;
         }
     }
@@ -161,8 +151,9 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
     std::int32_t markerCount = services_->blockMarkers(block, markers);
     if (markerCount > IFieldItemDropServices::kMaxMarkers) markerCount = IFieldItemDropServices::kMaxMarkers;
     if (markerCount <= 0) return;
-    const std::int64_t kindWeights[4] = {std::int32_t(rowWord(row, 8)), std::int32_t(rowWord(row, 12)),
-                                         std::int32_t(rowWord(row, 16)), std::int32_t(rowWord(row, 20))};
+    const std::int64_t kindWeights[4] = {
+        std::int32_t(ds::readRecordWord(row, 8)), std::int32_t(ds::readRecordWord(row, 12)),
+        std::int32_t(ds::readRecordWord(row, 16)), std::int32_t(ds::readRecordWord(row, 20))};
     const std::int64_t kindSum = kindWeights[0] + kindWeights[1] + kindWeights[2] + kindWeights[3];
     if (kindSum <= 0) return;
     for (std::int32_t d = 0; d < count; ++d) {
@@ -174,11 +165,12 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
         }
         if (kind == 0) {
             const float* at = markers[services_->random() % std::uint32_t(markerCount)];
-            services_->queueDrop(record(at, FixedName::fromText(services_->dropText(rowWord(row, 7))), 0, 0));
+            services_->queueDrop(
+                record(at, FixedName::fromText(services_->dropText(ds::readRecordWord(row, 7))), 0, 0));
             continue;
         }
         const std::int32_t base = 9 + 4 * (kind - 1);
-        const FixedName centreName = FixedName::fromText(services_->dropText(rowWord(row, base)));
+        const FixedName centreName = FixedName::fromText(services_->dropText(ds::readRecordWord(row, base)));
         float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         if (!services_->namedPosition(centreName, centre)) {
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
@@ -187,8 +179,9 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
             continue;
         }
         centre[3] = 1.0f;
-        FieldPosSearch* s = requestSearch(centre, rowFloat(row, base + 1),
-                                          FixedName::fromText(services_->dropText(rowWord(row, base + 2))), false);
+        FieldPosSearch* s =
+            requestSearch(centre, ds::readRecordFloat(row, base + 1),
+                          FixedName::fromText(services_->dropText(ds::readRecordWord(row, base + 2))), false);
         if (s == nullptr) continue;
         s->block = block;
         s->count = count;

@@ -28,12 +28,6 @@ enum Word : std::int32_t {
     kPackedB = 22,
 };
 
-std::uint32_t rowWord(const std::uint8_t* row, std::int32_t i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * i, 4);
-    return v;
-}
-
 IFieldQuestServices& absentServices() {
     static IFieldQuestServices services;
     return services;
@@ -86,13 +80,17 @@ void IFieldQuestServices::setMarkerObjectState(const FixedName& name, std::int32
 
 const char* FieldQuest::text(std::int32_t word) const {
     if (row == nullptr || sheet_ == nullptr) return "";
-    const char* t = sheet_->text(rowWord(row, word));
+    const char* t = sheet_->text(ds::readRecordWord(row, word));
     return t != nullptr ? t : "";
 }
 
 FixedName FieldQuest::script(std::int32_t word) const { return FixedName::fromText(text(word)); }
-std::uint32_t FieldQuest::packedA() const { return row != nullptr ? rowWord(row, kPackedA) : 0; }
-std::uint32_t FieldQuest::packedB() const { return row != nullptr ? rowWord(row, kPackedB) : 0; }
+std::uint32_t FieldQuest::packedA() const {
+    return row != nullptr ? ds::readRecordWord(row, kPackedA) : 0;
+}
+std::uint32_t FieldQuest::packedB() const {
+    return row != nullptr ? ds::readRecordWord(row, kPackedB) : 0;
+}
 
 FixedName FieldQuest::itemName(std::int32_t i) const {
     if (row == nullptr || sheet_ == nullptr) return FixedName{};
@@ -265,7 +263,7 @@ void FieldQuestManager::build() {
         FixedName name{};
         const std::uint8_t* row = rowOf(table, i, &name);
         if (row == nullptr) continue;
-        const std::int32_t number = std::int32_t(rowWord(row, kNumber));
+        const std::int32_t number = std::int32_t(ds::readRecordWord(row, kNumber));
         const std::int32_t slot = questSlotOfNumber(number);
         if (slot < 0) {
             if (!questNumberIsSlotless(number))
@@ -415,7 +413,7 @@ void FieldQuestManager::showQuestNotice(std::int32_t number, std::int32_t value)
 
 std::int32_t FieldQuestManager::openQuestWindow(std::int32_t number, std::int32_t value, std::int32_t mode) {
     FieldQuest* q = findQuest(number);
-    if (q == nullptr || std::int32_t(rowWord(q->row, kNumber)) != number) return -1;
+    if (q == nullptr || std::int32_t(ds::readRecordWord(q->row, kNumber)) != number) return -1;
     return services_->openQuestWindow(q->text(kWindow), value, mode);
 }
 
@@ -455,7 +453,7 @@ void FieldQuestManager::onDeactivated(FieldQuest& quest) {
 
 std::int32_t questNumberOfName(const ds::Datasheet* sheet, const FixedName& name) {
     const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(name) : nullptr;
-    return row != nullptr ? std::int32_t(rowWord(row, kNumber)) : 0;
+    return row != nullptr ? std::int32_t(ds::readRecordWord(row, kNumber)) : 0;
 }
 
 FixedName questNameOfNumber(const ds::Datasheet* sheet, std::int32_t number) {
@@ -464,7 +462,7 @@ FixedName questNameOfNumber(const ds::Datasheet* sheet, std::int32_t number) {
         std::uint32_t size = 0;
         const std::uint8_t* row = sheet->body().getRowData(i, &size);
         FixedName name{};
-        if (row != nullptr && size >= 4 && std::int32_t(rowWord(row, kNumber)) == number &&
+        if (row != nullptr && size >= 4 && std::int32_t(ds::readRecordWord(row, kNumber)) == number &&
             sheet->body().getRowName(&name, i) == 0)
             return name;
     }
