@@ -221,7 +221,7 @@ std::int32_t MissionNpc::bindFieldObject(IMissionNpcWorld& world) {
     return world.registerMissionActivation(objectName, activationFlags(boundIndex, world.entryCharaRowKind(*this)));
 }
 
-void MissionNpc::update(IMissionNpcWorld& world) {
+void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
     if (entry != nullptr) flags |= kStepped;
     switch (state()) {
     case 1:
@@ -263,6 +263,24 @@ void MissionNpc::update(IMissionNpcWorld& world) {
     }
     default:
         break;
+    }
+    watchTimedMotion(world, frozen);
+}
+
+void MissionNpc::watchTimedMotion(IMissionNpcWorld& world, bool frozen) {
+    if ((flags & kTimedMotionBit) == 0 || !world.isScriptTaskValid(motionTask)) return;
+    const std::int32_t handle = world.sceneHandleOf(fieldObject);
+    const float time = world.actorMotionTime(handle);
+    if (time >= motionTime) world.postMotionCommand(handle);
+    motionTime = time;
+    MissionNpcEntryView view;
+    if (!world.missionEntryView(*this, &view)) view.flags = 0;
+    const bool suspended = (view.flags & MissionNpcEntryView::kQuickSuspend) != 0 ||
+                           ((view.flags & MissionNpcEntryView::kTimed) != 0 && (flags & kFreePlacement) != 0);
+    if (frozen || suspended || world.isWorldClockHeld() || time <= 0.0f || !world.isActorInView(handle)) {
+        world.endScriptTask(motionTask);
+        motionTask = -1;
+        flags &= ~kTimedMotionBit;
     }
 }
 

@@ -110,11 +110,14 @@ struct MissionNpc {
     // rules, the target block's map set, the stay fields; then whether the NPC has stepped.
     bool canActivate(IMissionNpcWorld& world) const;
     // The frame step: states 1 place, 2 wait for the path, 3 activate, 4 wait for activation
-    // (then shown, with the motion scale and the enemy-spec report).
-    void update(IMissionNpcWorld& world);
+    // (then shown, with the motion scale and the enemy-spec report); then the timed-motion
+    // watch of the pooled NPCs, which also ends when the entry is quick-suspended or runs timed
+    // while the NPC is in free placement.
+    void update(IMissionNpcWorld& world, bool frozen);
     // Finds the field object of the object name, gives it the pool index, the talkable bit and
     // the push bit, and registers the activation with the entry's extra flags; the task id.
     std::int32_t bindFieldObject(IMissionNpcWorld& world);
+    void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
     // Interest points, the field object's state, the shown bit, the timed motion, the claimed
     // point and the activation given back.
     void deactivate(IMissionNpcWorld& world);
@@ -358,11 +361,12 @@ public:
     virtual std::int32_t showPlaceholder(const float position[3]) = 0;
     virtual void releasePlaceholder(std::int32_t handle) = 0;
     virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
-    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
+    // The mission NPC's own step, can-activate test, start and deactivation unless overridden.
+    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) { npc.update(*this, frozen); }
     virtual void playEntryCinema(MissionNpc& npc) = 0;
-    virtual bool canActivate(const MissionNpc& npc) = 0;
-    virtual void startMissionNpc(MissionNpc& npc) = 0;
-    virtual void deactivateMissionNpc(MissionNpc& npc) = 0;
+    virtual bool canActivate(const MissionNpc& npc) { return npc.canActivate(*this); }
+    virtual void startMissionNpc(MissionNpc& npc) { npc.start(*this); }
+    virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.
     virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
     virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;

@@ -66,7 +66,9 @@ public:
     bool isActorInView(std::int32_t) override { return inView; }
     bool isAlwaysShown() override { return alwaysShown; }
     std::int32_t actorActionState(std::int32_t) override { return actionState; }
-    float actorMotionTime(std::int32_t) override { return 0.75f; }
+    float actorMotionTime(std::int32_t) override { return motionNow; }
+    void postMotionCommand(std::int32_t) override { ++motionCommands; }
+    bool isWorldClockHeld() override { return clockHeld; }
 
     bool hasView = true, fastForward = false, pathDone = false, pathReached = false, talkable = false,
          flag20 = false, inView = true, alwaysShown = false;
@@ -74,7 +76,9 @@ public:
     std::uint32_t mapSet = 0, classWord = 0, extraFlags = 99, draw = 0;
     std::int32_t lastTask = 100, placementMode = 0, slot = 3, rowKind = 0, actionState = 0, scaleBase = 0,
                  scaleSpread = 0, classBitClears = 0;
-    float stored = 0.0f;
+    float stored = 0.0f, motionNow = 0.75f;
+    bool clockHeld = false;
+    std::int32_t motionCommands = 0;
     std::string charaSpec;
     std::vector<std::string> renames, refreshed, unregistered, removedInterests, releasedPoints;
     std::vector<std::int32_t> showCommands, parameters, stateWords, ended;
@@ -241,10 +245,10 @@ TEST_F(MissionNpcStepTest, StepRunsThroughActivationToShown) {
     npc_.boundIndex = 30;
     npc_.flags = MissionNpc::kNoPush;
     npc_.setState(1);
-    npc_.update(world_);
+    npc_.update(world_, false);
     EXPECT_NE(npc_.flags & MissionNpc::kStepped, 0u);
     EXPECT_EQ(npc_.state(), 3);
-    npc_.update(world_);
+    npc_.update(world_, false);
     EXPECT_EQ(npc_.state(), 4);
     EXPECT_EQ(npc_.fieldObject, 3);
     EXPECT_EQ(npc_.activationTask, 500);
@@ -254,7 +258,7 @@ TEST_F(MissionNpcStepTest, StepRunsThroughActivationToShown) {
     EXPECT_TRUE(world_.talkable);
     EXPECT_TRUE(world_.flag20);
     world_.validTask = 500;
-    npc_.update(world_);  // the activation still runs
+    npc_.update(world_, false);  // the activation still runs
     EXPECT_EQ(npc_.state(), 4);
     EXPECT_EQ(npc_.flags & MissionNpc::kShownBit, 0u);
 }
@@ -263,7 +267,7 @@ TEST_F(MissionNpcStepTest, EntryTwentyNeverGetsTheExtraFlags) {
     world_.rowKind = 7;
     npc_.boundIndex = 20;
     npc_.setState(3);
-    npc_.update(world_);
+    npc_.update(world_, false);
     EXPECT_EQ(world_.extraFlags, 0u);
 }
 
@@ -278,7 +282,7 @@ TEST_F(MissionNpcStepTest, PathWaitMovesOnOnceTheSearchFinished) {
         world.pathDone = c.done;
         world.pathReached = c.reached;
         npc_.setState(2);
-        npc_.update(world);
+        npc_.update(world, false);
         EXPECT_EQ(npc_.state(), c.state);
         EXPECT_FLOAT_EQ(world.stored, c.stored);
     }
@@ -303,7 +307,7 @@ TEST_F(MissionNpcStepTest, ActivationEndShowsWithTheMotionScale) {
         npc_.activationTask = 500;  // no longer valid
         npc_.flags = MissionNpc::kFreePlacement;
         npc_.setState(4);
-        npc_.update(world);
+        npc_.update(world, false);
         EXPECT_EQ(npc_.state(), 0);
         EXPECT_NE(npc_.flags & MissionNpc::kShownBit, 0u);
         EXPECT_EQ(world.ended, std::vector<std::int32_t>{77});
@@ -332,17 +336,77 @@ TEST_F(MissionNpcStepTest, EnemyClassFieldObjectIsReportedOnce) {
     npc_.fieldObject = 2;
     npc_.activationTask = 500;  // ended
     npc_.setState(4);
-    npc_.update(world_);
+    npc_.update(world_, false);
     EXPECT_TRUE(listed("[npc_baker-en_npc_1020]"));
     testing::clearScreenMessages();
-    npc_.update(world_);  // state 0 now: no second report
+    npc_.update(world_, false);  // state 0 now: no second report
     EXPECT_FALSE(listed("[npc_baker-en_npc_1020]"));
     world_.classWord = 3u << 12;  // not the enemy class
     npc_.setState(4);
-    npc_.update(world_);
+    npc_.update(world_, false);
     EXPECT_FALSE(listed("[npc_baker-en_npc_1020]"));
     EXPECT_EQ(npc_.state(), 0);
     testing::clearScreenMessages();
+}
+
+TEST_F(MissionNpcStepTest, TimedMotionWatchEndsTheTask) {
+    using V = MissionNpcEntryView;
+    struct Case {
+        const char* what;
+        bool frozen;
+        std::uint32_t entryFlags, npcFlags;
+        bool clockHeld, inView;
+        float kept, now;
+        bool ends;
+        std::int32_t commands;
+    } cases[] = {
+        {"runs on", false, 0, 0, false, true, 0.5f, 0.75f, false, 1},
+        {"time went back", false, 0, 0, false, true, 0.9f, 0.75f, false, 0},
+        {"frozen", true, 0, 0, false, true, 0.5f, 0.75f, true, 1},
+        {"quick suspend", false, V::kQuickSuspend, 0, false, true, 0.5f, 0.75f, true, 1},
+        {"timed, free placement", false, V::kTimed, MissionNpc::kFreePlacement, false, true, 0.5f, 0.75f, true, 1},
+        {"timed, placed", false, V::kTimed, 0, false, true, 0.5f, 0.75f, false, 1},
+        {"clock held", false, 0, 0, true, true, 0.5f, 0.75f, true, 1},
+        {"time over", false, 0, 0, false, true, 0.5f, 0.0f, true, 0},
+        {"out of view", false, 0, 0, false, false, 0.5f, 0.75f, true, 1},
+    };
+    for (const Case& c : cases) {
+        StepWorld world;
+        world.view.flags = c.entryFlags;
+        world.clockHeld = c.clockHeld;
+        world.inView = c.inView;
+        world.motionNow = c.now;
+        world.validTask = 66;
+        npc_.flags = MissionNpc::kTimedMotionBit | c.npcFlags;  // state 0
+        npc_.motionTask = 66;
+        npc_.motionTime = c.kept;
+        npc_.fieldObject = 1;
+        npc_.update(world, c.frozen);
+        EXPECT_EQ(world.motionCommands, c.commands) << c.what;
+        EXPECT_EQ(world.ended.size(), c.ends ? 1u : 0u) << c.what;
+        EXPECT_EQ((npc_.flags & MissionNpc::kTimedMotionBit) == 0, c.ends) << c.what;
+        EXPECT_FLOAT_EQ(npc_.motionTime, c.now) << c.what;
+    }
+}
+
+TEST_F(MissionNpcStepTest, TheWorldsDefaultSlotsRunTheNpcsOwnSteps) {
+    // A world that overrides none of the mission NPC's slots.
+    struct PlainWorld : StepWorld {
+        void updateMissionNpc(MissionNpc& n, bool f) override { IMissionNpcWorld::updateMissionNpc(n, f); }
+        bool canActivate(const MissionNpc& n) override { return IMissionNpcWorld::canActivate(n); }
+        void startMissionNpc(MissionNpc& n) override { IMissionNpcWorld::startMissionNpc(n); }
+        void deactivateMissionNpc(MissionNpc& n) override { IMissionNpcWorld::deactivateMissionNpc(n); }
+    } world;
+    IMissionNpcWorld& w = world;
+    EXPECT_FALSE(w.canActivate(npc_));  // never stepped
+    w.startMissionNpc(npc_);
+    EXPECT_EQ(npc_.state(), 1);
+    w.updateMissionNpc(npc_, false);
+    EXPECT_EQ(npc_.state(), 3);
+    EXPECT_TRUE(w.canActivate(npc_));
+    npc_.flags |= MissionNpc::kShownBit;
+    w.deactivateMissionNpc(npc_);
+    EXPECT_EQ(npc_.flags & MissionNpc::kShownBit, 0u);
 }
 
 TEST_F(MissionNpcStepTest, DeactivateGivesEverythingBack) {
