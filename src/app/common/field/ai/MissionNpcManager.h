@@ -71,6 +71,65 @@ struct MissionNpc {
     // post command 55 with the named object.
     bool bindBehaviour(IMissionNpcWorld& world, std::int32_t kind, const FixedName names[3]);
     FixedName claimedPoint{};
+
+    // Flag bits of the step (bits 0-2 the step state, bit 3 shown), and of the state word.
+    static constexpr std::uint32_t kStateMask = 7u, kShownBit = 1u << 3, kStepped = 1u << 4,
+                                   kKind769 = 1u << 5, kTimedMotionBit = 1u << 6,
+                                   kFreePlacement = 1u << 11,  // also: the definition says it may not die
+                                   kNoPush = 1u << 12;
+    static constexpr std::uint32_t kBusy = 1u << 5, kShownOnce = 1u << 6, kTargetBlockShift = 11,
+                                   kTargetBlockMask = 0x3ffu;
+    static constexpr std::int32_t kEntries = 1350;
+    std::int32_t ownIndex = 0;       // the pool index
+    std::int32_t boundIndex = 0;     // the bound entry's index; the own index while unbound
+    std::uint32_t stateWord = 0;
+    std::int32_t fieldObject = -1;   // the bound field-object slot; -1 none
+    std::int32_t motionTask = -1, activationTask = -1;
+    float motionTime = 0.0f;
+    std::uint32_t pathKey[4] = {};
+    FixedName scriptName{};          // "m_%s" of the instance
+    FixedName definitionSpec{};      // the definition's spec id; empty without a definition
+
+    std::int32_t state() const { return std::int32_t(flags & kStateMask); }
+    void setState(std::int32_t s) { flags = (flags & ~kStateMask) | (std::uint32_t(s) & kStateMask); }
+    // Pool set-up: both indexes the pool index, every state, name and task cleared, the script
+    // name "m_<instance>".
+    void init(std::int32_t index);
+    // Whether no field object is named "en_npc_%04d" of index + 1001 (logged either way).
+    static bool isObjectNameFree(IMissionNpcWorld& world, std::int32_t index);
+    // Back to the own index under the parked name "en_npc_%04d" of own index + 1, renamed in the
+    // field, the placeholder released.
+    void unbindEntry(IMissionNpcWorld& world);
+    // With a definition the database character takes its spec and the field object is
+    // refreshed; the placeholder goes, the step starts at state 1; the script task id.
+    std::int32_t start(IMissionNpcWorld& world);
+    // Marks the NPC shown once, keeps the actor's motion time, posts the show motion command and
+    // keeps a new script task id.
+    void show(IMissionNpcWorld& world);
+    // See the population's activation: blocks, the entry, its hook, its timed and quick-suspend
+    // rules, the target block's map set, the stay fields; then whether the NPC has stepped.
+    bool canActivate(IMissionNpcWorld& world) const;
+    // The frame step: states 1 place, 2 wait for the path, 3 activate, 4 wait for activation
+    // (then shown, with the motion scale and the enemy-spec report); then the timed-motion
+    // watch of the pooled NPCs, which also ends when the entry is quick-suspended or runs timed
+    // while the NPC is in free placement.
+    void update(IMissionNpcWorld& world, bool frozen);
+    // Finds the field object of the object name, gives it the pool index, the talkable bit and
+    // the push bit, and registers the activation with the entry's extra flags; the task id.
+    std::int32_t bindFieldObject(IMissionNpcWorld& world);
+    void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
+    // Interest points, the field object's state, the shown bit, the timed motion, the claimed
+    // point and the activation given back.
+    void deactivate(IMissionNpcWorld& world);
+};
+
+// What an entry tells a mission NPC's can-activate test (through the world).
+struct MissionNpcEntryView {
+    static constexpr std::uint32_t kTimed = 1u << 16, kStayShown = 1u << 18, kQuickSuspend = 1u << 19;
+    bool hasSheets = false;    // the entry's script and schedule sheets are there
+    bool hookAllows = true;    // the entry hook's answer for the entry index
+    bool staysMatch = true;    // the entry's two 5-bit stay fields are equal
+    std::uint32_t flags = 0;
 };
 
 // The nearest position to position among the mob list's names (each the bound entry's
@@ -302,11 +361,12 @@ public:
     virtual std::int32_t showPlaceholder(const float position[3]) = 0;
     virtual void releasePlaceholder(std::int32_t handle) = 0;
     virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
-    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) = 0;
+    // The mission NPC's own step, can-activate test, start and deactivation unless overridden.
+    virtual void updateMissionNpc(MissionNpc& npc, bool frozen) { npc.update(*this, frozen); }
     virtual void playEntryCinema(MissionNpc& npc) = 0;
-    virtual bool canActivate(const MissionNpc& npc) = 0;
-    virtual void startMissionNpc(MissionNpc& npc) = 0;
-    virtual void deactivateMissionNpc(MissionNpc& npc) = 0;
+    virtual bool canActivate(const MissionNpc& npc) { return npc.canActivate(*this); }
+    virtual void startMissionNpc(MissionNpc& npc) { npc.start(*this); }
+    virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.
     virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
     virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
@@ -436,6 +496,32 @@ public:
     virtual std::int32_t registerObjectActivation(const FixedName& /*name*/, bool /*bit28*/) { return -1; }
     virtual void unregisterActivation(const FixedName& /*name*/) {}
     virtual void playActorMotion(std::int32_t /*handle*/, std::int32_t /*motion*/) {}
+    // Mission NPCs: the entry's view (false: no entry data), whether the background loader has
+    // the map set of a target block, whether the world clock fast-forwards, script task ids
+    // (-1 none), renames and refreshes in the field, the database character's spec, the show
+    // motion command (212 with 1, 0.0, 0.3), actor parameters, command 272, the spec's base and
+    // spread bytes, the entry's chara row kind, its placement mode and stored placement, and the
+    // activation registered with extra flags.
+    virtual bool missionEntryView(const MissionNpc& /*npc*/, MissionNpcEntryView* /*out*/) { return false; }
+    virtual bool hasTargetBlockMapSet(std::uint32_t /*block*/) { return false; }
+    virtual bool isWorldClockFastForwarding() { return false; }
+    virtual std::int32_t issueScriptTask() { return -1; }
+    virtual void renameNpcObject(const MissionNpc& /*npc*/, const FixedName& /*name*/) {}
+    virtual void refreshFieldObject(const FixedName& /*name*/) {}
+    virtual void setCharaSpec(const MissionNpc& /*npc*/, const FixedName& /*spec*/) {}
+    virtual void postShowCommand(std::int32_t /*handle*/) {}
+    virtual void setActorParameter(std::int32_t /*handle*/, std::int32_t /*id*/, std::int32_t /*value*/) {}
+    virtual void postScaleCommand(std::int32_t /*handle*/, float /*scale*/) {}
+    virtual bool specScaleBytes(const std::uint8_t* /*spec*/, std::int32_t* /*base*/, std::int32_t* /*spread*/) {
+        return false;
+    }
+    virtual std::int32_t entryCharaRowKind(const MissionNpc& /*npc*/) { return 0; }
+    virtual void setEntryPlacementMode(const MissionNpc& /*npc*/, std::int32_t /*mode*/) {}
+    virtual void storeEntryPlacement(const MissionNpc& /*npc*/, const float /*position*/[3]) {}
+    virtual void clearFieldObjectClassBit7(std::int32_t /*slot*/) {}
+    virtual std::int32_t registerMissionActivation(const FixedName& /*name*/, std::uint32_t /*extraFlags*/) {
+        return -1;
+    }
     virtual bool placementMatrix(const ObjectNpc& /*npc*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
 };
 

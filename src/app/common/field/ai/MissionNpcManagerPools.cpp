@@ -34,6 +34,7 @@ bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32
     }
     *n = MissionNpc{};
     n->instance = instance;
+    n->init(index);
     append(free_, n);
     registeredBits_[index] = true;
     ++registered_;
@@ -42,18 +43,20 @@ bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32
 
 void MissionNpcManager::bind(MissionNpc* npc, scene::DatasheetElementNpcDef* entry) {
     npc->entry = entry;
+    npc->boundIndex = std::int32_t(entry->index & 0x7ffu);
     npc->flags &= ~0xfu;
     // The NPC takes the entry's current version; a later change of the entry retires it.
     entry->runBits = (entry->runBits & ~(0x1fu << 5)) | (entry->runBits & 0x1f) << 5;
 }
 
 void MissionNpcManager::unbind(MissionNpc* npc) {
-    if (npc->placeholder >= 0 && world_ != nullptr) world_->releasePlaceholder(npc->placeholder);
+    // Parked under its own name again, the placeholder released.
+    if (world_ != nullptr) npc->unbindEntry(*world_);
+    else npc->objectName = FixedName{};
     npc->placeholder = -1;
     npc->entry = nullptr;
     npc->flags = 0;
     npc->scriptTaskId = -1;
-    npc->objectName = FixedName{};
     npc->specName = FixedName{};
     npc->specRecord = nullptr;
     for (const std::uint8_t*& p : npc->parts) p = nullptr;

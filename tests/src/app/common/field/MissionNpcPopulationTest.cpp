@@ -2,6 +2,7 @@
 // loader requests and answers the player position, the area and the field objects.
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
@@ -162,6 +163,21 @@ TEST_F(MissionNpcPopulationTest, LastEntryNumberBindsAndOneBeyondIsRefused) {
     EXPECT_EQ(1, entries(kCandidate).count);  // the refused one stays a candidate
     EXPECT_EQ(59, manager_->freeNpcs().count);
     expectListsSound();
+}
+
+TEST_F(MissionNpcPopulationTest, UnboundNpcIsParkedUnderItsOwnName) {
+    registerUpTo(60);
+    addEntry(5, 1, 10.0f);
+    frames(1);
+    ASSERT_EQ(1, manager_->pendingNpcs().count);
+    MissionNpc* n = manager_->pendingNpcs().head;
+    const std::int32_t own = indexOf(n);
+    EXPECT_EQ(n->boundIndex, 5);  // the entry's number
+    manager_->resetPopulation();
+    EXPECT_EQ(n->entry, nullptr);
+    EXPECT_EQ(n->boundIndex, own);
+    EXPECT_STREQ(formName("en_npc_%04d", own + 1).c_str(), n->objectName.c_str());
+    EXPECT_TRUE(MissionNpc::isObjectNameFree(world_, 5));  // the bound name is given up
 }
 
 TEST_F(MissionNpcPopulationTest, UsedNameOrSuspendedEntryDoesNotSpawn) {
