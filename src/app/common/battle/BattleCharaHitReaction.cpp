@@ -264,7 +264,8 @@ void BattleChara::playHitReaction_(BattleDamageSource& source, std::int32_t hitN
                 services.playActorMotionId(object, motionOfKind(g));
             }
             effect.playGuardHit();
-        } else if (testFlag(36) == 0 && !result.hasDetail(Hit::kEvaded)) {
+        } else if (testFlag(36) == 0 && !result.hasDetail(Hit::kEvaded) && !result.reactionAbility.isEmpty()) {
+            // An avoided hit that names no reaction ability has nothing to start.
             if (result.has(Hit::kCountered))
                 forceAbilityInState(result.reactionAbility, result.attacker, 28);
             else if (result.has(Hit::kBlocked))
