@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "../db/DbSheetFixture.h"
 #include "DamageSourceFixture.h"
 
 namespace vireo::battle::test {
@@ -305,6 +306,35 @@ TEST_F(ReactionTest, AnAirHitRisesNoHigherThanTheCeiling) {
         EXPECT_EQ(r.reactionKind, 4) << k.y;
         EXPECT_FLOAT_EQ(c->launchHeight, k.rise) << k.y;
     }
+}
+
+TEST_F(ReactionTest, ADamagingHitTakesStatuses26And52Off) {
+    db::test::addSheet("r_status_eff", {{"sys26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}},
+                                        {"sys52", {{"i16SysIdx", "52"}, {"i16GroupNo", "52"}}}});
+    rows({{"k1", {{"u4HitReaction", "1"}}}});
+    const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+    const std::int32_t target = chara(0);
+    BattleChara* c = get(target);
+    std::int32_t id = -1;
+    ASSERT_GE(c->applyStatusEffectByName(&id, name("sys26"), -1, -1, FixedName{}, 1, false, 1.0f), 0);
+    ASSERT_TRUE(c->hasStatusEffect(26));
+    // Within the short-hit time of the last reaction a flinch is swallowed and the status holds.
+    c->damageReactionStamp = battle_->battleTimeMs;
+    EXPECT_EQ(react(attacker, target, "k1", kLandedHit | R::kCracked).reactionKind, 0);
+    EXPECT_TRUE(c->hasStatusEffect(26));
+    // Past the short-hit time the damaging hit takes it off.
+    battle_->battleTimeMs += 1000;
+    EXPECT_EQ(react(attacker, target, "k1", kLandedHit | R::kCracked).reactionKind, 1);
+    EXPECT_FALSE(c->hasStatusEffect(26));
+
+    const std::int32_t other = chara(0);
+    BattleChara* d = get(other);
+    ASSERT_GE(d->applyStatusEffectByName(&id, name("sys52"), -1, -1, FixedName{}, 1, false, 1.0f), 0);
+    // A hit that does no damage keeps it.
+    react(attacker, other, "k1", (kLandedHit & ~R::kDamaging) | R::kCracked);
+    EXPECT_TRUE(d->hasStatusEffect(52));
+    react(attacker, other, "k1", kLandedHit | R::kCracked);
+    EXPECT_FALSE(d->hasStatusEffect(52));
 }
 
 TEST_F(ReactionTest, DeathReactionAndHitStop) {
