@@ -9,7 +9,6 @@
 #include <limits>
 #include <string>
 
-#include "../db/DbSheetFixture.h"
 #include "DamageSourceFixture.h"
 
 namespace vireo::battle::test {
