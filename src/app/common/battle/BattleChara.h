@@ -1277,6 +1277,10 @@ public:
     void computeHitDirection_(Varn::Kiva::Engine::Math::Vector& out, const Varn::Kiva::Engine::Math::Vector& hitPosition,
                               const BattleHitResult& result, const BattleDamageSource& source,
                               const db::BattleDamageSourceInfo& row, std::int32_t hitNumber, std::int32_t partSlot);
+    // Chooses and starts the character's reaction to the hit (guard recoil, evade or counter
+    // reaction, flinch, launch, blow-away, air hit, death reaction) and writes reactionKind.
+    void playHitReaction_(BattleDamageSource& source, std::int32_t hitNumber, const db::BattleDamageSourceInfo& row,
+                          BattleHitResult& result);
 
     // ---- Style change (BattleCharaSpecChange.cpp). ----
     // The queue's capacity and limit from the style's maximum Qvt in whole points, then hit

@@ -237,7 +237,9 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
     if (placer == nullptr) placer = this;
     placer->computeHitPosition_(result.hitPosition, result, source, row, hitNumber, hitPartSlot);
     placer->computeHitDirection_(result.hitDirection, result.hitPosition, result, source, row, hitNumber, hitPartSlot);
-    // The reaction step comes with the hit reactions' motions.
+    // Only a character alive before the hit reacts; a body part's parent reacts for it.
+    if (result.hasEffect() && result.has(BattleHitResult::kWasAlive))
+        placer->playHitReaction_(source, hitNumber, row, result);
     if (result.hasDetail(BattleHitResult::kSectionBroke) || (result.controlFlags & BattleHitResult::kTellBattle) != 0) {
         BattleMain* battle = BattleMain::instance();
         if (battle == nullptr || !battle->requestBreakCamera(handle(), result)) reportHitEvents_(result, source);

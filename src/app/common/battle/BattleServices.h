@@ -327,6 +327,23 @@ public:
     virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
                                       std::int32_t /*value*/) {}
     virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
+    // The actor's side of a hit reaction: whether it already repeats its guard recoil, the
+    // reaction motion request (kind, caller code, direction), a reaction motion by id, the
+    // in-place reaction with a value, the knock-back push (speed along a direction) and the
+    // time scale of the hit stop. The actor's reaction physics are not built yet, so all but
+    // the motion by id do nothing.
+    virtual bool actorRepeatsGuardRecoil(std::int32_t /*object*/) { return false; }
+    virtual void actorReactionMotion(std::int32_t /*object*/, std::int32_t /*kind*/, std::int32_t /*callerCode*/,
+                                     const Varn::Kiva::Engine::Math::Vector& /*direction*/) {}
+    virtual void playActorMotionId(std::int32_t object, std::int32_t motion);
+    virtual void actorInPlaceReaction(std::int32_t /*object*/, float /*value*/) {}
+    virtual void actorKnockBack(std::int32_t /*object*/, float /*speed*/,
+                                const Varn::Kiva::Engine::Math::Vector& /*direction*/) {}
+    virtual void setActorHitTimeScale(std::int32_t /*object*/, float /*scale*/) {}
+    // The battle's reaction of a name run from one character at another; none is defined yet.
+    virtual void runBattleReaction(const char* /*name*/, std::int32_t /*from*/, std::int32_t /*at*/) {}
+    // A random float in [0, 1).
+    virtual float randomUnit() { return 0.0f; }
     // The actor's state as the frame update reads it (defaults: the scene API,
     // BattleServicesScene.cpp): its action code, cancel bit, whether its current action and
     // its motion have ended, whether its action is done, a motion slot (-1 none) and its

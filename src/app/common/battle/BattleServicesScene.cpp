@@ -126,6 +126,9 @@ float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTim
 float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
 
 std::int32_t BattleServices::actorActionCode(std::int32_t object) { return scene::api::GetActorActionCode(object); }
+void BattleServices::playActorMotionId(std::int32_t object, std::int32_t motion) {
+    scene::api::PlayActorMotionSimple(object, motion, 0);
+}
 bool BattleServices::actorCancelBit(std::int32_t object) { return scene::api::IsActorCancelBitSet(object); }
 std::int32_t BattleServices::actorMotionSlot(std::int32_t object, std::int32_t index) {
     return scene::api::GetActorMotionSlot(object, index);

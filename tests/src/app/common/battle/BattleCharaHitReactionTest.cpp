@@ -1,6 +1,7 @@
 // The crack check of a hit over damage-source rows written by the sheet writer: the crack
 // value against the keep value, the element effectiveness and a killing hit; the hit position
-// and direction modes with the side the hit came from and their two reports.
+// and direction modes with the side the hit came from and their two reports; the reaction a
+// struck character chooses and starts, read back from the actor's recording stand-in.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleHitResult.h>
@@ -174,6 +175,183 @@ TEST_F(CrackTest, HitPositionModesAndANonFinitePointFallingBackToTheAttacker) {
     EXPECT_NE(reports().find("キャラが黒くなる原因はこれだった(2)"), std::string::npos);
     EXPECT_EQ(p.x, 4.0f);
     EXPECT_EQ(p.z, 6.0f);
+}
+
+
+class ReactionTest : public DamageSourceTest {
+protected:
+    static constexpr std::uint32_t kLandedHit = R::kAccepted | R::kLanded | R::kWasAlive | R::kHitReaction | R::kDamaging;
+    // One hit of the row on the target; the result after the reaction step.
+    R react(std::int32_t attacker, std::int32_t target, const char* rowName, std::uint32_t flags) {
+        const std::int32_t h = create(attacker, target, rowName);
+        EXPECT_NE(h, -1) << rowName;
+        R result;
+        result.attacker = attacker;
+        result.resultFlags = flags;
+        db::BattleDamageSourceInfo row;
+        EXPECT_TRUE(row.assign(name(rowName))) << rowName;
+        get(target)->playHitReaction_(*source(h), 0, row, result);
+        battle_->releaseDamageSource(h);
+        return result;
+    }
+    std::int32_t storedKind(std::int32_t target) { return std::int32_t(get(target)->reactionWord >> 12 & 0xfu); }
+    bool played(std::int32_t target, std::int32_t motion) {
+        for (const auto& m : scene_.motionIds)
+            if (m.first == get(target)->sceneObjectHandle && m.second == motion) return true;
+        return false;
+    }
+};
+
+TEST_F(ReactionTest, AGuardRecoilWithin300MsOfTheLastPlaysNone) {
+    rows({{"g", {{"u4HitReaction", "1"}}}});
+    const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+    const std::int32_t target = chara(0);
+    get(target)->setFlag(58);
+    struct Step {
+        std::int32_t advanceMs;
+        std::int32_t kind;
+    };
+    const Step steps[] = {{0, 8}, {200, 0}, {99, 0}, {1, 8}, {300, 8}};
+    for (const Step& s : steps) {
+        battle_->battleTimeMs += s.advanceMs;
+        scene_.motionIds.clear();
+        const R r = react(attacker, target, "g", R::kAccepted);
+        EXPECT_EQ(r.reactionKind, s.kind) << "at " << battle_->battleTimeMs;
+        EXPECT_EQ(played(target, 0x80104), s.kind == 8) << "at " << battle_->battleTimeMs;
+    }
+    EXPECT_EQ(storedKind(target), 8);
+    // An actor already repeating its recoil plays none however long ago the last was.
+    battle_->battleTimeMs += 5000;
+    scene_.repeatingGuard.insert(get(target)->sceneObjectHandle);
+    EXPECT_EQ(react(attacker, target, "g", R::kAccepted).reactionKind, 0);
+}
+
+TEST_F(ReactionTest, KindsAfterCrackArmourAndFlags) {
+    rows({{"k1", {{"u4HitReaction", "1"}, {"f16/128HitReactParam", "0"}}},
+          {"k7", {{"u4HitReaction", "7"}}},
+          {"k8", {{"u4HitReaction", "8"}, {"f16/128HitReactParam", "1.5"}}},
+          {"k11", {{"u4HitReaction", "11"}, {"sHitReactArg3", "rx01"}}},
+          {"k3", {{"u4HitReaction", "3"}, {"f16/128HitReactParam", "2"}}},
+          {"k4", {{"u4HitReaction", "4"}, {"f16/128HitReactParam", "3"}, {"f16/128HitReactArg1", "2"}}}});
+    struct Case {
+        const char* row;
+        bool cracked;
+        std::int32_t flagA, flagB;  // character flags set, 0 none
+        std::int32_t keep;
+        std::int32_t kind;
+        std::int32_t motion;  // 0 none
+        std::int32_t state;   // battle state after, -1 unchanged
+    };
+    const Case cases[] = {
+        {"k1", true, 0, 0, 0, 1, 0x80100, 19},
+        {"k1", false, 0, 0, 0, 8, 0x80104, -1},   // no crack: a small hit
+        {"k1", true, 0, 0, 100, 8, 0x80104, -1},  // resistance above 99
+        {"k1", true, 169, 0, 0, 8, 0x80104, -1},  // super armour
+        {"k1", true, 120, 0, 0, 8, 0x80104, -1},
+        {"k8", true, 170, 0, 0, 6, 0, -1},
+        {"k8", true, 170, 171, 0, 0, 0, -1},
+        {"k7", true, 0, 0, 0, 7, 0, -1},
+        {"k3", true, 0, 0, 0, 3, 0x80102, 21},
+        {"k4", true, 0, 0, 0, 4, 0x80103, 23},
+        {"k11", true, 0, 0, 0, 11, 0, -1},
+    };
+    const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+    for (const Case& k : cases) {
+        const std::int32_t target = chara(0);
+        BattleChara* c = get(target);
+        if (k.flagA != 0) c->setFlag(k.flagA);
+        if (k.flagB != 0) c->setFlag(k.flagB);
+        c->param.setValueAndRecompute(11, k.keep, kLayerBase);
+        scene_.motionIds.clear();
+        scene_.unit = 0.5f;
+        const std::int32_t before = c->getBattleState();
+        const R r = react(attacker, target, k.row, kLandedHit | (k.cracked ? R::kCracked : 0u));
+        const std::string what = std::string(k.row) + " flags " + std::to_string(k.flagA) + "/" + std::to_string(k.flagB);
+        EXPECT_EQ(r.reactionKind, k.kind) << what;
+        EXPECT_EQ(storedKind(target), k.kind) << what;
+        EXPECT_TRUE(k.motion == 0 || played(target, k.motion)) << what;
+        EXPECT_EQ(c->getBattleState(), k.state == -1 ? before : k.state) << what;
+        if (k.kind == 3) {
+            EXPECT_TRUE(r.has(R::kReaction25));
+            EXPECT_EQ(c->reactionSource, attacker);
+        }
+        if (k.kind == 4) {
+            EXPECT_TRUE(r.has(R::kReaction24));
+            EXPECT_FLOAT_EQ(c->launchHeight, 2.0f);  // 3 less half of 2
+        }
+    }
+    // The in-place reactions: kind 6 with the row's value, kind 7 with the battle's default.
+    ASSERT_EQ(scene_.inPlace.size(), 2u);
+    EXPECT_FLOAT_EQ(scene_.inPlace[0].second, 1.5f);
+    // Kind 11 runs the named reaction with the attacker marked for the call only.
+    ASSERT_EQ(scene_.battleReactions.size(), 1u);
+    EXPECT_EQ(scene_.battleReactions[0].first, "rx01+151");
+}
+
+TEST_F(ReactionTest, AnAirHitRisesNoHigherThanTheCeiling) {
+    rows({{"air", {{"u4HitReaction", "1"}, {"f16/128AirHitHeight", "10"}, {"f16/128AirHitTime", "1"}}}});
+    struct Case {
+        float y;
+        float rise;
+    };
+    const Case cases[] = {{0.0f, 6.0f}, {2.0f, 4.0f}};
+    for (const Case& k : cases) {
+        const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+        const std::int32_t target = chara(0);
+        BattleChara* c = get(target);
+        scene_.matrices[c->sceneObjectHandle].row[3].y = k.y;
+        scene_.inAir.insert(c->sceneObjectHandle);
+        const R r = react(attacker, target, "air", kLandedHit | R::kCracked);
+        EXPECT_EQ(r.reactionKind, 4) << k.y;
+        EXPECT_FLOAT_EQ(c->launchHeight, k.rise) << k.y;
+    }
+}
+
+TEST_F(ReactionTest, ADamagingHitTakesStatuses26And52Off) {
+    db::test::addSheet("r_status_eff", {{"sys26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}},
+                                        {"sys52", {{"i16SysIdx", "52"}, {"i16GroupNo", "52"}}}});
+    rows({{"k1", {{"u4HitReaction", "1"}}}});
+    const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+    const std::int32_t target = chara(0);
+    BattleChara* c = get(target);
+    std::int32_t id = -1;
+    ASSERT_GE(c->applyStatusEffectByName(&id, name("sys26"), -1, -1, FixedName{}, 1, false, 1.0f), 0);
+    ASSERT_TRUE(c->hasStatusEffect(26));
+    // Within the short-hit time of the last reaction a flinch is swallowed and the status holds.
+    c->damageReactionStamp = battle_->battleTimeMs;
+    EXPECT_EQ(react(attacker, target, "k1", kLandedHit | R::kCracked).reactionKind, 0);
+    EXPECT_TRUE(c->hasStatusEffect(26));
+    // Past the short-hit time the damaging hit takes it off.
+    battle_->battleTimeMs += 1000;
+    EXPECT_EQ(react(attacker, target, "k1", kLandedHit | R::kCracked).reactionKind, 1);
+    EXPECT_FALSE(c->hasStatusEffect(26));
+
+    const std::int32_t other = chara(0);
+    BattleChara* d = get(other);
+    ASSERT_GE(d->applyStatusEffectByName(&id, name("sys52"), -1, -1, FixedName{}, 1, false, 1.0f), 0);
+    // A hit that does no damage keeps it.
+    react(attacker, other, "k1", (kLandedHit & ~R::kDamaging) | R::kCracked);
+    EXPECT_TRUE(d->hasStatusEffect(52));
+    react(attacker, other, "k1", kLandedHit | R::kCracked);
+    EXPECT_FALSE(d->hasStatusEffect(52));
+}
+
+TEST_F(ReactionTest, DeathReactionAndHitStop) {
+    rows({{"k1", {{"u4HitReaction", "1"}}}});
+    const std::int32_t attacker = chara(1, 0.0f, 3.0f);
+    const std::int32_t dying = chara(0);
+    const R r = react(attacker, dying, "k1", (kLandedHit & ~R::kHitReaction) | R::kCracked | R::kDeathReaction);
+    EXPECT_EQ(r.reactionKind, 0);
+    EXPECT_TRUE(played(dying, 0x240));
+    EXPECT_EQ(get(dying)->getBattleState(), 18);
+    EXPECT_TRUE(scene_.hitScales.empty());
+
+    const std::int32_t stopped = chara(0);
+    get(stopped)->setFlag(22);
+    react(attacker, stopped, "k1", kLandedHit | R::kCracked);
+    ASSERT_EQ(scene_.hitScales.size(), 2u);
+    EXPECT_EQ(scene_.hitScales[0].second, 1.0f);
+    EXPECT_LT(scene_.hitScales[1].second, 1.0f);
 }
 
 }  // namespace

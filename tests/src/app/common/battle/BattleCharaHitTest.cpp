@@ -549,16 +549,47 @@ TEST_F(HitTest, EvadeReactionAbilitiesAndCounters) {
     R named;
     EXPECT_EQ(hit(named, owner, target, "dodge"), 1);
     EXPECT_EQ(std::string(named.reactionAbility.chars), "guard");
+    EXPECT_EQ(t->getBattleState(), 27);
+    // The evade reaction runs the named ability; back to idle with the rates set again, so
+    // the next rolls meet a character outside its reaction.
+    t->setActionState(0, true);
+    t->currentAbilityName = FixedName{};
+    t->setActivityMode(1);
+    t->param.setValue(9, kLayerValue, 100);
     t->param.setValue(12, kLayerValue, 100);
     R countered;
     EXPECT_EQ(hit(countered, owner, target, "dodge"), 1);
     EXPECT_TRUE(countered.has(R::kCountered));
     EXPECT_EQ(std::string(countered.reactionAbility.chars), "okill");
+    EXPECT_EQ(t->getBattleState(), 28);
+    t->setActionState(0, true);
+    t->currentAbilityName = FixedName{};
+    t->setActivityMode(1);
     // No counter without an evade.
     t->param.setValue(9, kLayerValue, 0);
     R none;
     EXPECT_EQ(hit(none, owner, target, "dodge"), 2);
     EXPECT_FALSE(none.has(R::kCountered));
+}
+
+TEST_F(HitTest, ALandedHitStartsTheStruckCharactersReaction) {
+    rows({{"crack", {{"u4Type", "1"}, {"i20Power", "100"}, {"u8CrackVal", "99"}, {"u4HitReaction", "1"}}},
+          {"soft", {{"u4Type", "1"}, {"i20Power", "100"}, {"u8CrackVal", "10"}, {"u4HitReaction", "1"}}}});
+    const std::int32_t owner = chara(1);
+    struct Case {
+        const char* row;
+        std::int32_t keep;
+        std::int32_t kind, state;
+    };
+    for (const Case& k : {Case{"crack", 0, 1, 19}, Case{"soft", 50, 8, 0}}) {
+        const std::int32_t target = chara(0);
+        BattleChara* t = get(target);
+        t->param.setValueAndRecompute(11, k.keep, kLayerBase);
+        R result;
+        EXPECT_EQ(hit(result, owner, target, k.row), 2) << k.row;
+        EXPECT_EQ(result.reactionKind, k.kind) << k.row;
+        EXPECT_EQ(t->getBattleState(), k.state) << k.row;
+    }
 }
 
 TEST_F(HitTest, OnlyAnActiveCharacterEvadesOrAsksItsScript) {
@@ -575,6 +606,7 @@ TEST_F(HitTest, OnlyAnActiveCharacterEvadesOrAsksItsScript) {
     EXPECT_EQ(hit(stopped, owner, target, "dodge"), 2);
     for (const SceneDouble::SpecEvent& e : scene_.specEvents) EXPECT_NE(e.event, 15);
     t->setActivityMode(1);
+    t->param.setValue(9, kLayerValue, 100);
     t->param.setValue(9, kLayerValue, 0);
     R scripted;
     EXPECT_EQ(hit(scripted, owner, target, "dodge"), 1);

@@ -231,6 +231,28 @@ public:
     // Actors stand on the ground unless listed in the air; motions played with flags and the
     // temporary motion speeds asked for are recorded.
     bool actorOnGround(std::int32_t object) override { return inAir.count(object) == 0; }
+    // The actor's side of hit reactions, recorded in call order.
+    bool actorRepeatsGuardRecoil(std::int32_t object) override { return repeatingGuard.count(object) != 0; }
+    void actorReactionMotion(std::int32_t object, std::int32_t kind, std::int32_t, const Vector&) override {
+        reactionMotions.push_back({object, kind});
+    }
+    void playActorMotionId(std::int32_t object, std::int32_t motion) override { motionIds.push_back({object, motion}); }
+    void actorInPlaceReaction(std::int32_t object, float value) override { inPlace.push_back({object, value}); }
+    void actorKnockBack(std::int32_t object, float speed, const Vector&) override { knockBacks.push_back({object, speed}); }
+    void setActorHitTimeScale(std::int32_t object, float scale) override { hitScales.push_back({object, scale}); }
+    void runBattleReaction(const char* name, std::int32_t from, std::int32_t at) override {
+        const BattleChara* c = BattleMain::getBattleChara(from);
+        battleReactions.push_back({std::string(name) + (c != nullptr && c->testFlag(151) != 0 ? "+151" : ""), at});
+    }
+    float randomUnit() override { return unit; }
+    std::set<std::int32_t> repeatingGuard;
+    std::vector<std::pair<std::int32_t, std::int32_t>> reactionMotions;
+    std::vector<std::pair<std::int32_t, std::int32_t>> motionIds;
+    std::vector<std::pair<std::int32_t, float>> inPlace;
+    std::vector<std::pair<std::int32_t, float>> knockBacks;
+    std::vector<std::pair<std::int32_t, float>> hitScales;
+    std::vector<std::pair<std::string, std::int32_t>> battleReactions;
+    float unit = 0.0f;
     void playActorMotionFlags(std::int32_t object, const FixedName& motion, std::uint32_t flags,
                               std::int32_t value) override {
         played.push_back({object, std::string(motion.chars, strnlen(motion.chars, 16)), flags, value});
