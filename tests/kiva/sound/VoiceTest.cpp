@@ -369,6 +369,11 @@ TEST_F(VoiceTest, RefusedAndDamagedEntriesLeaveAnIdleVoice) {
         {"samples per block 0", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 18, 0); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
         {"coefficient count 6", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 20, 6); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
         {"adpcm extra past its header", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 16, 40); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
+        // The block size and the samples per block must agree (the decoder would run on).
+        {"samples per block beyond the block", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 18, 501); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
+        {"block smaller than its preamble", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 12, 6); qzbtest::Put16(a.formatHeader, 18, 2); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
+        {"stereo block of mono samples", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 2, 2); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
+        {"8 bits per sample", [&](AudioSpec& a) { a = adpcm; qzbtest::Put16(a.formatHeader, 14, 8); }, none, 0, "[SD][DRIVER][XA2] 不正なADPCMデータです"},
         {"xwma", [](AudioSpec& a) {
              a.format = 15;
              a.formatHeader.assign(40, 0);

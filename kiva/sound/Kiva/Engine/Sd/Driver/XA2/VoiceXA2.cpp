@@ -53,6 +53,19 @@ bool Inside(const std::uint8_t* at, std::uint64_t size, const std::uint8_t* begi
     return at >= begin && at <= end && size <= std::uint64_t(end - at);
 }
 
+// An MS ADPCM block holds a 7-byte preamble (two samples) per channel, then two samples per
+// byte: the block size and the samples per block must agree, as the format requires. The
+// decoder is handed blocks by that size and walks samples by the count, so a header where
+// they disagree (or a block smaller than its preambles) can make it run without end.
+bool AdpcmBlockFits(const std::uint8_t* header) {
+    const std::uint32_t channels = Read16(header + 2);
+    const std::uint32_t blockAlign = Read16(header + 12);
+    const std::uint32_t bits = Read16(header + 14);
+    const std::uint32_t samplesPerBlock = Read16(header + 18);
+    if (bits != 4 || blockAlign < 7 * channels) return false;
+    return samplesPerBlock == (blockAlign - 7 * channels) * 2 / channels + 2;
+}
+
 float Sanitised(float v, std::int32_t label) {
     if (std::isnan(v)) {
         SdLog(2, "[SD][DRIVER][XA2] ボリューム値が異常です!! [LABEL: %d]", label);
@@ -168,7 +181,7 @@ bool VoiceXA2::BuildFormat(audio::WaveFormat& format) {
         if (!Inside(h, kAdpcmHeaderBytes, h, extraEnd) || Read16(h + 16) > kAdpcmExtraBytes ||
             !Inside(h, kAdpcmHeaderBytes + Read16(h + 16), h, extraEnd) || Read16(h + 16) < 4 ||
             Read16(h + 20) != 7 || Read16(h + 16) < 4 + 7 * 4 || Read16(h + 12) == 0 || Read16(h + 18) == 0 ||
-            Read16(h + 2) == 0 || Read16(h + 2) > 2) {
+            Read16(h + 2) == 0 || Read16(h + 2) > 2 || !AdpcmBlockFits(h)) {
             SdLog(2, "[SD][DRIVER][XA2] 不正なADPCMデータです");
             return false;
         }
