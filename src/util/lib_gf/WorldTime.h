@@ -79,10 +79,16 @@ struct WorldTime {
     friend constexpr bool operator<=(WorldTime a, WorldTime b) { return a.ticks <= b.ticks; }
     friend constexpr bool operator>(WorldTime a, WorldTime b) { return a.ticks > b.ticks; }
     friend constexpr bool operator>=(WorldTime a, WorldTime b) { return a.ticks >= b.ticks; }
-    friend constexpr WorldTime operator+(WorldTime a, WorldTime b) { return WorldTime(a.ticks + b.ticks); }
-    friend constexpr WorldTime operator-(WorldTime a, WorldTime b) { return WorldTime(a.ticks - b.ticks); }
-    constexpr WorldTime& operator+=(WorldTime b) { ticks += b.ticks; return *this; }
-    constexpr WorldTime& operator-=(WorldTime b) { ticks -= b.ticks; return *this; }
+    // Sums and differences wrap like the clock's unsigned readings instead of overflowing:
+    // times come from saved data, and a damaged one must not make the arithmetic undefined.
+    friend constexpr WorldTime operator+(WorldTime a, WorldTime b) {
+        return WorldTime(std::int64_t(unsignedTicks(a) + unsignedTicks(b)));
+    }
+    friend constexpr WorldTime operator-(WorldTime a, WorldTime b) {
+        return WorldTime(std::int64_t(unsignedTicks(a) - unsignedTicks(b)));
+    }
+    constexpr WorldTime& operator+=(WorldTime b) { return *this = *this + b; }
+    constexpr WorldTime& operator-=(WorldTime b) { return *this = *this - b; }
 
 private:
     // Readings take the count as unsigned, as the clock's readers always have.

@@ -2,6 +2,7 @@
 // readings, the difference of two clock readings over the day circle, and the fractions.
 #include <gtest/gtest.h>
 #include <util/lib_gf/WorldTime.h>
+#include <limits>
 
 namespace {
 
@@ -99,3 +100,17 @@ TEST(WorldTime, ComparesAndAddsAsTickCounts) {
 }
 
 }  // namespace
+
+// Times read from saved data may be anything: sums and differences wrap instead of overflowing.
+TEST(WorldTime, ArithmeticWrapsAtTheEndsOfTheCount) {
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ((WorldTime(0) - WorldTime(kLeast)).ticks, kLeast);
+    EXPECT_EQ((WorldTime(kMost) + WorldTime(1)).ticks, kLeast);
+    WorldTime t(kLeast);
+    t -= WorldTime(1);
+    EXPECT_EQ(t.ticks, kMost);
+    t += WorldTime(2);
+    EXPECT_EQ(t.ticks, kLeast + 1);
+    EXPECT_EQ((WorldTime(5) - WorldTime(7)).ticks, -2);
+}
