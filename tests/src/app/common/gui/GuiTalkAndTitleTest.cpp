@@ -227,6 +227,46 @@ TEST_F(GuiTalkAndTitleTest, TipsWindowsAndTheRuleFlag) {
     EXPECT_EQ(sounds.played, (std::vector<std::string>{GuiManager::soundName(3), GuiManager::soundName(4)}));
 }
 
+TEST_F(GuiTalkAndTitleTest, ThePadConfirmsOrCancelsTheFocusTipsWindow) {
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t savedConfirm = io::confirmButtonMask, savedCancel = io::cancelButtonMask;
+    io::confirmButtonMask = 0x20;
+    io::cancelButtonMask = 0x80;
+    auto press = [&](std::uint32_t buttons) {
+        pad.pressed = buttons;
+        manager->handleInput();
+        pad.pressed = 0;
+        frame();
+    };
+    struct Case {
+        std::uint32_t button;
+        std::int32_t rule;
+    };
+    for (const Case c : {Case{0x80, 0}, Case{0x20, 1}}) {
+        const std::int32_t id = manager->createTipsWindow("_sns_rule");
+        frame();
+        auto* rule = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, true));
+        ASSERT_NE(rule, nullptr);
+        rule->open(true, true);
+        runUntil(rule, GuiProduct::kActive);
+        frame();
+        ASSERT_EQ(manager->getFocusProduct(), rule);
+        press(0x01);  // neither button
+        EXPECT_TRUE(rule->isActive());
+        press(c.button);
+        runUntil(rule, GuiProduct::kClosed);
+        EXPECT_EQ(rule->stateByte(), GuiProduct::kClosed) << c.button;
+        EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, c.rule) << c.button;
+        manager->destroyProduct(id, true);
+    }
+    io::confirmButtonMask = savedConfirm;
+    io::cancelButtonMask = savedCancel;
+    io::setHid(nullptr);
+}
+
 TEST_F(GuiTalkAndTitleTest, TitleScreensTakeTheirNamesAndResources) {
     const std::int32_t menu = manager->openTitleMenu();
     const std::int32_t logo = manager->openTitleLogo(3);
