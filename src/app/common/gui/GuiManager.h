@@ -406,8 +406,8 @@ public:
     std::int32_t getTitleDisplayId() const { return titleDisplayId_; }
     void showCreditRoll();
     void closeCreditRoll();
-    static constexpr std::int32_t kTitleResourceSlot = 63;       // "gr102"
-    static constexpr std::int32_t kTitlePartsSlot = 64;          // "gr_title_parts"
+    static constexpr std::int32_t kTitleResourceSlot = 63;  // "gr102"
+    static constexpr std::int32_t kTitlePartsSlot = 64;     // "gr_title_parts"
     // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
     // and opened; nothing when no factory is published (said once). Without the screen the
     // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once

@@ -39,9 +39,13 @@ bool GuiAutoTalkLog::endLine(std::int32_t id, bool old) {
     return false;
 }
 
-bool GuiAutoTalkLog::endText(std::int32_t id) { return id >= 0 && endLine(id, false); }
+bool GuiAutoTalkLog::endText(std::int32_t id) {
+    return id >= 0 && endLine(id, false);
+}
 
-bool GuiAutoTalkLog::endOldText(std::int32_t id) { return id >= 0 && endLine(id, true); }
+bool GuiAutoTalkLog::endOldText(std::int32_t id) {
+    return id >= 0 && endLine(id, true);
+}
 
 void GuiAutoTalkLog::close(bool immediate) {
     for (Line& line : lines_) line.old = true;

@@ -3,6 +3,8 @@
 
 namespace vireo::gui {
 
-GuiCreditRoll::GuiCreditRoll() : GuiProduct("#CREDITROLL") { setRoot(new GuiFrame()); }
+GuiCreditRoll::GuiCreditRoll() : GuiProduct("#CREDITROLL") {
+    setRoot(new GuiFrame());
+}
 
 }  // namespace vireo::gui

@@ -3,6 +3,8 @@
 
 namespace vireo::gui {
 
-GuiTitleMovieViewMenu::GuiTitleMovieViewMenu() : GuiProduct("#novice") { setRoot(new GuiFrame()); }
+GuiTitleMovieViewMenu::GuiTitleMovieViewMenu() : GuiProduct("#novice") {
+    setRoot(new GuiFrame());
+}
 
 }  // namespace vireo::gui

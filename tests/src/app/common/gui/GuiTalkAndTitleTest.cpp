@@ -280,7 +280,8 @@ TEST_F(GuiTalkAndTitleTest, TitleScreensTakeTheirNamesAndResources) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(std::string(l->getName().c_str()), "#titlelogo");
     EXPECT_EQ(l->argument(), 3);
-    EXPECT_EQ(l->getProvider(), manager->getProvider(GuiManager::kTitleResourceSlot)) << "no title parts loaded";
+    EXPECT_EQ(l->getProvider(), manager->getProvider(GuiManager::kTitleResourceSlot))
+        << "no title parts loaded";
     EXPECT_EQ(m->getProvider(), manager->getProvider(GuiManager::kTitlePartsSlot));
     EXPECT_EQ(std::string(v->getName().c_str()), "#novice");
     EXPECT_TRUE(v->isSetUp());
