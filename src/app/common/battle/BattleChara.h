@@ -597,6 +597,9 @@ public:
     // Carries out one ability: continuation runs it as part of the queue's chain, chained as a
     // chain input of the current one (no cost, no name window, the start stamp kept).
     void executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation, bool chained);
+    // The chosen action of an executed ability on the actor (a body part's on its body); an
+    // empty name starts none and sets flag 80.
+    void playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach, bool chained);
     // Nonzero when the queue held entries.
     std::int32_t endAction(bool keep, bool notify);
     void setActionTarget(std::int32_t handle);

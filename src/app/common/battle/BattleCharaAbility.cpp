@@ -19,6 +19,11 @@ constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 constexpr std::int32_t kLongNameWindowMs = 60000;
+// The actor's request flags of an ability's action: a body part's action on its body, an
+// action that starts with the approach, and every other.
+constexpr std::uint32_t kBodyPartMotionFlags = 0x4100u;
+constexpr std::uint32_t kApproachMotionFlags = 0x4091du;
+constexpr std::uint32_t kAbilityMotionFlags = 0x4091cu;
 
 bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
 
@@ -126,6 +131,11 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         case 4: actionMotionSlot = 12; break;
         default: break;
     }
+    // The motion: up to three action ids chosen by the ability's selection type; their count
+    // is the motion kind (0 none).
+    FixedName motions[3];
+    const std::int32_t motionKind = chooseActionIds(motions, ability, 3);
+    const bool hasMotion = motionKind > 1 || (motionKind == 1 && !motions[0].isEmpty());
     const std::uint32_t kind = ability.getKind();
     if (!(testFlag(1) != 0 && chained)) {
         leaveGuardStance(0);
@@ -152,8 +162,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
             styleGauges[style].spentBeforeFrame = 0;
         }
     }
-    // The motion is chosen and played once the motion tables exist: none starts.
-    setFlag(80);
+    playAbilityMotion_(hasMotion ? motions[0] : FixedName{}, kind, approach, chained);
     if (ability.isOverKill() && isLive(actionTarget)) setSharedOverkillWindow(true, actionTarget);
     if (ability.isQvtAbility() && !chained) {
         std::int64_t cost = abilityQueue.executingCost;
@@ -208,8 +217,39 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     param.recomputeAll();
     applyAbilityStatus(name);
     if (BattleMain* battle = BattleMain::instance()) battle->postBattleEvent(2, handle(), 0, 0, name);
+    // The executed entries leave the queue's view; paid ones leave the executing list (the
+    // reserved Qvt of unpaid ones stays until the payment or a cancel).
+    if (!continuation) abilityQueue.dropFinished(0);
+    if (kind == 4) effect.playAbilityStart();
     setFlag(49);
     lastAbilityName = name;
+}
+
+void BattleChara::playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach, bool chained) {
+    BattleServices& services = battleServices();
+    BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr;
+    if (parent != nullptr && !motion.isEmpty()) {
+        // A body part's motion is the body's.
+        services.requestActorAbilityAction(parent->sceneObjectHandle, motion, kBodyPartMotionFlags, -1, -1, -1, false);
+        return;
+    }
+    if (motion.isEmpty()) {
+        setFlag(80);
+        return;
+    }
+    if (approach) {
+        services.requestActorAbilityAction(sceneObjectHandle, motion, kApproachMotionFlags, actionMotionSlot,
+                                           reactionMotionSlot, testFlag(148) != 0 ? 100 : -1, false);
+        if ((motionWord & 0xfu) == 0) clearFlag(24);
+        return;
+    }
+    std::uint32_t flags = kAbilityMotionFlags;
+    if (!chained && (kind == 11 || kind == 12)) flags &= ~0x100u;
+    services.requestActorAbilityAction(sceneObjectHandle, motion, flags, actionMotionSlot, reactionMotionSlot,
+                                       statusActive(148) ? 100 : -1, chained);
+    if (statusActive(98) && getCharaType() == 6)
+        services.requestActorAbilityAction(sceneObjectHandle, FixedName::fromText("at010_01"), flags | 0x80u, -1, -1, -1, false);
+    clearFlag(24);
 }
 
 std::int32_t BattleChara::endAction(bool keep, bool notify) {

@@ -327,6 +327,14 @@ public:
     virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
                                       std::int32_t /*value*/) {}
     virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
+    // An ability's action on a character's actor: the action id with its request flags at the
+    // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
+    // the running action (a chained ability). The actor's action requests are not built yet:
+    // nothing plays.
+    virtual void requestActorAbilityAction(std::int32_t /*object*/, const FixedName& /*action*/,
+                                           std::uint32_t /*flags*/, std::int32_t /*slot*/,
+                                           std::int32_t /*reactionSlot*/, std::int32_t /*value*/,
+                                           bool /*replace*/) {}
     // The actor's side of a hit reaction: whether it already repeats its guard recoil, the
     // reaction motion request (kind, caller code, direction), a reaction motion by id, the
     // in-place reaction with a value, the knock-back push (speed along a direction) and the

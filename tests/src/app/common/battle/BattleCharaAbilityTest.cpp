@@ -8,6 +8,8 @@
 #include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
@@ -20,7 +22,20 @@ using db::test::Row;
 class PushServices : public BattleServices {
 public:
     void onAbilityRequested(const FixedName&) override { ++requested; }
+    struct Action {
+        std::int32_t object;
+        FixedName action;
+        std::uint32_t flags;
+        std::int32_t slot;
+        std::int32_t value;
+        bool replace;
+    };
+    void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
+                                   std::int32_t slot, std::int32_t, std::int32_t value, bool replace) override {
+        actions.push_back({object, action, flags, slot, value, replace});
+    }
     std::int32_t requested = 0;
+    std::vector<Action> actions;
 };
 
 Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t displayKind) {
@@ -32,6 +47,13 @@ Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t d
 Row overkill(const char* n, std::int32_t cost) {
     Row row = ability(n, cost, 2, 0);
     row.values["u1OvKill"] = "1";
+    return row;
+}
+
+Row acted(const char* n, std::int32_t kind) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u8AbilityKind"] = std::to_string(kind);
+    row.values["sActionId0"] = "at001_00";
     return row;
 }
 
@@ -47,7 +69,8 @@ protected:
         DbSheetTest::SetUp();
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
-                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10)});
+                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10),
+                                  acted("acted", 2), acted("guard", 12)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();
@@ -405,6 +428,93 @@ TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     leader->executeAbility(name("stream"), -1, false, false, true);
     c->executeAbility(name("stream"), -1, false, false, false);
     EXPECT_EQ(seen.highlights, 1);
+}
+
+TEST_F(AbilityTest, TheExecutedEntryLeavesTheQueueOncePaid) {
+    BattleChara* c = make();
+    begin(c, "a12");
+    BattleCharaAbilityQueue& q = c->abilityQueue;
+    captureReports();
+    c->executeAbility(name("a12"), -1, false, false, false);
+    // Unpaid, the entry still runs and holds its Qvt.
+    EXPECT_EQ(q.executing.count, 1);
+    EXPECT_EQ(q.getReservedQvt(), 12);
+    EXPECT_EQ(q.executedCount, 1);
+    c->currentAbilityName = name("a12");
+    c->payAbilityCost(false);
+    EXPECT_EQ(q.getReservedQvt(), 0);
+    EXPECT_EQ(q.finishedCount, 1);
+    // The leader's continuous ability runs again as a chained one after its payment: the paid
+    // entry goes, nothing is given back and nothing is reported.
+    c->executeForcedAbility();
+    EXPECT_EQ(q.executing.count, 0);
+    EXPECT_EQ(q.finishedCount, 0);
+    EXPECT_EQ(q.getReservedQvt(), 0);
+    q.takeExecutedCount(0);
+    EXPECT_EQ(q.executedCount, 0);
+    EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
+    // An ability run as part of the queue's chain leaves the queue alone. (The execution's
+    // recomputed parameters gave the queue this bare character's maximum, 0.)
+    q.setQvtLimit(100);
+    begin(c, "a12");
+    c->executeAbility(name("a12"), -1, false, true, false);
+    EXPECT_EQ(q.executing.count, 1);
+    EXPECT_EQ(q.executedCount, 0);
+    EXPECT_EQ(q.getReservedQvt(), 12);
+}
+
+TEST_F(AbilityTest, TheChosenActionPlaysOnTheActor) {
+    struct Case {
+        const char* what;
+        const char* ability;
+        bool approach;
+        bool chained;
+        std::uint32_t flags;  // 0: nothing plays
+    };
+    const Case cases[] = {
+        {"an ability", "acted", false, false, 0x4091cu},
+        {"with the approach", "acted", true, false, 0x4091du},
+        {"chained, replacing the running action", "acted", false, true, 0x4091cu},
+        {"a guard ability", "guard", false, false, 0x4081cu},
+        {"a chained guard ability", "guard", false, true, 0x4091cu},
+        {"no action id", "a12", false, false, 0},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setFlag(20);
+        c->motionWord = 2;  // after the approach: action slot 10
+        services_.actions.clear();
+        c->executeAbility(name(k.ability), -1, k.approach, false, k.chained);
+        if (k.flags == 0) {
+            EXPECT_TRUE(services_.actions.empty()) << k.what;
+            EXPECT_EQ(c->testFlag(80), 1) << k.what;
+        } else {
+            ASSERT_EQ(services_.actions.size(), 1u) << k.what;
+            const PushServices::Action& a = services_.actions[0];
+            EXPECT_EQ(a.object, c->sceneObjectHandle) << k.what;
+            EXPECT_EQ(a.action, name("at001_00")) << k.what;
+            EXPECT_EQ(a.flags, k.flags) << k.what;
+            EXPECT_EQ(a.slot, 10) << k.what;
+            EXPECT_EQ(a.value, -1) << k.what;
+            EXPECT_EQ(a.replace, k.chained) << k.what;
+            EXPECT_EQ(c->testFlag(80), 0) << k.what;
+        }
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    // A body part's action plays on its body.
+    BattleChara* body = make();
+    BattleChara* part = make();
+    body->sceneObjectHandle = 77;
+    part->parentHandle = body->getHandle();
+    part->setFlag(20);
+    services_.actions.clear();
+    part->executeAbility(name("acted"), -1, false, false, false);
+    ASSERT_EQ(services_.actions.size(), 1u);
+    EXPECT_EQ(services_.actions[0].object, 77);
+    EXPECT_EQ(services_.actions[0].flags, 0x4100u);
+    EXPECT_EQ(services_.actions[0].slot, -1);
+    body->sceneObjectHandle = -1;
+    part->parentHandle = -1;
 }
 
 }  // namespace
