@@ -32,10 +32,10 @@ BattleUiManager* hud() {
     return battle != nullptr ? battle->uiManager : nullptr;
 }
 
-// The chain kind and window of an ability: the ability sheet has no columns for them yet, so
-// every ability reads kind 0 with no window.
+// The chain kind of an ability: the ability sheet has no column for it yet, so every ability
+// reads kind 0. Its chain window is its timed-input window.
 std::int32_t chainKind(const db::BattleAbilityInfo&) { return 0; }
-std::int32_t chainWindowMs(const db::BattleAbilityInfo&) { return 0; }
+std::int32_t chainWindowMs(const db::BattleAbilityInfo& ability) { return ability.getTechInputTimeMs(); }
 
 }  // namespace
 
@@ -79,9 +79,10 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
     abilityQueue.reserve(offeredQvtUnits());
     if (testFlag(1) != 0 && testFlag(6) != 0 && forced && ability.isBound() && chainKind(ability) == 0) {
         std::int32_t window = chainWindowMs(ability);
-        if (hasAutoAbility(272, -1)) window = getAutoAbilityValue(272, -1) * 1000 / 60;
+        if (hasAutoAbility(272, -1)) window += getAutoAbilityValue(272, -1) * 1000 / 60;
         if (battleTimeNow() - chainStamp < window) {
             setFlag(155);
+            effect.playTechnique();
             if (hasAutoAbility(164, -1)) setHp(hp + std::int32_t(std::int64_t(maxHp) * getAutoAbilityValue(164, -1) / 100));
             if (hasAutoAbility(165, -1)) db::addGp(getAutoAbilityValue(165, -1), -1);
         }
@@ -295,9 +296,11 @@ std::int32_t BattleChara::setLockTarget(std::int32_t handle, bool manual) {
 bool BattleChara::canInterrupt(const FixedName& name) const {
     const db::BattleAbilityInfo ability(name);
     if (!ability.isBound()) return false;
-    // The chain table that may let an uninterruptible ability be cut comes with the chain rules.
+    // An uninterruptible ability gives way only to its own chain's continuation.
     const db::BattleAbilityInfo last(lastAbilityName);
-    if (last.isBound() && last.getKeepValue() >= 100) return false;
+    if (last.isBound() && last.getKeepValue() >= 100 &&
+        !(testFlag(65) != 0 && isChainContinuation(name, getChainedActionCount()) != 0))
+        return false;
     if (testFlag(153) != 0 || chainKind(ability) == 1 || chainKind(ability) == 3) return false;
     const AbilityQueueEntry* queued = abilityQueue.reserved.count > 0 ? &abilityQueue.reserved.entries[0]
                                       : abilityQueue.stock.count > 0  ? &abilityQueue.stock.entries[0]

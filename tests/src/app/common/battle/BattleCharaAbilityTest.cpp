@@ -6,6 +6,8 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -57,6 +59,20 @@ Row acted(const char* n, std::int32_t kind) {
     return row;
 }
 
+Row timed(const char* n, std::int32_t frames) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u16TechInputFrame"] = std::to_string(frames);
+    return row;
+}
+
+Row unbreakable(const char* n, std::int32_t kind, std::int32_t finishCount) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u8AbilityKind"] = std::to_string(kind);
+    row.values["i16KeepVal"] = "100";
+    row.values["u4ReplaceFinishExecCt"] = std::to_string(finishCount);
+    return row;
+}
+
 Row continuous(const char* n, std::int32_t cost) {
     Row row = ability(n, cost, 2, 0);
     row.values["i12QvtStayCount"] = "5";
@@ -70,13 +86,15 @@ protected:
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
                                   ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10),
-                                  acted("acted", 2), acted("guard", 12)});
+                                  acted("acted", 2), acted("guard", 12), timed("timed", 30),
+                                  unbreakable("wall", 3, 2)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();
     }
     void TearDown() override {
         if (BattleMain::instance() != nullptr) destroyBattleMain();
+        if (db::DatabasePartyManager::instance() != nullptr) db::DatabasePartyManager::destroyInstance();
         setBattleServices(nullptr);
         setDebugOptionBits(kDebugBattleQvtWord, ~0u, false);
         setDebugOptionBits(kDebugBattleQvtWord, optionWord_, true);
@@ -461,6 +479,64 @@ TEST_F(AbilityTest, TheExecutedEntryLeavesTheQueueOncePaid) {
     EXPECT_EQ(q.executing.count, 1);
     EXPECT_EQ(q.executedCount, 0);
     EXPECT_EQ(q.getReservedQvt(), 12);
+}
+
+// The leader's forced push in action within the chain window of the ability: the chain input is
+// in time, and auto-abilities 164 and 165 heal and add GP; 272 widens the window.
+TEST_F(AbilityTest, AChainInputInTimeRewardsTheLeader) {
+    db::DatabasePartyManager::createInstance();
+    db::setMaxGp(1000);
+    battle_->currentStyle = 0;
+    struct Case {
+        const char* what;
+        std::int32_t since;  // ms since the chain stamp
+        std::int32_t widen;  // auto-ability 272's value in frames, 0 none
+        bool forced;
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"inside the window of 30 frames", 400, 0, true, true},
+        {"past the window", 600, 0, true, false},
+        {"past it, widened by 12 frames", 600, 12, true, true},
+        {"not forced", 400, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        db::setGp(100);
+        BattleChara* c = make();
+        c->setFlag(1);
+        c->setFlag(6);
+        c->setMaxHp(1000);
+        c->setHp(500);
+        c->styleParam = std::make_unique<BattleCharaStyleParam>();
+        c->styleParam->styleTable[0].add(164, 10, 0, FixedName{}, name("g164"));
+        c->styleParam->styleTable[0].add(165, 7, 0, FixedName{}, name("g165"));
+        if (k.widen != 0) c->styleParam->styleTable[0].add(272, k.widen, 0, FixedName{}, name("g272"));
+        battle_->battleTimeMs = 10000;
+        c->chainStamp = 10000 - k.since;
+        ASSERT_EQ(c->pushAbility(name("timed"), 0, 0, 0, -1, k.forced, 0, -1), 1) << k.what;
+        EXPECT_EQ(c->testFlag(155), k.inTime ? 1 : 0) << k.what;
+        EXPECT_EQ(c->hp, k.inTime ? 600 : 500) << k.what;
+        EXPECT_EQ(db::getGp(), k.inTime ? 107 : 100) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+// An ability that cannot be interrupted gives way only to the continuation of its own chain.
+TEST_F(AbilityTest, AnUninterruptibleAbilityYieldsOnlyToItsChain) {
+    battle_->currentStyle = 0;
+    BattleChara* c = make();
+    c->lastAbilityName = name("wall");
+    c->currentAbilityName = name("wall");
+    c->previousAbilityNames[1] = name("a12");
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].add(153, 2, 0, FixedName{}, name("g153"));
+    c->motionWord = 1u << 12;  // chained once
+    EXPECT_FALSE(c->canInterrupt(name("a12")));
+    c->setFlag(65);
+    EXPECT_TRUE(c->canInterrupt(name("a12")));
+    EXPECT_FALSE(c->canInterrupt(name("high")));  // not the chain's ability
+    c->motionWord = 4u << 12;  // past the extended finish count
+    EXPECT_FALSE(c->canInterrupt(name("a12")));
 }
 
 TEST_F(AbilityTest, TheChosenActionPlaysOnTheActor) {
