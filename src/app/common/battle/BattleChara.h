@@ -1163,6 +1163,10 @@ public:
     // An airborne or unsettled character is put on the battle's ground at once (warped with
     // its move control reset, turning and movement stopped) and goes to BLAST_DOWN.
     void forceLanding();
+    // The actor's main part is aimed at the target's point for the ability, seen from here:
+    // its aim point under the ability's hit-volume mask, else the target's position. Nothing
+    // for an invalid target.
+    void placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target);
     // A character other than the leader walks back toward its stored point.
     void walkToStoredPoint();
     bool isAtHomePoint() const;

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -30,6 +31,15 @@ public:
         return values[0] + 1;
     }
     std::vector<std::int32_t> calls;
+    // Scene objects at fixed positions.
+    bool sceneMatrix(std::int32_t object, std::int32_t, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        const auto found = positions.find(object);
+        if (found == positions.end()) return false;
+        *out = Varn::Kiva::Engine::Math::Matrix44();
+        out->row[3] = found->second;
+        return true;
+    }
+    std::map<std::int32_t, Varn::Kiva::Engine::Math::Vector> positions;
 };
 
 class ActionTest : public db::test::DbSheetTest {
@@ -401,6 +411,31 @@ TEST_F(ActionTest, ScriptEventsNeedTheLoadedScriptExceptTheValueCall) {
     c->callScriptEvent11(1, 2, 3, 4);
     EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 6);
     EXPECT_EQ(services_.calls, (std::vector<std::int32_t>{3604, 1104, 1203}));
+}
+
+TEST_F(ActionTest, PlacingAtTheTargetAimsTheActorAtTheTargetsPoint) {
+    BattleChara* c = make();
+    BattleChara* t = make(1);
+    c->sceneObjectHandle = 5;
+    t->sceneObjectHandle = 6;
+    services_.positions[5] = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    services_.positions[6] = Varn::Kiva::Engine::Math::Vector(3.0f, 0.5f, 4.0f, 1.0f);
+    scene::testing::takeCommands();
+    const db::BattleAbilityInfo ability(name("one"));
+    c->placeAtTargetPoint(ability, -1);
+    c->placeAtTargetPoint(ability, 0x7fff0001);  // gone
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    c->placeAtTargetPoint(ability, t->getHandle());
+    const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object, 5);
+    EXPECT_EQ(posted[0].number, 137);
+    EXPECT_EQ(posted[0].values[0], 0);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].x, 3.0f);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].z, 4.0f);
+    c->sceneObjectHandle = -1;
+    t->sceneObjectHandle = -1;
 }
 
 }  // namespace
