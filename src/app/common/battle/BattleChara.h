@@ -1167,6 +1167,10 @@ public:
     // its aim point under the ability's hit-volume mask, else the target's position. Nothing
     // for an invalid target.
     void placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target);
+    // At the end of a battle: the movement hold released, an overheat ended and emptied; a
+    // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
+    // returns costs (setting 0 is 1) and its flag 0x800 is clear.
+    void cleanUpAfterBattle();
     // A character other than the leader walks back toward its stored point.
     void walkToStoredPoint();
     bool isAtHomePoint() const;

@@ -465,6 +465,20 @@ void BattleChara::placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::
     if (sceneObjectHandle != -1) scene::api::SetActorMainPartTarget(sceneObjectHandle, 0, point);
 }
 
+void BattleChara::cleanUpAfterBattle() {
+    setMovementHeld(false);
+    if (testFlag(149) != 0) {
+        overheatAmount = 0;
+        endOverheat();
+        overheatRatio = 0.0f;
+    }
+    const BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr || !isPlayerGroup() || battle->getCostReturnMode() != 1 || battle->flag(11)) return;
+    if (sceneObjectHandle == -1 || battleServices().actorActionCode(sceneObjectHandle) == 0) return;
+    scene::api::PostCommand(sceneObjectHandle, 142, "BattleChara::cleanUpAfterBattle", 2, 0);
+    battleServices().setActorMotionLayer(sceneObjectHandle, 2, false);
+}
+
 void BattleChara::stopAirMovement() {
     if (testFlag(91) != 0) return;
     if (sceneObjectHandle != -1) {

@@ -327,6 +327,9 @@ public:
     virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
                                       std::int32_t /*value*/) {}
     virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
+    // One motion layer of a character's actor on or off. The actor's motion layers are not
+    // reached from the battle yet: nothing changes.
+    virtual void setActorMotionLayer(std::int32_t /*object*/, std::int32_t /*layer*/, bool /*on*/) {}
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
     // the running action (a chained ability). The actor's action requests are not built yet:
