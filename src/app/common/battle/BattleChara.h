@@ -637,6 +637,11 @@ public:
     bool addLearnedAutoAbility(const LearnedAbilityEntry& entry);
     // Milliseconds per Qvt point at the recovery velocity; 0 without recovery.
     std::int32_t getMsPerQvtUnit() const;
+    // The character's own form of an ability name into out (empty when it has none); out.
+    FixedName* resolveAbilityName(FixedName* out, const FixedName& name) const;
+    // An enemy's hit points by difficulty and, for a spec that does not opt out, the day's
+    // factor, for a spec given by name.
+    static std::int32_t scaleEnemyHpBySpecName(std::int32_t h, const FixedName& specName);
     // A status and its sub-status chain by row name (duration -1 unlimited): the id, -1 when
     // none was added (always for a dead character). Statuses 20..54 enter statusHistory.
     std::int32_t applyStatusEffectByName(std::int32_t* outId, const FixedName& name, std::int32_t duration,
