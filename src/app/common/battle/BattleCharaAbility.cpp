@@ -120,7 +120,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "アビリティ<%.16s>がみつかりません", name.chars);
         return;
     }
-    if (testFlag(52) != 0) battleServices().callSpecScriptEvent(specScriptPath, 18, handle());
+    if (testFlag(52) != 0) battleServices().callSpecScriptEventName(specScriptPath, 18, handle(), name);
     if (approach && (motionWord & 0xfu) == 0) setFlag(86);
     else clearFlag(86);
     clearFlag(90);

@@ -36,8 +36,12 @@ public:
                                    std::int32_t slot, std::int32_t, std::int32_t value, bool replace) override {
         actions.push_back({object, action, flags, slot, value, replace});
     }
+    void callSpecScriptEventName(const char*, std::int32_t event, std::int32_t, const FixedName& name) override {
+        scriptEvents.push_back({event, name});
+    }
     std::int32_t requested = 0;
     std::vector<Action> actions;
+    std::vector<std::pair<std::int32_t, FixedName>> scriptEvents;
 };
 
 Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t displayKind) {
@@ -284,6 +288,13 @@ TEST_F(AbilityTest, AnExecutionTellsTheBattleWhichAbilityStarted) {
     // A missing ability starts nothing.
     c->executeAbility(name("nowhere"), -1, false, false, false);
     EXPECT_EQ(battle_->battleEvents.count, before + 1);
+    // A loaded spec script hears which ability starts.
+    EXPECT_TRUE(services_.scriptEvents.empty());
+    c->setFlag(52);
+    c->executeAbility(name("a12"), -1, false, false, false);
+    ASSERT_EQ(services_.scriptEvents.size(), 1u);
+    EXPECT_EQ(services_.scriptEvents[0].first, 18);
+    EXPECT_EQ(services_.scriptEvents[0].second, name("a12"));
 }
 
 TEST_F(AbilityTest, TheCinematicOwnerTellsTheBattleItsActionEnded) {
