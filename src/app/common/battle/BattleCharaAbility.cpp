@@ -226,12 +226,14 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     lastAbilityName = name;
 }
 
-void BattleChara::playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach, bool chained) {
+void BattleChara::playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach,
+                                     bool chained) {
     BattleServices& services = battleServices();
     BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr;
     if (parent != nullptr && !motion.isEmpty()) {
         // A body part's motion is the body's.
-        services.requestActorAbilityAction(parent->sceneObjectHandle, motion, kBodyPartMotionFlags, -1, -1, -1, false);
+        services.requestActorAbilityAction(parent->sceneObjectHandle, motion, kBodyPartMotionFlags, -1, -1,
+                                           -1, false);
         return;
     }
     if (motion.isEmpty()) {
@@ -249,7 +251,8 @@ void BattleChara::playAbilityMotion_(const FixedName& motion, std::uint32_t kind
     services.requestActorAbilityAction(sceneObjectHandle, motion, flags, actionMotionSlot, reactionMotionSlot,
                                        statusActive(148) ? 100 : -1, chained);
     if (statusActive(98) && getCharaType() == 6)
-        services.requestActorAbilityAction(sceneObjectHandle, FixedName::fromText("at010_01"), flags | 0x80u, -1, -1, -1, false);
+        services.requestActorAbilityAction(sceneObjectHandle, FixedName::fromText("at010_01"), flags | 0x80u,
+                                           -1, -1, -1, false);
     clearFlag(24);
 }
 

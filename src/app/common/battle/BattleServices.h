@@ -302,8 +302,8 @@ public:
     virtual bool scriptClassLoaded(const char* /*path*/) { return false; }
     virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
     // The same with a name as its one argument (an ability that starts executing).
-    virtual void callSpecScriptEventName(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/,
-                                         const FixedName& /*name*/) {}
+    virtual void callSpecScriptEventName(const char* /*path*/, std::int32_t /*event*/,
+                                         std::int32_t /*handle*/, const FixedName& /*name*/) {}
     // The same with count (up to four) integer values; the script's answer as an integer (a
     // float truncated), 0 without the script.
     virtual std::int32_t callSpecScriptEventValues(const char* /*path*/, std::int32_t /*event*/,

@@ -45,7 +45,8 @@ protected:
                   {"dear", {{"u8AbilityKind", "2"}, {"i17QvtCount", "120"}}},
                   {"linked", {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys54"}, {"i16AutoAblStEfTi0", "-1"},
                               {"u1AutoAblStEfEd0", "1"}}},
-                  {"timed", {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys19"}, {"i16AutoAblStEfTi0", "60"}}},
+                  {"timed",
+                   {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys19"}, {"i16AutoAblStEfTi0", "60"}}},
                   {"c01_gd210_00", {{"u8AbilityKind", "12"}}}});
         addSheet("r_btautoablty", {{"tough", {{"u9AutoAblKind", "40"}}},
                                    {"pair", {{"u9AutoAblKind", "80"}, {"sAutoAblArgStr0", "sys11"},
@@ -118,7 +119,8 @@ TEST_F(AbilityRoutineTest, EnemyHitPointsBySpecNameFollowDifficultyAndTheDay) {
     services_.daily = 1.5f;
     for (const Case& k : cases) {
         db::DatabaseConfig::instance()->setValue(db::kConfigDifficultyKey, k.difficulty);
-        EXPECT_EQ(BattleChara::scaleEnemyHpBySpecName(1001, name(k.spec)), k.hp) << k.spec << " " << k.difficulty;
+        EXPECT_EQ(BattleChara::scaleEnemyHpBySpecName(1001, name(k.spec)), k.hp)
+            << k.spec << " " << k.difficulty;
     }
     db::DatabaseConfig::destroyInstance();
 }

@@ -33,10 +33,12 @@ public:
         bool replace;
     };
     void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
-                                   std::int32_t slot, std::int32_t, std::int32_t value, bool replace) override {
+                                   std::int32_t slot, std::int32_t, std::int32_t value,
+                                   bool replace) override {
         actions.push_back({object, action, flags, slot, value, replace});
     }
-    void callSpecScriptEventName(const char*, std::int32_t event, std::int32_t, const FixedName& name) override {
+    void callSpecScriptEventName(const char*, std::int32_t event, std::int32_t,
+                                 const FixedName& name) override {
         scriptEvents.push_back({event, name});
     }
     std::int32_t requested = 0;
@@ -89,7 +91,8 @@ protected:
         DbSheetTest::SetUp();
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
-                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10),
+                                  ability("dear", 40, 2, 0), overkill("finisher", 10),
+                                  continuous("stream", 10),
                                   acted("acted", 2), acted("guard", 12), timed("timed", 30),
                                   unbreakable("wall", 3, 2)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);

@@ -455,7 +455,8 @@ TEST_F(ActionTest, TheEndOfABattleEndsOverheatAndLeavesTheBattleMode) {
         // Ending the overheat sends 142 (2, 0) once; leaving the battle mode sends it again.
         std::int32_t modeOff = 0;
         for (const scene::SceneApiCall& call : scene::testing::takeCommands())
-            if (call.object == 5 && call.number == 142 && call.values[0] == 2 && call.values[1] == 0) ++modeOff;
+            if (call.object == 5 && call.number == 142 && call.values[0] == 2 && call.values[1] == 0)
+                ++modeOff;
         EXPECT_EQ(modeOff, k.leaves ? 2 : 1) << k.what;
         EXPECT_EQ(services_.layers.size(), k.leaves ? 1u : 0u) << k.what;
         if (k.leaves && !services_.layers.empty()) {
