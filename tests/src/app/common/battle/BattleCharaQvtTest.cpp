@@ -382,5 +382,49 @@ TEST_F(QvtTest, AThousandFramesKeepTheReservedQvtExact) {
     EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
 }
 
+// The same accounting when abilities run the way the frame update runs them: executed (the
+// gauge pays), paid at the end of the action, sometimes run again chained after the payment
+// (a continuous ability of the leader), and their finished entries dropped as the action ends.
+TEST_F(QvtTest, AThousandFramesOfExecutedAbilitiesKeepTheReservedQvtExact) {
+    BattleChara* c = make(2000);
+    // The maximum as its parameter, which every execution recomputes into the queue's limit.
+    c->param.setValue(3, kLayerBase, 10000);
+    c->param.recompute(3);
+    ASSERT_EQ(c->abilityQueue.qvtLimit, 100);
+    c->qvtRecoveryBase = 3000;
+    std::mt19937 random(11);
+    captureReports();
+    std::int32_t running = 0;
+    std::int32_t executed = 0;
+    BattleCharaAbilityQueue& q = c->abilityQueue;
+    for (std::int32_t frame = 0; frame < 1000; ++frame) {
+        battle_->advanceTime(16);
+        if (random() % 3 == 0) c->pushAbility(name(random() % 2 ? "q12" : "q10"), frame, 0, -1, -1, false, 0, -1);
+        if (random() % 60 == 0) q.cancelLast();
+        if (running == 0) c->reserveQueuedAbilities();
+        if (running == 0 && q.reserved.count > 0) {
+            bool full = false;
+            q.beginExecution(&full);
+            c->currentAbilityName = q.getLastExecutingAbilityName();
+            c->executeAbility(c->currentAbilityName, -1, false, false, false);
+            ++executed;
+            running = 1 + std::int32_t(random() % 10);
+        } else if (running > 0 && --running == 0) {
+            c->payAbilityCost(false);
+            if (random() % 2 == 0) c->executeForcedAbility();
+            q.dropFinished(1);
+            c->endActionState();
+        }
+        c->updateQvt(16);
+        std::int32_t held = q.reserved.totalCost;
+        for (std::int32_t i = q.finishedCount; i < q.executing.count; ++i) held += q.executing.entries[i].cost;
+        ASSERT_EQ(q.getReservedQvt(), held) << "frame " << frame;
+        ASSERT_GE(c->qvt, 0) << "frame " << frame;
+        ASSERT_LE(q.getEntryCount(), q.capacity) << "frame " << frame;
+    }
+    EXPECT_GT(executed, 20);
+    EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
