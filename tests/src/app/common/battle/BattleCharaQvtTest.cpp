@@ -2,6 +2,7 @@
 // routines, on characters of a battle main object over ability, status and constant rows
 // written by vireo-pack's sheet writer.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
@@ -47,7 +48,11 @@ protected:
                             {"u1QvtOverHeat", "1"}}},
                   {"gp", {{"u8AbilityKind", "16"}, {"i17QvtCount", "30"}}},
                   {"item", {{"u8AbilityKind", "22"}, {"i17QvtCount", "0"}}}});
-        addSheet("r_status_eff", {{"k26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}}});
+        addSheet("r_status_eff", {{"k26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}},
+                                  {"s10", {{"i16SysIdx", "10"}, {"i16GroupNo", "10"}}},
+                                  {"s11", {{"i16SysIdx", "11"}, {"i16GroupNo", "11"}}}});
+        addSheet("r_btautoablty", {{"ward", {{"u9AutoAblKind", "152"}, {"sAutoAblArgStr0", "s10"},
+                                             {"sAutoAblArgStr1", "s11"}}}});
         // An overheat as large as the shortfall.
         addSheet("r_bt_const", {{"fQvtOhCoef", {{"ffVal", "1"}}}, {"fQvtOhBase", {{"ffVal", "0"}}}});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
@@ -333,6 +338,32 @@ TEST_F(QvtTest, ASpendingThresholdFiresOncePerAction) {
     c->changeStyleGauge(-10000, false, 0);
     c->updateStyleGauges(0);
     EXPECT_EQ(c->styleGauges[0].value, 440000);
+}
+
+// Kind 152: once 20 points are spent in an action, the row's two statuses for 5 seconds, once.
+TEST_F(QvtTest, ASpendingThresholdAppliesTheRowsStatuses) {
+    BattleChara* c = styleLeader(500000, 1000000, 0);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(2);
+    c->styleParam->styleTable[0].add(152, 20, 5, FixedName{}, name("ward"));
+    c->setFlag(6);
+    battle_->battleTimeMs = 1000;
+    c->changeStyleGauge(-190000, false, 0);
+    c->updateStyleGauges(0);
+    EXPECT_EQ(c->param.findStatusEffect(name("s10")), nullptr);
+    c->changeStyleGauge(-10000, false, 0);
+    c->updateStyleGauges(0);
+    for (const char* status : {"s10", "s11"}) {
+        const BattleCharaStatusEffect* e = c->param.findStatusEffect(name(status));
+        ASSERT_NE(e, nullptr) << status;
+        EXPECT_EQ(e->startTime, 1000) << status;
+        EXPECT_EQ(e->duration, 5000) << status;
+    }
+    // Spending on does not cross it again.
+    battle_->battleTimeMs = 2000;
+    c->changeStyleGauge(-10000, false, 0);
+    c->updateStyleGauges(0);
+    EXPECT_EQ(c->param.findStatusEffect(name("s10"))->startTime, 1000);
 }
 
 TEST_F(QvtTest, EndingAContinuousAbility) {
