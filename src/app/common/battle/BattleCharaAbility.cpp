@@ -363,10 +363,14 @@ std::int32_t BattleChara::returnToIdle(bool clearMode) {
     }
     const std::int32_t aiTarget = ai.targetHandle();
     if (isLive(aiTarget) && !isHostileTo(lockTarget)) {
-        // The controlled character's new lock target reaches the HUD's target selection through
-        // the battle once that selection exists.
-        if (testFlag(0) == 0) turnToward(aiTarget);
-        else setLockTarget(aiTarget, false);
+        if (testFlag(0) == 0) {
+            turnToward(aiTarget);
+        } else {
+            setLockTarget(aiTarget, false);
+            // The battle's target follows, unless the player is switching targets.
+            BattleMain* battle = BattleMain::instance();
+            if (battle != nullptr && !battle->isTargetSwitching()) battle->setTarget(aiTarget, true, true, true);
+        }
     }
     clearActionMotionSlots();
     clearFlag(27);

@@ -426,6 +426,24 @@ TEST_F(AbilityTest, BackToIdleKeepsALiveLockTargetAndFacesTheAiTarget) {
     EXPECT_EQ(c->linkedHandle, enemy->getHandle());
 }
 
+TEST_F(AbilityTest, BackToIdleTheBattlesTargetFollowsUnlessThePlayerSwitches) {
+    for (const std::int32_t switchKind : {0, 4}) {
+        BattleChara* c = make();
+        BattleChara* enemy = make();
+        enemy->setGroup(1);
+        c->setFlag(0);
+        battle_->leaderHandle = c->getHandle();
+        battle_->targetHandle = -1;
+        battle_->targetSwitchKind = switchKind;
+        c->ai.setTarget(enemy->getHandle());
+        c->returnToIdle(true);
+        EXPECT_EQ(c->getLockTarget(), enemy->getHandle()) << switchKind;
+        EXPECT_EQ(battle_->targetHandle, switchKind == 0 ? enemy->getHandle() : -1) << switchKind;
+        battle_->leaderHandle = -1;
+        battle_->targetSwitchKind = 0;
+    }
+}
+
 TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
     // A refused push of a player-side member shows its cannot-act notice; an enemy's shows none.
