@@ -2,15 +2,24 @@
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/Factory/EffectFactory.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaResourceReference.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/BaseResourceSgnode.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Common/MemoryObject.h>
 
 namespace Varn::Kiva::Engine::KivaVfx::Kax {
 
 namespace Io = ::Varn::Kiva::Engine::Vfx::Common::Io;
 
 KivaContext::KivaContext(::Varn::Kiva::Engine::Vfx::Kax::Manager* manager) : DefaultContext(manager) {
+    // The base's manager goes first: both publish the same process-wide pass and tables.
+    ReplaceResourceManager_(nullptr);
+    if (CanMakeResourceManager())
+        ReplaceResourceManager_(::Varn::Kiva::Engine::Vfx::Common::NewObject<Resource::KivaResourceManager>(
+            ::Varn::Kiva::Engine::Vfx::Common::Memory::kCategoryMustFix,
+            "Varn::Kiva::Engine::KivaVfx::Kax::KivaContext::KivaContext",
+            "kiva/vfx/Kiva/Engine/KivaVfx/Kax/KivaContext", __LINE__, this));
     SetEffectFactory(Factory::EffectFactory::Get());
 }
 
