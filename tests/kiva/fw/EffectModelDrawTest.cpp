@@ -1,9 +1,11 @@
 // An effect made from a leaf-instance node of a packed container draws the model its effect
 // data names: texture, model, effect, leaf and leaf-instance entries in one block of a movable
-// heap build their nodes through the framework's factory table, the effect's control finds the
-// model node's own model (not the cube), and after the framework's compaction manager moves the
-// block down by more than 4 KiB the next frame draws the same vertices.
+// heap build their nodes through the framework's factory table, the effect plays, and the
+// renderer's pass reaches its drawing control, which finds the model node's own model (not the
+// cube); after the framework's compaction manager moves the block down by more than 4 KiB the
+// next frame draws the same vertices.
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
@@ -20,15 +22,19 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/Model/VfxModelResource.h>
@@ -74,13 +80,53 @@ fixtures::LeafTables BuiltInLeafTables() {
     return t;
 }
 
+constexpr const char* kDrawModule = "test/ModelDraw";
+constexpr std::uint8_t kModelId[16] = {'m', 'd', '_', 'r', 'o', 'c', 'k'};
+
+// What a drawing control does: each draw, the model of the name its effect data binds.
+struct ModelDraws {
+    const IV::IResource* expected = nullptr;  // the model resource the name must find
+    int draws = 0, others = 0;
+};
+ModelDraws gModelDraws;
+
+Kax::Control::ControlModule ModelDrawModule() {
+    Kax::Control::ControlModule m;
+    m.name = kDrawModule;
+    m.workSize = Kax::Data::kWorkHeaderSize + 16;
+    m.handlers.draw = [](void* work, void*) {
+        auto* found = static_cast<IV::IResource*>(Kax::ControlService::GetModel_Static(work, kModelId));
+        if (!found || found != gModelDraws.expected) {
+            ++gModelDraws.others;
+            return;
+        }
+        ++gModelDraws.draws;
+        static_cast<X::ExModelResource*>(found)->GetModel()->Draw();
+    };
+    // A small box in front of the view, so the renderer keeps the unit.
+    m.handlers.bounds = [](void*, void* out) {
+        auto* report = static_cast<Kax::Unit::BoundsReport*>(out);
+        report->matrix.setIdentity();
+        report->matrix[3] = ::Varn::Kiva::Engine::Math::Vector(0, 0, 0.5f, 1);
+        report->box.set(::Varn::Kiva::Engine::Math::Vector(-0.25f, -0.25f, -0.25f, 1),
+                        ::Varn::Kiva::Engine::Math::Vector(0.25f, 0.25f, 0.25f, 1));
+        return true;
+    };
+    return m;
+}
+
+// The root unit of the built-in root controls and the drawing control, drawn in layer 1.
 std::vector<std::uint8_t> ModelEffect() {
     fixtures::VeffDescription d;
     d.rid = "fx_rock";
     for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
-    d.modules = {{0, {}}, {1, {}}, {2, {}}};
-    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}};
-    d.units[0].controls = {0, 1, 2};
+    d.moduleNames.push_back(kDrawModule);
+    d.modules = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
+    d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}, {{}, 3, 0}};
+    d.units[0].controls = {0, 1, 2, 3};
+    d.units[0].flags |= 2;
+    const std::uint8_t settings[7] = {0, 1, 0, 0, 1, 0, 0};
+    std::memcpy(d.instances[0].drawSettings, settings, 7);
     d.models = {"md_rock"};
     d.textures = {"tx_rock"};
     return fixtures::VeffWriter(d).Build();
@@ -127,6 +173,9 @@ TEST_F(EffectModelDraw, AnInstanceNodesEffectDrawsItsModelTheSameAfterCompaction
     Kax::Context* context = effects.GetDefaultContext();
     context->SetControlModuleTable(Kax::Control::Controls::GetEngineControlModuleTable());
     context->SetEffectFactory(KK::Factory::EffectFactory::Get());
+    Kax::Control::ControlModule drawModule = ModelDrawModule();
+    context->SetControlModules_(&drawModule, 1);
+    gModelDraws = {};
     X::ExModelResource::CreateDummyExModelResource_Static();
     X::ExTextureResource::CreateDummyExTextureResource_Static();
     std::unique_ptr<SG::ResourceAsyncManager> async(new (Mem::MakeTag("Test.ModelDraw")) SG::ResourceAsyncManager());
@@ -179,7 +228,25 @@ TEST_F(EffectModelDraw, AnInstanceNodesEffectDrawsItsModelTheSameAfterCompaction
             auto* modelResource = static_cast<X::ExModelResource*>(modelNode->GetRuntimeResource());
             auto* kax = dynamic_cast<Kax::Resource::KaxModel*>(modelResource->GetModel());
             ASSERT_NE(kax, nullptr) << "the node's own model, not the cube";
+            auto* textureNode =
+                SG::DownCast<Sg::TextureResourceSgnode>(tree->FindNode(&IV::kResourceTypeVtex, true));
+            ASSERT_NE(textureNode, nullptr);
+            EXPECT_EQ(kax->GetModelResource()->GetTextureTable()[0],
+                      static_cast<X::ExTextureResource*>(textureNode->GetRuntimeResource())
+                          ->GetTexture()
+                          ->GetEffectTexture())
+                << "bound through the graph to the texture node";
 
+            // The renderer's side of a frame: its clip step, its gather over the draw layers,
+            // then the queue's render; the context's passes before it.
+            ::Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+            const std::int32_t set = renderer.AddBucketSet(1, 1, 2);
+            renderer.AddDrawLayer("other", set);
+            renderer.AddDrawLayer("effects", set);
+            ::Varn::Kiva::Engine::Math::Matrix44 identity;
+            identity.setIdentity();
+            renderer.context.SetViewProjection(identity);
+            renderer.context.SetFrustum(identity);
             struct Creator final : KK::EffectCreator {
                 std::uint32_t GetKind() const override { return 0; }
             } creator;
@@ -190,20 +257,26 @@ TEST_F(EffectModelDraw, AnInstanceNodesEffectDrawsItsModelTheSameAfterCompaction
             Kax::BaseUpdatableEffect* played = KK::FromSceneEffect(made);
             ASSERT_NE(played, nullptr);
             ASSERT_NE(played->GetRootUnit(), nullptr);
-            const void* work = played->GetRootUnit()->GetControlNode(0)->GetWork();
-            const std::uint8_t id[16] = {'m', 'd', '_', 'r', 'o', 'c', 'k'};
-            // What a drawing control does: the model of the name its effect data binds.
-            auto drawn = [&]() -> Kax::Resource::BaseModel* {
-                auto* found = static_cast<IV::IResource*>(Kax::ControlService::GetModel_Static(work, id));
-                return found == modelResource ? static_cast<X::ExModelResource*>(found)->GetModel() : nullptr;
+            gModelDraws.expected = static_cast<IV::IResource*>(modelResource);
+            auto frame = [&] {
+                context->UpdateRoot(5000);
+                context->UpdateCalc(5000);
+                context->UpdateDrawConstruct();
+                context->Settle();
+                probe::clearJournal();
+                renderer.UpdateClip();
+                renderer.Schedule();
+                renderer.queue.Render();
+                renderer.EndFrame();
+                return DrawCalls();
             };
-            ASSERT_EQ(drawn(), kax);
-
             Core()->BeginScene();
-            probe::clearJournal();
-            drawn()->Draw();
-            const auto first = DrawCalls();
-            ASSERT_FALSE(first.empty());
+            const auto first = frame();
+            ASSERT_EQ(gModelDraws.draws, 1) << "drawn once, with the node's model";
+            EXPECT_EQ(gModelDraws.others, 0);
+            std::size_t indexed = 0;
+            for (const auto& call : first) indexed += std::get<0>(call) == int(probe::Op::DrawIndexed);
+            EXPECT_EQ(indexed, 2u) << "one draw per mesh node";
             ::Varn::Kiva::Engine::Math::Vector centre;
             kax->GetModelResource()->ComputeCentroid(centre);
             auto* before = static_cast<std::uint8_t*>(modelNode->GetDataAddress());
@@ -220,11 +293,11 @@ TEST_F(EffectModelDraw, AnInstanceNodesEffectDrawsItsModelTheSameAfterCompaction
             ::Varn::Kiva::Engine::Math::Vector after;
             kax->GetModelResource()->ComputeCentroid(after);
             EXPECT_EQ(std::memcmp(&after, &centre, sizeof centre), 0) << "the vertices followed the block";
+            EXPECT_EQ(modelResource->GetModel(), kax);
 
-            ASSERT_EQ(drawn(), kax);
-            probe::clearJournal();
-            drawn()->Draw();
-            EXPECT_EQ(DrawCalls(), first) << "the next frame draws the same";
+            EXPECT_EQ(frame(), first) << "the next frame draws the same";
+            EXPECT_EQ(gModelDraws.draws, 2);
+            EXPECT_EQ(gModelDraws.others, 0);
             Core()->EndScene();
             context->DestroyAllEffects();
             graph->RemoveNode(tree);
