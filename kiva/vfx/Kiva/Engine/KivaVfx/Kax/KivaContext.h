@@ -24,7 +24,7 @@ public:
 
     // Once, after Context::SetWorld: a second call stops with "[KivaContext] multiple
     // initialization SetWorld()", a call before SetWorld with "[KivaContext] call SetWorld()
-    // ahead of call this".
+    // ahead of call this". Binds the fixed reference and the draw layers to the world's.
     void SetCommonWorld(IWorld* commonWorld);
     IWorld* GetCommonWorld() const { return commonWorld_; }
     Resource::KivaResourceReference* GetKivaResourceReference() const { return reference_; }
@@ -35,6 +35,9 @@ public:
     void ReleaseResourceManager() { ReplaceResourceManager_(nullptr); }
 
 private:
+    // The effects' draw layers from the world's (a world that cannot resolve its layers yet
+    // leaves them empty, said once).
+    void InitializeDrawLayers_();
     IWorld* commonWorld_ = nullptr;
     Resource::KivaResourceReference* reference_ = nullptr;
 };
