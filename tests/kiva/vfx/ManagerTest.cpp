@@ -11,6 +11,7 @@
 #include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/VfxResourceModel/VfxResourceModelManager.h>
 
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ScreenLayers.h"
 
 namespace {
 
@@ -283,6 +286,53 @@ TEST(KivaManager, TheDefaultContextIsTheBridgeContextBoundThroughAFixedReference
     manager.Terminate();
     EXPECT_EQ(manager.GetResourceReference(), nullptr);
     EXPECT_EQ(context->GetResourceReference(), nullptr);
+}
+
+// A world that answers only its draw layers; unresolved: a layer table whose names the world
+// cannot look up (no renderer behind it yet).
+class LayerWorld final : public KivaManager::IWorld {
+public:
+    struct Unresolved final : vfxtest::ScreenLayers {
+        std::int32_t FindLayer(const char*) override { return -1; }
+    };
+    explicit LayerWorld(Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* layers) : layers_(layers) {}
+    Varn::Kiva::Engine::Common::ISceneObject::IActorContainer* GetActorContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawManager* GetDrawManager() override { return nullptr; }
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* GetDrawLayerManager() override { return layers_; }
+    Varn::Kiva::Engine::Common::ISceneObject::IBGLayoutController* GetBGLayoutController() override { return nullptr; }
+    std::int32_t Unused() override { return 0; }
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
+
+private:
+    Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* layers_;
+};
+
+TEST(KivaManager, BindingTheWorldMirrorsItsDrawLayersWithTheTwoAliases) {
+    vfxtest::ScreenLayers table;
+    LayerWorld::Unresolved unresolved;
+    struct Case {
+        Varn::Kiva::Engine::Common::ISceneObject::IDrawLayerManager* layers;
+        std::int32_t count;
+    } cases[] = {{&table, 4}, {&unresolved, 0}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        KivaManager manager(nullptr);
+        LayerWorld world(c.layers);
+        manager.InitializeAfterWorld(&world);
+        const Kax::DrawLayer::DrawLayerManager* layers = manager.GetDefaultContext()->GetDrawLayerManager();
+        ASSERT_EQ(layers->GetLayerCount(), c.count);
+        if (c.count == 0) {
+            EXPECT_EQ(layers->GetLayer(-1), nullptr);
+            continue;
+        }
+        ASSERT_NE(layers->GetLayer(-1), nullptr);
+        EXPECT_EQ(layers->GetLayer(-1)->value, 1u) << "\"EFF\"";
+        EXPECT_EQ(layers->GetLayer(-2)->value, 3u) << "\"3DMENU\"";
+        EXPECT_EQ(layers->GetLayer(2)->options[0], 1u) << "the screen-space layer";
+    }
 }
 
 TEST(KivaManagerDeathTest, TheCommonWorldIsSetOnceAndOnlyAfterTheWorld) {

@@ -36,6 +36,9 @@
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/Framework/Kax/KaxManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -368,6 +371,12 @@ TEST_F(AppGameTest, AfterTheWorldTheEffectsResourceIntervalIsSwitchedOff) {
     ASSERT_NE(manager->GetDefaultContext(), nullptr) << "the framework's step ran first";
     EXPECT_FALSE(manager->IsExResourceRegistered());
     EXPECT_EQ(manager->GetFlags() & 8u, 0u);
+    // Made over the game's device: the bridge's resource and shader manager.
+    EXPECT_NE(dynamic_cast<Varn::Kiva::Engine::KivaVfx::Kax::Resource::KivaResourceManager*>(
+                  manager->GetDefaultContext()->GetResourceManager()),
+              nullptr);
+    const auto* layers = manager->GetDefaultContext()->GetDrawLayerManager();
+    EXPECT_EQ(layers->GetLayerCount(), 9) << "the game's layers, mirrored";
     Frames(2);
 }
 

@@ -78,7 +78,10 @@ void KivaManager::CreateDefaultContext() {
 }
 
 void KivaManager::DestroyReference_() {
-    if (auto* context = static_cast<KivaContext*>(GetDefaultContext())) context->ReleaseResourceReference();
+    if (auto* context = static_cast<KivaContext*>(GetDefaultContext())) {
+        context->ReleaseResourceReference();
+        context->ReleaseResourceManager();
+    }
 }
 
 Resource::KivaResourceReference* KivaManager::GetResourceReference() const {

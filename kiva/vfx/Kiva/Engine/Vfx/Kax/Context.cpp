@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Common/Math/Frustum.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Common/EffectRandom.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -15,8 +16,10 @@
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Graph/GenesisBuffer.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/FrameTimeAccumulator.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cinttypes>
 #include <cstring>
@@ -35,6 +38,16 @@ Common::EffectRandom* gRandom = nullptr;
 using Tag = BaseUpdatableEffect::Tag;
 
 }  // namespace
+
+bool Context::CanMakeResourceManager() {
+    if (RenderInterface::GetCore() && Dw::RenderInterface::GetDevice()) return true;
+    // The shader manager's built-in programs need the device: a context made before it (a
+    // tool, a headless host) draws nothing and has no manager.
+    static bool said = false;
+    if (!said) Out()->Print(3, "[Context] no render device: no resource and shader manager.");
+    said = true;
+    return false;
+}
 
 // Takes the context lock for a list change only while effect threads run.
 struct Context::ListLock {
@@ -65,6 +78,15 @@ Context::Context(Manager* manager) : manager_(manager) {
         settings ? settings->resource.memorySize : ManagerSettings::Resource().memorySize);
     if (manager && (manager->GetFlags() & Manager::kFlagResourcePassOn)) exResourceManager_->EnableReferenceChecks();
     if (!ExResource::ExResourceManager::GetDefault()) ExResource::ExResourceManager::SetDefault(exResourceManager_);
+    if (CanMakeResourceManager())
+        resourceManager_ = Common::NewObject<Resource::Manager>(
+            Memory::kCategoryMustFix, "Varn::Kiva::Engine::Vfx::Kax::Context::Context", __FILE__, __LINE__, this);
+}
+
+void Context::ReplaceResourceManager_(Resource::Manager* manager) {
+    if (manager == resourceManager_) return;
+    Common::DeleteObject(resourceManager_);
+    resourceManager_ = manager;
 }
 
 Context::~Context() {
@@ -79,6 +101,8 @@ Context::~Context() {
     Common::DeleteObject(genesis_);
     Common::DeleteObject(drawLayers_);
     Common::DeleteObject(exResourceManager_);  // after the effects; resources are gone by now
+    Common::DeleteObject(resourceManager_);
+    resourceManager_ = nullptr;
     if (modules_) Memory::Free(modules_);
     if (family_) Memory::Free(family_);
     if (scratch_) Memory::Free(scratch_);

@@ -31,6 +31,10 @@ class ScreenItem;
 class ScreenManager;
 }
 
+namespace Varn::Kiva::Engine::Vfx::Kax::Resource {
+class Manager;
+}
+
 namespace Varn::Kiva::Engine::Vfx::Kax::ExResource {
 class ExResourceManager;
 }
@@ -161,6 +165,11 @@ public:
     Manager* GetManager() const { return manager_; }
     // The registry of this context's runtime resources (the first context's is the default).
     ExResource::ExResourceManager* GetExResourceManager() const { return exResourceManager_; }
+    // The shader manager this context's draws share, made with the context when the render
+    // device exists (null otherwise).
+    Resource::Manager* GetResourceManager() const { return resourceManager_; }
+    // The effects render core is published over a device (logs once when not).
+    static bool CanMakeResourceManager();
     // The finder resources take when they are given none (the bridge installs its own once
     // the engine world exists); borrowed. Null until then.
     void SetResourceReference(IVfxObject::IResourceReference* reference) { resourceReference_ = reference; }
@@ -181,6 +190,10 @@ public:
     bool IsPassListEmpty(std::uint32_t type) const override;
     std::int32_t RunPass(std::uint32_t type, std::int32_t threadIndex, std::int32_t participants,
                          std::int32_t step) override;
+
+protected:
+    // Deletes the current resource and shader manager, then takes this one (owned from now on).
+    void ReplaceResourceManager_(Resource::Manager* manager);
 
 private:
     struct ListLock;
@@ -214,6 +227,7 @@ private:
     std::uint32_t scratchSize_ = 0;
     Manager* manager_;
     ExResource::ExResourceManager* exResourceManager_ = nullptr;
+    Resource::Manager* resourceManager_ = nullptr;
     std::uint32_t flags_ = 0;
     Thread::ThreadManager* threadManager_ = nullptr;
     Dw::Renderer::DrawTagQueue* drawTags_ = nullptr;

@@ -62,7 +62,10 @@ void SetPostPass(std::uint32_t index, void* pass) {
 }
 
 ShaderManager::ShaderManager(Context* context) : context_(context) {
-    if (!VRM::Material::GetMaterialParameterTable()) VRM::Material::CreateMaterialParameterTable();
+    if (!VRM::Material::GetMaterialParameterTable()) {
+        VRM::Material::CreateMaterialParameterTable();
+        ownsTable_ = true;
+    }
     BuildLayout_(0, kLayout0, 2);
     BuildLayout_(1, kLayout1, 3);
     BuildLayout_(2, kLayout2, 4);
@@ -122,7 +125,8 @@ ShaderManager::~ShaderManager() {
     }
     if (GetPostPass(kRadialBlurPostPass) == &radialBlur_) SetPostPass(kRadialBlurPostPass, nullptr);
     radialBlur_.Release();
-    VRM::Material::DestroyMaterialParameterTable();
+    // A table someone else made (another context's manager, a host) stays theirs.
+    if (ownsTable_) VRM::Material::DestroyMaterialParameterTable();
 }
 
 void ShaderManager::BuildLayout_(std::uint32_t index, const std::uint8_t (*elements)[3],

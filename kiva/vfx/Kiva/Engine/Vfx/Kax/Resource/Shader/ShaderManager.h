@@ -65,6 +65,7 @@ private:
     VfxResourceModel::VfxTexture* textures_ = nullptr;
     std::uint8_t block_[16] = {};
     RadialBlurShader radialBlur_;
+    bool ownsTable_ = false;
 };
 
 // The process-wide post passes (8 entries, null when not published).
