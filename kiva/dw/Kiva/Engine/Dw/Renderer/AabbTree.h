@@ -51,7 +51,8 @@ public:
     // Once per frame before the queries: takes the new boxes of the moved objects, then
     // refits, re-files and rebuilds.
     void Update();
-    const std::vector<CullingObject*>& Query(std::uint32_t mask, const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
+    const std::vector<CullingObject*>& Query(std::uint32_t mask,
+                                             const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
     // Every live object whose flags hold mask, in item order.
     const std::vector<CullingObject*>& QueryAll(std::uint32_t mask);
 
@@ -67,6 +68,8 @@ public:
 
 private:
     Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
+    // The same under the pool lock the caller holds.
+    Node* AllocateNodeLocked(Node* parent, std::uint32_t prefix, std::uint8_t depth);
     void ReleaseChildren(Node* node);
     static void ReleaseNode(Node* node);
     // Marks node and the nodes above it for the next Update's walks.
@@ -83,8 +86,11 @@ private:
     void SortNodeRun(const Node* node);
     std::uint32_t InsertAt(Node* node, Item& item);
     std::uint32_t FileIn(Node* node, Item& item, bool testFit);
-    // Files the items of indices [first, last) below node; scratch is as long as indices.
-    void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch);
+    // Files the items of indices [first, last) below node; scratch is as long as indices. Under
+    // the pool lock; the built nodes come out with the flags and marks the frame's walk gives;
+    // box, when given, is the box the items grow.
+    void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch,
+                   const ::Varn::Kiva::Engine::Math::Aabb* box);
     void Rebuild(Node* node);
     bool Refit(Node* node);
     void Maintain(Node* node);
@@ -116,12 +122,12 @@ private:
     std::vector<std::int32_t> cellScratch_;
     std::vector<std::int32_t> rebuildIndices_;
     std::vector<std::int32_t> rebuildScratch_;
+    std::vector<std::uint8_t> buildOctants_;
     struct SortWord {
         std::uint64_t word;
         std::int32_t index;
     };
     std::vector<SortWord> sortWords_;
-    std::vector<Item> sortItems_;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
