@@ -146,12 +146,25 @@ std::uint32_t RangeMask(int depth) {
     return depth == 0 ? 0xF8000000u : ~0u << (27 - 3 * depth);
 }
 
-bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
-    const Math::Vector c((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f,
-                         1);
-    const Math::Vector e((b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f,
-                         0);
-    return Math::FrustumIntersectsBox(f, c, e) == 0;
+// FrustumIntersectsBox of the box's centre and half-size answering 0, inline and three planes
+// a lane: each lane sums its plane's terms in the function's order, so the same boxes are out.
+[[gnu::always_inline]] inline bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
+    const __m128 lo = _mm_load_ps(&b.min.x), hi = _mm_load_ps(&b.max.x), half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_mul_ps(_mm_add_ps(lo, hi), half), e = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
+    const __m128 cx = _mm_shuffle_ps(c, c, 0x00), cy = _mm_shuffle_ps(c, c, 0x55), cz = _mm_shuffle_ps(c, c, 0xAA);
+    const __m128 ex = _mm_shuffle_ps(e, e, 0x00), ey = _mm_shuffle_ps(e, e, 0x55), ez = _mm_shuffle_ps(e, e, 0xAA);
+    for (int g = 0; g < 2; ++g) {
+        const Math::Matrix44& p = f.planes[g];
+        const Math::Matrix44& a = f.absPlanes[g];
+        __m128 d = _mm_add_ps(_mm_mul_ps(cx, _mm_load_ps(&p[0].x)), _mm_mul_ps(cy, _mm_load_ps(&p[1].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(cz, _mm_load_ps(&p[2].x)));
+        d = _mm_add_ps(d, _mm_load_ps(&p[3].x));
+        d = _mm_add_ps(d, _mm_mul_ps(ex, _mm_load_ps(&a[0].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(ey, _mm_load_ps(&a[1].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(ez, _mm_load_ps(&a[2].x)));
+        if (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_setzero_ps())) & 7) return true;
+    }
+    return false;
 }
 
 // Whether the box lies inside all six planes with a margin far above the rounding of the box
