@@ -17,6 +17,8 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 namespace Math = ::Varn::Kiva::Engine::Math;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
 
+static_assert(sizeof(AabbTree::Item) == 64, "an item fills one cache line");
+
 struct AabbTree::Node {
     Math::Aabb box;
     AabbTree* owner;
@@ -130,13 +132,15 @@ struct OctantSplit {
     explicit OctantSplit(const Math::Aabb& node)
         : center(_mm_mul_ps(_mm_add_ps(_mm_load_ps(&node.min.x), _mm_load_ps(&node.max.x)),
                             _mm_set1_ps(0.5f))) {}
-    [[gnu::always_inline]] int Of(const Math::Vector& p) const {
-        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(&p.x), center)) & 7;
+    // The centre's three floats and the flags word after them load as one; the fourth lane
+    // is not read.
+    [[gnu::always_inline]] int Of(const AabbTree::Item& item) const {
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(item.center), center)) & 7;
     }
 };
 
-int OctantOf(const Math::Aabb& node, const Math::Vector& p) {
-    return OctantSplit(node).Of(p);
+int OctantOf(const Math::Aabb& node, const AabbTree::Item& item) {
+    return OctantSplit(node).Of(item);
 }
 
 int Shift(int depth) {
@@ -197,6 +201,14 @@ void ClearMoved(AabbTree::Item& item) {
     if (!(item.flags & CullingObject::kMoved)) return;
     item.object->flags &= ~CullingObject::kMoved;
     item.flags &= ~CullingObject::kMoved;
+}
+
+AabbTree::Item KeyProbe(std::uint32_t key) {
+    AabbTree::Item probe;
+    probe.object = nullptr;
+    probe.key = key;
+    probe.order = 0;
+    return probe;
 }
 
 bool ItemLess(const AabbTree::Item& a, const AabbTree::Item& b) {
@@ -423,7 +435,7 @@ void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
         const std::int32_t end =
             wholeSearch
                 ? std::int32_t(
-                      std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess) - items_)
+                      std::lower_bound(items_, items_ + itemCount_, KeyProbe(key), ItemLess) - items_)
                 : FirstOfKey(key);
         // f reads the items and changes no key.
         std::int32_t last = end;
@@ -438,7 +450,7 @@ void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
 // Files the item under node without a fit test at node (the caller did it) and answers its key.
 std::uint32_t AabbTree::FileIn(Node* node, Item& item, bool testFit) {
     node->touched = true;
-    const int o = OctantOf(node->box, item.center);
+    const int o = OctantOf(node->box, item);
     if (node->children[o])
         return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
     if (node->cellKeys[o] == kNoKey)
@@ -480,7 +492,13 @@ bool AabbTree::AddObject(CullingObject* object) {
     if (order < orderCounter_)
         for (std::int32_t i = 0; i < itemCount_; ++i)
             if (items_[i].order >= order) ++items_[i].order;
-    Item item{object, kNoKey, order, object->WorldBox(), object->WorldCenter(), object->flags};
+    Item item;
+    item.box = object->WorldBox();
+    item.object = object;
+    item.key = kNoKey;
+    item.order = order;
+    item.SetCenter(object->WorldCenter());
+    item.flags = object->flags;
     item.key = InsertAt(root_, item);
     items_[itemCount_++] = item;
     ++orderCounter_;
@@ -578,7 +596,7 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     std::uint32_t flags = 0;
     for (const std::int32_t* i = first; i < last; ++i) {
         Item& item = items_[*i];
-        const int o = split.Of(item.center);
+        const int o = split.Of(item);
         ++counts[o];
         const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
         if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) == 7) {
@@ -723,7 +741,7 @@ void AabbTree::UpdateNode(Node* node) {
             for (std::int32_t i : cell) {
                 Item& item = items_[i];
                 if (!(item.flags & CullingObject::kMoved)) continue;
-                const int now = split.Of(item.center);
+                const int now = split.Of(item);
                 if (now != o) {
                     if (node->children[now]) {
                         item.key = InsertAt(node->children[now], item);
@@ -790,7 +808,7 @@ void AabbTree::Update() {
         item.flags = item.object->flags;
         if (item.flags & CullingObject::kMoved) {
             item.box = item.object->WorldBox();
-            item.center = item.object->WorldCenter();
+            item.SetCenter(item.object->WorldCenter());
         }
     }
     SortIfDirty();

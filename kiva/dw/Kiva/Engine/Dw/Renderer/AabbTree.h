@@ -23,17 +23,24 @@ public:
     static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
     static constexpr int kMaxDepth = 8;
 
+    // One cache line an item.
     struct Item {
-        CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
-        std::uint32_t key = kNoKey;
-        std::int32_t order = -1;
         // The object's world box and centre as of its last move; most objects stand still,
         // so refits, filing and queries read these instead of transforming them again.
         ::Varn::Kiva::Engine::Math::Aabb box{};
-        ::Varn::Kiva::Engine::Math::Vector center{};
+        CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
+        std::uint32_t key = kNoKey;
+        std::int32_t order = -1;
+        float center[3] = {};
         // The object's culling flags as of the last Update or add, kept with the moved bit
         // the tree clears, so the frame's walks read no object.
         std::uint32_t flags = 0;
+
+        void SetCenter(const ::Varn::Kiva::Engine::Math::Vector& c) {
+            center[0] = c.x;
+            center[1] = c.y;
+            center[2] = c.z;
+        }
     };
     struct Node;
 
