@@ -373,6 +373,7 @@ void AabbTree::SortAll() {
     }
     sortedCount_ = itemCount_;
     dirty_ = false;
+    holesOnly_ = false;
 }
 
 void AabbTree::SortIfDirty() {
@@ -443,6 +444,22 @@ void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
         cellHint_ = last;
         return;
     }
+    if (holesOnly_) {
+        // Sorted but for the removed items, which keep their last key in their flags word: by
+        // that key the array is still in order, and the cell's items are found by a search.
+        const auto searchKey = [this](std::int32_t i) { return items_[i].order < 0 ? items_[i].flags : items_[i].key; };
+        std::int32_t lo = 0, hi = itemCount_;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (searchKey(mid) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (std::int32_t i = lo; i < itemCount_ && searchKey(i) == key; ++i)
+            if (items_[i].key == key) f(i);
+        return;
+    }
     for (std::int32_t i = 0; i < itemCount_; ++i)
         if (items_[i].key == key) f(i);
 }
@@ -502,6 +519,7 @@ bool AabbTree::AddObject(CullingObject* object) {
     item.key = InsertAt(root_, item);
     items_[itemCount_++] = item;
     ++orderCounter_;
+    holesOnly_ = false;
     dirty_ = true;
     return true;
 }
@@ -526,15 +544,20 @@ bool AabbTree::RemoveObject(CullingObject* object) {
     const std::int32_t order = items_[i].order;
     items_[i].key = kNoKey;
     items_[i].order = -1;
+    items_[i].flags = key;  // read by the cell searches until the next sort
     for (std::int32_t k = 0; k < itemCount_; ++k)
         if (items_[k].order > order) --items_[k].order;
     --orderCounter_;
+    if (!dirty_) holesOnly_ = true;
     dirty_ = true;
     int o = 0;
     Node* node = NodeOfKey(key, &o);
     if (node->cellKeys[o] == key) {
         bool kept = false;
-        for (std::int32_t k = 0; k < itemCount_ && !kept; ++k) kept = items_[k].key == key;
+        if (holesOnly_)
+            ForCell(key, [&](std::int32_t) { kept = true; });
+        else
+            for (std::int32_t k = 0; k < itemCount_ && !kept; ++k) kept = items_[k].key == key;
         if (!kept) node->cellKeys[o] = kNoKey;
     }
     Refit(node);

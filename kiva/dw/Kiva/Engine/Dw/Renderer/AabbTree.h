@@ -123,6 +123,8 @@ private:
     std::int32_t sortedCount_ = 0;
     std::int32_t orderCounter_ = 0;
     bool dirty_ = false;
+    // Unsorted only by removals since the last sort.
+    bool holesOnly_ = false;
     std::int32_t cellHint_ = 0;
     std::vector<CullingObject*> result_;
     // Reused by each frame's re-filing and rebuilds, which never nest.
