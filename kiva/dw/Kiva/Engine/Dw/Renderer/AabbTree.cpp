@@ -310,9 +310,21 @@ std::int32_t AabbTree::FindItem(const CullingObject* object) const {
     return -1;
 }
 
+std::int32_t AabbTree::CurrentOrder(std::int32_t stored) const {
+    return stored - std::int32_t(std::lower_bound(removedOrders_.begin(), removedOrders_.end(), stored) -
+                                 removedOrders_.begin());
+}
+
+void AabbTree::SettleOrders() {
+    if (removedOrders_.empty()) return;
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].order >= 0) items_[i].order = CurrentOrder(items_[i].order);
+    removedOrders_.clear();
+}
+
 std::int32_t AabbTree::DrawOrderOf(const CullingObject* object) const {
     const std::int32_t i = FindItem(object);
-    return i < 0 ? -1 : items_[i].order;
+    return i < 0 ? -1 : CurrentOrder(items_[i].order);
 }
 
 void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order) {
@@ -366,6 +378,7 @@ void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32
 }
 
 void AabbTree::SortAll() {
+    SettleOrders();
     SortRange(0, itemCount_);
     while (itemCount_ > 0 && items_[itemCount_ - 1].order < 0) {
         items_[itemCount_ - 1] = Item();
@@ -500,6 +513,7 @@ bool AabbTree::AddObject(CullingObject* object) {
         return false;
     }
     if (itemCount_ == capacity_) SortAll();  // drops the removed items
+    SettleOrders();
     std::int32_t order = orderCounter_;
     std::int32_t linked;
     if (object->previous && (linked = DrawOrderOf(object->previous)) >= 0)
@@ -541,12 +555,13 @@ bool AabbTree::RemoveObject(CullingObject* object) {
     const std::int32_t i = FindItem(object);
     if (i < 0) return false;
     const std::uint32_t key = items_[i].key;
-    const std::int32_t order = items_[i].order;
+    // The orders above this one come down by one: not here, item by item, but when orders are
+    // next read (the removed stored orders are listed until then).
+    const std::int32_t stored = items_[i].order;
     items_[i].key = kNoKey;
     items_[i].order = -1;
     items_[i].flags = key;  // read by the cell searches until the next sort
-    for (std::int32_t k = 0; k < itemCount_; ++k)
-        if (items_[k].order > order) --items_[k].order;
+    removedOrders_.insert(std::upper_bound(removedOrders_.begin(), removedOrders_.end(), stored), stored);
     --orderCounter_;
     if (!dirty_) holesOnly_ = true;
     dirty_ = true;

@@ -82,6 +82,10 @@ private:
     // Marks node and the nodes above it for the next Update's walks.
     static void Touch(Node* node);
     std::int32_t FindItem(const CullingObject* object) const;
+    // The draw order of a live item's stored order, less the removals not yet applied.
+    std::int32_t CurrentOrder(std::int32_t stored) const;
+    // Applies the removals to the stored orders.
+    void SettleOrders();
     void SortIfDirty();
     void SortAll();
     // Sorts items [first, last) by key and draw order, both unsigned; order, when given, lists
@@ -137,6 +141,8 @@ private:
         std::int32_t index;
     };
     std::vector<SortWord> sortWords_;
+    // Stored orders of the items removed since the orders were last settled, ascending.
+    std::vector<std::int32_t> removedOrders_;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
