@@ -836,7 +836,15 @@ void AabbTree::Touch(Node* node) {
 }
 
 void AabbTree::Update() {
+    // Each object's flags, and a moved one's matrix and box, wait on memory: ask for the
+    // objects a few items ahead.
+    constexpr std::int32_t kAhead = 8;
     for (std::int32_t i = 0; i < itemCount_; ++i) {
+        if (i + kAhead < itemCount_ && items_[i + kAhead].order >= 0) {
+            const CullingObject* ahead = items_[i + kAhead].object;
+            __builtin_prefetch(&ahead->flags);
+            __builtin_prefetch(&ahead->localBox);
+        }
         Item& item = items_[i];
         if (item.order < 0) continue;
         if (item.flags != item.object->flags) {
