@@ -843,7 +843,8 @@ void AabbTree::Update() {
         if (i + kAhead < itemCount_ && items_[i + kAhead].order >= 0) {
             const CullingObject* ahead = items_[i + kAhead].object;
             __builtin_prefetch(&ahead->flags);
-            __builtin_prefetch(&ahead->localBox);
+            __builtin_prefetch(&ahead->matrix[2]);
+            __builtin_prefetch(&ahead->localBox.max);
         }
         Item& item = items_[i];
         if (item.order < 0) continue;
