@@ -1,10 +1,10 @@
 #include <Kiva/Engine/Dw/Renderer/AabbTree.h>
-
 #include <Kiva/Engine/Dw/Renderer/CullingObject.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,8 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 
 namespace Math = ::Varn::Kiva::Engine::Math;
 namespace Mem = ::Varn::Kiva::Engine::Memory;
+
+static_assert(sizeof(AabbTree::Item) == 64, "an item fills one cache line");
 
 struct AabbTree::Node {
     Math::Aabb box;
@@ -51,22 +53,25 @@ int gFreeCount = 0;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Every lane equals itself unless one is NaN.
+// Every lane equals itself unless one is NaN (x, y and z of both corners).
 inline bool HasNaN(const Math::Aabb& b) {
-    return !(b.min.x == b.min.x && b.min.y == b.min.y && b.min.z == b.min.z && b.max.x == b.max.x &&
-             b.max.y == b.max.y && b.max.z == b.max.z);
+    const __m128 lo = _mm_load_ps(&b.min.x), hi = _mm_load_ps(&b.max.x);
+    return (_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(lo, lo), _mm_cmpord_ps(hi, hi))) & 7) != 7;
 }
 
-void ClearBox(Math::Aabb& b) { b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math::Vector(kNaN, kNaN, kNaN, kNaN)); }
+void ClearBox(Math::Aabb& b) {
+    b.set(Math::Vector(kNaN, kNaN, kNaN, kNaN), Math::Vector(kNaN, kNaN, kNaN, kNaN));
+}
 
-bool IsEmpty(const Math::Aabb& b) { return std::isnan(b.min.x); }
+bool IsEmpty(const Math::Aabb& b) {
+    return std::isnan(b.min.x);
+}
 
-// Aabb::merge, lane by lane, where the tree's walks can inline it.
-void Merge(Math::Aabb& node, const Math::Aabb& box) {
-    for (int i = 0; i < 4; ++i) {
-        node.min[i] = node.min[i] < box.min[i] ? node.min[i] : box.min[i];
-        node.max[i] = node.max[i] > box.max[i] ? node.max[i] : box.max[i];
-    }
+// Aabb::merge, lane by lane, where the tree's walks can inline it: minps and maxps keep the
+// first operand only where it compares below (above), as the scalar choice did.
+[[gnu::always_inline]] inline void Merge(Math::Aabb& node, const Math::Aabb& box) {
+    _mm_store_ps(&node.min.x, _mm_min_ps(_mm_load_ps(&node.min.x), _mm_load_ps(&box.min.x)));
+    _mm_store_ps(&node.max.x, _mm_max_ps(_mm_load_ps(&node.max.x), _mm_load_ps(&box.max.x)));
 }
 
 // Grows the node box by box; an empty node takes it, a NaN box changes nothing.
@@ -79,33 +84,91 @@ void Merge(Math::Aabb& node, const Math::Aabb& box) {
     Merge(node, box);
 }
 
+// Grow over many boxes with the growing box kept in registers; empty while no box was taken
+// (a taken box has no NaN in x, so it never turns empty again).
+struct BoxAccumulator {
+    __m128 lo, hi;
+    bool empty = true;
+    explicit BoxAccumulator(const Math::Aabb& start) {
+        lo = _mm_load_ps(&start.min.x);
+        hi = _mm_load_ps(&start.max.x);
+        empty = IsEmpty(start);
+    }
+    [[gnu::always_inline]] void Add(const Math::Aabb& box) {
+        const __m128 bl = _mm_load_ps(&box.min.x), bh = _mm_load_ps(&box.max.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) != 7) return;
+        if (empty) {
+            lo = bl;
+            hi = bh;
+            empty = false;
+            return;
+        }
+        lo = _mm_min_ps(lo, bl);
+        hi = _mm_max_ps(hi, bh);
+    }
+    void Store(Math::Aabb& out) const {
+        _mm_store_ps(&out.min.x, lo);
+        _mm_store_ps(&out.max.x, hi);
+    }
+};
+
 // Whether box fits the node box enlarged by the tolerance about its centre; a fitting box
 // grows the node box.
 bool Fits(Math::Aabb& node, const Math::Aabb& box) {
     if (HasNaN(box)) return true;
     if (IsEmpty(node)) return false;
     for (int a = 0; a < 3; ++a) {
-        const float c = (node.min[a] + node.max[a]) * 0.5f, h = (node.max[a] - node.min[a]) * 0.5f * (1.0f + kTolerance);
+        const float c = (node.min[a] + node.max[a]) * 0.5f,
+                    h = (node.max[a] - node.min[a]) * 0.5f * (1.0f + kTolerance);
         if (box.min[a] < c - h || box.max[a] > c + h) return false;
     }
     Merge(node, box);
     return true;
 }
 
-int OctantOf(const Math::Aabb& node, const Math::Vector& p) {
-    int o = 0;
-    for (int a = 0; a < 3; ++a)
-        if (p[a] > (node.min[a] + node.max[a]) * 0.5f) o |= 1 << a;
-    return o;
+// The octant of a point about a node box's centre, the centre taken once per node.
+struct OctantSplit {
+    __m128 center;
+    explicit OctantSplit(const Math::Aabb& node)
+        : center(_mm_mul_ps(_mm_add_ps(_mm_load_ps(&node.min.x), _mm_load_ps(&node.max.x)),
+                            _mm_set1_ps(0.5f))) {}
+    // The centre's three floats and the flags word after them load as one; the fourth lane
+    // is not read.
+    [[gnu::always_inline]] int Of(const AabbTree::Item& item) const {
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(item.center), center)) & 7;
+    }
+};
+
+int OctantOf(const Math::Aabb& node, const AabbTree::Item& item) {
+    return OctantSplit(node).Of(item);
 }
 
-int Shift(int depth) { return 24 - 3 * depth; }
-std::uint32_t RangeMask(int depth) { return depth == 0 ? 0xF8000000u : ~0u << (27 - 3 * depth); }
+int Shift(int depth) {
+    return 24 - 3 * depth;
+}
+std::uint32_t RangeMask(int depth) {
+    return depth == 0 ? 0xF8000000u : ~0u << (27 - 3 * depth);
+}
 
-bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
-    const Math::Vector c((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f, 1);
-    const Math::Vector e((b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f, 0);
-    return Math::FrustumIntersectsBox(f, c, e) == 0;
+// FrustumIntersectsBox of the box's centre and half-size answering 0, inline and three planes
+// a lane: each lane sums its plane's terms in the function's order, so the same boxes are out.
+[[gnu::always_inline]] inline bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
+    const __m128 lo = _mm_load_ps(&b.min.x), hi = _mm_load_ps(&b.max.x), half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_mul_ps(_mm_add_ps(lo, hi), half), e = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
+    const __m128 cx = _mm_shuffle_ps(c, c, 0x00), cy = _mm_shuffle_ps(c, c, 0x55), cz = _mm_shuffle_ps(c, c, 0xAA);
+    const __m128 ex = _mm_shuffle_ps(e, e, 0x00), ey = _mm_shuffle_ps(e, e, 0x55), ez = _mm_shuffle_ps(e, e, 0xAA);
+    for (int g = 0; g < 2; ++g) {
+        const Math::Matrix44& p = f.planes[g];
+        const Math::Matrix44& a = f.absPlanes[g];
+        __m128 d = _mm_add_ps(_mm_mul_ps(cx, _mm_load_ps(&p[0].x)), _mm_mul_ps(cy, _mm_load_ps(&p[1].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(cz, _mm_load_ps(&p[2].x)));
+        d = _mm_add_ps(d, _mm_load_ps(&p[3].x));
+        d = _mm_add_ps(d, _mm_mul_ps(ex, _mm_load_ps(&a[0].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(ey, _mm_load_ps(&a[1].x)));
+        d = _mm_add_ps(d, _mm_mul_ps(ez, _mm_load_ps(&a[2].x)));
+        if (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_setzero_ps())) & 7) return true;
+    }
+    return false;
 }
 
 // Whether the box lies inside all six planes with a margin far above the rounding of the box
@@ -128,8 +191,8 @@ bool InsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
 }
 
 bool Contains(const Math::Aabb& outer, const Math::Aabb& b) {
-    return b.min.x >= outer.min.x && b.min.y >= outer.min.y && b.min.z >= outer.min.z && b.max.x <= outer.max.x &&
-           b.max.y <= outer.max.y && b.max.z <= outer.max.z;
+    return b.min.x >= outer.min.x && b.min.y >= outer.min.y && b.min.z >= outer.min.z &&
+           b.max.x <= outer.max.x && b.max.y <= outer.max.y && b.max.z <= outer.max.z;
 }
 
 // The tree's copy of the flags follows the object's; an item without the bit leaves the
@@ -138,6 +201,14 @@ void ClearMoved(AabbTree::Item& item) {
     if (!(item.flags & CullingObject::kMoved)) return;
     item.object->flags &= ~CullingObject::kMoved;
     item.flags &= ~CullingObject::kMoved;
+}
+
+AabbTree::Item KeyProbe(std::uint32_t key) {
+    AabbTree::Item probe;
+    probe.object = nullptr;
+    probe.key = key;
+    probe.order = 0;
+    return probe;
 }
 
 bool ItemLess(const AabbTree::Item& a, const AabbTree::Item& b) {
@@ -180,6 +251,10 @@ AabbTree::~AabbTree() {
 
 AabbTree::Node* AabbTree::AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth) {
     std::lock_guard<std::mutex> lock(gPoolLock);
+    return AllocateNodeLocked(parent, prefix, depth);
+}
+
+AabbTree::Node* AabbTree::AllocateNodeLocked(Node* parent, std::uint32_t prefix, std::uint8_t depth) {
     for (int i = gFreeCount > 0 ? gFirstFree : kPoolSize; i < kPoolSize; ++i) {
         Node& n = gPool[i];
         if (n.owner) continue;
@@ -222,8 +297,12 @@ void AabbTree::ReleaseChildren(Node* node) {
     }
 }
 
-const AabbTree::Node* AabbTree::ChildOf(const Node* node, int octant) { return node->children[octant]; }
-std::uint32_t AabbTree::CellKeyOf(const Node* node, int octant) { return node->cellKeys[octant]; }
+const AabbTree::Node* AabbTree::ChildOf(const Node* node, int octant) {
+    return node->children[octant];
+}
+std::uint32_t AabbTree::CellKeyOf(const Node* node, int octant) {
+    return node->cellKeys[octant];
+}
 
 std::int32_t AabbTree::FindItem(const CullingObject* object) const {
     for (std::int32_t i = 0; i < itemCount_; ++i)
@@ -231,9 +310,21 @@ std::int32_t AabbTree::FindItem(const CullingObject* object) const {
     return -1;
 }
 
+std::int32_t AabbTree::CurrentOrder(std::int32_t stored) const {
+    return stored - std::int32_t(std::lower_bound(removedOrders_.begin(), removedOrders_.end(), stored) -
+                                 removedOrders_.begin());
+}
+
+void AabbTree::SettleOrders() {
+    if (removedOrders_.empty()) return;
+    for (std::int32_t i = 0; i < itemCount_; ++i)
+        if (items_[i].order >= 0) items_[i].order = CurrentOrder(items_[i].order);
+    removedOrders_.clear();
+}
+
 std::int32_t AabbTree::DrawOrderOf(const CullingObject* object) const {
     const std::int32_t i = FindItem(object);
-    return i < 0 ? -1 : items_[i].order;
+    return i < 0 ? -1 : CurrentOrder(items_[i].order);
 }
 
 void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order) {
@@ -260,17 +351,34 @@ void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32
     for (std::int32_t i = 1; i < n && budget >= 0; ++i) {
         const SortWord w = sortWords_[std::size_t(i)];
         std::int32_t j = i;
-        for (; j > 0 && less(w, sortWords_[std::size_t(j - 1)]); --j) sortWords_[std::size_t(j)] = sortWords_[std::size_t(j - 1)];
+        for (; j > 0 && less(w, sortWords_[std::size_t(j - 1)]); --j)
+            sortWords_[std::size_t(j)] = sortWords_[std::size_t(j - 1)];
         sortWords_[std::size_t(j)] = w;
         budget -= i - j;
     }
     if (budget < 0) std::sort(sortWords_.begin(), sortWords_.end(), less);
-    sortItems_.resize(std::size_t(n));
-    for (std::int32_t i = 0; i < n; ++i) sortItems_[std::size_t(i)] = items_[sortWords_[std::size_t(i)].index];
-    std::copy(sortItems_.begin(), sortItems_.end(), items_ + first);
+    // The words name a permutation of [first, last): follow its cycles, moving each item once
+    // in place (sortWords_[i].index is where position first + i takes its item from).
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t from = sortWords_[std::size_t(i)].index;
+        if (from < 0 || from == first + i) continue;
+        const Item held = items_[first + i];
+        std::int32_t at = i;
+        for (;;) {
+            sortWords_[std::size_t(at)].index = -1;
+            if (from == first + i) {
+                items_[first + at] = held;
+                break;
+            }
+            items_[first + at] = items_[from];
+            at = from - first;
+            from = sortWords_[std::size_t(at)].index;
+        }
+    }
 }
 
 void AabbTree::SortAll() {
+    SettleOrders();
     SortRange(0, itemCount_);
     while (itemCount_ > 0 && items_[itemCount_ - 1].order < 0) {
         items_[itemCount_ - 1] = Item();
@@ -278,6 +386,7 @@ void AabbTree::SortAll() {
     }
     sortedCount_ = itemCount_;
     dirty_ = false;
+    holesOnly_ = false;
 }
 
 void AabbTree::SortIfDirty() {
@@ -307,6 +416,8 @@ void AabbTree::SortNodeRun(const Node* node) {
 std::int32_t AabbTree::FirstOfKey(std::uint32_t key) {
     const std::int32_t n = itemCount_;
     const std::int32_t h = std::clamp(cellHint_, 0, n);
+    // Mostly the cell starts right where the last one ended.
+    if (h < n && items_[h].key == key && (h == 0 || items_[h - 1].key < key)) return h;
     std::int32_t lo = 0, hi = n;
     if (h < n && items_[h].key < key) {
         // Every item up to h is below key: step right, doubling, until one is not.
@@ -327,20 +438,39 @@ std::int32_t AabbTree::FirstOfKey(std::uint32_t key) {
         }
         lo = std::max(0, hi - step + 1);
     }
-    return std::int32_t(std::partition_point(items_ + lo, items_ + hi, [key](const Item& i) { return i.key < key; }) -
-                        items_);
+    return std::int32_t(
+        std::partition_point(items_ + lo, items_ + hi, [key](const Item& i) { return i.key < key; }) -
+        items_);
 }
 
 template <class F>
 void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
     if (!dirty_) {
         const std::int32_t end =
-            wholeSearch ? std::int32_t(std::lower_bound(items_, items_ + itemCount_, Item{nullptr, key, 0}, ItemLess) - items_)
-                        : FirstOfKey(key);
+            wholeSearch
+                ? std::int32_t(
+                      std::lower_bound(items_, items_ + itemCount_, KeyProbe(key), ItemLess) - items_)
+                : FirstOfKey(key);
+        // f reads the items and changes no key.
         std::int32_t last = end;
-        while (last < itemCount_ && items_[last].key == key) ++last;
+        for (; last < itemCount_ && items_[last].key == key; ++last) f(last);
         cellHint_ = last;
-        for (std::int32_t i = end; i < last; ++i) f(i);
+        return;
+    }
+    if (holesOnly_) {
+        // Sorted but for the removed items, which keep their last key in their flags word: by
+        // that key the array is still in order, and the cell's items are found by a search.
+        const auto searchKey = [this](std::int32_t i) { return items_[i].order < 0 ? items_[i].flags : items_[i].key; };
+        std::int32_t lo = 0, hi = itemCount_;
+        while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (searchKey(mid) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (std::int32_t i = lo; i < itemCount_ && searchKey(i) == key; ++i)
+            if (items_[i].key == key) f(i);
         return;
     }
     for (std::int32_t i = 0; i < itemCount_; ++i)
@@ -350,9 +480,11 @@ void AabbTree::ForCell(std::uint32_t key, F f, bool wholeSearch) {
 // Files the item under node without a fit test at node (the caller did it) and answers its key.
 std::uint32_t AabbTree::FileIn(Node* node, Item& item, bool testFit) {
     node->touched = true;
-    const int o = OctantOf(node->box, item.center);
-    if (node->children[o]) return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
-    if (node->cellKeys[o] == kNoKey) node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+    const int o = OctantOf(node->box, item);
+    if (node->children[o])
+        return testFit ? InsertAt(node->children[o], item) : FileIn(node->children[o], item, false);
+    if (node->cellKeys[o] == kNoKey)
+        node->cellKeys[o] = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
     ClearMoved(item);
     return node->cellKeys[o];
 }
@@ -376,10 +508,12 @@ std::uint32_t AabbTree::InsertAt(Node* node, Item& item) {
 bool AabbTree::AddObject(CullingObject* object) {
     if (!object) return false;
     if (orderCounter_ >= capacity_) {
-        ::Varn::Kiva::Engine::EngineLog("[AabbTree] all 2000 items are live: the object stays out of the tree\n", 3);
+        ::Varn::Kiva::Engine::EngineLog(
+            "[AabbTree] all 2000 items are live: the object stays out of the tree\n", 3);
         return false;
     }
     if (itemCount_ == capacity_) SortAll();  // drops the removed items
+    SettleOrders();
     std::int32_t order = orderCounter_;
     std::int32_t linked;
     if (object->previous && (linked = DrawOrderOf(object->previous)) >= 0)
@@ -389,10 +523,17 @@ bool AabbTree::AddObject(CullingObject* object) {
     if (order < orderCounter_)
         for (std::int32_t i = 0; i < itemCount_; ++i)
             if (items_[i].order >= order) ++items_[i].order;
-    Item item{object, kNoKey, order, object->WorldBox(), object->WorldCenter(), object->flags};
+    Item item;
+    item.box = object->WorldBox();
+    item.object = object;
+    item.key = kNoKey;
+    item.order = order;
+    item.SetCenter(object->WorldCenter());
+    item.flags = object->flags;
     item.key = InsertAt(root_, item);
     items_[itemCount_++] = item;
     ++orderCounter_;
+    holesOnly_ = false;
     dirty_ = true;
     return true;
 }
@@ -414,18 +555,24 @@ bool AabbTree::RemoveObject(CullingObject* object) {
     const std::int32_t i = FindItem(object);
     if (i < 0) return false;
     const std::uint32_t key = items_[i].key;
-    const std::int32_t order = items_[i].order;
+    // The orders above this one come down by one: not here, item by item, but when orders are
+    // next read (the removed stored orders are listed until then).
+    const std::int32_t stored = items_[i].order;
     items_[i].key = kNoKey;
     items_[i].order = -1;
-    for (std::int32_t k = 0; k < itemCount_; ++k)
-        if (items_[k].order > order) --items_[k].order;
+    items_[i].flags = key;  // read by the cell searches until the next sort
+    removedOrders_.insert(std::upper_bound(removedOrders_.begin(), removedOrders_.end(), stored), stored);
     --orderCounter_;
+    if (!dirty_) holesOnly_ = true;
     dirty_ = true;
     int o = 0;
     Node* node = NodeOfKey(key, &o);
     if (node->cellKeys[o] == key) {
         bool kept = false;
-        for (std::int32_t k = 0; k < itemCount_ && !kept; ++k) kept = items_[k].key == key;
+        if (holesOnly_)
+            ForCell(key, [&](std::int32_t) { kept = true; });
+        else
+            for (std::int32_t k = 0; k < itemCount_ && !kept; ++k) kept = items_[k].key == key;
         if (!kept) node->cellKeys[o] = kNoKey;
     }
     Refit(node);
@@ -438,13 +585,15 @@ bool AabbTree::Refit(Node* node) {
     const Math::Aabb old = node->box;
     Math::Aabb box;
     ClearBox(box);
+    BoxAccumulator grown(box);
     for (int o = 0; o < 8; ++o) {
         if (node->children[o]) {
-            Grow(box, node->children[o]->box);
+            grown.Add(node->children[o]->box);
         } else if (node->cellKeys[o] != kNoKey) {
-            ForCell(node->cellKeys[o], [&](std::int32_t i) { Grow(box, items_[i].box); });
+            ForCell(node->cellKeys[o], [&](std::int32_t i) { grown.Add(items_[i].box); });
         }
     }
+    grown.Store(box);
     node->box = box;
     if (IsEmpty(old) || IsEmpty(box)) return false;
     bool large = false;
@@ -458,16 +607,45 @@ bool AabbTree::Refit(Node* node) {
     return true;
 }
 
-void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch) {
-    ClearBox(node->box);
-    for (const std::int32_t* i = first; i < last; ++i) Grow(node->box, items_[*i].box);
+void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch,
+                         const Math::Aabb* box) {
+    if (box) {
+        node->box = *box;
+    } else {
+        ClearBox(node->box);
+        BoxAccumulator grown(node->box);
+        for (const std::int32_t* i = first; i < last; ++i) grown.Add(items_[*i].box);
+        grown.Store(node->box);
+    }
+    // Each octant's box grows over its items in the order its child's build would take them.
+    // minps (maxps) of +inf (-inf) and a box lane gives that lane whatever it holds, as taking
+    // the first box whole does.
+    __m128 octantLo[8], octantHi[8];
+    for (int o = 0; o < 8; ++o) {
+        octantLo[o] = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        octantHi[o] = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    }
+    unsigned taken = 0;
     int counts[8] = {};
+    const OctantSplit split(node->box);
+    const int shift = Shift(node->depth);
+    const std::uint32_t prefix = node->prefix;
+    std::uint8_t* octants = buildOctants_.data();
+    std::uint32_t flags = 0;
     for (const std::int32_t* i = first; i < last; ++i) {
         Item& item = items_[*i];
-        const int o = OctantOf(node->box, item.center);
+        const int o = split.Of(item);
         ++counts[o];
-        item.key = (std::uint32_t(o) << Shift(node->depth)) | node->prefix;
+        const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) == 7) {
+            octantLo[o] = _mm_min_ps(octantLo[o], bl);
+            octantHi[o] = _mm_max_ps(octantHi[o], bh);
+            taken |= 1u << o;
+        }
+        octants[i - first] = std::uint8_t(o);
+        item.key = (std::uint32_t(o) << shift) | prefix;
         ClearMoved(item);
+        flags |= item.flags;
     }
     // Group the indices by octant; the array is sorted by key afterwards, so their order
     // inside an octant does not matter here.
@@ -478,27 +656,42 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     }
     std::int32_t fill[8];
     std::copy(start, start + 8, fill);
-    const int shift = Shift(node->depth);
-    for (const std::int32_t* i = first; i < last; ++i) scratch[fill[(items_[*i].key >> shift) & 7u]++] = *i;
+    for (const std::int32_t* i = first; i < last; ++i) scratch[fill[octants[i - first]]++] = *i;
     std::copy(scratch, scratch + (last - first), first);
+    // What the frame's walk would find in the built subtree: every item's flags with the moved
+    // bit cleared, and a node kept for the next walks only for a leaf cell big enough to split.
+    bool keep = false;
     for (int o = 0; o < 8; ++o) {
-        const std::uint32_t key = (std::uint32_t(o) << shift) | node->prefix;
+        const std::uint32_t key = (std::uint32_t(o) << shift) | prefix;
         node->children[o] = nullptr;
         node->cellKeys[o] = counts[o] ? key : kNoKey;
-        if (counts[o] < 6 || node->depth > 7) continue;
-        Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
-        if (!child) continue;  // the pool is spent: the octant stays a leaf cell
+        Node* child = nullptr;
+        // The pool spent, the octant stays a leaf cell.
+        if (counts[o] >= 6 && node->depth <= 7)
+            child = AllocateNodeLocked(node, key, std::uint8_t(node->depth + 1));
+        if (!child) {
+            keep = keep || (counts[o] >= 7 && node->depth <= 7);
+            continue;
+        }
         node->cellKeys[o] = kNoKey;
         node->children[o] = child;
-        BuildNode(child, first + start[o], first + start[o] + counts[o], scratch);
+        Math::Aabb childBox;
+        ClearBox(childBox);
+        if (taken & (1u << o)) {
+            _mm_store_ps(&childBox.min.x, octantLo[o]);
+            _mm_store_ps(&childBox.max.x, octantHi[o]);
+        }
+        BuildNode(child, first + start[o], first + start[o] + counts[o], scratch, &childBox);
+        keep = keep || child->touched;
     }
+    node->subtreeFlags = flags;
+    node->touched = keep;
 }
 
 void AabbTree::Rebuild(Node* node) {
-    {
-        std::lock_guard<std::mutex> lock(gPoolLock);
-        ReleaseChildren(node);
-    }
+    // The pool lock is taken once for the nodes given back and the nodes the build takes.
+    std::unique_lock<std::mutex> lock(gPoolLock);
+    ReleaseChildren(node);
     for (std::uint32_t& k : node->cellKeys) k = kNoKey;
     SortIfDirty();
     std::int32_t first = 0, last = 0;
@@ -513,8 +706,10 @@ void AabbTree::Rebuild(Node* node) {
     ClearBox(node->box);
     if (!indices.empty()) {
         rebuildScratch_.resize(indices.size());
-        BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data());
+        buildOctants_.resize(indices.size());
+        BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data(), nullptr);
     }
+    lock.unlock();
     // The built index list runs in key order, cell by cell: the run's sort starts from it.
     std::int32_t runFirst = 0, runLast = 0;
     NodeRun(node, &runFirst, &runLast);
@@ -528,16 +723,30 @@ void AabbTree::Maintain(Node* node) {
     if (!node->touched || (node->state & kRebuild)) return;
     // The node's cells come again after its children: the search then starts from here.
     const std::int32_t start = cellHint_;
+    // Whether a leaf cell holds a moved item: neither the splits here nor the children's
+    // maintenance touch the flags of the items left in this node's cells.
+    bool moved = false;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = node->cellKeys[o];
-        if (node->children[o] || key == kNoKey || node->depth > 7) continue;
+        if (node->children[o] || key == kNoKey) continue;
         std::int32_t count = 0;
-        ForCell(key, [&](std::int32_t) { ++count; });
-        if (count < 7) continue;
-        std::vector<std::int32_t> cell;
-        ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
+        bool cellMoved = false;
+        ForCell(key, [&](std::int32_t i) {
+            ++count;
+            cellMoved = cellMoved || (items_[i].flags & CullingObject::kMoved);
+        });
+        if (count < 7 || node->depth > 7) {
+            moved = moved || cellMoved;
+            continue;
+        }
         Node* child = AllocateNode(node, key, std::uint8_t(node->depth + 1));
-        if (!child) continue;
+        if (!child) {
+            moved = moved || cellMoved;
+            continue;
+        }
+        std::vector<std::int32_t>& cell = cellScratch_;
+        cell.clear();
+        ForCell(key, [&](std::int32_t i) { cell.push_back(i); });
         for (std::int32_t i : cell) Grow(child->box, items_[i].box);
         node->children[o] = child;
         node->cellKeys[o] = kNoKey;
@@ -553,15 +762,7 @@ void AabbTree::Maintain(Node* node) {
         }
     }
     cellHint_ = start;
-    for (int o = 0; o < 8; ++o) {
-        const std::uint32_t key = node->cellKeys[o];
-        if (node->children[o] || key == kNoKey) continue;
-        bool moved = false;
-        ForCell(key, [&](std::int32_t i) { moved = moved || (items_[i].flags & CullingObject::kMoved); });
-        if (!moved) continue;
-        if (!Refit(node)) node->state |= kReKey;
-        return;
-    }
+    if (moved && !Refit(node)) node->state |= kReKey;
 }
 
 void AabbTree::UpdateNode(Node* node) {
@@ -572,11 +773,13 @@ void AabbTree::UpdateNode(Node* node) {
             if (node->children[o] || key == kNoKey) continue;
             std::vector<std::int32_t>& cell = cellScratch_;
             cell.clear();
-            ForCell(key, [&](std::int32_t i) { cell.push_back(i); }, refiled);
+            ForCell(
+                key, [&](std::int32_t i) { cell.push_back(i); }, refiled);
+            const OctantSplit split(node->box);
             for (std::int32_t i : cell) {
                 Item& item = items_[i];
                 if (!(item.flags & CullingObject::kMoved)) continue;
-                const int now = OctantOf(node->box, item.center);
+                const int now = split.Of(item);
                 if (now != o) {
                     if (node->children[now]) {
                         item.key = InsertAt(node->children[now], item);
@@ -633,7 +836,16 @@ void AabbTree::Touch(Node* node) {
 }
 
 void AabbTree::Update() {
+    // Each object's flags, and a moved one's matrix and box, wait on memory: ask for the
+    // objects a few items ahead.
+    constexpr std::int32_t kAhead = 8;
     for (std::int32_t i = 0; i < itemCount_; ++i) {
+        if (i + kAhead < itemCount_ && items_[i + kAhead].order >= 0) {
+            const CullingObject* ahead = items_[i + kAhead].object;
+            __builtin_prefetch(&ahead->flags);
+            __builtin_prefetch(&ahead->matrix[2]);
+            __builtin_prefetch(&ahead->localBox.max);
+        }
         Item& item = items_[i];
         if (item.order < 0) continue;
         if (item.flags != item.object->flags) {
@@ -643,7 +855,7 @@ void AabbTree::Update() {
         item.flags = item.object->flags;
         if (item.flags & CullingObject::kMoved) {
             item.box = item.object->WorldBox();
-            item.center = item.object->WorldCenter();
+            item.SetCenter(item.object->WorldCenter());
         }
     }
     SortIfDirty();
@@ -655,7 +867,8 @@ void AabbTree::Update() {
 void AabbTree::QueryNode(const Node* node, std::uint32_t mask, bool inside) {
     if ((node->subtreeFlags & mask) != mask) return;
     if (!inside) {
-        if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box)) return;
+        if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box))
+            return;
         inside = InsideFrustum(frustum_, node->box);
     }
     // Inside the view, a box within this node's box passes the frustum test: children and
@@ -693,7 +906,8 @@ const std::vector<CullingObject*>& AabbTree::QueryAll(std::uint32_t mask) {
     SortIfDirty();
     result_.clear();
     for (std::int32_t i = 0; i < itemCount_; ++i)
-        if (items_[i].order >= 0 && (items_[i].object->flags & mask) == mask) result_.push_back(items_[i].object);
+        if (items_[i].order >= 0 && (items_[i].object->flags & mask) == mask)
+            result_.push_back(items_[i].object);
     return result_;
 }
 

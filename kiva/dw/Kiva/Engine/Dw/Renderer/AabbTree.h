@@ -23,17 +23,24 @@ public:
     static constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
     static constexpr int kMaxDepth = 8;
 
+    // One cache line an item.
     struct Item {
-        CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
-        std::uint32_t key = kNoKey;
-        std::int32_t order = -1;
         // The object's world box and centre as of its last move; most objects stand still,
         // so refits, filing and queries read these instead of transforming them again.
         ::Varn::Kiva::Engine::Math::Aabb box{};
-        ::Varn::Kiva::Engine::Math::Vector center{};
+        CullingObject* object = reinterpret_cast<CullingObject*>(~std::uintptr_t{0});
+        std::uint32_t key = kNoKey;
+        std::int32_t order = -1;
+        float center[3] = {};
         // The object's culling flags as of the last Update or add, kept with the moved bit
         // the tree clears, so the frame's walks read no object.
         std::uint32_t flags = 0;
+
+        void SetCenter(const ::Varn::Kiva::Engine::Math::Vector& c) {
+            center[0] = c.x;
+            center[1] = c.y;
+            center[2] = c.z;
+        }
     };
     struct Node;
 
@@ -51,7 +58,8 @@ public:
     // Once per frame before the queries: takes the new boxes of the moved objects, then
     // refits, re-files and rebuilds.
     void Update();
-    const std::vector<CullingObject*>& Query(std::uint32_t mask, const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
+    const std::vector<CullingObject*>& Query(std::uint32_t mask,
+                                             const ::Varn::Kiva::Engine::Math::Matrix44& viewProjection);
     // Every live object whose flags hold mask, in item order.
     const std::vector<CullingObject*>& QueryAll(std::uint32_t mask);
 
@@ -67,11 +75,17 @@ public:
 
 private:
     Node* AllocateNode(Node* parent, std::uint32_t prefix, std::uint8_t depth);
+    // The same under the pool lock the caller holds.
+    Node* AllocateNodeLocked(Node* parent, std::uint32_t prefix, std::uint8_t depth);
     void ReleaseChildren(Node* node);
     static void ReleaseNode(Node* node);
     // Marks node and the nodes above it for the next Update's walks.
     static void Touch(Node* node);
     std::int32_t FindItem(const CullingObject* object) const;
+    // The draw order of a live item's stored order, less the removals not yet applied.
+    std::int32_t CurrentOrder(std::int32_t stored) const;
+    // Applies the removals to the stored orders.
+    void SettleOrders();
     void SortIfDirty();
     void SortAll();
     // Sorts items [first, last) by key and draw order, both unsigned; order, when given, lists
@@ -83,8 +97,11 @@ private:
     void SortNodeRun(const Node* node);
     std::uint32_t InsertAt(Node* node, Item& item);
     std::uint32_t FileIn(Node* node, Item& item, bool testFit);
-    // Files the items of indices [first, last) below node; scratch is as long as indices.
-    void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch);
+    // Files the items of indices [first, last) below node; scratch is as long as indices. Under
+    // the pool lock; the built nodes come out with the flags and marks the frame's walk gives;
+    // box, when given, is the box the items grow.
+    void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch,
+                   const ::Varn::Kiva::Engine::Math::Aabb* box);
     void Rebuild(Node* node);
     bool Refit(Node* node);
     void Maintain(Node* node);
@@ -110,18 +127,22 @@ private:
     std::int32_t sortedCount_ = 0;
     std::int32_t orderCounter_ = 0;
     bool dirty_ = false;
+    // Unsorted only by removals since the last sort.
+    bool holesOnly_ = false;
     std::int32_t cellHint_ = 0;
     std::vector<CullingObject*> result_;
     // Reused by each frame's re-filing and rebuilds, which never nest.
     std::vector<std::int32_t> cellScratch_;
     std::vector<std::int32_t> rebuildIndices_;
     std::vector<std::int32_t> rebuildScratch_;
+    std::vector<std::uint8_t> buildOctants_;
     struct SortWord {
         std::uint64_t word;
         std::int32_t index;
     };
     std::vector<SortWord> sortWords_;
-    std::vector<Item> sortItems_;
+    // Stored orders of the items removed since the orders were last settled, ascending.
+    std::vector<std::int32_t> removedOrders_;
 };
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer
