@@ -9,6 +9,7 @@
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <app/common/db/StyleParamCalc.h>
@@ -71,6 +72,45 @@ void BattleChara::initStyleGauges() {
         gauge.value = std::int32_t(std::clamp<std::int64_t>(startPc * max / 100, 0, gauge.max));
         gauge.ratePerSecond = std::int32_t(std::clamp<std::int64_t>(regenPc * defaultSpeed * 10000 / 100, INT32_MIN, INT32_MAX));
     }
+}
+
+void BattleChara::applyEntryAutoAbilities() {
+    clearFlag(25);
+    clearFlag(26);
+    const std::int32_t style = BattleMain::getCurrentStyleIndex();
+    const bool styled = styleParam != nullptr && BattleCharaStyleParam::validStyle(style);
+    for (std::int32_t i = 0; i < learnedAutoCount; ++i) {
+        db::BattleAutoAbilityInfo row;
+        if (!row.assign(learnedAutoAbilities[i].name)) continue;
+        const std::uint32_t kind = row.getKind();
+        if (kind == 1) {
+            const FixedName status = row.getArgString(0);
+            if (!status.isEmpty())
+                applyStatusEffectByName(nullptr, status, -1, handle(), FixedName{}, 11, false, 1.0f);
+        } else if ((kind == 7 || kind == 8) && styled) {
+            // The style's value names the game state it holds for; the game mode is the
+            // state the database keeps.
+            const std::int32_t k = std::int32_t(kind);
+            if (styleParam->getStyleValue(k, 0, style) == battleServices().gameMode())
+                param.setValue(kind == 7 ? 42 : 40, kLayerBase, styleParam->getStyleValue(k, 1, style));
+        }
+    }
+    if (styled) {
+        // The style's raises of evasion (22) and counter rate (23), in hundredths.
+        auto raise = [&](std::int32_t ability, std::int32_t row, std::int32_t flag) {
+            if (!hasAutoAbility(ability, -1)) return;
+            const std::int32_t v = getAutoAbilityValue(ability, -1) * 100;
+            if (v > param.getValue(row, kLayerBase)) {
+                param.setValue(row, kLayerBase, v);
+                setFlag(flag);
+            }
+        };
+        raise(22, 9, 25);
+        raise(23, 12, 26);
+        if (testFlag(25) != 0 && hasAutoAbility(97, -1))
+            param.setValue(9, kLayerBase, param.getValue(9, kLayerBase) + getAutoAbilityValue(97, -1) * 100);
+    }
+    param.recomputeAll();
 }
 
 void BattleChara::initForSceneObject(std::int32_t object, const void* reset, const Matrix44* given) {
@@ -238,6 +278,11 @@ void BattleChara::releaseBattleSceneObjects() {
         scene::api::SetObjectActive(o, true);
         scene::api::PostCommand(o, 131, caller, -1);
         sceneObjectHandle = -1;
+    }
+    // A spec change that replaced the model gives the database character its first one back.
+    if (testFlag(127) != 0 && !databaseChara.isEmpty()) {
+        databaseChara.setCharaSpec(savedModelName);
+        clearFlag(127);
     }
     if (testFlag(126) != 0 && !databaseChara.isEmpty()) {
         databaseChara.destroySceneObject();

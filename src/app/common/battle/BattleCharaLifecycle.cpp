@@ -75,6 +75,12 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
     applySpec(databaseChara.getBattleCharaSpec(), -1, 0);
     setFlag(87);
     setFlag(88);
+    // The scene object the database character shows (made above, or its own) is placed for the
+    // battle; without one there is nothing to place.
+    if (createIfMissing) {
+        const std::int32_t object = databaseChara.getSceneObjectHandle();
+        if (object >= 0) initForSceneObject(object, nullptr, nullptr);
+    }
 }
 
 void BattleChara::onBattleStart() {

@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 
 namespace vireo::battle {
@@ -141,6 +142,89 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         const std::int32_t values[2] = {n, p};
         battleServices().callSpecScriptEventValues(specScriptPath, 22, handle(), values, 2);
     }
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+void BattleChara::stepSpecSwap() {
+    const std::int32_t o = sceneObjectHandle;
+    const bool dead = testFlag(4) != 0;
+    switch (getSpecSwapStep()) {
+    case 1:
+        setSpecSwapStep(2);
+        if (!dead) setOverkillWindow(true);
+        break;
+    case 2: setSpecSwapStep(3); break;
+    case 3: {
+        const FixedName before = currentSpecName;
+        if (o >= 0) scene::api::SetObjectActive(o, false);
+        const FixedName target = pendingSpecName;
+        changeSpec(target, 4, 0);
+        // Another spec leaves the old one pending, so that the next swap changes back.
+        pendingSpecName = before != target ? before : FixedName{};
+        setSpecSwapStep(4);
+        break;
+    }
+    case 4: {
+        const std::int32_t now = sceneObjectHandle;
+        if (dead) {
+            if (now >= 0) scene::api::PauseObject(now, 0);
+        } else {
+            if (now >= 0) {
+                scene::api::ResumeObject(now, 0);
+                scene::api::SetObjectActive(now, true);
+            }
+            const std::int32_t element = getElementIndex();
+            if (element >= 2 && element <= 7) effect.setAura(element + 2, true);
+        }
+        if (keptSceneObject != -1) {
+            scene::api::DeleteObject(keptSceneObject);
+            keptSceneObject = -1;
+        }
+        if (!pendingSpecName.isEmpty()) {
+            setSpecSwapStep(6);
+        } else {
+            specSwapTask = 0;
+            setSpecSwapStep(8);
+        }
+        break;
+    }
+    case 6: setSpecSwapStep(8); break;
+    case 7:
+        if (!main::ScriptTaskIdServer::isValidId(std::uint32_t(specSwapTask))) setSpecSwapStep(8);
+        break;
+    case 8:
+        keptSceneObject = -1;
+        setSpecSwapStep(0);
+        if (!dead) setOverkillWindow(false);
+        break;
+    default: break;
+    }
+}
+
+void BattleChara::onCharaSceneObjectReplaced(std::int32_t changed, std::int32_t newScene, std::int32_t oldScene) {
+    (void)newScene, (void)oldScene;
+    if (changed == handle()) return;
+    switch (getBattleState()) {
+    case 0:
+        if (BattleMain::getBattleChara(actionTarget) == nullptr && BattleMain::getBattleChara(lockTarget) != nullptr) {
+            const std::int32_t candidate = isHostileTo(lockTarget) ? lockTarget : getTargetHandle();
+            if (candidate == changed && !ai.work.isBusy()) turnToTargetNow(candidate);
+        }
+        break;
+    case 10:
+        if (changed == actionTarget) {
+            std::int32_t steppingBack = 0;
+            startApproach(currentAbilityName, actionTarget, &steppingBack);
+        }
+        break;
+    default:
+        // Re-aiming a running action at the new object comes with the actor's action target.
+        break;
+    }
+    if (changed == linkedHandle) setLinkedHandle(changed, true);
 }
 
 }  // namespace vireo::battle

@@ -761,6 +761,24 @@ public:
                                           std::int32_t entry, const float values[3]);
     ClipReinforcementRequest clipReinforcements[8];
     std::int32_t clipReinforcementCount = 0;
+    // The spec list: one entry per spec name with the characters of that spec, whose letters
+    // (A, B, ...) tell them apart. Change types 0, 3 and 4 only; other types change nothing.
+    // A missing entry is made, and then the character takes a new letter; so does one asking
+    // for letter -1. A new letter is the lowest no other character of the entry holds.
+    void addToSpecList(std::int32_t chara, std::int32_t type, std::int32_t letter);
+    // Takes the character out of the entry of its current spec name; a name without an entry
+    // is reported.
+    void removeFromSpecList(std::int32_t chara);
+    struct SpecListEntry {
+        FixedName spec{};
+        std::int32_t members[kBattleObjectCount] = {};
+        std::int32_t memberCount = 0;
+    };
+    SpecListEntry specList[kBattleObjectCount];
+    std::int32_t specListCount = 0;
+    // A character's scene object was replaced: every character is told (the cinematic and camera
+    // owners name characters by handle, so nothing of the battle's own needs to follow).
+    void onSceneObjectReplaced(std::int32_t chara, std::int32_t newScene, std::int32_t oldScene);
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;
