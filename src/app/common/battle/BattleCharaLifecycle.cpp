@@ -84,7 +84,9 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
 }
 
 void BattleChara::onBattleStart() {
-    // The entry values, the style's opening statuses and script event 6 come with their Parts.
+    applyEntryAutoAbilities();
+    applyStartStatuses();
+    // Script event 6 reaches every spec script through the battle's script bridge.
 }
 
 void BattleChara::releaseFromBattle() {
