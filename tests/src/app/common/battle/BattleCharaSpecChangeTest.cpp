@@ -344,6 +344,26 @@ TEST_F(SpecChangeTest, ASwapToAnotherSpecLeavesTheOldPendingAndDeletesTheKeptObj
     EXPECT_EQ(c_->keptSceneObject, -1);
 }
 
+TEST_F(SpecChangeTest, AnIdleCharacterTurnsToItsLockTargetsNewSceneObject) {
+    BattleChara* other = get(chara(0, 0.0f, 5.0f));
+    c_->setLockTarget(other->getHandle(), true);
+    c_->actionTarget = -1;
+    c_->setActionState(0, true);
+    scene::testing::takeCommands();
+    battle_->onSceneObjectReplaced(other->getHandle(), other->sceneObjectHandle, 999);
+    std::int32_t turns = 0, own = 0;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+        turns += call.object == c_->sceneObjectHandle && call.number == 87 ? 1 : 0;
+        own += call.object == other->sceneObjectHandle ? 1 : 0;
+    }
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(own, 0) << "the changed character itself does nothing";
+    // Another character's replacement leaves it be.
+    battle_->onSceneObjectReplaced(h_, c_->sceneObjectHandle, 998);
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        EXPECT_NE(call.number, 87) << call.object;
+}
+
 TEST_F(SpecChangeTest, ASwapWaitingOnATaskGoesOnOnceTheTaskIsGone) {
     c_->specSwapTask = 12345;
     c_->setSpecSwapStep(7);
