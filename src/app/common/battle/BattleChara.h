@@ -1240,6 +1240,10 @@ public:
     // 0 after a report (none when quiet; a part character quietly ignores other parts' rows).
     std::int32_t createRequestedDamageSource(const BattleRuntimeDsRequest& request, bool quiet);
     // The new source's handle or -1; origin kinds are the clip's kind + 2 and + 6.
+    // The landing of a slammed character: the source its launcher's ability names
+    // ("sSlamDamSrc", else the battle's "sGroundDamDef") strikes it through command 5. Without
+    // a launcher or an attacker nothing is made. Counted in slamSourceRequests when asked.
+    void createSlamDamageSource();
     std::int32_t createClipDamageSource(const BattleRuntimeDsRequest& clip, bool check,
                                         const BattleDamageSourceClip* data);
     std::int32_t createClipDamageSourceAlt(const BattleRuntimeDsRequest& clip, bool check,
