@@ -364,6 +364,18 @@ TEST_F(SpecChangeTest, AnIdleCharacterTurnsToItsLockTargetsNewSceneObject) {
         EXPECT_NE(call.number, 87) << call.object;
 }
 
+TEST_F(SpecChangeTest, TheOverheatShareOfAnEmptyMaximumIsNone) {
+    c_->setFlag(149);
+    c_->maxQvt = 0;
+    c_->overheatAmount = 500;
+    c_->overheatRatio = 0.0f;
+    c_->changeSpec(name("sp_b"), 1, 0);
+    EXPECT_EQ(c_->overheatRatio, 0.0f) << "no division by a maximum of 0";
+    c_->maxQvt = 1000;
+    c_->changeSpec(name("sp_a"), 1, 0);
+    EXPECT_FLOAT_EQ(c_->overheatRatio, 0.5f);
+}
+
 TEST_F(SpecChangeTest, ASwapWaitingOnATaskGoesOnOnceTheTaskIsGone) {
     c_->specSwapTask = 12345;
     c_->setSpecSwapStep(7);
