@@ -25,7 +25,11 @@ std::int32_t BattleChara::onClipEvent(const void* owner, std::int32_t type, cons
         setFlag(168);
         break;
     case 1: setFlag(172); break;
-    case 4: callScriptEvent11(clip.a, clip.b, clip.c, clip.d); break;
+    case 4:
+        callScriptEvent11(clip.a, clip.b, clip.c, clip.d);
+        if (BattleMain* battle = BattleMain::instance())
+            battle->postCharacterEvent(handle(), clip.a, clip.b, clip.c, clip.d);
+        break;
     case 7: setFlag(169); break;
     case 8: setFlag(170); break;
     case 9:

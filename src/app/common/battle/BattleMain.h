@@ -835,6 +835,15 @@ public:
     // the event list is built.
     void postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b,
                          const FixedName& key = FixedName{});
+    // A character's clip event with four values (clip event 4); kept as the last one and a count
+    // until the battle's event bridge takes them.
+    struct CharacterEventRecord {
+        std::int32_t count = 0;
+        std::int32_t chara = -1;
+        std::int32_t values[4] = {};
+    };
+    void postCharacterEvent(std::int32_t chara, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    CharacterEventRecord characterEvents;
     // The break camera for a hit; whether a camera cut started (never, until the battle cameras).
     bool requestBreakCamera(std::int32_t chara, const BattleHitResult& result);
     // Whether the label is the ability the battle's camera follows (an empty label never is).

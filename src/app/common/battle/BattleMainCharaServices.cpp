@@ -149,6 +149,14 @@ void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::in
     battleEvents.ability = key;
 }
 
+void BattleMain::postCharacterEvent(std::int32_t chara, std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t d) {
+    ++characterEvents.count;
+    characterEvents.chara = chara;
+    const std::int32_t values[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) characterEvents.values[i] = values[i];
+}
+
 bool BattleMain::isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                               float distance, float angle) const {
     (void)from, (void)to, (void)distance, (void)angle;

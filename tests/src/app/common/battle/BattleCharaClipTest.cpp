@@ -129,6 +129,13 @@ TEST_F(ClipTest, ASpecChangeClipChangesTheSpecAndTheOverkillClipClosesTheSharedW
     EXPECT_EQ(c_->overkillNesting, 0);
     EXPECT_EQ(target->overkillNesting, 0);
     c_->actionTarget = -1;
+    // Clip values go to the battle as well as to the spec script.
+    c_->onClipEvent(nullptr, 4, clip(1, 2, 3, 4));
+    EXPECT_EQ(battle_->characterEvents.count, 1);
+    EXPECT_EQ(battle_->characterEvents.chara, h_);
+    EXPECT_EQ(battle_->characterEvents.values[3], 4);
+    c_->onClipEvent(&h_, 4, clip(1, 2, 3, 4));
+    EXPECT_EQ(battle_->characterEvents.count, 1) << "an owner changes nothing";
 }
 
 }  // namespace
