@@ -443,6 +443,21 @@ TEST_F(LeaderStyleTest, TheMembersLiveStyleGivesItsMaximaAndTheFillRatiosCarry) 
     EXPECT_EQ(bridge_.styleChanges, 2);
 }
 
+TEST_F(LeaderStyleTest, TheLearnedTablesAreRebuiltFromTheMemberAndItsStyle) {
+    db::test::addSheet("r_bt_ability", {{"ab_x", {{"u1ComAbility", "1"}}}, {"ab_y", {{"u1ComAbility", "1"}}}});
+    db::lookUpResidentDatasheets();
+    ASSERT_TRUE(member_->learnAbility(name("ab_y")));
+    ASSERT_TRUE(member_->learnAbility(name("ab_x")));
+    member_->autoAbilities[0] = name("aa_status");
+    member_->autoAbilityCount = 1;
+    c_->changeStyle(-1);
+    EXPECT_EQ(c_->learnedCount, 2);
+    EXPECT_TRUE(c_->hasLearnedAbility(name("ab_x")));
+    EXPECT_TRUE(c_->hasLearnedAbility(name("ab_y"))) << "sorted, so both are found";
+    EXPECT_TRUE(c_->hasLearnedAutoAbility(name("aa_status")));
+    EXPECT_EQ(c_->learnedAutoCapacity, 19) << "room for the style's auto abilities";
+}
+
 TEST_F(LeaderStyleTest, WithdrawingUndoesTheEvasionRaiseAndEndsTheStyleStatusesOnly) {
     own().allocateList(3);
     own().add(22, 30, 0, FixedName{}, name("aab22"));
