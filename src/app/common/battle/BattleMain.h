@@ -779,6 +779,9 @@ public:
     // A character's scene object was replaced: every character is told (the cinematic and camera
     // owners name characters by handle, so nothing of the battle's own needs to follow).
     void onSceneObjectReplaced(std::int32_t chara, std::int32_t newScene, std::int32_t oldScene);
+    // One step of the spec swap of every joined character that has one running; the frame's
+    // character pass calls it once a frame.
+    void stepSpecSwaps();
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;

@@ -157,6 +157,12 @@ void BattleMain::postCharacterEvent(std::int32_t chara, std::int32_t a, std::int
     for (int i = 0; i < 4; ++i) characterEvents.values[i] = values[i];
 }
 
+void BattleMain::stepSpecSwaps() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (BattleChara* c = o->asBattleChara(); c != nullptr && c->isJoined() && c->getSpecSwapStep() != 0)
+            c->stepSpecSwap();
+}
+
 bool BattleMain::isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                               float distance, float angle) const {
     (void)from, (void)to, (void)distance, (void)angle;

@@ -320,6 +320,13 @@ TEST_F(SpecChangeTest, ASwapToTheCurrentSpecEndsWithNothingPending) {
     EXPECT_EQ(steps, (std::vector<std::int32_t>{1, 2, 3, 4, 8}));
     EXPECT_TRUE(c_->pendingSpecName.isEmpty());
     EXPECT_EQ(c_->overkillNesting, 0) << "the window of step 1 closes at step 8";
+    // The battle steps joined characters only, one step a frame.
+    c_->setSpecSwapStep(1);
+    battle_->stepSpecSwaps();
+    EXPECT_EQ(c_->getSpecSwapStep(), 2);
+    c_->setJoined(0);
+    battle_->stepSpecSwaps();
+    EXPECT_EQ(c_->getSpecSwapStep(), 2);
 }
 
 TEST_F(SpecChangeTest, ASwapToAnotherSpecLeavesTheOldPendingAndDeletesTheKeptObject) {
