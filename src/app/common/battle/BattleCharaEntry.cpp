@@ -207,7 +207,10 @@ void BattleChara::resetForBattle(bool keepField) {
         if (dx * dx + dy * dy + dz * dz > 1.0f) scene::api::SetObjectMatrix(o, placement, 0);
     } else {
         scene::api::PostCommand(o, 140, kCaller, -1);
-        // The entry motion of the entry kind comes with the motion tables.
+        if (entryKind == -1)
+            scene::api::PlayActorMotion(o, 0, 0, 0);
+        else
+            startEntryMotion(entryKind);
         scene::api::SetObjectMatrix(o, placement, 1);
     }
     scene::api::PostCommand49(o, 2);
