@@ -263,6 +263,11 @@ void BattleChara::resetForBattle(bool keepField) {
 }
 
 void BattleChara::releaseBattleSceneObjects() {
+    // An object a spec swap set aside and had not deleted yet would stay in the scene.
+    if (keptSceneObject != -1) {
+        scene::api::DeleteObject(keptSceneObject);
+        keptSceneObject = -1;
+    }
     const std::int32_t o = sceneObjectHandle;
     if (o >= 0 && (isPartKind2() || isPartKind3())) {
         scene::api::DeleteObject(o);

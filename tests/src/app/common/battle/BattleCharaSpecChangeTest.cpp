@@ -383,6 +383,16 @@ TEST_F(SpecChangeTest, TheOverheatShareOfAnEmptyMaximumIsNone) {
     EXPECT_FLOAT_EQ(c_->overheatRatio, 0.5f);
 }
 
+TEST_F(SpecChangeTest, ReleaseDeletesAnObjectASwapHadSetAside) {
+    c_->keptSceneObject = 321;
+    c_->releaseBattleSceneObjects();
+    bool deleted = false;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        deleted |= call.number == 0 && call.object == 321 && std::string(call.call) == "DeleteObject";
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(c_->keptSceneObject, -1);
+}
+
 TEST_F(SpecChangeTest, ASwapWaitingOnATaskGoesOnOnceTheTaskIsGone) {
     c_->specSwapTask = 12345;
     c_->setSpecSwapStep(7);
