@@ -368,7 +368,8 @@ void BattleChara::applyStartStatuses() {
             if (item == nullptr || item->kind() != kHpCostKind || item->used()) continue;
             std::int32_t c = saturate64((std::int64_t(maxHp) * std::int32_t(item->extra) + 50) / 100);
             if (c >= hp) c = hp - 1;
-            changeHp(-c, false);
+            // A character without hit points pays nothing (a cost of -1 would heal it).
+            if (c > 0) changeHp(-c, false);
             applyListedStatuses(*item);
             item->word |= ListedAutoAbility::kUsed;
         }

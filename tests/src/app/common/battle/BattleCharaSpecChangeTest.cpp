@@ -99,6 +99,20 @@ TEST_F(StyleChangeTest, StartStatusesFireOncePerStyleWhileTheHeldStatusComesEach
     EXPECT_EQ(c_->hp, 1000) << "the cost was paid";
 }
 
+TEST_F(StyleChangeTest, AHitPointCostOnACharacterWithoutHitPointsHealsNothing) {
+    c_->styleParam = std::make_unique<BattleCharaStyleParam>();
+    battle_->currentStyle = 1;
+    StyleAutoAbilityTable& own = c_->styleParam->styleTable[BattleMain::getCurrentStyleIndex()];
+    own.allocateList(1);
+    own.add(68, 100, 0, FixedName{}, name("aab68"));
+    c_->setMaxHp(1000);
+    c_->setMinHp(0);
+    c_->changeHp(-1000, true);
+    ASSERT_EQ(c_->hp, 0);
+    c_->applyStartStatuses();
+    EXPECT_EQ(c_->hp, 0);
+}
+
 TEST_F(StyleChangeTest, AHeldStatusComesBackUnlessTheResistanceShutsItOut) {
     c_->heldStatus27Time = 4000;
     c_->applyStartStatuses();
