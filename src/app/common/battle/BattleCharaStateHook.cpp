@@ -20,6 +20,8 @@ void BattleChara::holdAirMovement_() const {
 
 void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
     switch (o) {
+    case 5:
+    case 18: endActionState(); break;
     case 13: clearFlag(96); break;
     case 14:
     case 15:
@@ -30,6 +32,8 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
             setFlag(14);
             payAbilityCost(false);
         }
+        // The ability-name window closes with the action; the HUD's window comes with the HUD.
+        if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
         if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
         clearFlag(28);
         releaseRegisteredParam();
@@ -65,6 +69,15 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
         clearFlag(27);
         clearFlag(36);
         break;
+    case 30:
+        releaseRegisteredParam();
+        clearFlag(27);
+        clearFlag(120);
+        if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
+        if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
+        if (testFlag(152) != 0) setAggressiveSequence(false, -1);
+        clearFlag(91);
+        break;
     case 38:
         releaseRegisteredParam();
         clearFlag(27);
@@ -90,10 +103,15 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
     clearFlag(97);
     switch (n) {
     case 0:
+        if (getReservedCount() == 0) endActionState();
         clearFlag(35);
         clearFlag(47);
         scene::api::PostCommand119(sceneObjectHandle);
         resetKeepValue();
+        setReactionMode(0);
+        // Turning to the lock target comes with the spec's facing angle; a time stop holds the turn.
+        if (BattleMain::testFlag(26)) scene::api::StopObjectTurn(sceneObjectHandle);
+        if (isBroken(false)) refreshBreakSectionStates(false, false);
         // Standby counts from entering it, except back from standby, a blast or a break.
         if (p != 0 && p != 1 && p != 24 && p != 45) standbyStamp = battleTimeNow();
         clearFlag(69);
@@ -114,10 +132,22 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         }
         setFlag(122);
         break;
+    case 22:
+    case 24:
+        if (testFlag(23) != 0)
+            if (BattleMain* battle = BattleMain::instance())
+                battle->cancelCamArts(handle(), testFlag(108) != 0 ? 1 : 4, false);
+        if (n == 24) setReviveSeal(false);
+        finishLanding();
+        break;
     case 19:
     case 20:
     case 21:
     case 23:
+        if ((n == 19 || n == 20) && (p == 1 || p == 8 || p == 9 || p == 10)) {
+            scene::api::StopObjectMove(sceneObjectHandle);
+            scene::api::StopObjectTurn(sceneObjectHandle);
+        }
         if (n == 23) {
             holdAirMovement_();
             scene::api::SetObjectVisible(sceneObjectHandle, false);
