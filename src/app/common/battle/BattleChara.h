@@ -1264,6 +1264,11 @@ public:
     void onEnterBattleState(std::int32_t newState, std::int32_t previousState);
     // Scene commands 44 (1) and 43 (0, 1): the actor's movement is held.
     void holdAirMovement_() const;
+    // Entering standby: the turn toward the lock target (or the fallback target), unless a time
+    // stop holds turns or the facing test keeps the character as it stands.
+    void faceOnStandby_();
+    // The model's facing offset in radians; 0 until the set-up reads it from the model data.
+    float specAngle = 0.0f;
 
     // ---- Action clip events (BattleCharaClip.cpp). ----
     // One clip event of the type; a non-null owner changes nothing. Answers 0.

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleTime.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::battle {
 
@@ -16,6 +17,22 @@ constexpr std::uint32_t kNoHitDirection = 0xfu << 8;
 void BattleChara::holdAirMovement_() const {
     scene::api::PostCommand44(sceneObjectHandle, 1);
     scene::api::PostCommand43(sceneObjectHandle, 0, 1);
+}
+
+void BattleChara::faceOnStandby_() {
+    // A time stop holds the turn.
+    if (BattleMain::testFlag(26)) {
+        scene::api::StopObjectTurn(sceneObjectHandle);
+        return;
+    }
+    if (BattleMain::getBattleChara(actionTarget) != nullptr || BattleMain::getBattleChara(lockTarget) == nullptr)
+        return;
+    std::int32_t t = lockTarget;
+    if (!isHostileTo(t) && BattleMain::getBattleChara(getTargetHandle()) != nullptr) t = getTargetHandle();
+    // Only a character steered by neither the player nor a forced AI may be kept from turning.
+    const bool held = testFlag(0) == 0 && testFlag(38) == 0 && testFlag(137) == 0 &&
+                      (testFlag(53) != 0 || (debugOptionWord(0) >> 27 & 1u) != 0);
+    if (t != -1 && !ai.work.isBusy() && !held) turnToTarget(t, specAngle);
 }
 
 void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
@@ -109,8 +126,7 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         scene::api::PostCommand119(sceneObjectHandle);
         resetKeepValue();
         setReactionMode(0);
-        // Turning to the lock target comes with the spec's facing angle; a time stop holds the turn.
-        if (BattleMain::testFlag(26)) scene::api::StopObjectTurn(sceneObjectHandle);
+        faceOnStandby_();
         if (isBroken(false)) refreshBreakSectionStates(false, false);
         // Standby counts from entering it, except back from standby, a blast or a break.
         if (p != 0 && p != 1 && p != 24 && p != 45) standbyStamp = battleTimeNow();

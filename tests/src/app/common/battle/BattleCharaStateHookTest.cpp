@@ -155,5 +155,34 @@ TEST_F(StateHookTest, DamageEntriesStopTheMoveAndKnockDownsFinishTheLanding) {
     }
 }
 
+TEST_F(StateHookTest, StandbyTurnsToTheLockTargetUnlessHeld) {
+    BattleChara* foe = get(chara(0, 0.0f, 4.0f));
+    c_->setLockTarget(foe->getHandle(), true);
+    c_->actionTarget = -1;
+    struct Case {
+        const char* what;
+        bool flag53, timeStop;
+        std::int32_t turns, stops;
+    };
+    const Case cases[] = {{"free", false, false, 1, 0}, {"kept as it stands", true, false, 0, 0},
+                          {"a time stop", false, true, 0, 1}};
+    for (const Case& k : cases) {
+        change(13, true);
+        k.flag53 ? c_->setFlag(53) : c_->clearFlag(53);
+        battle_->setFlag(26, k.timeStop);
+        scene::testing::takeCommands();
+        change(0, true);
+        std::int32_t turns = 0, stops = 0;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+            if (call.object != c_->sceneObjectHandle) continue;
+            turns += call.number == 87 ? 1 : 0;
+            stops += call.number == 82 ? 1 : 0;
+        }
+        EXPECT_EQ(turns, k.turns) << k.what;
+        EXPECT_EQ(stops, k.stops) << k.what;
+    }
+    battle_->setFlag(26, false);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
