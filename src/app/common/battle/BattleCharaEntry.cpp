@@ -268,11 +268,22 @@ void BattleChara::releaseBattleSceneObjects() {
         scene::api::DeleteObject(keptSceneObject);
         keptSceneObject = -1;
     }
-    const std::int32_t o = sceneObjectHandle;
-    if (o >= 0 && (isPartKind2() || isPartKind3())) {
-        scene::api::DeleteObject(o);
+    if (sceneObjectHandle >= 0 && (isPartKind2() || isPartKind3())) {
+        scene::api::DeleteObject(sceneObjectHandle);
         sceneObjectHandle = -1;
-    } else if (o >= 0) {
+    }
+    // A spec change that replaced the model gives the database character its first one back,
+    // and the database character returns to the mode it had before the battle.
+    if (!databaseChara.isEmpty()) {
+        if (testFlag(127) != 0) {
+            databaseChara.setCharaSpec(savedModelName);
+            clearFlag(127);
+        }
+        db::setCharaOwner(databaseChara, std::int32_t(motionWord >> 4 & 0xfu));
+    }
+    effect.stopAll(false);
+    const std::int32_t o = sceneObjectHandle;
+    if (o >= 0) {
         const char* caller = "BattleChara::releaseBattleSceneObjects";
         scene::api::PostCommand(o, 142, caller, 2, 0);
         scene::api::PostCommand(o, 142, caller, 1, 0);
@@ -286,11 +297,6 @@ void BattleChara::releaseBattleSceneObjects() {
         scene::api::SetObjectActive(o, true);
         scene::api::PostCommand(o, 131, caller, -1);
         sceneObjectHandle = -1;
-    }
-    // A spec change that replaced the model gives the database character its first one back.
-    if (testFlag(127) != 0 && !databaseChara.isEmpty()) {
-        databaseChara.setCharaSpec(savedModelName);
-        clearFlag(127);
     }
     if (testFlag(126) != 0 && !databaseChara.isEmpty()) {
         databaseChara.destroySceneObject();

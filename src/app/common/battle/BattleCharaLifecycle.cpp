@@ -5,6 +5,10 @@
 namespace vireo::battle {
 
 namespace {
+constexpr std::int32_t kBattleOwnerMode = 2;
+}  // namespace
+
+namespace {
 }  // namespace
 
 std::int32_t BattleChara::setJoined(std::int32_t joined) {
@@ -70,7 +74,9 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
         }
         setFlag(126);
     }
-    // The database character's battle mode comes with its scene presence.
+    // The database character goes into the battle's mode; its previous one comes back at release.
+    const std::int32_t previous = db::setCharaOwner(databaseChara, kBattleOwnerMode);
+    motionWord = (motionWord & ~0xf0u) | (std::uint32_t(previous) & 0xfu) << 4;
     db::setCharaBattleHandle(databaseChara, handle());
     applySpec(databaseChara.getBattleCharaSpec(), -1, 0);
     setFlag(87);

@@ -231,8 +231,10 @@ TEST_F(BattleCharaLifecycleTest, BindingWithItsSceneObjectPlacesTheCharacterWher
     EXPECT_EQ(d->placement.row[3].x, 2.0f);
     EXPECT_EQ(d->placement.row[3].z, -3.0f);
     EXPECT_EQ(d->testFlag(126), 0) << "the database character had its object";
+    EXPECT_EQ(db::getCharaOwner(hero), 2) << "in the battle's mode";
     battle_->releaseBattleChara(d->getHandle());
     battle_->releaseBattleChara(c->getHandle());
+    EXPECT_EQ(db::getCharaOwner(hero), 0) << "back in the mode it had";
     db::testing::destroyCharaManager();
 }
 
