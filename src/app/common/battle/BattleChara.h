@@ -418,7 +418,8 @@ public:
     std::int32_t setJoinedWithParts(std::int32_t joined);
     void onBattleStart();
     // Binds the database character this battle character stands for: its record holds this
-    // character's handle until the destructor. The scene object's creation comes with the set-up.
+    // character's handle until the destructor. With createIfMissing the database character's
+    // scene object (made by the battle when it has none) is bound and placed for the battle.
     void attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool createIfMissing);
     // ---- Set-up (BattleCharaSetup.cpp). ----
     // The battle member's registration: flags, standing position (party members), the leader's
@@ -1227,6 +1228,9 @@ public:
     // The leader's three style gauges: the current style's from its party member, the others'
     // from the style parameter calculation; the rate uses "iQvtDefSpd".
     void initStyleGauges();
+    // What the learned auto abilities give at entry: kind 1's status, kinds 7 and 8's parameters
+    // for the game state, and the style's evasion and counter raises (flags 25 and 26).
+    void applyEntryAutoAbilities();
     // Binds the scene object and places it: the given placement, the stored one at a reset, the
     // object's own for a field entry, else the database character's (turned about for an enemy
     // in a scene of kind 4); a part character is only scaled.
@@ -1252,6 +1256,10 @@ public:
     // 0 after a report (none when quiet; a part character quietly ignores other parts' rows).
     std::int32_t createRequestedDamageSource(const BattleRuntimeDsRequest& request, bool quiet);
     // The new source's handle or -1; origin kinds are the clip's kind + 2 and + 6.
+    // The landing of a slammed character: the source its launcher's ability names
+    // ("sSlamDamSrc", else the battle's "sGroundDamDef") strikes it through command 5. Without
+    // a launcher or an attacker nothing is made. Counted in slamSourceRequests when asked.
+    void createSlamDamageSource();
     std::int32_t createClipDamageSource(const BattleRuntimeDsRequest& clip, bool check,
                                         const BattleDamageSourceClip* data);
     std::int32_t createClipDamageSourceAlt(const BattleRuntimeDsRequest& clip, bool check,
@@ -1272,6 +1280,11 @@ public:
     void onEnterBattleState(std::int32_t newState, std::int32_t previousState);
     // Scene commands 44 (1) and 43 (0, 1): the actor's movement is held.
     void holdAirMovement_() const;
+    // Entering standby: the turn toward the lock target (or the fallback target), unless a time
+    // stop holds turns or the facing test keeps the character as it stands.
+    void faceOnStandby_();
+    // The model's facing offset in radians; 0 until the set-up reads it from the model data.
+    float specAngle = 0.0f;
 
     // ---- Action clip events (BattleCharaClip.cpp). ----
     // One clip event of the type; a non-null owner changes nothing. Answers 0.
@@ -1307,6 +1320,42 @@ public:
     // The start statuses of the current style's auto abilities, once per style table, the
     // hit-point costs of kind 68, and status 27 (again each time from auto ability 182).
     void applyStartStatuses();
+    // Another spec for the same battle character: types 0, 1, 3 and 4 set it up anew with the
+    // fill ratios carried (3 always replaces the scene object, 4 keeps the old one aside), 5
+    // re-reads the parameters only, 2 and above 5 change nothing. A name without a row changes
+    // nothing. Answers 0.
+    std::int32_t changeSpec(const FixedName& name, std::uint32_t type, std::int32_t arg);
+    // The leader's style (-1 the member's live one, else 0..2): auto abilities and parameters of
+    // the style, the hit-point and Qvt fill ratios carried. Nothing for anyone else.
+    void changeStyle(std::int32_t style);
+    // The leader's command button and the style of its running ability.
+    void switchActionButton(std::int32_t button);
+    void switchActionStyle(std::int32_t style);
+    // Undoes what the style's auto abilities gave: auto ability 97's evasion and every status
+    // applied with mode 11. Whether a status went.
+    bool withdrawStyleEffects();
+    // The scene object scale in percent the model row gives (u9Scale plus a draw below
+    // u9ScaleRnd; 0 none) and its model name; false without a row.
+    static bool readModelOfSpec(const db::BattleCharaSpecInfo& spec, FixedName* model, std::int32_t* scale,
+                                bool draw);
+    // A new scene object with the model of charaSpec at the old one's place on the field's
+    // ground; with keep (type 4) the old one stays aside in keptSceneObject.
+    void replaceSceneObject_(const FixedName& charaSpec, bool keep);
+    // The old scene object a spec swap set aside until the swap deletes it (-1 none).
+    std::int32_t keptSceneObject = -1;
+    // The database character's model name from before the first replacement (flag 127).
+    FixedName savedModelName{};
+
+    // ---- Spec swap (BattleCharaStateHook.cpp): one step a frame while the step is not 0. ----
+    std::int32_t getSpecSwapStep() const { return std::int32_t(reactionWord >> 24); }
+    void setSpecSwapStep(std::int32_t step) {
+        reactionWord = (reactionWord & 0x00ffffffu) | (std::uint32_t(step) & 0xffu) << 24;
+    }
+    void stepSpecSwap();
+    FixedName pendingSpecName{};
+    std::int32_t specSwapTask = 0;
+    // Another character's scene object was replaced: aims and links at it follow.
+    void onCharaSceneObjectReplaced(std::int32_t changed, std::int32_t newScene, std::int32_t oldScene);
 
     // ---- Script of the current ability (BattleCharaScript.cpp). ----
     BattleCharaScript abilityScript;

@@ -25,7 +25,11 @@ std::int32_t BattleChara::onClipEvent(const void* owner, std::int32_t type, cons
         setFlag(168);
         break;
     case 1: setFlag(172); break;
-    case 4: callScriptEvent11(clip.a, clip.b, clip.c, clip.d); break;
+    case 4:
+        callScriptEvent11(clip.a, clip.b, clip.c, clip.d);
+        if (BattleMain* battle = BattleMain::instance())
+            battle->postCharacterEvent(handle(), clip.a, clip.b, clip.c, clip.d);
+        break;
     case 7: setFlag(169); break;
     case 8: setFlag(170); break;
     case 9:
@@ -37,6 +41,7 @@ std::int32_t BattleChara::onClipEvent(const void* owner, std::int32_t type, cons
     case 13: clearFlag(170); break;
     case 14: setFlag(171); break;
     case 15: clearFlag(171); break;
+    case 16: changeSpec(clip.name, 0, clip.a == 0 ? 1 : 0); break;
     case 17: setFlag(173); break;
     case 18: clearFlag(173); break;
     case 19: {
@@ -74,6 +79,10 @@ std::int32_t BattleChara::onClipEvent(const void* owner, std::int32_t type, cons
         break;
     case 23: setFlag(90); break;
     case 28: autoTarget(true); break;
+    // While the shared overkill window is open (flag 113) the clip closes it.
+    case 37:
+        if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
+        break;
     case 32: setFlag(175); break;
     case 33: clearFlag(175); break;
     case 38:

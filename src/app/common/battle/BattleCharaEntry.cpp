@@ -9,6 +9,7 @@
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <app/common/db/StyleParamCalc.h>
@@ -71,6 +72,45 @@ void BattleChara::initStyleGauges() {
         gauge.value = std::int32_t(std::clamp<std::int64_t>(startPc * max / 100, 0, gauge.max));
         gauge.ratePerSecond = std::int32_t(std::clamp<std::int64_t>(regenPc * defaultSpeed * 10000 / 100, INT32_MIN, INT32_MAX));
     }
+}
+
+void BattleChara::applyEntryAutoAbilities() {
+    clearFlag(25);
+    clearFlag(26);
+    const std::int32_t style = BattleMain::getCurrentStyleIndex();
+    const bool styled = styleParam != nullptr && BattleCharaStyleParam::validStyle(style);
+    for (std::int32_t i = 0; i < learnedAutoCount; ++i) {
+        db::BattleAutoAbilityInfo row;
+        if (!row.assign(learnedAutoAbilities[i].name)) continue;
+        const std::uint32_t kind = row.getKind();
+        if (kind == 1) {
+            const FixedName status = row.getArgString(0);
+            if (!status.isEmpty())
+                applyStatusEffectByName(nullptr, status, -1, handle(), FixedName{}, 11, false, 1.0f);
+        } else if ((kind == 7 || kind == 8) && styled) {
+            // The style's value names the game state it holds for; the game mode is the
+            // state the database keeps.
+            const std::int32_t k = std::int32_t(kind);
+            if (styleParam->getStyleValue(k, 0, style) == battleServices().gameMode())
+                param.setValue(kind == 7 ? 42 : 40, kLayerBase, styleParam->getStyleValue(k, 1, style));
+        }
+    }
+    if (styled) {
+        // The style's raises of evasion (22) and counter rate (23), in hundredths.
+        auto raise = [&](std::int32_t ability, std::int32_t row, std::int32_t flag) {
+            if (!hasAutoAbility(ability, -1)) return;
+            const std::int32_t v = getAutoAbilityValue(ability, -1) * 100;
+            if (v > param.getValue(row, kLayerBase)) {
+                param.setValue(row, kLayerBase, v);
+                setFlag(flag);
+            }
+        };
+        raise(22, 9, 25);
+        raise(23, 12, 26);
+        if (testFlag(25) != 0 && hasAutoAbility(97, -1))
+            param.setValue(9, kLayerBase, param.getValue(9, kLayerBase) + getAutoAbilityValue(97, -1) * 100);
+    }
+    param.recomputeAll();
 }
 
 void BattleChara::initForSceneObject(std::int32_t object, const void* reset, const Matrix44* given) {
@@ -167,7 +207,10 @@ void BattleChara::resetForBattle(bool keepField) {
         if (dx * dx + dy * dy + dz * dz > 1.0f) scene::api::SetObjectMatrix(o, placement, 0);
     } else {
         scene::api::PostCommand(o, 140, kCaller, -1);
-        // The entry motion of the entry kind comes with the motion tables.
+        if (entryKind == -1)
+            scene::api::PlayActorMotion(o, 0, 0, 0);
+        else
+            startEntryMotion(entryKind);
         scene::api::SetObjectMatrix(o, placement, 1);
     }
     scene::api::PostCommand49(o, 2);
@@ -220,11 +263,27 @@ void BattleChara::resetForBattle(bool keepField) {
 }
 
 void BattleChara::releaseBattleSceneObjects() {
-    const std::int32_t o = sceneObjectHandle;
-    if (o >= 0 && (isPartKind2() || isPartKind3())) {
-        scene::api::DeleteObject(o);
+    // An object a spec swap set aside and had not deleted yet would stay in the scene.
+    if (keptSceneObject != -1) {
+        scene::api::DeleteObject(keptSceneObject);
+        keptSceneObject = -1;
+    }
+    if (sceneObjectHandle >= 0 && (isPartKind2() || isPartKind3())) {
+        scene::api::DeleteObject(sceneObjectHandle);
         sceneObjectHandle = -1;
-    } else if (o >= 0) {
+    }
+    // A spec change that replaced the model gives the database character its first one back,
+    // and the database character returns to the mode it had before the battle.
+    if (!databaseChara.isEmpty()) {
+        if (testFlag(127) != 0) {
+            databaseChara.setCharaSpec(savedModelName);
+            clearFlag(127);
+        }
+        db::setCharaOwner(databaseChara, std::int32_t(motionWord >> 4 & 0xfu));
+    }
+    effect.stopAll(false);
+    const std::int32_t o = sceneObjectHandle;
+    if (o >= 0) {
         const char* caller = "BattleChara::releaseBattleSceneObjects";
         scene::api::PostCommand(o, 142, caller, 2, 0);
         scene::api::PostCommand(o, 142, caller, 1, 0);

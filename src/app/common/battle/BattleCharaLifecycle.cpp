@@ -5,6 +5,10 @@
 namespace vireo::battle {
 
 namespace {
+constexpr std::int32_t kBattleOwnerMode = 2;
+}  // namespace
+
+namespace {
 }  // namespace
 
 std::int32_t BattleChara::setJoined(std::int32_t joined) {
@@ -70,15 +74,25 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
         }
         setFlag(126);
     }
-    // The database character's battle mode comes with its scene presence.
+    // The database character goes into the battle's mode; its previous one comes back at release.
+    const std::int32_t previous = db::setCharaOwner(databaseChara, kBattleOwnerMode);
+    motionWord = (motionWord & ~0xf0u) | (std::uint32_t(previous) & 0xfu) << 4;
     db::setCharaBattleHandle(databaseChara, handle());
     applySpec(databaseChara.getBattleCharaSpec(), -1, 0);
     setFlag(87);
     setFlag(88);
+    // The scene object the database character shows (made above, or its own) is placed for the
+    // battle; without one there is nothing to place.
+    if (createIfMissing) {
+        const std::int32_t object = databaseChara.getSceneObjectHandle();
+        if (object >= 0) initForSceneObject(object, nullptr, nullptr);
+    }
 }
 
 void BattleChara::onBattleStart() {
-    // The entry values, the style's opening statuses and script event 6 come with their Parts.
+    applyEntryAutoAbilities();
+    applyStartStatuses();
+    // Script event 6 reaches every spec script through the battle's script bridge.
 }
 
 void BattleChara::releaseFromBattle() {

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -15,6 +16,7 @@ namespace vireo::battle {
 namespace {
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr std::int32_t kDelayedCreation = 6;
+constexpr std::int32_t kSlamCreation = 5;
 
 const char* text16(const FixedName& name, char (&buffer)[17]) {
     std::memcpy(buffer, name.chars, 16);
@@ -107,6 +109,33 @@ std::int32_t BattleChara::createClipDamageSource_(const BattleRuntimeDsRequest& 
     BattleMain* battle = BattleMain::instance();
     if (battle == nullptr) return -1;
     return battle->createDamageSource(handle(), target, -1, resolved.name, currentAbilityName, 0, origin, data, -1);
+}
+
+void BattleChara::createSlamDamageSource() {
+    ++slamSourceRequests;
+    // The launcher is the reaction source its hit made; the label is the last hit's ability.
+    const std::int32_t attacker = reactionSource != -1 ? reactionSource : overkillAttacker;
+    const FixedName label = attacker != -1 ? lastHitAbility : FixedName{};
+    FixedName source{};
+    db::BattleAbilityInfo ability;
+    const char* slam = !label.isEmpty() && ability.assign(label) ? ability.getSlamDamageSource() : nullptr;
+    if (slam != nullptr && slam[0] != '\0') {
+        source = FixedName::fromText(slam);
+    } else {
+        const char* ground = db::BattleConstants().getGroundDamDef();
+        if (ground != nullptr && ground[0] != '\0') source = FixedName::fromText(ground);
+    }
+    BattleMain* battle = BattleMain::instance();
+    if (source.isEmpty() || battle == nullptr || BattleMain::getBattleChara(attacker) == nullptr) return;
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::words(attacker, handle(), 1);
+    ops.op[1] = BattleCommandValue::name(source);
+    ops.op[2] = BattleCommandValue::name(FixedName{});
+    const float one = 1.0f;
+    std::int32_t oneBits = 0;
+    std::memcpy(&oneBits, &one, sizeof oneBits);
+    ops.op[3] = BattleCommandValue::words(0, 0, oneBits);
+    battle->postCommand(kSlamCreation, ops);
 }
 
 std::int32_t BattleChara::createClipDamageSource(const BattleRuntimeDsRequest& clip, bool check,

@@ -1,9 +1,27 @@
-// What a style change carries across and the start statuses a style's auto abilities grant.
+// A character's spec change (another spec for the same battle character, with its model), the
+// leader's style change and its button and style switches, what a style change carries across
+// and the start statuses a style's auto abilities grant.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaParam.h>
+#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseParty.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/StyleParamCalc.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -28,7 +46,271 @@ constexpr std::int32_t kQueueCapacityCap = 16;
 
 std::int32_t saturate64(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+constexpr std::int32_t kRoleBattlePlanner = 19;
+constexpr std::uint32_t kChangeParamsOnly = 5;
+constexpr std::int32_t kEvasionAbility = 97;
+constexpr std::int32_t kEvasionParam = 9;
+constexpr std::int32_t kModelReplacedEvent = 81;
+constexpr std::int32_t kModelReplacedDelayMs = 10;
+constexpr std::int32_t kStyleValueCount = db::kStatusKindCount;
+constexpr std::int32_t kStyleAutoMax = db::kCalcAbilityMax;
+
+bool changesLetters(std::uint32_t type) { return type == 0 || type == 3 || type == 4; }
+
 }  // namespace
+
+bool BattleChara::readModelOfSpec(const db::BattleCharaSpecInfo& spec, FixedName* model, std::int32_t* scale,
+                                  bool draw) {
+    *model = FixedName{};
+    *scale = 0;
+    if (!spec.isBound()) return false;
+    const FixedName charaSpec = spec.getCharaSpecName();
+    std::uint32_t percent = 0, range = 0;
+    if (!scene::SceneDataSheet::getModelScale(charaSpec, &percent, &range)) return false;
+    scene::SceneDataSheet::getModelResourceId(model, charaSpec);
+    if (percent != 0) {
+        std::uint32_t extra = 0;
+        if (draw && std::int32_t(range) >= 1) extra = std::uint32_t(Gf::randomRange(0, std::int32_t(range) - 1));
+        *scale = std::int32_t(percent + extra);
+    }
+    return true;
+}
+
+bool BattleChara::withdrawStyleEffects() {
+    if (hasAutoAbility(kEvasionAbility, -1) && testFlag(25) != 0) {
+        // Undoes the entry raise of auto ability 97.
+        param.setValue(kEvasionParam, kLayerBase,
+                       saturate64(std::int64_t(param.getValue(kEvasionParam, kLayerBase)) -
+                                  std::int64_t(getAutoAbilityValue(kEvasionAbility, -1)) * 100));
+        param.recompute(kEvasionParam);
+    }
+    bool removed = false;
+    for (;;) {
+        BattleCharaStatusEffect* found = nullptr;
+        for (BattleCharaStatusEffect* r = param.statusList().head; r != nullptr; r = r->next)
+            if ((r->flags & BattleCharaStatusEffect::kMode11) != 0) {
+                found = r;
+                break;
+            }
+        if (found == nullptr) break;
+        param.removeStatusEffect(found, 1, 0, found->statusName, true);
+        removed = true;
+    }
+    return removed;
+}
+
+std::int32_t BattleChara::changeSpec(const FixedName& name, std::uint32_t type, std::int32_t arg) {
+    db::BattleCharaSpecInfo next;
+    const bool resolves = next.assign(name);
+    if (type == kChangeParamsOnly) {
+        if (resolves) applySpec(name, 5, arg);
+        return 0;
+    }
+    // Type 2 and types above 5 change nothing, and so does a name without a row (type 3
+    // included: a scene object with no model would stand for nothing).
+    if (type > 4 || type == 2) return 0;
+    if (!resolves) {
+        if (type == 3)
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                             "changeSpec: spec <%.16s> has no row; the scene object stays", name.chars);
+        return 0;
+    }
+    const db::BattleCharaSpecInfo old = specHandle;
+    FixedName oldModel, newModel;
+    std::int32_t oldScale = 0, newScale = 0;
+    readModelOfSpec(old, &oldModel, &oldScale, false);
+    const FixedName keptSpecName = currentSpecName;
+    const std::int32_t keptLetter = letterIndex;
+    BattleMain* battle = BattleMain::instance();
+    if (changesLetters(type) && battle != nullptr) battle->removeFromSpecList(handle());
+    withdrawStyleEffects();
+    if (testFlag(149) == 0) {
+        ratioQvt = qvt;
+        ratioMaxQvt = maxQvt;
+    } else if (overheatRatio == 0.0f && maxQvt != 0) {
+        overheatRatio = float(overheatAmount) / float(maxQvt);
+    }
+    applySpec(name, std::int32_t(type), arg);
+    const std::int32_t held = getStatusRemainingTime(kHeldStatus);
+    if (held > 0) heldStatus27Time = held;
+    const db::BattleConstants constants;
+    for (std::int32_t k = 21; k <= 53; ++k) {
+        const std::int32_t n = next.getStatusResistance(k);
+        if (param.checkStatusEffect(k) && n >= 100) {
+            if (k != kHeldStatus) {
+                param.removeStatusOfKind(k, 1);
+                param.removeEnduranceOfKind(k);
+            }
+            continue;
+        }
+        if (!param.hasEndurance(k)) continue;
+        const std::int32_t o = old.isBound() ? old.getStatusResistance(k) : 0;
+        if (n == o || o == 0) continue;
+        const float v = float(param.getEnduranceValue(k));
+        const std::int32_t u = std::int32_t(v * float(n * 100) / float(o));
+        const std::int32_t rate = u > n * 100 ? -constants.getStEfDownSpeed() : getEnduranceRecoverySpeed();
+        param.restartEndurance(k, u > 0 ? u : 100, rate);
+    }
+    const std::int32_t askLetter = currentSpecName == keptSpecName ? keptLetter : -1;
+    readModelOfSpec(specHandle, &newModel, &newScale, true);
+    const bool sameModel = std::memcmp(oldModel.chars, newModel.chars, sizeof newModel.chars) == 0;
+    if (sameModel && newScale != oldScale)
+        postModelScale(newScale != 0 ? float(newScale) * 0.01f : 1.0f, 1);
+    if (memberRecord == -1) {
+        learnSpecAbilities();
+        sortLearnedTables();
+        applyEntryAutoAbilities();
+        applyStartStatuses();
+    }
+    // The AI coordinator's shared entry of the character goes with the enemy AI.
+    const FixedName charaSpec = specHandle.getCharaSpecName();
+    if (changesLetters(type) && battle != nullptr) battle->addToSpecList(handle(), std::int32_t(type), askLetter);
+    refreshHudRow();
+    if (type == 3 || !sameModel) {
+        replaceSceneObject_(charaSpec, type == 4);
+    } else if (!charaSpec.isEmpty() && sceneObjectHandle >= 0) {
+        scene::SceneApiCall call;
+        call.object = sceneObjectHandle;
+        call.number = 123;
+        call.call = "BattleChara::changeSpec";
+        call.name = charaSpec;
+        scene::api::PostCommand(call);
+    }
+    return 0;
+}
+
+void BattleChara::replaceSceneObject_(const FixedName& charaSpec, bool keep) {
+    if (sceneObjectHandle < 0 || databaseChara.isEmpty()) return;
+    const std::int32_t old = sceneObjectHandle;
+    Matrix44 m;
+    if (!battleServices().sceneMatrix(old, -1, &m)) m.setIdentity();
+    db::setCharaTransform(databaseChara, m);
+    if (testFlag(127) == 0) savedModelName = databaseChara.getCharaSpec();
+    if (keep) {
+        sceneObjectHandle = -1;
+        // The database character lets go of it so that it can make the new one.
+        keptSceneObject = db::takeCharaSceneObject(databaseChara);
+    } else {
+        effect.stopAll(false);
+        // The database character deletes the old object at once; the scene has no release
+        // mark to set before that.
+        sceneObjectHandle = -1;
+        databaseChara.destroySceneObject();
+    }
+    databaseChara.setCharaSpec(charaSpec);
+    const std::int32_t made = databaseChara.createSceneObject(0, 0);
+    Matrix44 field;
+    BattleMain::getFieldMatrix(&field);
+    m.row[3].y = field.row[3].y;
+    placement = m;
+    if (made >= 0) scene::api::SetObjectMatrix(made, placement, 1);
+    initForSceneObject(made, nullptr, &placement);
+    resetForBattle(false);
+    startEntryMotion(keep ? 4 : 2);
+    for (std::int32_t f = 168; f <= 175; ++f) clearFlag(f);
+    setFlag(127);
+    if (BattleMain* battle = BattleMain::instance()) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::integer(handle());
+        battle->postTimedCommand(kModelReplacedEvent, kModelReplacedDelayMs, ops, false);
+        battle->onSceneObjectReplaced(handle(), made, old);
+    }
+}
+
+void BattleChara::changeStyle(std::int32_t style) {
+    if (testFlag(1) == 0) return;
+    withdrawStyleEffects();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::DatabasePartyMember* member = party != nullptr && memberRecord != -1 ? party->getMember(memberRecord) : nullptr;
+    // Without its party member the leader has no style values to take.
+    if (member == nullptr) return;
+    std::int32_t values[kStyleValueCount] = {};
+    FixedName styleAutos[kStyleAutoMax];
+    std::int32_t styleAutoCount = 0;
+    {
+        if (style == -1) {
+            for (std::int32_t i = 0; i < kStyleValueCount; ++i) values[i] = member->getDerived(i);
+            styleAutoCount = member->getAutoAbilities(styleAutos, kStyleAutoMax);
+        } else {
+            std::int32_t base[kStyleValueCount];
+            for (std::int32_t i = 0; i < kStyleValueCount; ++i) base[i] = member->getParam(i);
+            db::StyleParamCalc calc(base);
+            calc.loadStyle(style);
+            calc.copyValues(values);
+            styleAutoCount = std::min(calc.copyAbilityNames(styleAutos), kStyleAutoMax);
+        }
+    }
+    FixedName learned[db::DatabasePartyMember::kLearnedMax];
+    const std::int32_t learnedTotal = member->getLearnedAbilities(learned, db::DatabasePartyMember::kLearnedMax);
+    std::int32_t abilities = 0, autos = 0;
+    for (std::int32_t i = 0; i < learnedTotal; ++i) {
+        FixedName own;
+        if (resolveOwnAbility(&own, learned[i])) learned[i] = own;
+        if (db::findResidentRow(db::kSheetBattleAbility, learned[i]) != nullptr) ++abilities;
+        else if (db::findResidentRow(db::kSheetBattleAutoAbility, learned[i]) != nullptr) ++autos;
+    }
+    allocateLearnedTables(abilities, autos + kStyleAutoMax);
+    for (std::int32_t i = 0; i < learnedTotal; ++i) learnAbility(learned[i], 0);
+    for (std::int32_t i = 0; i < styleAutoCount; ++i) learnAbility(styleAutos[i], i);
+    sortLearnedTables();
+    for (std::int32_t i = 0; i < kParamCount && i < kStyleValueCount; ++i) param.setValue(i, kLayerBase, values[i]);
+    param.recomputeAll();
+    const std::int32_t specKeep = specHandle.isBound() ? std::int32_t(specHandle.getKeepVal()) : 0;
+    levelOffset = param.getValue(11, kLayerValue) - specKeep;
+    setKeepValue(specKeep);
+    applyEntryAutoAbilities();
+    const std::int32_t maxQvtPoints = values[3];
+    setMaxHp(std::max(1, param.getValue(1, kLayerValue)));
+    param.setValue(3, kLayerBase, saturate64(std::int64_t(maxQvtPoints) * 100));
+    param.recompute(3);
+    carryStyleRatios(maxQvtPoints);
+    // The HUD's gauge maximum of the standing position comes with the HUD's gauge rows.
+    db::BattleAbilityInfo ability;
+    if (!currentAbilityName.isEmpty() && ability.assign(currentAbilityName))
+        setKeepValue(std::max(ability.getKeepValue(), specKeep));
+    applyStartStatuses();
+    refreshHudRow();
+    effect.playStyleChange();
+    // The actor's action players go back to state 1 with the actor's scene services.
+    if (getBattleState() != 23) postActorCommand_(146, 14, 0);
+    battleServices().onStyleChanged();
+}
+
+void BattleChara::switchActionButton(std::int32_t button) {
+    if (testFlag(1) == 0) return;
+    actionButton = std::int8_t(button);
+    rearmKind198AutoAbilities();
+    if (actionStyle != 255 && BattleCharaStyleParam::validStyle(actionStyle)) {
+        styleGauges[actionStyle].spentThisAction = 0;
+        styleGauges[actionStyle].spentBeforeFrame = 0;
+    }
+    abilityQueue.setExecutingTarget(button);
+    param.endNextActionStatusEffects();
+    applyAbilityStatus(currentAbilityName);
+    if (testFlag(58) != 0) {
+        leaveGuardStance(0);
+        enterGuardStance(false);
+    }
+    // Releasing the old button and highlighting the new one come with the HUD's command rows.
+}
+
+void BattleChara::switchActionStyle(std::int32_t style) {
+    if (testFlag(1) == 0 || style == -1) return;
+    rearmKind198AutoAbilities();
+    if (BattleCharaStyleParam::validStyle(style)) {
+        styleGauges[style].spentThisAction = 0;
+        styleGauges[style].spentBeforeFrame = 0;
+    }
+    abilityQueue.setExecutingStyleIndex(style);
+    actionStyle = std::uint8_t(style);
+    param.endNextActionStatusEffects();
+    applyAbilityStatus(currentAbilityName);
+    if (testFlag(58) != 0) {
+        leaveGuardStance(0);
+        enterGuardStance(false);
+    }
+}
 
 void BattleChara::carryStyleRatios(std::int32_t maxQvtPoints) {
     abilityQueue.setCapacity(std::min(kQueueCapacityCap, maxQvtPoints / 10));
@@ -86,7 +368,8 @@ void BattleChara::applyStartStatuses() {
             if (item == nullptr || item->kind() != kHpCostKind || item->used()) continue;
             std::int32_t c = saturate64((std::int64_t(maxHp) * std::int32_t(item->extra) + 50) / 100);
             if (c >= hp) c = hp - 1;
-            changeHp(-c, false);
+            // A character without hit points pays nothing (a cost of -1 would heal it).
+            if (c > 0) changeHp(-c, false);
             applyListedStatuses(*item);
             item->word |= ListedAutoAbility::kUsed;
         }

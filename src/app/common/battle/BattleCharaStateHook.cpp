@@ -3,7 +3,9 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::battle {
 
@@ -17,8 +19,26 @@ void BattleChara::holdAirMovement_() const {
     scene::api::PostCommand43(sceneObjectHandle, 0, 1);
 }
 
+void BattleChara::faceOnStandby_() {
+    // A time stop holds the turn.
+    if (BattleMain::testFlag(26)) {
+        scene::api::StopObjectTurn(sceneObjectHandle);
+        return;
+    }
+    if (BattleMain::getBattleChara(actionTarget) != nullptr || BattleMain::getBattleChara(lockTarget) == nullptr)
+        return;
+    std::int32_t t = lockTarget;
+    if (!isHostileTo(t) && BattleMain::getBattleChara(getTargetHandle()) != nullptr) t = getTargetHandle();
+    // Only a character steered by neither the player nor a forced AI may be kept from turning.
+    const bool held = testFlag(0) == 0 && testFlag(38) == 0 && testFlag(137) == 0 &&
+                      (testFlag(53) != 0 || (debugOptionWord(0) >> 27 & 1u) != 0);
+    if (t != -1 && !ai.work.isBusy() && !held) turnToTarget(t, specAngle);
+}
+
 void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
     switch (o) {
+    case 5:
+    case 18: endActionState(); break;
     case 13: clearFlag(96); break;
     case 14:
     case 15:
@@ -29,6 +49,8 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
             setFlag(14);
             payAbilityCost(false);
         }
+        // The ability-name window closes with the action; the HUD's window comes with the HUD.
+        if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
         if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
         clearFlag(28);
         releaseRegisteredParam();
@@ -64,6 +86,15 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
         clearFlag(27);
         clearFlag(36);
         break;
+    case 30:
+        releaseRegisteredParam();
+        clearFlag(27);
+        clearFlag(120);
+        if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
+        if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
+        if (testFlag(152) != 0) setAggressiveSequence(false, -1);
+        clearFlag(91);
+        break;
     case 38:
         releaseRegisteredParam();
         clearFlag(27);
@@ -89,10 +120,14 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
     clearFlag(97);
     switch (n) {
     case 0:
+        if (getReservedCount() == 0) endActionState();
         clearFlag(35);
         clearFlag(47);
         scene::api::PostCommand119(sceneObjectHandle);
         resetKeepValue();
+        setReactionMode(0);
+        faceOnStandby_();
+        if (isBroken(false)) refreshBreakSectionStates(false, false);
         // Standby counts from entering it, except back from standby, a blast or a break.
         if (p != 0 && p != 1 && p != 24 && p != 45) standbyStamp = battleTimeNow();
         clearFlag(69);
@@ -113,10 +148,22 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         }
         setFlag(122);
         break;
+    case 22:
+    case 24:
+        if (testFlag(23) != 0)
+            if (BattleMain* battle = BattleMain::instance())
+                battle->cancelCamArts(handle(), testFlag(108) != 0 ? 1 : 4, false);
+        if (n == 24) setReviveSeal(false);
+        finishLanding();
+        break;
     case 19:
     case 20:
     case 21:
     case 23:
+        if ((n == 19 || n == 20) && (p == 1 || p == 8 || p == 9 || p == 10)) {
+            scene::api::StopObjectMove(sceneObjectHandle);
+            scene::api::StopObjectTurn(sceneObjectHandle);
+        }
         if (n == 23) {
             holdAirMovement_();
             scene::api::SetObjectVisible(sceneObjectHandle, false);
@@ -141,6 +188,89 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
         const std::int32_t values[2] = {n, p};
         battleServices().callSpecScriptEventValues(specScriptPath, 22, handle(), values, 2);
     }
+}
+
+}  // namespace vireo::battle
+
+namespace vireo::battle {
+
+void BattleChara::stepSpecSwap() {
+    const std::int32_t o = sceneObjectHandle;
+    const bool dead = testFlag(4) != 0;
+    switch (getSpecSwapStep()) {
+    case 1:
+        setSpecSwapStep(2);
+        if (!dead) setOverkillWindow(true);
+        break;
+    case 2: setSpecSwapStep(3); break;
+    case 3: {
+        const FixedName before = currentSpecName;
+        if (o >= 0) scene::api::SetObjectActive(o, false);
+        const FixedName target = pendingSpecName;
+        changeSpec(target, 4, 0);
+        // Another spec leaves the old one pending, so that the next swap changes back.
+        pendingSpecName = before != target ? before : FixedName{};
+        setSpecSwapStep(4);
+        break;
+    }
+    case 4: {
+        const std::int32_t now = sceneObjectHandle;
+        if (dead) {
+            if (now >= 0) scene::api::PauseObject(now, 0);
+        } else {
+            if (now >= 0) {
+                scene::api::ResumeObject(now, 0);
+                scene::api::SetObjectActive(now, true);
+            }
+            const std::int32_t element = getElementIndex();
+            if (element >= 2 && element <= 7) effect.setAura(element + 2, true);
+        }
+        if (keptSceneObject != -1) {
+            scene::api::DeleteObject(keptSceneObject);
+            keptSceneObject = -1;
+        }
+        if (!pendingSpecName.isEmpty()) {
+            setSpecSwapStep(6);
+        } else {
+            specSwapTask = 0;
+            setSpecSwapStep(8);
+        }
+        break;
+    }
+    case 6: setSpecSwapStep(8); break;
+    case 7:
+        if (!main::ScriptTaskIdServer::isValidId(std::uint32_t(specSwapTask))) setSpecSwapStep(8);
+        break;
+    case 8:
+        keptSceneObject = -1;
+        setSpecSwapStep(0);
+        if (!dead) setOverkillWindow(false);
+        break;
+    default: break;
+    }
+}
+
+void BattleChara::onCharaSceneObjectReplaced(std::int32_t changed, std::int32_t newScene, std::int32_t oldScene) {
+    (void)newScene, (void)oldScene;
+    if (changed == handle()) return;
+    switch (getBattleState()) {
+    case 0:
+        if (BattleMain::getBattleChara(actionTarget) == nullptr && BattleMain::getBattleChara(lockTarget) != nullptr) {
+            const std::int32_t candidate = isHostileTo(lockTarget) ? lockTarget : getTargetHandle();
+            if (candidate == changed && !ai.work.isBusy()) turnToTargetNow(candidate);
+        }
+        break;
+    case 10:
+        if (changed == actionTarget) {
+            std::int32_t steppingBack = 0;
+            startApproach(currentAbilityName, actionTarget, &steppingBack);
+        }
+        break;
+    default:
+        // Re-aiming a running action at the new object comes with the actor's action target.
+        break;
+    }
+    if (changed == linkedHandle) setLinkedHandle(changed, true);
 }
 
 }  // namespace vireo::battle

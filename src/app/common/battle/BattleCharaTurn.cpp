@@ -267,7 +267,7 @@ void BattleChara::finishLanding() {
     const bool slamRow = getBattleState() == 24 && specHandle.isBound() && specHandle.getFlagRsv3();
     if (sceneObjectHandle != -1 && battleServices().actorActionCode(sceneObjectHandle) != 0 && !isDead() &&
         !slamRow)
-        ++slamSourceRequests;  // the slam damage source comes with the runtime damage sources
+        createSlamDamageSource();
     const std::int32_t launcher = reactionSource != -1 ? reactionSource : overkillAttacker;
     const BattleChara* c = launcher == -1 ? nullptr : BattleMain::getBattleChara(launcher);
     if (c != nullptr && c->testFlag(23) != 0) {

@@ -761,6 +761,27 @@ public:
                                           std::int32_t entry, const float values[3]);
     ClipReinforcementRequest clipReinforcements[8];
     std::int32_t clipReinforcementCount = 0;
+    // The spec list: one entry per spec name with the characters of that spec, whose letters
+    // (A, B, ...) tell them apart. Change types 0, 3 and 4 only; other types change nothing.
+    // A missing entry is made, and then the character takes a new letter; so does one asking
+    // for letter -1. A new letter is the lowest no other character of the entry holds.
+    void addToSpecList(std::int32_t chara, std::int32_t type, std::int32_t letter);
+    // Takes the character out of the entry of its current spec name; a name without an entry
+    // is reported.
+    void removeFromSpecList(std::int32_t chara);
+    struct SpecListEntry {
+        FixedName spec{};
+        std::int32_t members[kBattleObjectCount] = {};
+        std::int32_t memberCount = 0;
+    };
+    SpecListEntry specList[kBattleObjectCount];
+    std::int32_t specListCount = 0;
+    // A character's scene object was replaced: every character is told (the cinematic and camera
+    // owners name characters by handle, so nothing of the battle's own needs to follow).
+    void onSceneObjectReplaced(std::int32_t chara, std::int32_t newScene, std::int32_t oldScene);
+    // One step of the spec swap of every joined character that has one running; the frame's
+    // character pass calls it once a frame.
+    void stepSpecSwaps();
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;
@@ -817,6 +838,15 @@ public:
     // the event list is built.
     void postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b,
                          const FixedName& key = FixedName{});
+    // A character's clip event with four values (clip event 4); kept as the last one and a count
+    // until the battle's event bridge takes them.
+    struct CharacterEventRecord {
+        std::int32_t count = 0;
+        std::int32_t chara = -1;
+        std::int32_t values[4] = {};
+    };
+    void postCharacterEvent(std::int32_t chara, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    CharacterEventRecord characterEvents;
     // The break camera for a hit; whether a camera cut started (never, until the battle cameras).
     bool requestBreakCamera(std::int32_t chara, const BattleHitResult& result);
     // Whether the label is the ability the battle's camera follows (an empty label never is).

@@ -24,6 +24,56 @@ std::int32_t BattleMain::requestClipReinforcement(std::int32_t chara, const Fixe
     return -1;
 }
 
+void BattleMain::addToSpecList(std::int32_t chara, std::int32_t type, std::int32_t letter) {
+    if (type != 0 && type != 3 && type != 4) return;
+    BattleChara* c = getBattleChara(chara);
+    if (c == nullptr) return;
+    SpecListEntry* entry = nullptr;
+    for (std::int32_t i = 0; i < specListCount && entry == nullptr; ++i)
+        if (specList[i].spec == c->currentSpecName) entry = &specList[i];
+    if (entry == nullptr) {
+        if (specListCount >= kBattleObjectCount) return;
+        entry = &specList[specListCount++];
+        *entry = SpecListEntry{};
+        entry->spec = c->currentSpecName;
+        letter = -1;
+    }
+    for (std::int32_t i = 0; i < entry->memberCount; ++i)
+        if (entry->members[i] == chara) return;
+    if (letter == -1) {
+        std::uint32_t taken = 0;
+        for (std::int32_t i = 0; i < entry->memberCount; ++i)
+            if (BattleChara* other = getBattleChara(entry->members[i]))
+                if (other->getLetterIndex() >= 0 && other->getLetterIndex() < 32) taken |= 1u << other->getLetterIndex();
+        letter = 0;
+        while (letter < 31 && (taken >> letter & 1u) != 0) ++letter;
+    }
+    if (entry->memberCount < kBattleObjectCount) entry->members[entry->memberCount++] = chara;
+    c->setLetterIndex(letter);
+}
+
+void BattleMain::removeFromSpecList(std::int32_t chara) {
+    BattleChara* c = getBattleChara(chara);
+    if (c == nullptr) return;
+    for (std::int32_t i = 0; i < specListCount; ++i) {
+        SpecListEntry& entry = specList[i];
+        if (!(entry.spec == c->currentSpecName)) continue;
+        for (std::int32_t m = 0; m < entry.memberCount; ++m)
+            if (entry.members[m] == chara) {
+                entry.members[m] = entry.members[--entry.memberCount];
+                break;
+            }
+        return;
+    }
+    reportDebugError(nullptr, __FILE__, __LINE__, 19,
+                     "バトルキャラスペック<%.16s>がスペックリストにエントリーされていません。", c->currentSpecName.chars);
+}
+
+void BattleMain::onSceneObjectReplaced(std::int32_t chara, std::int32_t newScene, std::int32_t oldScene) {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (BattleChara* c = o->asBattleChara()) c->onCharaSceneObjectReplaced(chara, newScene, oldScene);
+}
+
 void BattleMain::raiseHighestEnemyRank(std::int32_t rank) {
     if (rank > highestEnemyRank) highestEnemyRank = rank;
 }
@@ -97,6 +147,20 @@ void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::in
     ++battleEvents.count;
     battleEvents.kind = event, battleEvents.chara = chara, battleEvents.a = a, battleEvents.b = b;
     battleEvents.ability = key;
+}
+
+void BattleMain::postCharacterEvent(std::int32_t chara, std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t d) {
+    ++characterEvents.count;
+    characterEvents.chara = chara;
+    const std::int32_t values[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) characterEvents.values[i] = values[i];
+}
+
+void BattleMain::stepSpecSwaps() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (BattleChara* c = o->asBattleChara(); c != nullptr && c->isJoined() && c->getSpecSwapStep() != 0)
+            c->stepSpecSwap();
 }
 
 bool BattleMain::isWayBlocked(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,

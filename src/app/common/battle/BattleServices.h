@@ -311,6 +311,8 @@ public:
                                                    std::int32_t /*count*/) {
         return 0;
     }
+    // The battle script bridge: event 39 when the leader's style changed.
+    virtual void onStyleChanged() {}
     // The battle script bridge: event 40 when a character's gauge was spent (it did not rise).
     virtual void onGaugeSpent() {}
     // The battle script bridge: event 41 with an ability pushed into a character's queue.

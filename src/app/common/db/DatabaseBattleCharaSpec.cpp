@@ -293,6 +293,12 @@ FixedName BattleCharaSpecFields<Source>::getAiSheetName() const {
 }
 
 template <class Source>
+FixedName BattleCharaSpecFields<Source>::getCharaSpecName() const {
+    const std::uint8_t* row = fieldRow();
+    return R::name(row, FI("sCharaSpec"));
+}
+
+template <class Source>
 const char* BattleCharaSpecFields<Source>::getScriptId() const {
     const std::uint8_t* row = fieldRow();
     return R::text(row, FI("sScriptId"));

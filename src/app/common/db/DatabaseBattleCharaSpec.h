@@ -74,6 +74,8 @@ public:
     FixedName getNameStrResId() const;
     FixedName getWandIdAg() const;
     FixedName getAiSheetName() const;
+    // "sCharaSpec": the scene character spec whose model row shows this battle spec.
+    FixedName getCharaSpecName() const;
     const char* getScriptId() const;
     const char* getBrkDefState() const;
     float getBrkDefDecVal() const;

@@ -391,6 +391,9 @@ public:
     // out: the chara spec's model resource name from "r_charaspec"; all zero when the row is
     // missing or names no model.
     static void getModelResourceId(FixedName* out, const FixedName& charaSpec);
+    // The spec's model scale in percent ("u9Scale", 0 none) and its random addition
+    // ("u9ScaleRnd"); false, both 0, when the row is missing.
+    static bool getModelScale(const FixedName& charaSpec, std::uint32_t* scale, std::uint32_t* scaleRnd);
     // The spec's weapon spec of kind 0..3; empty for another kind, a missing row or no text.
     static FixedName getWeaponSpec(const FixedName& charaSpec, std::int32_t kind);
     // The kind of the spec's model family: bits 0..4 of byte 35 of the "r_charafamily" row the

@@ -93,6 +93,19 @@ void SceneDataSheet::getModelResourceId(FixedName* out, const FixedName& charaSp
     if (out != nullptr) *out = specText(charaSpec, "s12ModelResourceName");
 }
 
+bool SceneDataSheet::getModelScale(const FixedName& charaSpec, std::uint32_t* scale, std::uint32_t* scaleRnd) {
+    if (scale != nullptr) *scale = 0;
+    if (scaleRnd != nullptr) *scaleRnd = 0;
+    const CharaSpecLayout& layout = charaSpecLayout();
+    const std::uint8_t* row = findRow(kTableCharaSpec, charaSpec, layout.words());
+    if (row == nullptr) return false;
+    const ds::FieldLayout* s = layout.find("u9Scale");
+    const ds::FieldLayout* r = layout.find("u9ScaleRnd");
+    if (scale != nullptr && s != nullptr) *scale = std::uint32_t(ds::readFieldRaw(row, *s));
+    if (scaleRnd != nullptr && r != nullptr) *scaleRnd = std::uint32_t(ds::readFieldRaw(row, *r));
+    return true;
+}
+
 FixedName SceneDataSheet::getWeaponSpec(const FixedName& charaSpec, std::int32_t kind) {
     static const char* const kWeaponFields[4] = {"s10WeaponSpec0", "s10WeaponSpec1", "s10WeaponSpec2",
                                                  "s10WeaponSpec3"};

@@ -108,5 +108,35 @@ TEST_F(ClipTest, PartRevivalAndTimedEventsGoThroughTheCommandQueue) {
     EXPECT_EQ(count(reports(), "フォーメーショントリガーは廃止です"), 1u);
 }
 
+TEST_F(ClipTest, ASpecChangeClipChangesTheSpecAndTheOverkillClipClosesTheSharedWindow) {
+    db::test::addSheet("r_bt_chspec", {{"clip_a", {{"u24MaxHp", "800"}}}, {"clip_b", {{"u24MaxHp", "900"}}}});
+    db::lookUpResidentDatasheets();
+    ASSERT_TRUE(c_->applySpec(name("clip_a"), -1, 0));
+    c_->onClipEvent(nullptr, 16, clip(0, 0, 0, 0, "clip_b"));
+    EXPECT_EQ(c_->currentSpecName, name("clip_b"));
+    EXPECT_EQ(c_->getMaxHp(), 900);
+    c_->onClipEvent(nullptr, 16, clip(0, 0, 0, 0, "clip_none"));
+    EXPECT_EQ(c_->currentSpecName, name("clip_b")) << "a name without a row changes nothing";
+
+    BattleChara* target = get(chara(0));
+    c_->actionTarget = target->getHandle();
+    c_->onClipEvent(nullptr, 37, clip(0));
+    EXPECT_EQ(c_->overkillNesting, 0) << "no window open, none closed";
+    c_->setSharedOverkillWindow(true, c_->actionTarget);
+    ASSERT_EQ(target->overkillNesting, 1);
+    c_->onClipEvent(nullptr, 37, clip(0));
+    EXPECT_EQ(c_->testFlag(113), 0);
+    EXPECT_EQ(c_->overkillNesting, 0);
+    EXPECT_EQ(target->overkillNesting, 0);
+    c_->actionTarget = -1;
+    // Clip values go to the battle as well as to the spec script.
+    c_->onClipEvent(nullptr, 4, clip(1, 2, 3, 4));
+    EXPECT_EQ(battle_->characterEvents.count, 1);
+    EXPECT_EQ(battle_->characterEvents.chara, h_);
+    EXPECT_EQ(battle_->characterEvents.values[3], 4);
+    c_->onClipEvent(&h_, 4, clip(1, 2, 3, 4));
+    EXPECT_EQ(battle_->characterEvents.count, 1) << "an owner changes nothing";
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

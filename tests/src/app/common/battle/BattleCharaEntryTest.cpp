@@ -150,11 +150,18 @@ TEST_F(EntryTest, AResetStopsTheMotionSwitchesEveryLayerOnAndPopsInForAppearance
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_STREQ(sounds[0].key.chars, "system_pop");
 
-    // Without the appearance kind nothing pops in.
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 140), 2) << "stopped, then motion 0 without an entry kind";
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), 143), 0);
+
+    // Without the appearance kind nothing pops in; an entry kind starts its entry motion.
     c->reactionWord &= ~(0xfu << 20);
+    c->entryKind = 2;
     c->resetForBattle(false);
     EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
     EXPECT_TRUE(sound::testing::takeGeneralSe3dCalls().empty());
+    const std::vector<std::int32_t> again = postedOn(c->sceneObjectHandle);
+    EXPECT_EQ(std::count(again.begin(), again.end(), 143), 1);
+    EXPECT_EQ(c->entryKind, 2);
 }
 
 TEST_F(EntryTest, AFieldPlacedCharacterKeptInPlaceIsNotStoppedAndAPartIsNotReset) {

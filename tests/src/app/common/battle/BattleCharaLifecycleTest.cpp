@@ -214,6 +214,30 @@ TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease)
     db::testing::destroyCharaManager();
 }
 
+TEST_F(BattleCharaLifecycleTest, BindingWithItsSceneObjectPlacesTheCharacterWhereTheDatabaseKeepsIt) {
+    db::DatabaseCharaManager::createInstance();
+    const db::DatabaseCharaHandle hero = db::createChara(nullptr, FixedName("hero"), FixedName("c000"));
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.row[3] = {2.0f, 0.0f, -3.0f, 1.0f};
+    ASSERT_TRUE(db::setCharaTransform(hero, m));
+    db::attachCharaSceneObject(hero, 77);
+    BattleChara* c = make(0);
+    c->attachDatabaseChara(hero, false);
+    EXPECT_EQ(c->sceneObjectHandle, -1) << "not asked to take the scene object";
+    BattleChara* d = make(0);
+    d->attachDatabaseChara(hero, true);
+    EXPECT_EQ(d->sceneObjectHandle, 77);
+    EXPECT_EQ(d->placement.row[3].x, 2.0f);
+    EXPECT_EQ(d->placement.row[3].z, -3.0f);
+    EXPECT_EQ(d->testFlag(126), 0) << "the database character had its object";
+    EXPECT_EQ(db::getCharaOwner(hero), 2) << "in the battle's mode";
+    battle_->releaseBattleChara(d->getHandle());
+    battle_->releaseBattleChara(c->getHandle());
+    EXPECT_EQ(db::getCharaOwner(hero), 0) << "back in the mode it had";
+    db::testing::destroyCharaManager();
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
 

@@ -65,10 +65,11 @@ TEST_F(FrameUpdateTest, AForcedLandingPutsAnAirborneCharacterDown) {
         c->forceLanding();
         const std::vector<std::int32_t> posted = commands(c);
         if (k.lands) {
-            // Entering the airborne action holds the actor's movement first (44, 43).
+            // Entering the airborne action holds the actor's movement first (44, 43); entering the
+            // knock-down finishes the landing (43, 44).
             const std::vector<std::int32_t> want = k.state == S::ACTION_END
-                                                       ? std::vector<std::int32_t>{44, 43, 59, 82, 57, 109, 115}
-                                                       : std::vector<std::int32_t>{59, 82, 57, 109, 115};
+                                                       ? std::vector<std::int32_t>{44, 43, 59, 82, 57, 109, 115, 43, 44}
+                                                       : std::vector<std::int32_t>{59, 82, 57, 109, 115, 43, 44};
             EXPECT_EQ(posted, want) << k.what;
             EXPECT_EQ(state(c), stateNumber(S::BLAST_DOWN)) << k.what;
         } else {
@@ -231,8 +232,8 @@ TEST_F(FrameUpdateTest, RetireRunsAtOnceFromStandbyAndWaitsForTheMotion) {
     EXPECT_EQ(state(c), stateNumber(S::RETIRE_WAIT));
     EXPECT_NE(c->testFlag(30), 0);
     const std::vector<std::int32_t> posted = commands(c);
-    // 119 comes from entering standby when the fixture forces the state.
-    EXPECT_EQ(posted, (std::vector<std::int32_t>{119, 57, 82, 44, 43, 67}));
+    // 119 and the walk mode (141) come from entering standby when the fixture forces the state.
+    EXPECT_EQ(posted, (std::vector<std::int32_t>{119, 141, 57, 82, 44, 43, 67}));
     step(c, 16);
     EXPECT_EQ(state(c), stateNumber(S::RETIRE_WAIT));
     scene_.motionRunning.clear();

@@ -98,5 +98,43 @@ TEST_F(RuntimeDsTest, ClipFormsPassTheirOriginKinds) {
     EXPECT_EQ(count(reports(), "ランタイムダメージそーす"), 0u) << "no check, no report";
 }
 
+TEST_F(RuntimeDsTest, ASlamLandingStrikesWithTheLaunchersSourceOrTheGroundsAndWithoutAnAttackerNothing) {
+    db::test::addSheet("r_bt_ability", {{"abRt", {{"sRtDamSrc", "ab01"}}}, {"abSlam", {{"sSlamDamSrc", "ab01"}}},
+                                        {"abPlain", {}}});
+    db::test::addSheet("r_bt_const", {{"sGroundDamDef", {{"ssVal", "ground_hit"}}}});
+    db::lookUpResidentDatasheets();
+    BattleChara* landed = get(target_);
+    auto taken = [&] {
+        std::vector<std::string> out;
+        for (const BattleCommand* k = battle_->immediateCommands.first; k != nullptr; k = k->next) {
+            if (k->kind != 5) continue;
+            EXPECT_EQ(k->operands[0].word(0), owner_) << "the attacker owns it";
+            EXPECT_EQ(k->operands[0].word(1), target_) << "the landed character is struck";
+            const FixedName n = k->operands[1].asName();
+            out.emplace_back(n.chars, strnlen(n.chars, 16));
+        }
+        return out;
+    };
+    struct Case {
+        std::int32_t reactionSource, overkillAttacker;
+        const char* ability;
+        std::vector<std::string> made;
+    };
+    const Case cases[] = {
+        {owner_, -1, "abSlam", {"ab01"}},
+        {-1, owner_, "abPlain", {"ab01", "ground_hit"}},  // the battle's default
+        {-1, -1, "abSlam", {"ab01", "ground_hit"}},       // no attacker: nothing more
+    };
+    for (const Case& k : cases) {
+        landed->setReactionSource(k.reactionSource);
+        landed->setOverkillAttacker(k.overkillAttacker);
+        landed->lastHitAbility = FixedName::fromText(k.ability);
+        landed->createSlamDamageSource();
+        EXPECT_EQ(taken(), k.made) << k.ability;
+    }
+    landed->setReactionSource(-1);
+    landed->setOverkillAttacker(-1);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -106,5 +106,83 @@ TEST_F(StateHookTest, AForcedReentryOfStandbyRunsTheHooksButKeepsTheStandbyStamp
     EXPECT_EQ(c_->testFlag(35), 1) << "no change, no hooks";
 }
 
+TEST_F(StateHookTest, LeavingTheGuardAndTheActionSubStatesTidiesTheirFlags) {
+    change(30, true);
+    for (std::int32_t f : {27, 120, 91, 152}) c_->setFlag(f);
+    c_->aggressivePartner = -1;
+    change(0, true);
+    for (std::int32_t f : {27, 120, 91}) EXPECT_EQ(c_->testFlag(f), 0) << f;
+    // The action sub-state ends when state 5 or 18 is left, and on standby with nothing reserved.
+    for (const std::int32_t from : {5, 18}) {
+        change(from, true);
+        c_->markActionRunning();
+        change(13, true);
+        EXPECT_EQ(c_->testFlag(7), 0) << from;
+    }
+    change(13, true);
+    c_->markActionRunning();
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(7), 0);
+    // The ability-name window that closes with the action (flags 57 and 81).
+    change(14, true);
+    c_->setFlag(57), c_->setFlag(81);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(57), 0);
+}
+
+TEST_F(StateHookTest, DamageEntriesStopTheMoveAndKnockDownsFinishTheLanding) {
+    change(8, true);
+    scene::testing::takeCommands();
+    change(19, true);
+    auto calls = scene::testing::takeCommands();
+    EXPECT_EQ(posted(calls, 57) + posted(calls, 82), 2) << "from state 8 the move and the turn stop";
+    change(13, true);
+    scene::testing::takeCommands();
+    change(19, true);
+    calls = scene::testing::takeCommands();
+    EXPECT_EQ(posted(calls, 57), 0);
+    for (const std::int32_t to : {22, 24}) {
+        BattleChara* launcher = get(chara(0));
+        c_->setReactionSource(launcher->getHandle());
+        c_->setFlag(143);
+        scene::testing::takeCommands();
+        change(to, true);
+        calls = scene::testing::takeCommands();
+        EXPECT_EQ(posted(calls, 43) + posted(calls, 44), 2) << to;
+        EXPECT_EQ(c_->reactionSource, -1) << "the landing lets the launcher go";
+        EXPECT_EQ(c_->testFlag(143), to == 24 ? 0 : 1) << "the revive seal opens on state 24 only";
+        change(13, true);
+    }
+}
+
+TEST_F(StateHookTest, StandbyTurnsToTheLockTargetUnlessHeld) {
+    BattleChara* foe = get(chara(0, 0.0f, 4.0f));
+    c_->setLockTarget(foe->getHandle(), true);
+    c_->actionTarget = -1;
+    struct Case {
+        const char* what;
+        bool flag53, timeStop;
+        std::int32_t turns, stops;
+    };
+    const Case cases[] = {{"free", false, false, 1, 0}, {"kept as it stands", true, false, 0, 0},
+                          {"a time stop", false, true, 0, 1}};
+    for (const Case& k : cases) {
+        change(13, true);
+        k.flag53 ? c_->setFlag(53) : c_->clearFlag(53);
+        battle_->setFlag(26, k.timeStop);
+        scene::testing::takeCommands();
+        change(0, true);
+        std::int32_t turns = 0, stops = 0;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+            if (call.object != c_->sceneObjectHandle) continue;
+            turns += call.number == 87 ? 1 : 0;
+            stops += call.number == 82 ? 1 : 0;
+        }
+        EXPECT_EQ(turns, k.turns) << k.what;
+        EXPECT_EQ(stops, k.stops) << k.what;
+    }
+    battle_->setFlag(26, false);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -770,7 +770,7 @@ void loadCharacterSheets() {
     std::string spec = readDemoSheet("r_charaspec");
     spec += "keyed hero s12ModelResourceName=ch_hero s10WeaponSpec0=w_sword s10WeaponSpec3=w_bow "
             "s12FamilyResName=fam_human\n"
-            "keyed beast s12ModelResourceName=mo_beast s12FamilyResName=fam_beast\n"
+            "keyed beast s12ModelResourceName=mo_beast s12FamilyResName=fam_beast u9Scale=120 u9ScaleRnd=7\n"
             "keyed stray s12FamilyResName=fam_none\n";
     addSheetText("r_charaspec", spec);
     std::string family = readDemoSheet("r_charafamily");
@@ -808,6 +808,18 @@ TEST_F(SceneDataSheetTest, CharacterLookupsAnswerFromTheSheetsWithOrWithoutTheDa
             std::int32_t kind;
         } kinds[] = {{"hero", 1}, {"beast", 31}, {"stray", -1}, {"c001", -1}, {"nobody", -1}};
         for (const auto& c : kinds) EXPECT_EQ(c.kind, SceneDataSheet::getCharaModelKind(N(c.spec))) << c.spec;
+        // The model scale columns: a row without them reads 0, a missing row answers false.
+        const struct {
+            const char* spec;
+            bool found;
+            std::uint32_t scale, range;
+        } scales[] = {{"beast", true, 120, 7}, {"hero", true, 0, 0}, {"nobody", false, 0, 0}};
+        for (const auto& c : scales) {
+            std::uint32_t scale = 99, range = 99;
+            EXPECT_EQ(c.found, SceneDataSheet::getModelScale(N(c.spec), &scale, &range)) << c.spec;
+            EXPECT_EQ(c.scale, scale) << c.spec;
+            EXPECT_EQ(c.range, range) << c.spec;
+        }
         std::uint32_t flags = 77;
         EXPECT_TRUE(SceneDataSheet::findDecorationFlags(N("dc_ribbon"), &flags));
         EXPECT_EQ(0x13u, flags);
