@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/field/ai/BaseNpc.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 
 #include <cstdint>
 
@@ -31,11 +32,14 @@ struct MissionNpcEntry {
     IMissionNpcEntryHook* hook = nullptr;   // borrowed; null: the entry neither hears nor refuses
 };
 
+struct NpcCinema;
+
 // A mission NPC as far as the population moves it: list links, the bound entry, the flags word
 // (bits 0-2 step state, bit 3 shown) and the handles the pending step checks.
 struct MissionNpc {
     MissionNpc* next = nullptr;
     MissionNpc* prev = nullptr;
+    MissionNpcManager* owner = nullptr;  // the pool it belongs to (its cinemas come from there)
     scene::DatasheetElementNpcDef* entry = nullptr;  // borrowed from the scene data sheet; null when free
     std::uint32_t flags = 0;
     std::int32_t scriptTaskId = -1;  // -1 none
@@ -55,9 +59,19 @@ struct MissionNpc {
 
     // Binding steps after the entry and object name: the NPC definition of the instance's
     // name gives the spec (suffixed with the entry's version; "index_error", reported, when its
-    // index is not the entry's), the battle id and group; a missing spec is reported and
-    // leaves no parts. Only with a spec sheet.
+    // index is not the entry's), the battle id and group and its flag columns (flags bit 11
+    // may not die, 12 no push, 16-27 the battle group or else the index, 28 coexists with
+    // enemies, 31 view check; state word bits 0-2, 4, 6, 7, 9 and the target block in 11-20);
+    // a missing spec is reported and leaves no parts. Only with a spec sheet.
     void bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex, std::uint32_t version);
+    // Binds the NPC to the entry: its index and version, the object name "en_npc_%04d" of
+    // index + 1001 given to the field, the goal and selection cleared, busy, stepped and flag 30
+    // cleared, then the definition as above.
+    void bindEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef* bound);
+    static constexpr std::uint32_t kCoexistEnemy = 1u << 28, kViewCheck = 1u << 31, kGroupShift = 16;
+    static constexpr std::uint32_t kTargetAll = 1u << 0, kStayEnemy = 1u << 1, kMonster = 1u << 2,
+                                   kEncountNoneMove = 1u << 4, kIgnoreAabb = 1u << 6, kMob = 1u << 7,
+                                   kStateNoPush = 1u << 9;
 
     // The extra activation flags of an entry: 0x30000 for chara row kind 7 outside entries
     // 18-29, 654-657, 1002-1019 and 1310-1321, else 0.
@@ -119,8 +133,38 @@ struct MissionNpc {
     std::int32_t bindFieldObject(IMissionNpcWorld& world);
     void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
     // Interest points, the field object's state, the shown bit, the timed motion, the claimed
-    // point and the activation given back.
+    // points, the action cinema and the activation given back.
     void deactivate(IMissionNpcWorld& world);
+
+    // The schedule's current selection, the goal last applied while shown, and what starting
+    // its AI kept; the entry name the script record was looked up for.
+    AiSelection selection{};
+    AiSelection goal{};
+    AiStartState ai{};
+    FixedName cachedEntryName{};
+    NpcCinema* actionCinema = nullptr;  // borrowed from the owner's action pool while held
+    FixedName actionCinemaName{};       // the trigger it is attached around
+    // Both interest points cleared, the goal forgotten, and a bound NPC bound to its entry again.
+    void resetGoal(IMissionNpcWorld& world);
+    // The NPC's interest point (second: under "<object name>a"): removed, then for a non-empty
+    // name registered with its interest row (missing: reported, registered without one).
+    void setInterestPoint(IMissionNpcWorld& world, bool second, const FixedName& name);
+    // The goal's effect type (selection bits 10-13): 0 parameter 23 to 0; 1 parameter 24 to 8
+    // and 23 to 1; 2 parameter 24 to 6 and 23 to 1; others nothing.
+    void applyEffectType(IMissionNpcWorld& world, std::uint32_t aiBits);
+    // Wanted with a cinema name and none held: an action cinema of the owner's pool sized 3.0 x
+    // 2.0 around the named trigger, given the pool index, attached to the field object. Not
+    // wanted: a held cinema goes back.
+    void holdActionCinema(IMissionNpcWorld& world, bool wanted, const FixedName& cinema);
+    // The entry's cinema (its cinema name, unlocked by bit 12 of the id word, no global block)
+    // is called with the NPC's object name and its start name; false when nothing was called.
+    bool playEntryCinema(IMissionNpcWorld& world);
+    // Without an AI definition false; an enemy AI or a permitted entry (or entry flag bit 20)
+    // then needs the limit sheet's first word positive.
+    bool isAiPermitted(IMissionNpcWorld& world) const;
+
+private:
+    void stepShown(IMissionNpcWorld& world);
 };
 
 // What an entry tells a mission NPC's can-activate test (through the world).
@@ -150,7 +194,13 @@ struct NpcDefinition {
     std::int32_t index = 0;        // u11Index
     std::int32_t battleId = 0;     // iBattleId; 0 none
     std::int32_t battleGroup = 0;  // i11IsBattleGroup; positive: a group
+    bool canDead = true;           // u1CanDead
+    bool disablePush = false, encountNoneMove = false, mob = false, ignoreAabb = false, monster = false,
+         coexistEnemy = false, viewCheck = false, targetAll = false, stayEnemy = false;
+    std::uint32_t targetBlock = 0;  // u10TargetBlock; 0 none
 };
+// The definition held by a packed "r_npc_def" row; false for a row too short for its columns.
+bool readNpcDefinition(const std::uint8_t* row, NpcDefinition* out);
 
 struct MissionNpcList {
     MissionNpc* head = nullptr;
@@ -342,6 +392,16 @@ struct NpcInterestList {
     std::int32_t count = 0;
 };
 
+class IMissionNpcWorld;
+// An entry no NPC is bound to, evaluated: its selection now (without an NPC) and its placement;
+// then the schedule's check script, unless the entry is under an operation (bit 12 of its id
+// word) or scripts are blocked, called as a static method of "en_npc_%04d" (entry number +
+// 1001) with the selected AI's name.
+void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
+// The entry's placement between its kept position and the home position of its position record
+// (see choosePlacement); the entry keeps the one chosen and its placement mode.
+void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -360,10 +420,10 @@ public:
     // Plays "m_rep_load" at the position; the effect handle or -1.
     virtual std::int32_t showPlaceholder(const float position[3]) = 0;
     virtual void releasePlaceholder(std::int32_t handle) = 0;
-    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
+    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) { ai::evaluateNpcEntry(*this, entry); }
     // The mission NPC's own step, can-activate test, start and deactivation unless overridden.
     virtual void updateMissionNpc(MissionNpc& npc, bool frozen) { npc.update(*this, frozen); }
-    virtual void playEntryCinema(MissionNpc& npc) = 0;
+    virtual void playEntryCinema(MissionNpc& npc) { npc.playEntryCinema(*this); }
     virtual bool canActivate(const MissionNpc& npc) { return npc.canActivate(*this); }
     virtual void startMissionNpc(MissionNpc& npc) { npc.start(*this); }
     virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
@@ -516,13 +576,57 @@ public:
         return false;
     }
     virtual std::int32_t entryCharaRowKind(const MissionNpc& /*npc*/) { return 0; }
-    virtual void setEntryPlacementMode(const MissionNpc& /*npc*/, std::int32_t /*mode*/) {}
+    virtual void setEntryPlacementMode(const scene::DatasheetElementNpcDef& /*entry*/, std::int32_t /*mode*/) {}
     virtual void storeEntryPlacement(const MissionNpc& /*npc*/, const float /*position*/[3]) {}
     virtual void clearFieldObjectClassBit7(std::int32_t /*slot*/) {}
     virtual std::int32_t registerMissionActivation(const FixedName& /*name*/, std::uint32_t /*extraFlags*/) {
         return -1;
     }
     virtual bool placementMatrix(const ObjectNpc& /*npc*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+
+    // A mission NPC's AI: the entry's placement mode byte, the hook's hold on its placement, the
+    // record of a name in its position sheet, the timed mode's hour limit (0 none), the world
+    // clock's minutes this frame, the field AI's answers and goals for a goal handle, object
+    // ids and layout instances (-1 none), the item listener wish, the scene object's always-move
+    // and no-push switches, home matrices, command 212 and the warp of the actor.
+    virtual std::int32_t entryPlacementMode(const scene::DatasheetElementNpcDef& /*entry*/) { return 0; }
+    virtual bool placementHeld(const scene::DatasheetElementNpcDef& /*entry*/) { return false; }
+    virtual const std::uint8_t* positionRecord(const scene::DatasheetElementNpcDef& /*entry*/, const FixedName& /*name*/) {
+        return nullptr;
+    }
+    virtual std::uint32_t timedLimitHours(const scene::DatasheetElementNpcDef& /*entry*/) { return 0; }
+    virtual float worldClockElapsedMinutes() { return 0.0f; }
+    virtual std::int32_t fieldObjectAiState(std::int32_t /*slot*/) { return -1; }
+    virtual bool queryAiGoal(const MissionNpc& /*npc*/, std::uint32_t /*handle*/) { return false; }
+    virtual bool aiAcceptsHandle(const MissionNpc& /*npc*/, std::uint32_t /*handle*/) { return false; }
+    virtual std::uint32_t addAiGoal(const MissionNpc& /*npc*/, const AiGoalRequest& /*goal*/) { return 0; }
+    virtual std::int32_t findObjectId(const FixedName& /*name*/) { return -1; }
+    virtual std::int32_t objectLayoutInstance(std::int32_t /*object*/) { return -1; }
+    virtual bool wantsItemListener(const MissionNpc& /*npc*/) { return false; }
+    virtual void setAlwaysMove(std::int32_t /*handle*/, bool /*on*/) {}
+    virtual void setObjectFlag51(std::int32_t /*handle*/, bool /*on*/) {}
+    virtual bool homeMatrix(const FixedName& /*name*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+    virtual void postCommand212(std::int32_t /*handle*/, std::int32_t /*mode*/, float /*a*/, float /*b*/) {}
+    virtual void warpActor(std::int32_t /*handle*/, const Varn::Kiva::Engine::Math::Matrix44& /*matrix*/) {}
+    // The entry's behaviour record (kind, three names); false without one.
+    virtual bool entryBehaviour(const MissionNpc& /*npc*/, std::int32_t* /*kind*/, FixedName /*names*/[3]) {
+        return false;
+    }
+    virtual void detachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    // The entry's cinema record: its cinema name and the start name kept with it; false
+    // without a record.
+    virtual bool entryCinema(const MissionNpc& /*npc*/, FixedName* /*cinema*/, FixedName* /*start*/) { return false; }
+    // Calls the cinema's script entry point with the NPC's object name and the start name while
+    // the cinema controller holds its script-call flag.
+    virtual void callCinemaScript(const FixedName& /*cinema*/, const FixedName& /*npc*/, const FixedName& /*start*/) {}
+    // Whether the field AI permits the entry index, and the limit sheet's first word (false
+    // without a limit sheet).
+    virtual bool isEntryAiPermitted(std::int32_t /*entryIndex*/) { return false; }
+    virtual bool limitSheetFirstWord(const MissionNpc& /*npc*/, std::int32_t* /*word*/) { return false; }
+    // An entry's static script: whether scripts are blocked now, and the call of the method on
+    // the class with one name argument while the cinema controller holds its script-call flag.
+    virtual bool areScriptsBlocked() { return false; }
+    virtual void callEntryScript(const FixedName& /*cls*/, const FixedName& /*method*/, const FixedName& /*argument*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with

@@ -34,6 +34,7 @@ bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32
     }
     *n = MissionNpc{};
     n->instance = instance;
+    n->owner = this;
     n->init(index);
     append(free_, n);
     registeredBits_[index] = true;
