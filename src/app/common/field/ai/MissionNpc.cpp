@@ -541,4 +541,51 @@ void MissionNpc::stepShown(IMissionNpcWorld& world) {
     }
 }
 
+bool MissionNpc::isTalkPackLoaded(IMissionNpcWorld& world) const {
+    if ((flags & kShownBit) == 0 || entry == nullptr || entry->row == nullptr) return true;
+    // i12RefIndex at word 9 bits 11-22; with its bit 11 the index is word 10's low 11 bits.
+    const std::uint32_t reference = readPackedField(entry->row, {9, 11, 12});
+    if (reference == 0xffeu) return true;
+    const std::int32_t index = (reference & 0x800u) != 0 ? std::int32_t(readPackedField(entry->row, {10, 0, 11}))
+                                                         : std::int32_t(reference);
+    return world.isTalkPackIndexLoaded(index);
+}
+
+IMissionNpcEntryHook* MissionNpc::hook() const {
+    if (owner == nullptr || entry == nullptr) return nullptr;
+    const MissionNpcEntry* e = owner->getEntry(boundIndex);
+    return e != nullptr ? e->hook : nullptr;
+}
+
+namespace {
+constexpr std::uint32_t kEntryStays = 1u << 18, kEntryQuickSuspend = 1u << 19, kMobState = 1u << 7;
+}
+
+bool MissionNpc::isBusy() const {
+    return (stateWord & kBusy) != 0 || (entry != nullptr && (entry->state & kEntryQuickSuspend) != 0);
+}
+bool MissionNpc::staysShown() const { return entry != nullptr && (entry->state & kEntryStays) != 0; }
+bool MissionNpc::staysShownUnblocked() const { return staysShown() && getNpcBlock() == 0; }
+bool MissionNpc::hookAnswer12() const {
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->answer12(boundIndex) : true;
+}
+bool MissionNpc::hasHookOrShownOnce() const { return hook() != nullptr || (stateWord & kShownOnce) != 0; }
+bool MissionNpc::isHidden() const {
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->isHidden(boundIndex) : (stateWord & kMobState) != 0;
+}
+Varn::Kiva::Engine::Math::Vector MissionNpc::entryTail() const {
+    if (entry == nullptr) return {0.0f, 0.0f, 1.0f, 0.0f};
+    return {entry->rotation[0], entry->rotation[1], entry->rotation[2], entry->rotation[3]};
+}
+std::int32_t MissionNpc::stateCode() const {
+    if (isBusy()) return 6;
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->stateCode(boundIndex) : 1;
+}
+std::int32_t MissionNpc::sceneHandle(IMissionNpcWorld& world) const {
+    return fieldObject >= 0 ? world.sceneHandleOf(fieldObject) : -1;
+}
+
 }  // namespace vireo::field::ai

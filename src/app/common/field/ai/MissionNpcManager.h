@@ -25,6 +25,11 @@ public:
     virtual ~IMissionNpcEntryHook() = default;
     virtual void notify(std::int32_t value) = 0;
     virtual bool mayAct() = 0;
+    // For the mission NPC bound to entry index: its state code, the slot-12 answer and whether
+    // it counts as hidden (no loading placeholder).
+    virtual std::int32_t stateCode(std::int32_t /*entryIndex*/) { return 1; }
+    virtual bool answer12(std::int32_t /*entryIndex*/) { return true; }
+    virtual bool isHidden(std::int32_t /*entryIndex*/) { return false; }
 };
 
 struct MissionNpcEntry {
@@ -162,9 +167,31 @@ struct MissionNpc {
     // Without an AI definition false; an enemy AI or a permitted entry (or entry flag bit 20)
     // then needs the limit sheet's first word positive.
     bool isAiPermitted(IMissionNpcWorld& world) const;
+    // A shown NPC's talk pack (its definition's i12RefIndex, or with bit 11 of it the index in
+    // the next word's low 11 bits; -2 none) must be loaded; true when there is nothing to load.
+    bool isTalkPackLoaded(IMissionNpcWorld& world) const;
+
+    // What the NPC answers the field through its interface: busy (state bit 5 or entry flag
+    // 19); the entry's stay-shown flag 18 (also false under the global NPC block); the entry
+    // hook's answers for the bound index (without a hook: true; shown once; state bit 7 for
+    // hidden); the entry's last 16 bytes ((0, 0, 1, 0) unbound); the definition's spec; the
+    // state code (6 busy, else the hook's, 1 without one); the field object's scene handle and
+    // id (-1 none).
+    bool isBusy() const;
+    bool staysShownUnblocked() const;
+    bool staysShown() const;
+    bool hookAnswer12() const;
+    bool hasHookOrShownOnce() const;
+    bool isHidden() const;
+    Varn::Kiva::Engine::Math::Vector entryTail() const;
+    const FixedName& displaySpec() const { return definitionSpec; }
+    std::int32_t stateCode() const;
+    std::int32_t sceneHandle(IMissionNpcWorld& world) const;
+    std::int32_t fieldObjectId() const { return fieldObject >= 0 ? fieldObject : -1; }
 
 private:
     void stepShown(IMissionNpcWorld& world);
+    IMissionNpcEntryHook* hook() const;
 };
 
 // What an entry tells a mission NPC's can-activate test (through the world).
@@ -429,7 +456,9 @@ public:
     virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.
     virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
-    virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
+    virtual bool isTalkPackLoaded(const MissionNpc& npc) { return npc.isTalkPackLoaded(*this); }
+    // Whether the pack loader holds the talk pack of that index (nothing without a loader).
+    virtual bool isTalkPackIndexLoaded(std::int32_t /*index*/) { return false; }
     virtual std::int32_t mobAreaValue() = 0;  // the player's "MobNpc" value
     // The mob-list sheet's record of that name, or null.
     virtual const std::uint8_t* findMobList(const FixedName& name) = 0;

@@ -414,6 +414,99 @@ TEST_F(MissionNpcShownTest, AiPermission) {
     }
 }
 
+class Hook : public IMissionNpcEntryHook {
+public:
+    void notify(std::int32_t) override {}
+    bool mayAct() override { return true; }
+    std::int32_t stateCode(std::int32_t index) override { return index == 19 ? 4 : -1; }
+    bool answer12(std::int32_t index) override { return index != 19; }
+    bool isHidden(std::int32_t index) override { return index == 19; }
+};
+
+TEST_F(MissionNpcShownTest, InterfaceAnswersWithAndWithoutTheEntryHook) {
+    // Without a hook: the NPC's own bits.
+    EXPECT_FALSE(npc_->isBusy());
+    EXPECT_EQ(npc_->stateCode(), 1);
+    EXPECT_TRUE(npc_->hookAnswer12());
+    EXPECT_FALSE(npc_->hasHookOrShownOnce());
+    EXPECT_FALSE(npc_->isHidden());
+    npc_->stateWord = MissionNpc::kShownOnce | MissionNpc::kMob;
+    EXPECT_TRUE(npc_->hasHookOrShownOnce());
+    EXPECT_TRUE(npc_->isHidden());
+    entry_.state = 1u << 19;  // quick suspend: busy
+    EXPECT_TRUE(npc_->isBusy());
+    EXPECT_EQ(npc_->stateCode(), 6);
+    entry_.state = 1u << 18;
+    EXPECT_TRUE(npc_->staysShown());
+    EXPECT_TRUE(npc_->staysShownUnblocked());
+    setNpcBlock(1);
+    EXPECT_FALSE(npc_->staysShownUnblocked());
+    setNpcBlock(0);
+    entry_.rotation[1] = 0.5f;
+    EXPECT_FLOAT_EQ(npc_->entryTail().y, 0.5f);
+    EXPECT_EQ(npc_->sceneHandle(world_), 42);
+    EXPECT_EQ(npc_->fieldObjectId(), 2);
+
+    // The field API's entry of the bound index carries a hook: its answers for that index.
+    Hook hook;
+    std::vector<MissionNpcEntry> entries(20);
+    entries[19].hook = &hook;
+    manager_->setEntries(entries.data(), 20);
+    npc_->stateWord = 0;
+    entry_.state = 0;
+    EXPECT_EQ(npc_->stateCode(), 4);
+    EXPECT_FALSE(npc_->hookAnswer12());
+    EXPECT_TRUE(npc_->hasHookOrShownOnce());
+    EXPECT_TRUE(npc_->isHidden());
+    manager_->setEntries(nullptr, 0);
+
+    npc_->entry = nullptr;
+    npc_->fieldObject = -1;
+    const Vector tail = npc_->entryTail();
+    EXPECT_EQ((std::vector<float>{tail.x, tail.y, tail.z, tail.w}), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(npc_->sceneHandle(world_), -1);
+    EXPECT_EQ(npc_->fieldObjectId(), -1);
+}
+
+class TalkWorld : public ShownWorld {
+public:
+    bool isTalkPackIndexLoaded(std::int32_t index) override {
+        asked.push_back(index);
+        return index == loaded;
+    }
+    std::vector<std::int32_t> asked;
+    std::int32_t loaded = -100;
+};
+
+TEST_F(MissionNpcShownTest, TalkPackOfAShownNpcMustBeLoaded) {
+    const ds::Datasheet* sheet = writeSheet(
+        "t_npctalk", kNpcDefinitionColumns,
+        {{"direct", {{"i12RefIndex", "37"}}},
+         {"indirect", {{"i12RefIndex", "-1"}, {"i12TalkRefIndex", "1100"}}},  // bit 11 set: the next word
+         {"none", {{"i12RefIndex", "-2"}}}});
+    struct Case {
+        const char* row;
+        bool shown;
+        std::int32_t loaded;
+        bool expected;
+        std::vector<std::int32_t> asked;
+    } cases[] = {
+        {"direct", true, 37, true, {37}},
+        {"direct", true, 5, false, {37}},
+        {"direct", false, 5, true, {}},  // hidden: nothing to wait for
+        {"indirect", true, 1100, true, {1100}},
+        {"none", true, 5, true, {}},
+    };
+    for (const Case& c : cases) {
+        TalkWorld world;
+        world.loaded = c.loaded;
+        entry_.row = sheet->findRecord(FixedName::fromText(c.row));
+        npc_->flags = c.shown ? MissionNpc::kShownBit : 0;
+        EXPECT_EQ(npc_->isTalkPackLoaded(world), c.expected) << c.row;
+        EXPECT_EQ(world.asked, c.asked) << c.row;
+    }
+}
+
 // Definitions from packed "r_npc_def" rows: the flag columns reach the NPC and its activation.
 class DefinitionWorld : public ShownWorld {
 public:
