@@ -255,14 +255,14 @@ struct MobNpc : BaseNpc {
 
     // Bit 0 of the spec record's word 10 bit 30 while a spec is bound; the value kept.
     std::uint32_t syncAltBit();
-    // Begins the step machine at its first state.
-    void start();
     // The base activation (kind 1), then the talkable choice: option bit 8 or one mob in 30
     // borrows a character record and is talkable when it got one.
     std::int32_t activate(IMissionNpcWorld& world);
     // The record, the cinema and the claimed point given back, then the base deactivation.
     void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
     void update(MissionNpcManager& manager, IMissionNpcWorld& world, bool frozen);
+    // 1 while the actor holds the motion of the second point name; else the name is cleared, 0.
+    std::int32_t stateCode(IMissionNpcWorld& world);
 
 private:
     void chooseDestination(IMissionNpcWorld& world);
@@ -313,6 +313,8 @@ struct ObjectNpc : BaseNpc {
     std::int32_t suspendMode() const { return std::int32_t((objectWord >> kSuspendShift) & 7u); }
     std::int32_t kind() const { return std::int32_t((objectWord >> kKindShift) & 7u); }
     std::int32_t look() const { return std::int32_t((objectWord >> kLookShift) & 31u); }
+    // Busy: flag bit 10, else the quick-suspend bit of the object word.
+    bool isBusy() const { return (flags & kModeA) != 0 || (objectWord & kQuickSuspend) != 0; }
 
     // The spec name of a definition's look number: "%s%02d" when non-zero (cut to fit).
     static FixedName lookSpecName(const FixedName& spec, std::int32_t look);
@@ -642,6 +644,11 @@ public:
         return false;
     }
     virtual void detachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    // A pooled NPC's database character takes a spec; the scene data sheet hears that the NPC
+    // of a kind and index word left.
+    virtual void setObjectCharaSpec(const FixedName& /*object*/, const FixedName& /*spec*/) {}
+    virtual void notifyNpcLeft(std::int32_t /*word*/) {}
+    virtual bool hasActorMotion(std::int32_t /*handle*/, const FixedName& /*motion*/) { return false; }
     // The entry's cinema record: its cinema name and the start name kept with it; false
     // without a record.
     virtual bool entryCinema(const MissionNpc& /*npc*/, FixedName* /*cinema*/, FixedName* /*start*/) { return false; }
