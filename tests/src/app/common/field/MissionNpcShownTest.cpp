@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -580,6 +583,27 @@ TEST_F(MissionNpcShownTest, DefinitionFlagColumnsDecideActivation) {
     EXPECT_EQ((npc_->flags >> MissionNpc::kGroupShift) & 0xfffu, 19u);  // no group: the index
     EXPECT_EQ(npc_->stateWord & (MissionNpc::kTargetBlockMask << MissionNpc::kTargetBlockShift), 0u);
     EXPECT_EQ(npc_->battleId, 41);
+}
+
+TEST_F(MissionNpcShownTest, TheDemoDefinitionReadsThroughItsColumns) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/r_npc_def.txt");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    // Written at the test schema's version 1.
+    std::string source = text.str();
+    const std::size_t at = source.find("sheet r_npc_def\n");
+    ASSERT_NE(at, std::string::npos);
+    source.insert(at + std::strlen("sheet r_npc_def\n"), "version 1\n");
+    const ds::Datasheet* sheet = field::test::addTextSheet(source, "r_npc_def", 52);
+    ASSERT_NE(sheet, nullptr);
+    NpcDefinition d;
+    ASSERT_TRUE(readNpcDefinition(sheet->findRecord(FixedName::fromText("npc_demo")), &d));
+    EXPECT_STREQ(d.specId.c_str(), "c_demo");
+    EXPECT_EQ(d.index, 7);
+    EXPECT_TRUE(d.canDead);
+    EXPECT_EQ(d.targetBlock, 0u);
+    EXPECT_EQ(d.battleGroup, 0);
 }
 
 }  // namespace
