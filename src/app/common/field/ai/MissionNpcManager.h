@@ -278,6 +278,16 @@ struct MobNpcList {
 struct DropItem;
 struct NpcDefinition;
 
+// An object-definition (ObjDef) entry as set-up reads it: the row index, its look number,
+// spec name, 3-bit kind, row name, style schedule record (null none) and default style.
+struct ObjectDefinition {
+    std::int32_t row = 0;
+    std::int32_t look = 0;
+    FixedName spec{}, rowName{}, defaultStyle{};
+    std::int32_t kind = 0;
+    const std::uint8_t* styleSchedule = nullptr;
+};
+
 // The size of an object's cinema from its style row: box or cylinder, the two sizes (a first
 // of 0 counts 3.0; a second of 0 counts 2.0 for a cylinder, 3.0 for a box) and the four size
 // bytes (first units, tenths, second units, tenths) the borrowed cinema caches.
@@ -344,6 +354,36 @@ struct ObjectNpc : BaseNpc {
     // schedule. True when it changed name.
     bool refreshLifetime(IMissionNpcWorld& world);
     FixedName rowName{};             // the cached object-definition row name
+    const std::uint8_t* styleSchedule = nullptr;  // the row's style schedule record; null none
+    FixedName styleName{}, scriptArg{};           // of the current window
+    const std::uint8_t* styleRow = nullptr;       // the "FaObjStyle" row of the style name
+
+    // Set-up under a name: the lost item forgotten, "A-ObjectNpc" logged, the field object and
+    // database entry renamed; with an object definition its row, look number, spec ("%s%02d"
+    // with the look, bit 30 for "f801"), kind, style schedule and row name, interest names
+    // emptied and, without a schedule, the default style; without one the report and the row,
+    // style and mode bits cleared. Then the script hook and the style's schedule window. False
+    // without a definition.
+    bool setUp(IMissionNpcWorld& world, const FixedName& newName);
+    // The same for a lost item, named "pm_faoF99_100%d" of its slot; the row's timer stops and
+    // the suspend and quick-suspend bits are cleared.
+    bool placeLostItem(IMissionNpcWorld& world, DropItem* node);
+    // Placement and lost item forgotten; a renamed object logged "D-ObjectNpc" and renamed back
+    // to its applied name; flag bits 0-5, 7, 8 and 11 and the tasks cleared.
+    void reset(IMissionNpcWorld& world);
+    // Both interest points removed, then set up again by name or as the lost item.
+    void rebind(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // Row 0 is reported; then the schedule's check script, unless the row is under an operation
+    // or scripts are blocked, is called on the class of the object name with the argument.
+    void runScriptHook(IMissionNpcWorld& world);
+    // Whether no field object has the name ("ObjectNpc IsReady OK/sReady NG [%s]"), and the same
+    // for the lost-item name of a slot ("ObjectNpc-drop ...").
+    static bool isObjectNameFree(IMissionNpcWorld& world, const FixedName& name);
+    static bool isLostItemNameFree(IMissionNpcWorld& world, std::int32_t slot);
+    // The style schedule's current window (or its default columns) gives the suspend mode, the
+    // quick-suspend bit, the style and the script argument; a new style takes its "FaObjStyle"
+    // row (missing: reported), and a shown NPC plays its pose motion.
+    void refreshStyleWindow(IMissionNpcWorld& world);
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -488,13 +528,13 @@ public:
     // An object NPC's own slots, as a mob's, with its set-up from the object definition of a
     // name (false when there is none) and its script hook.
     virtual void initObject(ObjectNpc& /*npc*/) {}
-    virtual void resetObject(ObjectNpc& /*npc*/) {}
+    virtual void resetObject(ObjectNpc& npc) { npc.reset(*this); }
     virtual bool canActivateObject(const ObjectNpc& /*npc*/) { return true; }
     virtual void startObject(ObjectNpc& /*npc*/) {}
     virtual void deactivateObject(ObjectNpc& /*npc*/) {}
     virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
-    virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
-    virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
+    virtual bool setUpObject(ObjectNpc& npc, const FixedName& name) { return npc.setUp(*this, name); }
+    virtual void objectScriptHook(ObjectNpc& npc) { npc.runScriptHook(*this); }
     // Whether an item of that name may be dropped now: false while the database is in script
     // mode B or when the scene data sheet does not know the name. Without an answer, false.
     virtual bool mayDropItem(const FixedName& /*name*/) { return false; }
@@ -649,6 +689,12 @@ public:
     virtual void setObjectCharaSpec(const FixedName& /*object*/, const FixedName& /*spec*/) {}
     virtual void notifyNpcLeft(std::int32_t /*word*/) {}
     virtual bool hasActorMotion(std::int32_t /*handle*/, const FixedName& /*motion*/) { return false; }
+    // Object NPCs: the object definition of a name (false none), a "FaObjStyle" row (null
+    // none), a field object's and database entry's rename, an object row under an operation.
+    virtual bool findObjectDefinition(const FixedName& /*name*/, ObjectDefinition* /*out*/) { return false; }
+    virtual const std::uint8_t* findStyleRow(const FixedName& /*style*/) { return nullptr; }
+    virtual void renameFieldObject(const FixedName& /*from*/, const FixedName& /*to*/) {}
+    virtual bool isObjectRowUnderOperation(std::int32_t /*row*/) { return false; }
     // The entry's cinema record: its cinema name and the start name kept with it; false
     // without a record.
     virtual bool entryCinema(const MissionNpc& /*npc*/, FixedName* /*cinema*/, FixedName* /*start*/) { return false; }

@@ -175,4 +175,127 @@ bool ObjectNpc::refreshLifetime(IMissionNpcWorld& world) {
     return true;
 }
 
+namespace {
+constexpr std::uint32_t kSuspendBits = 7u << ObjectNpc::kSuspendShift, kKindBits = 7u << ObjectNpc::kKindShift,
+                        kLookBits = 31u << ObjectNpc::kLookShift;
+constexpr std::uint32_t kCheckScriptWord = 2;
+}  // namespace
+
+bool ObjectNpc::setUp(IMissionNpcWorld& world, const FixedName& newName) {
+    lostItem = nullptr;
+    debugPrintf("A-ObjectNpc      : %s - %s\n", name.c_str(), newName.c_str());
+    world.renameFieldObject(name, newName);
+    name = newName;
+    objectWord &= ~kF801;
+    ObjectDefinition def;
+    if (!world.findObjectDefinition(newName, &def)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "ObjDefに登録がないですよ[%s]", newName.c_str());
+        styleName = scriptArg = FixedName{};
+        styleRow = styleSchedule = nullptr;
+        objectWord &= ~(kRowMask | kSuspendBits | kKindBits | kQuickSuspend | kLookBits);
+        runScriptHook(world);
+        return false;
+    }
+    objectWord = (objectWord & ~(kRowMask | kLookBits | kKindBits)) | (std::uint32_t(def.row) & kRowMask) |
+                 (std::uint32_t(def.look) & 31u) << kLookShift | (std::uint32_t(def.kind) & 7u) << kKindShift;
+    const FixedName spec = lookSpecName(def.spec, def.look);
+    if (isSpec(spec, "f801")) objectWord |= kF801;
+    setSpec(world, spec);
+    styleSchedule = def.styleSchedule;
+    rowName = def.rowName;
+    interestNames[0] = interestNames[1] = FixedName{};
+    if (styleSchedule == nullptr) {
+        styleName = def.defaultStyle;
+        styleRow = world.findStyleRow(styleName);
+    }
+    runScriptHook(world);
+    refreshStyleWindow(world);
+    return true;
+}
+
+bool ObjectNpc::placeLostItem(IMissionNpcWorld& world, DropItem* node) {
+    if (node == nullptr) return false;
+    const bool found = setUp(world, formName("pm_faoF99_100%d", node->slot()));
+    lostItem = node;
+    world.stopObjectTimer(std::int32_t(objectWord & kRowMask));
+    objectWord &= ~(kSuspendBits | kQuickSuspend);
+    return found;
+}
+
+void ObjectNpc::reset(IMissionNpcWorld& world) {
+    placed = false;
+    lostItem = nullptr;
+    if (!(appliedName == name)) {
+        debugPrintf("D-ObjectNpc      : %s - %s\n", name.c_str(), appliedName.c_str());
+        world.renameFieldObject(name, appliedName);
+        name = appliedName;
+    }
+    flags &= ~(0x3fu | kTimedMotion | kAltSearch | kModeB);
+    motionTask = activationTask = scriptTaskId = -1;
+}
+
+void ObjectNpc::rebind(MissionNpcManager& manager, IMissionNpcWorld& world) {
+    manager.setNpcInterestPoint(name, false, FixedName{});
+    manager.setNpcInterestPoint(name, true, FixedName{});
+    if (placed)
+        setUp(world, name);
+    else if (lostItem != nullptr)
+        placeLostItem(world, lostItem);
+}
+
+void ObjectNpc::runScriptHook(IMissionNpcWorld& world) {
+    const std::int32_t row = std::int32_t(objectWord & kRowMask);
+    if (row == 0)
+        reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "ObjDefに登録がないですよ そろそろ消しましょう[%s]",
+                         name.c_str());
+    if (styleSchedule == nullptr) return;
+    const FixedName method = copyNameColumn(styleSchedule, kCheckScriptWord);
+    if (method.isEmpty() || world.isObjectRowUnderOperation(row) || world.areScriptsBlocked()) return;
+    world.callEntryScript(name, method, scriptArg);
+}
+
+bool ObjectNpc::isObjectNameFree(IMissionNpcWorld& world, const FixedName& name) {
+    const bool used = world.isObjectNameUsed(name);
+    debugPrintf(used ? "ObjectNpc sReady NG [%s]\n" : "ObjectNpc IsReady OK [%s]\n", name.c_str());
+    return !used;
+}
+
+bool ObjectNpc::isLostItemNameFree(IMissionNpcWorld& world, std::int32_t slot) {
+    const FixedName name = formName("pm_faoF99_100%d", slot);
+    const bool used = world.isObjectNameUsed(name);
+    debugPrintf(used ? "ObjectNpc-drop sReady NG [%s]\n" : "ObjectNpc-drop IsReady OK [%s]\n", name.c_str());
+    return !used;
+}
+
+void ObjectNpc::refreshStyleWindow(IMissionNpcWorld& world) {
+    if (styleSchedule == nullptr) return;
+    // Default columns: sBaseStyle, sScriptArg, then u3Suspend and u1QuickSuspend opening word 11.
+    std::uint32_t suspend = readPackedField(styleSchedule, {11, 0, 3});
+    std::uint32_t quick = readPackedField(styleSchedule, {11, 3, 1});
+    FixedName style = copyNameColumn(styleSchedule, 0);
+    FixedName argument = copyNameColumn(styleSchedule, 1);
+    if (const std::int32_t n = selectCurrentWindow(kObjectScheduleWindows, styleSchedule)) {
+        suspend = readPackedField(styleSchedule, kObjectScheduleWindows.value[n - 1]);
+        quick = readPackedField(styleSchedule, kObjectScheduleWindows.quickSuspend[n - 1]);
+        style = copyNameColumn(styleSchedule, kObjectScheduleWindows.nameWord[n - 1][0]);
+        argument = copyNameColumn(styleSchedule, kObjectScheduleWindows.nameWord[n - 1][1]);
+    }
+    objectWord = (objectWord & ~(kSuspendBits | kQuickSuspend)) | (suspend & 7u) << kSuspendShift |
+                 (quick != 0 ? kQuickSuspend : 0u);
+    scriptArg = argument;
+    if (style == styleName) return;
+    styleName = style;
+    styleRow = world.findStyleRow(style);
+    if (styleRow == nullptr) {
+        motionKind = 0;
+        if (!style.isEmpty())
+            reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "DatasheetElementFaObjStyle がないです[%s]",
+                             style.c_str());
+        return;
+    }
+    motionKind = std::int32_t(readPackedField(styleRow, {14, 5, 4}));
+    if ((flags & kShown) != 0 && motionKind >= 1 && motionKind <= 4)
+        world.playActorMotion(world.sceneHandleOf(fieldObject), kPoseMotion + motionKind - 1);
+}
+
 }  // namespace vireo::field::ai
