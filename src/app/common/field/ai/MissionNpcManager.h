@@ -384,6 +384,17 @@ struct ObjectNpc : BaseNpc {
     // quick-suspend bit, the style and the script argument; a new style takes its "FaObjStyle"
     // row (missing: reported), and a shown NPC plays its pose motion.
     void refreshStyleWindow(IMissionNpcWorld& world);
+    // The style refresh of every frame: the lifetime, the schedule window, and while shown the
+    // style row's features: the sound emitter (borrowed, replaced on a new id, placed at the
+    // NPC), the treasure cinema for "_sys_treasure", "_sys_drop_item" and "_sys_drop2_item",
+    // else the action cinema or box (swapped when the box bit changes) with the interaction
+    // value of a talkable object, the call-back cinema or box, each sized when its size bytes
+    // change, and both interest points when their names change. Suspend mode 1 drops the cinema
+    // and call-back names; a feature without its name is given back.
+    void refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world);
+    std::int32_t soundEmitter = -1;  // the borrowed NPC sound emitter; -1 none
+    std::int32_t soundId = 0;
+    float interaction = 0.0f;        // the interaction value last set on the actor
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -695,6 +706,14 @@ public:
     virtual const std::uint8_t* findStyleRow(const FixedName& /*style*/) { return nullptr; }
     virtual void renameFieldObject(const FixedName& /*from*/, const FixedName& /*to*/) {}
     virtual bool isObjectRowUnderOperation(std::int32_t /*row*/) { return false; }
+    // The field NPC sound pool (a node, -1 none), a borrowed cinema attached to a field object
+    // and sized (a box is first x 2.0 x second), and the actor's interaction value.
+    virtual std::int32_t acquireNpcSoundEmitter(std::int32_t /*id*/) { return -1; }
+    virtual void releaseNpcSoundEmitter(std::int32_t /*node*/) {}
+    virtual void placeNpcSoundEmitter(std::int32_t /*node*/, const float /*position*/[3]) {}
+    virtual void attachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    virtual void sizeCinema(const FixedName& /*instance*/, bool /*box*/, float /*first*/, float /*second*/) {}
+    virtual void setActorInteraction(std::int32_t /*handle*/, float /*value*/) {}
     // The entry's cinema record: its cinema name and the start name kept with it; false
     // without a record.
     virtual bool entryCinema(const MissionNpc& /*npc*/, FixedName* /*cinema*/, FixedName* /*start*/) { return false; }

@@ -199,6 +199,7 @@ void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
     for (ObjectNpc* n = objectActive_.head; n != nullptr;) {
         ObjectNpc* following = n->next;
         n->update(*world_, frozen);
+        n->refreshStyle(*this, *world_);
         world_->updateObject(*n, frozen);
         n = following;
     }

@@ -47,6 +47,29 @@ public:
     void callEntryScript(const FixedName& cls, const FixedName& method, const FixedName& argument) override {
         calls.push_back(std::string(cls.c_str()) + "." + method.c_str() + "(" + argument.c_str() + ")");
     }
+    std::int32_t acquireNpcSoundEmitter(std::int32_t id) override {
+        sounds.push_back("+" + std::to_string(id));
+        return 60 + id;
+    }
+    void releaseNpcSoundEmitter(std::int32_t node) override { sounds.push_back("-" + std::to_string(node)); }
+    void placeNpcSoundEmitter(std::int32_t node, const float p[3]) override {
+        sounds.push_back("@" + std::to_string(node) + ":" + std::to_string(int(p[0])));
+    }
+    void attachCinema(std::int32_t, const FixedName& instance) override {
+        cinemas.push_back(std::string("+") + instance.c_str());
+    }
+    void detachCinema(std::int32_t, const FixedName& instance) override {
+        cinemas.push_back(std::string("-") + instance.c_str());
+    }
+    void sizeCinema(const FixedName& instance, bool box, float first, float second) override {
+        cinemas.push_back(std::string(instance.c_str()) + (box ? " box " : " cyl ") + std::to_string(int(first * 10)) +
+                          "x" + std::to_string(int(second * 10)));
+    }
+    bool isObjectTalkable(std::int32_t) override { return talkableRow; }
+    void setActorInteraction(std::int32_t, float value) override { interactions.push_back(value); }
+    std::vector<std::string> sounds, cinemas;
+    std::vector<float> interactions;
+    bool talkableRow = false;
     bool hasSpecSheet() override { return true; }
     const std::uint8_t* findCharaSpec(const FixedName& name) override {
         specs.push_back(name.c_str());
@@ -245,6 +268,104 @@ TEST_F(ObjectNpcSetUpTest, ReadinessOfObjectAndLostItemNames) {
     EXPECT_TRUE(ObjectNpc::isObjectNameFree(world_, FixedName::fromText("obj_sign")));
     EXPECT_FALSE(ObjectNpc::isLostItemNameFree(world_, 3));
     EXPECT_TRUE(ObjectNpc::isLostItemNameFree(world_, 4));
+}
+
+const std::vector<std::string> kStyleColumns = {
+    "sCinema", "iW1", "sInterest1", "sInterest2", "iW4", "iW5", "iW6", "iW7", "iW8", "fValue", "iW10",
+    "sCall1", "sCall2", "sCall3", "u5Sound", "u4Pose", "u1Pad", "u1ActionBox", "u8FirstUnits", "u4FirstTenths",
+    "u8SecondUnits", "u1CallBox", "u4SecondTenths", "u8CallFirstUnits", "u8CallFirstTenths", "u8CallSecondUnits",
+    "u8CallSecondTenths"};
+
+class ObjectNpcStyleTest : public ObjectNpcSetUpTest {
+protected:
+    const std::uint8_t* style(const std::string& keyed) {
+        std::string text = "sheet t_faostyle" + std::to_string(sheets_++) + "\nversion 1\n";
+        for (const std::string& c : kStyleColumns) text += "field " + c + "\n";
+        text += "keyed st " + keyed + "\n";
+        std::vector<const char*> descriptors;
+        for (const std::string& c : kStyleColumns) descriptors.push_back(c.c_str());
+        std::vector<ds::FieldLayout> layout(kStyleColumns.size());
+        const std::int32_t words =
+            ds::parseFieldLayouts(descriptors.data(), std::uint32_t(descriptors.size()), layout.data());
+        EXPECT_EQ(words, 17);
+        const ds::Datasheet* sheet = field::test::addTextSheet(
+            text, ("t_faostyle" + std::to_string(sheets_ - 1)).c_str(), std::uint32_t(words) * 4);
+        return sheet != nullptr ? sheet->findRecord(FixedName::fromText("st")) : nullptr;
+    }
+    void show(const std::uint8_t* row) {
+        npc_.flags |= BaseNpc::kShown;
+        npc_.fieldObject = 4;
+        npc_.styleRow = row;
+        npc_.matrix.setIdentity();
+        npc_.matrix[3] = {7.0f, 0.0f, 0.0f, 1.0f};
+    }
+    void SetUp() override {
+        ObjectNpcSetUpTest::SetUp();
+        manager_.attach(nullptr, &world_);
+        for (NpcCinemaKind k : {NpcCinemaKind::Action, NpcCinemaKind::ActionBox, NpcCinemaKind::Treasure,
+                                NpcCinemaKind::CallBack, NpcCinemaKind::CallBackBox})
+            manager_.registerCinema(k, FixedName::fromText(("tr" + std::to_string(int(k))).c_str()));
+        npc_.name = FixedName::fromText("obj_lamp");
+    }
+    void TearDown() override {
+        manager_.attach(nullptr, nullptr);
+        ObjectNpcSetUpTest::TearDown();
+    }
+    MissionNpcManager manager_;
+    std::int32_t sheets_ = 0;
+};
+
+TEST_F(ObjectNpcStyleTest, ActionCinemaSizedOnceSwappedOnTheBoxBitAndGivenBack) {
+    world_.talkableRow = true;
+    show(style("sCinema=cn_shop fValue=1.5 u8FirstUnits=2 u4FirstTenths=5"));
+    npc_.refreshStyle(manager_, world_);
+    npc_.refreshStyle(manager_, world_);  // unchanged sizes: no second sizing
+    EXPECT_EQ(world_.cinemas, (std::vector<std::string>{"+tr0", "tr0 cyl 25x20"}));
+    EXPECT_EQ(world_.interactions, (std::vector<float>{1.5f}));
+    // The box bit swaps the borrowed cinema between pools; a box's unset depth is 3.0.
+    show(style("sCinema=cn_shop fValue=1.5 u1ActionBox=1"));
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.cinemas, (std::vector<std::string>{"+tr0", "tr0 cyl 25x20", "-tr0", "+tr1", "tr1 box 30x30"}));
+    EXPECT_EQ(manager_.usedCinemas(NpcCinemaKind::Action).count, 0);
+    EXPECT_EQ(manager_.usedCinemas(NpcCinemaKind::ActionBox).count, 1);
+    // Suspend mode 1 drops the cinema.
+    npc_.objectWord |= 1u << ObjectNpc::kSuspendShift;
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.cinemas.back(), "-tr1");
+    EXPECT_EQ(npc_.actionCinema, nullptr);
+    EXPECT_EQ(manager_.usedCinemas(NpcCinemaKind::ActionBox).count, 0);
+}
+
+TEST_F(ObjectNpcStyleTest, TreasureCallBackSoundAndInterestPoints) {
+    world_.interestRows["it_fire"] = reinterpret_cast<const std::uint8_t*>("row");
+    show(style("sCinema=_sys_drop_item sCall2=cb_open u1CallBox=1 u8CallFirstUnits=4 u5Sound=3 "
+               "sInterest2=it_fire u1ActionBox=1"));
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_NE(npc_.treasureCinema, nullptr);
+    EXPECT_EQ(npc_.actionCinema, nullptr);
+    EXPECT_NE(npc_.callBackCinema, nullptr);
+    // The treasure is a cylinder even with the box bit; the call-back box is 4.0 x 2.0 x 3.0.
+    EXPECT_EQ(world_.cinemas, (std::vector<std::string>{"+tr2", "tr2 cyl 30x20", "+tr4", "tr4 box 40x30"}));
+    EXPECT_EQ(world_.sounds, (std::vector<std::string>{"+3", "@63:7"}));
+    EXPECT_EQ(world_.interestPosts, (std::vector<std::string>{"-obj_lampa", "+obj_lampa"}));
+    // A new sound id replaces the emitter; no names give everything back.
+    show(style("u5Sound=5"));
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.sounds, (std::vector<std::string>{"+3", "@63:7", "-63", "+5", "@65:7"}));
+    EXPECT_EQ(npc_.treasureCinema, nullptr);
+    EXPECT_EQ(npc_.callBackCinema, nullptr);
+    EXPECT_EQ(world_.interestPosts.back(), "-obj_lampa");
+    show(style("sCinema=cn_x"));
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.sounds.back(), "-65");
+    EXPECT_EQ(npc_.soundEmitter, -1);
+    // Hidden: nothing changes.
+    npc_.flags &= ~BaseNpc::kShown;
+    show(style(""));
+    npc_.flags &= ~BaseNpc::kShown;
+    const std::size_t before = world_.cinemas.size();
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.cinemas.size(), before);
 }
 
 }  // namespace
