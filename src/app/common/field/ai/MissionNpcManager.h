@@ -392,6 +392,10 @@ struct ObjectNpc : BaseNpc {
     // change, and both interest points when their names change. Suspend mode 1 drops the cinema
     // and call-back names; a feature without its name is given back.
     void refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // While hidden, a changed look number of the row takes its spec again once the field
+    // object has no live scene object.
+    void followLook(IMissionNpcWorld& world);
+    FixedName baseSpec{};            // the definition's spec name before the look number
     std::int32_t soundEmitter = -1;  // the borrowed NPC sound emitter; -1 none
     std::int32_t soundId = 0;
     float interaction = 0.0f;        // the interaction value last set on the actor

@@ -202,6 +202,7 @@ bool ObjectNpc::setUp(IMissionNpcWorld& world, const FixedName& newName) {
     }
     objectWord = (objectWord & ~(kRowMask | kLookBits | kKindBits)) | (std::uint32_t(def.row) & kRowMask) |
                  (std::uint32_t(def.look) & 31u) << kLookShift | (std::uint32_t(def.kind) & 7u) << kKindShift;
+    baseSpec = def.spec;
     const FixedName spec = lookSpecName(def.spec, def.look);
     if (isSpec(spec, "f801")) objectWord |= kF801;
     setSpec(world, spec);
@@ -341,7 +342,18 @@ void giveBack(MissionNpcManager& manager, IMissionNpcWorld& world, std::int32_t 
 }
 }  // namespace
 
+void ObjectNpc::followLook(IMissionNpcWorld& world) {
+    if ((flags & kShown) != 0 || (objectWord & kRowMask) == 0) return;
+    const std::int32_t now = world.objectRowLook(std::int32_t(objectWord & kRowMask));
+    if (now == look() || world.hasLiveSceneObject(name)) return;
+    objectWord = (objectWord & ~(kLookBits | kF801)) | (std::uint32_t(now) & 31u) << kLookShift;
+    const FixedName spec = lookSpecName(baseSpec, now);
+    if (isSpec(spec, "f801")) objectWord |= kF801;
+    setSpec(world, spec);
+}
+
 void ObjectNpc::refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world) {
+    followLook(world);
     refreshLifetime(world);
     refreshStyleWindow(world);
     if ((flags & kShown) == 0 || styleRow == nullptr) return;

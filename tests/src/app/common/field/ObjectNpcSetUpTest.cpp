@@ -66,6 +66,8 @@ public:
                           "x" + std::to_string(int(second * 10)));
     }
     bool isObjectTalkable(std::int32_t) override { return talkableRow; }
+    std::int32_t objectRowLook(std::int32_t) override { return rowLook; }
+    std::int32_t rowLook = 3;
     void setActorInteraction(std::int32_t, float value) override { interactions.push_back(value); }
     std::vector<std::string> sounds, cinemas;
     std::vector<float> interactions;
@@ -167,6 +169,24 @@ TEST_F(ObjectNpcSetUpTest, SetUpTakesTheDefinitionAndTheCurrentStyleWindow) {
     npc_.fieldObject = 4;
     npc_.refreshStyleWindow(world_);
     EXPECT_EQ(world_.motions, (std::vector<std::int32_t>{ObjectNpc::kPoseMotion + 1}));
+}
+
+TEST_F(ObjectNpcSetUpTest, AHiddenObjectFollowsItsRowsLookOnceItsSceneObjectIsGone) {
+    ASSERT_TRUE(npc_.setUp(world_, FixedName::fromText("obj_lamp")));
+    world_.specs.clear();
+    world_.rowLook = 1;
+    world_.liveObject = true;
+    npc_.followLook(world_);
+    EXPECT_EQ(npc_.look(), 3);  // still on screen in the old look
+    world_.liveObject = false;
+    npc_.flags |= BaseNpc::kShown;
+    npc_.followLook(world_);
+    EXPECT_EQ(npc_.look(), 3);  // shown: kept
+    npc_.flags &= ~BaseNpc::kShown;
+    npc_.followLook(world_);
+    EXPECT_EQ(npc_.look(), 1);
+    EXPECT_NE(npc_.objectWord & ObjectNpc::kF801, 0u);
+    EXPECT_EQ(world_.specs, (std::vector<std::string>{"f801"}));
 }
 
 TEST_F(ObjectNpcSetUpTest, F801SpecAndAMissingDefinition) {
