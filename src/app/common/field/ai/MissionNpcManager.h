@@ -384,7 +384,8 @@ struct ObjectNpc : BaseNpc {
     // quick-suspend bit, the style and the script argument; a new style takes its "FaObjStyle"
     // row (missing: reported), and a shown NPC plays its pose motion.
     void refreshStyleWindow(IMissionNpcWorld& world);
-    // The style refresh of every frame: the lifetime, the schedule window, and while shown the
+    // The style refresh of every frame: the look number, the lifetime, a renamed row's style
+    // schedule, the schedule window, and while shown the
     // style row's features: the sound emitter (borrowed, replaced on a new id, placed at the
     // NPC), the treasure cinema for "_sys_treasure", "_sys_drop_item" and "_sys_drop2_item",
     // else the action cinema or box (swapped when the box bit changes) with the interaction
@@ -710,6 +711,8 @@ public:
     virtual const std::uint8_t* findStyleRow(const FixedName& /*style*/) { return nullptr; }
     virtual void renameFieldObject(const FixedName& /*from*/, const FixedName& /*to*/) {}
     virtual bool isObjectRowUnderOperation(std::int32_t /*row*/) { return false; }
+    // The name an object-definition row has now (empty: unknown).
+    virtual FixedName objectRowName(std::int32_t /*row*/) { return FixedName{}; }
     // The field NPC sound pool (a node, -1 none), a borrowed cinema attached to a field object
     // and sized (a box is first x 2.0 x second), and the actor's interaction value.
     virtual std::int32_t acquireNpcSoundEmitter(std::int32_t /*id*/) { return -1; }

@@ -355,6 +355,11 @@ void ObjectNpc::followLook(IMissionNpcWorld& world) {
 void ObjectNpc::refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world) {
     followLook(world);
     refreshLifetime(world);
+    const FixedName row = world.objectRowName(std::int32_t(objectWord & kRowMask));
+    if (!row.isEmpty() && !(row == rowName)) {
+        rowName = row;
+        world.takeStyleSchedule(*this, row);
+    }
     refreshStyleWindow(world);
     if ((flags & kShown) == 0 || styleRow == nullptr) return;
     FixedName cinema = copyNameColumn(styleRow, 0);

@@ -67,6 +67,10 @@ public:
     }
     bool isObjectTalkable(std::int32_t) override { return talkableRow; }
     std::int32_t objectRowLook(std::int32_t) override { return rowLook; }
+    FixedName objectRowName(std::int32_t) override { return FixedName::fromText(currentRowName.c_str()); }
+    void takeStyleSchedule(ObjectNpc&, const FixedName& name) override { taken.push_back(name.c_str()); }
+    std::string currentRowName;
+    std::vector<std::string> taken;
     std::int32_t rowLook = 3;
     void setActorInteraction(std::int32_t, float value) override { interactions.push_back(value); }
     std::vector<std::string> sounds, cinemas;
@@ -354,6 +358,18 @@ TEST_F(ObjectNpcStyleTest, ActionCinemaSizedOnceSwappedOnTheBoxBitAndGivenBack) 
     EXPECT_EQ(world_.cinemas.back(), "-tr1");
     EXPECT_EQ(npc_.actionCinema, nullptr);
     EXPECT_EQ(manager_.usedCinemas(NpcCinemaKind::ActionBox).count, 0);
+}
+
+TEST_F(ObjectNpcStyleTest, ARenamedRowTakesItsStyleScheduleOnce) {
+    ASSERT_TRUE(npc_.setUp(world_, FixedName::fromText("obj_lamp")));
+    world_.currentRowName = "row_lamp";  // as set up: nothing to take
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_TRUE(world_.taken.empty());
+    world_.currentRowName = "row_lamp_night";
+    npc_.refreshStyle(manager_, world_);
+    npc_.refreshStyle(manager_, world_);
+    EXPECT_EQ(world_.taken, (std::vector<std::string>{"row_lamp_night"}));
+    EXPECT_STREQ(npc_.rowName.c_str(), "row_lamp_night");
 }
 
 TEST_F(ObjectNpcStyleTest, TreasureCallBackSoundAndInterestPoints) {
