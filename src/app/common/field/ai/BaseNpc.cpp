@@ -1,5 +1,6 @@
 // The base NPC's spec binding, can-activate test and field-object binding.
 #include <app/common/field/ai/BaseNpc.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -51,9 +52,39 @@ std::int32_t BaseNpc::activate(IMissionNpcWorld& world, std::uint32_t kind, std:
     return world.registerActivation(objectName());
 }
 
+void BaseNpc::init(std::int32_t index) {
+    flags = (std::uint32_t(index) & kIndexMask) << kIndexShift;
+    fieldObject = -1;
+    specRecord = nullptr;
+    for (const std::uint8_t*& p : parts) p = nullptr;
+    specName = point = FixedName{};
+    matrix.setIdentity();
+    motionTime = 0.0f;
+    for (std::uint32_t& k : pathKey) k = 0;
+    motionTask = activationTask = scriptTaskId = -1;
+    scriptName = formName("mn_%s", objectName().c_str());
+}
+
+std::int32_t BaseNpc::start(IMissionNpcWorld& world) {
+    flags = (flags & ~6u) | 1u;
+    scriptTaskId = world.issueScriptTask();
+    world.setObjectCharaSpec(objectName(), specName);
+    world.refreshFieldObject(objectName());
+    return scriptTaskId;
+}
+
+std::int32_t BaseNpc::sceneHandle(IMissionNpcWorld& world) const {
+    return fieldObject >= 0 ? world.sceneHandleOf(fieldObject) : -1;
+}
+
 void BaseNpc::deactivate(IMissionNpcWorld& world) {
     if (fieldObject >= 0) world.setFieldObjectState(fieldObject, -1);
+    flags &= ~kShown;
     fieldObject = -1;
+    if ((flags & kTimedMotion) != 0 && motionTask >= 0) world.endScriptTask(motionTask);
+    if ((flags & kTimedMotion) != 0) motionTask = -1;
+    flags &= ~kTimedMotion;
+    world.notifyNpcLeft(std::int32_t(0x10000u | ((flags >> kIndexShift) & kIndexMask)));
 }
 
 void BaseNpc::watchTimedMotion(IMissionNpcWorld& world, bool frozen) {

@@ -395,6 +395,12 @@ void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::Da
     out.cinemaId = d ? copyNameColumn(d, 7) : FixedName{};
     out.cinemaEndId = d ? copyNameColumn(d, 8) : FixedName{};
     out.successionId = d ? copyNameColumn(d, 9) : FixedName{};
+    out.aiBits = 0;
+    if (d != nullptr && rowBytes(d) >= kAiDefinitionRowBytes) {
+        if (readPackedField(d, place(kAiDefinition, "u1AutoCinema"))) out.aiBits |= AiSelection::kAutoCinema;
+        if (readPackedField(d, place(kAiDefinition, "u1KeepEnhance"))) out.aiBits |= AiSelection::kKeepEnhance;
+        out.aiBits |= readPackedField(d, place(kAiDefinition, "u4EffectType")) << AiSelection::kEffectTypeShift;
+    }
 }
 }  // namespace
 
@@ -557,6 +563,46 @@ std::int32_t startAi(AiStartState& npc, const FixedName& objectName, scene::Data
     if ((type == 4 || type == 6 || type == 14 || type == 16) && !target.isEmpty() && world.claimPoint(target))
         npc.claimedPoint = target;
     return 1;
+}
+
+bool isEnemyAi(const std::uint8_t* definition) {
+    return definition != nullptr && rowBytes(definition) >= kAiStartBytes && aiBit(definition, "u1AiEnemy");
+}
+
+namespace {
+constexpr std::string_view kNpcDefinition[] = {
+    "iBattleId", "sBattleScript", "sBattleScriptEnd", "sDeadDropItem", "sContactScript", "sStartId", "sSpecId",
+    "sNameTextLabel", "sNameTextLabel2", "u11Index", "i12RefIndex", "u1CanDead", "u1Weakness", "u5DeadHour",
+    "u1DisablePush", "u1EncountNoneMove", "i12TalkRefIndex", "u10TargetBlock", "u1Mob", "u1IgnoreAABB",
+    "u1IsMonster", "u1CoexistencEnemy", "u1ViewCheck", "u1IsStation", "u1IsShop", "u1IsTargetAll", "u1IsStayEnemy",
+    "u1DefaultShowName", "u10SaveRange", "i11IsBattleGroup", "u7DeadDropItemRandom"};
+std::uint32_t npcField(const std::uint8_t* row, std::string_view name) {
+    return readPackedField(row, place(kNpcDefinition, name));
+}
+}  // namespace
+
+bool readNpcDefinition(const std::uint8_t* row, NpcDefinition* out) {
+    constexpr std::uint32_t kBytes = 4u * (place(kNpcDefinition, "u7DeadDropItemRandom").word + 1u);
+    if (row == nullptr || rowBytes(row) < kBytes) return false;
+    NpcDefinition d;
+    d.battleId = std::int32_t(npcField(row, "iBattleId"));
+    d.specId = copyNameColumn(row, place(kNpcDefinition, "sSpecId").word);
+    d.index = std::int32_t(npcField(row, "u11Index"));
+    // Signed 11 bits.
+    d.battleGroup = std::int32_t(npcField(row, "i11IsBattleGroup") << 21) >> 21;
+    d.canDead = npcField(row, "u1CanDead") != 0;
+    d.disablePush = npcField(row, "u1DisablePush") != 0;
+    d.encountNoneMove = npcField(row, "u1EncountNoneMove") != 0;
+    d.targetBlock = npcField(row, "u10TargetBlock");
+    d.mob = npcField(row, "u1Mob") != 0;
+    d.ignoreAabb = npcField(row, "u1IgnoreAABB") != 0;
+    d.monster = npcField(row, "u1IsMonster") != 0;
+    d.coexistEnemy = npcField(row, "u1CoexistencEnemy") != 0;
+    d.viewCheck = npcField(row, "u1ViewCheck") != 0;
+    d.targetAll = npcField(row, "u1IsTargetAll") != 0;
+    d.stayEnemy = npcField(row, "u1IsStayEnemy") != 0;
+    *out = d;
+    return true;
 }
 
 void warpToStartPosition(const AiStartState& npc, bool placed, scene::DatasheetElementNpcDef& entry,

@@ -89,6 +89,11 @@ struct AiSelection {
     std::int32_t window = 0;
     const std::uint8_t* definition = nullptr;  // the AI definition row, null when none
     FixedName scriptId{}, cinemaId{}, cinemaEndId{}, successionId{}, bindInterest{}, bindInterest2{};
+    // The definition's u1AutoCinema (bit 8), u1KeepEnhance (bit 9) and u4EffectType (bits
+    // 10-13); 0 without a definition.
+    static constexpr std::uint32_t kAutoCinema = 1u << 8, kKeepEnhance = 1u << 9, kEffectTypeShift = 10,
+                                   kEffectTypeMask = 0xfu << kEffectTypeShift;
+    std::uint32_t aiBits = 0;
 };
 // Selects from the entry's schedule record by the world clock: the base AI, or the first
 // current window's (which also sets the entry's suspend bits 18 and 19). The AI last started
@@ -169,6 +174,9 @@ struct AiStartState {
     FixedName claimedPoint{};
     FixedName aiName{};  // the name of the AI started
 };
+
+// The AI definition's u1AiEnemy; false for a row too short for it.
+bool isEnemyAi(const std::uint8_t* definition);
 
 // Applies the selection to the NPC and starts its goal by the AI definition's type (above); the
 // entry keeps the name and window of the AI started. Types 31 and 35 belong to "en_npc_1062"

@@ -16,6 +16,22 @@ bool GroupFactor::holds(std::int32_t handle) const {
     return false;
 }
 
+bool GroupFactor::refresh(bool (*isActor)(std::int32_t)) {
+    bool member = false;
+    for (std::int32_t m : members)
+        if (m >= 0 && isActor(m)) member = true;
+    if (leader < 0 || !isActor(leader) || !member) {
+        leader = -1;
+        for (std::int32_t& m : members) m = -1;
+    }
+    const bool remains = leader >= 0;
+    if (!remains && (recordFlags & 0x3fffc000u) == 0) {
+        inUse = false;
+        value = 0.0001f;
+    }
+    return remains;
+}
+
 GroupFactor& groupFactor(std::int32_t which) { return gFactors[which == 0 ? 0 : 1]; }
 
 void clearGroupFactors() {

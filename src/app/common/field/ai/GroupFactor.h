@@ -12,6 +12,15 @@ struct GroupFactor {
     std::int32_t leader = -1;  // scene object handles; -1 none
     std::int32_t members[kMembers] = {-1, -1, -1};
     bool holds(std::int32_t handle) const;  // the leader or a member
+    // The factor manager's record of the factor (its flag word) and its value.
+    std::uint32_t recordFlags = 0;
+    float value = 0.0f;
+    // The factor's listener answers. Refresh: a dead leader or no living member (isActor on
+    // their scene objects) clears all four; a factor left without a leader whose record has
+    // none of bits 14-29 is no longer in use and its value drops to 0.0001. True while a
+    // leader remains. Is-member: in use and the handle (not -1) is the leader or a member.
+    bool refresh(bool (*isActor)(std::int32_t));
+    bool isMember(std::int32_t handle) const { return inUse && handle >= 0 && holds(handle); }
 };
 
 // The two factors; clearGroupFactors drops both in-use marks (the population's reset).

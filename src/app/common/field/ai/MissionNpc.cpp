@@ -1,6 +1,8 @@
 // The mission NPC's binding to its NPC definition and chara spec.
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -17,7 +19,13 @@ void MissionNpc::bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex
     battleId = battleGroup = -1;
     hasDefinition = false;
     definitionSpec = FixedName{};
-    flags &= ~kFromSpec;
+    constexpr std::uint32_t kDefinitionFlags = kFreePlacement | kNoPush | (0xfffu << kGroupShift) | kCoexistEnemy |
+                                               kViewCheck;
+    constexpr std::uint32_t kDefinitionState = kTargetAll | kStayEnemy | kMonster | (1u << 3) | kEncountNoneMove |
+                                               kIgnoreAabb | kMob | kStateNoPush |
+                                               (kTargetBlockMask << kTargetBlockShift);
+    flags &= ~(kFromSpec | kDefinitionFlags);
+    stateWord &= ~kDefinitionState;
     if (!world.hasSpecSheet()) return;
     specName = instance;
     NpcDefinition def;
@@ -27,6 +35,20 @@ void MissionNpc::bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex
         specName = version != 0 ? formName("%s%02u", def.specId.c_str(), version) : def.specId;
         battleGroup = def.battleGroup > 0 ? def.battleGroup : -1;
         battleId = def.battleId != 0 ? def.battleId : -1;
+        if (!def.canDead) flags |= kFreePlacement;
+        if (def.disablePush) flags |= kNoPush;
+        flags |= def.battleGroup > 0 ? (std::uint32_t(def.battleGroup) & 0xfffu) << kGroupShift
+                                     : (std::uint32_t(def.index) & 0x7ffu) << kGroupShift;
+        if (def.coexistEnemy) flags |= kCoexistEnemy;
+        if (def.viewCheck) flags |= kViewCheck;
+        if (def.targetAll) stateWord |= kTargetAll;
+        if (def.stayEnemy) stateWord |= kStayEnemy;
+        if (def.monster) stateWord |= kMonster;
+        if (def.encountNoneMove) stateWord |= kEncountNoneMove;
+        if (def.ignoreAabb) stateWord |= kIgnoreAabb;
+        if (def.mob) stateWord |= kMob;
+        if (def.disablePush) stateWord |= kStateNoPush;
+        stateWord |= (def.targetBlock & kTargetBlockMask) << kTargetBlockShift;
         if (def.index != entryIndex) {
             reportDebugError(nullptr, __FILE__, __LINE__, kDataCode, "正しいindexは %d でないでしょうか？[%s / %s]",
                              entryIndex - 1, instance.c_str(), objectName.c_str());
@@ -133,7 +155,84 @@ namespace vireo::field::ai {
 namespace {
 constexpr std::int32_t kBusyActionState = 36;
 constexpr std::uint32_t kEnemyClass = 4;
+
+// The AI layer's questions about one mission NPC, answered by the population's world.
+class NpcAiBridge final : public IAiResolveWorld, public IAiStartWorld, public IAiWarpWorld {
+public:
+    NpcAiBridge(IMissionNpcWorld& world, MissionNpc& npc) : world_(world), npc_(npc) {}
+    std::int32_t objectState() override { return world_.fieldObjectAiState(npc_.fieldObject); }
+    std::uint32_t timedLimitHours() override { return npc_.entry ? world_.timedLimitHours(*npc_.entry) : 0; }
+    float elapsedMinutes() override { return world_.worldClockElapsedMinutes(); }
+    bool queryAiGoal(std::uint32_t handle) override { return world_.queryAiGoal(npc_, handle); }
+    bool aiAcceptsHandle(std::uint32_t handle) override { return world_.aiAcceptsHandle(npc_, handle); }
+    bool homePosition(const FixedName& name, float out[3]) override { return world_.homePosition(name, out); }
+    std::int32_t findObjectId(const FixedName& name) override { return world_.findObjectId(name); }
+    std::int32_t layoutInstance(std::int32_t object) override { return world_.objectLayoutInstance(object); }
+    std::int32_t ownObjectId() override { return npc_.fieldObject; }
+    bool wantsItemListener() override { return world_.wantsItemListener(npc_); }
+    std::uint32_t addGoal(const AiGoalRequest& goal) override { return world_.addAiGoal(npc_, goal); }
+    bool claimPoint(const FixedName& name) override { return world_.claimPoint(name); }
+    void releasePoint(const FixedName& name) override { world_.releasePoint(name); }
+    void setAlwaysMove(bool on) override { world_.setAlwaysMove(handle(), on); }
+    void setObjectFlag51(bool on) override { world_.setObjectFlag51(handle(), on); }
+    void warpToStartPosition() override {
+        if (npc_.entry != nullptr)
+            ai::warpToStartPosition(npc_.ai, (npc_.stateWord & MissionNpc::kShownOnce) != 0, *npc_.entry, *this);
+    }
+    bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        return world_.homeMatrix(name, out);
+    }
+    void postCommand212(std::int32_t mode, float a, float b) override { world_.postCommand212(handle(), mode, a, b); }
+    void warpActor(const Varn::Kiva::Engine::Math::Matrix44& matrix) override { world_.warpActor(handle(), matrix); }
+
+private:
+    std::int32_t handle() { return world_.sceneHandleOf(npc_.fieldObject); }
+    IMissionNpcWorld& world_;
+    MissionNpc& npc_;
+};
+
+class PlacementBridge final : public IPlacementWorld {
+public:
+    PlacementBridge(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry) : world_(world), entry_(entry) {}
+    bool hookHolds() override { return world_.placementHeld(entry_); }
+    const std::uint8_t* positionRecord(const FixedName& name) override { return world_.positionRecord(entry_, name); }
+    bool homePosition(const FixedName& name, float out[3]) override { return world_.homePosition(name, out); }
+    void playerPosition(float out[3]) override { world_.playerPosition(out); }
+    // u10SaveRange of the entry's definition row.
+    std::uint32_t keepRadius() override { return readPackedField(entry_.row, {11, 0, 10}); }
+
+private:
+    IMissionNpcWorld& world_;
+    scene::DatasheetElementNpcDef& entry_;
+};
 }  // namespace
+
+void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry) {
+    NpcPlacement p;
+    for (int i = 0; i < 3; ++i) p.position[i] = entry.position[i];
+    p.kind = world.entryPlacementMode(entry);
+    p.flags = entry.state;
+    p.state = entry.index;
+    const std::int32_t kind = p.kind;
+    PlacementBridge bridge(world, entry);
+    choosePlacement(entry.name, p, bridge);
+    for (int i = 0; i < 3; ++i) entry.position[i] = p.position[i];
+    entry.state = p.flags;
+    entry.index = p.state;
+    if (p.kind != kind) world.setEntryPlacementMode(entry, p.kind);
+}
+
+void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry) {
+    AiSelection selection;
+    resolveAi(selection, entry);
+    applyEntryPlacement(world, entry);
+    constexpr std::uint32_t kOperation = 1u << 12, kCheckScriptWord = 3;
+    if (entry.scheduleRow == nullptr || (entry.index & kOperation) != 0 || world.areScriptsBlocked()) return;
+    const FixedName method = copyNameColumn(entry.scheduleRow, kCheckScriptWord);
+    if (method.isEmpty()) return;
+    world.callEntryScript(formName("en_npc_%04d", std::int32_t(entry.index & 0x7ffu) + 1001), method,
+                          selection.aiName);
+}
 
 void MissionNpc::init(std::int32_t index) {
     ownIndex = boundIndex = index & 0x7ff;
@@ -150,6 +249,11 @@ void MissionNpc::init(std::int32_t index) {
     placeholder = -1;
     motionTime = 0.0f;
     for (std::uint32_t& k : pathKey) k = 0;
+    selection = goal = AiSelection{};
+    ai = AiStartState{};
+    cachedEntryName = FixedName{};
+    actionCinema = nullptr;
+    actionCinemaName = FixedName{};
     scriptName = formName("m_%s", instance.c_str());
 }
 
@@ -222,7 +326,18 @@ std::int32_t MissionNpc::bindFieldObject(IMissionNpcWorld& world) {
 }
 
 void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
-    if (entry != nullptr) flags |= kStepped;
+    if (entry != nullptr) {
+        flags |= kStepped;
+        if (!(entry->name == cachedEntryName)) {
+            // The entry's script record follows its name.
+            entry->scheduleRow = entry->scheduleSheet != nullptr ? entry->scheduleSheet->findRecord(entry->name)
+                                                                 : nullptr;
+            cachedEntryName = entry->name;
+        }
+        NpcAiBridge bridge(world, *this);
+        resolveAi(selection, &ai, (flags & kShownBit) != 0, *entry, bridge);
+        if ((flags & 0xfu) == 0) applyEntryPlacement(world, *entry);
+    }
     switch (state()) {
     case 1:
         flags &= ~kKind769;
@@ -248,7 +363,7 @@ void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
         flags |= kShownBit;
         setState(0);
         if ((flags & kFreePlacement) != 0 && fieldObject >= 0) world.clearFieldObjectClassBit7(fieldObject);
-        world.setEntryPlacementMode(*this, 3);
+        if (entry != nullptr) world.setEntryPlacementMode(*entry, 3);
         const std::int32_t handle = world.sceneHandleOf(fieldObject);
         world.setActorParameter(handle, 30, 1);
         std::int32_t base = 0, spread = 0;
@@ -265,6 +380,7 @@ void MissionNpc::update(IMissionNpcWorld& world, bool frozen) {
         break;
     }
     watchTimedMotion(world, frozen);
+    if ((flags & kShownBit) != 0 && entry != nullptr) stepShown(world);
 }
 
 void MissionNpc::watchTimedMotion(IMissionNpcWorld& world, bool frozen) {
@@ -294,9 +410,182 @@ void MissionNpc::deactivate(IMissionNpcWorld& world) {
     motionTask = -1;
     if (!claimedPoint.isEmpty()) world.releasePoint(claimedPoint);
     claimedPoint = FixedName{};
+    if (!ai.claimedPoint.isEmpty()) world.releasePoint(ai.claimedPoint);
+    ai.claimedPoint = FixedName{};
+    goal = AiSelection{};
+    holdActionCinema(world, false, FixedName{});
     fieldObject = -1;
     world.unregisterActivation(objectName);
     activationTask = -1;
+}
+
+void MissionNpc::bindEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef* bound) {
+    entry = bound;
+    if (bound == nullptr) return;
+    boundIndex = std::int32_t(bound->index & 0x7ffu);
+    bound->runBits = (bound->runBits & ~(0x1fu << 5)) | (bound->runBits & 0x1fu) << 5;
+    objectName = formName("en_npc_%04d", boundIndex + 1001);
+    world.renameNpcObject(*this, objectName);
+    selection = goal = AiSelection{};
+    ai = AiStartState{};
+    stateWord &= ~(kBusy | (1u << 3));
+    flags &= ~(kStepped | (1u << 30));
+    bindDefinition(world, boundIndex, bound->runBits & 0x1fu);
+}
+
+void MissionNpc::resetGoal(IMissionNpcWorld& world) {
+    setInterestPoint(world, false, FixedName{});
+    setInterestPoint(world, true, FixedName{});
+    goal = AiSelection{};
+    if (entry != nullptr) bindEntry(world, entry);
+}
+
+void MissionNpc::setInterestPoint(IMissionNpcWorld& world, bool second, const FixedName& name) {
+    const FixedName key = MissionNpcManager::interestKey(objectName, second);
+    world.removeInterestPoint(key);
+    if (name.isEmpty()) return;
+    const std::uint8_t* row = world.findInterestRow(name);
+    if (row == nullptr)
+        reportDebugError(nullptr, __FILE__, __LINE__, 18, "興味ポイント名がないですよ <%s>", name.c_str());
+    world.addInterestPoint(key, row);
+}
+
+void MissionNpc::applyEffectType(IMissionNpcWorld& world, std::uint32_t aiBits) {
+    const std::int32_t handle = world.sceneHandleOf(fieldObject);
+    switch ((aiBits & AiSelection::kEffectTypeMask) >> AiSelection::kEffectTypeShift) {
+    case 0: world.setActorParameter(handle, 23, 0); break;
+    case 1:
+        world.setActorParameter(handle, 24, 8);
+        world.setActorParameter(handle, 23, 1);
+        break;
+    case 2:
+        world.setActorParameter(handle, 24, 6);
+        world.setActorParameter(handle, 23, 1);
+        break;
+    default: break;
+    }
+}
+
+void MissionNpc::holdActionCinema(IMissionNpcWorld& world, bool wanted, const FixedName& cinema) {
+    if (wanted && !cinema.isEmpty() && actionCinema == nullptr && owner != nullptr) {
+        actionCinema = owner->acquireCinema(NpcCinemaKind::Action);
+        if (actionCinema == nullptr) return;
+        actionCinemaName = cinema;
+        actionCinema->size[0] = 0, actionCinema->size[1] = 3, actionCinema->size[2] = 0, actionCinema->size[3] = 2;
+        world.attachCylinderCinema(fieldObject, cinema, ownIndex, 3.0f, 2.0f);
+    } else if (!wanted && actionCinema != nullptr) {
+        world.detachCinema(fieldObject, actionCinemaName);
+        actionCinemaName = FixedName{};
+        if (owner != nullptr) owner->releaseCinema(NpcCinemaKind::Action, actionCinema);
+        actionCinema = nullptr;
+    }
+}
+
+bool MissionNpc::playEntryCinema(IMissionNpcWorld& world) {
+    constexpr std::uint32_t kCinemaLock = 1u << 12;
+    if (entry == nullptr || (entry->index & kCinemaLock) != 0 || getNpcBlock() != 0) return false;
+    FixedName cinema, start;
+    if (!world.entryCinema(*this, &cinema, &start) || cinema.isEmpty()) return false;
+    world.callCinemaScript(cinema, objectName, start);
+    return true;
+}
+
+bool MissionNpc::isAiPermitted(IMissionNpcWorld& world) const {
+    if (ai.definition == nullptr) return false;
+    constexpr std::uint32_t kEntryPermitted = 1u << 20;
+    if (!isEnemyAi(ai.definition) && !world.isEntryAiPermitted(boundIndex) &&
+        (entry == nullptr || (entry->state & kEntryPermitted) == 0))
+        return false;
+    std::int32_t word = 0;
+    return world.limitSheetFirstWord(*this, &word) && word > 0;
+}
+
+void MissionNpc::stepShown(IMissionNpcWorld& world) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if (fieldObject >= 0 && world.fieldObjectMatrix(fieldObject, &m)) {
+        const auto& r = m.row[2];
+        const auto& t = m.row[3];
+        if (t.x != 0.0f || t.y != 0.0f || t.z != 0.0f) {
+            entry->rotation[0] = r.x, entry->rotation[1] = r.y, entry->rotation[2] = r.z, entry->rotation[3] = r.w;
+            entry->position[0] = t.x, entry->position[1] = t.y, entry->position[2] = t.z, entry->position[3] = t.w;
+        }
+    }
+    NpcAiBridge bridge(world, *this);
+    constexpr std::uint32_t kWarpRequest = 1u << 17, kSecondWarp = 1u << 14;
+    if (selection.aiName == goal.aiName) {
+        entry->state &= ~kWarpRequest;
+        if ((entry->index & kSecondWarp) != 0) {
+            entry->index &= ~kSecondWarp;
+            bridge.warpToStartPosition();
+        }
+    } else {
+        startAi(ai, objectName, *entry, selection, bridge);
+    }
+    std::int32_t kind = 0;
+    FixedName names[3];
+    const bool bound = world.entryBehaviour(*this, &kind, names) ? bindBehaviour(world, kind, names) : true;
+    if (((selection.aiBits ^ goal.aiBits) & AiSelection::kEffectTypeMask) != 0) applyEffectType(world, selection.aiBits);
+    if (!(selection.bindInterest == goal.bindInterest)) setInterestPoint(world, false, selection.bindInterest);
+    if (!(selection.bindInterest2 == goal.bindInterest2)) setInterestPoint(world, true, selection.bindInterest2);
+    holdActionCinema(world, bound, selection.cinemaId);
+    goal = selection;
+    // The claimed point is given up once the actor has left chara kind 769.
+    if (claimedPoint.isEmpty()) return;
+    constexpr std::int32_t kSitKind = 769;
+    if (world.actorCharaKind(world.sceneHandleOf(fieldObject)) == kSitKind) {
+        flags |= kKind769;
+    } else if ((flags & kKind769) != 0) {
+        flags &= ~kKind769;
+        world.releasePoint(claimedPoint);
+        claimedPoint = FixedName{};
+    }
+}
+
+bool MissionNpc::isTalkPackLoaded(IMissionNpcWorld& world) const {
+    if ((flags & kShownBit) == 0 || entry == nullptr || entry->row == nullptr) return true;
+    // i12RefIndex at word 9 bits 11-22; with its bit 11 the index is word 10's low 11 bits.
+    const std::uint32_t reference = readPackedField(entry->row, {9, 11, 12});
+    if (reference == 0xffeu) return true;
+    const std::int32_t index = (reference & 0x800u) != 0 ? std::int32_t(readPackedField(entry->row, {10, 0, 11}))
+                                                         : std::int32_t(reference);
+    return world.isTalkPackIndexLoaded(index);
+}
+
+IMissionNpcEntryHook* MissionNpc::hook() const {
+    if (owner == nullptr || entry == nullptr) return nullptr;
+    const MissionNpcEntry* e = owner->getEntry(boundIndex);
+    return e != nullptr ? e->hook : nullptr;
+}
+
+namespace {
+constexpr std::uint32_t kEntryStays = 1u << 18, kEntryQuickSuspend = 1u << 19, kMobState = 1u << 7;
+}
+
+bool MissionNpc::isBusy() const {
+    return (stateWord & kBusy) != 0 || (entry != nullptr && (entry->state & kEntryQuickSuspend) != 0);
+}
+bool MissionNpc::staysShown() const { return entry != nullptr && (entry->state & kEntryStays) != 0; }
+bool MissionNpc::staysShownUnblocked() const { return staysShown() && getNpcBlock() == 0; }
+bool MissionNpc::hookAnswer12() const {
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->answer12(boundIndex) : true;
+}
+bool MissionNpc::hasHookOrShownOnce() const { return hook() != nullptr || (stateWord & kShownOnce) != 0; }
+bool MissionNpc::isHidden() const {
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->isHidden(boundIndex) : (stateWord & kMobState) != 0;
+}
+Varn::Kiva::Engine::Math::Vector MissionNpc::entryTail() const {
+    if (entry == nullptr) return {0.0f, 0.0f, 1.0f, 0.0f};
+    return {entry->rotation[0], entry->rotation[1], entry->rotation[2], entry->rotation[3]};
+}
+std::int32_t MissionNpc::stateCode() const {
+    if (isBusy()) return 6;
+    IMissionNpcEntryHook* h = hook();
+    return h != nullptr ? h->stateCode(boundIndex) : 1;
+}
+std::int32_t MissionNpc::sceneHandle(IMissionNpcWorld& world) const {
+    return fieldObject >= 0 ? world.sceneHandleOf(fieldObject) : -1;
 }
 
 }  // namespace vireo::field::ai

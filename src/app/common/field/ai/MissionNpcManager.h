@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/field/ai/BaseNpc.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 
 #include <cstdint>
 
@@ -24,6 +25,11 @@ public:
     virtual ~IMissionNpcEntryHook() = default;
     virtual void notify(std::int32_t value) = 0;
     virtual bool mayAct() = 0;
+    // For the mission NPC bound to entry index: its state code, the slot-12 answer and whether
+    // it counts as hidden (no loading placeholder).
+    virtual std::int32_t stateCode(std::int32_t /*entryIndex*/) { return 1; }
+    virtual bool answer12(std::int32_t /*entryIndex*/) { return true; }
+    virtual bool isHidden(std::int32_t /*entryIndex*/) { return false; }
 };
 
 struct MissionNpcEntry {
@@ -31,11 +37,14 @@ struct MissionNpcEntry {
     IMissionNpcEntryHook* hook = nullptr;   // borrowed; null: the entry neither hears nor refuses
 };
 
+struct NpcCinema;
+
 // A mission NPC as far as the population moves it: list links, the bound entry, the flags word
 // (bits 0-2 step state, bit 3 shown) and the handles the pending step checks.
 struct MissionNpc {
     MissionNpc* next = nullptr;
     MissionNpc* prev = nullptr;
+    MissionNpcManager* owner = nullptr;  // the pool it belongs to (its cinemas come from there)
     scene::DatasheetElementNpcDef* entry = nullptr;  // borrowed from the scene data sheet; null when free
     std::uint32_t flags = 0;
     std::int32_t scriptTaskId = -1;  // -1 none
@@ -55,9 +64,19 @@ struct MissionNpc {
 
     // Binding steps after the entry and object name: the NPC definition of the instance's
     // name gives the spec (suffixed with the entry's version; "index_error", reported, when its
-    // index is not the entry's), the battle id and group; a missing spec is reported and
-    // leaves no parts. Only with a spec sheet.
+    // index is not the entry's), the battle id and group and its flag columns (flags bit 11
+    // may not die, 12 no push, 16-27 the battle group or else the index, 28 coexists with
+    // enemies, 31 view check; state word bits 0-2, 4, 6, 7, 9 and the target block in 11-20);
+    // a missing spec is reported and leaves no parts. Only with a spec sheet.
     void bindDefinition(IMissionNpcWorld& world, std::int32_t entryIndex, std::uint32_t version);
+    // Binds the NPC to the entry: its index and version, the object name "en_npc_%04d" of
+    // index + 1001 given to the field, the goal and selection cleared, busy, stepped and flag 30
+    // cleared, then the definition as above.
+    void bindEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef* bound);
+    static constexpr std::uint32_t kCoexistEnemy = 1u << 28, kViewCheck = 1u << 31, kGroupShift = 16;
+    static constexpr std::uint32_t kTargetAll = 1u << 0, kStayEnemy = 1u << 1, kMonster = 1u << 2,
+                                   kEncountNoneMove = 1u << 4, kIgnoreAabb = 1u << 6, kMob = 1u << 7,
+                                   kStateNoPush = 1u << 9;
 
     // The extra activation flags of an entry: 0x30000 for chara row kind 7 outside entries
     // 18-29, 654-657, 1002-1019 and 1310-1321, else 0.
@@ -119,8 +138,60 @@ struct MissionNpc {
     std::int32_t bindFieldObject(IMissionNpcWorld& world);
     void watchTimedMotion(IMissionNpcWorld& world, bool frozen);
     // Interest points, the field object's state, the shown bit, the timed motion, the claimed
-    // point and the activation given back.
+    // points, the action cinema and the activation given back.
     void deactivate(IMissionNpcWorld& world);
+
+    // The schedule's current selection, the goal last applied while shown, and what starting
+    // its AI kept; the entry name the script record was looked up for.
+    AiSelection selection{};
+    AiSelection goal{};
+    AiStartState ai{};
+    FixedName cachedEntryName{};
+    NpcCinema* actionCinema = nullptr;  // borrowed from the owner's action pool while held
+    FixedName actionCinemaName{};       // the trigger it is attached around
+    // Both interest points cleared, the goal forgotten, and a bound NPC bound to its entry again.
+    void resetGoal(IMissionNpcWorld& world);
+    // The NPC's interest point (second: under "<object name>a"): removed, then for a non-empty
+    // name registered with its interest row (missing: reported, registered without one).
+    void setInterestPoint(IMissionNpcWorld& world, bool second, const FixedName& name);
+    // The goal's effect type (selection bits 10-13): 0 parameter 23 to 0; 1 parameter 24 to 8
+    // and 23 to 1; 2 parameter 24 to 6 and 23 to 1; others nothing.
+    void applyEffectType(IMissionNpcWorld& world, std::uint32_t aiBits);
+    // Wanted with a cinema name and none held: an action cinema of the owner's pool sized 3.0 x
+    // 2.0 around the named trigger, given the pool index, attached to the field object. Not
+    // wanted: a held cinema goes back.
+    void holdActionCinema(IMissionNpcWorld& world, bool wanted, const FixedName& cinema);
+    // The entry's cinema (its cinema name, unlocked by bit 12 of the id word, no global block)
+    // is called with the NPC's object name and its start name; false when nothing was called.
+    bool playEntryCinema(IMissionNpcWorld& world);
+    // Without an AI definition false; an enemy AI or a permitted entry (or entry flag bit 20)
+    // then needs the limit sheet's first word positive.
+    bool isAiPermitted(IMissionNpcWorld& world) const;
+    // A shown NPC's talk pack (its definition's i12RefIndex, or with bit 11 of it the index in
+    // the next word's low 11 bits; -2 none) must be loaded; true when there is nothing to load.
+    bool isTalkPackLoaded(IMissionNpcWorld& world) const;
+
+    // What the NPC answers the field through its interface: busy (state bit 5 or entry flag
+    // 19); the entry's stay-shown flag 18 (also false under the global NPC block); the entry
+    // hook's answers for the bound index (without a hook: true; shown once; state bit 7 for
+    // hidden); the entry's last 16 bytes ((0, 0, 1, 0) unbound); the definition's spec; the
+    // state code (6 busy, else the hook's, 1 without one); the field object's scene handle and
+    // id (-1 none).
+    bool isBusy() const;
+    bool staysShownUnblocked() const;
+    bool staysShown() const;
+    bool hookAnswer12() const;
+    bool hasHookOrShownOnce() const;
+    bool isHidden() const;
+    Varn::Kiva::Engine::Math::Vector entryTail() const;
+    const FixedName& displaySpec() const { return definitionSpec; }
+    std::int32_t stateCode() const;
+    std::int32_t sceneHandle(IMissionNpcWorld& world) const;
+    std::int32_t fieldObjectId() const { return fieldObject >= 0 ? fieldObject : -1; }
+
+private:
+    void stepShown(IMissionNpcWorld& world);
+    IMissionNpcEntryHook* hook() const;
 };
 
 // What an entry tells a mission NPC's can-activate test (through the world).
@@ -150,7 +221,13 @@ struct NpcDefinition {
     std::int32_t index = 0;        // u11Index
     std::int32_t battleId = 0;     // iBattleId; 0 none
     std::int32_t battleGroup = 0;  // i11IsBattleGroup; positive: a group
+    bool canDead = true;           // u1CanDead
+    bool disablePush = false, encountNoneMove = false, mob = false, ignoreAabb = false, monster = false,
+         coexistEnemy = false, viewCheck = false, targetAll = false, stayEnemy = false;
+    std::uint32_t targetBlock = 0;  // u10TargetBlock; 0 none
 };
+// The definition held by a packed "r_npc_def" row; false for a row too short for its columns.
+bool readNpcDefinition(const std::uint8_t* row, NpcDefinition* out);
 
 struct MissionNpcList {
     MissionNpc* head = nullptr;
@@ -178,14 +255,14 @@ struct MobNpc : BaseNpc {
 
     // Bit 0 of the spec record's word 10 bit 30 while a spec is bound; the value kept.
     std::uint32_t syncAltBit();
-    // Begins the step machine at its first state.
-    void start();
     // The base activation (kind 1), then the talkable choice: option bit 8 or one mob in 30
     // borrows a character record and is talkable when it got one.
     std::int32_t activate(IMissionNpcWorld& world);
     // The record, the cinema and the claimed point given back, then the base deactivation.
     void deactivate(MissionNpcManager& manager, IMissionNpcWorld& world);
     void update(MissionNpcManager& manager, IMissionNpcWorld& world, bool frozen);
+    // 1 while the actor holds the motion of the second point name; else the name is cleared, 0.
+    std::int32_t stateCode(IMissionNpcWorld& world);
 
 private:
     void chooseDestination(IMissionNpcWorld& world);
@@ -200,6 +277,16 @@ struct MobNpcList {
 
 struct DropItem;
 struct NpcDefinition;
+
+// An object-definition (ObjDef) entry as set-up reads it: the row index, its look number,
+// spec name, 3-bit kind, row name, style schedule record (null none) and default style.
+struct ObjectDefinition {
+    std::int32_t row = 0;
+    std::int32_t look = 0;
+    FixedName spec{}, rowName{}, defaultStyle{};
+    std::int32_t kind = 0;
+    const std::uint8_t* styleSchedule = nullptr;
+};
 
 // The size of an object's cinema from its style row: box or cylinder, the two sizes (a first
 // of 0 counts 3.0; a second of 0 counts 2.0 for a cylinder, 3.0 for a box) and the four size
@@ -236,6 +323,8 @@ struct ObjectNpc : BaseNpc {
     std::int32_t suspendMode() const { return std::int32_t((objectWord >> kSuspendShift) & 7u); }
     std::int32_t kind() const { return std::int32_t((objectWord >> kKindShift) & 7u); }
     std::int32_t look() const { return std::int32_t((objectWord >> kLookShift) & 31u); }
+    // Busy: flag bit 10, else the quick-suspend bit of the object word.
+    bool isBusy() const { return (flags & kModeA) != 0 || (objectWord & kQuickSuspend) != 0; }
 
     // The spec name of a definition's look number: "%s%02d" when non-zero (cut to fit).
     static FixedName lookSpecName(const FixedName& spec, std::int32_t look);
@@ -265,6 +354,52 @@ struct ObjectNpc : BaseNpc {
     // schedule. True when it changed name.
     bool refreshLifetime(IMissionNpcWorld& world);
     FixedName rowName{};             // the cached object-definition row name
+    const std::uint8_t* styleSchedule = nullptr;  // the row's style schedule record; null none
+    FixedName styleName{}, scriptArg{};           // of the current window
+    const std::uint8_t* styleRow = nullptr;       // the "FaObjStyle" row of the style name
+
+    // Set-up under a name: the lost item forgotten, "A-ObjectNpc" logged, the field object and
+    // database entry renamed; with an object definition its row, look number, spec ("%s%02d"
+    // with the look, bit 30 for "f801"), kind, style schedule and row name, interest names
+    // emptied and, without a schedule, the default style; without one the report and the row,
+    // style and mode bits cleared. Then the script hook and the style's schedule window. False
+    // without a definition.
+    bool setUp(IMissionNpcWorld& world, const FixedName& newName);
+    // The same for a lost item, named "pm_faoF99_100%d" of its slot; the row's timer stops and
+    // the suspend and quick-suspend bits are cleared.
+    bool placeLostItem(IMissionNpcWorld& world, DropItem* node);
+    // Placement and lost item forgotten; a renamed object logged "D-ObjectNpc" and renamed back
+    // to its applied name; flag bits 0-5, 7, 8 and 11 and the tasks cleared.
+    void reset(IMissionNpcWorld& world);
+    // Both interest points removed, then set up again by name or as the lost item.
+    void rebind(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // Row 0 is reported; then the schedule's check script, unless the row is under an operation
+    // or scripts are blocked, is called on the class of the object name with the argument.
+    void runScriptHook(IMissionNpcWorld& world);
+    // Whether no field object has the name ("ObjectNpc IsReady OK/sReady NG [%s]"), and the same
+    // for the lost-item name of a slot ("ObjectNpc-drop ...").
+    static bool isObjectNameFree(IMissionNpcWorld& world, const FixedName& name);
+    static bool isLostItemNameFree(IMissionNpcWorld& world, std::int32_t slot);
+    // The style schedule's current window (or its default columns) gives the suspend mode, the
+    // quick-suspend bit, the style and the script argument; a new style takes its "FaObjStyle"
+    // row (missing: reported), and a shown NPC plays its pose motion.
+    void refreshStyleWindow(IMissionNpcWorld& world);
+    // The style refresh of every frame: the look number, the lifetime, a renamed row's style
+    // schedule, the schedule window, and while shown the
+    // style row's features: the sound emitter (borrowed, replaced on a new id, placed at the
+    // NPC), the treasure cinema for "_sys_treasure", "_sys_drop_item" and "_sys_drop2_item",
+    // else the action cinema or box (swapped when the box bit changes) with the interaction
+    // value of a talkable object, the call-back cinema or box, each sized when its size bytes
+    // change, and both interest points when their names change. Suspend mode 1 drops the cinema
+    // and call-back names; a feature without its name is given back.
+    void refreshStyle(MissionNpcManager& manager, IMissionNpcWorld& world);
+    // While hidden, a changed look number of the row takes its spec again once the field
+    // object has no live scene object.
+    void followLook(IMissionNpcWorld& world);
+    FixedName baseSpec{};            // the definition's spec name before the look number
+    std::int32_t soundEmitter = -1;  // the borrowed NPC sound emitter; -1 none
+    std::int32_t soundId = 0;
+    float interaction = 0.0f;        // the interaction value last set on the actor
 };
 struct ObjectNpcList {
     ObjectNpc* head = nullptr;
@@ -342,6 +477,16 @@ struct NpcInterestList {
     std::int32_t count = 0;
 };
 
+class IMissionNpcWorld;
+// An entry no NPC is bound to, evaluated: its selection now (without an NPC) and its placement;
+// then the schedule's check script, unless the entry is under an operation (bit 12 of its id
+// word) or scripts are blocked, called as a static method of "en_npc_%04d" (entry number +
+// 1001) with the selected AI's name.
+void evaluateNpcEntry(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
+// The entry's placement between its kept position and the home position of its position record
+// (see choosePlacement); the entry keeps the one chosen and its placement mode.
+void applyEntryPlacement(IMissionNpcWorld& world, scene::DatasheetElementNpcDef& entry);
+
 // What the population reads and calls outside itself. Positions are x, y, z.
 class IMissionNpcWorld {
 public:
@@ -360,16 +505,18 @@ public:
     // Plays "m_rep_load" at the position; the effect handle or -1.
     virtual std::int32_t showPlaceholder(const float position[3]) = 0;
     virtual void releasePlaceholder(std::int32_t handle) = 0;
-    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) = 0;
+    virtual void evaluateNpcEntry(scene::DatasheetElementNpcDef& entry) { ai::evaluateNpcEntry(*this, entry); }
     // The mission NPC's own step, can-activate test, start and deactivation unless overridden.
     virtual void updateMissionNpc(MissionNpc& npc, bool frozen) { npc.update(*this, frozen); }
-    virtual void playEntryCinema(MissionNpc& npc) = 0;
+    virtual void playEntryCinema(MissionNpc& npc) { npc.playEntryCinema(*this); }
     virtual bool canActivate(const MissionNpc& npc) { return npc.canActivate(*this); }
     virtual void startMissionNpc(MissionNpc& npc) { npc.start(*this); }
     virtual void deactivateMissionNpc(MissionNpc& npc) { npc.deactivate(*this); }
     // The AI word and number word of the chara spec row of the NPC's name; false without a row.
     virtual bool charaSpecWords(const MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) = 0;
-    virtual bool isTalkPackLoaded(const MissionNpc& npc) = 0;
+    virtual bool isTalkPackLoaded(const MissionNpc& npc) { return npc.isTalkPackLoaded(*this); }
+    // Whether the pack loader holds the talk pack of that index (nothing without a loader).
+    virtual bool isTalkPackIndexLoaded(std::int32_t /*index*/) { return false; }
     virtual std::int32_t mobAreaValue() = 0;  // the player's "MobNpc" value
     // The mob-list sheet's record of that name, or null.
     virtual const std::uint8_t* findMobList(const FixedName& name) = 0;
@@ -397,13 +544,13 @@ public:
     // An object NPC's own slots, as a mob's, with its set-up from the object definition of a
     // name (false when there is none) and its script hook.
     virtual void initObject(ObjectNpc& /*npc*/) {}
-    virtual void resetObject(ObjectNpc& /*npc*/) {}
+    virtual void resetObject(ObjectNpc& npc) { npc.reset(*this); }
     virtual bool canActivateObject(const ObjectNpc& /*npc*/) { return true; }
     virtual void startObject(ObjectNpc& /*npc*/) {}
     virtual void deactivateObject(ObjectNpc& /*npc*/) {}
     virtual void updateObject(ObjectNpc& /*npc*/, bool /*frozen*/) {}
-    virtual bool setUpObject(ObjectNpc& /*npc*/, const FixedName& /*name*/) { return true; }
-    virtual void objectScriptHook(ObjectNpc& /*npc*/) {}
+    virtual bool setUpObject(ObjectNpc& npc, const FixedName& name) { return npc.setUp(*this, name); }
+    virtual void objectScriptHook(ObjectNpc& npc) { npc.runScriptHook(*this); }
     // Whether an item of that name may be dropped now: false while the database is in script
     // mode B or when the scene data sheet does not know the name. Without an answer, false.
     virtual bool mayDropItem(const FixedName& /*name*/) { return false; }
@@ -516,13 +663,78 @@ public:
         return false;
     }
     virtual std::int32_t entryCharaRowKind(const MissionNpc& /*npc*/) { return 0; }
-    virtual void setEntryPlacementMode(const MissionNpc& /*npc*/, std::int32_t /*mode*/) {}
+    virtual void setEntryPlacementMode(const scene::DatasheetElementNpcDef& /*entry*/, std::int32_t /*mode*/) {}
     virtual void storeEntryPlacement(const MissionNpc& /*npc*/, const float /*position*/[3]) {}
     virtual void clearFieldObjectClassBit7(std::int32_t /*slot*/) {}
     virtual std::int32_t registerMissionActivation(const FixedName& /*name*/, std::uint32_t /*extraFlags*/) {
         return -1;
     }
     virtual bool placementMatrix(const ObjectNpc& /*npc*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+
+    // A mission NPC's AI: the entry's placement mode byte, the hook's hold on its placement, the
+    // record of a name in its position sheet, the timed mode's hour limit (0 none), the world
+    // clock's minutes this frame, the field AI's answers and goals for a goal handle, object
+    // ids and layout instances (-1 none), the item listener wish, the scene object's always-move
+    // and no-push switches, home matrices, command 212 and the warp of the actor.
+    virtual std::int32_t entryPlacementMode(const scene::DatasheetElementNpcDef& /*entry*/) { return 0; }
+    virtual bool placementHeld(const scene::DatasheetElementNpcDef& /*entry*/) { return false; }
+    virtual const std::uint8_t* positionRecord(const scene::DatasheetElementNpcDef& /*entry*/, const FixedName& /*name*/) {
+        return nullptr;
+    }
+    virtual std::uint32_t timedLimitHours(const scene::DatasheetElementNpcDef& /*entry*/) { return 0; }
+    virtual float worldClockElapsedMinutes() { return 0.0f; }
+    virtual std::int32_t fieldObjectAiState(std::int32_t /*slot*/) { return -1; }
+    virtual bool queryAiGoal(const MissionNpc& /*npc*/, std::uint32_t /*handle*/) { return false; }
+    virtual bool aiAcceptsHandle(const MissionNpc& /*npc*/, std::uint32_t /*handle*/) { return false; }
+    virtual std::uint32_t addAiGoal(const MissionNpc& /*npc*/, const AiGoalRequest& /*goal*/) { return 0; }
+    virtual std::int32_t findObjectId(const FixedName& /*name*/) { return -1; }
+    virtual std::int32_t objectLayoutInstance(std::int32_t /*object*/) { return -1; }
+    virtual bool wantsItemListener(const MissionNpc& /*npc*/) { return false; }
+    virtual void setAlwaysMove(std::int32_t /*handle*/, bool /*on*/) {}
+    virtual void setObjectFlag51(std::int32_t /*handle*/, bool /*on*/) {}
+    virtual bool homeMatrix(const FixedName& /*name*/, Varn::Kiva::Engine::Math::Matrix44* /*out*/) { return false; }
+    virtual void postCommand212(std::int32_t /*handle*/, std::int32_t /*mode*/, float /*a*/, float /*b*/) {}
+    virtual void warpActor(std::int32_t /*handle*/, const Varn::Kiva::Engine::Math::Matrix44& /*matrix*/) {}
+    // The entry's behaviour record (kind, three names); false without one.
+    virtual bool entryBehaviour(const MissionNpc& /*npc*/, std::int32_t* /*kind*/, FixedName /*names*/[3]) {
+        return false;
+    }
+    virtual void detachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    // A pooled NPC's database character takes a spec; the scene data sheet hears that the NPC
+    // of a kind and index word left.
+    virtual void setObjectCharaSpec(const FixedName& /*object*/, const FixedName& /*spec*/) {}
+    virtual void notifyNpcLeft(std::int32_t /*word*/) {}
+    virtual bool hasActorMotion(std::int32_t /*handle*/, const FixedName& /*motion*/) { return false; }
+    // Object NPCs: the object definition of a name (false none), a "FaObjStyle" row (null
+    // none), a field object's and database entry's rename, an object row under an operation.
+    virtual bool findObjectDefinition(const FixedName& /*name*/, ObjectDefinition* /*out*/) { return false; }
+    virtual const std::uint8_t* findStyleRow(const FixedName& /*style*/) { return nullptr; }
+    virtual void renameFieldObject(const FixedName& /*from*/, const FixedName& /*to*/) {}
+    virtual bool isObjectRowUnderOperation(std::int32_t /*row*/) { return false; }
+    // The name an object-definition row has now (empty: unknown).
+    virtual FixedName objectRowName(std::int32_t /*row*/) { return FixedName{}; }
+    // The field NPC sound pool (a node, -1 none), a borrowed cinema attached to a field object
+    // and sized (a box is first x 2.0 x second), and the actor's interaction value.
+    virtual std::int32_t acquireNpcSoundEmitter(std::int32_t /*id*/) { return -1; }
+    virtual void releaseNpcSoundEmitter(std::int32_t /*node*/) {}
+    virtual void placeNpcSoundEmitter(std::int32_t /*node*/, const float /*position*/[3]) {}
+    virtual void attachCinema(std::int32_t /*slot*/, const FixedName& /*instance*/) {}
+    virtual void sizeCinema(const FixedName& /*instance*/, bool /*box*/, float /*first*/, float /*second*/) {}
+    virtual void setActorInteraction(std::int32_t /*handle*/, float /*value*/) {}
+    // The entry's cinema record: its cinema name and the start name kept with it; false
+    // without a record.
+    virtual bool entryCinema(const MissionNpc& /*npc*/, FixedName* /*cinema*/, FixedName* /*start*/) { return false; }
+    // Calls the cinema's script entry point with the NPC's object name and the start name while
+    // the cinema controller holds its script-call flag.
+    virtual void callCinemaScript(const FixedName& /*cinema*/, const FixedName& /*npc*/, const FixedName& /*start*/) {}
+    // Whether the field AI permits the entry index, and the limit sheet's first word (false
+    // without a limit sheet).
+    virtual bool isEntryAiPermitted(std::int32_t /*entryIndex*/) { return false; }
+    virtual bool limitSheetFirstWord(const MissionNpc& /*npc*/, std::int32_t* /*word*/) { return false; }
+    // An entry's static script: whether scripts are blocked now, and the call of the method on
+    // the class with one name argument while the cinema controller holds its script-call flag.
+    virtual bool areScriptsBlocked() { return false; }
+    virtual void callEntryScript(const FixedName& /*cls*/, const FixedName& /*method*/, const FixedName& /*argument*/) {}
 };
 
 // The AI data id a chara spec row asks for: the low 12 bits of its AI word, 0xffe none, with

@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t kDataCode = 19;
 
 void clearObject(ObjectNpc& n) {
-    n.flags = 0;
+    n.flags &= BaseNpc::kIndexMask << BaseNpc::kIndexShift;  // the pool index stays
     n.name = FixedName{};
     n.placed = false;
     n.lostItem = nullptr;
@@ -35,6 +35,7 @@ bool MissionNpcManager::registerObjectNpc(const FixedName& instance, std::int32_
     *n = ObjectNpc{};
     n->index = index;
     n->instance = instance;
+    n->init(index);
     if (world_ != nullptr) {
         world_->initObject(*n);
         world_->resetObject(*n);
@@ -51,7 +52,7 @@ bool MissionNpcManager::activateObjectNpc(std::int32_t index) {
     remove(objectPending_, n);
     append(objectActive_, n);
     n->flags |= ObjectNpc::kShown;
-    n->setState(1);
+    n->start(*world_);
     world_->startObject(*n);
     return true;
 }
@@ -128,7 +129,7 @@ void MissionNpcManager::retireObject(const FixedName& name) {
         } else {
             remove(objectPending_, n);
             if (world_ != nullptr) world_->resetObject(*n);
-            n->flags = 0;
+            n->flags &= BaseNpc::kIndexMask << BaseNpc::kIndexShift;
             n->name = FixedName{};
             append(objectFree_, n);
         }
@@ -198,6 +199,7 @@ void MissionNpcManager::stepObjects(bool frozen, bool skipRoundRobin) {
     for (ObjectNpc* n = objectActive_.head; n != nullptr;) {
         ObjectNpc* following = n->next;
         n->update(*world_, frozen);
+        n->refreshStyle(*this, *world_);
         world_->updateObject(*n, frozen);
         n = following;
     }

@@ -34,6 +34,7 @@ bool MissionNpcManager::registerMissionNpc(const FixedName& instance, std::int32
     }
     *n = MissionNpc{};
     n->instance = instance;
+    n->owner = this;
     n->init(index);
     append(free_, n);
     registeredBits_[index] = true;
@@ -112,6 +113,7 @@ bool MissionNpcManager::registerMobNpc(const FixedName& instance, std::int32_t i
     *m = MobNpc{};
     m->index = index;
     m->instance = instance;
+    m->init(index);
     if (world_ != nullptr) {
         world_->initMob(*m);
         world_->resetMob(*m);
@@ -129,7 +131,7 @@ bool MissionNpcManager::activateMobNpc(std::int32_t index) {
     remove(mobPending_, m);
     append(mobActive_, m);
     m->flags |= MobNpc::kShown;
-    m->start();
+    m->start(*world_);
     world_->startMob(*m);
     return true;
 }
@@ -144,7 +146,7 @@ bool MissionNpcManager::deactivateMobNpc(std::int32_t index) {
     m->flags &= ~MobNpc::kShown;
     if (m->flags & MobNpc::kRetire) {
         world_->resetMob(*m);
-        m->flags = 0;
+        m->flags &= BaseNpc::kIndexMask << BaseNpc::kIndexShift;
         m->spec = -1;
         m->specName = FixedName{};
         append(mobFree_, m);
@@ -160,7 +162,7 @@ void MissionNpcManager::retirePendingMobs() {
     while (MobNpc* m = mobPending_.head) {
         remove(mobPending_, m);
         if (world_ != nullptr) world_->resetMob(*m);
-        m->flags = 0;
+        m->flags &= BaseNpc::kIndexMask << BaseNpc::kIndexShift;
         m->spec = -1;
         m->specName = FixedName{};
         append(mobFree_, m);
@@ -225,7 +227,7 @@ void MissionNpcManager::resetPopulation() {
     while (ObjectNpc* n = objectPending_.head) {
         remove(objectPending_, n);
         if (world_ != nullptr) world_->resetObject(*n);
-        n->flags = 0;
+        n->flags &= BaseNpc::kIndexMask << BaseNpc::kIndexShift;
         n->name = FixedName{};
         append(objectFree_, n);
     }

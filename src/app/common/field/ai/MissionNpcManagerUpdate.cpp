@@ -123,8 +123,7 @@ void MissionNpcManager::evaluateCandidates(bool holdStreaming) {
             MissionNpc* npc = free_.head;
             remove(free_, npc);
             bind(npc, e);
-            npc->objectName = name;
-            npc->bindDefinition(*world_, entryNumber(*e), e->runBits & 0x1fu);
+            npc->bindEntry(*world_, e);
             append(pending_, npc);
         } else {
             rotate(candidate);

@@ -35,7 +35,6 @@ std::uint32_t MobNpc::syncAltBit() {
     return altBit;
 }
 
-void MobNpc::start() { setState(1); }
 
 std::int32_t MobNpc::activate(IMissionNpcWorld& world) {
     const std::int32_t task = BaseNpc::activate(world, 1, index);
@@ -185,6 +184,12 @@ void MobNpc::update(MissionNpcManager& manager, IMissionNpcWorld& world, bool fr
         world.releasePoint(point);
         point = FixedName{};
     }
+}
+
+std::int32_t MobNpc::stateCode(IMissionNpcWorld& world) {
+    if (!secondPoint.isEmpty() && world.hasActorMotion(sceneHandle(world), secondPoint)) return 1;
+    secondPoint = FixedName{};
+    return 0;
 }
 
 }  // namespace vireo::field::ai

@@ -1,9 +1,10 @@
 // libFuzzer entry over the field AI's record readers. Input: a kvq package mapped as it is;
-// every row is read through both name-accessor tables, the name-column copies and the AI
-// selection (the sheet serving as schedule and AI definition sheet): no read may leave a row or
-// the sheet's texts.
+// every row is read through both name-accessor tables, the name-column copies, the AI
+// selection (the sheet serving as schedule and AI definition sheet) and as an NPC definition:
+// no read may leave a row or the sheet's texts.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             entry.scheduleRow = row;
             field::ai::AiSelection selection;
             field::ai::resolveAi(selection, entry);
+            field::ai::NpcDefinition definition;
+            if (field::ai::readNpcDefinition(row, &definition)) total += definition.specId.c_str()[0] != 0;
+            total += field::ai::isEnemyAi(row);
             (void)total;
         }
     }

@@ -17,6 +17,8 @@
 namespace vireo::field::ai {
 namespace {
 
+using scene::DatasheetElementNpcDef;
+
 class StepWorld : public test::MissionNpcWorld {
 public:
     bool missionEntryView(const MissionNpc&, MissionNpcEntryView* out) override {
@@ -41,7 +43,7 @@ public:
     }
     std::uint32_t randomBelow(std::uint32_t n) override { return draw < n ? draw : n - 1; }
     std::int32_t entryCharaRowKind(const MissionNpc&) override { return rowKind; }
-    void setEntryPlacementMode(const MissionNpc&, std::int32_t mode) override { placementMode = mode; }
+    void setEntryPlacementMode(const DatasheetElementNpcDef&, std::int32_t mode) override { placementMode = mode; }
     void storeEntryPlacement(const MissionNpc&, const float p[3]) override { stored = p[0]; }
     bool pathSearchResult(const std::uint32_t*, bool* reached, float end[3]) override {
         *reached = pathReached;

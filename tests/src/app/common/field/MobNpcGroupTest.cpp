@@ -134,5 +134,52 @@ TEST(GroupActionTest, MembersWalkToTheLeaderAndTheLeaderTurnsToTheFirstMember) {
     EXPECT_FALSE(ai.requestAction(a.action, at, a.value, a.flags, GroupAction::kPriority));
 }
 
+bool gAlive[8] = {};
+bool alive(std::int32_t handle) { return handle >= 0 && handle < 8 && gAlive[handle]; }
+
+TEST(GroupFactorListenerTest, RefreshClearsADeadGroupAndFreesAnUnrecordedOne) {
+    struct Case {
+        const char* what;
+        bool leader, member1, member2;
+        std::uint32_t record;
+        bool remains, inUse;
+    } cases[] = {
+        {"all alive", true, true, true, 0, true, true},
+        {"one member left", true, false, true, 0, true, true},
+        {"leader dead", false, true, true, 0, false, false},
+        {"no living member", true, false, false, 0, false, false},
+        {"leader dead, record busy", false, true, true, 1u << 14, false, true},
+        {"no member, record bit 29", true, false, false, 1u << 29, false, true},
+        {"no member, record bit 30 only", true, false, false, 1u << 30, false, false},
+    };
+    for (const Case& c : cases) {
+        GroupFactor f;
+        f.inUse = true;
+        f.value = 1.0f;
+        f.leader = 1;
+        f.members[0] = 2;
+        f.members[1] = 3;
+        f.recordFlags = c.record;
+        gAlive[1] = c.leader, gAlive[2] = c.member1, gAlive[3] = c.member2;
+        EXPECT_EQ(f.refresh(alive), c.remains) << c.what;
+        EXPECT_EQ(f.inUse, c.inUse) << c.what;
+        EXPECT_EQ(f.leader, c.remains ? 1 : -1) << c.what;
+        EXPECT_EQ(f.members[0], c.remains ? 2 : -1) << c.what;
+        EXPECT_FLOAT_EQ(f.value, c.inUse ? 1.0f : 0.0001f) << c.what;
+    }
+}
+
+TEST(GroupFactorListenerTest, MembersOfAFactorInUse) {
+    GroupFactor f;
+    f.leader = 4;
+    f.members[0] = 5;
+    EXPECT_FALSE(f.isMember(4));  // not in use
+    f.inUse = true;
+    EXPECT_TRUE(f.isMember(4));
+    EXPECT_TRUE(f.isMember(5));
+    EXPECT_FALSE(f.isMember(6));
+    EXPECT_FALSE(f.isMember(-1));  // an unbound asker matches no empty member slot
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

@@ -85,6 +85,18 @@ public:
         end[0] = 7.0f, end[1] = 0.5f, end[2] = -2.0f;
         return true;
     }
+    std::int32_t issueScriptTask() override { return 90; }
+    void setObjectCharaSpec(const FixedName& object, const FixedName& spec) override {
+        charaSpecs.push_back(std::string(object.c_str()) + "=" + spec.c_str());
+    }
+    void refreshFieldObject(const FixedName& name) override { refreshed.push_back(name.c_str()); }
+    void notifyNpcLeft(std::int32_t word) override { leftWords.push_back(word); }
+    bool hasActorMotion(std::int32_t handle, const FixedName& motion) override {
+        return handle == 1012 && std::string(motion.c_str()) == heldMotion;
+    }
+    std::vector<std::string> charaSpecs, refreshed;
+    std::vector<std::int32_t> leftWords;
+    std::string heldMotion;
     void attachCylinderCinema(std::int32_t, const FixedName& instance, std::int32_t word, float r, float h) override {
         cinemas.push_back(std::string(instance.c_str()) + ":" + std::to_string(word) + ":" + std::to_string(r) + "x" +
                           std::to_string(h));
@@ -196,7 +208,7 @@ TEST_F(MobNpcStepTest, ChooseDestinationWalksOrStands) {
         world_.searches.clear();
         world_.paths.clear();
         mob_.flags &= ~BaseNpc::kAltSearch;
-        mob_.start();
+        mob_.start(world_);
         world_.draws = {0, 9999, 0};  // mode-4 chance taken, the length's fraction at its top
         mob_.update(manager_, world_, false);
         EXPECT_EQ(mob_.state(), c.state) << c.walkKind;
@@ -215,7 +227,7 @@ TEST_F(MobNpcStepTest, ChooseDestinationWalksOrStands) {
     world_.walkKind = 0;
     world_.searches.clear();
     mob_.flags |= BaseNpc::kAltSearch;
-    mob_.start();
+    mob_.start(world_);
     mob_.update(manager_, world_, false);
     ASSERT_EQ(world_.searches.size(), 3u);
     EXPECT_EQ(world_.searches[0].mode, 2);
@@ -227,13 +239,13 @@ TEST_F(MobNpcStepTest, ChooseDestinationWalksOrStands) {
     // The one in three without the far search.
     world_.searches.clear();
     world_.draws = {2};
-    mob_.start();
+    mob_.start(world_);
     mob_.update(manager_, world_, false);
     EXPECT_EQ(world_.searches.size(), 2u);
     EXPECT_FALSE(mob_.flags & BaseNpc::kModeB);
     // No player object: nothing happens.
     world_.player = false;
-    mob_.start();
+    mob_.start(world_);
     mob_.update(manager_, world_, false);
     EXPECT_EQ(mob_.state(), 1);
 }
@@ -242,7 +254,7 @@ TEST_F(MobNpcStepTest, ActivationOccupiesThePointHoldsACinemaAndDeactivationGive
     world_.foundModes = {4};
     world_.options = 1u << 8;  // every mob talkable
     world_.validTask = 55;
-    mob_.start();
+    mob_.start(world_);
     runTo(3);
     ASSERT_EQ(mob_.state(), 3);
     const std::uint32_t alt = mob_.flags & BaseNpc::kAltSearch;
@@ -298,7 +310,7 @@ TEST_F(MobNpcStepTest, TalkableChoiceIsOneInThirtyAndNeedsARecord) {
 
 TEST_F(MobNpcStepTest, PathEndMovesTheMobThenItActivatesInPlace) {
     world_.foundModes = {};
-    mob_.start();
+    mob_.start(world_);
     mob_.update(manager_, world_, false);
     ASSERT_EQ(mob_.state(), 2);
     mob_.update(manager_, world_, false);
@@ -376,7 +388,7 @@ TEST_F(MobNpcStepTest, FinishedActivationStartsAGroupTalkWithThePoolsNearbyMobs)
     world_.foundModes = {};
     world_.pathDone = true;
     world_.validTask = -2;
-    mob_.start();
+    mob_.start(world_);
     world_.draws = {0, 0, 0, 0, 0, 0, 0, 0, 2};  // the last: three partners drawn
     runTo(0, 5);
     ASSERT_EQ(mob_.state(), 0);
@@ -387,6 +399,59 @@ TEST_F(MobNpcStepTest, FinishedActivationStartsAGroupTalkWithThePoolsNearbyMobs)
     EXPECT_EQ(f.members[0], 1020);
     EXPECT_EQ(f.members[1], -1);  // three drawn, one candidate: the rest stay empty
     EXPECT_EQ(f.members[2], -1);
+}
+
+TEST_F(MobNpcStepTest, PoolSetUpStartAndTheInterfaceAnswers) {
+    mob_.flags = 0xffffffffu;
+    mob_.init(3);
+    EXPECT_EQ(mob_.flags, 3u << BaseNpc::kIndexShift);  // only the pool index remains
+    EXPECT_STREQ(mob_.scriptName.c_str(), "mn_mob_inst03");
+    EXPECT_EQ(mob_.specRecord, nullptr);
+    EXPECT_EQ(mob_.fieldObjectId(), -1);
+    EXPECT_EQ(mob_.sceneHandle(world_), -1);
+
+    mob_.setSpec(world_, FixedName::fromText("mob_a"));
+    mob_.flags |= 6u;  // leftover start steps
+    EXPECT_EQ(mob_.start(world_), 90);
+    EXPECT_EQ(mob_.state(), 1);
+    EXPECT_EQ(mob_.scriptTaskId, 90);
+    EXPECT_EQ(world_.charaSpecs, (std::vector<std::string>{"mob_inst03=mob_a"}));
+    EXPECT_EQ(world_.refreshed, (std::vector<std::string>{"mob_inst03"}));
+
+    EXPECT_FALSE(mob_.retireOrAltSearch());
+    mob_.flags |= BaseNpc::kAltSearch;
+    EXPECT_TRUE(mob_.retireOrAltSearch());
+    EXPECT_FALSE(mob_.retireRequested());
+    mob_.flags |= BaseNpc::kRetire;
+    EXPECT_TRUE(mob_.retireRequested());
+
+    // Shown with a timed motion: deactivation ends the task and tells the sheet who left.
+    mob_.activate(world_);
+    EXPECT_EQ(mob_.fieldObjectId(), 12);
+    EXPECT_EQ(mob_.sceneHandle(world_), 1012);
+    mob_.secondPoint = FixedName::fromText("m_sit");
+    world_.heldMotion = "m_sit";
+    EXPECT_EQ(mob_.stateCode(world_), 1);
+    world_.heldMotion = "";
+    EXPECT_EQ(mob_.stateCode(world_), 0);
+    EXPECT_TRUE(mob_.secondPoint.isEmpty());
+    mob_.flags |= BaseNpc::kShown | BaseNpc::kTimedMotion;
+    mob_.motionTask = 71;
+    mob_.deactivate(manager_, world_);
+    EXPECT_EQ(mob_.flags & (BaseNpc::kShown | BaseNpc::kTimedMotion), 0u);
+    EXPECT_EQ(world_.endedTasks, (std::vector<std::int32_t>{71}));
+    EXPECT_EQ(world_.leftWords, (std::vector<std::int32_t>{0x10003}));
+    EXPECT_EQ(mob_.fieldObjectId(), -1);
+}
+
+TEST(ObjectNpcBusyTest, FlagTenOrQuickSuspend) {
+    ObjectNpc npc;
+    EXPECT_FALSE(npc.isBusy());
+    npc.objectWord = ObjectNpc::kQuickSuspend;
+    EXPECT_TRUE(npc.isBusy());
+    npc.objectWord = 0;
+    npc.flags = BaseNpc::kModeA;
+    EXPECT_TRUE(npc.isBusy());
 }
 
 }  // namespace
