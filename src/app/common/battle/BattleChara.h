@@ -87,6 +87,8 @@ struct AbilityReplaceCandidate {
     std::int32_t id = -1;
     const std::uint8_t* record = nullptr;
 };
+// The type of a "r_bt_ab_rep" row by its id; -1 without the sheet or the row.
+std::int32_t abilityReplaceRowType(std::int32_t id);
 // Candidates [l, r] by priority, smaller first; equal priorities keep this quicksort's order.
 void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, std::int32_t r);
 
@@ -359,8 +361,32 @@ private:
     bool stepActionState_();
     bool updateIdle_();
     bool updateIdleMove_();
-    bool updateApproach_();
-    bool updateAbilityAction_();
+    // The approach (BattleCharaMainApproach.cpp): the choice, the turn, the move and the step
+    // back to the action position.
+    bool updateToAction_(bool revenge);
+    bool updateRotToTarget_();
+    bool updateMoveToActionPosRequest_();
+    bool updateMoveToActionPos_();
+    bool updateBackStepToActionPos_();
+    // The target is lost: the steered character takes its fallback target and approaches again
+    // (in state 8 it turns again instead); otherwise the action is dropped.
+    bool retarget_();
+    // The next reserved ability outranks the current one.
+    bool nextOutranksCurrent_() const;
+    // The ability action (BattleCharaMainAction.cpp): start, motion, jump, end and the jump's end.
+    bool updateActionRequest_();
+    bool updateActionMotion_();
+    bool updateJumpAttackAction_();
+    bool updateActionEnd_();
+    bool updateWaitJumpAttackEnd_();
+    bool startAbility_(bool jump);
+    // A queued ability may follow now through the current action's shortcut-out clips.
+    bool hasFollowUp_() const;
+    bool wantsStepBack_(bool afterJump) const;
+    void setChainedActionCount_(std::int32_t n) {
+        motionWord = (motionWord & ~0x0000f000u) | (std::uint32_t(n) & 0xfu) << 12;
+    }
+    void setStartRoute_(std::int32_t route) { motionWord = (motionWord & ~0xfu) | (std::uint32_t(route) & 0xfu); }
     bool updateDead_();
     bool updateSlam_();
     bool updateBlast_();
@@ -1150,6 +1176,9 @@ public:
     void completeRetire();
     // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
     void stopAirMovement();
+    // Scene command 137 puts the character at the target's aim point for the ability's hit
+    // volumes (its position without one); nothing for a target that is gone.
+    void placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target);
     // A status that forces the source as target: an AI-driven character's AI takes it (or lets
     // it go); with flag 34 the HUD's target window is told.
     void onForcedTargetStatus(std::int32_t source, bool on);
@@ -1174,6 +1203,22 @@ public:
     std::int32_t landingStamp = 0;
     std::int32_t turnLimitMs = 0;
     std::int32_t minActionMs = 0;
+    // The ability state 7 starts without the queue.
+    FixedName revengeAbilityName{};
+    // The battle's style index when the current ability started.
+    std::int32_t startedStyleIndex = -1;
+    // Once while flag 104 is clear: the battle's time stop starts and flag 104 is set; the end
+    // undoes both.
+    void beginTimeStop();
+    void endTimeStop();
+    // The execution of the current ability against a live action target that is alive (or
+    // with force); the battle's answer, 0 without one.
+    std::int32_t registerExecution(bool force);
+    // Room behind the character for a step back: the battle's ground probe finds a free point
+    // more than 0.0001 away.
+    bool hasRoomToStepBack() const;
+    // The spec's step-back distance (0 while the spec sheet has no such column).
+    float stepBackDistance() const;
     float defaultFacingTolerance = 0.5235988f;
     float moveInput[2] = {};
     Varn::Kiva::Engine::Math::Vector circlingOffset{};
