@@ -309,7 +309,6 @@ bool BattleChara::startAbility_(bool jump) {
     if (isPlayerGroup() && specHandle.isBound() && std::int32_t(specHandle.getKeepVal()) > keep)
         keep = std::int32_t(specHandle.getKeepVal());
     setKeepValue(keep);
-    setChainedActionCount_((getChainedActionCount() + 1) & 0xf);
     const std::int32_t object = sceneObjectHandle;
     if (jump && (object == -1 || !battleServices().actorHasMotion(object, "jump1_0"))) {
         reportDebugError(nullptr, kSource, __LINE__, kRolePlanner,
@@ -320,6 +319,7 @@ bool BattleChara::startAbility_(bool jump) {
     }
     executeAbility(currentAbilityName, actionTarget, testFlag(44) == 0, testFlag(27) != 0, false);
     clearFlag(47);
+    // The start counter counts every start; the chained count is the choice's.
     motionWord += 1u << 24;
     lastStartedBaseName = currentBaseAbilityName;
     BattleMain* battle = BattleMain::instance();

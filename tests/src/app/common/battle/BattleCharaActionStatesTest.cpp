@@ -5,6 +5,9 @@
 #include <app/common/scene/SceneApi.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,8 @@ protected:
                   {"k18", {{"u8AbilityKind", "18"}, {"fDistanceMax", "100"}}},
                   {"stop", {{"u8AbilityKind", "3"}, {"u1RsvFlag2", "1"}, {"fDistanceMax", "100"}}},
                   {"pain", {{"u8AbilityKind", "3"}, {"u1TgPain", "1"}, {"fDistanceMax", "100"}}},
-                  {"jumper", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"sReplaceAirAttack", "jmp"}}},
+                  {"jumper",
+                   {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"fYDistanceMax", "1"}, {"sReplaceAirAttack", "jmp"}}},
                   {"jmp", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4JumpAttackType", "1"}}},
                   {"c000_at900_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}},
                   {"c000_at910_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}}});
@@ -131,10 +135,25 @@ TEST_F(ActionStatesTest, ATimeStopTechniqueWaitsForTheGrantAndStartsTheStopOnce)
     other->setActionState(stateNumber(S::TO_ACTION), true);
     step(other, 16);
     EXPECT_EQ(state(other), stateNumber(S::TO_ACTION));
-    c->endTimeStop();
+    // Leaving the action ends the stop.
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::IDLE));
+    EXPECT_EQ(c->testFlag(104), 0);
     EXPECT_FALSE(battle_->flag(54));
     step(other, 16);
     EXPECT_EQ(state(other), stateNumber(S::ACTION));
+}
+
+TEST_F(ActionStatesTest, AForcedAbilityDuringTheTechniqueEndsTheBattlesStop) {
+    BattleChara* c = me();
+    c->beginTimeStop();
+    ASSERT_TRUE(battle_->flag(54));
+    captureReports();
+    c->forceAbility(name("atk"), foe_, -1);
+    EXPECT_EQ(count(reports(), "時間停止技中に強制アビリティ実行"), 1u) << reports();
+    EXPECT_EQ(c->testFlag(104), 0);
+    // Before, flag 104 went and battle flag 54 stayed: nobody else could start an ability.
+    EXPECT_FALSE(battle_->flag(54));
 }
 
 TEST_F(ActionStatesTest, ALostTargetDropsTheQueueWithReason6) {
@@ -358,11 +377,6 @@ TEST_F(ActionStatesTest, AJumpAttackWithoutAJumpMotionStartsTheBaseAbility) {
     c->currentSpecName = FixedName::fromText("c001");
     // The target floats above the reach of "jumper": on the ground its air attack is wanted.
     scene_.matrices[get(foe_)->sceneObjectHandle] = at(0.0f, 9.0f, 5.0f);
-    addSheet("r_bt_ability",
-             {{"jumper",
-               {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"fYDistanceMax", "1"}, {"sReplaceAirAttack", "jmp"}}},
-              {"jmp", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4JumpAttackType", "1"}}}});
-    db::lookUpResidentDatasheets();
     queue(c, "jumper", foe_);
     captureReports();
     step(c, 16);
@@ -438,6 +452,115 @@ TEST_F(ActionStatesTest, TheStartWaitsForAClipHoldAndCancelsWithoutAnExecutingEn
     step(c, 16);
     EXPECT_EQ(count(reports(), "アクションキャンセル(1)"), 1u) << reports();
     EXPECT_EQ(state(c), stateNumber(S::IDLE));
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
+
+namespace vireo::battle::test {
+namespace {
+
+// A leader, a companion and three enemies fight for 2,000 frames: each queues a random ability
+// when it stands idle with nothing queued, and a scripted scene changes every actor's action
+// code, cancel bit, motion end and footing every few frames.
+TEST_F(ActionStatesTest, ABattleOfFiveRunsTwoThousandFrames) {
+    const std::uint32_t abilityRecords = db::BattleAbilityInfo::registeredCount();
+    std::vector<std::int32_t> cast = {me_, chara(0, 2.0f, 0.0f), foe_, chara(1, 3.0f, 6.0f), chara(1, -3.0f, 6.0f)};
+    // The second enemy floats out of vertical reach: air attacks go for it.
+    scene_.matrices[get(cast[3])->sceneObjectHandle] = at(3.0f, 6.0f, 6.0f);
+    for (std::int32_t h : cast) {
+        BattleChara* c = get(h);
+        c->setFlag(79);
+        scene_.actorMotions.insert({c->sceneObjectHandle, "back1"});
+        scene_.actorMotions.insert({c->sceneObjectHandle, "jump1_0"});
+        scene_.moveSpeeds[{c->sceneObjectHandle, true}] = 4.0f;
+        scene_.moveSpeeds[{c->sceneObjectHandle, false}] = 2.0f;
+    }
+    me()->setFlag(0);
+    me()->setFlag(1);
+    get(cast[1])->setGroup(2);
+    for (std::int32_t i = 0; i < 5; ++i) get(cast[i])->ai.setTarget(i < 2 ? cast[2 + i] : cast[i % 2]);
+    const char* const abilities[] = {"atk", "far", "near", "jumper", "c000_at900_00", "pain", "stop"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    const std::int32_t codes[] = {0, 0, 2, 260, 261, 262, 263, 512, 544, 560};
+    std::int32_t starts = 0, chains = 0, stepBacks = 0, jumps = 0;
+    for (std::int32_t frame = 0; frame < 2000; ++frame) {
+        battle_->battleTimeMs += 16;
+        for (std::int32_t h : cast) {
+            BattleChara* c = get(h);
+            const std::int32_t o = c->sceneObjectHandle;
+            if (next(6) == 0) {
+                scene_.actionCodes[o] = codes[next(10)];
+                auto mark = [o](std::set<std::int32_t>& set, bool on) { on ? void(set.insert(o)) : void(set.erase(o)); };
+                mark(scene_.cancelBits, next(2) == 0);
+                mark(scene_.motionRunning, next(3) == 0);
+                mark(scene_.actionRunning, next(3) == 0);
+                mark(scene_.inAir, next(4) == 0);
+                mark(scene_.actionNotDone, next(4) == 0);
+            }
+            if (c->getBattleState() == stateNumber(S::IDLE) && c->abilityQueue.getEntryCount() == 0 && next(4) == 0) {
+                for (std::int32_t n = 1 + std::int32_t(next(3)); n > 0; --n) {
+                    c->abilityQueue.request(name(abilities[next(7)]), 0, 0, -1, -1, 0, -1);
+                    c->abilityQueue.reserve(100);
+                }
+                c->setActionTarget(c->getTargetHandle());
+            }
+            const std::int32_t before = c->getBattleState();
+            const std::int32_t executed = battle_->executions.count;
+            c->updateAction(16);
+            // Out of an action straight into the next choice (its turn, approach or start) is a chain.
+            const std::int32_t now = c->getBattleState();
+            chains += (before == stateNumber(S::ACTION) || before == stateNumber(S::JUMP_ATTACK_ACTION)) &&
+                      ((now >= stateNumber(S::ROT_TO_TARGET) && now <= stateNumber(S::ACTION_REQUEST)) ||
+                       battle_->executions.count > executed);
+            const std::int32_t after = c->getBattleState();
+            if (after != before) {
+                starts += after == stateNumber(S::ACTION) || after == stateNumber(S::JUMP_ATTACK_ACTION);
+                jumps += after == stateNumber(S::JUMP_ATTACK_ACTION);
+                stepBacks += after == stateNumber(S::BACK_STEP) || after == stateNumber(S::BACK_STEP_TO_ACTION_POS);
+            }
+            // The scripted actors turn at once, step back and approach half a metre a frame.
+            if (const BattleChara* t = c->actionTarget == -1 ? nullptr : BattleMain::getBattleChara(c->actionTarget)) {
+                Matrix44& m = scene_.matrices[o];
+                const Vector& p = scene_.matrices[t->sceneObjectHandle].row[3];
+                float dx = p.x - m.row[3].x, dz = p.z - m.row[3].z;
+                const float len = std::sqrt(dx * dx + dz * dz);
+                if (len > 0.001f) {
+                    dx /= len, dz /= len;
+                    if (c->getBattleState() == stateNumber(S::ROT_TO_TARGET)) {
+                        m.row[2] = Vector(dx, 0.0f, dz, 0.0f);
+                        m.row[0] = Vector(dz, 0.0f, -dx, 0.0f);
+                    }
+                    const float move = c->getBattleState() == stateNumber(S::BACK_STEP_TO_ACTION_POS) ? -0.5f
+                                       : c->getBattleState() == stateNumber(S::MOVE_TO_ACTION_POS) && len > 1.0f ? 0.5f
+                                                                                                             : 0.0f;
+                    m.row[3].x += dx * move, m.row[3].z += dz * move;
+                }
+            }
+            // Knocked out of the machine by a reaction: back to standby after a while.
+            if (c->getBattleState() >= stateNumber(S::DAMAGE) && c->stateElapsedMs() > 500) {
+                c->returnToIdle(false);
+                c->setActionState(stateNumber(S::IDLE), true);
+            }
+        }
+    }
+    EXPECT_GT(starts, 50);
+    EXPECT_GT(chains, 0);
+    EXPECT_GT(stepBacks, 0);
+    EXPECT_GT(jumps, 0);
+    for (std::int32_t h : cast) {
+        BattleChara* c = get(h);
+        c->abilityQueue.cancelAll(6);
+        c->endActionState();
+        c->endTimeStop();
+        EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
+    }
+    EXPECT_FALSE(battle_->flag(54));
+    EXPECT_EQ(db::BattleAbilityInfo::registeredCount(), abilityRecords);
 }
 
 }  // namespace
