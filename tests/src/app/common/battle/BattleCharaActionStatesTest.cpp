@@ -454,6 +454,115 @@ TEST_F(ActionStatesTest, TheStartWaitsForAClipHoldAndCancelsWithoutAnExecutingEn
     EXPECT_EQ(state(c), stateNumber(S::IDLE));
 }
 
+TEST_F(ActionStatesTest, ALostTargetOnTheWayIsReplacedForTheSteeredCharacterOnly) {
+    const std::int32_t second = chara(1, 0.0f, 9.0f);
+    get(second)->setFlag(79);
+    struct Case {
+        bool steered;
+        S after;
+    };
+    for (const Case& k : {Case{true, S::MOVE_TO_ACTION_POS}, Case{false, S::IDLE}}) {
+        BattleChara* c = me();
+        k.steered ? c->setFlag(0) : c->clearFlag(0);
+        c->ai.setTarget(second);
+        get(foe_)->setFlag(79);
+        queue(c, "far", foe_);
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::MOVE_TO_ACTION_POS)) << k.steered;
+        get(foe_)->clearFlag(79);
+        c->clearFlag(118);
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(k.after)) << k.steered;
+        // The steered character takes it on the way (flag 35 of the start keeps 118 clear); the
+        // other drops the action and the action end takes it.
+        EXPECT_EQ(c->getActionTarget(), second) << k.steered;
+        EXPECT_EQ(c->testFlag(118) != 0, !k.steered) << k.steered;
+        c->abilityQueue.cancelAll(6);
+        c->endActionState();
+        c->setActionState(stateNumber(S::IDLE), true);
+    }
+}
+
+TEST_F(ActionStatesTest, AHigherQueuedAbilityCutsTheApproach) {
+    addSheet("r_bt_ability", {{"far", {{"u8AbilityKind", "3"}, {"fDistanceMax", "1"}, {"u4Lv", "1"}}},
+                              {"big", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4Lv", "3"}}}});
+    db::lookUpResidentDatasheets();
+    BattleChara* c = me();
+    queue(c, "far", foe_);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::MOVE_TO_ACTION_POS));
+    queue(c, "big", foe_);
+    step(c, 16);
+    // The approach ends, the current entry goes and the chain takes the higher one at once.
+    EXPECT_EQ(text(c->currentAbilityName), "big");
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    // Flag 159 keeps the current ability.
+    c->abilityQueue.cancelAll(6);
+    c->endActionState();
+    c->setActionState(stateNumber(S::IDLE), true);
+    queue(c, "far", foe_);
+    step(c, 16);
+    c->setFlag(159);
+    queue(c, "big", foe_);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::MOVE_TO_ACTION_POS));
+    EXPECT_EQ(text(c->currentAbilityName), "far");
+}
+
+TEST_F(ActionStatesTest, TheGuardStancePaysAfter499Ms) {
+    BattleChara* c = me();
+    queue(c, "atk", foe_);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::ACTION));
+    c->setFlag(58);
+    c->clearFlag(14);
+    c->minActionMs = 5000;  // the action runs on
+    c->abilityStartStamp = battle_->battleTimeMs;
+    step(c, 499);
+    EXPECT_EQ(c->testFlag(14), 0);
+    step(c, 1);
+    EXPECT_NE(c->testFlag(14), 0);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+}
+
+TEST_F(ActionStatesTest, AnUnsettledStartWaitsForTheLandingAndThen299Ms) {
+    BattleChara* c = me();
+    queue(c, "atk", foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.inAir.insert(o);
+    scene_.actionCodes[o] = 260;
+    posted(c);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_REQUEST));
+    EXPECT_NE(c->testFlag(68), 0);
+    const std::vector<scene::SceneApiCall> calls = posted(c);
+    EXPECT_TRUE(has(calls, 114) && has(calls, 113));
+    step(c, 500);  // still airborne: the stamp keeps restarting
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_REQUEST));
+    // Down in its landing (262) with the action not done: the wait runs from the last airborne frame.
+    scene_.inAir.clear();
+    scene_.actionCodes[o] = 262;
+    scene_.actionNotDone.insert(o);
+    step(c, 299);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_REQUEST));
+    step(c, 1);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    EXPECT_EQ(c->testFlag(68), 0);
+}
+
+TEST_F(ActionStatesTest, AChoiceWithNothingReservedIsReportedAndEnds) {
+    BattleChara* c = me();
+    c->setActionTarget(foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    captureReports();
+    step(c, 16);
+    EXPECT_EQ(count(reports(), "アクション遷移時に予約アビリティがありません"), 1u) << reports();
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_END));
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::IDLE));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
 
