@@ -1205,6 +1205,9 @@ public:
     std::int32_t minActionMs = 0;
     // The ability state 7 starts without the queue.
     FixedName revengeAbilityName{};
+    // The name kept with the spec script (a forced AI's start clears it).
+    void setTrackedName(const FixedName& name) { trackedName = name; }
+    FixedName trackedName{};
     // The battle's style index when the current ability started.
     std::int32_t startedStyleIndex = -1;
     // Once while flag 104 is clear: the battle's time stop starts and flag 104 is set; the end

@@ -319,6 +319,7 @@ bool BattleChara::startAbility_(bool jump) {
     }
     executeAbility(currentAbilityName, actionTarget, testFlag(44) == 0, testFlag(27) != 0, false);
     clearFlag(47);
+    if (testFlag(38) != 0) setTrackedName(FixedName{});
     // The start counter counts every start; the chained count is the choice's.
     motionWord += 1u << 24;
     lastStartedBaseName = currentBaseAbilityName;
@@ -476,6 +477,7 @@ bool BattleChara::updateActionEnd_() {
             if (liveChara(next) != nullptr && !battleFlag(26)) {
                 setActionTarget(next);
                 setFlag(118);
+                if (testFlag(0) != 0 && battle != nullptr) battle->announceTarget(next);
                 sendCameraEvent_(21);
                 newTarget = true;
             }

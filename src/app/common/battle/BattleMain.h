@@ -868,6 +868,13 @@ public:
         return 1;
     }
     PostedRecord executions;
+    // The pad-steered character's new target for the battle's target display; kept as the last
+    // one and a count until the display takes it.
+    void announceTarget(std::int32_t target) {
+        ++targetAnnouncements.count;
+        targetAnnouncements.chara = target;
+    }
+    PostedRecord targetAnnouncements;
     // The style exchange slot is free until the style exchange is built.
     bool isExchangeSlotEmpty() const { return true; }
     std::int32_t getResultValue() const { return resultValue; }

@@ -483,6 +483,31 @@ TEST_F(ActionStatesTest, ALostTargetOnTheWayIsReplacedForTheSteeredCharacterOnly
     }
 }
 
+TEST_F(ActionStatesTest, TheSteeredCharacterTakesThePlayersTargetAtTheEnd) {
+    const std::int32_t second = chara(1, 0.0f, 9.0f);
+    get(second)->setFlag(79);
+    BattleChara* c = me();
+    c->setFlag(0);
+    battle_->targetHandle = second;
+    get(foe_)->clearFlag(79);
+    c->setActionTarget(foe_);
+    c->setActionState(stateNumber(S::ACTION_END), true);
+    step(c, 16);
+    EXPECT_EQ(c->getActionTarget(), second);
+    EXPECT_EQ(battle_->targetAnnouncements.count, 1);
+    EXPECT_EQ(battle_->targetAnnouncements.chara, second);
+    EXPECT_NE(c->testFlag(121), 0);
+    EXPECT_NE(c->testFlag(118), 0);
+    // While the battle ends no new target is taken.
+    battle_->setFlag(26, true);
+    c->setActionTarget(foe_);
+    c->setActionState(stateNumber(S::ACTION_END), true);
+    step(c, 16);
+    EXPECT_EQ(c->testFlag(121), 0);
+    EXPECT_EQ(battle_->targetAnnouncements.count, 1);
+    battle_->setFlag(26, false);
+}
+
 TEST_F(ActionStatesTest, AHigherQueuedAbilityCutsTheApproach) {
     addSheet("r_bt_ability", {{"far", {{"u8AbilityKind", "3"}, {"fDistanceMax", "1"}, {"u4Lv", "1"}}},
                               {"big", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4Lv", "3"}}}});
