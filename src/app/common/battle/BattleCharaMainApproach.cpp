@@ -122,6 +122,9 @@ bool BattleChara::updateToAction_(bool revenge) {
             return false;
         }
         if (!ability.assign(abilityQueue.getReservedAbilityName(0))) {
+            // The queue keeps a name without a row (it reported it): left there, the end would
+            // chain back to it every frame.
+            cancelAllNoExecuteAbility(6);
             setActionState(stateNumber(S::ACTION_END), false);
             return false;
         }

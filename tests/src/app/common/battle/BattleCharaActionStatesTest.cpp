@@ -508,6 +508,21 @@ TEST_F(ActionStatesTest, TheSteeredCharacterTakesThePlayersTargetAtTheEnd) {
     battle_->setFlag(26, false);
 }
 
+TEST_F(ActionStatesTest, AQueuedNameWithoutARowEndsTheChoiceAndLeavesTheQueue) {
+    BattleChara* c = me();
+    queue(c, "atk", foe_);
+    ASSERT_EQ(c->abilityQueue.reserved.count, 1);
+    // The battle data reloaded without the row.
+    addSheet("r_bt_ability", {{"far", {{"u8AbilityKind", "3"}}}});
+    db::lookUpResidentDatasheets();
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_END));
+    step(c, 16);
+    // Before, the end chained back to the same entry every frame.
+    EXPECT_EQ(state(c), stateNumber(S::IDLE));
+    EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
+}
+
 TEST_F(ActionStatesTest, AHigherQueuedAbilityCutsTheApproach) {
     addSheet("r_bt_ability", {{"far", {{"u8AbilityKind", "3"}, {"fDistanceMax", "1"}, {"u4Lv", "1"}}},
                               {"big", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4Lv", "3"}}}});
