@@ -523,6 +523,33 @@ TEST_F(ActionStatesTest, AQueuedNameWithoutARowEndsTheChoiceAndLeavesTheQueue) {
     EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
 }
 
+TEST_F(ActionStatesTest, ANewTargetAtTheEndRestartsTheRevengeAbility) {
+    const std::int32_t second = chara(1, 0.0f, 7.0f);
+    get(second)->setFlag(79);
+    BattleChara* c = me();
+    c->revengeAbilityName = name("atk");
+    c->setFlag(59);
+    c->ai.setTarget(second);
+    get(foe_)->clearFlag(79);
+    c->setActionTarget(foe_);
+    c->setActionState(stateNumber(S::ACTION_END), true);
+    step(c, 16);
+    // The end takes the new target and starts the revenge without the queue (flag 27 holds it).
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    EXPECT_EQ(c->getActionTarget(), second);
+    EXPECT_EQ(text(c->currentAbilityName), "atk");
+    EXPECT_NE(c->testFlag(27), 0);
+    EXPECT_EQ(c->testFlag(59), 0);
+    EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
+    // The revenge waits while a time stop runs.
+    c->setFlag(59);
+    c->setActionState(stateNumber(S::TO_REVENGE_ACTION), true);
+    battle_->setFlag(54, true);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::TO_REVENGE_ACTION));
+    battle_->setFlag(54, false);
+}
+
 TEST_F(ActionStatesTest, AHigherQueuedAbilityCutsTheApproach) {
     addSheet("r_bt_ability", {{"far", {{"u8AbilityKind", "3"}, {"fDistanceMax", "1"}, {"u4Lv", "1"}}},
                               {"big", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4Lv", "3"}}}});
