@@ -137,6 +137,18 @@ Result checkSheetPackage(Bytes bytes) {
     return r;
 }
 
+// A sound package (a resident bank file the sound loader cuts into named banks): every entry
+// is a bank the bank check takes.
+Result checkSoundPackage(Bytes bytes) {
+    Result r{"sound-package", ""};
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) {
+        const char* why = checkSoundBank(bytes.data() + offset, length);
+        return why ? std::string("bank ") + name.c_str() + ": " + why : std::string();
+    });
+    return r;
+}
+
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
 // render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
 // font metrics and extension items by the font's, resident GUI resources by the resource
@@ -312,6 +324,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkSoundStream(bytes.data(), bytes.size());
         return Result{"sound-stream", why ? std::string("the stream check refuses it: ") + why : std::string()};
     }
+    if (ext == "qzb" && ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
+        return checkSoundPackage(std::move(bytes));
     if (ext == "qzb") {
         const char* why = checkSoundBank(bytes.data(), bytes.size());
         return Result{"sound-bank", why ? std::string("the bank check refuses it: ") + why : std::string()};

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$PACK" check "$DEMO_DATA" > "$WORK/out.txt" 2> "$WORK/err.txt" || fail "demo data: $(cat "$WORK/err.txt")"
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
-    texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-stream schedule scene-save action-effect-table \
+    texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-package sound-stream schedule scene-save action-effect-table \
     joint-expression lip-sync-pack lip-sync text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
@@ -97,6 +97,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001_skin.txb|texture|inner VRKTtxb'
   'chr/c001/c001.trb:c001/idle|motion|inner MTB '
   'sound/se_demo.qzb|sound-bank|magic'
+  'sound/system_.qzb|sound-package|first bank'
   'sound/stream/st_demo.qzb|sound-stream|audio count'
   'chr/c001/c001.trb:c001/c001.fbib|ik|resource 6 +12'
   'cut/c001_intro.scb|schedule|revision'
@@ -124,7 +125,7 @@ for entry in "${cases[@]}"; do
   cp "$source" "$WORK/saved"
   case "$change" in
     magic) put_byte "$source" 0 132 ;;                                  # 'Z'
-    'first sheet') put_byte "$source" "$(first_block "$source")" 132 ;;
+    'first sheet' | 'first bank') put_byte "$source" "$(first_block "$source")" 132 ;;
     'first class') put_byte "$source" $(($(first_block "$source") + 8)) 377 ;;  # constant count past the file
     count) put_byte "$source" 3 177 ;;                                 # a count of about 2^31
     'table count') put_byte "$source" 131 177 ;;                       # the GUI block's component count

@@ -623,6 +623,9 @@ public:
     // Carries out one ability: continuation runs it as part of the queue's chain, chained as a
     // chain input of the current one (no cost, no name window, the start stamp kept).
     void executeAbility(const FixedName& name, std::int32_t target, bool approach, bool continuation, bool chained);
+    // The chosen action of an executed ability on the actor (a body part's on its body); an
+    // empty name starts none and sets flag 80.
+    void playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach, bool chained);
     // Nonzero when the queue held entries.
     std::int32_t endAction(bool keep, bool notify);
     void setActionTarget(std::int32_t handle);
@@ -660,6 +663,11 @@ public:
     bool addLearnedAutoAbility(const LearnedAbilityEntry& entry);
     // Milliseconds per Qvt point at the recovery velocity; 0 without recovery.
     std::int32_t getMsPerQvtUnit() const;
+    // The character's own form of an ability name into out (empty when it has none); out.
+    FixedName* resolveAbilityName(FixedName* out, const FixedName& name) const;
+    // An enemy's hit points by difficulty and, for a spec that does not opt out, the day's
+    // factor, for a spec given by name.
+    static std::int32_t scaleEnemyHpBySpecName(std::int32_t h, const FixedName& specName);
     // A status and its sub-status chain by row name (duration -1 unlimited): the id, -1 when
     // none was added (always for a dead character). Statuses 20..54 enter statusHistory.
     std::int32_t applyStatusEffectByName(std::int32_t* outId, const FixedName& name, std::int32_t duration,
@@ -1189,6 +1197,14 @@ public:
     // An airborne or unsettled character is put on the battle's ground at once (warped with
     // its move control reset, turning and movement stopped) and goes to BLAST_DOWN.
     void forceLanding();
+    // The actor's main part is aimed at the target's point for the ability, seen from here:
+    // its aim point under the ability's hit-volume mask, else the target's position. Nothing
+    // for an invalid target.
+    void placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target);
+    // At the end of a battle: the movement hold released, an overheat ended and emptied; a
+    // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
+    // returns costs (setting 0 is 1) and its flag 0x800 is clear.
+    void cleanUpAfterBattle();
     // A character other than the leader walks back toward its stored point.
     void walkToStoredPoint();
     bool isAtHomePoint() const;

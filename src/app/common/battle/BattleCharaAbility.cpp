@@ -19,6 +19,11 @@ constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 constexpr std::int32_t kLongNameWindowMs = 60000;
+// The actor's request flags of an ability's action: a body part's action on its body, an
+// action that starts with the approach, and every other.
+constexpr std::uint32_t kBodyPartMotionFlags = 0x4100u;
+constexpr std::uint32_t kApproachMotionFlags = 0x4091du;
+constexpr std::uint32_t kAbilityMotionFlags = 0x4091cu;
 
 bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
 
@@ -27,10 +32,10 @@ BattleUiManager* hud() {
     return battle != nullptr ? battle->uiManager : nullptr;
 }
 
-// The chain kind and window of an ability: the ability sheet has no columns for them yet, so
-// every ability reads kind 0 with no window.
+// The chain kind of an ability: the ability sheet has no column for it yet, so every ability
+// reads kind 0. Its chain window is its timed-input window.
 std::int32_t chainKind(const db::BattleAbilityInfo&) { return 0; }
-std::int32_t chainWindowMs(const db::BattleAbilityInfo&) { return 0; }
+std::int32_t chainWindowMs(const db::BattleAbilityInfo& ability) { return ability.getTechInputTimeMs(); }
 
 }  // namespace
 
@@ -74,9 +79,10 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
     abilityQueue.reserve(offeredQvtUnits());
     if (testFlag(1) != 0 && testFlag(6) != 0 && forced && ability.isBound() && chainKind(ability) == 0) {
         std::int32_t window = chainWindowMs(ability);
-        if (hasAutoAbility(272, -1)) window = getAutoAbilityValue(272, -1) * 1000 / 60;
+        if (hasAutoAbility(272, -1)) window += getAutoAbilityValue(272, -1) * 1000 / 60;
         if (battleTimeNow() - chainStamp < window) {
             setFlag(155);
+            effect.playTechnique();
             if (hasAutoAbility(164, -1)) setHp(hp + std::int32_t(std::int64_t(maxHp) * getAutoAbilityValue(164, -1) / 100));
             if (hasAutoAbility(165, -1)) db::addGp(getAutoAbilityValue(165, -1), -1);
         }
@@ -114,7 +120,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "アビリティ<%.16s>がみつかりません", name.chars);
         return;
     }
-    if (testFlag(52) != 0) battleServices().callSpecScriptEvent(specScriptPath, 18, handle());
+    if (testFlag(52) != 0) battleServices().callSpecScriptEventName(specScriptPath, 18, handle(), name);
     if (approach && (motionWord & 0xfu) == 0) setFlag(86);
     else clearFlag(86);
     clearFlag(90);
@@ -126,6 +132,11 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
         case 4: actionMotionSlot = 12; break;
         default: break;
     }
+    // The motion: up to three action ids chosen by the ability's selection type; their count
+    // is the motion kind (0 none).
+    FixedName motions[3];
+    const std::int32_t motionKind = chooseActionIds(motions, ability, 3);
+    const bool hasMotion = motionKind > 1 || (motionKind == 1 && !motions[0].isEmpty());
     const std::uint32_t kind = ability.getKind();
     if (!(testFlag(1) != 0 && chained)) {
         leaveGuardStance(0);
@@ -152,8 +163,7 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
             styleGauges[style].spentBeforeFrame = 0;
         }
     }
-    // The motion is chosen and played once the motion tables exist: none starts.
-    setFlag(80);
+    playAbilityMotion_(hasMotion ? motions[0] : FixedName{}, kind, approach, chained);
     if (ability.isOverKill() && isLive(actionTarget)) setSharedOverkillWindow(true, actionTarget);
     if (ability.isQvtAbility() && !chained) {
         std::int64_t cost = abilityQueue.executingCost;
@@ -208,8 +218,42 @@ void BattleChara::executeAbility(const FixedName& name, std::int32_t target, boo
     param.recomputeAll();
     applyAbilityStatus(name);
     if (BattleMain* battle = BattleMain::instance()) battle->postBattleEvent(2, handle(), 0, 0, name);
+    // The executed entries leave the queue's view; paid ones leave the executing list (the
+    // reserved Qvt of unpaid ones stays until the payment or a cancel).
+    if (!continuation) abilityQueue.dropFinished(0);
+    if (kind == 4) effect.playAbilityStart();
     setFlag(49);
     lastAbilityName = name;
+}
+
+void BattleChara::playAbilityMotion_(const FixedName& motion, std::uint32_t kind, bool approach,
+                                     bool chained) {
+    BattleServices& services = battleServices();
+    BattleChara* parent = parentHandle != -1 ? BattleMain::getBattleChara(parentHandle) : nullptr;
+    if (parent != nullptr && !motion.isEmpty()) {
+        // A body part's motion is the body's.
+        services.requestActorAbilityAction(parent->sceneObjectHandle, motion, kBodyPartMotionFlags, -1, -1,
+                                           -1, false);
+        return;
+    }
+    if (motion.isEmpty()) {
+        setFlag(80);
+        return;
+    }
+    if (approach) {
+        services.requestActorAbilityAction(sceneObjectHandle, motion, kApproachMotionFlags, actionMotionSlot,
+                                           reactionMotionSlot, testFlag(148) != 0 ? 100 : -1, false);
+        if ((motionWord & 0xfu) == 0) clearFlag(24);
+        return;
+    }
+    std::uint32_t flags = kAbilityMotionFlags;
+    if (!chained && (kind == 11 || kind == 12)) flags &= ~0x100u;
+    services.requestActorAbilityAction(sceneObjectHandle, motion, flags, actionMotionSlot, reactionMotionSlot,
+                                       statusActive(148) ? 100 : -1, chained);
+    if (statusActive(98) && getCharaType() == 6)
+        services.requestActorAbilityAction(sceneObjectHandle, FixedName::fromText("at010_01"), flags | 0x80u,
+                                           -1, -1, -1, false);
+    clearFlag(24);
 }
 
 std::int32_t BattleChara::endAction(bool keep, bool notify) {
@@ -255,9 +299,11 @@ std::int32_t BattleChara::setLockTarget(std::int32_t handle, bool manual) {
 bool BattleChara::canInterrupt(const FixedName& name) const {
     const db::BattleAbilityInfo ability(name);
     if (!ability.isBound()) return false;
-    // The chain table that may let an uninterruptible ability be cut comes with the chain rules.
+    // An uninterruptible ability gives way only to its own chain's continuation.
     const db::BattleAbilityInfo last(lastAbilityName);
-    if (last.isBound() && last.getKeepValue() >= 100) return false;
+    if (last.isBound() && last.getKeepValue() >= 100 &&
+        !(testFlag(65) != 0 && isChainContinuation(name, getChainedActionCount()) != 0))
+        return false;
     if (testFlag(153) != 0 || chainKind(ability) == 1 || chainKind(ability) == 3) return false;
     const AbilityQueueEntry* queued = abilityQueue.reserved.count > 0 ? &abilityQueue.reserved.entries[0]
                                       : abilityQueue.stock.count > 0  ? &abilityQueue.stock.entries[0]
@@ -317,10 +363,14 @@ std::int32_t BattleChara::returnToIdle(bool clearMode) {
     }
     const std::int32_t aiTarget = ai.targetHandle();
     if (isLive(aiTarget) && !isHostileTo(lockTarget)) {
-        // The controlled character's new lock target reaches the HUD's target selection through
-        // the battle once that selection exists.
-        if (testFlag(0) == 0) turnToward(aiTarget);
-        else setLockTarget(aiTarget, false);
+        if (testFlag(0) == 0) {
+            turnToward(aiTarget);
+        } else {
+            setLockTarget(aiTarget, false);
+            // The battle's target follows, unless the player is switching targets.
+            BattleMain* battle = BattleMain::instance();
+            if (battle != nullptr && !battle->isTargetSwitching()) battle->setTarget(aiTarget, true, true, true);
+        }
     }
     clearActionMotionSlots();
     clearFlag(27);

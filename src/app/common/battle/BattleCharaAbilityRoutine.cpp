@@ -7,6 +7,8 @@
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/db/DatabaseBattleState.h>
@@ -50,6 +52,23 @@ bool BattleChara::addLearnedAutoAbility(const LearnedAbilityEntry& entry) {
 std::int32_t BattleChara::getMsPerQvtUnit() const {
     const std::int32_t v = std::int32_t(getQvtRecoveryVelocity());
     return v > 0 ? 100000 / v : 0;
+}
+
+FixedName* BattleChara::resolveAbilityName(FixedName* out, const FixedName& name) const {
+    resolveOwnAbility(out, name);
+    return out;
+}
+
+std::int32_t BattleChara::scaleEnemyHpBySpecName(std::int32_t h, const FixedName& specName) {
+    const db::BattleConstants constants;
+    double x = double(h);
+    const std::int32_t difficulty = db::getDifficulty();
+    if (difficulty == 0) x *= constants.getEEnemyHpRate();
+    else if (difficulty == 2) x *= constants.getHEnemyHpRate();
+    // The day's factor applies unless the spec opts out; an unknown spec reads as not opting out.
+    const db::BattleCharaSpecInfo spec(specName);
+    if (!spec.isBound() || !spec.isDailyAdjust()) x *= battleServices().bossHpFactor();
+    return std::int32_t(x + 0.5);
 }
 
 std::int32_t BattleChara::addQvt(std::int32_t amount, bool allowDebt, bool markInstant, bool allowOverheat,

@@ -455,6 +455,33 @@ void BattleChara::forceLanding() {
     setActionState(24, true);
 }
 
+void BattleChara::placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target) {
+    const BattleChara* t = target != -1 ? BattleMain::getBattleChara(target) : nullptr;
+    if (t == nullptr) return;
+    Varn::Kiva::Engine::Math::Vector from, point;
+    getPosition(&from);
+    const std::uint32_t kind = ability.isBound() ? ability.getKind() : 0;
+    const std::int32_t mask = kind == 4 || kind == 5 ? 64 : kind == 12 || kind == 13 ? 255 : 32;
+    // The scene offers no nearest point of a collision shape yet: the target's position stands
+    // in for it.
+    if (!t->getAimPointFrom(&point, from, mask)) t->getPosition(&point);
+    if (sceneObjectHandle != -1) scene::api::SetActorMainPartTarget(sceneObjectHandle, 0, point);
+}
+
+void BattleChara::cleanUpAfterBattle() {
+    setMovementHeld(false);
+    if (testFlag(149) != 0) {
+        overheatAmount = 0;
+        endOverheat();
+        overheatRatio = 0.0f;
+    }
+    const BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr || !isPlayerGroup() || battle->getCostReturnMode() != 1 || battle->flag(11)) return;
+    if (sceneObjectHandle == -1 || battleServices().actorActionCode(sceneObjectHandle) == 0) return;
+    scene::api::PostCommand(sceneObjectHandle, 142, "BattleChara::cleanUpAfterBattle", 2, 0);
+    battleServices().setActorMotionLayer(sceneObjectHandle, 2, false);
+}
+
 void BattleChara::stopAirMovement() {
     if (testFlag(91) != 0) return;
     if (sceneObjectHandle != -1) {

@@ -241,8 +241,10 @@ void BattleChara::updateStyleGauges(std::int32_t ms) {
                     if (heal && crossed(v1 * 100)) setHp(hp + saturate(double(maxHp) * v2 / 100.0));
                 } else if (item->kind() == 200 && crossed(v1 * kStyleUnitsPerPoint)) {
                     db::addGp(v2, -1);
+                } else if (item->kind() == 152 && crossed(v1 * kStyleUnitsPerPoint)) {
+                    // The row's two statuses for the second value in seconds.
+                    applyListedStatuses(*item);
                 }
-                // Kind 152 applies the two status names of its row once the list keeps them.
             }
             gauge.spentBeforeFrame = gauge.spentThisAction;
         }

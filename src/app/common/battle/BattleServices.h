@@ -301,6 +301,9 @@ public:
     // numbered event for a character.
     virtual bool scriptClassLoaded(const char* /*path*/) { return false; }
     virtual void callSpecScriptEvent(const char* /*path*/, std::int32_t /*event*/, std::int32_t /*handle*/) {}
+    // The same with a name as its one argument (an ability that starts executing).
+    virtual void callSpecScriptEventName(const char* /*path*/, std::int32_t /*event*/,
+                                         std::int32_t /*handle*/, const FixedName& /*name*/) {}
     // The same with count (up to four) integer values; the script's answer as an integer (a
     // float truncated), 0 without the script.
     virtual std::int32_t callSpecScriptEventValues(const char* /*path*/, std::int32_t /*event*/,
@@ -327,6 +330,17 @@ public:
     virtual void playActorMotionFlags(std::int32_t /*object*/, const FixedName& /*motion*/, std::uint32_t /*flags*/,
                                       std::int32_t /*value*/) {}
     virtual void setActorTempMotionSpeed(std::int32_t /*object*/, float /*rate*/, std::int32_t /*ms*/) {}
+    // One motion layer of a character's actor on or off. The actor's motion layers are not
+    // reached from the battle yet: nothing changes.
+    virtual void setActorMotionLayer(std::int32_t /*object*/, std::int32_t /*layer*/, bool /*on*/) {}
+    // An ability's action on a character's actor: the action id with its request flags at the
+    // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
+    // the running action (a chained ability). The actor's action requests are not built yet:
+    // nothing plays.
+    virtual void requestActorAbilityAction(std::int32_t /*object*/, const FixedName& /*action*/,
+                                           std::uint32_t /*flags*/, std::int32_t /*slot*/,
+                                           std::int32_t /*reactionSlot*/, std::int32_t /*value*/,
+                                           bool /*replace*/) {}
     // The actor's side of a hit reaction: whether it already repeats its guard recoil, the
     // reaction motion request (kind, caller code, direction), a reaction motion by id, the
     // in-place reaction with a value, the knock-back push (speed along a direction) and the

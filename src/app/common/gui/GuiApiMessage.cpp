@@ -6,6 +6,7 @@
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
@@ -412,9 +413,6 @@ std::int32_t absentScreen(Varn::Kiva::Engine::SaidOnce& said, const char* what) 
     return -1;
 }
 
-// The GUI-wide auto-hide flag the talk log reads.
-std::int32_t gAutoTalkAutoHide = 0;
-
 }  // namespace
 
 std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind) {
@@ -448,22 +446,16 @@ std::int32_t openSubLocationTitle(const char* first, const char* second, const c
 }
 
 std::int32_t clearAutoTalkLog(bool immediate) {
-    (void)immediate;
-    debugPrintf("[GUI] clearAutoTalkLog()\n");
-    GuiManager* manager = getGuiManager();
-    if (!manager) return 0;
-    GuiManagerHold hold(manager);
-    // No talk log screen exists yet to close; the dramatic text is any screen of that name.
-    if (GuiProduct* dramatic = manager->findProductByName("#dramatic", false)) dramatic->close(false);
+    // The manager that answers absent still says so and clears nothing.
+    vireo::gui::getGuiManager()->clearAutoTalkLog(immediate);
     return 0;
 }
 
 std::int32_t setAutoTalkAutoHide(std::int32_t on) {
-    debugPrintf("[GUI] setAutoTalkAutoHideFlag(%d)\n", on);
-    gAutoTalkAutoHide = on;
+    vireo::gui::getGuiManager()->setAutoTalkAutoHideFlag(on);
     return 0;
 }
 
-std::int32_t getAutoTalkAutoHide() { return gAutoTalkAutoHide; }
+std::int32_t getAutoTalkAutoHide() { return GuiAutoTalkLog::autoHide; }
 
 }  // namespace vireo::gui::api

@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/main/RegionSettings.h>
@@ -79,7 +80,8 @@ void GuiManager::resetState() {
     menuTestState_ = 0;
     fingerCursorId_ = keyGuideId_ = fakeIconId_ = hpDangerId_ = autoSaveIconId_ = -1;
     nowLoadingIds_[0] = nowLoadingIds_[1] = -1;
-    helpWindow_ = mainMenu_ = autoTalkLog_ = waitButton_ = nullptr;
+    helpWindow_ = mainMenu_ = waitButton_ = nullptr;
+    autoTalkLog_ = nullptr;
     fadeAmount_ = 1.0f;
     guiClock_ = 0.0f;
     debugOverlay_ = nullptr;
@@ -121,7 +123,9 @@ void GuiManager::resetServiceState() {
     pauseMode_ = -1;
     controllerPictureId_ = fieldActionSignId_ = fieldTargetCursorId_ = -1;
     for (std::int32_t& id : serviceIds_) id = -1;
-    mainMenu_ = autoTalkLog_ = waitButton_ = nullptr;
+    titleDisplayId_ = -1;
+    mainMenu_ = waitButton_ = nullptr;
+    autoTalkLog_ = nullptr;
     naviMapHidden_ = 0;
     std::memset(naviMapShowMask_, 0xFF, sizeof naviMapShowMask_);
     screenInput_ = screenInputRequest_ = 1;
@@ -286,8 +290,9 @@ void GuiManager::deleteLive(GuiProduct* product) {
 }
 
 void GuiManager::_destroyProduct(std::int32_t id) {
-    // The talk log's texts share the id pool; there is no talk log yet to hand the id to.
     if (id < 0) return;
+    // The talk log's lines share the id pool: such an id ends its line, no screen.
+    if (autoTalkLog_ && (autoTalkLog_->endText(id) || autoTalkLog_->endOldText(id))) return;
     for (std::int32_t i = 0; i < destroyingDepth_; ++i)
         if (destroying_[i] == id) return;  // a parent cycle comes back to a screen on its way out
     if (destroyingDepth_ == kWalkDepth) {
@@ -383,6 +388,7 @@ std::int32_t GuiManager::openTitleMenu() {
         delete menu;
         return -1;
     }
+    menu->setProvider(getProvider(kTitlePartsSlot));
     addProduct(menu);
     menu->open(false, true);
     return menu->getId();

@@ -33,6 +33,7 @@ class DagNode;
 namespace vireo::gui {
 
 struct GuiLoadRequest;
+class GuiAutoTalkLog;
 class GuiFingerCursor;
 class GuiNaviMap;
 class GuiSaveLoadScreen;
@@ -360,17 +361,68 @@ public:
     // The cutscene message "#cinema" (not opened): its text, layout arguments and display
     // time (GUI milliseconds, 0 no limit). -1 while the main menu is opening.
     std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+
+    // The automatic talk log (one at a time, made and opened with its first line) and the
+    // dramatic text "#dramatic". addAutoTalkLog: -1 for "$_dummy" or an empty text, else the
+    // line's id; the speaker's work value goes with the line, and a third name not all zero
+    // names the pattern the text is put into. hideAutoTalkLog closes the log and, unless a
+    // holder locks it (the pause menu), the dramatic text. showAutoTalkLog reopens a closed
+    // log with the lines that came while it was closed, or lets it go when there are none.
+    // clearAutoTalkLog ends the log and the dramatic text. The flags are the logs' shared
+    // words; a set lock closes the log at once.
+    std::int32_t addAutoTalkLog(const FixedName& speaker, const char* textId, const FixedName& pattern);
+    void hideAutoTalkLog(bool immediate);
+    void showAutoTalkLog(std::int32_t mode);
+    void clearAutoTalkLog(bool immediate);
+    // The log's destructor: the manager forgets it. No lock.
+    void releaseAutoTalkLog(GuiAutoTalkLog* log);
+    void setAutoTalkAutoHideFlag(std::int32_t flag);
+    void setAutoTalkLockFlag(std::int32_t flag);
+    GuiAutoTalkLog* getAutoTalkLog() const { return autoTalkLog_; }
+    void lockDramaticText() { ++dramaticTextLock_; }
+    void unlockDramaticText() { --dramaticTextLock_; }
+    std::int32_t getDramaticTextLock() const { return dramaticTextLock_; }
+    // Adds a line (the id's first 16 bytes) to "#dramatic", made, valued and opened (auto-
+    // destroyed once closed) when there is none. -1.
+    std::int32_t addDramaticText(const char* textId, std::int32_t value);
+    void closeDramaticText();
+    bool isDramaticTextShown();
+
+    // "#TipsWin": the social-network rule window for "_sns_rule", else the tips of that name;
+    // queued, not opened. Its id, -1 when none can be made.
+    std::int32_t createTipsWindow(const char* name);
+
+    // The title screens and the credit roll. openTitleLogo uses the title parts when they
+    // are loaded, else the title resource. showTitleDisplay makes one display (placed at
+    // (x, y), opened, sound 20) while none is shown and answers the kept id; the resource is
+    // a resident resource name or a title resource ("gr102", "gr_title_parts"). The credit
+    // roll is one "#CREDITROLL".
+    std::int32_t openTitleLogo(std::int32_t argument);
+    std::int32_t createMovieViewMenu();
+    std::int32_t showTitleDisplay(std::int32_t x, std::int32_t y, const char* resource, std::int32_t a,
+                                  std::int32_t b, std::int32_t c);
+    std::int32_t showTutorialTitleDisplay(std::int32_t a, std::int32_t b, std::int32_t c);
+    bool isTitleDisplayShown();
+    std::int32_t getTitleDisplayId() const { return titleDisplayId_; }
+    void showCreditRoll();
+    void closeCreditRoll();
+    static constexpr std::int32_t kTitleResourceSlot = 63;  // "gr102"
+    static constexpr std::int32_t kTitlePartsSlot = 64;     // "gr_title_parts"
     // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
     // and opened; nothing when no factory is published (said once). Without the screen the
     // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
-    // the operation has finished, slot (when not null) the chosen entry.
+    // the operation has finished, slot (when not null) the chosen entry. The mode picks the
+    // description line's form, the slot gets its thumbnail now, and a selection names the
+    // entry a deletion has emptied (the focus moves off it); the unnamed arguments are unused.
     void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex);
     void closeSaveLoadScreen();
     bool isSaveLoadScreenPresent();
     std::int32_t getSaveLoadResult(std::int32_t* slot);
     void resetSaveLoadResult();
+    void setSaveLoadMode(std::int32_t mode);
     bool isSaveLoadIdle();
-    void refreshSaveLoadEntry(std::int32_t entry);
+    void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
+    void setSaveLoadSelection(std::int32_t, std::int32_t value);
     // The persistent auto-save icon: made when there is none, given the mode and opened (its
     // id); hidden means closed for destruction and the id forgotten.
     std::int32_t showAutoSaveIcon(std::int32_t mode);
@@ -620,6 +672,7 @@ private:
     std::int32_t nowLoadingIds_[2] = {-1, -1};
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
+    std::int32_t titleDisplayId_ = -1;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     std::int32_t naviMapHolderId_ = -1;
@@ -634,7 +687,7 @@ private:
     std::int32_t lastPauseChoice_ = -1;
     InputWait inputWait_;
     GuiProduct* mainMenu_ = nullptr;
-    GuiProduct* autoTalkLog_ = nullptr;
+    GuiAutoTalkLog* autoTalkLog_ = nullptr;
     GuiProduct* waitButton_ = nullptr;
     GuiProduct* helpWindow_ = nullptr;
     GuiProduct* debugOverlay_ = nullptr;

@@ -3,9 +3,19 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/GuiTitleDisplay.h>
+#include <app/common/gui/product/GuiTitleLogo.h>
+#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 
 #include <cstring>
 #include <string>
@@ -326,6 +336,209 @@ std::int32_t GuiManager::getAnswer(std::int32_t id) {
     auto* window = id >= 0 ? dynamic_cast<GuiMessageWindow*>(findProduct(id, false)) : nullptr;
     if (!window || !(window->windowFlags & GuiMessageWindow::kWindowDecided)) return kNoAnswer;
     return window->selectedIndex() == 0 ? kYes : kNo;  // a cancel answers no
+}
+
+}  // namespace vireo::gui
+
+namespace vireo::gui {
+
+namespace {
+
+constexpr const char* kDramaticName = "#dramatic";
+constexpr const char* kCreditRollName = "#CREDITROLL";
+constexpr const char* kTitleDisplayName = "TitleDisplay";
+constexpr std::int32_t kTitleDisplaySound = 20;
+constexpr std::size_t kTalkPatternSize = 512;
+
+// A new screen's id, or -1 (the screen deleted) when the id pool gave it none.
+template <class T>
+T* keepIfIdentified(T* screen) {
+    if (screen->getId() >= 0) return screen;
+    delete screen;
+    return nullptr;
+}
+
+}  // namespace
+
+std::int32_t GuiManager::addAutoTalkLog(const FixedName& speaker, const char* textId, const FixedName& pattern) {
+    if (textId && std::strcmp(textId, "$_dummy") == 0) return -1;
+    FixedName work{};
+    if (scene::Scene::getInstance()) {
+        const std::int32_t object = scene::api::FindObjectByName(speaker);
+        if (object >= 0) scene::api::GetActorWork(object, &work);
+    }
+    GuiManagerHold hold(this);
+    GuiString text;
+    text.set(textId ? textId : "", true);
+    if (!text.text() || !*text.text()) return -1;
+    debugPrintf("[GUI] addAutoTalkLog(%s)\n", textId);
+    if (!autoTalkLog_) {
+        autoTalkLog_ = keepIfIdentified(new GuiAutoTalkLog());
+        if (!autoTalkLog_) return -1;
+        addProduct(autoTalkLog_);
+        autoTalkLog_->open(false, true);
+    }
+    if (pattern.isEmpty()) return autoTalkLog_->addLine(speaker, textId, work);
+    char patternText[FixedName::kSize + 1] = {};
+    std::memcpy(patternText, pattern.chars, FixedName::kSize);  // a full name keeps no NUL
+    GuiString format;
+    format.set(patternText, true);
+    char line[kTalkPatternSize] = {};
+    GuiTextArgument argument;
+    argument.text = text.text();
+    argument.count = 0;
+    util::localizeTextCodes(line, sizeof line, format.text() ? format.text() : "", &argument, 1);
+    return autoTalkLog_->addLine(speaker, line, work);
+}
+
+void GuiManager::hideAutoTalkLog(bool immediate) {
+    GuiManagerHold hold(this);
+    debugPrintf("[GUI] hideAutoTalkLog(%d)\n", immediate ? 1 : 0);
+    if (autoTalkLog_) autoTalkLog_->close(immediate);
+    if (dramaticTextLock_ != 0)
+        debugPrintf("[GUI] ignore hideDramaticText(): lock=%d\n", dramaticTextLock_);
+    else
+        closeDramaticText();
+}
+
+void GuiManager::showAutoTalkLog(std::int32_t mode) {
+    GuiManagerHold hold(this);
+    debugPrintf("[GUI] showAutoTalkLog(%d)\n", mode);
+    if (!autoTalkLog_) return;
+    if (autoTalkLog_->stateByte() == GuiProduct::kClosed) {
+        autoTalkLog_->trimTexts();
+        if (autoTalkLog_->lines().empty()) {
+            destroyProduct(autoTalkLog_->getId(), false);
+            autoTalkLog_ = nullptr;
+            return;
+        }
+    }
+    autoTalkLog_->open(mode != 0, true);
+}
+
+void GuiManager::clearAutoTalkLog(bool immediate) {
+    GuiManagerHold hold(this);
+    debugPrintf("[GUI] clearAutoTalkLog()\n");
+    if (autoTalkLog_) {
+        if (autoTalkLog_->stateByte() == GuiProduct::kClosed)
+            destroyProduct(autoTalkLog_->getId(), false);
+        else
+            closeAndDestroyProduct(autoTalkLog_->getId(), immediate);
+    }
+    autoTalkLog_ = nullptr;
+    closeDramaticText();
+}
+
+void GuiManager::releaseAutoTalkLog(GuiAutoTalkLog* log) {
+    debugPrintf("[GUI] releaseAutoTalkLog(%p)\n", static_cast<void*>(log));
+    debugPrintf("[GUI] m_pAutoTalkLog=%p\n", static_cast<void*>(autoTalkLog_));
+    if (autoTalkLog_ == log) autoTalkLog_ = nullptr;
+}
+
+void GuiManager::setAutoTalkAutoHideFlag(std::int32_t flag) {
+    GuiManagerHold hold(this);
+    debugPrintf("[GUI] setAutoTalkAutoHideFlag(%d)\n", flag);
+    GuiAutoTalkLog::autoHide = flag;
+}
+
+void GuiManager::setAutoTalkLockFlag(std::int32_t flag) {
+    GuiManagerHold hold(this);
+    debugPrintf("[GUI] setAutoTalkLockFlag(%d)\n", flag);
+    GuiAutoTalkLog::lockWord = flag;
+    if (flag && autoTalkLog_) autoTalkLog_->close(true);
+}
+
+std::int32_t GuiManager::addDramaticText(const char* textId, std::int32_t value) {
+    GuiManagerHold hold(this);
+    auto* dramatic = dynamic_cast<GuiDramaticText*>(findProductByName(kDramaticName, false));
+    if (!dramatic) {
+        dramatic = keepIfIdentified(new GuiDramaticText());
+        if (!dramatic) return -1;
+        dramatic->setValue(value);
+        dramatic->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        addProduct(dramatic);
+        dramatic->open(false, true);
+    }
+    dramatic->addLine(textId);
+    return -1;
+}
+
+void GuiManager::closeDramaticText() {
+    if (GuiProduct* dramatic = findProductByName(kDramaticName, true)) dramatic->close(false);
+}
+
+bool GuiManager::isDramaticTextShown() { return findProductByName(kDramaticName, true) != nullptr; }
+
+std::int32_t GuiManager::createTipsWindow(const char* name) {
+    GuiManagerHold hold(this);
+    GuiTipsWindow* window = name && std::strcmp(name, "_sns_rule") == 0 ? new GuiSnsRuleWindow(1)
+                                                                         : new GuiTipsWindow(name);
+    if (!keepIfIdentified(window)) return -1;
+    addProduct(window);
+    return window->getId();
+}
+
+std::int32_t GuiManager::openTitleLogo(std::int32_t argument) {
+    GuiManagerHold hold(this);
+    GuiTitleLogo* logo = keepIfIdentified(new GuiTitleLogo(argument));
+    if (!logo) return -1;
+    GuiResourceProvider* parts = getProvider(kTitlePartsSlot);
+    logo->setProvider(parts ? parts : getProvider(kTitleResourceSlot));
+    addProduct(logo);
+    return logo->getId();
+}
+
+std::int32_t GuiManager::createMovieViewMenu() {
+    GuiManagerHold hold(this);
+    GuiTitleMovieViewMenu* menu = keepIfIdentified(new GuiTitleMovieViewMenu());
+    if (!menu) return -1;
+    addProduct(menu);
+    menu->setUp();
+    return menu->getId();
+}
+
+std::int32_t GuiManager::showTitleDisplay(std::int32_t x, std::int32_t y, const char* resource, std::int32_t a,
+                                          std::int32_t b, std::int32_t c) {
+    GuiManagerHold hold(this);
+    if (findProduct(titleDisplayId_, false)) return titleDisplayId_;
+    GuiTitleDisplay* display = keepIfIdentified(new GuiTitleDisplay());
+    if (!display) return titleDisplayId_ = -1;
+    std::int32_t slot = -1;
+    for (std::int32_t i = 0; resource && i < kResidentResourceCount && slot < 0; ++i)
+        if (std::strcmp(residentResourceName(i), resource) == 0) slot = i;
+    if (resource && std::strcmp(resource, "gr102") == 0) slot = kTitleResourceSlot;
+    if (resource && std::strcmp(resource, "gr_title_parts") == 0) slot = kTitlePartsSlot;
+    display->setProvider(getProvider(slot));
+    display->setUp(a, b, c);
+    if (GuiComponent* root = display->getRoot()) {
+        root->position = GuiProduct::Vector{float(x), float(y), 0.0f, 1.0f};
+        root->flags |= kObjectDirty;
+    }
+    addProduct(display);
+    display->open(false, true);
+    titleDisplayId_ = display->getId();
+    playSE(kTitleDisplaySound);
+    return titleDisplayId_;
+}
+
+std::int32_t GuiManager::showTutorialTitleDisplay(std::int32_t a, std::int32_t b, std::int32_t c) {
+    return showTitleDisplay(355, 300, "gr_tutorial", a, b, c);
+}
+
+bool GuiManager::isTitleDisplayShown() { return findProductByName(kTitleDisplayName, true) != nullptr; }
+
+void GuiManager::showCreditRoll() {
+    GuiManagerHold hold(this);
+    if (findProductByName(kCreditRollName, false)) return;
+    GuiCreditRoll* roll = keepIfIdentified(new GuiCreditRoll());
+    if (!roll) return;
+    addProduct(roll);
+    roll->open(false, true);
+}
+
+void GuiManager::closeCreditRoll() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* roll = findProductByName(kCreditRollName, false)) roll->close(false);
 }
 
 }  // namespace vireo::gui

@@ -81,9 +81,19 @@ bool GuiManager::isSaveLoadIdle() {
     return screen ? screen->isIdle() : true;
 }
 
-void GuiManager::refreshSaveLoadEntry(std::int32_t entry) {
+void GuiManager::setSaveLoadMode(std::int32_t mode) {
     GuiManagerHold hold(this);
-    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->onSlotChanged(entry);
+    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->showDescription(mode);
+}
+
+void GuiManager::setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t) {
+    GuiManagerHold hold(this);
+    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->createThumbnail(slot);
+}
+
+void GuiManager::setSaveLoadSelection(std::int32_t, std::int32_t value) {
+    GuiManagerHold hold(this);
+    if (GuiSaveLoadScreen* screen = findSaveLoadScreen()) screen->onSlotChanged(value);
 }
 
 // ---- auto-save icon ----
@@ -191,7 +201,7 @@ void GuiSaveScreenBridge::run(Call& c) {
             m->closeSaveLoadScreen();
             break;
         case kRefresh:
-            m->refreshSaveLoadEntry(c.a);
+            m->setSaveLoadSelection(0, c.a);
             break;
         case kOpenMessage:
             m->openMessage(c.name, c.text, false);

@@ -20,6 +20,10 @@ public:
     // Back to choosing, the result forgotten.
     virtual void restart() = 0;
     virtual bool isIdle() const = 0;
+    // The description line in its first (0) or second form.
+    virtual void showDescription(std::int32_t kind) = 0;
+    // The entry's thumbnail made now (an entry outside the list makes none).
+    virtual void createThumbnail(std::int32_t entry) = 0;
     // After a deletion: the entry is disabled and the list laid out again.
     virtual void onSlotChanged(std::int32_t entry) = 0;
 

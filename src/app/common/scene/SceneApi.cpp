@@ -1,5 +1,6 @@
 #include "SceneApi.h"
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApiLocal.h>
@@ -77,6 +78,13 @@ std::int32_t DeleteObjectsOfKind(std::int32_t kind) {
 std::int32_t FindObjectByName(const FixedName& name) {
     const SceneObject* object = Scene::getInstance()->findObjectByName(name);
     return object ? object->handle() : -1;
+}
+
+bool GetActorWork(std::int32_t object, FixedName* out) {
+    if (out) *out = FixedName{};
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[Scene] actors keep no work name yet: GetActorWork(%d) reads absent\n", object);
+    return false;
 }
 
 std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index) {

@@ -61,6 +61,9 @@ std::int32_t DeleteObject(std::int32_t object);
 std::int32_t DeleteObjectsOfKind(std::int32_t kind);
 // -1 for an all-zero name or no match; objects being deleted are skipped.
 std::int32_t FindObjectByName(const FixedName& name);
+// The actor's 16-byte work name into out (zeroed first). Actors keep no work name yet: false
+// for every handle (said once).
+bool GetActorWork(std::int32_t object, FixedName* out);
 std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index);
 // Warns "[Scene] objname<%s> is already exist" when some object bears the name (itself
 // included), then renames all the same; 0 when stale. Without a scene: recorded, 0.

@@ -57,8 +57,8 @@ public:
     void restart() override { state_ = 1; }
     bool isIdle() const override;
     // kind 0 or 1: the first or second form of the description line.
-    void showDescription(std::int32_t kind);
-    void createThumbnail(std::int32_t entry);
+    void showDescription(std::int32_t kind) override;
+    void createThumbnail(std::int32_t entry) override;
     // After a delete: disables the entry, moves the focus and lays the list out again.
     void onSlotChanged(std::int32_t entry) override;
 

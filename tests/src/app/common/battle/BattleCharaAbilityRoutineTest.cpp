@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,13 @@ std::vector<std::int32_t>& trophies() {
 }
 void tellTrophy(std::int32_t index) { trophies().push_back(index); }
 
+// The battle's factor of the day for enemy hit points.
+class DailyServices : public BattleServices {
+public:
+    float bossHpFactor() override { return daily; }
+    float daily = 1.0f;
+};
+
 class AbilityRoutineTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
@@ -37,7 +45,9 @@ protected:
                   {"dear", {{"u8AbilityKind", "2"}, {"i17QvtCount", "120"}}},
                   {"linked", {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys54"}, {"i16AutoAblStEfTi0", "-1"},
                               {"u1AutoAblStEfEd0", "1"}}},
-                  {"timed", {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys19"}, {"i16AutoAblStEfTi0", "60"}}}});
+                  {"timed",
+                   {{"u8AbilityKind", "2"}, {"sAutoAblStEff0", "sys19"}, {"i16AutoAblStEfTi0", "60"}}},
+                  {"c01_gd210_00", {{"u8AbilityKind", "12"}}}});
         addSheet("r_btautoablty", {{"tough", {{"u9AutoAblKind", "40"}}},
                                    {"pair", {{"u9AutoAblKind", "80"}, {"sAutoAblArgStr0", "sys11"},
                                              {"sAutoAblArgStr1", "sys12"}}}});
@@ -78,9 +88,42 @@ protected:
         return c;
     }
     bool has(BattleChara* c, std::int32_t kind) { return c->param.checkStatusEffect(kind); }
-    BattleServices services_;
+    DailyServices services_;
     BattleMain* battle_ = nullptr;
 };
+
+TEST_F(AbilityRoutineTest, AnAbilityNameInTheCharactersOwnForm) {
+    BattleChara* c = make();
+    c->currentSpecName = name("pc01");
+    FixedName out = name("stale");
+    EXPECT_EQ(*c->resolveAbilityName(&out, name("gd210_00")), name("c01_gd210_00"));
+    EXPECT_TRUE(c->resolveAbilityName(&out, name("gd999_00"))->isEmpty());
+}
+
+TEST_F(AbilityRoutineTest, EnemyHitPointsBySpecNameFollowDifficultyAndTheDay) {
+    addSheet("r_bt_const", {{"fEEnemyHpRate", {{"ffVal", "0.5"}}}, {"fHEnemyHpRate", {{"ffVal", "2.0"}}},
+                            {"fDZEnmHpRate", {{"ffVal", "3.0"}}}});
+    addSheet("r_bt_chspec", {{"daily", {}}, {"fixed", {{"u1DailyAdjust", "1"}}}});
+    struct Case {
+        std::int32_t difficulty;
+        const char* spec;
+        std::int32_t hp;
+    };
+    const Case cases[] = {
+        {1, "daily", 1502},  // 1001 x 1.5 = 1501.5, rounded up
+        {1, "fixed", 1001},  // the spec opts out of the day's factor
+        {0, "fixed", 501},   // 500.5
+        {2, "daily", 3003},
+    };
+    db::DatabaseConfig::createInstance();
+    services_.daily = 1.5f;
+    for (const Case& k : cases) {
+        db::DatabaseConfig::instance()->setValue(db::kConfigDifficultyKey, k.difficulty);
+        EXPECT_EQ(BattleChara::scaleEnemyHpBySpecName(1001, name(k.spec)), k.hp)
+            << k.spec << " " << k.difficulty;
+    }
+    db::DatabaseConfig::destroyInstance();
+}
 
 TEST_F(AbilityRoutineTest, LearnedTablesReportAFullTableAndADearAbility) {
     BattleChara* c = make();

@@ -6,7 +6,11 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "../db/DbSheetFixture.h"
 
@@ -20,7 +24,26 @@ using db::test::Row;
 class PushServices : public BattleServices {
 public:
     void onAbilityRequested(const FixedName&) override { ++requested; }
+    struct Action {
+        std::int32_t object;
+        FixedName action;
+        std::uint32_t flags;
+        std::int32_t slot;
+        std::int32_t value;
+        bool replace;
+    };
+    void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
+                                   std::int32_t slot, std::int32_t, std::int32_t value,
+                                   bool replace) override {
+        actions.push_back({object, action, flags, slot, value, replace});
+    }
+    void callSpecScriptEventName(const char*, std::int32_t event, std::int32_t,
+                                 const FixedName& name) override {
+        scriptEvents.push_back({event, name});
+    }
     std::int32_t requested = 0;
+    std::vector<Action> actions;
+    std::vector<std::pair<std::int32_t, FixedName>> scriptEvents;
 };
 
 Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t displayKind) {
@@ -32,6 +55,27 @@ Row ability(const char* n, std::int32_t cost, std::int32_t level, std::int32_t d
 Row overkill(const char* n, std::int32_t cost) {
     Row row = ability(n, cost, 2, 0);
     row.values["u1OvKill"] = "1";
+    return row;
+}
+
+Row acted(const char* n, std::int32_t kind) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u8AbilityKind"] = std::to_string(kind);
+    row.values["sActionId0"] = "at001_00";
+    return row;
+}
+
+Row timed(const char* n, std::int32_t frames) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u16TechInputFrame"] = std::to_string(frames);
+    return row;
+}
+
+Row unbreakable(const char* n, std::int32_t kind, std::int32_t finishCount) {
+    Row row = ability(n, 10, 2, 0);
+    row.values["u8AbilityKind"] = std::to_string(kind);
+    row.values["i16KeepVal"] = "100";
+    row.values["u4ReplaceFinishExecCt"] = std::to_string(finishCount);
     return row;
 }
 
@@ -47,13 +91,17 @@ protected:
         DbSheetTest::SetUp();
         addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
-                                  ability("dear", 40, 2, 0), overkill("finisher", 10), continuous("stream", 10)});
+                                  ability("dear", 40, 2, 0), overkill("finisher", 10),
+                                  continuous("stream", 10),
+                                  acted("acted", 2), acted("guard", 12), timed("timed", 30),
+                                  unbreakable("wall", 3, 2)});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
         setBattleServices(&services_);
         battle_ = createBattleMain();
     }
     void TearDown() override {
         if (BattleMain::instance() != nullptr) destroyBattleMain();
+        if (db::DatabasePartyManager::instance() != nullptr) db::DatabasePartyManager::destroyInstance();
         setBattleServices(nullptr);
         setDebugOptionBits(kDebugBattleQvtWord, ~0u, false);
         setDebugOptionBits(kDebugBattleQvtWord, optionWord_, true);
@@ -243,6 +291,13 @@ TEST_F(AbilityTest, AnExecutionTellsTheBattleWhichAbilityStarted) {
     // A missing ability starts nothing.
     c->executeAbility(name("nowhere"), -1, false, false, false);
     EXPECT_EQ(battle_->battleEvents.count, before + 1);
+    // A loaded spec script hears which ability starts.
+    EXPECT_TRUE(services_.scriptEvents.empty());
+    c->setFlag(52);
+    c->executeAbility(name("a12"), -1, false, false, false);
+    ASSERT_EQ(services_.scriptEvents.size(), 1u);
+    EXPECT_EQ(services_.scriptEvents[0].first, 18);
+    EXPECT_EQ(services_.scriptEvents[0].second, name("a12"));
 }
 
 TEST_F(AbilityTest, TheCinematicOwnerTellsTheBattleItsActionEnded) {
@@ -371,6 +426,24 @@ TEST_F(AbilityTest, BackToIdleKeepsALiveLockTargetAndFacesTheAiTarget) {
     EXPECT_EQ(c->linkedHandle, enemy->getHandle());
 }
 
+TEST_F(AbilityTest, BackToIdleTheBattlesTargetFollowsUnlessThePlayerSwitches) {
+    for (const std::int32_t switchKind : {0, 4}) {
+        BattleChara* c = make();
+        BattleChara* enemy = make();
+        enemy->setGroup(1);
+        c->setFlag(0);
+        battle_->leaderHandle = c->getHandle();
+        battle_->targetHandle = -1;
+        battle_->targetSwitchKind = switchKind;
+        c->ai.setTarget(enemy->getHandle());
+        c->returnToIdle(true);
+        EXPECT_EQ(c->getLockTarget(), enemy->getHandle()) << switchKind;
+        EXPECT_EQ(battle_->targetHandle, switchKind == 0 ? enemy->getHandle() : -1) << switchKind;
+        battle_->leaderHandle = -1;
+        battle_->targetSwitchKind = 0;
+    }
+}
+
 TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     const BattleUiManager::AbilityNotices& seen = battle_->uiManager->abilityNotices();
     // A refused push of a player-side member shows its cannot-act notice; an enemy's shows none.
@@ -405,6 +478,151 @@ TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     leader->executeAbility(name("stream"), -1, false, false, true);
     c->executeAbility(name("stream"), -1, false, false, false);
     EXPECT_EQ(seen.highlights, 1);
+}
+
+TEST_F(AbilityTest, TheExecutedEntryLeavesTheQueueOncePaid) {
+    BattleChara* c = make();
+    begin(c, "a12");
+    BattleCharaAbilityQueue& q = c->abilityQueue;
+    captureReports();
+    c->executeAbility(name("a12"), -1, false, false, false);
+    // Unpaid, the entry still runs and holds its Qvt.
+    EXPECT_EQ(q.executing.count, 1);
+    EXPECT_EQ(q.getReservedQvt(), 12);
+    EXPECT_EQ(q.executedCount, 1);
+    c->currentAbilityName = name("a12");
+    c->payAbilityCost(false);
+    EXPECT_EQ(q.getReservedQvt(), 0);
+    EXPECT_EQ(q.finishedCount, 1);
+    // The leader's continuous ability runs again as a chained one after its payment: the paid
+    // entry goes, nothing is given back and nothing is reported.
+    c->executeForcedAbility();
+    EXPECT_EQ(q.executing.count, 0);
+    EXPECT_EQ(q.finishedCount, 0);
+    EXPECT_EQ(q.getReservedQvt(), 0);
+    q.takeExecutedCount(0);
+    EXPECT_EQ(q.executedCount, 0);
+    EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
+    // An ability run as part of the queue's chain leaves the queue alone. (The execution's
+    // recomputed parameters gave the queue this bare character's maximum, 0.)
+    q.setQvtLimit(100);
+    begin(c, "a12");
+    c->executeAbility(name("a12"), -1, false, true, false);
+    EXPECT_EQ(q.executing.count, 1);
+    EXPECT_EQ(q.executedCount, 0);
+    EXPECT_EQ(q.getReservedQvt(), 12);
+}
+
+// The leader's forced push in action within the chain window of the ability: the chain input is
+// in time, and auto-abilities 164 and 165 heal and add GP; 272 widens the window.
+TEST_F(AbilityTest, AChainInputInTimeRewardsTheLeader) {
+    db::DatabasePartyManager::createInstance();
+    db::setMaxGp(1000);
+    battle_->currentStyle = 0;
+    struct Case {
+        const char* what;
+        std::int32_t since;  // ms since the chain stamp
+        std::int32_t widen;  // auto-ability 272's value in frames, 0 none
+        bool forced;
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"inside the window of 30 frames", 400, 0, true, true},
+        {"past the window", 600, 0, true, false},
+        {"past it, widened by 12 frames", 600, 12, true, true},
+        {"not forced", 400, 0, false, false},
+    };
+    for (const Case& k : cases) {
+        db::setGp(100);
+        BattleChara* c = make();
+        c->setFlag(1);
+        c->setFlag(6);
+        c->setMaxHp(1000);
+        c->setHp(500);
+        c->styleParam = std::make_unique<BattleCharaStyleParam>();
+        c->styleParam->styleTable[0].add(164, 10, 0, FixedName{}, name("g164"));
+        c->styleParam->styleTable[0].add(165, 7, 0, FixedName{}, name("g165"));
+        if (k.widen != 0) c->styleParam->styleTable[0].add(272, k.widen, 0, FixedName{}, name("g272"));
+        battle_->battleTimeMs = 10000;
+        c->chainStamp = 10000 - k.since;
+        ASSERT_EQ(c->pushAbility(name("timed"), 0, 0, 0, -1, k.forced, 0, -1), 1) << k.what;
+        EXPECT_EQ(c->testFlag(155), k.inTime ? 1 : 0) << k.what;
+        EXPECT_EQ(c->hp, k.inTime ? 600 : 500) << k.what;
+        EXPECT_EQ(db::getGp(), k.inTime ? 107 : 100) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+// An ability that cannot be interrupted gives way only to the continuation of its own chain.
+TEST_F(AbilityTest, AnUninterruptibleAbilityYieldsOnlyToItsChain) {
+    battle_->currentStyle = 0;
+    BattleChara* c = make();
+    c->lastAbilityName = name("wall");
+    c->currentAbilityName = name("wall");
+    c->previousAbilityNames[1] = name("a12");
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].add(153, 2, 0, FixedName{}, name("g153"));
+    c->motionWord = 1u << 12;  // chained once
+    EXPECT_FALSE(c->canInterrupt(name("a12")));
+    c->setFlag(65);
+    EXPECT_TRUE(c->canInterrupt(name("a12")));
+    EXPECT_FALSE(c->canInterrupt(name("high")));  // not the chain's ability
+    c->motionWord = 4u << 12;  // past the extended finish count
+    EXPECT_FALSE(c->canInterrupt(name("a12")));
+}
+
+TEST_F(AbilityTest, TheChosenActionPlaysOnTheActor) {
+    struct Case {
+        const char* what;
+        const char* ability;
+        bool approach;
+        bool chained;
+        std::uint32_t flags;  // 0: nothing plays
+    };
+    const Case cases[] = {
+        {"an ability", "acted", false, false, 0x4091cu},
+        {"with the approach", "acted", true, false, 0x4091du},
+        {"chained, replacing the running action", "acted", false, true, 0x4091cu},
+        {"a guard ability", "guard", false, false, 0x4081cu},
+        {"a chained guard ability", "guard", false, true, 0x4091cu},
+        {"no action id", "a12", false, false, 0},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->setFlag(20);
+        c->motionWord = 2;  // after the approach: action slot 10
+        services_.actions.clear();
+        c->executeAbility(name(k.ability), -1, k.approach, false, k.chained);
+        if (k.flags == 0) {
+            EXPECT_TRUE(services_.actions.empty()) << k.what;
+            EXPECT_EQ(c->testFlag(80), 1) << k.what;
+        } else {
+            ASSERT_EQ(services_.actions.size(), 1u) << k.what;
+            const PushServices::Action& a = services_.actions[0];
+            EXPECT_EQ(a.object, c->sceneObjectHandle) << k.what;
+            EXPECT_EQ(a.action, name("at001_00")) << k.what;
+            EXPECT_EQ(a.flags, k.flags) << k.what;
+            EXPECT_EQ(a.slot, 10) << k.what;
+            EXPECT_EQ(a.value, -1) << k.what;
+            EXPECT_EQ(a.replace, k.chained) << k.what;
+            EXPECT_EQ(c->testFlag(80), 0) << k.what;
+        }
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    // A body part's action plays on its body.
+    BattleChara* body = make();
+    BattleChara* part = make();
+    body->sceneObjectHandle = 77;
+    part->parentHandle = body->getHandle();
+    part->setFlag(20);
+    services_.actions.clear();
+    part->executeAbility(name("acted"), -1, false, false, false);
+    ASSERT_EQ(services_.actions.size(), 1u);
+    EXPECT_EQ(services_.actions[0].object, 77);
+    EXPECT_EQ(services_.actions[0].flags, 0x4100u);
+    EXPECT_EQ(services_.actions[0].slot, -1);
+    body->sceneObjectHandle = -1;
+    part->parentHandle = -1;
 }
 
 }  // namespace

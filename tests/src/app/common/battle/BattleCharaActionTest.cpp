@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include "../db/DbSheetFixture.h"
@@ -30,6 +31,21 @@ public:
         return values[0] + 1;
     }
     std::vector<std::int32_t> calls;
+    // Scene objects at fixed positions.
+    bool sceneMatrix(std::int32_t object, std::int32_t, Varn::Kiva::Engine::Math::Matrix44* out) override {
+        const auto found = positions.find(object);
+        if (found == positions.end()) return false;
+        *out = Varn::Kiva::Engine::Math::Matrix44();
+        out->row[3] = found->second;
+        return true;
+    }
+    std::map<std::int32_t, Varn::Kiva::Engine::Math::Vector> positions;
+    std::int32_t actorActionCode(std::int32_t) override { return actionCode; }
+    void setActorMotionLayer(std::int32_t object, std::int32_t layer, bool on) override {
+        layers.push_back({object, on ? layer : -layer});
+    }
+    std::int32_t actionCode = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> layers;  // object, layer (negative: off)
 };
 
 class ActionTest : public db::test::DbSheetTest {
@@ -401,6 +417,81 @@ TEST_F(ActionTest, ScriptEventsNeedTheLoadedScriptExceptTheValueCall) {
     c->callScriptEvent11(1, 2, 3, 4);
     EXPECT_EQ(c->callScriptEvent12(5, 6, 7), 6);
     EXPECT_EQ(services_.calls, (std::vector<std::int32_t>{3604, 1104, 1203}));
+}
+
+TEST_F(ActionTest, TheEndOfABattleEndsOverheatAndLeavesTheBattleMode) {
+    struct Case {
+        const char* what;
+        std::int32_t group;
+        std::int32_t costReturn;
+        bool flag11;
+        std::int32_t actionCode;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"a party member still acting", 0, 1, false, 3, true},
+        {"an enemy", 1, 1, false, 3, false},
+        {"costs not returned", 0, 0, false, 3, false},
+        {"battle flag 0x800", 0, 1, true, 3, false},
+        {"an actor at rest", 0, 1, false, 0, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make(k.group);
+        c->sceneObjectHandle = 5;
+        c->setFlag(149);
+        c->overheatAmount = 700;
+        c->overheatRatio = 0.5f;
+        c->setFlag(8);
+        battle_->costReturnMode = k.costReturn;
+        battle_->setFlag(11, k.flag11);
+        services_.actionCode = k.actionCode;
+        services_.layers.clear();
+        scene::testing::takeCommands();
+        c->cleanUpAfterBattle();
+        EXPECT_EQ(c->testFlag(149), 0) << k.what;
+        EXPECT_EQ(c->overheatAmount, 0) << k.what;
+        EXPECT_EQ(c->overheatRatio, 0.0f) << k.what;
+        EXPECT_EQ(c->testFlag(8), 0) << k.what;  // the movement hold released
+        // Ending the overheat sends 142 (2, 0) once; leaving the battle mode sends it again.
+        std::int32_t modeOff = 0;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.object == 5 && call.number == 142 && call.values[0] == 2 && call.values[1] == 0)
+                ++modeOff;
+        EXPECT_EQ(modeOff, k.leaves ? 2 : 1) << k.what;
+        EXPECT_EQ(services_.layers.size(), k.leaves ? 1u : 0u) << k.what;
+        if (k.leaves && !services_.layers.empty()) {
+            EXPECT_EQ(services_.layers[0], std::make_pair(5, -2)) << k.what;
+        }
+        c->sceneObjectHandle = -1;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    battle_->setFlag(11, false);
+    battle_->costReturnMode = 0;
+}
+
+TEST_F(ActionTest, PlacingAtTheTargetAimsTheActorAtTheTargetsPoint) {
+    BattleChara* c = make();
+    BattleChara* t = make(1);
+    c->sceneObjectHandle = 5;
+    t->sceneObjectHandle = 6;
+    services_.positions[5] = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    services_.positions[6] = Varn::Kiva::Engine::Math::Vector(3.0f, 0.5f, 4.0f, 1.0f);
+    scene::testing::takeCommands();
+    const db::BattleAbilityInfo ability(name("one"));
+    c->placeAtTargetPoint(ability, -1);
+    c->placeAtTargetPoint(ability, 0x7fff0001);  // gone
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    c->placeAtTargetPoint(ability, t->getHandle());
+    const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object, 5);
+    EXPECT_EQ(posted[0].number, 137);
+    EXPECT_EQ(posted[0].values[0], 0);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].x, 3.0f);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(posted[0].vectors[1].z, 4.0f);
+    c->sceneObjectHandle = -1;
+    t->sceneObjectHandle = -1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // routines, on characters of a battle main object over ability, status and constant rows
 // written by vireo-pack's sheet writer.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
@@ -47,7 +48,11 @@ protected:
                             {"u1QvtOverHeat", "1"}}},
                   {"gp", {{"u8AbilityKind", "16"}, {"i17QvtCount", "30"}}},
                   {"item", {{"u8AbilityKind", "22"}, {"i17QvtCount", "0"}}}});
-        addSheet("r_status_eff", {{"k26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}}});
+        addSheet("r_status_eff", {{"k26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}},
+                                  {"s10", {{"i16SysIdx", "10"}, {"i16GroupNo", "10"}}},
+                                  {"s11", {{"i16SysIdx", "11"}, {"i16GroupNo", "11"}}}});
+        addSheet("r_btautoablty", {{"ward", {{"u9AutoAblKind", "152"}, {"sAutoAblArgStr0", "s10"},
+                                             {"sAutoAblArgStr1", "s11"}}}});
         // An overheat as large as the shortfall.
         addSheet("r_bt_const", {{"fQvtOhCoef", {{"ffVal", "1"}}}, {"fQvtOhBase", {{"ffVal", "0"}}}});
         optionWord_ = debugOptionWord(kDebugBattleQvtWord);
@@ -335,6 +340,32 @@ TEST_F(QvtTest, ASpendingThresholdFiresOncePerAction) {
     EXPECT_EQ(c->styleGauges[0].value, 440000);
 }
 
+// Kind 152: once 20 points are spent in an action, the row's two statuses for 5 seconds, once.
+TEST_F(QvtTest, ASpendingThresholdAppliesTheRowsStatuses) {
+    BattleChara* c = styleLeader(500000, 1000000, 0);
+    c->styleParam = std::make_unique<BattleCharaStyleParam>();
+    c->styleParam->styleTable[0].allocateList(2);
+    c->styleParam->styleTable[0].add(152, 20, 5, FixedName{}, name("ward"));
+    c->setFlag(6);
+    battle_->battleTimeMs = 1000;
+    c->changeStyleGauge(-190000, false, 0);
+    c->updateStyleGauges(0);
+    EXPECT_EQ(c->param.findStatusEffect(name("s10")), nullptr);
+    c->changeStyleGauge(-10000, false, 0);
+    c->updateStyleGauges(0);
+    for (const char* status : {"s10", "s11"}) {
+        const BattleCharaStatusEffect* e = c->param.findStatusEffect(name(status));
+        ASSERT_NE(e, nullptr) << status;
+        EXPECT_EQ(e->startTime, 1000) << status;
+        EXPECT_EQ(e->duration, 5000) << status;
+    }
+    // Spending on does not cross it again.
+    battle_->battleTimeMs = 2000;
+    c->changeStyleGauge(-10000, false, 0);
+    c->updateStyleGauges(0);
+    EXPECT_EQ(c->param.findStatusEffect(name("s10"))->startTime, 1000);
+}
+
 TEST_F(QvtTest, EndingAContinuousAbility) {
     BattleChara* c = make();
     EXPECT_EQ(c->endContinuousAbility(), 2);
@@ -379,6 +410,50 @@ TEST_F(QvtTest, AThousandFramesKeepTheReservedQvtExact) {
         ASSERT_EQ(q.getReservedQvt(), held) << "frame " << frame;
         ASSERT_GE(c->qvt, 0);
     }
+    EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
+}
+
+// The same accounting when abilities run the way the frame update runs them: executed (the
+// gauge pays), paid at the end of the action, sometimes run again chained after the payment
+// (a continuous ability of the leader), and their finished entries dropped as the action ends.
+TEST_F(QvtTest, AThousandFramesOfExecutedAbilitiesKeepTheReservedQvtExact) {
+    BattleChara* c = make(2000);
+    // The maximum as its parameter, which every execution recomputes into the queue's limit.
+    c->param.setValue(3, kLayerBase, 10000);
+    c->param.recompute(3);
+    ASSERT_EQ(c->abilityQueue.qvtLimit, 100);
+    c->qvtRecoveryBase = 3000;
+    std::mt19937 random(11);
+    captureReports();
+    std::int32_t running = 0;
+    std::int32_t executed = 0;
+    BattleCharaAbilityQueue& q = c->abilityQueue;
+    for (std::int32_t frame = 0; frame < 1000; ++frame) {
+        battle_->advanceTime(16);
+        if (random() % 3 == 0) c->pushAbility(name(random() % 2 ? "q12" : "q10"), frame, 0, -1, -1, false, 0, -1);
+        if (random() % 60 == 0) q.cancelLast();
+        if (running == 0) c->reserveQueuedAbilities();
+        if (running == 0 && q.reserved.count > 0) {
+            bool full = false;
+            q.beginExecution(&full);
+            c->currentAbilityName = q.getLastExecutingAbilityName();
+            c->executeAbility(c->currentAbilityName, -1, false, false, false);
+            ++executed;
+            running = 1 + std::int32_t(random() % 10);
+        } else if (running > 0 && --running == 0) {
+            c->payAbilityCost(false);
+            if (random() % 2 == 0) c->executeForcedAbility();
+            q.dropFinished(1);
+            c->endActionState();
+        }
+        c->updateQvt(16);
+        std::int32_t held = q.reserved.totalCost;
+        for (std::int32_t i = q.finishedCount; i < q.executing.count; ++i) held += q.executing.entries[i].cost;
+        ASSERT_EQ(q.getReservedQvt(), held) << "frame " << frame;
+        ASSERT_GE(c->qvt, 0) << "frame " << frame;
+        ASSERT_LE(q.getEntryCount(), q.capacity) << "frame " << frame;
+    }
+    EXPECT_GT(executed, 20);
     EXPECT_EQ(reports().find("リザーブＱＶＴ返却エラー"), std::string::npos);
 }
 

@@ -36,6 +36,8 @@ public:
     void restart() override { finished = false, ++restarts; }
     bool isIdle() const override { return idle; }
     void onSlotChanged(std::int32_t entry) override { changed.push_back(entry); }
+    void showDescription(std::int32_t kind) override { descriptions.push_back(kind); }
+    void createThumbnail(std::int32_t entry) override { thumbnails.push_back(entry); }
 
     bool save;
     std::int32_t count;
@@ -46,6 +48,8 @@ public:
     std::int32_t restarts = 0;
     bool idle = false;
     std::vector<std::int32_t> changed;
+    std::vector<std::int32_t> descriptions;
+    std::vector<std::int32_t> thumbnails;
     std::thread::id madeOn;
     static inline TestSaveScreen* last = nullptr;
 };
@@ -83,7 +87,9 @@ TEST_F(GuiSaveScreenBridgeTest, ForwardsReachTheScreenAndAnswerNeutrallyWithout)
     EXPECT_EQ(manager->getSaveLoadResult(&slot), 0);
     EXPECT_TRUE(manager->isSaveLoadIdle());
     manager->resetSaveLoadResult();
-    manager->refreshSaveLoadEntry(3);
+    manager->setSaveLoadMode(1);
+    manager->setSaveLoadSlot(0, 3, 0);
+    manager->setSaveLoadSelection(0, 3);
     EXPECT_EQ(slot, 77);
 
     manager->createSaveLoadScreen(true, 12, false, 4);
@@ -107,8 +113,13 @@ TEST_F(GuiSaveScreenBridgeTest, ForwardsReachTheScreenAndAnswerNeutrallyWithout)
     manager->resetSaveLoadResult();
     EXPECT_EQ(s->restarts, 1);
     EXPECT_EQ(manager->getSaveLoadResult(&slot), 0);
-    manager->refreshSaveLoadEntry(2);
-    EXPECT_EQ(s->changed, std::vector<std::int32_t>{2});
+    manager->setSaveLoadSelection(9, 2);
+    EXPECT_EQ(s->changed, std::vector<std::int32_t>{2}) << "the first argument is unused";
+    manager->setSaveLoadMode(1);
+    manager->setSaveLoadMode(0);
+    EXPECT_EQ(s->descriptions, (std::vector<std::int32_t>{1, 0}));
+    manager->setSaveLoadSlot(7, 4, 8);
+    EXPECT_EQ(s->thumbnails, std::vector<std::int32_t>{4}) << "only the slot is passed on";
 
     manager->closeSaveLoadScreen();
     for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();

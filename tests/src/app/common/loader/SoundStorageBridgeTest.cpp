@@ -7,6 +7,8 @@
 #include <writers/CaptionWriter.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -85,6 +87,25 @@ TEST_F(SoundStorageBridgeTest, TheSoundLoadersBanksGoThroughTheLoadCommandIntoTh
     EXPECT_NE(storage->getDataId(N("town"), N("se_door")), 0u);
     soundLoader.releaseGroup(N("town"));
     EXPECT_EQ(storage->getDataId(N("general"), N("se_door")), 0u);
+}
+
+// The demo's resident sound files through the game's file reader: the loader's start-up banks
+// are packages whose entries land in "resident" under the menu sounds' names.
+TEST_F(SoundStorageBridgeTest, TheDemosResidentFilesHoldTheMenuSoundsByName) {
+    for (const char* file : {"system_", "menu_"}) {
+        std::ifstream in(std::string(VIREO_DEMO_SOUND) + "/" + file + ".qzb", std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << file;
+        addFile(file, std::move(bytes));
+    }
+    sound::ResourceLoader reader;
+    soundLoader.setStorage(bridge.get(), &reader);
+    onLoaderThread([&] { soundLoader.onInitialize(); });
+    for (const char* name : {"system_syserr", "system_me_cance", "system_hinsi", "system_tutorial", "menu_cancel2",
+                             "menu_kettei2", "menu_cusor2", "menu_beep"})
+        EXPECT_NE(storage->getDataId(N("resident"), N(name)), 0u) << name;
+    EXPECT_EQ(storage->getDataId(N("resident"), N("menu_sort")), 0u) << "not in the demo";
+    onLoaderThread([&] { soundLoader.onTerminate(); });
 }
 
 // Command 15 on a loader thread brings a caption file into the storage the services name.

@@ -350,3 +350,34 @@ TEST_F(SaveLoadScreenTest, InputIsRefusedDuringTextEntryAndCancelCloses) {
 }
 
 }  // namespace
+
+TEST_F(SaveLoadScreenTest, DescriptionFormsAndThumbnailsOnRequest) {
+    struct Case {
+        bool saveMode;
+        std::int32_t kind;
+        const char* line;
+    };
+    const Case cases[] = {{true, 0, "$xsave_04"}, {true, 1, "$xsave_05"}, {false, 0, "$xsave_14"}, {false, 1, "$xsave_15"}};
+    for (const Case& c : cases) {
+        FakeSlots slots(2);
+        use(slots);
+        gui::GuiSaveLoadWin32 s(c.saveMode, 2, false, -1);
+        fake.open["#SaveLoadMsg2"] = 99;
+        s.showDescription(c.kind);
+        EXPECT_EQ(fake.messages.back(), std::string("#SaveLoadMsg3 ") + c.line) << c.saveMode << c.kind;
+        EXPECT_EQ(fake.open.count("#SaveLoadMsg2"), 0u) << "the progress window closes";
+        EXPECT_FALSE(s.isIdle());
+    }
+
+    FakeSlots slots(3);
+    use(slots);
+    fake.textures["00004d2_0000002"] = 1;
+    gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+    s.createThumbnail(1);
+    EXPECT_FALSE(s.getEntry(1).hasPicture) << "no texture, no picture";
+    s.createThumbnail(2);
+    EXPECT_TRUE(s.getEntry(2).hasPicture);
+    s.createThumbnail(3);
+    s.createThumbnail(-1);  // outside the list: nothing
+    EXPECT_FALSE(s.getEntry(0).hasPicture);
+}

@@ -876,6 +876,19 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
 }
 
+// The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger
+// cursor (12), each with a tree of its own.
+TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) {
+    const std::pair<std::int32_t, std::int32_t> slots[] = {{19, 300}, {24, 400}, {12, 500}};
+    for (auto [slot, parts] : slots) {
+        gui::GuiResourceProvider* provider = manager->getProvider(slot);
+        ASSERT_NE(provider, nullptr) << gui::GuiManager::residentResourceName(slot);
+        std::unique_ptr<gui::GuiActionObject> tree(provider->createParts(parts));
+        ASSERT_NE(tree, nullptr) << slot;
+        EXPECT_NE(gui::GuiActionObject::findById(tree.get(), parts + 1), nullptr) << "its image hangs under it";
+    }
+}
+
 // The demo's question, run once a frame as the application runs its resident entry, answered
 // with pad 0: down to the second choice, then decide.
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
