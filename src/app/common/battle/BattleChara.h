@@ -1184,9 +1184,6 @@ public:
     void completeRetire();
     // Once until flag 91 clears: the actor's fall is stopped with the air gravities.
     void stopAirMovement();
-    // Scene command 137 puts the character at the target's aim point for the ability's hit
-    // volumes (its position without one); nothing for a target that is gone.
-    void placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target);
     // A status that forces the source as target: an AI-driven character's AI takes it (or lets
     // it go); with flag 34 the HUD's target window is told.
     void onForcedTargetStatus(std::int32_t source, bool on);

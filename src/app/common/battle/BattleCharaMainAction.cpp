@@ -67,24 +67,6 @@ std::int32_t BattleChara::registerExecution(bool force) {
     return battle->registerExecution(currentAbilityName, handle());
 }
 
-void BattleChara::placeAtTargetPoint(const db::BattleAbilityInfo& ability, std::int32_t target) {
-    const BattleChara* t = liveChara(target);
-    if (t == nullptr || sceneObjectHandle == -1) return;
-    Vector p;
-    getPosition(&p);
-    const std::uint32_t kind = ability.isBound() ? ability.getKind() : 0;
-    const std::int32_t mask = kind == 4 || kind == 5 ? 64 : kind == 12 || kind == 13 ? 255 : 32;
-    Vector point;
-    // Without an aim point the target's own position stands for its nearest point.
-    if (!t->getAimPointFrom(&point, p, mask)) t->getPosition(&point);
-    scene::SceneApiCall command;
-    command.object = sceneObjectHandle;
-    command.number = 137;
-    command.call = kCall;
-    command.vectors[0] = point;
-    scene::api::PostCommand(command);
-}
-
 bool BattleChara::hasFollowUp_() const {
     if (abilityQueue.reserved.count == 0) return false;
     std::int32_t actionSlot = -1, reactionSlot = -1;
