@@ -63,6 +63,9 @@ public:
     std::int32_t hitNotes = 0;
     // A numbered signal from the owner (2: its break ended); this form keeps the last and a count.
     void signal(std::int32_t n) { lastSignal = n, ++signalCount; }
+    // The owner's action ended; this form counts the notices.
+    void onActionEnded() { ++actionEndNotices; }
+    std::int32_t actionEndNotices = 0;
     std::int32_t lastSignal = -1;
     std::int32_t signalCount = 0;
     // The owner's movement held (mode 1 for the player's character, 0 for others) or released;

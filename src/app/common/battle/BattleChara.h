@@ -87,6 +87,8 @@ struct AbilityReplaceCandidate {
     std::int32_t id = -1;
     const std::uint8_t* record = nullptr;
 };
+// The type of a "r_bt_ab_rep" row by its id; -1 without the sheet or the row.
+std::int32_t abilityReplaceRowType(std::int32_t id);
 // Candidates [l, r] by priority, smaller first; equal priorities keep this quicksort's order.
 void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, std::int32_t r);
 
@@ -359,8 +361,32 @@ private:
     bool stepActionState_();
     bool updateIdle_();
     bool updateIdleMove_();
-    bool updateApproach_();
-    bool updateAbilityAction_();
+    // The approach (BattleCharaMainApproach.cpp): the choice, the turn, the move and the step
+    // back to the action position.
+    bool updateToAction_(bool revenge);
+    bool updateRotToTarget_();
+    bool updateMoveToActionPosRequest_();
+    bool updateMoveToActionPos_();
+    bool updateBackStepToActionPos_();
+    // The target is lost: the steered character takes its fallback target and approaches again
+    // (in state 8 it turns again instead); otherwise the action is dropped.
+    bool retarget_();
+    // The next reserved ability outranks the current one.
+    bool nextOutranksCurrent_() const;
+    // The ability action (BattleCharaMainAction.cpp): start, motion, jump, end and the jump's end.
+    bool updateActionRequest_();
+    bool updateActionMotion_();
+    bool updateJumpAttackAction_();
+    bool updateActionEnd_();
+    bool updateWaitJumpAttackEnd_();
+    bool startAbility_(bool jump);
+    // A queued ability may follow now through the current action's shortcut-out clips.
+    bool hasFollowUp_() const;
+    bool wantsStepBack_(bool afterJump) const;
+    void setChainedActionCount_(std::int32_t n) {
+        motionWord = (motionWord & ~0x0000f000u) | (std::uint32_t(n) & 0xfu) << 12;
+    }
+    void setStartRoute_(std::int32_t route) { motionWord = (motionWord & ~0xfu) | (std::uint32_t(route) & 0xfu); }
     bool updateDead_();
     bool updateSlam_();
     bool updateBlast_();
@@ -1191,6 +1217,25 @@ public:
     std::int32_t landingStamp = 0;
     std::int32_t turnLimitMs = 0;
     std::int32_t minActionMs = 0;
+    // The ability state 7 starts without the queue.
+    FixedName revengeAbilityName{};
+    // The name kept with the spec script (a forced AI's start clears it).
+    void setTrackedName(const FixedName& name) { trackedName = name; }
+    FixedName trackedName{};
+    // The battle's style index when the current ability started.
+    std::int32_t startedStyleIndex = -1;
+    // Once while flag 104 is clear: the battle's time stop starts and flag 104 is set; the end
+    // undoes both.
+    void beginTimeStop();
+    void endTimeStop();
+    // The execution of the current ability against a live action target that is alive (or
+    // with force); the battle's answer, 0 without one.
+    std::int32_t registerExecution(bool force);
+    // Room behind the character for a step back: the battle's ground probe finds a free point
+    // more than 0.0001 away.
+    bool hasRoomToStepBack() const;
+    // The spec's step-back distance (0 while the spec sheet has no such column).
+    float stepBackDistance() const;
     float defaultFacingTolerance = 0.5235988f;
     float moveInput[2] = {};
     Varn::Kiva::Engine::Math::Vector circlingOffset{};

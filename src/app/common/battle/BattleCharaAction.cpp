@@ -49,7 +49,10 @@ bool BattleChara::interruptAction() {
     }
     if (getCharaType() == 5 && abilityQueue.getReservedRequestedName(0) == FixedName::fromText("c004_at010_00"))
         abilityQueue.resolveAllRedirects();
-    if (testFlag(104) != 0) reportDebugError(nullptr, kSource, __LINE__, kRoleBattleColour, "時間停止技をクラック");
+    if (testFlag(104) != 0) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleBattleColour, "時間停止技をクラック");
+        endTimeStop();
+    }
     return result;
 }
 

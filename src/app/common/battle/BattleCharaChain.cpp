@@ -31,6 +31,12 @@ std::uint32_t wordAt(const std::uint8_t* record, std::int32_t i) {
 
 }  // namespace
 
+std::int32_t abilityReplaceRowType(std::int32_t id) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kSheetAbilityReplace);
+    const std::uint8_t* record = sheet != nullptr && sheet->hasBody() && id >= 0 ? sheet->getRecordById(id, true) : nullptr;
+    return record != nullptr ? AbilityReplaceRow::read(record).type : -1;
+}
+
 AbilityReplaceRow AbilityReplaceRow::read(const std::uint8_t* record) {
     AbilityReplaceRow r;
     const std::uint32_t w0 = wordAt(record, 0);

@@ -236,19 +236,32 @@ bool BattleChara::stepActionState_() {
             setActionState(stateNumber(S::IDLE), false);
             return false;
         case S::TO_ACTION:
+            return updateToAction_(false);
         case S::TO_REVENGE_ACTION:
+            return updateToAction_(true);
         case S::ROT_TO_TARGET:
+            return updateRotToTarget_();
         case S::MOVE_TO_ACTION_POS_REQUEST:
+            return updateMoveToActionPosRequest_();
         case S::MOVE_TO_ACTION_POS:
+            return updateMoveToActionPos_();
         case S::BACK_STEP_TO_ACTION_POS_REQUEST:
+            postActorCommand_(138, 0, 0);
+            postActorCommand_(145, 0x10208, 0);
+            setActionState(stateNumber(S::BACK_STEP_TO_ACTION_POS), false);
+            return false;
         case S::BACK_STEP_TO_ACTION_POS:
-            return updateApproach_();
+            return updateBackStepToActionPos_();
         case S::ACTION_REQUEST:
+            return updateActionRequest_();
         case S::ACTION:
+            return updateActionMotion_();
         case S::JUMP_ATTACK_ACTION:
+            return updateJumpAttackAction_();
         case S::ACTION_END:
+            return updateActionEnd_();
         case S::WAIT_JUMP_ATTACK_END:
-            return updateAbilityAction_();
+            return updateWaitJumpAttackEnd_();
         case S::DEAD:
             return updateDead_();
         case S::DAMAGE:

@@ -34,7 +34,8 @@ void BattleChara::guardTimeStop_(bool ability) {
     if (testFlag(104) == 0) return;
     reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
                      ability ? "時間停止技中に強制アビリティ実行" : "時間停止技中に強制アクション実行");
-    clearFlag(104);
+    // The battle's stop ends with the technique, or every other character would wait for ever.
+    endTimeStop();
 }
 
 void BattleChara::setForcedMotionSlot_(std::int32_t slot) {

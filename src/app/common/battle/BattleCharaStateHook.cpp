@@ -60,6 +60,7 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
             abilityQueue.dropFinished(1);
             setFlag(78);
         }
+        endTimeStop();
         break;
     case 17: clearFlag(17); break;
     case 19:

@@ -885,6 +885,28 @@ public:
         (void)point, (void)radius;
     }
     bool requestPartyMemberDefeat(std::int32_t chara);
+    // The time stop of a character's technique holds battle flag 54; the HUD's part of it comes
+    // with the HUD. None starts while one runs or the battle is ending.
+    bool canStartTimeStop() const { return !flag(54) && !flag(26); }
+    void startTimeStop() { setFlag(54, true); }
+    void endTimeStop() { setFlag(54, false); }
+    // An ability's execution against the character's action target; until the battle keeps
+    // execution records the last one and a count are kept and it is always taken (1).
+    std::int32_t registerExecution(const FixedName& ability, std::int32_t chara) {
+        ++executions.count;
+        executions.chara = chara, executions.ability = ability;
+        return 1;
+    }
+    PostedRecord executions;
+    // The pad-steered character's new target for the battle's target display; kept as the last
+    // one and a count until the display takes it.
+    void announceTarget(std::int32_t target) {
+        ++targetAnnouncements.count;
+        targetAnnouncements.chara = target;
+    }
+    PostedRecord targetAnnouncements;
+    // The style exchange slot is free until the style exchange is built.
+    bool isExchangeSlotEmpty() const { return true; }
     std::int32_t getResultValue() const { return resultValue; }
     void cameraEvent(std::int32_t event, std::int32_t chara);
     void cancelCharaCamArts(std::int32_t chara, std::int32_t priority);
