@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -362,6 +363,105 @@ bool isSpecialZone();
 // change menu opens, 0.
 std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);
 
+// ---- Field: the head-up display ----
+// Each forwards to the manager's service (which locks) and does nothing, or answers its
+// default, without the manager or the screen.
+
+// The field menu and its HP and gauge window, made and destroyed together.
+std::int32_t createFieldMenu();
+std::int32_t destroyFieldMenu();
+void showHideFieldMenu(bool visible, bool immediate);
+// Bit 0x08 of the manager's HUD flag word; no lock.
+void setFieldMenuShown(bool on);
+void setFieldMenuVisibleWord(std::int32_t value);
+void showHideFieldHpQvtWindow(bool visible);
+// Display mode 3 then open, or mode 5 then close.
+void showFieldHpQvtWindow();
+void hideFieldHpQvtWindow();
+void setFieldHpQvtChara(std::int32_t chara);
+void setFieldHpQvtHp(std::int32_t value);
+void setFieldHpQvtValue(std::int32_t value);
+std::int32_t getFieldHpQvtPair(std::int32_t value);
+void setFieldHpQvtGauge(std::int32_t value);
+void createFieldItemMenu();
+GuiProduct* closeFieldItemMenu();
+bool isFieldItemMenuPresent();
+void setFieldItemMenuItem(std::int32_t item);
+void setFieldItemMenuCursor(std::int32_t index);
+GuiProduct* showFieldItemMenu();
+GuiProduct* hideFieldItemMenu();
+std::int32_t isFieldItemMenuVisible();
+// The help text emptied, the battle start message destroyed, the battle pause cleared, the
+// HP danger hidden, map mode 0 and the finger cursor shown.
+void resetFieldGui();
+
+// Signs, cursors, messages and notices.
+std::int32_t showFieldActionSign(std::int32_t ignored, const char textId[16], std::int32_t kind);
+std::int32_t hideFieldActionSign();
+std::int32_t showFieldActionTargetCursor(std::int32_t kind);
+std::int32_t hideFieldActionTargetCursor();
+std::int32_t setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b, std::int32_t kind);
+std::int32_t showTargetCursorNamed(const char* name, std::int32_t value);
+std::int32_t setNamedCursorPosition(const char* name, const GuiProduct::Vector& position,
+                                    const GuiProduct::Vector& ignored);
+std::int32_t showFieldActionNG(std::int32_t kind, std::int32_t value);
+bool isFieldActionNGShown(std::int32_t value);
+void showFieldReceiveMessage(std::int32_t type, std::int32_t value);
+// Both destroy "#FldRMsg".
+void destroyFieldReceiveMessage();
+void removeFieldReceiveMessage();
+void setFieldReceiveMessageVisible(bool visible);
+void showReceiveMessageFor(std::int32_t kind, const char name[16], std::int32_t value);
+std::int32_t showNotice(std::int32_t type, std::int32_t value, const char* text, std::int32_t value2,
+                        std::int32_t layer, bool withSound);
+bool isNoticeShown();
+void closeNotice(bool immediate);
+std::int32_t closeBattleStartMessage(bool destroy);
+std::int32_t showPartyChange(std::int32_t party, std::int32_t ignored, std::int32_t otherParty, std::int32_t a,
+                             std::int32_t b);
+
+// Encounter gauge, key guides, live-event signs, wait button, icons and the HP danger.
+std::int32_t showEncountGauge(const std::int32_t values[7]);
+std::int32_t setEncountGauge(const std::int32_t values[4]);
+std::int32_t flashEncountGauge(std::int32_t ignored);
+std::int32_t closeEncountGauge();
+std::int32_t showMenuKeyGuide(std::int32_t type);
+std::int32_t closeMenuKeyGuide();
+bool isMenuKeyGuidePresent();
+void showLiveEventSign(std::int32_t kind);
+void showLiveEventSignType3();
+std::int32_t updateLiveEventSign();
+std::int32_t hideLiveEventSign();
+std::int32_t closeLiveEventSignAlt();
+std::int32_t showLiveEventActionSelector(const void* data, std::int32_t value);
+bool isLiveEventActionSelectorShown();
+// The value of the entry the selector's player confirmed; -1 until then.
+std::int32_t getLiveEventActionChoice();
+std::int32_t showWaitButton();
+std::int32_t setWaitButtonText(std::int32_t kind);
+std::int32_t hideWaitButton();
+std::int32_t showFakeIcon(std::int32_t ignored);
+std::int32_t hideFakeIcon();
+// Nothing while the GUI is not initialised.
+void showAutoSaveIcon(std::int32_t mode);
+std::int32_t hideAutoSaveIcon();
+std::int32_t hideHpDanger();
+// The world-lifetime clock's state (0-4, 5 after a reset) and its angle in degrees.
+void setLifeDurationState(std::int32_t state);
+void setLifeDurationAngle(float degrees);
+void setFingerCursorVisible(bool visible);
+
+// Missions. showMissionTitle never keeps the title's id, so each call opens one.
+void showMissionTitle(const char* text, std::int32_t a, std::int32_t b, std::int32_t c);
+bool isMissionTitleShown();
+std::int32_t createMissionTargetIcon(std::int32_t object);
+std::int32_t destroyMissionTargetIcon();
+std::int32_t showMissionTargetIconMarker();
+std::int32_t hideMissionTargetIconMarker();
+std::int32_t createFieldMissionIcon(const GuiManager::FieldMission& mission);
+std::int32_t destroyFieldMissionIcon(std::int32_t iconId);
+std::int32_t setMissionEffectValue(std::int32_t value);
+
 // ---- Field: the navigation map ----
 // Icon functions take the lock and do nothing (or answer their default) without the map, for
 // ids outside 0-159 and for empty slots.
@@ -390,6 +490,17 @@ void setNaviMapIconState(std::int32_t id, std::int32_t state);
 // Bit 0x04 of the option byte; ignored for the player icon.
 void setNaviMapIconOptionBit(std::int32_t id, bool on);
 void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// The map's show mask by layer (0-3).
+std::int32_t enableShowNaviMap(std::int32_t layer);
+std::int32_t disableShowNaviMap(std::int32_t layer);
+// An unnamed icon placed by the world matrix (mode 0) and given the state; -1 as above.
+std::int32_t createNaviMapIconAt(std::int32_t type, std::int32_t state,
+                                 const Varn::Kiva::Engine::Math::Matrix44& world);
+void setNaviMapIconMatrix(std::int32_t id, const Varn::Kiva::Engine::Math::Matrix44& world, std::int32_t mode);
+// The centre (state 1 on the map, 3 off it) while the player icon exists.
+void setNaviMapCenter(const GuiProduct::Vector& world, std::int32_t ignored);
+// The destination icon moves there and is no longer hidden by the map.
+void setNaviMapDestination(const GuiProduct::Vector& world);
 // The centre hold, taking the player icon's position when it exists.
 void holdNaviMapCenter();
 void releaseNaviMapCenter();

@@ -35,6 +35,7 @@ namespace vireo::gui {
 struct GuiLoadRequest;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiBattleHpQvtWindow;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
@@ -290,6 +291,113 @@ public:
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
+    // The map keeps or lets go of the named map textures; nothing without the map.
+    void createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c);
+    void destroyGuiTextures(const char* name);
+    // The field head-up display. Each service takes the lock; single screens keep their id
+    // (-1 none) and are made on first use; "closed for destruction" is close with the
+    // destroy-when-closed flag. Forwarders do nothing without their screen.
+    // The field menu and its HP and gauge window, made and destroyed together; the ids of
+    // the field menu, the HP window and the social-network plate.
+    std::int32_t createFieldMenu();
+    std::int32_t destroyFieldMenu();
+    GuiProduct* getFieldMenu();
+    GuiBattleHpQvtWindow* getHpQvtWindow();
+    std::int32_t getFieldMenuId() const { return hudWindowIds_[0]; }
+    std::int32_t getHpQvtWindowId() const { return hudWindowIds_[1]; }
+    // "#BtlHpQvt", not opened; its id.
+    std::int32_t createBattleHpQvtWindow();
+    // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
+    // opens or closes. No lock of its own beyond the services it calls.
+    void showHideFieldMenu(bool visible, bool immediate);
+    void showHideFieldHpQvtWindow(bool visible);
+    void setFieldHpQvtChara(std::int32_t chara);
+    void setFieldHpQvtHp(std::int32_t value);
+    void setFieldHpQvtValue(std::int32_t value);
+    std::int32_t getFieldHpQvtPair(std::int32_t value);
+    void setFieldHpQvtGauge(std::int32_t value);
+    // The field-menu visibility word the message windows read (1 after a reset).
+    void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
+    std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }
+    // The action sign "#FldAcSign" (text id set when not all zero) and the target cursor.
+    std::int32_t showFieldActionSign(std::int32_t ignored, const char textId[16], std::int32_t kind);
+    std::int32_t hideFieldActionSign();
+    void setFieldActionSignValue(std::int32_t value);
+    // Kind bit 0x1000 plays sound 136 and is taken off the kind; without it sound 25.
+    std::int32_t showFieldActionTargetCursor(std::int32_t kind);
+    std::int32_t hideFieldActionTargetCursor();
+    std::int32_t setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b,
+                                            std::int32_t kind);
+    // A target cursor of that name (an old one destroyed first), given the value, mode 0, opened.
+    void createActionTargetCursor(const char* name, std::int32_t value);
+    std::int32_t setNamedCursorPosition(const char* name, const GuiProduct::Vector& position);
+    // "#FldANG": the action sign hidden, an old one destroyed; sound 26 unless kind 2.
+    void showFieldActionNG(std::int32_t kind, std::int32_t value);
+    bool isFieldActionNGShown(std::int32_t value);
+    void destroyFieldActionNG();
+    // The persistent fake icon; flag bit 2 while shown.
+    std::int32_t showFakeIcon();
+    std::int32_t hideFakeIcon();
+    // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.
+    void createKeyGuide(std::int32_t type);
+    std::int32_t closeMenuKeyGuide();
+    bool isMenuKeyGuidePresent();
+    // The resident key guide; without it nothing happens and its state is 0.
+    void setKeyGuideMode(std::int32_t mode);
+    std::int32_t getKeyGuideState();
+    void closeKeyGuide();
+    // "#FldItem", made and opened when none is kept. No lock.
+    void showFieldItemMenu();
+    GuiProduct* closeFieldItemMenu();
+    bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
+    void setFieldItemMenuItem(std::int32_t item);
+    void setFieldItemMenuCursor(std::int32_t index);
+    GuiProduct* setFieldItemMenuShown(bool shown);
+    std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
+    // "#encount" (an old one destroyed) and its forwarders.
+    void createEncountGauge(const std::int32_t values[7]);
+    std::int32_t setEncountGauge(const std::int32_t values[4]);
+    std::int32_t flashEncountGauge();
+    std::int32_t closeEncountGauge();
+    // The live-event sign (made when none, opened without input) and the selector "#livetrg".
+    void showLiveEventSign(std::int32_t kind);
+    std::int32_t updateLiveEventSign();
+    std::int32_t hideLiveEventSign();
+    void showLiveEventActionSelector(const void* data, std::int32_t value);
+    bool isLiveEventActionSelectorShown();
+    bool isLiveEventSelectorMode() const { return liveEventSelectorMode_ != 0; }
+    // The wait-for-button prompt, kept while shown.
+    std::int32_t showWaitButton();
+    std::int32_t setWaitButtonText(std::int32_t kind);
+    std::int32_t hideWaitButton();
+    // "#MISTITLE" when no mission title is kept; kept unless the second value is not 0.
+    void createMissionTitle(const char* text, const std::int32_t values[5]);
+    bool isMissionTitleShown();
+    std::int32_t createMissionTargetIcon(std::int32_t object);
+    std::int32_t destroyMissionTargetIcon();
+    std::int32_t setMissionTargetIconMarker(std::int32_t value);
+    // Field mission icons on the navigation map: kinds 0-3 make a map icon (types 16, 3,
+    // 16, 3); every kind fills one of the 96 slots. -1 without a map, a free slot or an icon.
+    struct FieldMission {
+        std::int32_t kind;
+        char name[16];
+        std::int32_t value;
+        GuiProduct::Vector position;
+    };
+    std::int32_t createFieldMissionIcon(const FieldMission& mission);
+    std::int32_t destroyFieldMissionIcon(std::int32_t iconId);
+    std::int32_t setMissionEffectValue(std::int32_t value);
+    std::int32_t getMissionEffectValue() const { return missionEffectValue_; }
+    // "#NoticeG" ("#RankUpG" for type 22), destroyed when closed; its id.
+    std::int32_t createBattleStartMessage(std::int32_t type, std::int32_t value, const char* text,
+                                          std::int32_t value2, std::int32_t layer, bool playSound);
+    std::int32_t closeBattleStartMessage(bool destroy);
+    std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
+    std::int32_t hideHpDanger();
+    // The world-lifetime clock's state and angle.
+    void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
+    void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }
+    float getLifeDurationAngle() const { return worldClockAngle_; }
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).
@@ -310,6 +418,10 @@ public:
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
     void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
+    // The application's pause (paused, flags), which the live-event selector asks for; null:
+    // no pause is made (said once).
+    using ApplicationPause = void (*)(bool paused, std::uint32_t flags);
+    static void setApplicationPause(ApplicationPause pause);
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
 
@@ -622,6 +734,11 @@ private:
     std::int32_t autoSaveIconId_ = -1;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
+    static constexpr std::int32_t kFieldItemMenuSlot = 0;
+    static constexpr std::int32_t kMissionTitleSlot = 1;
+    static constexpr std::int32_t kMissionTargetSlot = 2;
+    static constexpr std::int32_t kLiveEventSignSlot = 3;
+    std::int32_t missionEffectValue_ = 0;
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;
     std::int32_t naviMapHidden_ = 0;

@@ -48,6 +48,19 @@ void GuiManager::destroyNaviMap() {
     naviMapId_ = -1;
 }
 
+void GuiManager::createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b,
+                                      std::int32_t c) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap())
+        if (!map->addMapTexture(name, x, y, a, b, c))
+            debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+}
+
+void GuiManager::destroyGuiTextures(const char* name) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) map->removeMapTexture(name);
+}
+
 void GuiManager::enableShowNaviMap(std::int32_t layer) {
     if (!naviLayerValid("enableShowNaviMap", layer) || naviMapShowMask_[layer] == 0xFF) return;
     naviMapShowMask_[layer] = 0xFF;

@@ -2,6 +2,7 @@
 // its answer. The application joins these rows into the one native table it installs.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "../vm/JavaVm.h"
 
@@ -18,5 +19,11 @@ std::size_t windowMessageRowCount();
 // The title-menu rows of Window and the GUI's counters.
 const NativeRow* windowTitleRows();
 std::size_t windowTitleRowCount();
+
+// The head-up display rows of Window.
+const NativeRow* windowHudRows();
+std::size_t windowHudRowCount();
+// Where the HUD rows read the application's flag word (null: 0, every flag clear).
+void setWindowApplicationFlags(std::uint32_t (*source)());
 
 }  // namespace vireo::lang::java::natives

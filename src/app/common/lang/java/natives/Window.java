@@ -122,4 +122,22 @@ public final class Window {
     public static native void setNaviMapShown(boolean shown);
     public static native void addDestinationPoint(int id);
     public static native void removeDestinationPoint(int id);
+    public static native void setNaviMapCenter(float x, float y, float z, int a);
+    public static native void setNaviMapDestination(float x, float y, float z);
+    public static native void showMissionTitle(String text, int a, int sound);
+    public static native void showLiveEventSign3(int a, int b, int c);
+    public static native void closeLiveEventSignAfterArg(int ignored);
+    public static native void showLiveEventSign(int kind);
+    public static native void closeLiveEventSign();
+    public static native boolean isLiveEventActionSelectorShown();
+    public static native void setFingerCursorVisible(boolean visible);
+    public static native void showWaitButton(int text);
+    public static native void hideWaitButton();
+    public static native void showMenuKeyGuide(int type);
+    public static native void closeMenuKeyGuide();
+    public static native void showAutoSaveIcon(boolean shown);
+    public static native void hideAutoSaveIcon();
+    public static native void setPauseFakeIcon(boolean shown);
+    public static native void showFieldHpWindow(boolean shown);
+    public static native void setHpWindowMemberValue(int value);
 }

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
@@ -43,6 +44,7 @@ std::vector<NativeRow> windowRows() {
     std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
     rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
     rows.insert(rows.end(), windowTitleRows(), windowTitleRows() + windowTitleRowCount());
+    rows.insert(rows.end(), windowHudRows(), windowHudRows() + windowHudRowCount());
     return rows;
 }
 
@@ -1081,6 +1083,105 @@ TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {
     script("naviMap", {1});
     EXPECT_EQ(manager->getNaviMapShowMask()[2], 0xFF);
     gui::api::setNaviMapGlobalMode(0);
+}
+
+// The head-up display rows from a compiled script.
+class HudSounds : public gui::GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+std::uint32_t gAppFlags = 0;
+
+class HudScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gui::setGuiSoundPort(&sounds);
+        gAppFlags = 0;
+        setWindowApplicationFlags([]() { return gAppFlags; });
+    }
+    void TearDown() override {
+        setWindowApplicationFlags(nullptr);
+        gui::setGuiSoundPort(nullptr);
+        TitleMenuScriptTest::TearDown();
+    }
+    std::int32_t liveNamed(const char* name) {
+        std::int32_t n = 0;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (p->getName() == FixedName::fromText(name)) ++n;
+        return n;
+    }
+    HudSounds sounds;
+};
+
+TEST_F(HudScriptTest, MissionTitlesShowTheTextIdAndPlayCodesFromOneThousand) {
+    script("missionTitles", {});
+    manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#MISTITLE"), 2);  // the facade keeps no title's id
+    std::vector<std::string> texts;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) texts.push_back(title->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"$mis_title", "$mis_other"}));
+    ASSERT_EQ(sounds.played.size(), 1u);  // 999 plays nothing
+    EXPECT_EQ(sounds.played[0], gui::GuiManager::soundName(5));
+    script("literalMissionTitle", {});
+    manager->update(0.016f);
+    bool found = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) found |= std::string(title->text()) == "Mission A";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySevenIsSet) {
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    gAppFlags = 0;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+}
+
+TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    map->originX = 100.0f;
+    map->originZ = -50.0f;
+    map->size = 64.0f;
+    gui::api::createNaviMapIcon(0, "pc");
+    const std::int32_t goal = gui::api::createNaviMapIcon(3, "goal");
+    map->setDestinationIcon(goal);
+    gui::GuiBattleHpQvtWindowMember* member = manager->getHpQvtWindow()->member(0);
+    member->maximum = 40;
+    EXPECT_EQ(script("hudOn", {}), 0);
+    manager->update(0.016f);
+    EXPECT_GE(manager->getAutoSaveIconId(), 0);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 1);
+    EXPECT_EQ(member->number, 40);
+    EXPECT_TRUE(member->numberShown);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kActive);
+    EXPECT_EQ(map->centreState, 1);
+    EXPECT_EQ(map->centre.x, 10.0f);
+    EXPECT_EQ(map->icon(goal)->position.x, 20.0f);
+    EXPECT_EQ(map->icon(goal)->position.y, 20.0f);
+    std::int32_t signKind = -1;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* sign = dynamic_cast<gui::GuiLiveEventSign*>(p)) signKind = sign->getKind();
+    EXPECT_EQ(signKind, 3);
+    script("hudOff", {});
+    EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kClosing);
+    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 0);
 }
 
 }  // namespace

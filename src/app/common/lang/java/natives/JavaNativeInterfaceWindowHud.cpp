@@ -1,0 +1,129 @@
+// The Window rows of the head-up display: the navigation map's centre and destination,
+// missions, live-event signs, the wait button, key guides, icons and the field HP window.
+#include "JavaNativeInterfaceWindow.h"
+#include "JavaNativeInterfaceWindowLocal.h"
+
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+namespace api = gui::api;
+using namespace window;
+
+constexpr std::uint32_t kAppFlagPauseFakeIcon = 1u << 27;
+
+std::atomic<std::uint32_t (*)()> gApplicationFlags{nullptr};
+
+std::uint32_t applicationFlags() {
+    std::uint32_t (*source)() = gApplicationFlags.load();
+    return source ? source() : 0;
+}
+
+// Three floats x, y, z as a point (w 1).
+gui::GuiProduct::Vector popPoint(VmContext* c) {
+    const float z = popFloat(c), y = popFloat(c), x = popFloat(c);
+    return {x, y, z, 1.0f};
+}
+
+void setNaviMapCenter(VmContext* c) {
+    const std::int32_t a = popInt(c);
+    api::setNaviMapCenter(popPoint(c), a);
+}
+
+void setNaviMapDestination(VmContext* c) { api::setNaviMapDestination(popPoint(c)); }
+
+// A literal title is UTF-8 and is shown in the game's encoding; a "$" id goes unchanged.
+void showMissionTitle(VmContext* c) {
+    const std::int32_t sound = popInt(c);
+    const std::int32_t a = popInt(c);
+    const char* text = popText(c);
+    std::unique_ptr<char[]> converted;
+    if (text && text[0] != '$') {
+        // A converted character never takes more than twice its UTF-8 bytes.
+        converted.reset(new char[2 * std::strlen(text) + 1]);
+        gui::util::utf8ToText(converted.get(), text);
+        text = converted.get();
+    }
+    api::showMissionTitle(text, a, 0, 0);
+    api::playMenuSE(sound);
+}
+
+void showLiveEventSign3(VmContext* c) {
+    for (int i = 0; i < 3; ++i) popInt(c);  // ignored
+    api::showLiveEventSignType3();
+}
+void closeLiveEventSignAfterArg(VmContext* c) {
+    popInt(c);
+    api::closeLiveEventSignAlt();
+}
+void showLiveEventSign(VmContext* c) { api::showLiveEventSign(popInt(c)); }
+void closeLiveEventSign(VmContext*) { api::closeLiveEventSignAlt(); }
+void isLiveEventActionSelectorShown(VmContext* c) { pushBool(c, api::isLiveEventActionSelectorShown()); }
+
+void setFingerCursorVisible(VmContext* c) { api::setFingerCursorVisible(popBool(c)); }
+
+void showWaitButton(VmContext* c) {
+    const std::int32_t text = popInt(c);
+    api::showWaitButton();
+    api::setWaitButtonText(text);
+}
+void hideWaitButton(VmContext*) { api::hideWaitButton(); }
+void showMenuKeyGuide(VmContext* c) { api::showMenuKeyGuide(popInt(c)); }
+void closeMenuKeyGuide(VmContext*) { api::closeMenuKeyGuide(); }
+void showAutoSaveIcon(VmContext* c) { api::showAutoSaveIcon(popBool(c) ? 1 : 0); }
+void hideAutoSaveIcon(VmContext*) { api::hideAutoSaveIcon(); }
+
+// Only while the application lets scripts show the pause icon.
+void setPauseFakeIcon(VmContext* c) {
+    const bool shown = popBool(c);
+    if (!(applicationFlags() & kAppFlagPauseFakeIcon)) return;
+    if (shown)
+        api::showFakeIcon(0);
+    else
+        api::hideFakeIcon();
+}
+
+void showFieldHpWindow(VmContext* c) { api::showHideFieldHpQvtWindow(popBool(c)); }
+
+void setHpWindowMemberValue(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    gui::GuiManagerHold hold(manager);
+    gui::GuiBattleHpQvtWindow* window = manager ? manager->getHpQvtWindow() : nullptr;
+    if (gui::GuiBattleHpQvtWindowMember* member = window ? window->member(0) : nullptr) member->showNumber(value);
+}
+
+const NativeRow kRows[] = {
+    {"Window", "setNaviMapCenter", &setNaviMapCenter},
+    {"Window", "setNaviMapDestination", &setNaviMapDestination},
+    {"Window", "showMissionTitle", &showMissionTitle},
+    {"Window", "showLiveEventSign3", &showLiveEventSign3},
+    {"Window", "closeLiveEventSignAfterArg", &closeLiveEventSignAfterArg},
+    {"Window", "showLiveEventSign", &showLiveEventSign},
+    {"Window", "closeLiveEventSign", &closeLiveEventSign},
+    {"Window", "isLiveEventActionSelectorShown", &isLiveEventActionSelectorShown},
+    {"Window", "setFingerCursorVisible", &setFingerCursorVisible},
+    {"Window", "showWaitButton", &showWaitButton},
+    {"Window", "hideWaitButton", &hideWaitButton},
+    {"Window", "showMenuKeyGuide", &showMenuKeyGuide},
+    {"Window", "closeMenuKeyGuide", &closeMenuKeyGuide},
+    {"Window", "showAutoSaveIcon", &showAutoSaveIcon},
+    {"Window", "hideAutoSaveIcon", &hideAutoSaveIcon},
+    {"Window", "setPauseFakeIcon", &setPauseFakeIcon},
+    {"Window", "showFieldHpWindow", &showFieldHpWindow},
+    {"Window", "setHpWindowMemberValue", &setHpWindowMemberValue},
+};
+
+}  // namespace
+
+void setWindowApplicationFlags(std::uint32_t (*source)()) { gApplicationFlags.store(source); }
+
+const NativeRow* windowHudRows() { return kRows; }
+std::size_t windowHudRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+}  // namespace vireo::lang::java::natives
