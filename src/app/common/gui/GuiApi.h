@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vireo::gui {
+class GuiLoadManager;
+class GuiTextureManager;
+}  // namespace vireo::gui
+
 namespace vireo::gui::api {
 
 // Lookup: the live screens first, then the pending add requests; null or -1 when absent.
@@ -299,6 +304,31 @@ std::int32_t getStatusLimit(std::int32_t type);
 std::int32_t getGpUnits();
 
 // ---- Lifecycle, debug texts and single words ----
+
+// The one manager, from the application space and published; null (and none published) when
+// memory runs out. destroyGuiManager deletes it and unpublishes it.
+GuiManager* createGuiManager();
+void destroyGuiManager();
+// The texture manager, then the load manager (answered; null when it cannot be made).
+GuiLoadManager* createGuiServices();
+// The manager terminated when it runs, then the load manager and the texture manager go.
+void destroyGui();
+GuiTextureManager* getTextureManager();
+// The frame entry points; nothing without a manager.
+std::int32_t processGuiInput();
+void updateGui(float seconds);
+void postUpdateGui(float seconds);
+void drawGuiDebugInfo();
+// Both wait until no other thread holds the manager's lock.
+std::int32_t syncGui();
+void syncGuiFrameBegin();
+void updateGuiRenderTargets();
+void recordGuiStats();
+void pollGuiManager();
+void startMenuTest();
+void setBattlePause(bool on);
+void setMenuTextureSet(std::int32_t set);
+void reloadTitleResources();
 
 // False without a manager; else whether the GUI load manager holds work.
 bool isGuiResourceLoadBusy();
