@@ -715,6 +715,17 @@ void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(fal
 
 bool GameZoneStateServices::naviMapPresent() { return gui::api::getNaviMap() != nullptr; }
 
+bool GameZoneStateServices::fakeIconShown() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    return manager != nullptr && (manager->getFlags() & gui::GuiManager::kFlagFakeIconShown) != 0;
+}
+
+void GameZoneStateServices::showFakeIcon() { gui::api::showFakeIcon(0); }
+
+void GameZoneStateServices::showHideFieldMenu(std::int32_t visible, std::int32_t immediate) {
+    gui::api::showHideFieldMenu(visible != 0, immediate != 0);
+}
+
 void GameZoneStateServices::showGameOver() {
     if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();
 }

@@ -167,6 +167,10 @@ public:
     void showGameOver() override;
     // The GUI keeps a navigation map.
     bool naviMapPresent() override;
+    // The GUI's fake icon and the field menu.
+    bool fakeIconShown() override;
+    void showFakeIcon() override;
+    void showHideFieldMenu(std::int32_t visible, std::int32_t immediate) override;
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;

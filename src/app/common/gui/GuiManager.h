@@ -336,6 +336,7 @@ public:
     bool isFieldActionNGShown(std::int32_t value);
     void destroyFieldActionNG();
     // The persistent fake icon; flag bit 2 while shown.
+    static constexpr std::uint32_t kFlagFakeIconShown = 1u << 2;
     std::int32_t showFakeIcon();
     std::int32_t hideFakeIcon();
     // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.

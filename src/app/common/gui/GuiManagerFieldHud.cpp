@@ -22,7 +22,6 @@ constexpr std::uint32_t kErrorLevel = 0;
 constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
 constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
-constexpr std::uint32_t kFlagFakeIcon = 1u << 2;
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
@@ -282,7 +281,7 @@ std::int32_t GuiManager::showFakeIcon() {
         fakeIconId_ = icon->getId();
     }
     icon->open(false, false);
-    flags_ |= kFlagFakeIcon;
+    flags_ |= kFlagFakeIconShown;
     return fakeIconId_;
 }
 
@@ -290,7 +289,7 @@ std::int32_t GuiManager::hideFakeIcon() {
     GuiManagerHold hold(this);
     closeAndDestroyProduct(fakeIconId_, false);
     fakeIconId_ = -1;
-    flags_ &= ~kFlagFakeIcon;
+    flags_ &= ~kFlagFakeIconShown;
     return 0;
 }
 

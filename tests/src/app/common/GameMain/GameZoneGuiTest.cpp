@@ -57,5 +57,23 @@ TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {
     EXPECT_FALSE(state.naviMapPresent());
 }
 
+TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;  // as the zone's state machine calls them
+    EXPECT_FALSE(state.fakeIconShown());
+    state.showFakeIcon();
+    EXPECT_TRUE(state.fakeIconShown());
+    gui::api::hideFakeIcon();
+    EXPECT_FALSE(state.fakeIconShown());
+
+    gui::api::createFieldMenu();
+    state.showHideFieldMenu(1, 0);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kOpening);
+    state.showHideFieldMenu(0, 1);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, 0u);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
+}
+
 }  // namespace
 }  // namespace vireo
