@@ -282,15 +282,23 @@ public:
         for (int i = 0; i < 4; ++i) distanceFade_[i] = coefficients[i];
     }
     // One of the four layers that may hide the navigation map shows (0xFF) or hides (0) it;
-    // a change is logged with the whole mask. Layers outside 0-3 are ignored with one report.
-    // The map screen comes with the HUD: until then nothing opens or closes. No lock.
+    // a change is logged with the whole mask and opens the map when it may show, or closes
+    // it. Layers outside 0-3 are ignored with one report.
     void enableShowNaviMap(std::int32_t layer);
     void disableShowNaviMap(std::int32_t layer);
-    // The navigation map whose id the manager keeps: created once (queued, not opened) and
-    // forgotten when destroyed; getNaviMap answers null without it.
+    // The navigation map whose id the manager keeps: created once (queued; opened unless the
+    // player hid it or a layer hides it) and forgotten when destroyed; getNaviMap answers
+    // null without it.
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
+    // Opening or open.
+    bool isNaviMapShown();
+    // Opens the map when it exists, the player has not hidden it, all four layers show and
+    // menu bit 26 is not set; whether it opened.
+    bool showNaviMapIfAllowed();
+    // Closes the map when it exists; whether it closed.
+    bool hideNaviMap();
     // The map keeps or lets go of the named map textures; nothing without the map.
     void createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c);
     void destroyGuiTextures(const char* name);

@@ -86,9 +86,13 @@ void GuiManager::changeNaviMapShowHide() {
     if (pause_ || naviMapHolderId_ != -1) return;
     io::PadState* pad = firstPad();
     if (!pad || !(pad->pressed & kMapButton)) return;
-    // The navigation map screen and its sounds (56 on, 57 off) come with the HUD; the
-    // player's choice is kept for it.
-    naviMapHidden_ = naviMapHidden_ ? 0 : 1;
+    if (isNaviMapShown()) {
+        naviMapHidden_ = 1;
+        if (hideNaviMap()) playSE(57);
+    } else {
+        naviMapHidden_ = 0;
+        if (showNaviMapIfAllowed()) playSE(56);
+    }
     Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
         3, "changeNaviMapShowHide() visible(%d)", naviMapHidden_ ? 0 : 1);
 }

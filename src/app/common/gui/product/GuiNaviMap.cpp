@@ -1,12 +1,17 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 
+#include <app/common/gui/component/GuiComponent.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 
 namespace vireo::gui {
 
-GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {}
+GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
+    // An empty tree through which its states pass; the map never takes the pad.
+    setFlags(kFlagFocusable, false);
+    setRoot(new GuiFrame());
+}
 
 std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_t, const char* name) {
     std::int32_t id = 0;

@@ -440,6 +440,29 @@ TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {
     EXPECT_EQ(manager->getAutoSaveIconId(), -1);
 }
 
+TEST_F(GuiFieldHudTest, TheShowMaskOpensAndClosesTheMap) {
+    api::disableShowNaviMap(1);
+    api::createNaviMap();  // a layer hides it: made closed
+    GuiNaviMap* map = api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(manager->isNaviMapShown());
+    api::enableShowNaviMap(1);
+    EXPECT_TRUE(manager->isNaviMapShown());
+    frame();
+    frame();
+    EXPECT_TRUE(api::isNaviMapOpen());
+    api::disableShowNaviMap(3);
+    EXPECT_FALSE(manager->isNaviMapShown());
+    EXPECT_EQ(map->stateByte(), GuiProduct::kClosing);
+    api::disableShowNaviMap(3);  // no change: nothing is asked of the map
+    api::enableShowNaviMap(3);
+    EXPECT_TRUE(manager->isNaviMapShown());
+    EXPECT_FALSE(manager->showNaviMapIfAllowed() && !manager->isNaviMapShown());
+    api::destroyNaviMap();
+    EXPECT_FALSE(manager->hideNaviMap());
+    EXPECT_FALSE(manager->showNaviMapIfAllowed());
+}
+
 Varn::Kiva::Engine::Math::Matrix44 placed(float x, float z, float yawRadians) {
     Varn::Kiva::Engine::Math::Matrix44 m{};
     m[0] = {std::cos(yawRadians), 0.0f, -std::sin(yawRadians), 0.0f};
