@@ -79,6 +79,16 @@ bool isAnyTutorialActive();
 void blockTutorialInput();
 void endTutorial();
 void resetTutorialDecide();
+// endTutorial; the battle's command that follows has no path yet (said once).
+void endTutorialWithBattle(std::int32_t value);
+// The tutorial frame "#BtlTFrame" (see GuiManager::createTutorialFrame); -1 without a manager.
+std::int32_t showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                               std::int32_t type, std::int32_t layer);
+// The same from floats, truncated.
+std::int32_t showTutorialFrameAt(float x, float y, float width, float height, std::int32_t type,
+                                 std::int32_t layer);
+void setTutorialFramePosition(float x, float y);
+void closeTutorialFrame();
 bool isTutorialDecidePressed();
 
 // Named fades, by the nine-entry fade index (0 "3DAfterFade", 1 "MenuAfterFade",

@@ -403,6 +403,16 @@ public:
     std::int32_t closeBattleStartMessage(bool destroy);
     std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
     std::int32_t hideHpDanger();
+    // The tutorial frame "#BtlTFrame": (x, y) moved 20 up and left and kept at 0 or more,
+    // type 2 scaled by 1.3 while the large font is on, type 1 placed from "#BtlChain"'s root;
+    // opened on the layer; its id. showTutorialFrame also plays sound 21, closeBattleFrame
+    // closes the frame and stops it.
+    std::int32_t createTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                     std::int32_t type, std::int32_t layer);
+    std::int32_t showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                   std::int32_t type, std::int32_t layer);
+    void setTutorialFramePosition(float x, float y);
+    void closeBattleFrame();
     // The world-lifetime clock's state and angle.
     void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
     void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }

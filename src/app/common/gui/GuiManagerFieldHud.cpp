@@ -22,6 +22,7 @@ constexpr std::uint32_t kErrorLevel = 0;
 constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
 constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
+constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
@@ -637,6 +638,56 @@ std::int32_t GuiManager::hideHpDanger() {
     hpDangerId_ = -1;
     if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(false);
     return 0;
+}
+
+// ---- the tutorial frame ----
+
+std::int32_t GuiManager::createTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width,
+                                             std::int32_t height, std::int32_t type, std::int32_t layer) {
+    x = x - 20 < 0 ? 0 : x - 20;
+    y = y - 20 < 0 ? 0 : y - 20;
+    if (type == 2 && largeFont_) {
+        width = std::int32_t(float(width) * 1.3f);
+        height = std::int32_t(float(height) * 1.3f);
+    }
+    auto* frame = makeScreen<GuiTutorialFrame>(this, width, height);
+    if (!frame) return -1;
+    frame->setProvider(getProvider(kTutorialResource));
+    GuiProduct::Vector at{float(x), float(y), 0.0f, 1.0f};
+    if (type == 1) {
+        if (GuiProduct* chain = findProductByName("#BtlChain", false); chain && chain->getRoot()) {
+            at.x += chain->getRoot()->position.x;
+            at.y += chain->getRoot()->position.y;
+        }
+    }
+    GuiComponent* root = frame->getRoot();
+    root->position = at;
+    root->flags |= kObjectDirty;
+    frame->open(false, false);
+    frame->setDrawLayer(std::uint32_t(layer));
+    return frame->getId();
+}
+
+std::int32_t GuiManager::showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                           std::int32_t type, std::int32_t layer) {
+    GuiManagerHold hold(this);
+    const std::int32_t id = createTutorialFrame(x, y, width, height, type, layer);
+    playSE(21);
+    return id;
+}
+
+void GuiManager::setTutorialFramePosition(float x, float y) {
+    GuiManagerHold hold(this);
+    GuiProduct* frame = findProductByName("#BtlTFrame", false);
+    if (!frame || !frame->getRoot()) return;
+    frame->getRoot()->position = GuiProduct::Vector{x, y, 0.0f, 1.0f};
+    frame->getRoot()->flags |= kObjectDirty;
+}
+
+void GuiManager::closeBattleFrame() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
+    stopSE(21);
 }
 
 }  // namespace vireo::gui

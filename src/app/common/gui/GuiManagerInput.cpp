@@ -76,7 +76,7 @@ void GuiManager::resetScreenServices() {
     setInputMask(0);
     inputWait_ = InputWait();
     // The tutorial window and the title display come with their screens; the frame is ours.
-    if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
+    closeBattleFrame();
     setFingerCursorFront(true);
 }
 

@@ -255,6 +255,19 @@ private:
     std::int32_t subMode_ = 0;
 };
 
+// The tutorial frame "#BtlTFrame" around what a tutorial points at: its size in pixels.
+class GuiTutorialFrame : public GuiHudScreen {
+public:
+    GuiTutorialFrame(std::int32_t width, std::int32_t height)
+        : GuiHudScreen("#BtlTFrame"), width_(width), height_(height) {}
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+private:
+    std::int32_t width_;
+    std::int32_t height_;
+};
+
 // The low-HP warning frame.
 class GuiBattleHpDanger : public GuiHudScreen {
 public:

@@ -463,6 +463,52 @@ TEST_F(GuiFieldHudTest, TheShowMaskOpensAndClosesTheMap) {
     EXPECT_FALSE(manager->showNaviMapIfAllowed());
 }
 
+TEST_F(GuiFieldHudTest, TutorialFramesAreMovedScaledAndPlacedFromTheChainWindow) {
+    struct Case {
+        std::int32_t x, y, w, h, type;
+        bool largeFont;
+        float atX, atY;
+        std::int32_t width, height;
+    } cases[] = {
+        {10, 5, 100, 50, 0, false, 0.0f, 0.0f, 100, 50},     // moved up and left, kept at 0
+        {120, 80, 100, 50, 2, false, 100.0f, 60.0f, 100, 50},
+        {120, 80, 100, 50, 2, true, 100.0f, 60.0f, 130, 65},  // the large font scales type 2
+        {120, 80, 100, 51, 3, true, 100.0f, 60.0f, 100, 51},
+        {120, 80, 10, 10, 1, false, 130.0f, 60.0f, 10, 10},   // from "#BtlChain"'s root
+    };
+    TestScreen* chain = make("#BtlChain");
+    chain->getRoot()->position = {30.0f, 0.0f, 0.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " type " << c.type);
+        manager->setLargeFont(c.largeFont);
+        sounds.played.clear();
+        const std::int32_t id = api::showTutorialFrame(c.x, c.y, c.w, c.h, c.type, 7);
+        auto* made = dynamic_cast<GuiTutorialFrame*>(api::findProduct(id));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getName(), FixedName::fromText("#BtlTFrame"));
+        EXPECT_EQ(made->getRoot()->position.x, c.atX);
+        EXPECT_EQ(made->getRoot()->position.y, c.atY);
+        EXPECT_EQ(made->width(), c.width);
+        EXPECT_EQ(made->height(), c.height);
+        EXPECT_EQ(made->getDrawLayer(), 7u);
+        ASSERT_EQ(sounds.played.size(), 1u);
+        EXPECT_EQ(sounds.played[0], GuiManager::soundName(21));
+        api::destroyProduct(id, false);
+        frame();
+    }
+    const std::int32_t id = api::showTutorialFrame(50, 50, 10, 10, 0, 6);
+    frame();
+    api::setTutorialFramePosition(3.0f, 4.0f);
+    EXPECT_EQ(api::findProduct(id)->getRoot()->position.x, 3.0f);
+    api::closeTutorialFrame();
+    EXPECT_EQ(api::findProduct(id)->stateByte(), GuiProduct::kClosing);
+    const std::int32_t truncated = api::showTutorialFrameAt(30.9f, 40.2f, 5.7f, 6.1f, 0, 6);
+    auto* fromFloats = dynamic_cast<GuiTutorialFrame*>(api::findProduct(truncated));
+    ASSERT_NE(fromFloats, nullptr);
+    EXPECT_EQ(fromFloats->width(), 5);
+    EXPECT_EQ(fromFloats->getRoot()->position.x, 10.0f);
+}
+
 Varn::Kiva::Engine::Math::Matrix44 placed(float x, float z, float yawRadians) {
     Varn::Kiva::Engine::Math::Matrix44 m{};
     m[0] = {std::cos(yawRadians), 0.0f, -std::sin(yawRadians), 0.0f};

@@ -1,5 +1,6 @@
 // The Window rows of the head-up display: the navigation map's centre and destination,
-// missions, live-event signs, the wait button, key guides, icons and the field HP window.
+// missions, tutorials, live-event signs, the wait button, key guides, icons and the field HP
+// window.
 #include "JavaNativeInterfaceWindow.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
@@ -98,7 +99,38 @@ void setHpWindowMemberValue(VmContext* c) {
     if (gui::GuiBattleHpQvtWindowMember* member = window ? window->member(0) : nullptr) member->showNumber(value);
 }
 
+// Tutorials: the wait, the decide button and the frame around what they point at.
+void isAnyTutorialActive(VmContext* c) {
+    popInt(c);  // ignored
+    pushBool(c, api::isAnyTutorialActive());
+}
+void endTutorialWithBattle(VmContext* c) {
+    popInt(c);  // ignored
+    api::endTutorialWithBattle(popInt(c));
+}
+void resetTutorialDecide(VmContext*) { api::resetTutorialDecide(); }
+void isTutorialDecidePressed(VmContext* c) { pushInt(c, api::isTutorialDecidePressed() ? 1 : 0); }
+void showTutorialFrame(VmContext* c) {
+    const std::int32_t type = popInt(c), height = popInt(c), width = popInt(c), y = popInt(c), x = popInt(c);
+    api::showTutorialFrame(x, y, width, height, type, 6);
+}
+void setTutorialFramePosition(VmContext* c) {
+    const float y = popFloat(c);
+    api::setTutorialFramePosition(popFloat(c), y);
+}
+void closeTutorialFrame(VmContext* c) {
+    popInt(c);  // ignored
+    api::closeTutorialFrame();
+}
+
 const NativeRow kRows[] = {
+    {"Window", "isAnyTutorialActive", &isAnyTutorialActive},
+    {"Window", "endTutorialWithBattle", &endTutorialWithBattle},
+    {"Window", "resetTutorialDecide", &resetTutorialDecide},
+    {"Window", "isTutorialDecidePressed", &isTutorialDecidePressed},
+    {"Window", "showTutorialFrame", &showTutorialFrame},
+    {"Window", "setTutorialFramePosition", &setTutorialFramePosition},
+    {"Window", "closeTutorialFrame", &closeTutorialFrame},
     {"Window", "setNaviMapCenter", &setNaviMapCenter},
     {"Window", "setNaviMapDestination", &setNaviMapDestination},
     {"Window", "showMissionTitle", &showMissionTitle},

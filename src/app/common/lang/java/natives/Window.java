@@ -140,4 +140,11 @@ public final class Window {
     public static native void setPauseFakeIcon(boolean shown);
     public static native void showFieldHpWindow(boolean shown);
     public static native void setHpWindowMemberValue(int value);
+    public static native boolean isAnyTutorialActive(int ignored);
+    public static native void endTutorialWithBattle(int value, int ignored);
+    public static native void resetTutorialDecide();
+    public static native int isTutorialDecidePressed();
+    public static native void showTutorialFrame(int x, int y, int width, int height, int type);
+    public static native void setTutorialFramePosition(float x, float y);
+    public static native void closeTutorialFrame(int ignored);
 }

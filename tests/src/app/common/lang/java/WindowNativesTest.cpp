@@ -1184,5 +1184,23 @@ TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     EXPECT_EQ(liveNamed("#mkeyguide"), 0);
 }
 
+TEST_F(HudScriptTest, TutorialRowsShowMoveAndCloseTheFrameOnLayerSix) {
+    EXPECT_EQ(script("tutorial", {}), 0);
+    gui::GuiProduct* frame = manager->findProductByName("#BtlTFrame", true);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getDrawLayer(), 6u);
+    EXPECT_EQ(frame->getRoot()->position.x, 12.5f);
+    EXPECT_EQ(frame->getRoot()->position.y, 7.0f);
+    auto* tutorial = dynamic_cast<gui::GuiTutorialFrame*>(frame);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->width(), 200);
+    EXPECT_EQ(sounds.played.back(), gui::GuiManager::soundName(21));
+    gui::api::startTutorial(5);
+    EXPECT_EQ(script("tutorial", {}) % 10, 1);
+    script("endTutorial", {});
+    EXPECT_FALSE(gui::api::isAnyTutorialActive());
+    EXPECT_EQ(frame->stateByte(), gui::GuiProduct::kClosing);
+}
+
 }  // namespace
 }  // namespace vireo::lang::java::natives
