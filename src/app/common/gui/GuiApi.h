@@ -530,6 +530,21 @@ void setNaviMapIconState(std::int32_t id, std::int32_t state);
 // Bit 0x04 of the option byte; ignored for the player icon.
 void setNaviMapIconOptionBit(std::int32_t id, bool on);
 void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// What the layer change asks of the application: whether the database's layer-override
+// words are set, whether the field status object exists, and handing that object the area
+// number. Without them no override is set and no field status exists.
+struct NaviLayerServices {
+    bool (*layerOverridden)() = nullptr;
+    bool (*fieldStatusExists)() = nullptr;
+    void (*setFieldStatusArea)(std::int32_t area) = nullptr;
+};
+void setNaviLayerServices(const NaviLayerServices& services);
+// The map shows the layer; then, without an override and while the field status exists, the
+// area number follows the zone: in zone 100 the area of the layer in the map layer table
+// (whose entry of the per-area table becomes current; a layer the table lacks gives area 0),
+// in zone 110 area 5 with entry 0 current, else 0. The field status and the database's area
+// word take it.
+void setNaviMapLayer(std::int32_t layer);
 // The map's show mask by layer (0-3).
 std::int32_t enableShowNaviMap(std::int32_t layer);
 std::int32_t disableShowNaviMap(std::int32_t layer);

@@ -1,5 +1,9 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/db/DatabaseAreaTable.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseMapLayer.h>
+
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -500,6 +504,44 @@ void setNaviMapDestination(const GuiProduct::Vector& world) {
         map.setDestination(world);
         return 0;
     });
+}
+
+// ---- the map's layer ----
+
+namespace {
+
+constexpr std::int32_t kLayeredZone = 100;
+constexpr std::int32_t kSpecialZone = 110;
+constexpr std::int32_t kSpecialZoneArea = 5;
+
+NaviLayerServices gLayerServices;
+
+}  // namespace
+
+void setNaviLayerServices(const NaviLayerServices& services) { gLayerServices = services; }
+
+void setNaviMapLayer(std::int32_t layer) {
+    withMap(0, [&](GuiNaviMap& map) {
+        map.changeLayer(layer);
+        return 0;
+    });
+    // The database and the field are asked with the lock released.
+    if (gLayerServices.layerOverridden && gLayerServices.layerOverridden()) return;
+    if (!gLayerServices.fieldStatusExists || !gLayerServices.fieldStatusExists()) return;
+    std::int32_t area = 0;
+    const std::int32_t zone = db::getCurrentZoneId();
+    if (zone == kLayeredZone) {
+        // The layer comes from scripts: one the table does not hold has no area.
+        if (const db::MapLayerEntry* entry = db::findMapLayer(kLayeredZone, layer)) {
+            area = entry->areaAttr;
+            db::selectAreaEntry(area);
+        }
+    } else if (zone == kSpecialZone) {
+        db::selectAreaEntry(0);
+        area = kSpecialZoneArea;
+    }
+    if (gLayerServices.setFieldStatusArea) gLayerServices.setFieldStatusArea(area);
+    db::setAreaNumber(area);
 }
 
 }  // namespace vireo::gui::api

@@ -82,6 +82,13 @@ void GuiNaviMap::setDestination(const Vector& world) {
     i->hideMask = std::uint16_t(i->hideMask & ~kHideUnplaced);
 }
 
+bool GuiNaviMap::changeLayer(std::int32_t layer) {
+    if (layer == layer_) return false;
+    layer_ = layer;
+    refreshRequest = 1;
+    return true;
+}
+
 bool GuiNaviMap::addMapTexture(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c) {
     const FixedName key = FixedName::fromText(name ? name : "");
     MapTexture* slot = nullptr;

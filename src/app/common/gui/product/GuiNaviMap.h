@@ -71,6 +71,10 @@ public:
     // The destination icon moves there, shown by the map (bit 0x20 cleared) and dirty.
     void setDestination(const Vector& world);
     void refreshIcons() { ++refreshes_; }
+    // The layer shown (-1 before the first); a change asks for a refresh. False, and nothing
+    // changes, for the current layer.
+    bool changeLayer(std::int32_t layer);
+    std::int32_t getLayer() const { return layer_; }
     std::int32_t refreshCount() const { return refreshes_; }
     // A second set of the same name replaces the first; false when all slots are in use.
     bool addMapTexture(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c);
@@ -95,6 +99,7 @@ private:
     std::int32_t playerIcon_ = -1;
     std::int32_t destinationIcon_ = -1;
     std::int32_t refreshes_ = 0;
+    std::int32_t layer_ = -1;
     MapTexture textures_[kMapTextureCount];
 };
 

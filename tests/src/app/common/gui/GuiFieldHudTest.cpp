@@ -560,6 +560,16 @@ TEST_F(GuiFieldHudTest, MapIconsArePlacedFromWorldMatrices) {
     api::setNaviMapDestination({120.0f, 0.0f, -30.0f, 1.0f});
     EXPECT_EQ(map->icon(goal)->position.x, 20.0f);
     EXPECT_EQ(map->icon(goal)->hideMask, GuiNaviMap::kHideDestination);
+
+    // The layer: a change asks for a refresh, the current layer changes nothing.
+    EXPECT_EQ(map->getLayer(), -1);
+    api::setNaviMapLayer(3);
+    EXPECT_EQ(map->getLayer(), 3);
+    EXPECT_EQ(map->refreshRequest, 1);
+    map->refreshRequest = 0;
+    api::setNaviMapLayer(3);
+    EXPECT_EQ(map->refreshRequest, 0);
+    EXPECT_FALSE(map->changeLayer(3));
 }
 
 TEST_F(GuiFieldHudTest, TheMapKeepsTheMapTexturesItIsHanded) {

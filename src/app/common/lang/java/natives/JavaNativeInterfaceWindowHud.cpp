@@ -6,6 +6,7 @@
 
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <atomic>
 #include <memory>
@@ -37,6 +38,13 @@ void setNaviMapCenter(VmContext* c) {
 }
 
 void setNaviMapDestination(VmContext* c) { api::setNaviMapDestination(popPoint(c)); }
+
+// The field's navigation layer follows once the field offers it (said once).
+void setNaviMapLayer(VmContext* c) {
+    api::setNaviMapLayer(popInt(c));
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[java window] the field keeps no navigation layer yet\n");
+}
 
 // A literal title is UTF-8 and is shown in the game's encoding; a "$" id goes unchanged.
 void showMissionTitle(VmContext* c) {
@@ -133,6 +141,7 @@ const NativeRow kRows[] = {
     {"Window", "closeTutorialFrame", &closeTutorialFrame},
     {"Window", "setNaviMapCenter", &setNaviMapCenter},
     {"Window", "setNaviMapDestination", &setNaviMapDestination},
+    {"Window", "setNaviMapLayer", &setNaviMapLayer},
     {"Window", "showMissionTitle", &showMissionTitle},
     {"Window", "showLiveEventSign3", &showLiveEventSign3},
     {"Window", "closeLiveEventSignAfterArg", &closeLiveEventSignAfterArg},

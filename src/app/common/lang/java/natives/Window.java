@@ -147,4 +147,5 @@ public final class Window {
     public static native void showTutorialFrame(int x, int y, int width, int height, int type);
     public static native void setTutorialFramePosition(float x, float y);
     public static native void closeTutorialFrame(int ignored);
+    public static native void setNaviMapLayer(int layer);
 }

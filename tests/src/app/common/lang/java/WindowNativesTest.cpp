@@ -1173,6 +1173,7 @@ TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     EXPECT_EQ(map->centre.x, 10.0f);
     EXPECT_EQ(map->icon(goal)->position.x, 20.0f);
     EXPECT_EQ(map->icon(goal)->position.y, 20.0f);
+    EXPECT_EQ(map->getLayer(), 2);
     std::int32_t signKind = -1;
     for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
         if (auto* sign = dynamic_cast<gui::GuiLiveEventSign*>(p)) signKind = sign->getKind();
