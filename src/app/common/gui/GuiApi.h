@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace vireo::gui {
+struct DamagePopInfo;
 class GuiLoadManager;
 class GuiTextureManager;
 }  // namespace vireo::gui
@@ -312,6 +313,10 @@ bool isExtendedLimitOn();
 std::int32_t getStatusLimit(std::int32_t type);
 // GP in cost units; 0 while the cost scale is not positive.
 std::int32_t getGpUnits();
+
+// A damage number: -1 while the GUI is not initialised; over the record's object when its
+// anchor word is not 0, else at the position. Its id.
+std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
 
 // ---- Lifecycle, debug texts and single words ----
 

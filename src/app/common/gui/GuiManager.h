@@ -36,6 +36,7 @@ struct GuiLoadRequest;
 class GuiFingerCursor;
 class GuiNaviMap;
 class GuiBattleHpQvtWindow;
+struct DamagePopInfo;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
@@ -403,6 +404,10 @@ public:
     std::int32_t closeBattleStartMessage(bool destroy);
     std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
     std::int32_t hideHpDanger();
+    // A damage number at a position or over a scene object, queued, opened without input and
+    // updated once; its id. The update keeps at most 17 live.
+    std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+    std::int32_t createDamagePopAt(std::int32_t object, const DamagePopInfo& info);
     // The tutorial frame "#BtlTFrame": (x, y) moved 20 up and left and kept at 0 or more,
     // type 2 scaled by 1.3 while the large font is on, type 1 placed from "#BtlChain"'s root;
     // opened on the layer; its id. showTutorialFrame also plays sound 21, closeBattleFrame

@@ -3,6 +3,7 @@
 // live-event signs, the wait button, missions, notices and the party change.
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -23,6 +24,8 @@ constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
 constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
 constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
+constexpr std::int32_t kDamageFontResource = 1;     // "gr104"
+constexpr std::int32_t kBattleMessageResource = 25;  // "gr_btl_msg"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
@@ -688,6 +691,30 @@ void GuiManager::closeBattleFrame() {
     GuiManagerHold hold(this);
     if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
     stopSE(21);
+}
+
+// ---- damage numbers ----
+
+namespace {
+std::int32_t makeDamagePop(GuiManager* manager, const GuiProduct::Vector& position, std::int32_t object,
+                           const DamagePopInfo& info) {
+    GuiManagerHold hold(manager);
+    auto* pop = makeScreen<GuiDamagePop>(manager, info, position, object);
+    if (!pop) return -1;
+    pop->setResources(manager->getProvider(kDamageFontResource), manager->getProvider(kBattleMessageResource),
+                      manager->getProvider(kBattlePartsResource));
+    pop->open(false, false);
+    pop->update(0.0f);
+    return pop->getId();
+}
+}  // namespace
+
+std::int32_t GuiManager::createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info) {
+    return makeDamagePop(this, position, -1, info);
+}
+
+std::int32_t GuiManager::createDamagePopAt(std::int32_t object, const DamagePopInfo& info) {
+    return makeDamagePop(this, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f}, object, info);
 }
 
 }  // namespace vireo::gui

@@ -4,7 +4,10 @@
 #include "JavaNativeInterfaceWindow.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/lang/java/NativeSupport.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
@@ -131,7 +134,59 @@ void closeTutorialFrame(VmContext* c) {
     api::closeTutorialFrame();
 }
 
+std::atomic<const WindowBattleActors*> gBattleActors{nullptr};
+
+// The kinds' styles and flag bits; kind 5 shows no value (first value word -1).
+struct PopKind {
+    std::uint8_t style;
+    std::uint16_t flags;
+};
+PopKind popKind(std::int32_t kind) {
+    static const PopKind kKinds[7] = {{1, 0}, {1, 4}, {1, 2048}, {2, 0}, {4, 512}, {3, 0}, {3, 0}};
+    return kind >= 0 && kind < 7 ? kKinds[kind] : PopKind{0, 0};
+}
+
+// One pop over every battle actor of that name; the id of the last, -1 when none was made.
+void spawnDamagePop(VmContext* c) {
+    std::int32_t percent = popInt(c);
+    const std::int32_t value = popInt(c);
+    const std::int32_t kind = popInt(c);
+    const VmSlot positionSlot = popSlot(c);
+    const std::int32_t anchor = popInt(c);
+    const FixedName name = popName(c);
+    // A null position would be read from the start of script memory: no pop.
+    const WindowBattleActors* actors = gBattleActors.load();
+    if (positionSlot.value == 0 || !actors || !actors->count || actors->count() <= 0) {
+        pushInt(c, -1);
+        return;
+    }
+    float xyzw[4];
+    readVector3(xyzw, positionSlot);
+    const gui::GuiProduct::Vector position{xyzw[0], xyzw[1], xyzw[2], 1.0f};
+    if (percent < 0) percent = 0;
+    const PopKind style = popKind(kind);
+    std::int32_t result = -1;
+    const std::int32_t count = actors->count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t object = actors->damageTarget ? actors->damageTarget(i) : -1;
+        const char* actorName = actors->name ? actors->name(i) : nullptr;
+        if (object == -1 || !actorName || !(FixedName::fromText(actorName) == name)) continue;
+        const std::int32_t r = Gf::randomIndex(percent);
+        const auto shown = std::int32_t(float(100 - r) / 100.0f * float(value));
+        gui::DamagePopInfo info;
+        info.object = object;
+        info.value = kind == 5 ? -1 : shown;
+        info.value2 = shown;
+        info.styleWord = style.style;
+        info.flagWord = style.flags;
+        info.anchor = anchor;
+        result = api::createDamagePop(position, info);
+    }
+    pushInt(c, result);
+}
+
 const NativeRow kRows[] = {
+    {"Window", "spawnDamagePop", &spawnDamagePop},
     {"Window", "isAnyTutorialActive", &isAnyTutorialActive},
     {"Window", "endTutorialWithBattle", &endTutorialWithBattle},
     {"Window", "resetTutorialDecide", &resetTutorialDecide},
@@ -163,6 +218,8 @@ const NativeRow kRows[] = {
 }  // namespace
 
 void setWindowApplicationFlags(std::uint32_t (*source)()) { gApplicationFlags.store(source); }
+
+void setWindowBattleActors(const WindowBattleActors* actors) { gBattleActors.store(actors); }
 
 const NativeRow* windowHudRows() { return kRows; }
 std::size_t windowHudRowCount() { return sizeof kRows / sizeof kRows[0]; }

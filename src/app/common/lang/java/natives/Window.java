@@ -148,4 +148,5 @@ public final class Window {
     public static native void setTutorialFramePosition(float x, float y);
     public static native void closeTutorialFrame(int ignored);
     public static native void setNaviMapLayer(int layer);
+    public static native int spawnDamagePop(String name, int anchor, Object position, int kind, int value, int percent);
 }

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -23,6 +24,8 @@
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
+#include <app/common/lang/java/NativeSupport.h>
+#include <util/lib_gf/ProgramRandom.h>
 
 #include "JavaTestSupport.h"
 
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vireo::lang::java::natives {
@@ -789,6 +793,131 @@ TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
     int code = -1;
     EXPECT_EQ(test::callInt(context_, "WindowDemo", "run", &code), 1);
     EXPECT_EQ(code, 0);
+}
+
+// Damage numbers over the battle's actors of a name.
+struct FakeActor {
+    const char* name;
+    std::int32_t target;
+};
+std::vector<FakeActor> gActors;
+const WindowBattleActors kFakeActors = {
+    [] { return std::int32_t(gActors.size()); },
+    [](std::int32_t i) { return gActors[std::size_t(i)].name; },
+    [](std::int32_t i) { return gActors[std::size_t(i)].target; },
+};
+
+class DamagePopNativesTest : public WindowNativesTest {
+protected:
+    void TearDown() override {
+        setWindowBattleActors(nullptr);
+        gActors.clear();
+        WindowNativesTest::TearDown();
+    }
+    // Pushes the six arguments; position null for a null reference.
+    std::int32_t spawn(const char* name, std::int32_t anchor, const float* position, std::int32_t kind,
+                       std::int32_t value, std::int32_t percent) {
+        pushText(name);
+        pushInt(context.get(), anchor);
+        // A script vector: an object of three float fields x, y, z.
+        VmSlot slot{kSlotObject, 0, 0};
+        if (position) {
+            auto* fields = static_cast<VmSlot*>(vmAllocate(4 * sizeof(VmSlot)));
+            texts.push_back(fields);
+            for (int i = 0; i < 3; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &position[i], 4);
+                fields[i] = VmSlot{kSlotPrimitive, 0, bits};
+            }
+            slot = VmSlot{kSlotObject, 3 * sizeof(VmSlot), vmOffset(fields)};
+        }
+        pushSlot(context.get(), slot);
+        pushInt(context.get(), kind);
+        pushInt(context.get(), value);
+        pushInt(context.get(), percent);
+        call("spawnDamagePop");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    }
+    std::vector<gui::GuiDamagePop*> pops() {
+        std::vector<gui::GuiDamagePop*> out;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (auto* pop = dynamic_cast<gui::GuiDamagePop*>(p)) out.push_back(pop);
+        return out;
+    }
+};
+
+TEST_F(DamagePopNativesTest, EveryActorOfTheNameGetsAPopOfItsKind) {
+    const float at[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // no battle
+    setWindowBattleActors(&kFakeActors);
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // an empty actor list
+    gActors = {{"x", 40}, {"y", 41}, {"x", -1}, {"x", 42}};
+    const std::int32_t last = spawn("x", 0, at, 5, 100, 1);
+    EXPECT_GE(last, 0);
+    frame();
+    std::vector<gui::GuiDamagePop*> made = pops();
+    ASSERT_EQ(made.size(), 2u);  // the actor without a damage target is skipped
+    EXPECT_EQ(made[1]->getId(), last);
+    const std::int32_t objects[2] = {40, 42};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const gui::DamagePopInfo& info = made[i]->info();
+        EXPECT_EQ(info.object, objects[i]);
+        EXPECT_EQ(info.value, -1);
+        EXPECT_EQ(info.value2, 100);
+        EXPECT_EQ(info.styleWord, 3u);
+        EXPECT_EQ(info.flagWord, 0u);
+        EXPECT_EQ(made[i]->position().y, 2.0f);
+        EXPECT_EQ(made[i]->position().w, 1.0f);
+        EXPECT_EQ(made[i]->object(), -1);  // no anchor: at the position
+    }
+    struct Kind {
+        std::int32_t kind;
+        std::uint32_t style, flags;
+    } kinds[] = {{0, 1, 0}, {1, 1, 4}, {2, 1, 2048}, {3, 2, 0}, {4, 4, 512}, {6, 3, 0}, {9, 0, 0}};
+    gActors = {{"x", 40}};
+    for (const Kind& k : kinds) {
+        const std::int32_t id = spawn("x", 7, at, k.kind, 80, 0);
+        auto* pop = dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id));
+        ASSERT_NE(pop, nullptr) << k.kind;
+        EXPECT_EQ(pop->info().styleWord, k.style) << k.kind;
+        EXPECT_EQ(pop->info().flagWord, k.flags) << k.kind;
+        EXPECT_EQ(pop->info().value, 80) << k.kind;
+        EXPECT_EQ(pop->object(), 40) << k.kind;  // anchored: over the object
+    }
+}
+
+TEST_F(DamagePopNativesTest, ARandomPercentTakesUpToThatShareOff) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Gf::randomSeed(1234);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t id = spawn("x", 0, at, 0, 100, 10);
+        seen.insert(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value);
+        if (i % 16 == 0) frame();
+    }
+    EXPECT_EQ(*seen.begin(), 91);
+    EXPECT_EQ(*seen.rbegin(), 100);
+    EXPECT_EQ(seen.size(), 10u);
+    frame();
+    EXPECT_LE(pops().size(), 17u);  // the update keeps at most 17
+    // A negative percent counts as 0.
+    const std::int32_t id = spawn("x", 0, at, 0, 100, -5);
+    EXPECT_EQ(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value, 100);
+}
+
+TEST_F(DamagePopNativesTest, ANullPositionMakesNoPop) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    EXPECT_EQ(spawn("x", 0, nullptr, 0, 100, 0), -1);
+    frame();
+    EXPECT_TRUE(pops().empty());
+    // While the GUI is not running no pop is made either.
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    manager->terminate();
+    EXPECT_EQ(spawn("x", 0, at, 0, 100, 0), -1);
 }
 
 // The GUI started on the demo's pack "system" (its resource 0 is the demo screen "gr103"),
