@@ -387,7 +387,8 @@ public:
     std::int32_t destroyMissionTargetIcon();
     std::int32_t setMissionTargetIconMarker(std::int32_t value);
     // Field mission icons on the navigation map: kinds 0-3 make a map icon (types 16, 3,
-    // 16, 3); every kind fills one of the 96 slots. -1 without a map, a free slot or an icon.
+    // 16, 3), kinds 0 and 1 with an effect at the position; every kind fills one of the 96
+    // slots. -1 without a map, a free slot or an icon.
     struct FieldMission {
         std::int32_t kind;
         char name[16];
@@ -397,6 +398,12 @@ public:
     std::int32_t createFieldMissionIcon(const FieldMission& mission);
     std::int32_t destroyFieldMissionIcon(std::int32_t iconId);
     std::int32_t setMissionEffectValue(std::int32_t value);
+    // The slot whose effect handle it is lets the effect go (unbound and destroyed); -1 nothing.
+    void destroyMissionEffect(std::int32_t handle);
+    // Every slot with an icon and an effect passes the mission value to its effect.
+    void refreshMissionEffects(bool lock);
+    // The effect handle of mission slot 0-95 (-1 none).
+    std::int32_t getMissionEffect(std::int32_t index) const { return missionIcons_[index].effect; }
     std::int32_t getMissionEffectValue() const { return missionEffectValue_; }
     // "#NoticeG" ("#RankUpG" for type 22), destroyed when closed; its id.
     std::int32_t createBattleStartMessage(std::int32_t type, std::int32_t value, const char* text,

@@ -2,6 +2,9 @@
 // window, action signs and cursors, key guides, the field item menu, the encounter gauge,
 // live-event signs, the wait button, missions, notices and the party change.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
@@ -31,7 +34,33 @@ constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
 constexpr std::uint32_t kLiveEventPauseFlags = 67;
 
-Varn::Kiva::Engine::SaidOnce gMissionEffectsAbsent;
+Varn::Kiva::Engine::SaidOnce gMissionParameterAbsent;
+
+// Told that a mission icon's effect ended, the manager lets the icon's slot forget it.
+class FieldMissionEffectListener : public effect::ISimpleEffectListener {
+public:
+    void onEffectStarted(IEffect*, std::int32_t) override {}
+    void onEffectEnded(IEffect*, std::int32_t uid) override {
+        if (GuiManager* manager = getGuiManager()) manager->destroyMissionEffect(uid);
+    }
+    void onEffectFinished(IEffect*, std::int32_t) override {}
+};
+FieldMissionEffectListener gMissionEffectListener;
+
+std::int32_t playMissionEffect(const char* name, const GuiProduct::Vector& position) {
+    effect::EffectCreateInfo info;
+    info.reset();
+    info.resourceName = FixedName::fromText(name);
+    info.matrix[3] = {position.x, position.y, position.z, 1.0f};
+    info.listener = &gMissionEffectListener;
+    return effect::playEffect(info);
+}
+
+void dropEffect(std::int32_t handle) {
+    if (handle == -1) return;
+    effect::clearEffectListener(handle);
+    effect::destroyEffect(handle);
+}
 Varn::Kiva::Engine::SaidOnce gPauseAbsent;
 GuiManager::ApplicationPause gApplicationPause = nullptr;
 
@@ -531,8 +560,8 @@ std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
             std::int32_t effect = -1;
             if (mission.kind >= 0 && mission.kind < 4) {
                 const Kind& k = kKinds[mission.kind];
-                if (k.effect) gMissionEffectsAbsent.Log("[GUI] mission effects are not played yet", 3);
                 result = map->createIcon(k.type, 0, k.argument, nullptr);
+                if (k.effect) effect = playMissionEffect(k.effect, mission.position);
                 if (result >= 0) {
                     map->placeIcon(result, map->toMapPosition(mission.position));
                     slot->id = result;
@@ -544,7 +573,7 @@ std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
             map->refreshIcons();
         }
     }
-    // Every slot with both an icon and an effect hears the value; no effect plays yet.
+    refreshMissionEffects(true);
     return result;
 }
 
@@ -558,6 +587,7 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
     }
     for (MissionIcon& slot : missionIcons_)
         if (slot.id == iconId && iconId >= 0) {
+            dropEffect(slot.effect);
             slot.id = slot.effect = slot.value = -1;
             std::memset(slot.name, 0, sizeof slot.name);
             break;
@@ -568,8 +598,27 @@ std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
 }
 
 std::int32_t GuiManager::setMissionEffectValue(std::int32_t value) {
+    GuiManagerHold hold(this);
     missionEffectValue_ = value;
+    refreshMissionEffects(false);
     return 0;
+}
+
+void GuiManager::destroyMissionEffect(std::int32_t handle) {
+    GuiManagerHold hold(this);
+    if (handle == -1) return;
+    for (MissionIcon& slot : missionIcons_)
+        if (slot.effect == handle) {
+            dropEffect(handle);
+            slot.effect = -1;
+        }
+}
+
+void GuiManager::refreshMissionEffects(bool lock) {
+    GuiManagerHold hold(this, lock);
+    for (const MissionIcon& slot : missionIcons_)
+        if (slot.id != -1 && slot.effect != -1)
+            gMissionParameterAbsent.Log("[GUI] effects take no parameters yet: mission effects keep their look", 3);
 }
 
 // ---- notices and the party change ----

@@ -3,6 +3,8 @@
 // and the navigation map's placement from world positions and matrices.
 #include "GuiScreenFixture.h"
 
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -324,6 +326,50 @@ TEST_F(GuiFieldHudTest, FieldMissionIconsNeedTheMapAndFillASlotForEveryKind) {
     api::destroyFieldMissionIcon(first);
     EXPECT_EQ(map->icon(first), nullptr);
     EXPECT_EQ(manager->getMissionIconId(0), -1);
+}
+
+TEST_F(GuiFieldHudTest, MissionIconsOfKindsZeroAndOnePlayTheirEffectAndLetItGo) {
+    effect::testing::takeStandInCalls();
+    effect::testing::takePlayedEffects();
+    effect::testing::setStandInHandles(true);
+    api::createNaviMap();
+    GuiManager::FieldMission mission{0, "m", 1, {5.0f, 6.0f, 7.0f, 1.0f}};
+    const char* const names[4] = {"m_ref_mission02", "m_ref_mission01", nullptr, nullptr};
+    std::int32_t icons[4];
+    for (std::int32_t kind = 0; kind < 4; ++kind) {
+        mission.kind = kind;
+        icons[kind] = api::createFieldMissionIcon(mission);
+        ASSERT_GE(icons[kind], 0);
+    }
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_STREQ(played[i].resourceName.c_str(), names[i]);
+        EXPECT_EQ(played[i].matrix[3].z, 7.0f);
+        EXPECT_NE(played[i].listener, nullptr);
+    }
+    const std::int32_t first = manager->getMissionEffect(0), second = manager->getMissionEffect(1);
+    EXPECT_NE(first, -1);
+    EXPECT_NE(second, -1);
+    EXPECT_EQ(manager->getMissionEffect(2), -1);
+    // The ended effect is forgotten, unbound and destroyed; the icon stays.
+    effect::testing::takeStandInCalls();
+    played[1].listener->onEffectEnded(nullptr, second);
+    EXPECT_EQ(manager->getMissionEffect(1), -1);
+    EXPECT_EQ(manager->getMissionIconId(1), icons[1]);
+    manager->destroyMissionEffect(-1);
+    // Destroying the icon lets its effect go too.
+    api::destroyFieldMissionIcon(icons[0]);
+    EXPECT_EQ(manager->getMissionEffect(0), -1);
+    std::vector<std::string> calls;
+    for (const auto& c : effect::testing::takeStandInCalls())
+        calls.push_back(std::string(c.call) + " " + std::to_string(c.handle));
+    const std::vector<std::string> expected = {"clearEffectListener " + std::to_string(second),
+                                               "destroyEffect " + std::to_string(second),
+                                               "clearEffectListener " + std::to_string(first),
+                                               "destroyEffect " + std::to_string(first)};
+    EXPECT_EQ(calls, expected);
+    effect::testing::setStandInHandles(false);
 }
 
 TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
