@@ -596,6 +596,8 @@ bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstan
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
+void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
+
 void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
 }

@@ -253,6 +253,8 @@ public:
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
+    // The GUI's reset for a zone change.
+    void guiReset() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).
     bool fieldInitDone() override;

@@ -343,6 +343,8 @@ void pollGuiManager();
 void startMenuTest();
 void setBattlePause(bool on);
 void setMenuTextureSet(std::int32_t set);
+// The manager's reset for a zone change (GuiManager::resetForZone).
+void resetGuiForZone();
 void reloadTitleResources();
 
 // False without a manager; else whether the GUI load manager holds work.

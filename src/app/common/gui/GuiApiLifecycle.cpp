@@ -108,6 +108,10 @@ void setMenuTextureSet(std::int32_t set) {
     if (GuiManager* manager = getGuiManager()) manager->setMenuTextureSet(set);
 }
 
+void resetGuiForZone() {
+    if (GuiManager* manager = getGuiManager()) manager->resetForZone();
+}
+
 void reloadTitleResources() {
     if (GuiManager* manager = getGuiManager()) manager->requestTitleResourceReload();
 }

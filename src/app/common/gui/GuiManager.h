@@ -623,6 +623,13 @@ public:
     // The end of a tutorial: the full input mask, the wait cleared, the tutorial frame closed
     // and the finger cursor in front.
     void resetScreenServices();
+    // A zone change: the result, restart and game-over states, the key guide, the help text
+    // and window, the map mode word, the menu providers (52-62) and the menu texture set go;
+    // the field menu, the map and every screen that is not persistent are destroyed, the
+    // faces nobody holds released and the screen services reset. Under the lock.
+    void resetForZone();
+    static constexpr std::int32_t kMenuProviderFirst = 52;
+    static constexpr std::int32_t kMenuProviderLast = 62;
     // Arms or disarms the active wait without starting or ending it.
     void setInputWaitArmed(bool on) { inputWait_.armed = on ? 1 : 0; }
     bool isInputWaitArmed() const { return inputWait_.armed != 0; }

@@ -1,5 +1,11 @@
-// The GUI manager's screen services: the show/hide count of the covering filters.
+// The GUI manager's screen services: the show/hide count of the covering filters and the
+// reset for a zone change.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
 
@@ -55,6 +61,27 @@ void GuiManager::createFilterScreens() {
     addProduct(new filter::GuiCrossFadeProduct(&crossFadeFilter_));
     addProduct(new filter::GuiNowLoadingProduct(&nowLoadingFilter_));
     addProduct(new filter::GuiFadeProduct(&GuiFadeFilter::instance()));
+}
+
+void GuiManager::resetForZone() {
+    GuiManagerHold hold(this);
+    // The result filter comes with the result sequence; a waiting result is only forgotten.
+    resultState_ = restartState_ = gameOverState_ = 0;
+    setKeyGuideMode(0);
+    clearHelpText();
+    if (helpWindow_) helpWindow_->close(false);
+    closeKeyGuide();
+    api::setNaviMapGlobalMode(0);
+    for (std::int32_t i = kMenuProviderFirst; i <= kMenuProviderLast; ++i) {
+        delete providers_[i];
+        providers_[i] = nullptr;
+    }
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance()) textures->setMenuTextureSet(-1);
+    destroyFieldMenu();
+    destroyNaviMap();
+    destroyAllScreens();
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseUnusedFaces();
+    resetScreenServices();
 }
 
 }  // namespace vireo::gui

@@ -75,5 +75,28 @@ TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
     EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
 }
 
+TEST_F(GameZoneGuiTest, TheZonesGuiResetDestroysTheFieldScreensAndKeepsThePersistentOnes) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;  // as the zone's creation and teardown call it
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::api::showNotice(12, 0, "", 0, 3, false);  // before the fake icon, which a notice hides
+    gui::api::showFakeIcon(0);
+    gui::api::setNaviMapGlobalMode(4);
+    manager->update(0.016f);
+    const std::int32_t fake = manager->getFlags() & gui::GuiManager::kFlagFakeIconShown;
+    EXPECT_NE(fake, 0);
+    services.guiReset();
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
+    EXPECT_EQ(gui::api::getNaviMap(), nullptr);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 0);
+    EXPECT_FALSE(gui::api::isNoticeShown());
+    bool fakeLive = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        fakeLive |= p->getAccessor(gui::kAccessFakeIcon) != nullptr;
+    EXPECT_TRUE(fakeLive);  // persistent
+}
+
 }  // namespace
 }  // namespace vireo
