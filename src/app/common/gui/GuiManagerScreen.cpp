@@ -56,11 +56,17 @@ bool nameEndsWithButton(const char* name, std::int32_t index) {
 
 // In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
 // the shine, result and pause screens come with their filters.
+// They live until shutdown: a zone change's reset, which takes every screen that is not
+// persistent, leaves them.
 void GuiManager::createFilterScreens() {
-    addProduct(new filter::GuiEncountProduct(&encountFilter_));
-    addProduct(new filter::GuiCrossFadeProduct(&crossFadeFilter_));
-    addProduct(new filter::GuiNowLoadingProduct(&nowLoadingFilter_));
-    addProduct(new filter::GuiFadeProduct(&GuiFadeFilter::instance()));
+    GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
+                             new filter::GuiCrossFadeProduct(&crossFadeFilter_),
+                             new filter::GuiNowLoadingProduct(&nowLoadingFilter_),
+                             new filter::GuiFadeProduct(&GuiFadeFilter::instance())};
+    for (GuiProduct* screen : screens) {
+        screen->setFlags(GuiProduct::kFlagPersistent, true);
+        addProduct(screen);
+    }
 }
 
 void GuiManager::resetForZone() {

@@ -156,9 +156,11 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_NE(liveWith(kAccessKeyGuide), nullptr);
     EXPECT_NE(GuiDebugProduct::instance(), nullptr);
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
-    manager->destroyAllScreens();  // persistent: they stay, with the fade screen
-    EXPECT_EQ(manager->productCount(), 5u);
-    EXPECT_NE(manager->findProductByName("#GuiFade", true), nullptr);
+    // Persistent: they stay, with the filter screens, which live until shutdown.
+    manager->destroyAllScreens();
+    EXPECT_EQ(manager->productCount(), 8u);
+    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiNowLoading", "#GuiFade"})
+        EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
     gPackages["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
