@@ -598,6 +598,8 @@ void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget();
 
 void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
 
+bool GameZoneServices::guiReady() { return !gui::api::isGuiResourceLoadBusy(); }
+
 void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
 }

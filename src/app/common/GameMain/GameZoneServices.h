@@ -253,8 +253,9 @@ public:
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
-    // The GUI's reset for a zone change.
+    // The GUI's reset for a zone change; the GUI is ready once its load manager is idle.
     void guiReset() override;
+    bool guiReady() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).
     bool fieldInitDone() override;

@@ -4,6 +4,7 @@
 
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,21 @@ TEST_F(GameZoneGuiTest, TheZonesGuiResetDestroysTheFieldScreensAndKeepsThePersis
     for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
         fakeLive |= p->getAccessor(gui::kAccessFakeIcon) != nullptr;
     EXPECT_TRUE(fakeLive);  // persistent
+}
+
+TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;
+    EXPECT_TRUE(services.guiReady());  // no load manager: nothing to wait for
+    gui::GuiLoadManager::createInstance();
+    gui::GuiLoadRequest* request = manager->requestScreenLoad(1);  // a shop background
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(services.guiReady());
+    manager->releaseScreenLoad(request);
+    gui::GuiLoadManager::instance()->update();
+    EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
+    gui::GuiLoadManager::destroyInstance();
+    EXPECT_TRUE(services.guiReady());
 }
 
 }  // namespace
