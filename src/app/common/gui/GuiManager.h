@@ -353,8 +353,14 @@ public:
     std::int32_t closeMenuKeyGuide();
     bool isMenuKeyGuidePresent();
     // The resident key guide; without it nothing happens and its state is 0.
+    void openKeyGuide();
     void setKeyGuideMode(std::int32_t mode);
     std::int32_t getKeyGuideState();
+    // Sets (on) or clears bits of the first (A) or second (B) button mask.
+    void setKeyGuideButtonsA(bool on, std::uint32_t bits);
+    void setKeyGuideButtonsB(bool on, std::uint32_t bits);
+    // Looks the guide up; 0.
+    std::int32_t touchKeyGuide();
     void closeKeyGuide();
     // "#FldItem", made and opened when none is kept. No lock.
     void showFieldItemMenu();

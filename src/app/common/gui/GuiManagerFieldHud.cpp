@@ -352,6 +352,27 @@ GuiKeyGuide* residentGuide(GuiManager* manager, std::int32_t id) {
 }
 }  // namespace
 
+void GuiManager::openKeyGuide() {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->open(false, false);
+}
+
+void GuiManager::setKeyGuideButtonsA(bool on, std::uint32_t bits) {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setButtons(0, bits, on);
+}
+
+void GuiManager::setKeyGuideButtonsB(bool on, std::uint32_t bits) {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setButtons(1, bits, on);
+}
+
+std::int32_t GuiManager::touchKeyGuide() {
+    GuiManagerHold hold(this);
+    (void)residentGuide(this, keyGuideId_);
+    return 0;
+}
+
 void GuiManager::setKeyGuideMode(std::int32_t mode) {
     GuiManagerHold hold(this);
     if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setMode(mode);

@@ -233,9 +233,12 @@ TEST_F(GuiFieldHudTest, MenuKeyGuidesTakeTheModeOfTheirType) {
     EXPECT_TRUE(api::isMenuKeyGuidePresent());
     api::closeMenuKeyGuide();
     EXPECT_TRUE(screen<GuiKeyGuide>("#mkeyguide")->flags() & GuiProduct::kFlagAutoDestroy);
-    // The resident guide is another screen.
+    // The resident guide is another screen; without it the operations do nothing.
     manager->setKeyGuideMode(3);
+    manager->setKeyGuideButtonsA(true, 0x5);
+    manager->openKeyGuide();
     EXPECT_EQ(manager->getKeyGuideState(), 0);
+    EXPECT_EQ(manager->touchKeyGuide(), 0);
 }
 
 TEST_F(GuiFieldHudTest, NoticesTakeTheirNameLayerAndSound) {

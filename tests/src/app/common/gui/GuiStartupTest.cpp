@@ -170,6 +170,28 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_EQ(liveWith(kAccessFingerCursor)->getProvider(), manager->getProvider(24));
 }
 
+TEST_F(GuiStartupTest, TheResidentKeyGuideTakesItsModeAndButtonMasks) {
+    manager->initialize();
+    manager->update(0.016f);
+    auto* guide = static_cast<GuiKeyGuide*>(liveWith(kAccessKeyGuide));
+    ASSERT_NE(guide, nullptr);
+    manager->setKeyGuideMode(4);
+    manager->setKeyGuideButtonsA(true, 0x5);
+    manager->setKeyGuideButtonsB(true, 0x30);
+    manager->setKeyGuideButtonsA(false, 0x1);
+    EXPECT_EQ(guide->getMode(), 4);
+    EXPECT_EQ(guide->buttons(0), 0x4u);
+    EXPECT_EQ(guide->buttons(1), 0x30u);
+    manager->openKeyGuide();
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kOpening);
+    guide->setStateWord(3);
+    EXPECT_EQ(manager->getKeyGuideState(), 3);
+    EXPECT_EQ(manager->touchKeyGuide(), 0);
+    manager->closeKeyGuide();
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
+    manager->terminate();
+}
+
 TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
     manager->initialize();
     manager->update(0.016f);
