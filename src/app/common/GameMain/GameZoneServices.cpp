@@ -596,6 +596,10 @@ bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstan
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
+void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
+
+bool GameZoneServices::guiReady() { return !gui::api::isGuiResourceLoadBusy(); }
+
 void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
 }
@@ -714,6 +718,17 @@ void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
 void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
 
 bool GameZoneStateServices::naviMapPresent() { return gui::api::getNaviMap() != nullptr; }
+
+bool GameZoneStateServices::fakeIconShown() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    return manager != nullptr && (manager->getFlags() & gui::GuiManager::kFlagFakeIconShown) != 0;
+}
+
+void GameZoneStateServices::showFakeIcon() { gui::api::showFakeIcon(0); }
+
+void GameZoneStateServices::showHideFieldMenu(std::int32_t visible, std::int32_t immediate) {
+    gui::api::showHideFieldMenu(visible != 0, immediate != 0);
+}
 
 void GameZoneStateServices::showGameOver() {
     if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();

@@ -167,6 +167,10 @@ public:
     void showGameOver() override;
     // The GUI keeps a navigation map.
     bool naviMapPresent() override;
+    // The GUI's fake icon and the field menu.
+    bool fakeIconShown() override;
+    void showFakeIcon() override;
+    void showHideFieldMenu(std::int32_t visible, std::int32_t immediate) override;
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;
@@ -249,6 +253,9 @@ public:
     // The field's zone set-up: its managers are set up anew (done at once).
     bool fieldZoneSetUpDone() override;
     void naviMapRestore() override;
+    // The GUI's reset for a zone change; the GUI is ready once its load manager is idle.
+    void guiReset() override;
+    bool guiReady() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).
     bool fieldInitDone() override;

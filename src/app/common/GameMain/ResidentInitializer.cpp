@@ -65,6 +65,7 @@
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/effect/EffectInterface.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
@@ -650,8 +651,7 @@ void AppGame::ResidentInitialize() {
         guiLoader_->onInitialize();
         gGuiPackLoader = guiLoader_;
         // The GUI's textures come with its packages, so their manager exists before the first.
-        gui::GuiTextureManager::createInstance();
-        gui::GuiLoadManager::createInstance();
+        gui::api::createGuiServices();
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {
             if (n.mapTextures) {

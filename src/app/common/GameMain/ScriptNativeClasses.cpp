@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AppGame.h"
 #include <app/common/ds/Xkq.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -37,8 +38,14 @@ void installNativeTable() {
     table.insert(table.end(), messages, messages + lang::java::natives::windowMessageRowCount());
     const lang::java::NativeRow* title = lang::java::natives::windowTitleRows();
     table.insert(table.end(), title, title + lang::java::natives::windowTitleRowCount());
+    const lang::java::NativeRow* hud = lang::java::natives::windowHudRows();
+    table.insert(table.end(), hud, hud + lang::java::natives::windowHudRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
+    lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        return game ? game->GetFlags() : 0;
+    });
 }
 
 }  // namespace

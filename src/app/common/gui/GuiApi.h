@@ -8,9 +8,16 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstddef>
 #include <cstdint>
+
+namespace vireo::gui {
+struct DamagePopInfo;
+class GuiLoadManager;
+class GuiTextureManager;
+}  // namespace vireo::gui
 
 namespace vireo::gui::api {
 
@@ -73,6 +80,16 @@ bool isAnyTutorialActive();
 void blockTutorialInput();
 void endTutorial();
 void resetTutorialDecide();
+// endTutorial; the battle's command that follows has no path yet (said once).
+void endTutorialWithBattle(std::int32_t value);
+// The tutorial frame "#BtlTFrame" (see GuiManager::createTutorialFrame); -1 without a manager.
+std::int32_t showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                               std::int32_t type, std::int32_t layer);
+// The same from floats, truncated.
+std::int32_t showTutorialFrameAt(float x, float y, float width, float height, std::int32_t type,
+                                 std::int32_t layer);
+void setTutorialFramePosition(float x, float y);
+void closeTutorialFrame();
 bool isTutorialDecidePressed();
 
 // Named fades, by the nine-entry fade index (0 "3DAfterFade", 1 "MenuAfterFade",
@@ -297,7 +314,38 @@ std::int32_t getStatusLimit(std::int32_t type);
 // GP in cost units; 0 while the cost scale is not positive.
 std::int32_t getGpUnits();
 
+// A damage number: -1 while the GUI is not initialised; over the record's object when its
+// anchor word is not 0, else at the position. Its id.
+std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+
 // ---- Lifecycle, debug texts and single words ----
+
+// The one manager, from the application space and published; null (and none published) when
+// memory runs out. destroyGuiManager deletes it and unpublishes it.
+GuiManager* createGuiManager();
+void destroyGuiManager();
+// The texture manager, then the load manager (answered; null when it cannot be made).
+GuiLoadManager* createGuiServices();
+// The manager terminated when it runs, then the load manager and the texture manager go.
+void destroyGui();
+GuiTextureManager* getTextureManager();
+// The frame entry points; nothing without a manager.
+std::int32_t processGuiInput();
+void updateGui(float seconds);
+void postUpdateGui(float seconds);
+void drawGuiDebugInfo();
+// Both wait until no other thread holds the manager's lock.
+std::int32_t syncGui();
+void syncGuiFrameBegin();
+void updateGuiRenderTargets();
+void recordGuiStats();
+void pollGuiManager();
+void startMenuTest();
+void setBattlePause(bool on);
+void setMenuTextureSet(std::int32_t set);
+// The manager's reset for a zone change (GuiManager::resetForZone).
+void resetGuiForZone();
+void reloadTitleResources();
 
 // False without a manager; else whether the GUI load manager holds work.
 bool isGuiResourceLoadBusy();
@@ -362,6 +410,105 @@ bool isSpecialZone();
 // change menu opens, 0.
 std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);
 
+// ---- Field: the head-up display ----
+// Each forwards to the manager's service (which locks) and does nothing, or answers its
+// default, without the manager or the screen.
+
+// The field menu and its HP and gauge window, made and destroyed together.
+std::int32_t createFieldMenu();
+std::int32_t destroyFieldMenu();
+void showHideFieldMenu(bool visible, bool immediate);
+// Bit 0x08 of the manager's HUD flag word; no lock.
+void setFieldMenuShown(bool on);
+void setFieldMenuVisibleWord(std::int32_t value);
+void showHideFieldHpQvtWindow(bool visible);
+// Display mode 3 then open, or mode 5 then close.
+void showFieldHpQvtWindow();
+void hideFieldHpQvtWindow();
+void setFieldHpQvtChara(std::int32_t chara);
+void setFieldHpQvtHp(std::int32_t value);
+void setFieldHpQvtValue(std::int32_t value);
+std::int32_t getFieldHpQvtPair(std::int32_t value);
+void setFieldHpQvtGauge(std::int32_t value);
+void createFieldItemMenu();
+GuiProduct* closeFieldItemMenu();
+bool isFieldItemMenuPresent();
+void setFieldItemMenuItem(std::int32_t item);
+void setFieldItemMenuCursor(std::int32_t index);
+GuiProduct* showFieldItemMenu();
+GuiProduct* hideFieldItemMenu();
+std::int32_t isFieldItemMenuVisible();
+// The help text emptied, the battle start message destroyed, the battle pause cleared, the
+// HP danger hidden, map mode 0 and the finger cursor shown.
+void resetFieldGui();
+
+// Signs, cursors, messages and notices.
+std::int32_t showFieldActionSign(std::int32_t ignored, const char textId[16], std::int32_t kind);
+std::int32_t hideFieldActionSign();
+std::int32_t showFieldActionTargetCursor(std::int32_t kind);
+std::int32_t hideFieldActionTargetCursor();
+std::int32_t setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b, std::int32_t kind);
+std::int32_t showTargetCursorNamed(const char* name, std::int32_t value);
+std::int32_t setNamedCursorPosition(const char* name, const GuiProduct::Vector& position,
+                                    const GuiProduct::Vector& ignored);
+std::int32_t showFieldActionNG(std::int32_t kind, std::int32_t value);
+bool isFieldActionNGShown(std::int32_t value);
+void showFieldReceiveMessage(std::int32_t type, std::int32_t value);
+// Both destroy "#FldRMsg".
+void destroyFieldReceiveMessage();
+void removeFieldReceiveMessage();
+void setFieldReceiveMessageVisible(bool visible);
+void showReceiveMessageFor(std::int32_t kind, const char name[16], std::int32_t value);
+std::int32_t showNotice(std::int32_t type, std::int32_t value, const char* text, std::int32_t value2,
+                        std::int32_t layer, bool withSound);
+bool isNoticeShown();
+void closeNotice(bool immediate);
+std::int32_t closeBattleStartMessage(bool destroy);
+std::int32_t showPartyChange(std::int32_t party, std::int32_t ignored, std::int32_t otherParty, std::int32_t a,
+                             std::int32_t b);
+
+// Encounter gauge, key guides, live-event signs, wait button, icons and the HP danger.
+std::int32_t showEncountGauge(const std::int32_t values[7]);
+std::int32_t setEncountGauge(const std::int32_t values[4]);
+std::int32_t flashEncountGauge(std::int32_t ignored);
+std::int32_t closeEncountGauge();
+std::int32_t showMenuKeyGuide(std::int32_t type);
+std::int32_t closeMenuKeyGuide();
+bool isMenuKeyGuidePresent();
+void showLiveEventSign(std::int32_t kind);
+void showLiveEventSignType3();
+std::int32_t updateLiveEventSign();
+std::int32_t hideLiveEventSign();
+std::int32_t closeLiveEventSignAlt();
+std::int32_t showLiveEventActionSelector(const void* data, std::int32_t value);
+bool isLiveEventActionSelectorShown();
+// The value of the entry the selector's player confirmed; -1 until then.
+std::int32_t getLiveEventActionChoice();
+std::int32_t showWaitButton();
+std::int32_t setWaitButtonText(std::int32_t kind);
+std::int32_t hideWaitButton();
+std::int32_t showFakeIcon(std::int32_t ignored);
+std::int32_t hideFakeIcon();
+// Nothing while the GUI is not initialised.
+void showAutoSaveIcon(std::int32_t mode);
+std::int32_t hideAutoSaveIcon();
+std::int32_t hideHpDanger();
+// The world-lifetime clock's state (0-4, 5 after a reset) and its angle in degrees.
+void setLifeDurationState(std::int32_t state);
+void setLifeDurationAngle(float degrees);
+void setFingerCursorVisible(bool visible);
+
+// Missions. showMissionTitle never keeps the title's id, so each call opens one.
+void showMissionTitle(const char* text, std::int32_t a, std::int32_t b, std::int32_t c);
+bool isMissionTitleShown();
+std::int32_t createMissionTargetIcon(std::int32_t object);
+std::int32_t destroyMissionTargetIcon();
+std::int32_t showMissionTargetIconMarker();
+std::int32_t hideMissionTargetIconMarker();
+std::int32_t createFieldMissionIcon(const GuiManager::FieldMission& mission);
+std::int32_t destroyFieldMissionIcon(std::int32_t iconId);
+std::int32_t setMissionEffectValue(std::int32_t value);
+
 // ---- Field: the navigation map ----
 // Icon functions take the lock and do nothing (or answer their default) without the map, for
 // ids outside 0-159 and for empty slots.
@@ -390,6 +537,32 @@ void setNaviMapIconState(std::int32_t id, std::int32_t state);
 // Bit 0x04 of the option byte; ignored for the player icon.
 void setNaviMapIconOptionBit(std::int32_t id, bool on);
 void setNaviMapIconAlpha(std::int32_t id, float alpha);
+// What the layer change asks of the application: whether the database's layer-override
+// words are set, whether the field status object exists, and handing that object the area
+// number. Without them no override is set and no field status exists.
+struct NaviLayerServices {
+    bool (*layerOverridden)() = nullptr;
+    bool (*fieldStatusExists)() = nullptr;
+    void (*setFieldStatusArea)(std::int32_t area) = nullptr;
+};
+void setNaviLayerServices(const NaviLayerServices& services);
+// The map shows the layer; then, without an override and while the field status exists, the
+// area number follows the zone: in zone 100 the area of the layer in the map layer table
+// (whose entry of the per-area table becomes current; a layer the table lacks gives area 0),
+// in zone 110 area 5 with entry 0 current, else 0. The field status and the database's area
+// word take it.
+void setNaviMapLayer(std::int32_t layer);
+// The map's show mask by layer (0-3).
+std::int32_t enableShowNaviMap(std::int32_t layer);
+std::int32_t disableShowNaviMap(std::int32_t layer);
+// An unnamed icon placed by the world matrix (mode 0) and given the state; -1 as above.
+std::int32_t createNaviMapIconAt(std::int32_t type, std::int32_t state,
+                                 const Varn::Kiva::Engine::Math::Matrix44& world);
+void setNaviMapIconMatrix(std::int32_t id, const Varn::Kiva::Engine::Math::Matrix44& world, std::int32_t mode);
+// The centre (state 1 on the map, 3 off it) while the player icon exists.
+void setNaviMapCenter(const GuiProduct::Vector& world, std::int32_t ignored);
+// The destination icon moves there and is no longer hidden by the map.
+void setNaviMapDestination(const GuiProduct::Vector& world);
 // The centre hold, taking the player icon's position when it exists.
 void holdNaviMapCenter();
 void releaseNaviMapCenter();

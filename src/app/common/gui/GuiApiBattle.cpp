@@ -1,5 +1,7 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/product/GuiDamagePop.h>
+
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -175,6 +177,12 @@ std::int32_t getStatusLimit(std::int32_t type) {
 std::int32_t getGpUnits() {
     const std::int32_t scale = db::getGpUnit();
     return scale > 0 ? db::getGp() / scale : 0;
+}
+
+std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || !manager->isInitialized()) return -1;
+    return info.anchor != 0 ? manager->createDamagePopAt(info.object, info) : manager->createDamagePop(position, info);
 }
 
 }  // namespace vireo::gui::api

@@ -3,11 +3,14 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/GlobalNew.h>
 
 #include <cstring>
+#include <new>
 
 namespace vireo::gui::api {
 namespace {
@@ -20,6 +23,98 @@ GuiDebugProduct* overlay() {
 }
 
 }  // namespace
+
+GuiManager* createGuiManager() {
+    void* block = allocateTagged(sizeof(GuiManager), "Vireo.Local");
+    if (!block) {
+        setGuiManager(nullptr);
+        return nullptr;
+    }
+    auto* manager = new (block) GuiManager();
+    setGuiManager(manager);
+    return manager;
+}
+
+void destroyGuiManager() {
+    // The manager unpublishes itself as it goes.
+    delete getGuiManager();
+    setGuiManager(nullptr);
+}
+
+GuiLoadManager* createGuiServices() {
+    GuiTextureManager::createInstance();
+    return GuiLoadManager::createInstance();
+}
+
+// The GUI registers no debug-shell commands of its own (they come with the debug tools), so
+// none are unregistered here.
+void destroyGui() {
+    GuiManager* manager = getGuiManager();
+    if (manager && manager->isInitialized()) manager->terminate();
+    GuiLoadManager::destroyInstance();
+    GuiTextureManager::destroyInstance();
+}
+
+GuiTextureManager* getTextureManager() { return GuiTextureManager::getInstance(); }
+
+std::int32_t processGuiInput() {
+    if (GuiManager* manager = getGuiManager()) manager->processInput();
+    return 0;
+}
+
+void updateGui(float seconds) {
+    if (GuiManager* manager = getGuiManager()) manager->update(seconds);
+}
+
+void postUpdateGui(float seconds) {
+    if (GuiManager* manager = getGuiManager()) manager->updateLate(seconds);
+}
+
+void drawGuiDebugInfo() {
+    if (GuiManager* manager = getGuiManager()) manager->drawDebugOverlay();
+}
+
+std::int32_t syncGui() {
+    syncGuiFrameBegin();
+    return 0;
+}
+
+void syncGuiFrameBegin() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+}
+
+void updateGuiRenderTargets() {
+    if (GuiManager* manager = getGuiManager()) manager->updateRenderTargets();
+}
+
+void recordGuiStats() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (manager) manager->recordGuiStats();
+}
+
+void pollGuiManager() { (void)getGuiManager(); }
+
+void startMenuTest() {
+    if (GuiManager* manager = getGuiManager()) manager->startMenuTest();
+}
+
+void setBattlePause(bool on) {
+    if (GuiManager* manager = getGuiManager()) manager->setBattlePause(on);
+}
+
+void setMenuTextureSet(std::int32_t set) {
+    if (GuiManager* manager = getGuiManager()) manager->setMenuTextureSet(set);
+}
+
+void resetGuiForZone() {
+    if (GuiManager* manager = getGuiManager()) manager->resetForZone();
+}
+
+void reloadTitleResources() {
+    if (GuiManager* manager = getGuiManager()) manager->requestTitleResourceReload();
+}
 
 bool isGuiResourceLoadBusy() {
     GuiManager* manager = getGuiManager();

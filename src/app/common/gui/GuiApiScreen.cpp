@@ -239,6 +239,32 @@ void endTutorial() {
     if (GuiManager* manager = getGuiManager()) manager->resetScreenServices();
 }
 
+void endTutorialWithBattle(std::int32_t) {
+    endTutorial();
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no battle command path yet: the battle does not hear the tutorial's end\n");
+}
+
+std::int32_t showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                               std::int32_t type, std::int32_t layer) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->showTutorialFrame(x, y, width, height, type, layer) : -1;
+}
+
+std::int32_t showTutorialFrameAt(float x, float y, float width, float height, std::int32_t type,
+                                 std::int32_t layer) {
+    return showTutorialFrame(std::int32_t(x), std::int32_t(y), std::int32_t(width), std::int32_t(height), type,
+                             layer);
+}
+
+void setTutorialFramePosition(float x, float y) {
+    if (GuiManager* manager = getGuiManager()) manager->setTutorialFramePosition(x, y);
+}
+
+void closeTutorialFrame() {
+    if (GuiManager* manager = getGuiManager()) manager->closeBattleFrame();
+}
+
 void resetTutorialDecide() {
     if (GuiManager* manager = getGuiManager()) manager->clearInputWaitPressed();
 }

@@ -1,6 +1,6 @@
 #include <app/common/gui/GuiInterface.h>
 
-#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/io/Hid.h>
@@ -17,26 +17,22 @@ float seconds(const std::int32_t* ticks) { return ticks ? float(*ticks) / float(
 
 GuiInterface::GuiInterface() {
     if (!productIdsExist() && createProductIds()) ownsProductIds_ = true;
-    manager_ = new GuiManager();
-    setGuiManager(manager_);
+    manager_ = api::createGuiManager();
     gInterface = this;
 }
 
 GuiInterface::~GuiInterface() {
-    if (manager_) {
-        if (manager_->isInitialized()) manager_->terminate();
-        delete manager_;  // unpublishes itself
-        manager_ = nullptr;
-    }
-    // The load manager, made by the resident start-up, goes with the GUI.
-    GuiLoadManager::destroyInstance();
-    setGuiManager(nullptr);
+    // The manager stops, the load and texture managers made by the resident start-up go with
+    // the GUI, then the manager itself.
+    api::destroyGui();
+    api::destroyGuiManager();
+    manager_ = nullptr;
     if (ownsProductIds_) destroyProductIds();
     if (gInterface == this) gInterface = nullptr;
 }
 
 void GuiInterface::onInitialize() {
-    manager_->initialize();
+    if (manager_) manager_->initialize();
     // The GUI's debug-shell commands come with the debug tools' commands.
 }
 
@@ -45,32 +41,35 @@ void GuiInterface::onTerminate() {
     if (manager_ && manager_->isInitialized()) manager_->terminate();
 }
 
-void GuiInterface::onUpdate(std::int32_t* ticks) { manager_->update(seconds(ticks)); }
+void GuiInterface::onUpdate(std::int32_t* ticks) { api::updateGui(seconds(ticks)); }
 
-void GuiInterface::onUpdateEnd(std::int32_t* ticks) { manager_->updateLate(seconds(ticks)); }
+void GuiInterface::onUpdateEnd(std::int32_t* ticks) { api::postUpdateGui(seconds(ticks)); }
 
-void GuiInterface::onPause(std::uint32_t flags) { manager_->setPauseMode(true, flags); }
-
-void GuiInterface::onResume(std::uint32_t flags) { manager_->setPauseMode(false, flags); }
-
-void GuiInterface::drawDebugInfo() { manager_->drawDebugOverlay(); }
-
-void GuiInterface::sync() {
-    manager_->lock();
-    manager_->unlock();
+void GuiInterface::onPause(std::uint32_t flags) {
+    if (manager_) manager_->setPauseMode(true, flags);
 }
 
-void GuiInterface::pollManager() { (void)getGuiManager(); }
+void GuiInterface::onResume(std::uint32_t flags) {
+    if (manager_) manager_->setPauseMode(false, flags);
+}
 
-void GuiInterface::pollManagerWhileTouched() { (void)getGuiManager(); }
+void GuiInterface::drawDebugInfo() { api::drawGuiDebugInfo(); }
 
-void GuiInterface::updateRenderTargets() { manager_->updateRenderTargets(); }
+void GuiInterface::sync() { api::syncGui(); }
 
-void GuiInterface::syncFrameBegin() { sync(); }
+void GuiInterface::pollManager() { api::pollGuiManager(); }
 
-void GuiInterface::recordGuiStats() { manager_->recordGuiStats(); }
+void GuiInterface::pollManagerWhileTouched() { api::pollGuiManager(); }
 
-void GuiInterface::drawMenuTextures() { manager_->drawMenuTextures(); }
+void GuiInterface::updateRenderTargets() { api::updateGuiRenderTargets(); }
+
+void GuiInterface::syncFrameBegin() { api::syncGuiFrameBegin(); }
+
+void GuiInterface::recordGuiStats() { api::recordGuiStats(); }
+
+void GuiInterface::drawMenuTextures() {
+    if (manager_) manager_->drawMenuTextures();
+}
 
 void GuiInterface::prepareDraw() {
     updateRenderTargets();

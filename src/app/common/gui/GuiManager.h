@@ -36,6 +36,8 @@ struct GuiLoadRequest;
 class GuiAutoTalkLog;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiBattleHpQvtWindow;
+struct DamagePopInfo;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
@@ -282,15 +284,158 @@ public:
         for (int i = 0; i < 4; ++i) distanceFade_[i] = coefficients[i];
     }
     // One of the four layers that may hide the navigation map shows (0xFF) or hides (0) it;
-    // a change is logged with the whole mask. Layers outside 0-3 are ignored with one report.
-    // The map screen comes with the HUD: until then nothing opens or closes. No lock.
+    // a change is logged with the whole mask and opens the map when it may show, or closes
+    // it. Layers outside 0-3 are ignored with one report.
     void enableShowNaviMap(std::int32_t layer);
     void disableShowNaviMap(std::int32_t layer);
-    // The navigation map whose id the manager keeps: created once (queued, not opened) and
-    // forgotten when destroyed; getNaviMap answers null without it.
+    // The navigation map whose id the manager keeps: created once (queued; opened unless the
+    // player hid it or a layer hides it) and forgotten when destroyed; getNaviMap answers
+    // null without it.
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
+    // Opening or open.
+    bool isNaviMapShown();
+    // Opens the map when it exists, the player has not hidden it, all four layers show and
+    // menu bit 26 is not set; whether it opened.
+    bool showNaviMapIfAllowed();
+    // Closes the map when it exists; whether it closed.
+    bool hideNaviMap();
+    // The map keeps or lets go of the named map textures; nothing without the map.
+    void createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c);
+    void destroyGuiTextures(const char* name);
+    // The field head-up display. Each service takes the lock; single screens keep their id
+    // (-1 none) and are made on first use; "closed for destruction" is close with the
+    // destroy-when-closed flag. Forwarders do nothing without their screen.
+    // The field menu and its HP and gauge window, made and destroyed together; the ids of
+    // the field menu, the HP window and the social-network plate.
+    std::int32_t createFieldMenu();
+    std::int32_t destroyFieldMenu();
+    GuiProduct* getFieldMenu();
+    GuiBattleHpQvtWindow* getHpQvtWindow();
+    std::int32_t getFieldMenuId() const { return hudWindowIds_[0]; }
+    std::int32_t getHpQvtWindowId() const { return hudWindowIds_[1]; }
+    // "#BtlHpQvt", not opened; its id.
+    std::int32_t createBattleHpQvtWindow();
+    // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
+    // opens or closes. No lock of its own beyond the services it calls.
+    void showHideFieldMenu(bool visible, bool immediate);
+    void showHideFieldHpQvtWindow(bool visible);
+    void setFieldHpQvtChara(std::int32_t chara);
+    void setFieldHpQvtHp(std::int32_t value);
+    void setFieldHpQvtValue(std::int32_t value);
+    std::int32_t getFieldHpQvtPair(std::int32_t value);
+    void setFieldHpQvtGauge(std::int32_t value);
+    // The field-menu visibility word the message windows read (1 after a reset).
+    void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
+    std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }
+    // The action sign "#FldAcSign" (text id set when not all zero) and the target cursor.
+    std::int32_t showFieldActionSign(std::int32_t ignored, const char textId[16], std::int32_t kind);
+    std::int32_t hideFieldActionSign();
+    void setFieldActionSignValue(std::int32_t value);
+    // Kind bit 0x1000 plays sound 136 and is taken off the kind; without it sound 25.
+    std::int32_t showFieldActionTargetCursor(std::int32_t kind);
+    std::int32_t hideFieldActionTargetCursor();
+    std::int32_t setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b,
+                                            std::int32_t kind);
+    // A target cursor of that name (an old one destroyed first), given the value, mode 0, opened.
+    void createActionTargetCursor(const char* name, std::int32_t value);
+    std::int32_t setNamedCursorPosition(const char* name, const GuiProduct::Vector& position);
+    // "#FldANG": the action sign hidden, an old one destroyed; sound 26 unless kind 2.
+    void showFieldActionNG(std::int32_t kind, std::int32_t value);
+    bool isFieldActionNGShown(std::int32_t value);
+    void destroyFieldActionNG();
+    // The persistent fake icon; flag bit 2 while shown.
+    static constexpr std::uint32_t kFlagFakeIconShown = 1u << 2;
+    std::int32_t showFakeIcon();
+    std::int32_t hideFakeIcon();
+    // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.
+    void createKeyGuide(std::int32_t type);
+    std::int32_t closeMenuKeyGuide();
+    bool isMenuKeyGuidePresent();
+    // The resident key guide; without it nothing happens and its state is 0.
+    void openKeyGuide();
+    void setKeyGuideMode(std::int32_t mode);
+    std::int32_t getKeyGuideState();
+    // Sets (on) or clears bits of the first (A) or second (B) button mask.
+    void setKeyGuideButtonsA(bool on, std::uint32_t bits);
+    void setKeyGuideButtonsB(bool on, std::uint32_t bits);
+    // Looks the guide up; 0.
+    std::int32_t touchKeyGuide();
+    void closeKeyGuide();
+    // "#FldItem", made and opened when none is kept. No lock.
+    void showFieldItemMenu();
+    GuiProduct* closeFieldItemMenu();
+    bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
+    void setFieldItemMenuItem(std::int32_t item);
+    void setFieldItemMenuCursor(std::int32_t index);
+    GuiProduct* setFieldItemMenuShown(bool shown);
+    std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
+    // "#encount" (an old one destroyed) and its forwarders.
+    void createEncountGauge(const std::int32_t values[7]);
+    std::int32_t setEncountGauge(const std::int32_t values[4]);
+    std::int32_t flashEncountGauge();
+    std::int32_t closeEncountGauge();
+    // The live-event sign (made when none, opened without input) and the selector "#livetrg".
+    void showLiveEventSign(std::int32_t kind);
+    std::int32_t updateLiveEventSign();
+    std::int32_t hideLiveEventSign();
+    void showLiveEventActionSelector(const void* data, std::int32_t value);
+    bool isLiveEventActionSelectorShown();
+    bool isLiveEventSelectorMode() const { return liveEventSelectorMode_ != 0; }
+    // The wait-for-button prompt, kept while shown.
+    std::int32_t showWaitButton();
+    std::int32_t setWaitButtonText(std::int32_t kind);
+    std::int32_t hideWaitButton();
+    // "#MISTITLE" when no mission title is kept; kept unless the second value is not 0.
+    void createMissionTitle(const char* text, const std::int32_t values[5]);
+    bool isMissionTitleShown();
+    std::int32_t createMissionTargetIcon(std::int32_t object);
+    std::int32_t destroyMissionTargetIcon();
+    std::int32_t setMissionTargetIconMarker(std::int32_t value);
+    // Field mission icons on the navigation map: kinds 0-3 make a map icon (types 16, 3,
+    // 16, 3), kinds 0 and 1 with an effect at the position; every kind fills one of the 96
+    // slots. -1 without a map, a free slot or an icon.
+    struct FieldMission {
+        std::int32_t kind;
+        char name[16];
+        std::int32_t value;
+        GuiProduct::Vector position;
+    };
+    std::int32_t createFieldMissionIcon(const FieldMission& mission);
+    std::int32_t destroyFieldMissionIcon(std::int32_t iconId);
+    std::int32_t setMissionEffectValue(std::int32_t value);
+    // The slot whose effect handle it is lets the effect go (unbound and destroyed); -1 nothing.
+    void destroyMissionEffect(std::int32_t handle);
+    // Every slot with an icon and an effect passes the mission value to its effect.
+    void refreshMissionEffects(bool lock);
+    // The effect handle of mission slot 0-95 (-1 none).
+    std::int32_t getMissionEffect(std::int32_t index) const { return missionIcons_[index].effect; }
+    std::int32_t getMissionEffectValue() const { return missionEffectValue_; }
+    // "#NoticeG" ("#RankUpG" for type 22), destroyed when closed; its id.
+    std::int32_t createBattleStartMessage(std::int32_t type, std::int32_t value, const char* text,
+                                          std::int32_t value2, std::int32_t layer, bool playSound);
+    std::int32_t closeBattleStartMessage(bool destroy);
+    std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
+    std::int32_t hideHpDanger();
+    // A damage number at a position or over a scene object, queued, opened without input and
+    // updated once; its id. The update keeps at most 17 live.
+    std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+    std::int32_t createDamagePopAt(std::int32_t object, const DamagePopInfo& info);
+    // The tutorial frame "#BtlTFrame": (x, y) moved 20 up and left and kept at 0 or more,
+    // type 2 scaled by 1.3 while the large font is on, type 1 placed from "#BtlChain"'s root;
+    // opened on the layer; its id. showTutorialFrame also plays sound 21, closeBattleFrame
+    // closes the frame and stops it.
+    std::int32_t createTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                     std::int32_t type, std::int32_t layer);
+    std::int32_t showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                   std::int32_t type, std::int32_t layer);
+    void setTutorialFramePosition(float x, float y);
+    void closeBattleFrame();
+    // The world-lifetime clock's state and angle.
+    void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
+    void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }
+    float getLifeDurationAngle() const { return worldClockAngle_; }
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).
@@ -311,6 +456,10 @@ public:
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
     void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
+    // The application's pause (paused, flags), which the live-event selector asks for; null:
+    // no pause is made (said once).
+    using ApplicationPause = void (*)(bool paused, std::uint32_t flags);
+    static void setApplicationPause(ApplicationPause pause);
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
 
@@ -532,6 +681,13 @@ public:
     // The end of a tutorial: the full input mask, the wait cleared, the tutorial frame closed
     // and the finger cursor in front.
     void resetScreenServices();
+    // A zone change: the result, restart and game-over states, the key guide, the help text
+    // and window, the map mode word, the menu providers (52-62) and the menu texture set go;
+    // the field menu, the map and every screen that is not persistent are destroyed, the
+    // faces nobody holds released and the screen services reset. Under the lock.
+    void resetForZone();
+    static constexpr std::int32_t kMenuProviderFirst = 52;
+    static constexpr std::int32_t kMenuProviderLast = 62;
     // Arms or disarms the active wait without starting or ending it.
     void setInputWaitArmed(bool on) { inputWait_.armed = on ? 1 : 0; }
     bool isInputWaitArmed() const { return inputWait_.armed != 0; }
@@ -675,6 +831,11 @@ private:
     std::int32_t titleDisplayId_ = -1;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
+    static constexpr std::int32_t kFieldItemMenuSlot = 0;
+    static constexpr std::int32_t kMissionTitleSlot = 1;
+    static constexpr std::int32_t kMissionTargetSlot = 2;
+    static constexpr std::int32_t kLiveEventSignSlot = 3;
+    std::int32_t missionEffectValue_ = 0;
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;
     std::int32_t naviMapHidden_ = 0;

@@ -1,4 +1,5 @@
-// The GUI manager's HUD services: the navigation map's show mask.
+// The GUI manager's HUD services: the navigation map, its show mask and its textures.
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -8,10 +9,15 @@ namespace vireo::gui {
 namespace {
 
 constexpr std::uint32_t kNoticeLevel = 3;
+constexpr std::int32_t kMenuBitNoMap = 26;
 
 std::uint32_t maskWord(const std::uint8_t mask[4]) {
     return std::uint32_t(mask[0]) | std::uint32_t(mask[1]) << 8 | std::uint32_t(mask[2]) << 16 |
            std::uint32_t(mask[3]) << 24;
+}
+
+bool allLayersShow(const std::uint8_t mask[4]) {
+    return mask[0] == 0xFF && mask[1] == 0xFF && mask[2] == 0xFF && mask[3] == 0xFF;
 }
 
 // False (one report) for a layer the mask has no byte for: callers pass script values through.
@@ -39,6 +45,29 @@ void GuiManager::createNaviMap() {
     }
     addProduct(map);
     naviMapId_ = map->getId();
+    if (!naviMapHidden_ && allLayersShow(naviMapShowMask_)) map->open(false, false);
+}
+
+bool GuiManager::isNaviMapShown() {
+    GuiManagerHold hold(this);
+    GuiNaviMap* map = getNaviMap();
+    return map && (map->stateByte() == GuiProduct::kOpening || map->stateByte() == GuiProduct::kActive);
+}
+
+bool GuiManager::showNaviMapIfAllowed() {
+    GuiManagerHold hold(this);
+    GuiNaviMap* map = getNaviMap();
+    if (!map || naviMapHidden_ || !allLayersShow(naviMapShowMask_) || db::isMenuUnlocked(kMenuBitNoMap)) return false;
+    map->open(false, false);
+    return true;
+}
+
+bool GuiManager::hideNaviMap() {
+    GuiManagerHold hold(this);
+    GuiNaviMap* map = getNaviMap();
+    if (!map) return false;
+    map->close(false);
+    return true;
 }
 
 void GuiManager::destroyNaviMap() {
@@ -48,11 +77,25 @@ void GuiManager::destroyNaviMap() {
     naviMapId_ = -1;
 }
 
+void GuiManager::createGuiMapTextures(const char* name, float x, float y, std::int32_t a, std::int32_t b,
+                                      std::int32_t c) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap())
+        if (!map->addMapTexture(name, x, y, a, b, c))
+            debugPrintf("[GUI] createGuiMapTextures: no free map texture slot for %s\n", name ? name : "");
+}
+
+void GuiManager::destroyGuiTextures(const char* name) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) map->removeMapTexture(name);
+}
+
 void GuiManager::enableShowNaviMap(std::int32_t layer) {
     if (!naviLayerValid("enableShowNaviMap", layer) || naviMapShowMask_[layer] == 0xFF) return;
     naviMapShowMask_[layer] = 0xFF;
     Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
         kNoticeLevel, "enableShowNaviMap: layer:%d 0x%08x", layer, maskWord(naviMapShowMask_));
+    showNaviMapIfAllowed();
 }
 
 void GuiManager::disableShowNaviMap(std::int32_t layer) {
@@ -60,6 +103,7 @@ void GuiManager::disableShowNaviMap(std::int32_t layer) {
     naviMapShowMask_[layer] = 0;
     Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
         kNoticeLevel, "disableShowNaviMap: layer:%d 0x%08x", layer, maskWord(naviMapShowMask_));
+    hideNaviMap();
 }
 
 }  // namespace vireo::gui

@@ -76,7 +76,7 @@ void GuiManager::resetScreenServices() {
     setInputMask(0);
     inputWait_ = InputWait();
     // The tutorial window and the title display come with their screens; the frame is ours.
-    if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
+    closeBattleFrame();
     setFingerCursorFront(true);
 }
 
@@ -86,9 +86,13 @@ void GuiManager::changeNaviMapShowHide() {
     if (pause_ || naviMapHolderId_ != -1) return;
     io::PadState* pad = firstPad();
     if (!pad || !(pad->pressed & kMapButton)) return;
-    // The navigation map screen and its sounds (56 on, 57 off) come with the HUD; the
-    // player's choice is kept for it.
-    naviMapHidden_ = naviMapHidden_ ? 0 : 1;
+    if (isNaviMapShown()) {
+        naviMapHidden_ = 1;
+        if (hideNaviMap()) playSE(57);
+    } else {
+        naviMapHidden_ = 0;
+        if (showNaviMapIfAllowed()) playSE(56);
+    }
     Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
         3, "changeNaviMapShowHide() visible(%d)", naviMapHidden_ ? 0 : 1);
 }

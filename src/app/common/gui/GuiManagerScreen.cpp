@@ -1,5 +1,11 @@
-// The GUI manager's screen services: the show/hide count of the covering filters.
+// The GUI manager's screen services: the show/hide count of the covering filters and the
+// reset for a zone change.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
 
@@ -50,11 +56,38 @@ bool nameEndsWithButton(const char* name, std::int32_t index) {
 
 // In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
 // the shine, result and pause screens come with their filters.
+// They live until shutdown: a zone change's reset, which takes every screen that is not
+// persistent, leaves them.
 void GuiManager::createFilterScreens() {
-    addProduct(new filter::GuiEncountProduct(&encountFilter_));
-    addProduct(new filter::GuiCrossFadeProduct(&crossFadeFilter_));
-    addProduct(new filter::GuiNowLoadingProduct(&nowLoadingFilter_));
-    addProduct(new filter::GuiFadeProduct(&GuiFadeFilter::instance()));
+    GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
+                             new filter::GuiCrossFadeProduct(&crossFadeFilter_),
+                             new filter::GuiNowLoadingProduct(&nowLoadingFilter_),
+                             new filter::GuiFadeProduct(&GuiFadeFilter::instance())};
+    for (GuiProduct* screen : screens) {
+        screen->setFlags(GuiProduct::kFlagPersistent, true);
+        addProduct(screen);
+    }
+}
+
+void GuiManager::resetForZone() {
+    GuiManagerHold hold(this);
+    // The result filter comes with the result sequence; a waiting result is only forgotten.
+    resultState_ = restartState_ = gameOverState_ = 0;
+    setKeyGuideMode(0);
+    clearHelpText();
+    if (helpWindow_) helpWindow_->close(false);
+    closeKeyGuide();
+    api::setNaviMapGlobalMode(0);
+    for (std::int32_t i = kMenuProviderFirst; i <= kMenuProviderLast; ++i) {
+        delete providers_[i];
+        providers_[i] = nullptr;
+    }
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance()) textures->setMenuTextureSet(-1);
+    destroyFieldMenu();
+    destroyNaviMap();
+    destroyAllScreens();
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseUnusedFaces();
+    resetScreenServices();
 }
 
 }  // namespace vireo::gui

@@ -1,6 +1,8 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextureManager.h>
+
+#include <app/common/gui/GuiApi.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -310,7 +312,16 @@ void createGuiMapTextures(const char* name, const void* source, std::int32_t siz
     if (GuiTextureManager* textures = managerFor(name)) textures->createMapTexture(name, source, size);
 }
 
+void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
+                          std::int32_t c) {
+    debugPrintf("createGuiMapTextures %s\n", name ? name : "");
+    createGuiMapTextures(name, info, b);
+    if (GuiManager* manager = getGuiManager()) manager->createGuiMapTextures(name, x, y, a, b, c);
+}
+
 void destroyGuiTextures(const char* name) {
+    debugPrintf("destroyGuiTextures %s\n", name ? name : "");
+    if (GuiManager* manager = getGuiManager()) manager->destroyGuiTextures(name);
     if (GuiTextureManager* textures = managerFor(name)) textures->destroyTextures(name);
 }
 

@@ -120,6 +120,11 @@ namespace api {
 // instance each says so in one line.
 void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source);
 void createGuiMapTextures(const char* name, const void* source, std::int32_t size);
+// The map picture of the name from the info (b its size), then the navigation map keeps the
+// name with x, y, a, b and c (nothing there without the map).
+void createGuiMapTextures(const char* name, const void* info, std::int32_t a, std::int32_t b, float x, float y,
+                          std::int32_t c);
+// The navigation map lets the name's textures go, then they are destroyed.
 void destroyGuiTextures(const char* name);
 }  // namespace api
 

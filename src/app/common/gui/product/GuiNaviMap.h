@@ -1,11 +1,13 @@
 // The navigation map as far as the field facade asks it: 160 icon slots (type, hide mask,
 // option byte, alpha, state, position in map coordinates, name), the player and destination
-// icons, and the map's lock, mode, refresh, centre-hold, size, rotation and zoom words. Until
-// the map screen comes it draws nothing; placement from world matrices and the layer change
-// are not built.
+// icons, and the map's lock, mode, refresh, centre-hold, size, rotation and zoom words;
+// placement from world positions and matrices, the centre and the destination, and the map
+// textures it was handed. Until the map screen comes it draws nothing. Map coordinates are
+// the world's x and z less the map's origin; the map area is the square of its size from there.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 namespace vireo::gui {
 
@@ -28,8 +30,19 @@ public:
         float alpha = 1.0f;
         std::int32_t state = 0;
         Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        float rotation = 0.0f;  // radians about the vertical, 0 facing world +z
+        std::int32_t placeMode = 0;
+        bool dirty = false;
         FixedName name = FixedName::fromText("");
     };
+    // A map texture set handed in by name, with its values.
+    struct MapTexture {
+        FixedName name = FixedName::fromText("");
+        float x = 0.0f, y = 0.0f;
+        std::int32_t a = 0, b = 0, c = 0;
+        bool used = false;
+    };
+    static constexpr std::int32_t kMapTextureCount = 8;
 
     GuiNaviMap();
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNaviMap ? this : nullptr; }
@@ -45,6 +58,29 @@ public:
     std::int32_t destinationIcon() const { return destinationIcon_; }
     void setDestinationIcon(std::int32_t id) { destinationIcon_ = id; }
 
+    // World position to map coordinates (w 1) and whether a map position lies on the map.
+    Vector toMapPosition(const Vector& world) const;
+    bool isOnMap(const Vector& mapPosition) const;
+    // Moves the icon to a map position and marks it dirty; nothing for a missing icon.
+    void placeIcon(std::int32_t id, const Vector& mapPosition);
+    // The matrix's translation gives the position, its z row the rotation.
+    void placeIconByMatrix(std::int32_t id, const Varn::Kiva::Engine::Math::Matrix44& world, std::int32_t mode);
+    // The centre from a world position: state 1 on the map, 3 off it; only while the player
+    // icon exists.
+    void setCentre(const Vector& world);
+    // The destination icon moves there, shown by the map (bit 0x20 cleared) and dirty.
+    void setDestination(const Vector& world);
+    void refreshIcons() { ++refreshes_; }
+    // The layer shown (-1 before the first); a change asks for a refresh. False, and nothing
+    // changes, for the current layer.
+    bool changeLayer(std::int32_t layer);
+    std::int32_t getLayer() const { return layer_; }
+    std::int32_t refreshCount() const { return refreshes_; }
+    // A second set of the same name replaces the first; false when all slots are in use.
+    bool addMapTexture(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c);
+    void removeMapTexture(const char* name);
+    const MapTexture* findMapTexture(const char* name) const;
+
     std::int32_t lockWord = 0;
     std::int32_t modeWord = 0;
     std::int32_t refreshRequest = 0;
@@ -53,12 +89,18 @@ public:
     float size = 0.0f;  // the map's size value
     float rotation = 0.0f;
     float zoom = 1.0f;
+    float originX = 0.0f, originZ = 0.0f;
+    Vector centre{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t centreState = 0;
 
 private:
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;
     std::int32_t playerIcon_ = -1;
     std::int32_t destinationIcon_ = -1;
+    std::int32_t refreshes_ = 0;
+    std::int32_t layer_ = -1;
+    MapTexture textures_[kMapTextureCount];
 };
 
 }  // namespace vireo::gui

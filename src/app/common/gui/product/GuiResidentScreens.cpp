@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 
+#include <app/common/gui/component/GuiComponent.h>
+
 #include <cstdio>
 
 namespace vireo::gui {
@@ -12,6 +14,8 @@ GuiResidentScreen::GuiResidentScreen(std::int32_t accessor, GuiResourceProvider*
     setFlags(kFlagFocusable | kFlagInput, false);
     setFlags(kFlagPersistent, true);
 }
+
+GuiKeyGuide::GuiKeyGuide() : GuiResidentScreen(kAccessKeyGuide, nullptr) { setRoot(new GuiFrame()); }
 
 GuiDebugProduct::GuiDebugProduct() : GuiResidentScreen(-1, nullptr) {
     if (!gDebugProduct) gDebugProduct = this;

@@ -20,9 +20,27 @@ private:
     std::int32_t accessor_;
 };
 
+// The key guide: a mode, a state word and two button masks. The resident guide serves the
+// pause and menus; "#mkeyguide" is a second one made for a menu's guide.
 class GuiKeyGuide : public GuiResidentScreen {
 public:
-    GuiKeyGuide() : GuiResidentScreen(kAccessKeyGuide, nullptr) {}
+    // An empty tree: its opening and closing pass through the root.
+    GuiKeyGuide();
+    void setMode(std::int32_t mode) { mode_ = mode; }
+    std::int32_t getMode() const { return mode_; }
+    std::int32_t getStateWord() const { return stateWord_; }
+    void setStateWord(std::int32_t word) { stateWord_ = word; }
+    // Sets or clears bits of mask 0 or 1.
+    void setButtons(std::int32_t mask, std::uint32_t bits, bool on) {
+        std::uint32_t& m = buttons_[mask == 0 ? 0 : 1];
+        m = on ? m | bits : m & ~bits;
+    }
+    std::uint32_t buttons(std::int32_t mask) const { return buttons_[mask == 0 ? 0 : 1]; }
+
+private:
+    std::int32_t mode_ = 0;
+    std::int32_t stateWord_ = 0;
+    std::uint32_t buttons_[2] = {};
 };
 
 class GuiHelpWindow : public GuiResidentScreen {
@@ -42,10 +60,14 @@ public:
     void moveTo(const Vector& target);
     const Vector& target() const { return target_; }
     bool jumped() const { return jumped_; }
+    // The look it takes while the HP is in danger.
+    void setDangerLook(bool on) { dangerLook_ = on; }
+    bool dangerLook() const { return dangerLook_; }
 
 private:
     Vector target_{0.0f, 0.0f, 0.0f, 0.0f};
     bool jumped_ = false;
+    bool dangerLook_ = false;
 };
 
 // The GUI's debug overlay: one instance while it exists.

@@ -4,6 +4,7 @@
 
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,62 @@ TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {
     EXPECT_TRUE(state.naviMapPresent());
     gui::api::destroyNaviMap();
     EXPECT_FALSE(state.naviMapPresent());
+}
+
+TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;  // as the zone's state machine calls them
+    EXPECT_FALSE(state.fakeIconShown());
+    state.showFakeIcon();
+    EXPECT_TRUE(state.fakeIconShown());
+    gui::api::hideFakeIcon();
+    EXPECT_FALSE(state.fakeIconShown());
+
+    gui::api::createFieldMenu();
+    state.showHideFieldMenu(1, 0);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kOpening);
+    state.showHideFieldMenu(0, 1);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, 0u);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
+}
+
+TEST_F(GameZoneGuiTest, TheZonesGuiResetDestroysTheFieldScreensAndKeepsThePersistentOnes) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;  // as the zone's creation and teardown call it
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::api::showNotice(12, 0, "", 0, 3, false);  // before the fake icon, which a notice hides
+    gui::api::showFakeIcon(0);
+    gui::api::setNaviMapGlobalMode(4);
+    manager->update(0.016f);
+    const std::int32_t fake = manager->getFlags() & gui::GuiManager::kFlagFakeIconShown;
+    EXPECT_NE(fake, 0);
+    services.guiReset();
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
+    EXPECT_EQ(gui::api::getNaviMap(), nullptr);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 0);
+    EXPECT_FALSE(gui::api::isNoticeShown());
+    bool fakeLive = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        fakeLive |= p->getAccessor(gui::kAccessFakeIcon) != nullptr;
+    EXPECT_TRUE(fakeLive);  // persistent
+}
+
+TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;
+    EXPECT_TRUE(services.guiReady());  // no load manager: nothing to wait for
+    gui::GuiLoadManager::createInstance();
+    gui::GuiLoadRequest* request = manager->requestScreenLoad(1);  // a shop background
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(services.guiReady());
+    manager->releaseScreenLoad(request);
+    gui::GuiLoadManager::instance()->update();
+    EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
+    gui::GuiLoadManager::destroyInstance();
+    EXPECT_TRUE(services.guiReady());
 }
 
 }  // namespace

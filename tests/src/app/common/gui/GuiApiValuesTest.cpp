@@ -4,6 +4,8 @@
 #include "GuiScreenFixture.h"
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseAreaTable.h>
+#include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseMenu.h>
@@ -467,6 +469,97 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
 }
 
+
+// The layer change's area rules, over a writer-made map layer table.
+std::int32_t gFieldArea = -1;
+bool gFieldStatus = true;
+bool gOverride = false;
+
+class GuiApiNaviLayerTest : public GuiApiValuesTest {
+protected:
+    void SetUp() override {
+        GuiApiValuesTest::SetUp();
+        auto layer = [](const char* name, int scene, int layerNo, int area) {
+            return Row{name,
+                       {{"sNameId", std::string("$") + name},
+                        {"sParentLayerId", ""},
+                        {"u16Scene", std::to_string(scene)},
+                        {"u8Layer", std::to_string(layerNo)},
+                        {"u8SortId", "0"},
+                        {"u8AreaAttr", std::to_string(area)}}};
+        };
+        db::test::addSheet("r_map_layer", {layer("city_a", 100, 1, 2), layer("city_b", 100, 2, 3), layer("wild", 7, 4, 1)});
+        db::buildMapLayerTable();
+        for (std::int32_t i = 0; i < db::kAreaEntryCount; ++i) db::setAreaEntry(i, std::uint8_t(10 + i));
+        db::setAreaEntry(7, 99);
+        gFieldArea = -1;
+        gFieldStatus = true;
+        gOverride = false;
+        api::NaviLayerServices services;
+        services.layerOverridden = [] { return gOverride; };
+        services.fieldStatusExists = [] { return gFieldStatus; };
+        services.setFieldStatusArea = [](std::int32_t area) { gFieldArea = area; };
+        api::setNaviLayerServices(services);
+    }
+    void TearDown() override {
+        api::setNaviLayerServices(api::NaviLayerServices{});
+        for (std::int32_t i = 0; i < db::kAreaEntryCount; ++i) db::setAreaEntry(i, 0);
+        db::setAreaNumber(0);
+        GuiApiValuesTest::TearDown();
+        db::buildMapLayerTable();  // empty again: no sheet
+    }
+    void zone(std::int32_t id) { db::DatabasePartyManager::instance()->setScriptWord(3, id); }
+};
+
+TEST_F(GuiApiNaviLayerTest, TheAreaFollowsTheZoneAndTheLayerTable) {
+    struct Case {
+        std::int32_t zone, layer, area, current;
+    } cases[] = {
+        {100, 1, 2, 12},   // the layer's area, whose entry becomes current
+        {100, 2, 3, 13},
+        {100, 4, 0, 13},   // a layer zone 100's table lacks: area 0, nothing selected
+        {100, 200, 0, 13},
+        {110, 1, 5, 10},   // entry 0 current, area 5
+        {7, 4, 0, 10},     // other zones: area 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zone " << c.zone << " layer " << c.layer);
+        zone(c.zone);
+        api::setNaviMapLayer(c.layer);
+        EXPECT_EQ(gFieldArea, c.area);
+        EXPECT_EQ(db::getAreaNumber(), c.area);
+        EXPECT_EQ(db::getAreaEntry(db::kCurrentAreaEntry), c.current);
+    }
+    // An override, or no field status, leaves the area alone.
+    gFieldArea = -1;
+    gOverride = true;
+    api::setNaviMapLayer(1);
+    EXPECT_EQ(gFieldArea, -1);
+    gOverride = false;
+    gFieldStatus = false;
+    zone(110);
+    api::setNaviMapLayer(1);
+    EXPECT_EQ(gFieldArea, -1);
+    EXPECT_EQ(db::getAreaNumber(), 0);
+}
+
+TEST_F(GuiApiNaviLayerTest, TheAreaTableReadsAndSelectsItsEntries) {
+    db::setAreaEntry(3, 0);
+    struct Case {
+        std::int32_t index, entry;
+    } cases[] = {{-1, 16}, {0, 10}, {3, -1}, {7, 99}, {8, -1}, {-2, -1}};
+    for (const Case& c : cases) EXPECT_EQ(db::getAreaEntry(c.index), c.entry) << c.index;
+    db::selectAreaEntry(4);
+    EXPECT_EQ(db::getAreaEntry(5), 14);
+    EXPECT_EQ(db::getAreaEntry(7), 14);  // entry 7 differed from entry 0: it follows
+    db::selectAreaEntry(5);               // indices 0-4 only
+    db::selectAreaEntry(-1);
+    EXPECT_EQ(db::getAreaEntry(5), 14);
+    db::setAreaEntry(7, 10);  // equal to entry 0: it stays
+    db::selectAreaEntry(1);
+    EXPECT_EQ(db::getAreaEntry(5), 11);
+    EXPECT_EQ(db::getAreaEntry(7), 10);
+}
 
 class GuiApiNaviMapTest : public GuiApiTitleTest {};
 

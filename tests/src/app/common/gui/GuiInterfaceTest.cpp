@@ -181,10 +181,17 @@ TEST_F(GuiInterfaceTest, TheTutorialWaitPassesBlocksAndArmsInputUntilItEnds) {
 }
 
 TEST_F(GuiInterfaceTest, TheMapButtonTogglesTheMapOnlyWhenUnpausedAndUnheld) {
-    press(io::pad::kCenterButtonLeft);
-    EXPECT_TRUE(manager->isNaviMapHidden());
+    // Without a map there is nothing shown to hide.
     press(io::pad::kCenterButtonLeft);
     EXPECT_FALSE(manager->isNaviMapHidden());
+    api::createNaviMap();
+    EXPECT_TRUE(manager->isNaviMapShown());
+    press(io::pad::kCenterButtonLeft);
+    EXPECT_TRUE(manager->isNaviMapHidden());
+    EXPECT_FALSE(manager->isNaviMapShown());
+    press(io::pad::kCenterButtonLeft);
+    EXPECT_FALSE(manager->isNaviMapHidden());
+    EXPECT_TRUE(manager->isNaviMapShown());
     interface->onPause(0);
     press(io::pad::kCenterButtonLeft);
     EXPECT_FALSE(manager->isNaviMapHidden());

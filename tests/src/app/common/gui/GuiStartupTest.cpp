@@ -156,9 +156,11 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_NE(liveWith(kAccessKeyGuide), nullptr);
     EXPECT_NE(GuiDebugProduct::instance(), nullptr);
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
-    manager->destroyAllScreens();  // persistent: they stay, with the fade screen
-    EXPECT_EQ(manager->productCount(), 5u);
-    EXPECT_NE(manager->findProductByName("#GuiFade", true), nullptr);
+    // Persistent: they stay, with the filter screens, which live until shutdown.
+    manager->destroyAllScreens();
+    EXPECT_EQ(manager->productCount(), 8u);
+    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiNowLoading", "#GuiFade"})
+        EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
     gPackages["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
@@ -166,6 +168,28 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     manager->update(0.016f);
     ASSERT_NE(liveWith(kAccessFingerCursor), nullptr);
     EXPECT_EQ(liveWith(kAccessFingerCursor)->getProvider(), manager->getProvider(24));
+}
+
+TEST_F(GuiStartupTest, TheResidentKeyGuideTakesItsModeAndButtonMasks) {
+    manager->initialize();
+    manager->update(0.016f);
+    auto* guide = static_cast<GuiKeyGuide*>(liveWith(kAccessKeyGuide));
+    ASSERT_NE(guide, nullptr);
+    manager->setKeyGuideMode(4);
+    manager->setKeyGuideButtonsA(true, 0x5);
+    manager->setKeyGuideButtonsB(true, 0x30);
+    manager->setKeyGuideButtonsA(false, 0x1);
+    EXPECT_EQ(guide->getMode(), 4);
+    EXPECT_EQ(guide->buttons(0), 0x4u);
+    EXPECT_EQ(guide->buttons(1), 0x30u);
+    manager->openKeyGuide();
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kOpening);
+    guide->setStateWord(3);
+    EXPECT_EQ(manager->getKeyGuideState(), 3);
+    EXPECT_EQ(manager->touchKeyGuide(), 0);
+    manager->closeKeyGuide();
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
+    manager->terminate();
 }
 
 TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {

@@ -2,6 +2,7 @@
 // its answer. The application joins these rows into the one native table it installs.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "../vm/JavaVm.h"
 
@@ -18,5 +19,22 @@ std::size_t windowMessageRowCount();
 // The title-menu rows of Window and the GUI's counters.
 const NativeRow* windowTitleRows();
 std::size_t windowTitleRowCount();
+
+// The head-up display rows of Window.
+const NativeRow* windowHudRows();
+std::size_t windowHudRowCount();
+// The running battle's actors as damage numbers ask for them; null while no battle runs.
+struct WindowBattleActors {
+    // The battle's actor list, in order.
+    std::int32_t (*count)();
+    // The n-th actor's name (null for none).
+    const char* (*name)(std::int32_t index);
+    // The scene object handle of the n-th actor's scene actor when that scene actor is of
+    // kind 1; -1 for an actor without one or of another kind.
+    std::int32_t (*damageTarget)(std::int32_t index);
+};
+void setWindowBattleActors(const WindowBattleActors* actors);
+// Where the HUD rows read the application's flag word (null: 0, every flag clear).
+void setWindowApplicationFlags(std::uint32_t (*source)());
 
 }  // namespace vireo::lang::java::natives

@@ -7,6 +7,7 @@
 #include "../vm/VmContext.h"
 #include "../vm/VmRegion.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace vireo::lang::java::natives::window {
 inline std::int32_t popInt(VmContext* c) { return std::int32_t(popSlot(c).value); }
 inline bool popBool(VmContext* c) { return popSlot(c).value != 0; }
 inline void pushBool(VmContext* c, bool v) { pushInt(c, v ? 1 : 0); }
+// A float argument: its slot holds the float's bits.
+inline float popFloat(VmContext* c) {
+    const VmSlot s = popSlot(c);
+    float f;
+    std::memcpy(&f, &s.value, sizeof f);
+    return f;
+}
 
 // A string argument's text (strings are NUL-terminated); null for a null reference.
 inline const char* popText(VmContext* c) {

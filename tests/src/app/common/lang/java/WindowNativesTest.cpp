@@ -11,6 +11,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
@@ -22,6 +24,8 @@
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
+#include <app/common/lang/java/NativeSupport.h>
+#include <util/lib_gf/ProgramRandom.h>
 
 #include "JavaTestSupport.h"
 
@@ -31,6 +35,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace vireo::lang::java::natives {
@@ -43,6 +48,7 @@ std::vector<NativeRow> windowRows() {
     std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
     rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
     rows.insert(rows.end(), windowTitleRows(), windowTitleRows() + windowTitleRowCount());
+    rows.insert(rows.end(), windowHudRows(), windowHudRows() + windowHudRowCount());
     return rows;
 }
 
@@ -789,6 +795,131 @@ TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
     EXPECT_EQ(code, 0);
 }
 
+// Damage numbers over the battle's actors of a name.
+struct FakeActor {
+    const char* name;
+    std::int32_t target;
+};
+std::vector<FakeActor> gActors;
+const WindowBattleActors kFakeActors = {
+    [] { return std::int32_t(gActors.size()); },
+    [](std::int32_t i) { return gActors[std::size_t(i)].name; },
+    [](std::int32_t i) { return gActors[std::size_t(i)].target; },
+};
+
+class DamagePopNativesTest : public WindowNativesTest {
+protected:
+    void TearDown() override {
+        setWindowBattleActors(nullptr);
+        gActors.clear();
+        WindowNativesTest::TearDown();
+    }
+    // Pushes the six arguments; position null for a null reference.
+    std::int32_t spawn(const char* name, std::int32_t anchor, const float* position, std::int32_t kind,
+                       std::int32_t value, std::int32_t percent) {
+        pushText(name);
+        pushInt(context.get(), anchor);
+        // A script vector: an object of three float fields x, y, z.
+        VmSlot slot{kSlotObject, 0, 0};
+        if (position) {
+            auto* fields = static_cast<VmSlot*>(vmAllocate(4 * sizeof(VmSlot)));
+            texts.push_back(fields);
+            for (int i = 0; i < 3; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &position[i], 4);
+                fields[i] = VmSlot{kSlotPrimitive, 0, bits};
+            }
+            slot = VmSlot{kSlotObject, 3 * sizeof(VmSlot), vmOffset(fields)};
+        }
+        pushSlot(context.get(), slot);
+        pushInt(context.get(), kind);
+        pushInt(context.get(), value);
+        pushInt(context.get(), percent);
+        call("spawnDamagePop");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    }
+    std::vector<gui::GuiDamagePop*> pops() {
+        std::vector<gui::GuiDamagePop*> out;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (auto* pop = dynamic_cast<gui::GuiDamagePop*>(p)) out.push_back(pop);
+        return out;
+    }
+};
+
+TEST_F(DamagePopNativesTest, EveryActorOfTheNameGetsAPopOfItsKind) {
+    const float at[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // no battle
+    setWindowBattleActors(&kFakeActors);
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // an empty actor list
+    gActors = {{"x", 40}, {"y", 41}, {"x", -1}, {"x", 42}};
+    const std::int32_t last = spawn("x", 0, at, 5, 100, 1);
+    EXPECT_GE(last, 0);
+    frame();
+    std::vector<gui::GuiDamagePop*> made = pops();
+    ASSERT_EQ(made.size(), 2u);  // the actor without a damage target is skipped
+    EXPECT_EQ(made[1]->getId(), last);
+    const std::int32_t objects[2] = {40, 42};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const gui::DamagePopInfo& info = made[i]->info();
+        EXPECT_EQ(info.object, objects[i]);
+        EXPECT_EQ(info.value, -1);
+        EXPECT_EQ(info.value2, 100);
+        EXPECT_EQ(info.styleWord, 3u);
+        EXPECT_EQ(info.flagWord, 0u);
+        EXPECT_EQ(made[i]->position().y, 2.0f);
+        EXPECT_EQ(made[i]->position().w, 1.0f);
+        EXPECT_EQ(made[i]->object(), -1);  // no anchor: at the position
+    }
+    struct Kind {
+        std::int32_t kind;
+        std::uint32_t style, flags;
+    } kinds[] = {{0, 1, 0}, {1, 1, 4}, {2, 1, 2048}, {3, 2, 0}, {4, 4, 512}, {6, 3, 0}, {9, 0, 0}};
+    gActors = {{"x", 40}};
+    for (const Kind& k : kinds) {
+        const std::int32_t id = spawn("x", 7, at, k.kind, 80, 0);
+        auto* pop = dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id));
+        ASSERT_NE(pop, nullptr) << k.kind;
+        EXPECT_EQ(pop->info().styleWord, k.style) << k.kind;
+        EXPECT_EQ(pop->info().flagWord, k.flags) << k.kind;
+        EXPECT_EQ(pop->info().value, 80) << k.kind;
+        EXPECT_EQ(pop->object(), 40) << k.kind;  // anchored: over the object
+    }
+}
+
+TEST_F(DamagePopNativesTest, ARandomPercentTakesUpToThatShareOff) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Gf::randomSeed(1234);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t id = spawn("x", 0, at, 0, 100, 10);
+        seen.insert(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value);
+        if (i % 16 == 0) frame();
+    }
+    EXPECT_EQ(*seen.begin(), 91);
+    EXPECT_EQ(*seen.rbegin(), 100);
+    EXPECT_EQ(seen.size(), 10u);
+    frame();
+    EXPECT_LE(pops().size(), 17u);  // the update keeps at most 17
+    // A negative percent counts as 0.
+    const std::int32_t id = spawn("x", 0, at, 0, 100, -5);
+    EXPECT_EQ(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value, 100);
+}
+
+TEST_F(DamagePopNativesTest, ANullPositionMakesNoPop) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    EXPECT_EQ(spawn("x", 0, nullptr, 0, 100, 0), -1);
+    frame();
+    EXPECT_TRUE(pops().empty());
+    // While the GUI is not running no pop is made either.
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    manager->terminate();
+    EXPECT_EQ(spawn("x", 0, at, 0, 100, 0), -1);
+}
+
 // The GUI started on the demo's pack "system" (its resource 0 is the demo screen "gr103"),
 // and the machine with the Window natives bound.
 std::vector<std::uint8_t> gDemoSystem;
@@ -1094,6 +1225,124 @@ TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {
     script("naviMap", {1});
     EXPECT_EQ(manager->getNaviMapShowMask()[2], 0xFF);
     gui::api::setNaviMapGlobalMode(0);
+}
+
+// The head-up display rows from a compiled script.
+class HudSounds : public gui::GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+std::uint32_t gAppFlags = 0;
+
+class HudScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gui::setGuiSoundPort(&sounds);
+        gAppFlags = 0;
+        setWindowApplicationFlags([]() { return gAppFlags; });
+    }
+    void TearDown() override {
+        setWindowApplicationFlags(nullptr);
+        gui::setGuiSoundPort(nullptr);
+        TitleMenuScriptTest::TearDown();
+    }
+    std::int32_t liveNamed(const char* name) {
+        std::int32_t n = 0;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (p->getName() == FixedName::fromText(name)) ++n;
+        return n;
+    }
+    HudSounds sounds;
+};
+
+TEST_F(HudScriptTest, MissionTitlesShowTheTextIdAndPlayCodesFromOneThousand) {
+    script("missionTitles", {});
+    manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#MISTITLE"), 2);  // the facade keeps no title's id
+    std::vector<std::string> texts;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) texts.push_back(title->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"$mis_title", "$mis_other"}));
+    ASSERT_EQ(sounds.played.size(), 1u);  // 999 plays nothing
+    EXPECT_EQ(sounds.played[0], gui::GuiManager::soundName(5));
+    script("literalMissionTitle", {});
+    manager->update(0.016f);
+    bool found = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) found |= std::string(title->text()) == "Mission A";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySevenIsSet) {
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    gAppFlags = 0;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+}
+
+TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    map->originX = 100.0f;
+    map->originZ = -50.0f;
+    map->size = 64.0f;
+    gui::api::createNaviMapIcon(0, "pc");
+    const std::int32_t goal = gui::api::createNaviMapIcon(3, "goal");
+    map->setDestinationIcon(goal);
+    gui::GuiBattleHpQvtWindowMember* member = manager->getHpQvtWindow()->member(0);
+    member->maximum = 40;
+    EXPECT_EQ(script("hudOn", {}), 0);
+    manager->update(0.016f);
+    EXPECT_GE(manager->getAutoSaveIconId(), 0);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 1);
+    EXPECT_EQ(member->number, 40);
+    EXPECT_TRUE(member->numberShown);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kActive);
+    EXPECT_EQ(map->centreState, 1);
+    EXPECT_EQ(map->centre.x, 10.0f);
+    EXPECT_EQ(map->icon(goal)->position.x, 20.0f);
+    EXPECT_EQ(map->icon(goal)->position.y, 20.0f);
+    EXPECT_EQ(map->getLayer(), 2);
+    std::int32_t signKind = -1;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* sign = dynamic_cast<gui::GuiLiveEventSign*>(p)) signKind = sign->getKind();
+    EXPECT_EQ(signKind, 3);
+    script("hudOff", {});
+    EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kClosing);
+    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 0);
+}
+
+TEST_F(HudScriptTest, TutorialRowsShowMoveAndCloseTheFrameOnLayerSix) {
+    EXPECT_EQ(script("tutorial", {}), 0);
+    gui::GuiProduct* frame = manager->findProductByName("#BtlTFrame", true);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getDrawLayer(), 6u);
+    EXPECT_EQ(frame->getRoot()->position.x, 12.5f);
+    EXPECT_EQ(frame->getRoot()->position.y, 7.0f);
+    auto* tutorial = dynamic_cast<gui::GuiTutorialFrame*>(frame);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->width(), 200);
+    EXPECT_EQ(sounds.played.back(), gui::GuiManager::soundName(21));
+    gui::api::startTutorial(5);
+    EXPECT_EQ(script("tutorial", {}) % 10, 1);
+    script("endTutorial", {});
+    EXPECT_FALSE(gui::api::isAnyTutorialActive());
+    EXPECT_EQ(frame->stateByte(), gui::GuiProduct::kClosing);
 }
 
 }  // namespace

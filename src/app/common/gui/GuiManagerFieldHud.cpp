@@ -1,0 +1,790 @@
+// The GUI manager's field head-up display services: the field menu and its HP and gauge
+// window, action signs and cursors, key guides, the field item menu, the encounter gauge,
+// live-event signs, the wait button, missions, notices and the party change.
+#include <app/common/gui/GuiManager.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/effect/ISimpleEffectListener.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+#include <utility>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::uint32_t kNoticeLevel = 3;
+constexpr std::uint32_t kErrorLevel = 0;
+constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
+constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
+constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
+constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
+constexpr std::int32_t kDamageFontResource = 1;     // "gr104"
+constexpr std::int32_t kBattleMessageResource = 25;  // "gr_btl_msg"
+constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
+constexpr std::int32_t kCursorSoundFlag = 0x1000;
+
+constexpr std::uint32_t kLiveEventPauseFlags = 67;
+
+Varn::Kiva::Engine::SaidOnce gMissionParameterAbsent;
+
+// Told that a mission icon's effect ended, the manager lets the icon's slot forget it.
+class FieldMissionEffectListener : public effect::ISimpleEffectListener {
+public:
+    void onEffectStarted(IEffect*, std::int32_t) override {}
+    void onEffectEnded(IEffect*, std::int32_t uid) override {
+        if (GuiManager* manager = getGuiManager()) manager->destroyMissionEffect(uid);
+    }
+    void onEffectFinished(IEffect*, std::int32_t) override {}
+};
+FieldMissionEffectListener gMissionEffectListener;
+
+std::int32_t playMissionEffect(const char* name, const GuiProduct::Vector& position) {
+    effect::EffectCreateInfo info;
+    info.reset();
+    info.resourceName = FixedName::fromText(name);
+    info.matrix[3] = {position.x, position.y, position.z, 1.0f};
+    info.listener = &gMissionEffectListener;
+    return effect::playEffect(info);
+}
+
+void dropEffect(std::int32_t handle) {
+    if (handle == -1) return;
+    effect::clearEffectListener(handle);
+    effect::destroyEffect(handle);
+}
+Varn::Kiva::Engine::SaidOnce gPauseAbsent;
+GuiManager::ApplicationPause gApplicationPause = nullptr;
+
+void notice(const char* format, std::int32_t a, std::int32_t b = 0) {
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kNoticeLevel, format, int(a), int(b));
+}
+
+void setRootHidden(GuiProduct* screen, bool hidden) {
+    if (screen && screen->getRoot()) screen->getRoot()->setHidden(hidden);
+}
+
+template <class T>
+T* accessed(GuiProduct* product, std::int32_t slot) {
+    return product ? static_cast<T*>(product->getAccessor(slot)) : nullptr;
+}
+
+}  // namespace
+
+// A new screen queued with the manager; null (nothing kept) when it gets no id.
+template <class T, class... Args>
+T* makeScreen(GuiManager* manager, Args&&... args) {
+    auto* screen = new T(std::forward<Args>(args)...);
+    if (screen->getId() < 0) {
+        delete screen;
+        return nullptr;
+    }
+    manager->addProduct(screen);
+    return screen;
+}
+
+void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause = pause; }
+
+// ---- field menu and HP window ----
+
+std::int32_t GuiManager::createBattleHpQvtWindow() {
+    GuiManagerHold hold(this);
+    auto* window = makeScreen<GuiBattleHpQvtWindow>(this);
+    return window ? window->getId() : -1;
+}
+
+std::int32_t GuiManager::createFieldMenu() {
+    {
+        GuiManagerHold hold(this);
+        destroyFieldMenu();
+        auto* menu = makeScreen<tarka::field::FieldMenu>(this);
+        if (menu && menu->setUp()) {
+            hudWindowIds_[0] = menu->getId();
+        } else {
+            if (menu) destroyProduct(menu->getId(), false);
+            Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kErrorLevel,
+                                                                               "createFieldMenu() create error!");
+        }
+        hudWindowIds_[1] = createBattleHpQvtWindow();
+        if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) window->setDisplayMode(0, 1);
+    }
+    notice("createFieldMenu() FieldMenu(%d) HpQvt(%d)", hudWindowIds_[0], hudWindowIds_[1]);
+    return hudWindowIds_[0];
+}
+
+std::int32_t GuiManager::destroyFieldMenu() {
+    notice("destroyFieldMenu() FieldMenu(%d) HpQvt(%d)", hudWindowIds_[0], hudWindowIds_[1]);
+    GuiManagerHold hold(this);
+    for (std::int32_t& id : hudWindowIds_) {
+        destroyProduct(id, false);
+        id = -1;
+    }
+    return 0;
+}
+
+GuiProduct* GuiManager::getFieldMenu() { return hudWindowIds_[0] >= 0 ? findProduct(hudWindowIds_[0], true) : nullptr; }
+
+GuiBattleHpQvtWindow* GuiManager::getHpQvtWindow() {
+    GuiProduct* product = hudWindowIds_[1] >= 0 ? findProduct(hudWindowIds_[1], true) : nullptr;
+    return dynamic_cast<GuiBattleHpQvtWindow*>(product);
+}
+
+void GuiManager::showHideFieldMenu(bool visible, bool immediate) {
+    notice("showHideFieldMenu() visible(%d)", visible);
+    GuiManagerHold hold(this);
+    hudFlags_ = visible ? hudFlags_ | kHudFieldMenuShown : hudFlags_ & ~kHudFieldMenuShown;
+    if (visible) {
+        enableShowNaviMap(0);
+        if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) window->setDisplayMode(GuiBattleHpQvtWindow::kShown);
+    } else {
+        disableShowNaviMap(0);
+        hideHpDanger();
+        setLowHpWarning(false);
+    }
+    setFieldReceiveMessageVisible(visible);
+    setFieldMenuVisibleWord(visible ? 1 : 0);
+    showHideFieldHpQvtWindow(visible);
+    hudFlags_ = visible ? hudFlags_ | kHudFieldMenuBit8 : hudFlags_ & ~kHudFieldMenuBit8;
+    setMissionEffectValue(visible ? 1 : 0);
+    if (GuiProduct* menu = getFieldMenu()) {
+        if (visible)
+            menu->open(false, true);
+        else
+            menu->close(immediate);
+    }
+}
+
+void GuiManager::showHideFieldHpQvtWindow(bool visible) {
+    notice("showHideFieldHpQvtWindow() visible(%d)", visible);
+    GuiManagerHold hold(this);
+    if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) {
+        if (visible)
+            window->open(false, true);
+        else
+            window->close(false);
+    }
+}
+
+namespace {
+GuiBattleHpQvtWindowMember* fieldMember(GuiManager* manager) {
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    return window ? window->member(0) : nullptr;
+}
+}  // namespace
+
+void GuiManager::setFieldHpQvtChara(std::int32_t chara) {
+    if (auto* m = fieldMember(this)) m->chara = chara;
+}
+void GuiManager::setFieldHpQvtHp(std::int32_t value) {
+    if (auto* m = fieldMember(this)) m->hp = value;
+}
+void GuiManager::setFieldHpQvtValue(std::int32_t value) {
+    if (auto* m = fieldMember(this)) m->value = value;
+}
+std::int32_t GuiManager::getFieldHpQvtPair(std::int32_t value) {
+    auto* m = fieldMember(this);
+    return m ? m->getValuePair(value) : 0;
+}
+void GuiManager::setFieldHpQvtGauge(std::int32_t value) {
+    if (auto* m = fieldMember(this)) m->gauge = value;
+}
+
+// ---- signs and cursors ----
+
+std::int32_t GuiManager::showFieldActionSign(std::int32_t, const char textId[16], std::int32_t kind) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* old = findProductByName("#FldAcSign", false)) closeAndDestroyProduct(old->getId(), true);
+    fieldActionSignId_ = -1;
+    auto* sign = makeScreen<GuiFieldActionSign>(this);
+    if (!sign) return -1;
+    sign->setProvider(getProvider(kSignResource));
+    static const char kZero[16] = {};
+    if (textId && std::memcmp(textId, kZero, sizeof kZero) != 0) sign->setText(textId);
+    sign->setKind(kind);
+    sign->open(false, false);
+    fieldActionSignId_ = sign->getId();
+    return fieldActionSignId_;
+}
+
+std::int32_t GuiManager::hideFieldActionSign() {
+    GuiManagerHold hold(this);
+    closeAndDestroyProduct(fieldActionSignId_, false);
+    fieldActionSignId_ = -1;
+    return 0;
+}
+
+void GuiManager::setFieldActionSignValue(std::int32_t value) {
+    GuiManagerHold hold(this);
+    if (auto* sign = accessed<GuiFieldActionSign>(findProduct(fieldActionSignId_, false), kAccessFieldActionSign))
+        sign->setValue(value);
+}
+
+std::int32_t GuiManager::showFieldActionTargetCursor(std::int32_t kind) {
+    GuiManagerHold hold(this);
+    auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
+                                                        kAccessFieldActionTargetCursor);
+    if (!cursor) {
+        cursor = makeScreen<GuiFieldActionTargetCursor>(this);
+        if (!cursor) return -1;
+        cursor->setProvider(getProvider(kSignResource));
+        fieldTargetCursorId_ = cursor->getId();
+    }
+    cursor->setKind(kind & ~kCursorSoundFlag);
+    cursor->open(false, false);
+    playSE((kind & kCursorSoundFlag) ? 136 : 25);
+    return fieldTargetCursorId_;
+}
+
+std::int32_t GuiManager::hideFieldActionTargetCursor() {
+    GuiManagerHold hold(this);
+    closeAndDestroyProduct(fieldTargetCursorId_, false);
+    fieldTargetCursorId_ = -1;
+    return 0;
+}
+
+std::int32_t GuiManager::setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b,
+                                                    std::int32_t kind) {
+    {
+        GuiManagerHold hold(this);
+        auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
+                                                            kAccessFieldActionTargetCursor);
+        if (!cursor) return 0;
+        cursor->setKind(kind);
+        cursor->setPositions(a, b);
+    }
+    setFieldActionSignValue(kind);
+    return 0;
+}
+
+void GuiManager::createActionTargetCursor(const char* name, std::int32_t value) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* old = findProductByName(name, false)) destroyProduct(old->getId(), false);
+    auto* cursor = makeScreen<GuiFieldActionTargetCursor>(this, value);
+    if (!cursor) return;
+    cursor->setProvider(getProvider(kSignResource));
+    cursor->setName(name);
+    cursor->setMode(0);
+    cursor->open(false, false);
+}
+
+std::int32_t GuiManager::setNamedCursorPosition(const char* name, const GuiProduct::Vector& position) {
+    GuiManagerHold hold(this);
+    if (auto* cursor = accessed<GuiFieldActionTargetCursor>(findProductByName(name, false),
+                                                            kAccessFieldActionTargetCursor))
+        cursor->setPositions(position, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 0.0f});
+    return 0;
+}
+
+void GuiManager::showFieldActionNG(std::int32_t kind, std::int32_t value) {
+    GuiManagerHold hold(this);
+    hideFieldActionSign();
+    destroyFieldActionNG();
+    auto* screen = makeScreen<GuiFieldActionNG>(this, kind, value);
+    if (!screen) return;
+    screen->setProvider(getProvider(kBattlePartsResource));
+    screen->open(false, false);
+    if (kind != 2) playSE(26);
+}
+
+bool GuiManager::isFieldActionNGShown(std::int32_t value) {
+    GuiManagerHold hold(this);
+    auto* screen = dynamic_cast<GuiFieldActionNG*>(findProductByName("#FldANG", false));
+    return screen && screen->getValue() == value;
+}
+
+void GuiManager::destroyFieldActionNG() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* screen = findProductByName("#FldANG", false)) destroyProduct(screen->getId(), false);
+}
+
+std::int32_t GuiManager::showFakeIcon() {
+    GuiManagerHold hold(this);
+    GuiProduct* icon = findProduct(fakeIconId_, false);
+    if (!icon) {
+        icon = makeScreen<GuiFakeIcon>(this);
+        if (!icon) return -1;
+        fakeIconId_ = icon->getId();
+    }
+    icon->open(false, false);
+    flags_ |= kFlagFakeIconShown;
+    return fakeIconId_;
+}
+
+std::int32_t GuiManager::hideFakeIcon() {
+    GuiManagerHold hold(this);
+    closeAndDestroyProduct(fakeIconId_, false);
+    fakeIconId_ = -1;
+    flags_ &= ~kFlagFakeIconShown;
+    return 0;
+}
+
+// ---- key guides ----
+
+void GuiManager::createKeyGuide(std::int32_t type) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* old = findProductByName("#mkeyguide", false)) destroyProduct(old->getId(), false);
+    auto* guide = makeScreen<GuiKeyGuide>(this);
+    if (!guide) return;
+    guide->setName("#mkeyguide");
+    guide->setFlags(GuiProduct::kFlagPersistent, false);  // a menu's guide goes with the screens
+    guide->setMode(type >= 1 && type <= 4 ? 10 + type : 10);
+    guide->open(false, false);
+}
+
+std::int32_t GuiManager::closeMenuKeyGuide() {
+    closeAndDestroyProductByName("#mkeyguide", false);
+    return 0;
+}
+
+bool GuiManager::isMenuKeyGuidePresent() { return findProductByName("#mkeyguide", true) != nullptr; }
+
+namespace {
+GuiKeyGuide* residentGuide(GuiManager* manager, std::int32_t id) {
+    return accessed<GuiKeyGuide>(manager->findProduct(id, false), kAccessKeyGuide);
+}
+}  // namespace
+
+void GuiManager::openKeyGuide() {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->open(false, false);
+}
+
+void GuiManager::setKeyGuideButtonsA(bool on, std::uint32_t bits) {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setButtons(0, bits, on);
+}
+
+void GuiManager::setKeyGuideButtonsB(bool on, std::uint32_t bits) {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setButtons(1, bits, on);
+}
+
+std::int32_t GuiManager::touchKeyGuide() {
+    GuiManagerHold hold(this);
+    (void)residentGuide(this, keyGuideId_);
+    return 0;
+}
+
+void GuiManager::setKeyGuideMode(std::int32_t mode) {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->setMode(mode);
+}
+
+std::int32_t GuiManager::getKeyGuideState() {
+    GuiManagerHold hold(this);
+    GuiKeyGuide* guide = residentGuide(this, keyGuideId_);
+    return guide ? guide->getStateWord() : 0;
+}
+
+void GuiManager::closeKeyGuide() {
+    GuiManagerHold hold(this);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->close(false);
+}
+
+// ---- field item menu ----
+
+void GuiManager::showFieldItemMenu() {
+    if (serviceIds_[kFieldItemMenuSlot] >= 0) return;
+    auto* menu = makeScreen<GuiFieldItemMenu>(this);
+    if (!menu) return;
+    serviceIds_[kFieldItemMenuSlot] = menu->getId();
+    menu->open(false, true);
+}
+
+GuiProduct* GuiManager::closeFieldItemMenu() {
+    GuiProduct* menu = findProduct(serviceIds_[kFieldItemMenuSlot], false);
+    closeAndDestroyProduct(serviceIds_[kFieldItemMenuSlot], false);
+    serviceIds_[kFieldItemMenuSlot] = -1;
+    return menu;
+}
+
+void GuiManager::setFieldItemMenuItem(std::int32_t item) {
+    if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
+        menu->setItem(item);
+}
+
+void GuiManager::setFieldItemMenuCursor(std::int32_t index) {
+    if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
+        menu->setCursor(index);
+}
+
+GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {
+    fieldMenuWords_[1] = shown ? 1 : 0;
+    GuiProduct* menu = findProduct(serviceIds_[kFieldItemMenuSlot], false);
+    setRootHidden(menu, !shown);
+    return menu;
+}
+
+// ---- encounter gauge and live events ----
+
+void GuiManager::createEncountGauge(const std::int32_t values[7]) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* old = findProductByName("#encount", false)) destroyProduct(old->getId(), false);
+    if (auto* gauge = makeScreen<GuiEncountGauge>(this, values)) gauge->open(false, false);
+}
+
+std::int32_t GuiManager::setEncountGauge(const std::int32_t values[4]) {
+    GuiManagerHold hold(this);
+    if (auto* gauge = dynamic_cast<GuiEncountGauge*>(findProductByName("#encount", false))) gauge->setValues(values);
+    return 0;
+}
+
+std::int32_t GuiManager::flashEncountGauge() {
+    GuiManagerHold hold(this);
+    if (auto* gauge = dynamic_cast<GuiEncountGauge*>(findProductByName("#encount", false))) gauge->flash();
+    return 0;
+}
+
+std::int32_t GuiManager::closeEncountGauge() {
+    closeAndDestroyProductByName("#encount", false);
+    return 0;
+}
+
+void GuiManager::showLiveEventSign(std::int32_t kind) {
+    GuiManagerHold hold(this);
+    GuiProduct* sign = findProduct(serviceIds_[kLiveEventSignSlot], false);
+    if (!sign) {
+        sign = makeScreen<GuiLiveEventSign>(this, kind);
+        if (!sign) return;
+        serviceIds_[kLiveEventSignSlot] = sign->getId();
+    }
+    sign->open(false, false);
+}
+
+std::int32_t GuiManager::updateLiveEventSign() {
+    GuiManagerHold hold(this);
+    if (auto* sign = dynamic_cast<GuiLiveEventSign*>(findProduct(serviceIds_[kLiveEventSignSlot], false)))
+        sign->refresh();
+    return 0;
+}
+
+std::int32_t GuiManager::hideLiveEventSign() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* sign = findProduct(serviceIds_[kLiveEventSignSlot], false)) sign->close(false);
+    serviceIds_[kLiveEventSignSlot] = -1;
+    return 0;
+}
+
+void GuiManager::showLiveEventActionSelector(const void* data, std::int32_t value) {
+    debugPrintf("[GuiManager::showLiveEventActionSelector] setLiveEventActionSelectorMode\n");
+    GuiManagerHold hold(this);
+    liveEventSelectorMode_ = 1;
+    if (GuiProduct* old = findProductByName("#livetrg", false)) destroyProduct(old->getId(), false);
+    if (gApplicationPause)
+        gApplicationPause(true, kLiveEventPauseFlags);
+    else
+        gPauseAbsent.Log("[GUI] no application pause is handed in: the selector does not pause the game", 3);
+    if (auto* selector = makeScreen<GuiLiveEventActionSelector>(this, data, value)) selector->open(false, true);
+}
+
+bool GuiManager::isLiveEventActionSelectorShown() { return findProductByName("#livetrg", true) != nullptr; }
+
+// ---- wait button ----
+
+std::int32_t GuiManager::showWaitButton() {
+    GuiManagerHold hold(this);
+    if (!waitButton_) {
+        waitButton_ = makeScreen<GuiWaitButton>(this);
+        if (!waitButton_) return -1;
+    }
+    waitButton_->open(false, true);
+    return waitButton_->getId();
+}
+
+std::int32_t GuiManager::setWaitButtonText(std::int32_t kind) {
+    GuiManagerHold hold(this);
+    if (auto* button = dynamic_cast<GuiWaitButton*>(waitButton_)) button->setTextKind(kind);
+    return 0;
+}
+
+std::int32_t GuiManager::hideWaitButton() {
+    GuiManagerHold hold(this);
+    if (!waitButton_) return 0;
+    waitButton_->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    waitButton_->close(false);
+    waitButton_ = nullptr;
+    return 0;
+}
+
+// ---- missions ----
+
+void GuiManager::createMissionTitle(const char* text, const std::int32_t values[5]) {
+    GuiManagerHold hold(this);
+    if (serviceIds_[kMissionTitleSlot] >= 0) return;
+    auto* title = makeScreen<GuiMissionTitle>(this);
+    if (!title) return;
+    title->setProvider(getProvider(kMissionTitleResource));
+    title->setUp(text, values);
+    if (values[1] == 0) serviceIds_[kMissionTitleSlot] = title->getId();
+    title->open(false, true);
+}
+
+bool GuiManager::isMissionTitleShown() {
+    GuiManagerHold hold(this);
+    return serviceIds_[kMissionTitleSlot] >= 0 || findProductByName("#MISTITLE", false) ||
+           findProductByName("GuiMissionTitle", false);
+}
+
+std::int32_t GuiManager::createMissionTargetIcon(std::int32_t object) {
+    GuiManagerHold hold(this);
+    destroyProduct(serviceIds_[kMissionTargetSlot], false);
+    serviceIds_[kMissionTargetSlot] = -1;
+    if (object == -1) return 0;
+    auto* icon = makeScreen<GuiMissionTargetIcon>(this, object);
+    if (!icon) return 0;
+    icon->setProvider(getProvider(kBattlePartsResource));
+    icon->open(false, false);
+    serviceIds_[kMissionTargetSlot] = icon->getId();
+    return 0;
+}
+
+std::int32_t GuiManager::destroyMissionTargetIcon() {
+    GuiManagerHold hold(this);
+    closeAndDestroyProduct(serviceIds_[kMissionTargetSlot], false);
+    serviceIds_[kMissionTargetSlot] = -1;
+    return 0;
+}
+
+std::int32_t GuiManager::setMissionTargetIconMarker(std::int32_t value) {
+    GuiManagerHold hold(this);
+    if (auto* icon = dynamic_cast<GuiMissionTargetIcon*>(findProduct(serviceIds_[kMissionTargetSlot], false)))
+        icon->setMarker(value);
+    return 0;
+}
+
+std::int32_t GuiManager::createFieldMissionIcon(const FieldMission& mission) {
+    std::int32_t result = -1;
+    {
+        GuiManagerHold hold(this);
+        GuiNaviMap* map = getNaviMap();
+        MissionIcon* slot = nullptr;
+        for (MissionIcon& s : missionIcons_)
+            if (s.id == -1) {
+                slot = &s;
+                break;
+            }
+        if (map && slot) {
+            struct Kind {
+                std::int32_t type, argument;
+                const char* effect;
+            };
+            static const Kind kKinds[4] = {
+                {16, -1, "m_ref_mission02"}, {3, -1, "m_ref_mission01"}, {16, 0, nullptr}, {3, 0, nullptr}};
+            std::int32_t effect = -1;
+            if (mission.kind >= 0 && mission.kind < 4) {
+                const Kind& k = kKinds[mission.kind];
+                result = map->createIcon(k.type, 0, k.argument, nullptr);
+                if (k.effect) effect = playMissionEffect(k.effect, mission.position);
+                if (result >= 0) {
+                    map->placeIcon(result, map->toMapPosition(mission.position));
+                    slot->id = result;
+                }
+            }
+            std::memcpy(slot->name, mission.name, sizeof slot->name);
+            slot->effect = effect;
+            slot->value = mission.value;
+            map->refreshIcons();
+        }
+    }
+    refreshMissionEffects(true);
+    return result;
+}
+
+std::int32_t GuiManager::destroyFieldMissionIcon(std::int32_t iconId) {
+    GuiManagerHold hold(this);
+    GuiNaviMap* map = getNaviMap();
+    if (!map) {
+        if (iconId >= 0)
+            reportDebugError(nullptr, __FILE__, __LINE__, 10, "ナビマップを破棄した後でミッションアイコン破棄");
+        return 0;
+    }
+    for (MissionIcon& slot : missionIcons_)
+        if (slot.id == iconId && iconId >= 0) {
+            dropEffect(slot.effect);
+            slot.id = slot.effect = slot.value = -1;
+            std::memset(slot.name, 0, sizeof slot.name);
+            break;
+        }
+    notice("GuiManager::destroyFieldMissionIcon() iconId: %d", iconId);
+    map->destroyIcon(iconId);
+    return 0;
+}
+
+std::int32_t GuiManager::setMissionEffectValue(std::int32_t value) {
+    GuiManagerHold hold(this);
+    missionEffectValue_ = value;
+    refreshMissionEffects(false);
+    return 0;
+}
+
+void GuiManager::destroyMissionEffect(std::int32_t handle) {
+    GuiManagerHold hold(this);
+    if (handle == -1) return;
+    for (MissionIcon& slot : missionIcons_)
+        if (slot.effect == handle) {
+            dropEffect(handle);
+            slot.effect = -1;
+        }
+}
+
+void GuiManager::refreshMissionEffects(bool lock) {
+    GuiManagerHold hold(this, lock);
+    for (const MissionIcon& slot : missionIcons_)
+        if (slot.id != -1 && slot.effect != -1)
+            gMissionParameterAbsent.Log("[GUI] effects take no parameters yet: mission effects keep their look", 3);
+}
+
+// ---- notices and the party change ----
+
+std::int32_t GuiManager::createBattleStartMessage(std::int32_t type, std::int32_t value, const char* text,
+                                                  std::int32_t value2, std::int32_t layer, bool playSound) {
+    GuiManagerHold hold(this);
+    const char* name = type == 22 ? "#RankUpG" : "#NoticeG";
+    if (GuiProduct* old = findProductByName(name, false)) destroyProduct(old->getId(), false);
+    auto* message = makeScreen<GuiBattleStartMessage>(this);
+    if (!message) return -1;
+    message->setName(name);
+    message->setProvider(getProvider(kBattlePartsResource));
+    static const char kEmpty[16] = {};
+    message->setUp(type, value, kEmpty, text, value2);
+    message->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    if (type == 2) {
+        message->setDrawLayer(2);
+    } else {
+        message->setDrawLayer(std::uint32_t(layer));
+        hideFakeIcon();
+    }
+    message->open(false, false);
+    if (playSound) {
+        static const char* const kCasino[3] = {"casino_secret", "casino_syou_get", "casino_callenge"};
+        if (type >= 8 && type <= 10) {
+            playInSecondSet(kCasino[type - 8]);
+        } else {
+            struct Sound {
+                std::int32_t type, sound;
+            };
+            static const Sound kSounds[] = {{11, 169}, {13, 161}, {14, 162}, {15, 163}, {16, 164}, {17, 160},
+                                            {18, 157}, {19, 158}, {20, 159}, {22, 170}, {24, 170}};
+            std::int32_t sound = 46;
+            for (const Sound& s : kSounds)
+                if (s.type == type) sound = s.sound;
+            playSE(sound);
+        }
+    }
+    return message->getId();
+}
+
+std::int32_t GuiManager::closeBattleStartMessage(bool destroy) {
+    GuiProduct* message = findProductByName("#BtlStartMsg", true);
+    if (!message) return 0;
+    GuiManagerHold hold(this);
+    if (destroy)
+        destroyProduct(message->getId(), false);
+    else
+        closeAndDestroyProduct(message->getId(), false);
+    return 0;
+}
+
+std::int32_t GuiManager::showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b) {
+    GuiManagerHold hold(this);
+    if (GuiProduct* old = findProductByName("#FldPChange", false)) destroyProduct(old->getId(), false);
+    auto* change = makeScreen<GuiFieldPartyChange>(this);
+    if (!change) return -1;
+    change->setProvider(getProvider(kBattlePartsResource));
+    change->setUp(member, 1, second, a, b);
+    change->open(false, false);
+    playSE(33);
+    return change->getId();
+}
+
+std::int32_t GuiManager::hideHpDanger() {
+    GuiManagerHold hold(this);
+    closeAndDestroyProduct(hpDangerId_, false);
+    hpDangerId_ = -1;
+    if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(false);
+    return 0;
+}
+
+// ---- the tutorial frame ----
+
+std::int32_t GuiManager::createTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width,
+                                             std::int32_t height, std::int32_t type, std::int32_t layer) {
+    x = x - 20 < 0 ? 0 : x - 20;
+    y = y - 20 < 0 ? 0 : y - 20;
+    if (type == 2 && largeFont_) {
+        width = std::int32_t(float(width) * 1.3f);
+        height = std::int32_t(float(height) * 1.3f);
+    }
+    auto* frame = makeScreen<GuiTutorialFrame>(this, width, height);
+    if (!frame) return -1;
+    frame->setProvider(getProvider(kTutorialResource));
+    GuiProduct::Vector at{float(x), float(y), 0.0f, 1.0f};
+    if (type == 1) {
+        if (GuiProduct* chain = findProductByName("#BtlChain", false); chain && chain->getRoot()) {
+            at.x += chain->getRoot()->position.x;
+            at.y += chain->getRoot()->position.y;
+        }
+    }
+    GuiComponent* root = frame->getRoot();
+    root->position = at;
+    root->flags |= kObjectDirty;
+    frame->open(false, false);
+    frame->setDrawLayer(std::uint32_t(layer));
+    return frame->getId();
+}
+
+std::int32_t GuiManager::showTutorialFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                           std::int32_t type, std::int32_t layer) {
+    GuiManagerHold hold(this);
+    const std::int32_t id = createTutorialFrame(x, y, width, height, type, layer);
+    playSE(21);
+    return id;
+}
+
+void GuiManager::setTutorialFramePosition(float x, float y) {
+    GuiManagerHold hold(this);
+    GuiProduct* frame = findProductByName("#BtlTFrame", false);
+    if (!frame || !frame->getRoot()) return;
+    frame->getRoot()->position = GuiProduct::Vector{x, y, 0.0f, 1.0f};
+    frame->getRoot()->flags |= kObjectDirty;
+}
+
+void GuiManager::closeBattleFrame() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* frame = findProductByName("#BtlTFrame", false)) frame->close(false);
+    stopSE(21);
+}
+
+// ---- damage numbers ----
+
+namespace {
+std::int32_t makeDamagePop(GuiManager* manager, const GuiProduct::Vector& position, std::int32_t object,
+                           const DamagePopInfo& info) {
+    GuiManagerHold hold(manager);
+    auto* pop = makeScreen<GuiDamagePop>(manager, info, position, object);
+    if (!pop) return -1;
+    pop->setResources(manager->getProvider(kDamageFontResource), manager->getProvider(kBattleMessageResource),
+                      manager->getProvider(kBattlePartsResource));
+    pop->open(false, false);
+    pop->update(0.0f);
+    return pop->getId();
+}
+}  // namespace
+
+std::int32_t GuiManager::createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info) {
+    return makeDamagePop(this, position, -1, info);
+}
+
+std::int32_t GuiManager::createDamagePopAt(std::int32_t object, const DamagePopInfo& info) {
+    return makeDamagePop(this, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f}, object, info);
+}
+
+}  // namespace vireo::gui

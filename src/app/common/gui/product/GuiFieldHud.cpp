@@ -1,0 +1,72 @@
+#include <app/common/gui/product/GuiFieldHud.h>
+
+#include <app/common/gui/component/GuiComponent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+std::atomic<std::int32_t> gLiveEventChoice{-1};
+
+void copyText(char* out, std::size_t size, const char* text) {
+    const std::size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length) std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+}  // namespace
+
+GuiHudScreen::GuiHudScreen(const char* name) {
+    if (name) setName(name);
+    setFlags(kFlagFocusable, false);
+    setRoot(new GuiFrame());
+}
+
+void GuiFieldActionSign::setText(const char id[16]) { copyText(text_, sizeof text_, id); }
+
+GuiEncountGauge::GuiEncountGauge(const std::int32_t setUp[7]) : GuiHudScreen("#encount") {
+    std::copy(setUp, setUp + 7, setUp_);
+}
+
+void GuiEncountGauge::setValues(const std::int32_t values[4]) { std::copy(values, values + 4, values_); }
+
+GuiLiveEventActionSelector::GuiLiveEventActionSelector(const void* data, std::int32_t value)
+    : GuiHudScreen("#livetrg"), data_(data), value_(value) {
+    setFlags(kFlagFocusable, true);
+    gLiveEventChoice.store(-1);
+}
+
+void GuiLiveEventActionSelector::confirm(std::int32_t entryValue) { gLiveEventChoice.store(entryValue); }
+
+std::int32_t GuiLiveEventActionSelector::choice() { return gLiveEventChoice.load(); }
+
+void GuiMissionTitle::setUp(const char* text, const std::int32_t values[5]) {
+    copyText(text_, sizeof text_, text);
+    std::copy(values, values + 5, values_);
+}
+
+void GuiBattleStartMessage::setUp(std::int32_t type, std::int32_t value, const char name[16], const char* text,
+                                  std::int32_t value2) {
+    type_ = type;
+    value_ = value;
+    value2_ = value2;
+    copyText(name_, sizeof name_, name);
+    copyText(text_, sizeof text_, text);
+}
+
+void GuiFieldPartyChange::setUp(std::int32_t member, std::int32_t flag, std::int32_t second, std::int32_t a,
+                                std::int32_t b) {
+    const std::int32_t values[5] = {member, flag, second, a, b};
+    std::copy(values, values + 5, values_);
+}
+
+void GuiBattleHpQvtWindowMember::showNumber(std::int32_t shown) {
+    numberShown = shown != 0;
+    // Widened so a large value does not wrap past the maximum.
+    number = std::int32_t(std::min<std::int64_t>(std::int64_t(shown) + base, maximum));
+}
+
+}  // namespace vireo::gui

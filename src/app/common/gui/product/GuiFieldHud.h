@@ -1,0 +1,277 @@
+// The field head-up display's screens as far as the GUI manager and the facade drive them:
+// each keeps what it is given and answers the queries asked of it, opening and closing
+// through the screen base. Their own parts and drawing are not built yet.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+// A HUD screen: an empty tree through which its states pass, never focused.
+class GuiHudScreen : public GuiProduct {
+public:
+    explicit GuiHudScreen(const char* name = nullptr);
+};
+
+// The action sign over what the player may act on: a 16-byte text id, a kind and a value.
+class GuiFieldActionSign : public GuiHudScreen {
+public:
+    GuiFieldActionSign() : GuiHudScreen("#FldAcSign") {}
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFieldActionSign ? this : nullptr; }
+    void setText(const char id[16]);
+    const char* text() const { return text_; }
+    void setKind(std::int32_t kind) { kind_ = kind; }
+    std::int32_t getKind() const { return kind_; }
+    void setValue(std::int32_t value) { value_ = value; }
+    std::int32_t getValue() const { return value_; }
+
+private:
+    char text_[17] = {};
+    std::int32_t kind_ = 0;
+    std::int32_t value_ = 0;
+};
+
+// The target cursor: a kind, two screen positions, a value and a mode.
+class GuiFieldActionTargetCursor : public GuiHudScreen {
+public:
+    explicit GuiFieldActionTargetCursor(std::int32_t value = 0) : value_(value) {}
+    GuiProduct* getAccessor(std::int32_t slot) override {
+        return slot == kAccessFieldActionTargetCursor ? this : nullptr;
+    }
+    void setKind(std::int32_t kind) { kind_ = kind; }
+    std::int32_t getKind() const { return kind_; }
+    void setPositions(const Vector& a, const Vector& b) {
+        first_ = a;
+        second_ = b;
+    }
+    const Vector& first() const { return first_; }
+    const Vector& second() const { return second_; }
+    std::int32_t getValue() const { return value_; }
+    void setMode(std::int32_t mode) { mode_ = mode; }
+    std::int32_t getMode() const { return mode_; }
+
+private:
+    std::int32_t value_;
+    std::int32_t kind_ = 0;
+    std::int32_t mode_ = 0;
+    Vector first_{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector second_{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// "You cannot do that here": a kind and a value.
+class GuiFieldActionNG : public GuiHudScreen {
+public:
+    GuiFieldActionNG(std::int32_t kind, std::int32_t value) : GuiHudScreen("#FldANG"), kind_(kind), value_(value) {}
+    std::int32_t getKind() const { return kind_; }
+    std::int32_t getValue() const { return value_; }
+
+private:
+    std::int32_t kind_;
+    std::int32_t value_;
+};
+
+// The fake pause icon (persistent).
+class GuiFakeIcon : public GuiHudScreen {
+public:
+    GuiFakeIcon() { setFlags(kFlagPersistent, true); }
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFakeIcon ? this : nullptr; }
+};
+
+// The field's quick item menu "#FldItem": the item shown and the cursor.
+class GuiFieldItemMenu : public GuiHudScreen {
+public:
+    // It takes the pad while it is open.
+    GuiFieldItemMenu() : GuiHudScreen("#FldItem") { setFlags(kFlagFocusable, true); }
+    void setItem(std::int32_t item) { item_ = item; }
+    std::int32_t getItem() const { return item_; }
+    void setCursor(std::int32_t index) { cursor_ = index; }
+    std::int32_t getCursor() const { return cursor_; }
+
+private:
+    std::int32_t item_ = -1;
+    std::int32_t cursor_ = 0;
+};
+
+// The encounter gauge "#encount": seven set-up values, four running values and its flashes.
+class GuiEncountGauge : public GuiHudScreen {
+public:
+    explicit GuiEncountGauge(const std::int32_t setUp[7]);
+    void setValues(const std::int32_t values[4]);
+    const std::int32_t* setUpValues() const { return setUp_; }
+    const std::int32_t* values() const { return values_; }
+    void flash() { ++flashes_; }
+    std::int32_t flashCount() const { return flashes_; }
+
+private:
+    std::int32_t setUp_[7] = {};
+    std::int32_t values_[4] = {};
+    std::int32_t flashes_ = 0;
+};
+
+// The live-event sign of a kind; counts its updates.
+class GuiLiveEventSign : public GuiHudScreen {
+public:
+    explicit GuiLiveEventSign(std::int32_t kind) : kind_(kind) {}
+    std::int32_t getKind() const { return kind_; }
+    void refresh() { ++refreshes_; }
+    std::int32_t refreshCount() const { return refreshes_; }
+
+private:
+    std::int32_t kind_;
+    std::int32_t refreshes_ = 0;
+};
+
+// The live-event action selector "#livetrg": the GUI-wide choice word is -1 from its
+// construction until the player confirms an entry.
+class GuiLiveEventActionSelector : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 64;
+    GuiLiveEventActionSelector(const void* data, std::int32_t value);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    const void* data() const { return data_; }
+    std::int32_t getValue() const { return value_; }
+    // The entry of that value is confirmed: the choice word takes it.
+    void confirm(std::int32_t entryValue);
+    static std::int32_t choice();
+
+private:
+    const void* data_;
+    std::int32_t value_;
+};
+
+// The wait-for-button prompt: its guide text follows the kind.
+class GuiWaitButton : public GuiHudScreen {
+public:
+    GuiWaitButton() = default;
+    // Kind 0 "$talk_guide00", any other "$talk_guide01".
+    void setTextKind(std::int32_t kind) { kind_ = kind; }
+    const char* guideText() const { return kind_ == 0 ? "$talk_guide00" : "$talk_guide01"; }
+    void setValue(std::int32_t value) { value_ = value; }
+    std::int32_t getValue() const { return value_; }
+
+private:
+    std::int32_t kind_ = 0;
+    std::int32_t value_ = 0;
+};
+
+// The mission title "#MISTITLE": a text (literal or "$" id, copied, at most 255 bytes) and
+// five values.
+class GuiMissionTitle : public GuiHudScreen {
+public:
+    GuiMissionTitle() : GuiHudScreen("#MISTITLE") {}
+    void setUp(const char* text, const std::int32_t values[5]);
+    const char* text() const { return text_; }
+    std::int32_t value(std::int32_t index) const { return index >= 0 && index < 5 ? values_[index] : 0; }
+
+private:
+    char text_[256] = {};
+    std::int32_t values_[5] = {};
+};
+
+// The mission target's icon over a scene object, with its marker value.
+class GuiMissionTargetIcon : public GuiHudScreen {
+public:
+    explicit GuiMissionTargetIcon(std::int32_t object) : object_(object) {}
+    std::int32_t getObject() const { return object_; }
+    void setMarker(std::int32_t value) { marker_ = value; }
+    std::int32_t getMarker() const { return marker_; }
+
+private:
+    std::int32_t object_;
+    std::int32_t marker_ = 0;
+};
+
+// The field notice and battle start message: type, value, a 16-byte name, a text (copied,
+// at most 255 bytes) and a second value.
+class GuiBattleStartMessage : public GuiHudScreen {
+public:
+    GuiBattleStartMessage() = default;
+    void setUp(std::int32_t type, std::int32_t value, const char name[16], const char* text, std::int32_t value2);
+    std::int32_t getType() const { return type_; }
+    std::int32_t getValue() const { return value_; }
+    std::int32_t getValue2() const { return value2_; }
+    const char* text() const { return text_; }
+
+private:
+    std::int32_t type_ = 0;
+    std::int32_t value_ = 0;
+    std::int32_t value2_ = 0;
+    char name_[17] = {};
+    char text_[256] = {};
+};
+
+// The party change notice "#FldPChange": its set-up values in order.
+class GuiFieldPartyChange : public GuiHudScreen {
+public:
+    GuiFieldPartyChange() : GuiHudScreen("#FldPChange") {}
+    void setUp(std::int32_t member, std::int32_t flag, std::int32_t second, std::int32_t a, std::int32_t b);
+    std::int32_t value(std::int32_t index) const { return index >= 0 && index < 5 ? values_[index] : 0; }
+
+private:
+    std::int32_t values_[5] = {};
+};
+
+// One row of the HP and gauge window.
+class GuiBattleHpQvtWindowMember {
+public:
+    std::int32_t chara = -1;
+    std::int32_t hp = 0;
+    std::int32_t value = 0;
+    std::int32_t gauge = 0;
+    // The pair half the last getValuePair took.
+    std::int32_t pairValue = 0;
+    // The number: hidden for 0, else the smaller of value + base and the maximum.
+    std::int32_t base = 0;
+    std::int32_t maximum = 0x7FFFFFFF;
+    std::int32_t number = 0;
+    bool numberShown = false;
+    // The member's value; the argument becomes its pair half.
+    std::int32_t getValuePair(std::int32_t other) {
+        pairValue = other;
+        return value;
+    }
+    void showNumber(std::int32_t shown);
+};
+
+// The party's HP and gauge window: one member row (index 0); display mode 3 shown, 5 hidden.
+class GuiBattleHpQvtWindow : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kShown = 3;
+    static constexpr std::int32_t kHidden = 5;
+    GuiBattleHpQvtWindow() : GuiHudScreen("#BtlHpQvt") {}
+    // Member 0; null for any other index.
+    GuiBattleHpQvtWindowMember* member(std::int32_t index) { return index == 0 ? &member_ : nullptr; }
+    void setDisplayMode(std::int32_t mode, std::int32_t sub = 0) {
+        mode_ = mode;
+        subMode_ = sub;
+    }
+    std::int32_t getDisplayMode() const { return mode_; }
+    std::int32_t getSubMode() const { return subMode_; }
+
+private:
+    GuiBattleHpQvtWindowMember member_;
+    std::int32_t mode_ = 0;
+    std::int32_t subMode_ = 0;
+};
+
+// The tutorial frame "#BtlTFrame" around what a tutorial points at: its size in pixels.
+class GuiTutorialFrame : public GuiHudScreen {
+public:
+    GuiTutorialFrame(std::int32_t width, std::int32_t height)
+        : GuiHudScreen("#BtlTFrame"), width_(width), height_(height) {}
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+private:
+    std::int32_t width_;
+    std::int32_t height_;
+};
+
+// The low-HP warning frame.
+class GuiBattleHpDanger : public GuiHudScreen {
+public:
+    GuiBattleHpDanger() = default;
+};
+
+}  // namespace vireo::gui
