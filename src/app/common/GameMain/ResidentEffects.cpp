@@ -141,6 +141,12 @@ void installEffectLoader(loader::EffectLoader* effects) {
     loader::CutSceneDataLoader::setServices(cut);
 }
 
+void requestEffectWorldRebuild() {
+    if (gEffects) gEffects->nodeBuildQueue().requestWorldRebuild();
+}
+
+bool effectWorldRebuildPending() { return gEffects && gEffects->nodeBuildQueue().worldStepState() != 0; }
+
 void residentEffectPacks(std::int32_t languageIndex, ResidentEffectPack out[kResidentEffectPacks]) {
     const std::int32_t menuLanguage = languageIndex >= 8 && languageIndex <= 10 ? 1 : languageIndex;
     out[0] = {"cmn_vireo", effectId(0x2000050), 0};
