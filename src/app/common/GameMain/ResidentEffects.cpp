@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
 #include <app/common/effect/EffectServices.h>
+#include <app/common/effect/object/EffectSceneCallBackObject.h>
+#include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
@@ -66,8 +68,43 @@ void waitGameFrame() {
 
 constexpr std::uint64_t effectId(std::uint32_t low) { return loader::kEffectFileHigh | low; }
 
+// The effect subsystem's scene events: each goes to the effects with the event's object.
+class EffectSceneCallbackEvent final : public scene::SceneCallbackObject<EffectSceneCallbackEvent> {
+public:
+    std::int32_t onEvent(std::int32_t object, std::int32_t, std::int32_t, const scene::SceneValue16&,
+                         const scene::SceneValue16&) {
+        const std::int32_t payload[1] = {object};
+        return effect::invokeEffectSceneCallback(payload);
+    }
+};
+
+// Scene commands the effect callback object uses: its binding under the root, its release.
+constexpr std::int32_t kSceneCmdBindUnderRoot = 29;
+constexpr std::int32_t kSceneCmdReleaseCallback = 6;
+constexpr std::int32_t kEffectCallbackEventKind = 2;
+
 class GameEffectServices final : public effect::IEffectServices {
 public:
+    // Kept by the scene (flags 0x3) until its release.
+    std::int32_t openEffectSceneCallback() override {
+        scene::Scene* s = scene::Scene::getInstance();
+        if (!s) return -1;
+        auto* callback = new EffectSceneCallbackEvent;
+        if (callback->handle == -1) {
+            delete callback;
+            return -1;
+        }
+        callback->flags |= scene::SceneCallback::kFlagDeleteOnRelease | scene::SceneCallback::kFlagKeep;
+        const std::int32_t handle = callback->handle;
+        s->post(0, false, kSceneCmdBindUnderRoot, scene::SceneValue16::ofInt(handle),
+                scene::SceneValue16::ofInt(kEffectCallbackEventKind), scene::SceneValue16::ofInt(0));
+        return handle;
+    }
+    void closeEffectSceneCallback(std::int32_t handle) override {
+        if (scene::Scene* s = scene::Scene::getInstance())
+            s->post(0, false, kSceneCmdReleaseCallback, scene::SceneValue16::ofInt(handle),
+                    scene::SceneValue16::ofInt(0));
+    }
     // The scene actor whose action player bound the engine actor (the VFX actor's bound handle).
     std::int32_t getHandleOfKivaActor(const Actor* actor) override {
         if (!actor) return -1;

@@ -4,6 +4,9 @@
 
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
+#include <app/common/scene/SceneCallback.h>
+
+#include <vector>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
@@ -68,6 +71,36 @@ TEST_F(GameEffectServicesTest, MatricesAndEngineActorsOfTheSceneReachTheEffects)
     Varn::Kiva::Engine::Fw::SceneObject::Actor foreign("foreign", 1, nullptr);
     EXPECT_EQ(services.getHandleOfKivaActor(&foreign), -1) << "no scene actor bound it";
     EXPECT_EQ(services.getHandleOfKivaActor(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The effect subsystem's scene callback object: kept by the scene, bound under the root for
+// event kind 2 by command 29, released by command 6; events of objects that are not battle
+// characters play nothing. Without a scene nothing is made.
+TEST_F(GameEffectServicesTest, TheEffectSceneCallbackIsKeptByTheSceneAndReleasedByCommand) {
+    fx::IEffectServices& services = fx::effectServices();
+    takePosted();
+    const std::int32_t handle = services.openEffectSceneCallback();
+    ASSERT_NE(handle, -1);
+    vireo::scene::SceneCallback* callback = scene_->findCallback(handle);
+    ASSERT_NE(callback, nullptr);
+    EXPECT_EQ(callback->flags & 0x3u, 0x3u);
+    std::vector<vireo::scene::SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 29);
+    EXPECT_EQ(posted[0].object, handle);
+    EXPECT_EQ(posted[0].values[0], 2);
+    const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);
+    EXPECT_EQ(callback->invoke(object, 2, 0, {}, {}), 0);
+    services.closeEffectSceneCallback(handle);
+    posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 6);
+    EXPECT_EQ(posted[0].object, handle);
+    EXPECT_EQ(posted[0].values[0], 0);
 }
 
 }  // namespace
