@@ -16,7 +16,6 @@
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/ds/DsBytes.h>
 
 #include <atomic>
 
@@ -131,7 +130,8 @@ public:
     std::int32_t getCurrentCameraHandle() override {
         return scene::Scene::getInstance() ? scene::api::GetCurrentCameraHandle(nullptr) : -1;
     }
-    // A record is three words: the resource name's text, the leaf, the second name's text.
+    // A record is three words of the mapped (little-endian) record: the resource name's
+    // text, the leaf, the second name's text.
     bool findActionEffectRecord(const FixedName& name, FixedName* resource, std::int32_t* leaf,
                                 FixedName* second) override {
         const ds::Datasheet* sheet = actionEffectSheet.load();
@@ -139,9 +139,9 @@ public:
         if (sheet->body().recordSize() < 12) return false;
         const std::uint8_t* row = sheet->findRecord(name);
         if (!row) return false;
-        *resource = FixedName::fromText(sheet->text(ds::readBe32(row)));
-        *leaf = static_cast<std::int32_t>(ds::readBe32(row + 4));
-        *second = FixedName::fromText(sheet->text(ds::readBe32(row + 8)));
+        *resource = FixedName::fromText(sheet->text(ds::readRecordWord(row, 0)));
+        *leaf = static_cast<std::int32_t>(ds::readRecordWord(row, 1));
+        *second = FixedName::fromText(sheet->text(ds::readRecordWord(row, 2)));
         return true;
     }
     std::atomic<const ds::Datasheet*> actionEffectSheet{nullptr};

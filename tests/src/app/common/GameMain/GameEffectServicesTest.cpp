@@ -5,6 +5,16 @@
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/SceneCallback.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/effect/ActionEffectData.h>
+#include <app/common/effect/EffectManager.h>
+
+#include "KvqWriter.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include <vector>
 
@@ -101,6 +111,58 @@ TEST_F(GameEffectServicesTest, TheEffectSceneCallbackIsKeptByTheSceneAndReleased
     EXPECT_EQ(posted[0].number, 6);
     EXPECT_EQ(posted[0].object, handle);
     EXPECT_EQ(posted[0].values[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The "r_acteff" sheet as vireo-pack writes it (the demo's columns): a record's resource name,
+// leaf and second name reach the effects, and action effects resolve through it; a missing
+// record or sheet answers false and leaves the outputs as they were.
+TEST(GameActionEffectSheet, RecordsOfTheSheetResolveActionEffects) {
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::pack::KvqSheet text;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText("sheet r_acteff\nfield sResource\nfield iLeaf\nfield sSecond\n"
+                                          "keyed m_rep_warp_01 sResource=fx_spark iLeaf=-1 sSecond=se_warp\n"
+                                          "keyed sys_warp_out sResource=fx_spark iLeaf=2 sSecond=se_warp_out\n",
+                                          &text, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(text, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema("r_acteff");
+    ASSERT_NE(schema, nullptr);
+    const FixedName sheetName = FixedName::fromText("r_acteff");
+    ASSERT_EQ(vireo::ds::DatasheetManager::instance()->addSheet(sheetName, FixedName{}, package,
+                                                                std::uint32_t(bytes.size()), schema->schema(), false),
+              0);
+    vireo::installGameEffectServices(true);
+    vireo::setGameActionEffectSheet(vireo::ds::DatasheetManager::instance()->find(sheetName));
+    auto manager = std::make_unique<fx::EffectManager>();
+
+    FixedName resource = FixedName::fromText("untouched"), second = FixedName::fromText("untouched");
+    std::int32_t leaf = 77;
+    ASSERT_TRUE(fx::resolveActionEffect(FixedName::fromText("sys_warp_out"), &resource, &leaf, &second));
+    EXPECT_STREQ(resource.c_str(), "fx_spark");
+    EXPECT_EQ(leaf, 2);
+    EXPECT_STREQ(second.c_str(), "se_warp_out");
+    ASSERT_TRUE(fx::resolveActionEffect(FixedName::fromText("m_rep_warp_01"), &resource, &leaf, &second));
+    EXPECT_EQ(leaf, -1);
+    EXPECT_STREQ(second.c_str(), "se_warp");
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("sys_warp_in"), &resource, &leaf, &second));
+    EXPECT_STREQ(second.c_str(), "se_warp") << "outputs untouched";
+    // A character name asks for the attached object the scene does not offer yet.
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("phyma_slash"), &resource, &leaf, &second));
+    vireo::setGameActionEffectSheet(nullptr);
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("sys_warp_out"), &resource, &leaf, &second));
+    EXPECT_EQ(leaf, -1);
+
+    manager.reset();
+    vireo::installGameEffectServices(false);
+    vireo::ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
