@@ -127,6 +127,19 @@ public:
         std::int32_t id = -1;
         return scene::api::GetActorCharaSpecId(handle, &id);
     }
+    // The part's spec name (the action controller's entry) is the action value.
+    bool hasActorActionValue(std::int32_t handle, std::int32_t slot) override {
+        if (handle == -1 || !scene::Scene::getInstance()) return false;
+        FixedName value;
+        return scene::api::GetActorActionValue(handle, &value, slot, 0);
+    }
+    bool testSceneFlag(std::int32_t flag) override {
+        return scene::Scene::getInstance() && scene::api::TestSceneFlag(flag);
+    }
+    // The scene's own switch: the arguments go on as the effects give them.
+    void setScreenEnvSuspend(std::int32_t on, std::int32_t kind, std::int32_t value) override {
+        if (scene::Scene::getInstance()) scene::api::SetScreenEnvSuspend(on, kind, std::uint32_t(value));
+    }
     std::int32_t getCurrentCameraHandle() override {
         return scene::Scene::getInstance() ? scene::api::GetCurrentCameraHandle(nullptr) : -1;
     }

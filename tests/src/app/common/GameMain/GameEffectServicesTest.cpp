@@ -5,6 +5,8 @@
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/SceneCallback.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneObjects.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/ActionEffectData.h>
@@ -163,6 +165,42 @@ TEST(GameActionEffectSheet, RecordsOfTheSheetResolveActionEffects) {
     manager.reset();
     vireo::installGameEffectServices(false);
     vireo::ds::DatasheetManager::destroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// What slots, the style rule and the zone jump ask of the scene: an actor part's action value,
+// the scene flags, and the screen-environment suspend switch (9 in suspend words 0 and 6).
+TEST_F(GameEffectServicesTest, ActionValuesSceneFlagsAndTheSuspendSwitchReachTheScene) {
+    fx::IEffectServices& services = fx::effectServices();
+    const std::int32_t actor = api::CreateObject(vireo::scene::kSceneObjectActor);
+    ASSERT_NE(actor, -1);
+    vireo::scene::SceneActor* a = scene_->findActor(actor);
+    ASSERT_NE(a, nullptr);
+    a->actionController->createPart(12);
+    a->actionController->getPart(12)->setCharaSpec(FixedName::fromText("w_sword"));
+    a->actionController->createPart(13);  // no name
+    EXPECT_TRUE(services.hasActorActionValue(actor, 12));
+    EXPECT_FALSE(services.hasActorActionValue(actor, 13));
+    EXPECT_FALSE(services.hasActorActionValue(actor, 14)) << "no such part";
+    EXPECT_FALSE(services.hasActorActionValue(-1, 12));
+    EXPECT_FALSE(services.hasActorActionValue(api::CreateObject(vireo::scene::kSceneObjectNull), 12)) << "no actor";
+
+    EXPECT_FALSE(services.testSceneFlag(5));
+    scene_->setFlag(5, 1);
+    EXPECT_TRUE(services.testSceneFlag(5));
+    EXPECT_FALSE(services.testSceneFlag(6));
+
+    constexpr std::int32_t kFirstSuspendWord = 2;
+    services.setScreenEnvSuspend(0, 9, 65);
+    for (std::int32_t word = 0; word < 9; ++word)
+        EXPECT_EQ((scene_->switchWord(kFirstSuspendWord + word) >> 9) & 1u, (word == 0 || word == 6) ? 1u : 0u)
+            << word;
+    services.setScreenEnvSuspend(1, 9, 65);
+    EXPECT_EQ(scene_->switchWord(kFirstSuspendWord) & (1u << 9), 0u);
+    EXPECT_EQ(scene_->switchWord(kFirstSuspendWord + 6) & (1u << 9), 0u);
 }
 
 }  // namespace
