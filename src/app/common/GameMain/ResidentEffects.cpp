@@ -12,6 +12,7 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
@@ -109,6 +110,12 @@ public:
         if (!actor) return -1;
         scene::SceneActor* owner = scene::SceneKivaActor::getOwnerSceneActor(const_cast<Actor*>(actor));
         return owner ? owner->handle() : -1;
+    }
+    // The part of the owner whose action player bound the engine actor.
+    std::int32_t getPartIndexOfKivaActor(const Actor* actor) override {
+        Actor* engine = const_cast<Actor*>(actor);
+        if (!scene::SceneKivaActor::getOwnerSceneActor(engine)) return -1;
+        return reinterpret_cast<const scene::ActorUserData*>(engine->GetUserData())->player->partIndex();
     }
     Actor* getActorPartKivaActor(std::int32_t handle, std::int32_t part) override {
         return handle == -1 ? nullptr : scene::api::GetActorPartKivaActor(handle, part);

@@ -188,6 +188,17 @@ TEST_F(GameEffectServicesTest, ActionValuesSceneFlagsAndTheSuspendSwitchReachThe
     EXPECT_FALSE(services.hasActorActionValue(-1, 12));
     EXPECT_FALSE(services.hasActorActionValue(api::CreateObject(vireo::scene::kSceneObjectNull), 12)) << "no actor";
 
+    // The owner record of an engine actor that part 12's action player bound.
+    Varn::Kiva::Engine::Fw::SceneObject::Actor engine("part12", 1, nullptr);
+    vireo::scene::ActorUserData data;
+    data.player = a->actionController->getPart(12);
+    engine.SetUserData(reinterpret_cast<std::uintptr_t>(&data));
+    EXPECT_EQ(services.getHandleOfKivaActor(&engine), actor);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(&engine), 12);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor loose("loose", 1, nullptr);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(&loose), -1);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(nullptr), -1);
+
     EXPECT_FALSE(services.testSceneFlag(5));
     scene_->setFlag(5, 1);
     EXPECT_TRUE(services.testSceneFlag(5));
