@@ -140,6 +140,11 @@ public:
         FixedName value;
         return scene::api::GetActorActionValue(handle, &value, slot, 0);
     }
+    std::int32_t getActorRoleNibble(std::int32_t handle) override {
+        scene::Scene* s = scene::Scene::getInstance();
+        if (handle == -1 || !s || !s->findObject(handle)) return -1;
+        return scene::api::GetObjectRole(handle);
+    }
     bool testSceneFlag(std::int32_t flag) override {
         return scene::Scene::getInstance() && scene::api::TestSceneFlag(flag);
     }

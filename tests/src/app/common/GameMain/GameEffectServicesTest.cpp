@@ -199,6 +199,11 @@ TEST_F(GameEffectServicesTest, ActionValuesSceneFlagsAndTheSuspendSwitchReachThe
     EXPECT_EQ(services.getPartIndexOfKivaActor(&loose), -1);
     EXPECT_EQ(services.getPartIndexOfKivaActor(nullptr), -1);
 
+    // The role nibble that marks another actor role (3) for the slowed-effect rule.
+    EXPECT_EQ(services.getActorRoleNibble(-1), -1);
+    api::SetObjectRole(actor, 3);
+    EXPECT_EQ(services.getActorRoleNibble(actor), 3);
+
     EXPECT_FALSE(services.testSceneFlag(5));
     scene_->setFlag(5, 1);
     EXPECT_TRUE(services.testSceneFlag(5));
