@@ -2,6 +2,7 @@
 
 #include "AppGame.h"
 #include "ResidentEffects.h"
+#include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
 
 #include <atomic>
@@ -527,6 +528,12 @@ void GameZoneServices::setBusVolume(std::int32_t layer, std::int32_t bus, float 
 void GameZoneServices::setBgmVolumes(bool up) {
     for (std::int32_t bus : {3, 5, 6}) sound::setBusVolume(3, bus, up ? 1.0f : 0.0f, up ? 1.25f : 0.25f);
 }
+
+void GameZoneServices::setEffectWaitRequest() { requestEffectWorldRebuild(); }
+
+bool GameZoneServices::effectWaitRequestCleared() { return !effectWorldRebuildPending(); }
+
+void GameZoneServices::releaseZoneEffects(bool) { effect::destroyAllEffects(); }
 
 bool GameZoneServices::soundLayoutReleased() {
     sound::layout::LayoutController* controller = sound::layout::getLayoutController();

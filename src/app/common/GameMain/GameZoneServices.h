@@ -226,6 +226,13 @@ public:
     void setBgmVolumes(bool up) override;
     // True once the layout sound controller has no load request left (none: true).
     bool soundLayoutReleased() override;
+    // The zone's creation waits for the effect loader's rebuild of the effect world; done at
+    // once without an effect loader.
+    void setEffectWaitRequest() override;
+    bool effectWaitRequestCleared() override;
+    // The teardown's end of every simple and field effect (at once on the main thread, else
+    // by the effect update). The zone loads no effect packs of its own to keep or drop.
+    void releaseZoneEffects(bool keepPacks) override;
     std::int32_t saveKind() override;
     void setSaveKind(std::int32_t kind) override;
     loader::AsyncLoaderManager* loaderManager() override;

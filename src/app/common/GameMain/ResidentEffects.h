@@ -26,6 +26,12 @@ void installGameEffectServices(bool on);
 // the sheet is missing. Borrowed until the next call.
 void setGameActionEffectSheet(const ds::Datasheet* sheet);
 
+// The zone's wait for the effect world: asks the installed effect loader for a rebuild of
+// the world's leaf instances (the loader's world step runs it), and whether one is still to
+// come or running. Without an effect loader nothing is asked and nothing is pending.
+void requestEffectWorldRebuild();
+bool effectWorldRebuildPending();
+
 struct ResidentEffectPack {
     const char* name;
     std::uint64_t pack;  // the image bank is the next id

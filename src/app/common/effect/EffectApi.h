@@ -64,6 +64,9 @@ void destroyEffectsOfObject(std::int32_t sceneHandle);
 void destroyFlaggedEffects();
 void finishActorEffects(EngineActor* actor);
 void finishObjectEffects(std::int32_t sceneHandle);
+// The actor's effects of that resource and leaf; for an engine actor of kind 2 those
+// registered for it (registerActorEffect), else those of its owner record.
+void finishActorEffectsByResource(const FixedName& resource, std::int32_t leaf, EngineActor* actor);
 void fadeOutEffect(std::int32_t handle, float milliseconds);
 void fadeOutActorEffects(EngineActor* actor, float milliseconds);
 void fadeOutEngineEffect(EngineEffect* effect, bool keep, float milliseconds);
@@ -73,6 +76,9 @@ void clearAllEffects();
 
 // ---- Changing ----
 void setEffectMatrix(std::int32_t handle, const Matrix44& matrix, bool local);
+// At once from any thread: the engine effect moves, its trailing units interpolating from
+// the old matrix.
+void moveEffectMatrix(std::int32_t handle, const Matrix44& matrix);
 void setEffectColor(std::int32_t handle, float red, float green, float blue, float alpha);
 void setEffect2DPosition(std::int32_t handle, float x, float y, float, float);
 void addEffectFrameTime(std::int32_t handle, std::int32_t ticks);
@@ -92,6 +98,8 @@ void clearEffectListener(std::int32_t handle);
 void setEffectListener(std::int32_t handle, ISimpleEffectListener* listener);
 void setEffectTimer(std::int32_t handle, std::int32_t milliseconds);
 void setEffectTag(std::int32_t handle, std::uintptr_t value);
+// The tag of the scene actor's model, when it carries one (queued as setEffectTag).
+void setEffectTagFromActor(std::int32_t handle, std::int32_t actorHandle);
 // The request flags become effect flags at once (0x1, the local matrix, is not one).
 void setEffectCreationFlags(std::int32_t handle, std::uint32_t requestFlags);
 void setEffectMeshMask(std::int32_t handle, std::int32_t mask);

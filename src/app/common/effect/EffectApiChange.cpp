@@ -6,6 +6,7 @@
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
 #include <atomic>
 #include <cstring>
@@ -22,6 +23,7 @@ constexpr std::uint32_t kFlagExcluded = 0x1;
 constexpr std::uint32_t kFlagBoundWithText = 0x2;
 constexpr std::uint32_t kFlagKeepsVisibility = 0x1000;
 constexpr float kTicksPerSecond = 300000.0f;
+constexpr std::int32_t kRegisteredActorKind = 2;
 
 std::atomic<std::int32_t> gManagerMode{0};
 
@@ -107,6 +109,19 @@ void finishActorEffects(EngineActor* actor) {
     queueForActor(*l.manager, EffectManager::kCmdFinish, actor, false, [](SimpleEffect&) { return true; });
 }
 
+// An engine actor of kind 2 is not a scene part: its effects are those registered for it.
+void finishActorEffectsByResource(const FixedName& resource, std::int32_t leaf, EngineActor* actor) {
+    Locked l;
+    if (!l.manager || !actor) return;
+    auto sameLeaf = [&](SimpleEffect& e) { return e.getResourceName() == resource && e.getLeafIndex() == leaf; };
+    if (actor->GetKind() == kRegisteredActorKind) {
+        queueForEach(*l.manager, EffectManager::kCmdFinish,
+                     [&](SimpleEffect& e) { return e.getOwnerActor() == actor && sameLeaf(e); });
+        return;
+    }
+    queueForActor(*l.manager, EffectManager::kCmdFinish, actor, false, sameLeaf);
+}
+
 void finishObjectEffects(std::int32_t sceneHandle) {
     Locked l;
     if (!l.manager) return;
@@ -156,6 +171,14 @@ void clearAllEffects() {
 
 void setEffectMatrix(std::int32_t handle, const Matrix44& matrix, bool local) {
     if (EffectManager* m = EffectManager::getInstance()) m->setEffectMatrix(handle, matrix, local);
+}
+
+// At once from any thread: trailing units interpolate from the old matrix.
+void moveEffectMatrix(std::int32_t handle, const Matrix44& matrix) {
+    Locked l;
+    if (!l.manager) return;
+    if (SimpleEffect* e = l.manager->findEffect(handle))
+        if (EngineEffect* engine = e->getEffect()) engine->MoveMatrix(matrix);
 }
 
 void setEffectColor(std::int32_t handle, float red, float green, float blue, float alpha) {
@@ -265,6 +288,11 @@ void setEffectTag(std::int32_t handle, std::uintptr_t value) {
     if (!c) return;
     c->word = value;
     l.manager->queue(c);
+}
+
+void setEffectTagFromActor(std::int32_t handle, std::int32_t actorHandle) {
+    const std::uintptr_t tag = effectServices().getActorEffectTag(actorHandle);
+    if (tag != 0) setEffectTag(handle, tag);
 }
 
 void setEffectCreationFlags(std::int32_t handle, std::uint32_t requestFlags) {

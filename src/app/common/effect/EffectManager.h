@@ -313,6 +313,8 @@ public:
         std::int32_t cinemaCount = 0;
     };
     SpecialSlots& specialSlots() { return special_; }
+    // The handle of the effect scene-callback object in the scene, -1 when none (under the lock).
+    std::int32_t& sceneCallbackObject() { return sceneCallbackObject_; }
     // The action effect tables (ActionEffectData.h), under the lock.
     Gf::GfList& actionEffectList() { return actionEffects_; }
     // The line effects (LineEffectData.h), under the lock, and the placeholder id the next

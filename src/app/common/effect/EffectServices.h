@@ -98,6 +98,15 @@ public:
     virtual bool hasActorActionValue(std::int32_t, std::int32_t) { return false; }
     // The attach-point name of index 0..206 of a scene engine actor; null when none.
     virtual const char* getAttachPointName(const Actor*, std::int32_t) { return nullptr; }
+    // The effect tag value of the model of the scene actor's engine actor; 0 when the handle
+    // names no actor, it has no model or the model carries none.
+    virtual std::uintptr_t getActorEffectTag(std::int32_t) { return 0; }
+    // Creates the effect subsystem's scene callback object (its events go to
+    // invokeEffectSceneCallback), kept by the scene, and posts its binding under the scene's
+    // root for event kind 2; its handle, -1 when there is no scene or it cannot be made.
+    virtual std::int32_t openEffectSceneCallback() { return -1; }
+    // Posts the release of that callback (scene command 6).
+    virtual void closeEffectSceneCallback(std::int32_t) {}
     // The handle of the current camera object; -1 when none.
     virtual std::int32_t getCurrentCameraHandle() { return -1; }
     // The actor's head height for icons: the 13-bit signed value in units of 1/16; 0 when

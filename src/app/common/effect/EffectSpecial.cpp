@@ -258,4 +258,30 @@ std::int32_t getCinemaCount() {
     return l.manager ? l.manager->specialSlots().cinemaCount : 0;
 }
 
+// The scene's own lock is never taken while this holds the manager's.
+void openSceneCallback() {
+    Locked l;
+    if (!l.manager || l.manager->sceneCallbackObject() != -1) return;
+    ThreadUtil::MutexEx::unlock(l.manager->mutex());
+    const std::int32_t handle = effectServices().openEffectSceneCallback();
+    ThreadUtil::MutexEx::lock(l.manager->mutex());
+    l.manager->sceneCallbackObject() = handle;
+}
+
+void closeSceneCallback() {
+    Locked l;
+    if (!l.manager) return;
+    const std::int32_t handle = l.manager->sceneCallbackObject();
+    if (handle == -1) return;
+    l.manager->sceneCallbackObject() = -1;
+    ThreadUtil::MutexEx::unlock(l.manager->mutex());
+    effectServices().closeEffectSceneCallback(handle);
+    ThreadUtil::MutexEx::lock(l.manager->mutex());
+}
+
+std::int32_t getSceneCallbackObject() {
+    Locked l;
+    return l.manager ? l.manager->sceneCallbackObject() : -1;
+}
+
 }  // namespace vireo::effect

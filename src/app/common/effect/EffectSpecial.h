@@ -45,6 +45,12 @@ void onCinemaEnd(const FixedName& name, bool force);
 bool isFootstepAllowed();
 std::int32_t getCinemaCount();
 
+// The effect scene-callback object: made once and bound under the scene's root, released
+// again by close. The manager's lock is let go around the scene's calls.
+void openSceneCallback();
+void closeSceneCallback();
+std::int32_t getSceneCallbackObject();
+
 // The listeners the special effects register (single static instances).
 ISimpleEffectListener& duraskEffectListener();
 ISimpleEffectListener& zoneJumpEffectListener();

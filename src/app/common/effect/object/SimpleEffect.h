@@ -139,6 +139,7 @@ public:
     ISimpleEffectListener* getListener() const { return listener_; }
     EffectMoveControl* getMoveControl() const { return moveControl_; }
     void setOwnerActor(Actor* actor) { ownerActor_ = actor; }
+    Actor* getOwnerActor() const { return ownerActor_; }
     void setCasterTarget(std::int32_t caster, std::int32_t target) {
         casterHandle_ = caster;
         targetHandle_ = target;

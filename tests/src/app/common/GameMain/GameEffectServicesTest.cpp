@@ -4,6 +4,21 @@
 
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
+#include <app/common/scene/SceneCallback.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/effect/ActionEffectData.h>
+#include <app/common/effect/EffectManager.h>
+
+#include "KvqWriter.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <vector>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
@@ -68,6 +83,140 @@ TEST_F(GameEffectServicesTest, MatricesAndEngineActorsOfTheSceneReachTheEffects)
     Varn::Kiva::Engine::Fw::SceneObject::Actor foreign("foreign", 1, nullptr);
     EXPECT_EQ(services.getHandleOfKivaActor(&foreign), -1) << "no scene actor bound it";
     EXPECT_EQ(services.getHandleOfKivaActor(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The effect subsystem's scene callback object: kept by the scene, bound under the root for
+// event kind 2 by command 29, released by command 6; events of objects that are not battle
+// characters play nothing. Without a scene nothing is made.
+TEST_F(GameEffectServicesTest, TheEffectSceneCallbackIsKeptByTheSceneAndReleasedByCommand) {
+    fx::IEffectServices& services = fx::effectServices();
+    takePosted();
+    const std::int32_t handle = services.openEffectSceneCallback();
+    ASSERT_NE(handle, -1);
+    vireo::scene::SceneCallback* callback = scene_->findCallback(handle);
+    ASSERT_NE(callback, nullptr);
+    EXPECT_EQ(callback->flags & 0x3u, 0x3u);
+    std::vector<vireo::scene::SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 29);
+    EXPECT_EQ(posted[0].object, handle);
+    EXPECT_EQ(posted[0].values[0], 2);
+    const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);
+    EXPECT_EQ(callback->invoke(object, 2, 0, {}, {}), 0);
+    services.closeEffectSceneCallback(handle);
+    posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 6);
+    EXPECT_EQ(posted[0].object, handle);
+    EXPECT_EQ(posted[0].values[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The "r_acteff" sheet as vireo-pack writes it (the demo's columns): a record's resource name,
+// leaf and second name reach the effects, and action effects resolve through it; a missing
+// record or sheet answers false and leaves the outputs as they were.
+TEST(GameActionEffectSheet, RecordsOfTheSheetResolveActionEffects) {
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::pack::KvqSheet text;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText("sheet r_acteff\nfield sResource\nfield iLeaf\nfield sSecond\n"
+                                          "keyed m_rep_warp_01 sResource=fx_spark iLeaf=-1 sSecond=se_warp\n"
+                                          "keyed sys_warp_out sResource=fx_spark iLeaf=2 sSecond=se_warp_out\n",
+                                          &text, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(text, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema("r_acteff");
+    ASSERT_NE(schema, nullptr);
+    const FixedName sheetName = FixedName::fromText("r_acteff");
+    ASSERT_EQ(vireo::ds::DatasheetManager::instance()->addSheet(sheetName, FixedName{}, package,
+                                                                std::uint32_t(bytes.size()), schema->schema(), false),
+              0);
+    vireo::installGameEffectServices(true);
+    vireo::setGameActionEffectSheet(vireo::ds::DatasheetManager::instance()->find(sheetName));
+    auto manager = std::make_unique<fx::EffectManager>();
+
+    FixedName resource = FixedName::fromText("untouched"), second = FixedName::fromText("untouched");
+    std::int32_t leaf = 77;
+    ASSERT_TRUE(fx::resolveActionEffect(FixedName::fromText("sys_warp_out"), &resource, &leaf, &second));
+    EXPECT_STREQ(resource.c_str(), "fx_spark");
+    EXPECT_EQ(leaf, 2);
+    EXPECT_STREQ(second.c_str(), "se_warp_out");
+    ASSERT_TRUE(fx::resolveActionEffect(FixedName::fromText("m_rep_warp_01"), &resource, &leaf, &second));
+    EXPECT_EQ(leaf, -1);
+    EXPECT_STREQ(second.c_str(), "se_warp");
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("sys_warp_in"), &resource, &leaf, &second));
+    EXPECT_STREQ(second.c_str(), "se_warp") << "outputs untouched";
+    // A character name asks for the attached object the scene does not offer yet.
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("phyma_slash"), &resource, &leaf, &second));
+    vireo::setGameActionEffectSheet(nullptr);
+    EXPECT_FALSE(fx::resolveActionEffect(FixedName::fromText("sys_warp_out"), &resource, &leaf, &second));
+    EXPECT_EQ(leaf, -1);
+
+    manager.reset();
+    vireo::installGameEffectServices(false);
+    vireo::ds::DatasheetManager::destroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// What slots, the style rule and the zone jump ask of the scene: an actor part's action value,
+// the scene flags, and the screen-environment suspend switch (9 in suspend words 0 and 6).
+TEST_F(GameEffectServicesTest, ActionValuesSceneFlagsAndTheSuspendSwitchReachTheScene) {
+    fx::IEffectServices& services = fx::effectServices();
+    const std::int32_t actor = api::CreateObject(vireo::scene::kSceneObjectActor);
+    ASSERT_NE(actor, -1);
+    vireo::scene::SceneActor* a = scene_->findActor(actor);
+    ASSERT_NE(a, nullptr);
+    a->actionController->createPart(12);
+    a->actionController->getPart(12)->setCharaSpec(FixedName::fromText("w_sword"));
+    a->actionController->createPart(13);  // no name
+    EXPECT_TRUE(services.hasActorActionValue(actor, 12));
+    EXPECT_FALSE(services.hasActorActionValue(actor, 13));
+    EXPECT_FALSE(services.hasActorActionValue(actor, 14)) << "no such part";
+    EXPECT_FALSE(services.hasActorActionValue(-1, 12));
+    EXPECT_FALSE(services.hasActorActionValue(api::CreateObject(vireo::scene::kSceneObjectNull), 12)) << "no actor";
+
+    // The owner record of an engine actor that part 12's action player bound.
+    Varn::Kiva::Engine::Fw::SceneObject::Actor engine("part12", 1, nullptr);
+    vireo::scene::ActorUserData data;
+    data.player = a->actionController->getPart(12);
+    engine.SetUserData(reinterpret_cast<std::uintptr_t>(&data));
+    EXPECT_EQ(services.getHandleOfKivaActor(&engine), actor);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(&engine), 12);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor loose("loose", 1, nullptr);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(&loose), -1);
+    EXPECT_EQ(services.getPartIndexOfKivaActor(nullptr), -1);
+
+    // The role nibble that marks another actor role (3) for the slowed-effect rule.
+    EXPECT_EQ(services.getActorRoleNibble(-1), -1);
+    api::SetObjectRole(actor, 3);
+    EXPECT_EQ(services.getActorRoleNibble(actor), 3);
+
+    EXPECT_FALSE(services.testSceneFlag(5));
+    scene_->setFlag(5, 1);
+    EXPECT_TRUE(services.testSceneFlag(5));
+    EXPECT_FALSE(services.testSceneFlag(6));
+
+    constexpr std::int32_t kFirstSuspendWord = 2;
+    services.setScreenEnvSuspend(0, 9, 65);
+    for (std::int32_t word = 0; word < 9; ++word)
+        EXPECT_EQ((scene_->switchWord(kFirstSuspendWord + word) >> 9) & 1u, (word == 0 || word == 6) ? 1u : 0u)
+            << word;
+    services.setScreenEnvSuspend(1, 9, 65);
+    EXPECT_EQ(scene_->switchWord(kFirstSuspendWord) & (1u << 9), 0u);
+    EXPECT_EQ(scene_->switchWord(kFirstSuspendWord + 6) & (1u << 9), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@
 #include <util/lib_gf/WorldTime.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectManager.h>
 
 #include "DbSheetFixture.h"
 
@@ -374,6 +377,41 @@ TEST(CutsceneEffectHooks, TheCutsceneLoaderSharesTheEffectBuildQueue) {
     EXPECT_EQ(loader::CutSceneDataLoader::services().effectQueueIdle, nullptr);
     EXPECT_EQ(loader::CutSceneDataLoader::services().pushVleafBuild, nullptr);
     EXPECT_EQ(loader::CutSceneDataLoader::services().waitFrame, nullptr);
+}
+
+// The zone's creation waits for the effect world: the request goes to the effect loader,
+// whose world step rebuilds the world's leaf instances and clears it; without an effect
+// loader nothing is asked and nothing waits.
+TEST(ZoneEffectHooks, TheZonesEffectWaitLastsUntilTheLoadersWorldStepIsDone) {
+    GameZoneServices zone(nullptr);
+    zone.setEffectWaitRequest();
+    EXPECT_TRUE(zone.effectWaitRequestCleared()) << "no effect loader";
+    loader::EffectLoader effects;
+    installEffectLoader(&effects);
+    zone.setEffectWaitRequest();
+    EXPECT_FALSE(zone.effectWaitRequestCleared());
+    effects.nodeBuildQueue().worldStep();  // the rebuild starts
+    zone.setEffectWaitRequest();           // asked again while it runs: no second rebuild
+    EXPECT_EQ(effects.nodeBuildQueue().worldStepState(), 2u);
+    EXPECT_FALSE(zone.effectWaitRequestCleared());
+    effects.nodeBuildQueue().worldStep();  // no world: rebuilt at once
+    EXPECT_TRUE(zone.effectWaitRequestCleared());
+    installEffectLoader(nullptr);
+}
+
+// The zone's teardown ends every effect, kept packs or not.
+TEST(ZoneEffectHooks, TheTeardownEndsEverySimpleEffect) {
+    GameZoneServices zone(nullptr);
+    zone.releaseZoneEffects(false);  // no effect manager: nothing to do
+    auto manager = std::make_unique<effect::EffectManager>();
+    manager->setupFromConfiguration();
+    const std::int32_t a = manager->addSimpleEffect(FixedName::fromText("fx_zone_a"), 1, 6, nullptr, 0);
+    const std::int32_t b = manager->addSimpleEffect(FixedName::fromText("fx_zone_b"), 1, 6, nullptr, 0);
+    ASSERT_TRUE(effect::isEffectAlive(a) && effect::isEffectAlive(b));
+    zone.releaseZoneEffects(true);
+    EXPECT_FALSE(effect::isEffectAlive(a));
+    EXPECT_FALSE(effect::isEffectAlive(b));
+    manager->terminate();
 }
 
 // The battle script bundle: its classes load into the loader's handles in entry order and

@@ -5,6 +5,7 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Fw/Graphics/PostEffectController.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/EffectServices.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,7 +55,21 @@ public:
     bool hasActorActionValue(std::int32_t handle, std::int32_t slot) override {
         return actionValues.count({handle, slot}) != 0;
     }
+    std::int32_t getHandleOfKivaActor(const Actor* actor) override {
+        auto it = owners.find(actor);
+        return it == owners.end() ? -1 : it->second.first;
+    }
+    std::int32_t getPartIndexOfKivaActor(const Actor* actor) override {
+        auto it = owners.find(actor);
+        return it == owners.end() ? -1 : it->second.second;
+    }
+    std::uintptr_t getActorEffectTag(std::int32_t handle) override {
+        auto it = tags.find(handle);
+        return it == tags.end() ? 0 : it->second;
+    }
     std::set<std::pair<std::int32_t, std::int32_t>> actionValues;
+    std::map<const Actor*, std::pair<std::int32_t, std::int32_t>> owners;  // scene handle, part
+    std::map<std::int32_t, std::uintptr_t> tags;
 };
 
 Res::ResourceNode* gNode = nullptr;
@@ -187,6 +203,76 @@ TEST_F(EffectApiTest, SetEffectMatrixOffTheMainThreadQueuesCommandNine) {
     EXPECT_EQ(engine->matrixWrites, writes) << "not at once from another thread";
     const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {{EffectManager::kCmdMatrix, h}};
     EXPECT_EQ(drain(), expected);
+}
+
+TEST_F(EffectApiTest, MoveEffectMatrixReachesTheEngineEffectAtOnceFromAnyThread) {
+    const std::int32_t h = fx::playEffect(info("fx_whole", -1, -1));
+    manager_->update();
+    auto* engine = static_cast<effect_test::RecordingEffect*>(fx::getEngineEffect(h));
+    ASSERT_NE(engine, nullptr);
+    const fx::Matrix44 moved = effect_test::translation(4.0f, 5.0f, 6.0f);
+    vireo::ThreadUtil::initialize();
+    std::thread other([&] {
+        const std::uint64_t id = vireo::ThreadUtil::getCurrentThreadId();
+        vireo::ThreadUtil::registerThread(id);
+        fx::moveEffectMatrix(h, moved);
+        vireo::ThreadUtil::unregisterThread(id);
+    });
+    other.join();
+    ASSERT_EQ(engine->moves.size(), 1u);
+    EXPECT_EQ(engine->moves[0][3].z, 6.0f);
+    EXPECT_TRUE(drain().empty()) << "nothing queued";
+    // Not yet created, or gone: nothing to move.
+    const std::int32_t pending = fx::playEffect(info("fx_whole", -1, -1));
+    fx::moveEffectMatrix(pending, moved);
+    fx::moveEffectMatrix(-1, moved);
+    EXPECT_EQ(engine->moves.size(), 1u);
+}
+
+TEST_F(EffectApiTest, FinishingByResourceMatchesNameAndLeafOnTheOwnerOrTheRegisteredActor) {
+    namespace FwSO = Varn::Kiva::Engine::Fw::SceneObject;
+    const std::int32_t object = 0x80008;
+    FwSO::Actor part0("body", 1, nullptr);
+    scene_.owners[&part0] = {object, 0};
+    const std::int32_t match = fx::playEffect(info("fx_a", 3, object, 0));
+    const std::int32_t otherLeaf = fx::playEffect(info("fx_a", 4, object, 0));
+    const std::int32_t otherName = fx::playEffect(info("fx_b", 3, object, 0));
+    const std::int32_t otherObject = fx::playEffect(info("fx_a", 3, 0x90009, 0));
+    // An engine actor of kind 2 is matched by the actor its effects were registered for.
+    FwSO::Actor effectActor("vfx", 2, nullptr);
+    FwSO::Actor otherActor("vfx2", 2, nullptr);
+    const std::int32_t registered =
+        fx::registerActorEffect(factory_.make(), &effectActor, FixedName::fromText("fx_a"));
+    fx::registerActorEffect(factory_.make(), &otherActor, FixedName::fromText("fx_a"));
+    manager_->update();
+    ASSERT_TRUE(manager_->hasEngineEffect(match) && manager_->hasEngineEffect(otherLeaf) &&
+                manager_->hasEngineEffect(otherName) && manager_->hasEngineEffect(otherObject));
+    drain();
+
+    fx::finishActorEffectsByResource(FixedName::fromText("fx_a"), 3, &part0);
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> byOwner = {{EffectManager::kCmdFinish, match}};
+    EXPECT_EQ(drain(), byOwner);
+    fx::finishActorEffectsByResource(FixedName::fromText("fx_a"), -1, &effectActor);
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> byActor = {{EffectManager::kCmdFinish, registered}};
+    EXPECT_EQ(drain(), byActor);
+    // An actor without an owner record, and no actor: nothing.
+    FwSO::Actor loose("loose", 1, nullptr);
+    fx::finishActorEffectsByResource(FixedName::fromText("fx_a"), 3, &loose);
+    fx::finishActorEffectsByResource(FixedName::fromText("fx_a"), 3, nullptr);
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(EffectApiTest, TheActorsModelTagIsQueuedOnlyWhenItCarriesOne) {
+    const std::int32_t h = fx::playEffect(info("fx_whole", -1, -1));
+    drain();
+    scene_.tags[0xA000A] = 0x55;
+    fx::setEffectTagFromActor(h, 0xB000B);  // no tag
+    EXPECT_TRUE(drain().empty());
+    fx::setEffectTagFromActor(h, 0xA000A);
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> expected = {{EffectManager::kCmdLinkValue, h}};
+    EXPECT_EQ(drain(), expected);
+    fx::setEffectTagFromActor(-1, 0xA000A);
+    EXPECT_TRUE(drain().empty());
 }
 
 class Listener final : public fx::ISimpleEffectListener {

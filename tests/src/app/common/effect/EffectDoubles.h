@@ -29,6 +29,7 @@ public:
         ++matrixWrites;
     }
     Matrix44 GetMatrix() const override { return world; }
+    void MoveMatrix(const Matrix44& m) override { moves.push_back(m); }
     void AddUpdateFlags(std::uint32_t how) override { endRequests.push_back(static_cast<std::int32_t>(how)); }
     void AddListener(IEffectListener*) override {}
     void RemoveListener(IEffectListener*) override {}
@@ -69,6 +70,7 @@ public:
 
     Matrix44 world;
     int matrixWrites = 0;
+    std::vector<Matrix44> moves;
     std::vector<std::int32_t> endRequests;
     std::uint32_t userData = 0;
     std::vector<bool> visibility;

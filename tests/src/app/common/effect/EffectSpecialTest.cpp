@@ -16,10 +16,13 @@
 
 #include "EffectDoubles.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +73,35 @@ public:
     std::int32_t getBattleStyleIndex() override { return battleStyle; }
     std::int32_t getDatabaseStyleIndex() override { return databaseStyle; }
     void setScreenEnvSuspend(std::int32_t on, std::int32_t, std::int32_t) override { suspends.push_back(on); }
+
+    // The scene calls come with the manager's lock let go: another thread can take it.
+    std::int32_t openEffectSceneCallback() override {
+        ++opens;
+        lockFreeDuringCalls = lockFreeDuringCalls && otherThreadTakesTheLock();
+        return openAnswer;
+    }
+    void closeEffectSceneCallback(std::int32_t handle) override {
+        closed.push_back(handle);
+        lockFreeDuringCalls = lockFreeDuringCalls && otherThreadTakesTheLock();
+    }
+    static bool otherThreadTakesTheLock() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread other([done] {
+            fx::getSceneCallbackObject();
+            done->store(true);
+        });
+        for (int i = 0; i < 2000 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool taken = done->load();
+        if (taken)
+            other.join();
+        else
+            other.detach();
+        return taken;
+    }
+    int opens = 0;
+    std::int32_t openAnswer = 0x30003;
+    std::vector<std::int32_t> closed;
+    bool lockFreeDuringCalls = true;
 
     bool sheet = true;
     std::map<std::string, Record> records;
@@ -282,6 +314,32 @@ TEST_F(EffectSpecialTest, PlayActionEffectPlaysTheResolvedLeafOrNothing) {
     EXPECT_EQ(manager_->findEffect(h)->getLeafIndex(), 15);
     EXPECT_EQ(std::string(manager_->findEffect(h)->getResourceName().c_str()), "fx_plain");
     EXPECT_TRUE(manager_->findEffect(h)->getFlags() & 0x80) << "request flag 32 becomes effect flag 0x80";
+}
+
+}  // namespace
+
+namespace {
+
+// The scene callback object is made once and released once; the scene is called without the
+// manager's lock, and a scene that cannot make it leaves the slot empty.
+TEST_F(EffectSpecialTest, TheSceneCallbackObjectIsMadeOnceAndReleasedOnce) {
+    EXPECT_EQ(fx::getSceneCallbackObject(), -1);
+    fx::closeSceneCallback();
+    EXPECT_TRUE(scene_.closed.empty()) << "nothing to release";
+    fx::openSceneCallback();
+    fx::openSceneCallback();
+    EXPECT_EQ(scene_.opens, 1);
+    EXPECT_EQ(fx::getSceneCallbackObject(), 0x30003);
+    fx::closeSceneCallback();
+    fx::closeSceneCallback();
+    EXPECT_EQ(scene_.closed, std::vector<std::int32_t>{0x30003});
+    EXPECT_EQ(fx::getSceneCallbackObject(), -1);
+    EXPECT_TRUE(scene_.lockFreeDuringCalls);
+    scene_.openAnswer = -1;
+    fx::openSceneCallback();
+    EXPECT_EQ(fx::getSceneCallbackObject(), -1);
+    fx::openSceneCallback();
+    EXPECT_EQ(scene_.opens, 3) << "a failed creation is tried again";
 }
 
 }  // namespace
