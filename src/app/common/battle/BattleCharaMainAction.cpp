@@ -20,7 +20,6 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
 constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
-constexpr const char* kCall = "BattleChara::updateAction";
 constexpr std::uint32_t kRoleProgrammer = 14;
 constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 constexpr std::uint32_t kRolePlanner = 19;
