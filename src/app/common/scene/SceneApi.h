@@ -604,6 +604,10 @@ void RefreshActorActiveParts(std::int32_t object);
 void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);
 // Part 0's foot-sound component, valid while the actor lives; null when stale or absent.
 void* GetActorFootSound(std::int32_t object);
+// The actor's foot landing switches (one foot by joint name, or all feet); a stale handle or
+// an object that is not an actor does nothing.
+void SetActorFootLand(std::int32_t object, const char* jointName, bool on);
+void SetActorFootLandAll(std::int32_t object, bool on);
 bool IsActorControllerSettled(std::int32_t object);
 void ApplyActorPart0Named(std::int32_t object, const char* text, void* pointer, float value);
 std::int32_t SetActorControllerFloat(std::int32_t object, float value);           // 0
