@@ -874,6 +874,8 @@ bool IsObjectFlag5Clear(std::int32_t object);           // first flag word bit 5
 // nothing yet (said once).
 void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
+// The actor's action controller reset: not offered by the actor layer yet (said once).
+void ResetActorActionController(std::int32_t object);
 // The kind of the actor's control component, 101 for kind 3 with its flag 0x10; 1 for a
 // non-actor, and for every actor until actors keep a control component (said once).
 std::int32_t GetActorControlKind(std::int32_t object);
