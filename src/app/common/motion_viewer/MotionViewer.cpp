@@ -5,6 +5,9 @@
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <bit>
+#include <cstdlib>
+
 namespace vireo::motionviewer {
 
 namespace {
@@ -26,6 +29,10 @@ MotionViewer::MotionViewer() {
 }
 
 MotionViewer::~MotionViewer() {
+    for (MotionViewerChara*& chara : charas) {
+        delete chara;
+        chara = nullptr;
+    }
     ThreadUtil::MutexEx::close(&lock);
 }
 
@@ -42,7 +49,41 @@ void MotionViewer::changeState(std::int32_t next, std::int32_t argument) {
 
 void MotionViewer::enter(std::int32_t, std::int32_t) {
     switch (state) {
+    case kStateRemoveAll:
+        removeAll();
+        changeState(kStateMainMenu, 0);
+        break;
+    case kStateAddPending:
+        selectChara(addChara(pendingSpec, pendingResident != 0));
+        pendingSpec = FixedName{};
+        changeState(kStateMainControl, 0);
+        break;
+    case kStateCharaPlaced:
+        if (!currentChara()) return changeState(kStateMainMenu, 0);
+        sendCharaCommand(6);
+        changeState(kStateMainControl, 0);
+        break;
+    case kStateRecentre:
+        if (!currentChara()) return changeState(kStateMainMenu, 0);
+        sendCamera(kCameraRecentre, 0);
+        sendCharaCommand(6);
+        changeState(15, 0);
+        break;
+    case kStateAttachWeapon:
+        if (!currentChara()) return changeState(kStateMainMenu, 0);
+        currentChara()->attachWeapon(weaponSlot, pendingSpec);
+        changeState(kStateMainControl, 0);
+        break;
+    case kStateAttachExte:
+        if (!currentChara()) return changeState(kStateMainMenu, 0);
+        currentChara()->attachExtension(exteSlot, pendingSpec);
+        changeState(kStateMainControl, 0);
+        break;
+    case kStateListReload:
+        removeAll();
+        break;
     case kStateClose:
+        removeAll();
         zoneJumpPending = 1;
         // The control goes first so the camera is never updated after its control is gone.
         scene::api::PostCommand8(cameraControl);
@@ -52,9 +93,13 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
         changeState(kStateWaitZone, 0);
         break;
     case kStateListLoad:
-        // Loading characters by spec id needs the viewer's characters, which it has none of yet.
-        debugPrintf("MotionViewer: no character loader; spec id <%s> is not loaded\n", testList.currentId.chars);
-        changeState(kStateMainMenu, 0);
+        // The character loader offers no load requests: the scene builds the model itself when
+        // the character is made, so it is added at once.
+        debugPrintf("MotionViewer: no character loader; <%.16s> is made without a load request\n",
+                    testList.currentId.chars);
+        pendingSpec = testList.currentId;
+        pendingResident = 0;
+        changeState(kStateAddPending, 0);
         break;
     case kStateClosed:
         closing = 1;
@@ -65,16 +110,22 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
     }
 }
 
-void MotionViewer::update(std::int32_t) {
+void MotionViewer::update(std::int32_t dt) {
     ThreadUtil::MutexExLock held(&lock);
-    perFrame();
+    perFrame(dt);
 }
 
-void MotionViewer::perFrame() {
+void MotionViewer::perFrame(std::int32_t dt) {
     switch (state) {
     case kStateMainMenu:
-    case kStateMainControl:
         listInput();
+        break;
+    case kStateMainControl:
+        if (MotionViewerChara* chara = currentChara()) chara->update(dt, false);
+        listInput();
+        break;
+    case kStateTurn:
+        if (MotionViewerChara* chara = currentChara()) chara->update(dt, true);
         break;
     case kStateWaitZone:
         if (!zoneJumpPending) changeState(kStateClosed, 0);
@@ -111,6 +162,75 @@ bool MotionViewer::stepList(std::int32_t direction) {
     if (!testList.stepList(direction)) return false;
     changeState(kStateListReload, 0);
     return true;
+}
+
+std::int32_t MotionViewer::addChara(const FixedName& specId, bool resident) {
+    ThreadUtil::MutexExLock held(&lock);
+    std::int32_t slot = 0;
+    while (slot < kSlotCount && charas[slot]) ++slot;
+    if (slot == kSlotCount) {
+        debugPrintf("MotionViewer: all %d character slots are taken; <%.16s> cannot be added\n", kSlotCount,
+                    specId.chars);
+        std::abort();
+    }
+    charas[slot] = new MotionViewerChara(specId, slot, resident);
+    // The command's three words carry the placement's translation as floats.
+    charas[slot]->command(5, std::bit_cast<std::int32_t>(placement[3].x), std::bit_cast<std::int32_t>(placement[3].y),
+                          std::bit_cast<std::int32_t>(placement[3].z));
+    return slot;
+}
+
+void MotionViewer::removeChara(std::int32_t slot) {
+    ThreadUtil::MutexExLock held(&lock);
+    if (slot < 0 || slot >= kSlotCount || !charas[slot]) return;
+    if (slot == current) current = -1;
+    MotionViewerChara* chara = charas[slot];
+    charas[slot] = nullptr;
+    sendCamera(kCameraForget, chara->object);
+    const FixedName spec = chara->specId;
+    const bool resident = (chara->flags & MotionViewerChara::kFlagResident) != 0;
+    delete chara;
+    bool shared = false;
+    for (const MotionViewerChara* other : charas) shared = shared || (other && other->specId == spec);
+    if (!resident && !shared && testList.hasSpec(spec)) {
+        // The character loader offers no release request yet.
+        debugPrintf("MotionViewer: no character loader to release <%.16s>\n", spec.chars);
+    }
+    selectNeighbour(false);
+}
+
+void MotionViewer::removeCurrent() {
+    ThreadUtil::MutexExLock held(&lock);
+    removeChara(current);
+}
+
+void MotionViewer::removeAll() {
+    ThreadUtil::MutexExLock held(&lock);
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) removeChara(slot);
+    current = -1;
+}
+
+void MotionViewer::selectChara(std::int32_t slot) {
+    ThreadUtil::MutexExLock held(&lock);
+    if (slot < 0 || slot >= kSlotCount || !charas[slot]) return;
+    current = slot;
+    sendCamera(kCameraTarget, charas[slot]->object);
+}
+
+void MotionViewer::selectNeighbour(bool backwards) {
+    ThreadUtil::MutexExLock held(&lock);
+    const std::int32_t step = backwards ? kSlotCount - 1 : 1;
+    const std::int32_t from = current < 0 ? (backwards ? 0 : kSlotCount - 1) : current;
+    for (std::int32_t i = 1; i <= kSlotCount; ++i) {
+        const std::int32_t slot = (from + i * step) % kSlotCount;
+        if (charas[slot]) return selectChara(slot);
+    }
+    current = -1;
+}
+
+void MotionViewer::sendCharaCommand(std::int32_t command, std::int32_t a, std::int32_t b, std::int32_t c) {
+    ThreadUtil::MutexExLock held(&lock);
+    if (MotionViewerChara* chara = currentChara()) chara->command(command, a, b, c, turnItem);
 }
 
 void MotionViewer::onZoneJumpFinished() {

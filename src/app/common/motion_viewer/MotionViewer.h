@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <app/common/motion_viewer/MotionViewerChara.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -20,7 +21,15 @@ public:
     enum State : std::int32_t {
         kStateIdle = 1,
         kStateMainMenu = 3,
+        kStateRemoveAll = 4,
+        kStateAddPending = 9,
+        kStateCharaPlaced = 14,
+        kStateRecentre = 18,
         kStateMainControl = 19,
+        kStateActionWindow = 20,
+        kStateAttachWeapon = 25,
+        kStateAttachExte = 29,
+        kStateTurn = 32,
         kStateClose = 33,
         kStateWaitZone = 34,
         kStateListReload = 38,
@@ -53,8 +62,26 @@ public:
     // The zone's notice that a requested jump has finished.
     void onZoneJumpFinished();
 
+    // The first free slot gets a character of the spec, placed at the placement's translation;
+    // with every slot taken the program stops.
+    std::int32_t addChara(const FixedName& specId, bool resident);
+    // Deletes the character; its resources are released unless it was resident or another
+    // slot shows the same spec. The next character is selected.
+    void removeChara(std::int32_t slot);
+    void removeCurrent();
+    void removeAll();
+    void selectChara(std::int32_t slot);
+    // The next (or previous) slot holding a character after the current one; none: -1.
+    void selectNeighbour(bool backwards);
+    // Character command to the current character, if any.
+    void sendCharaCommand(std::int32_t command, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
+    MotionViewerChara* currentChara() const { return current >= 0 ? charas[current] : nullptr; }
+
     ThreadUtil::MutexEx lock;
+    MotionViewerChara* charas[kSlotCount] = {};
     std::int32_t current = -1;
+    FixedName pendingSpec{};
+    std::int32_t pendingResident = 0;
     std::int32_t state = 0;
     std::int32_t closing = 0;
     std::int32_t zoneJumpPending = 0;
@@ -68,7 +95,7 @@ public:
 
 private:
     void enter(std::int32_t previous, std::int32_t argument);
-    void perFrame();
+    void perFrame(std::int32_t dt);
     // The pad's list keys in the menu states while list mode is on.
     void listInput();
     void sendCamera(std::int32_t message, std::int32_t argument) const;

@@ -31,6 +31,8 @@ protected:
     void TearDown() override {
         chara_.reset();
         io::setHid(nullptr);
+        // The hub deletes pads it still holds.
+        hid_.pads[0] = hid_.pads[1] = nullptr;
         SceneTest::TearDown();
     }
     MotionViewerChara& make(const char* spec = "c001", bool resident = false) {

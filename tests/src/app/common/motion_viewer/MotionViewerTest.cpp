@@ -108,8 +108,12 @@ TEST_F(MotionViewerTest, ListKeysStepTheListOnlyInTheMenuStates) {
     press(pad::kRightButton1, viewer);
     EXPECT_STREQ(viewer.testList.lastLoadedId.chars, "c002");
     EXPECT_EQ(viewer.state, MotionViewer::kStateListReload);
-    viewer.update(33);  // no zone jump pending: on to the load, which has no characters to make yet
-    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+    viewer.update(33);  // no zone jump pending: on to the load, which adds the character
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    ASSERT_NE(viewer.currentChara(), nullptr);
+    EXPECT_EQ(viewer.current, 0);
+    EXPECT_STREQ(viewer.currentChara()->specId.chars, "c002");
+    EXPECT_TRUE(viewer.pendingSpec.isEmpty());
 
     viewer.state = MotionViewer::kStateMainControl;
     press(pad::kRightButton1, viewer);  // z003 is no spec: reported, the state stays
@@ -122,6 +126,79 @@ TEST_F(MotionViewerTest, ListKeysStepTheListOnlyInTheMenuStates) {
     press(pad::kCenterButtonRight, viewer);
     EXPECT_EQ(viewer.testList.active, 0);
     EXPECT_EQ(viewer.testList.text, nullptr);
+}
+
+// Characters fill the first free slots; removing one selects the next, and its resources are
+// released only when no other slot shows its spec and it was not resident.
+TEST_F(MotionViewerTest, CharacterSlotsSelectionAndRelease) {
+    MotionViewer viewer;
+    viewer.testList.setSpecLookup(anySpec);
+    EXPECT_EQ(viewer.addChara(FixedName::fromText("c001"), false), 0);
+    EXPECT_EQ(viewer.addChara(FixedName::fromText("c001"), false), 1);
+    EXPECT_EQ(viewer.addChara(FixedName::fromText("c002"), true), 2);
+    EXPECT_EQ(viewer.current, -1);
+    viewer.selectNeighbour(false);
+    EXPECT_EQ(viewer.current, 0);
+    viewer.selectNeighbour(true);
+    EXPECT_EQ(viewer.current, 2) << "backwards wraps round";
+    takePosted();
+
+    printed();
+    viewer.removeChara(0);
+    EXPECT_EQ(printed().find("to release"), std::string::npos) << "slot 1 still shows c001";
+    EXPECT_EQ(viewer.current, 1) << "the next character after the current one, wrapping round";
+    viewer.removeChara(2);
+    EXPECT_EQ(printed().find("to release"), std::string::npos) << "resident";
+    EXPECT_EQ(viewer.current, 1);
+    viewer.removeCurrent();
+    EXPECT_NE(printed().find("to release <c001>"), std::string::npos);
+    EXPECT_EQ(viewer.current, -1);
+    const std::vector<SceneApiCall> posted = takePosted();
+    EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](const SceneApiCall& c) { return c.number == 2; }), 3)
+        << "each actor deleted";
+    EXPECT_EQ(viewer.addChara(FixedName::fromText("c003"), false), 0) << "slots are reused";
+}
+
+TEST_F(MotionViewerTest, AThirtyThirdCharacterStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MotionViewer viewer;
+            for (int i = 0; i < MotionViewer::kSlotCount + 1; ++i) viewer.addChara(FixedName::fromText("c001"), false);
+        },
+        "");
+}
+
+// The pending character is added, selected and targeted by the camera; the states that need a
+// current character go back to the main menu without one.
+TEST_F(MotionViewerTest, PendingCharacterAndTheStatesOnTheCurrentOne) {
+    MotionViewer viewer;
+    viewer.changeState(MotionViewer::kStateAttachWeapon, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+    takePosted();
+    viewer.pendingSpec = FixedName::fromText("c001");
+    viewer.changeState(MotionViewer::kStateAddPending, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    ASSERT_NE(viewer.currentChara(), nullptr);
+    EXPECT_TRUE(viewer.pendingSpec.isEmpty());
+    bool targeted = false;
+    for (const SceneApiCall& c : takePosted())
+        targeted = targeted || (c.number == 24 && c.values[0] == MotionViewer::kCameraTarget);
+    EXPECT_TRUE(targeted);
+
+    viewer.weaponSlot = 0;
+    viewer.pendingSpec = FixedName::fromText("w001");
+    viewer.changeState(MotionViewer::kStateAttachWeapon, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    std::vector<std::int32_t> numbers;
+    for (const SceneApiCall& c : takePosted()) numbers.push_back(c.number);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 160), numbers.end());
+
+    viewer.sendCharaCommand(1);
+    EXPECT_NE(viewer.currentChara()->flags & MotionViewerChara::kFlagBit2, 0u);
+    viewer.changeState(MotionViewer::kStateRemoveAll, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+    EXPECT_EQ(viewer.currentChara(), nullptr);
 }
 
 }  // namespace
