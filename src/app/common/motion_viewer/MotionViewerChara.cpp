@@ -1,5 +1,6 @@
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -15,6 +17,7 @@ namespace vireo::motionviewer {
 namespace {
 
 namespace pad = io::pad;
+using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
 
 constexpr const char* kMotionsLabel = "Vireo.MotionViewer.Motions";
@@ -163,7 +166,14 @@ void MotionViewerChara::play() {
     if (queueCount < kQueueSize) queue[queueCount++] = QueueEntry{currentMotion, param};
 }
 
-void MotionViewerChara::update(std::int32_t, bool noSpeedKeys) {
+void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys) {
+    const float seconds = static_cast<float>(dt) / 1000.0f;
+    const io::PadState* p0 = padOf(0);
+    const float lx = p0 ? p0->leftStick.x : 0.0f, ly = p0 ? p0->leftStick.y : 0.0f;
+    const float m = std::sqrt(lx * lx + ly * ly);
+    Vector stick(-lx, 0.0f, ly, 0.0f);
+    if (m > 0.0f) stick.normalize3Fast(stick);
+
     if (const io::PadState* p1 = padOf(1)) {
         if (p1->buttons & io::cancelButtonMask) {
             queueCount = 0;
@@ -176,14 +186,92 @@ void MotionViewerChara::update(std::int32_t, bool noSpeedKeys) {
             scene::api::PostCommand201(object);
         }
     }
-    if (noSpeedKeys) return;
-    const io::PadState* p0 = padOf(0);
-    if (!p0) return;
+    const bool r1 = held(p0, pad::kRightButton1), r2 = held(p0, pad::kRightButton2);
+    if (r1) scene::api::SetObjectFastTurn(object, true);
+
+    if (turnItem >= 0 && turnItem < kNoTurn) startTurn(r1, r2, held(p0, pad::kCenterButtonLeft));
+    if (turnFrames > 0) {
+        --turnFrames;
+        if (turnMode == 0) {
+            scene::api::StopObjectMove(object);
+        } else {
+            scene::api::SetObjectMoveDirection(object, turnTarget);
+            scene::api::PostCommand141(object, turnMode);
+        }
+        scene::api::TurnObjectToDirection(object, turnTarget, 1.0f);
+        return;
+    }
+
+    bool moving = false;
+    Vector direction(0.0f, 0.0f, 0.0f, 0.0f);
+    if (m == 0.0f) {
+        scene::api::PostCommand141(object, 0);
+    } else if (m < 0.3f) {
+        scene::api::PostCommand141(object, 1);
+    } else {
+        Matrix44 camera;
+        camera.setIdentity();
+        if (scene::Scene::getInstance()) scene::api::GetCameraMatrix(&camera);
+        camera.transformDirection(direction, stick);
+        direction.w = 0.0f;
+        direction.normalize3Fast(direction);
+        scene::api::PostCommand141(object, (m < 0.98f || r2) ? 1 : 2);
+        moving = true;
+    }
+    if (moving && !r2) {
+        scene::api::TurnObjectMode7(object, 1.0f);
+        scene::api::SetObjectMoveDirection(object, direction);
+    } else {
+        scene::api::StopObjectTurn(object);
+        if (!(r1 && r2)) {
+            scene::api::SetObjectMoveDirection(object, direction);
+        } else {
+            // Both shoulder buttons move the actor by hand.
+            Matrix44 placed;
+            placed.setIdentity();
+            scene::api::GetObjectMatrix(object, &placed);
+            if (moving) {
+                placed[3].x += direction.x * seconds;
+                placed[3].y += direction.y * seconds;
+                placed[3].z += direction.z * seconds;
+            }
+            Matrix44 spin;
+            spin.makeRotationEuler(0.0f, (p0 ? p0->rightStick.x : 0.0f) * seconds, 0.0f);
+            for (int row = 0; row < 3; ++row) {
+                Vector turned;
+                spin.transformDirection(turned, placed[row]);
+                turned.w = placed[row].w;
+                placed[row] = turned;
+            }
+            scene::api::SetObjectMatrix(object, placed, 1);
+        }
+    }
+
+    if (noSpeedKeys || !p0) return;
     if (p0->repeated & pad::kLeftButtonUp) speed += 0.05f;
     if (p0->repeated & pad::kLeftButtonDown) speed -= 0.05f;
     speed = std::max(speed, kMinSpeed);
     // The command's first word carries the speed as a float.
     scene::api::SetActorLookValue(object, std::bit_cast<std::int32_t>(speed), 0);
+}
+
+void MotionViewerChara::startTurn(bool r1, bool r2, bool slow) {
+    turnMode = r1 ? 1 : r2 ? 2 : 0;
+    Matrix44 placed;
+    placed.setIdentity();
+    scene::api::GetObjectMatrix(object, &placed);
+    // The actor's forward axis, without its position.
+    Vector forward;
+    placed.transformDirection(forward, Vector(0.0f, 0.0f, 1.0f, 0.0f));
+    forward.w = 0.0f;
+    forward.normalize3Fast(forward);
+    const float degrees = static_cast<float>(turnItem * 10 - 180);
+    Matrix44 turn;
+    turn.makeRotationEuler(0.0f, degrees * 3.1415927f / 180.0f, 0.0f);
+    turn.transformDirection(turnTarget, forward);
+    turnTarget.w = 0.0f;
+    turnFrames = !slow ? 3 : turnMode == 1 ? 60 : turnMode == 2 ? 30 : 3;
+    turnItem = kNoTurn;
 }
 
 void MotionViewerChara::sendIdle() {

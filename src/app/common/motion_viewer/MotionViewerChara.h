@@ -4,6 +4,7 @@
 // it and calls it under its lock; every effect goes to the scene by handle.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/animation/MotionPlayParam.h>
 
@@ -54,7 +55,9 @@ public:
     // The motion names offered for the spec, two lists in turn: the distinct ones, at most
     // 1,024 (the rest reported), sorted; the first becomes the current motion.
     void setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second, std::size_t secondCount);
-    // The pad's speed keys and pad 1's queue keys; dt in milliseconds.
+    // One frame of pad control, dt in milliseconds: pad 1's queue keys, a pending turn, the
+    // left stick's walk and run in camera space, the shoulder buttons' turning and hand
+    // placement, and (unless noSpeedKeys) the speed keys.
     void update(std::int32_t dt, bool noSpeedKeys);
     // The chosen model on weapon slot s (prop slot s + 1), or on extension slot s (prop slot 5,
     // attach point s + 189); then the idle of the armed flag.
@@ -76,8 +79,14 @@ public:
     QueueEntry queue[kQueueSize];
     std::int32_t queueCount = 0;
 
+    // The turn under way: its mode (0 stop, 1 run, 2 walk), frames left and world direction.
+    std::int32_t turnMode = 0;
+    std::int32_t turnFrames = 0;
+    ::Varn::Kiva::Engine::Math::Vector turnTarget{0.0f, 0.0f, 1.0f, 0.0f};
+
 private:
     void sendIdle();
+    void startTurn(bool r1, bool r2, bool slow);
 };
 
 }  // namespace vireo::motionviewer

@@ -363,6 +363,8 @@ void SetObjectMoveSpeedCap(std::int32_t object, float cap);
 void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag);
 void SetObjectTurnSpeedOverride(std::int32_t object, float speed);
 void ClearObjectTurnSpeedOverride(std::int32_t object);
+// Move control flag 20: the fast turn (6.0) while set.
+void SetObjectFastTurn(std::int32_t object, bool on);
 
 // ---- High-level movement requests ----
 // 54 (any mode, 127 included), 55 and 56; early forms post to list 4. A parameter or start

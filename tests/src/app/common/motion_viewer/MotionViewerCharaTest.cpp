@@ -19,6 +19,8 @@ namespace {
 
 namespace pad = io::pad;
 using scene::SceneApiCall;
+using Vec = ::Varn::Kiva::Engine::Math::Vector;
+using Mat = ::Varn::Kiva::Engine::Math::Matrix44;
 
 class MotionViewerCharaTest : public scene::test::SceneTest {
 protected:
@@ -243,6 +245,92 @@ TEST_F(MotionViewerCharaTest, WeaponAndExtensionAttachment) {
     for (const SceneApiCall& call : takePosted())
         if (call.number == 160 || call.number == 167 || call.number == 20 || call.number == 95) exte.push_back(call.number);
     EXPECT_EQ(exte, (std::vector<std::int32_t>{167, 160, 95}));
+}
+
+// The turn directions posted with command 83 since the last call.
+class MotionViewerCharaTurnTest : public MotionViewerCharaTest {
+protected:
+    std::vector<Vec> turns() {
+        std::vector<Vec> out;
+        const std::vector<scene::SceneCommand> listed = scene_->listedCommands(0);
+        for (std::size_t i = seen_; i < listed.size(); ++i) {
+            if (listed[i].id != 83) continue;
+            const auto& w = listed[i].slots[1].words;
+            out.emplace_back(std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1]), std::bit_cast<float>(w[2]), 0.0f);
+        }
+        seen_ = listed.size();
+        return out;
+    }
+    std::size_t seen_ = 0;
+};
+
+// Item 18 turns to the actor's own forward, item 0 to its back, over three frames; an actor
+// away from the origin turns by its facing alone (its position is no direction).
+TEST_F(MotionViewerCharaTurnTest, TurnItemsTurnFromTheActorsForwardOverThreeFrames) {
+    MotionViewerChara& c = make();
+    struct Case {
+        std::int32_t item;
+        float x, z;
+        float z0;  // the expected z of the target
+    } cases[] = {{18, 0.0f, 0.0f, 1.0f}, {0, 0.0f, 0.0f, -1.0f}, {18, 10.0f, 0.0f, 1.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item);
+        Mat placed;
+        placed.setIdentity();
+        placed[3] = Vec(k.x, 0.0f, k.z, 1.0f);
+        scene_->findActor(c.object)->setMatrix(placed, 0, 1);
+        turns();
+        c.turnItem = k.item;
+        for (int f = 0; f < 4; ++f) c.update(33, false);
+        EXPECT_EQ(c.turnItem, MotionViewerChara::kNoTurn);
+        const std::vector<Vec> posted = turns();
+        ASSERT_EQ(posted.size(), 3u) << "three frames, then the stick again";
+        for (const Vec& d : posted) {
+            EXPECT_NEAR(d.x, 0.0f, 1e-3f);
+            EXPECT_NEAR(d.z, k.z0, 1e-3f);
+        }
+    }
+    // CenterButtonLeft slows a run turn to 60 frames.
+    pad0_.buttons = pad::kRightButton1 | pad::kCenterButtonLeft;
+    c.turnItem = 27;
+    c.update(33, false);
+    EXPECT_EQ(c.turnMode, 1);
+    EXPECT_EQ(c.turnFrames, 59);
+}
+
+// The stick's deflection chooses stand, walk or run; run turns with the move unless R2 holds.
+TEST_F(MotionViewerCharaTest, StickChoosesStandWalkAndRun) {
+    MotionViewerChara& c = make();
+    struct Case {
+        float x, y;
+        std::uint32_t buttons;
+        std::int32_t gait;  // the value of command 141
+        bool turns;         // command 89 rather than 82
+    } cases[] = {
+        {0.0f, 0.0f, 0, 0, false},
+        {0.1f, 0.1f, 0, 1, false},
+        {0.0f, 0.5f, 0, 1, true},
+        {0.0f, 1.0f, 0, 2, true},
+        {0.0f, 1.0f, pad::kRightButton2, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.y);
+        pad0_.leftStick.x = k.x;
+        pad0_.leftStick.y = k.y;
+        pad0_.buttons = k.buttons;
+        takePosted();
+        c.update(33, true);
+        std::int32_t gait = -1;
+        bool turned = false, stopped = false;
+        for (const SceneApiCall& call : takePosted()) {
+            if (call.number == 141) gait = call.values[0];
+            turned = turned || call.number == 89;
+            stopped = stopped || call.number == 82;
+        }
+        EXPECT_EQ(gait, k.gait);
+        EXPECT_EQ(turned, k.turns);
+        EXPECT_EQ(stopped, !k.turns);
+    }
 }
 
 }  // namespace
