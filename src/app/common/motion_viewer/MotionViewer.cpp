@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -121,11 +122,11 @@ void MotionViewer::perFrame(std::int32_t dt) {
         listInput();
         break;
     case kStateMainControl:
-        if (MotionViewerChara* chara = currentChara()) chara->update(dt, false);
+        if (MotionViewerChara* chara = currentChara()) chara->update(dt, false, this);
         listInput();
         break;
     case kStateTurn:
-        if (MotionViewerChara* chara = currentChara()) chara->update(dt, true);
+        if (MotionViewerChara* chara = currentChara()) chara->update(dt, true, this);
         break;
     case kStateWaitZone:
         if (!zoneJumpPending) changeState(kStateClosed, 0);
@@ -231,6 +232,35 @@ void MotionViewer::selectNeighbour(bool backwards) {
 void MotionViewer::sendCharaCommand(std::int32_t command, std::int32_t a, std::int32_t b, std::int32_t c) {
     ThreadUtil::MutexExLock held(&lock);
     if (MotionViewerChara* chara = currentChara()) chara->command(command, a, b, c, turnItem);
+}
+
+std::int32_t MotionViewer::orderOnScreen(const float (&x)[kSlotCount], const bool (&visible)[kSlotCount],
+                                         std::int32_t reference, std::int32_t currentSlot, bool forward) {
+    std::int32_t order[kSlotCount];
+    std::int32_t count = 0;
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (visible[slot]) order[count++] = slot;
+    if (count == 0) return -1;
+    std::stable_sort(order, order + count, [&](std::int32_t a, std::int32_t b) { return x[a] < x[b]; });
+    const std::int32_t find = currentSlot != -1 ? currentSlot : reference;
+    const std::int32_t* at = std::find(order, order + count, find);
+    if (at == order + count) return order[0];
+    const std::int32_t i = static_cast<std::int32_t>(at - order);
+    return order[forward ? (i + 1) % count : (i + count - 1) % count];
+}
+
+std::int32_t MotionViewer::orderCharasOnScreen(std::int32_t reference, std::int32_t currentSlot, bool forward) const {
+    float x[kSlotCount] = {};
+    bool visible[kSlotCount] = {};
+    for (std::int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (!charas[slot] || charas[slot]->object == -1) continue;
+        Varn::Kiva::Engine::Math::Matrix44 placed;
+        scene::api::GetObjectMatrix(charas[slot]->object, &placed);
+        float screen[2] = {0.0f, 0.0f};
+        visible[slot] = scene::Scene::getInstance() && scene::api::ProjectToScreen(screen, placed[3]) != 0;
+        x[slot] = screen[0];
+    }
+    return orderOnScreen(x, visible, reference, currentSlot, forward);
 }
 
 void MotionViewer::onZoneJumpFinished() {

@@ -76,6 +76,13 @@ public:
     // Character command to the current character, if any.
     void sendCharaCommand(std::int32_t command, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
     MotionViewerChara* currentChara() const { return current >= 0 ? charas[current] : nullptr; }
+    // The character after (forward) or before current in screen order, left to right, among
+    // those in front of the camera; the one after reference when current is -1; the first
+    // when neither is on screen; -1 with none on screen. Both ends wrap.
+    std::int32_t orderCharasOnScreen(std::int32_t reference, std::int32_t current, bool forward) const;
+    // The same over screen x positions per slot (visible: in front of the camera).
+    static std::int32_t orderOnScreen(const float (&x)[kSlotCount], const bool (&visible)[kSlotCount],
+                                      std::int32_t reference, std::int32_t current, bool forward);
 
     ThreadUtil::MutexEx lock;
     MotionViewerChara* charas[kSlotCount] = {};

@@ -1,4 +1,5 @@
 #include <app/common/io/Hid.h>
+#include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
@@ -166,7 +167,7 @@ void MotionViewerChara::play() {
     if (queueCount < kQueueSize) queue[queueCount++] = QueueEntry{currentMotion, param};
 }
 
-void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys) {
+void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys, const MotionViewer* viewer) {
     const float seconds = static_cast<float>(dt) / 1000.0f;
     const io::PadState* p0 = padOf(0);
     const float lx = p0 ? p0->leftStick.x : 0.0f, ly = p0 ? p0->leftStick.y : 0.0f;
@@ -247,12 +248,29 @@ void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys) {
         }
     }
 
-    if (noSpeedKeys || !p0) return;
-    if (p0->repeated & pad::kLeftButtonUp) speed += 0.05f;
-    if (p0->repeated & pad::kLeftButtonDown) speed -= 0.05f;
-    speed = std::max(speed, kMinSpeed);
-    // The command's first word carries the speed as a float.
-    scene::api::SetActorLookValue(object, std::bit_cast<std::int32_t>(speed), 0);
+    if (!p0) return;
+    if (!noSpeedKeys) {
+        if (p0->repeated & pad::kLeftButtonUp) speed += 0.05f;
+        if (p0->repeated & pad::kLeftButtonDown) speed -= 0.05f;
+        speed = std::max(speed, kMinSpeed);
+        // The command's first word carries the speed as a float.
+        scene::api::SetActorLookValue(object, std::bit_cast<std::int32_t>(speed), 0);
+    }
+    const std::uint32_t pick = p0->repeated & (pad::kLeftButtonLeft | pad::kLeftButtonRight);
+    if (viewer && r1 && pick) {
+        std::int32_t next = viewer->orderCharasOnScreen(slot, partner, (pick & pad::kLeftButtonRight) != 0);
+        if (next == slot) next = -1;
+        const MotionViewerChara* other = next >= 0 ? viewer->charas[next] : nullptr;
+        setPartner(other ? next : -1, other ? other->object : -1);
+    }
+}
+
+void MotionViewerChara::setPartner(std::int32_t partnerSlot, std::int32_t partnerObject) {
+    if (partner != -1) scene::api::StopActorLookAt(object, 3);
+    partner = partnerSlot;
+    if (partner != -1 && partnerObject != -1)
+        scene::api::StartActorLookAt(object, 3, 2, 1.0f, partnerObject, FixedName::fromText("head"),
+                                     FixedName::fromText("k_kubi"));
 }
 
 void MotionViewerChara::startTurn(bool r1, bool r2, bool slow) {

@@ -13,6 +13,8 @@
 
 namespace vireo::motionviewer {
 
+class MotionViewer;
+
 struct MotionViewerTrigger {
     const char* label;
     std::int32_t kind;  // 0 scene command 145, 1 command 142
@@ -57,8 +59,11 @@ public:
     void setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second, std::size_t secondCount);
     // One frame of pad control, dt in milliseconds: pad 1's queue keys, a pending turn, the
     // left stick's walk and run in camera space, the shoulder buttons' turning and hand
-    // placement, and (unless noSpeedKeys) the speed keys.
-    void update(std::int32_t dt, bool noSpeedKeys);
+    // placement, (unless noSpeedKeys) the speed keys, and with R1 held the look-at partner
+    // picked on the viewer's screen.
+    void update(std::int32_t dt, bool noSpeedKeys, const MotionViewer* viewer = nullptr);
+    // Looks at the character of the slot (-1: none), releasing the look at the old one.
+    void setPartner(std::int32_t partnerSlot, std::int32_t partnerObject);
     // The chosen model on weapon slot s (prop slot s + 1), or on extension slot s (prop slot 5,
     // attach point s + 189); then the idle of the armed flag.
     void attachWeapon(std::int32_t weaponSlot, const FixedName& model);

@@ -333,5 +333,13 @@ TEST_F(MotionViewerCharaTest, StickChoosesStandWalkAndRun) {
     }
 }
 
+TEST_F(MotionViewerCharaTest, PartnerIsSetAndReleased) {
+    MotionViewerChara& c = make();
+    c.setPartner(4, 77);
+    EXPECT_EQ(c.partner, 4);
+    c.setPartner(-1, -1);
+    EXPECT_EQ(c.partner, -1);
+}
+
 }  // namespace
 }  // namespace vireo::motionviewer

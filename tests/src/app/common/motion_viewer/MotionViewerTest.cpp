@@ -201,5 +201,30 @@ TEST_F(MotionViewerTest, PendingCharacterAndTheStatesOnTheCurrentOne) {
     EXPECT_EQ(viewer.currentChara(), nullptr);
 }
 
+// Screen order: left to right among the visible, from current (or the reference), wrapping
+// both ways; the first visible when neither is on screen; -1 when none is.
+TEST(MotionViewerScreenOrder, NextAndPreviousOnScreen) {
+    float x[MotionViewer::kSlotCount] = {};
+    bool visible[MotionViewer::kSlotCount] = {};
+    x[0] = 300.0f, x[3] = 100.0f, x[7] = 200.0f, x[9] = 50.0f;  // slot 9 is behind the camera
+    visible[0] = visible[3] = visible[7] = true;
+    struct Case {
+        std::int32_t reference, current;
+        bool forward;
+        std::int32_t expected;
+    } cases[] = {
+        {0, 3, true, 7},  {0, 7, true, 0},   {0, 0, true, 3},    // left to right, wrapping
+        {0, 3, false, 0}, {0, 7, false, 3},                       // backwards wraps to the last
+        {7, -1, true, 0}, {3, -1, false, 0},                      // from the reference
+        {9, -1, true, 3}, {1, 5, false, 3},                       // neither on screen: the first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.reference << " " << c.current << " " << c.forward);
+        EXPECT_EQ(MotionViewer::orderOnScreen(x, visible, c.reference, c.current, c.forward), c.expected);
+    }
+    bool none[MotionViewer::kSlotCount] = {};
+    EXPECT_EQ(MotionViewer::orderOnScreen(x, none, 0, 3, true), -1);
+}
+
 }  // namespace
 }  // namespace vireo::motionviewer
