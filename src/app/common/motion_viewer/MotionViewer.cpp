@@ -263,6 +263,28 @@ std::int32_t MotionViewer::orderCharasOnScreen(std::int32_t reference, std::int3
     return orderOnScreen(x, visible, reference, currentSlot, forward);
 }
 
+void MotionViewer::setCurrentMotion(std::int32_t index) {
+    ThreadUtil::MutexExLock held(&lock);
+    MotionViewerChara* chara = currentChara();
+    if (!chara) return;
+    if (index >= 0 && index < chara->motionCount) {
+        chara->currentMotion = chara->motions[index];
+    } else {
+        chara->currentMotion = FixedName{};
+        chara->useTrigger = 0;
+    }
+    chara->play();
+}
+
+void MotionViewer::setCurrentTrigger(std::int32_t index) {
+    ThreadUtil::MutexExLock held(&lock);
+    MotionViewerChara* chara = currentChara();
+    if (!chara) return;
+    chara->useTrigger = 1;
+    chara->triggerIndex = index > MotionViewerChara::kTriggerCount - 1 ? -1 : index;
+    chara->play();
+}
+
 void MotionViewer::onZoneJumpFinished() {
     ThreadUtil::MutexExLock held(&lock);
     zoneJumpPending = 0;

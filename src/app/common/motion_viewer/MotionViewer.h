@@ -22,11 +22,17 @@ public:
         kStateIdle = 1,
         kStateMainMenu = 3,
         kStateRemoveAll = 4,
+        kStateReturnToField = 5,
+        kStateSpecKind = 6,
+        kStateSpecList = 7,
         kStateAddPending = 9,
         kStateCharaPlaced = 14,
         kStateRecentre = 18,
         kStateMainControl = 19,
         kStateActionWindow = 20,
+        kStateTriggerWindow = 21,
+        kStateWeaponSlot = 22,
+        kStateExteSlot = 26,
         kStateAttachWeapon = 25,
         kStateAttachExte = 29,
         kStateTurn = 32,
@@ -76,6 +82,10 @@ public:
     // Character command to the current character, if any.
     void sendCharaCommand(std::int32_t command, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
     MotionViewerChara* currentChara() const { return current >= 0 ? charas[current] : nullptr; }
+    // The current character's motion by its list index (out of range: none, no trigger), or
+    // its trigger (-1 above 16); then it plays.
+    void setCurrentMotion(std::int32_t index);
+    void setCurrentTrigger(std::int32_t index);
     // The character after (forward) or before current in screen order, left to right, among
     // those in front of the camera; the one after reference when current is -1; the first
     // when neither is on screen; -1 with none on screen. Both ends wrap.
@@ -98,6 +108,8 @@ public:
     std::int32_t weaponSlot = -1;
     std::int32_t exteSlot = -1;
     std::int32_t turnItem = kFirstTurnItem;
+    // 0 the action window, 1 the trigger window.
+    std::int32_t selector = 0;
     MotionViewerAdditionalFuncs testList;
 
 private:

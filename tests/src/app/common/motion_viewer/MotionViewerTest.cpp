@@ -3,6 +3,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
+#include <app/common/motion_viewer/MotionViewerControlPanel.h>
 
 #include "../scene/SceneFixture.h"
 
@@ -224,6 +225,88 @@ TEST(MotionViewerScreenOrder, NextAndPreviousOnScreen) {
     }
     bool none[MotionViewer::kSlotCount] = {};
     EXPECT_EQ(MotionViewer::orderOnScreen(x, none, 0, 3, true), -1);
+}
+
+// Panel selections move the viewer to their states; a cancel goes back one step.
+TEST_F(MotionViewerTest, PanelCommandsReachTheirStates) {
+    MotionViewer viewer;
+    ControlPanelCallback panel(&viewer);
+    struct Case {
+        std::int32_t kind, argument, state;
+    } cases[] = {
+        {0, 0, 6},   {2, 0, 10},  {4, 0, 15},  {6, 0, 22},  {7, 0, 26},  {8, 0, 30},  {9, 0, 19},
+        {12, 0, 3},  {22, 4, 7},  {22, -1, 3}, {23, -1, 6}, {23, 2, 6},  {24, 1, 11}, {24, -1, 3},
+        {25, -1, 10}, {26, -1, 3}, {27, 2, 23}, {27, -1, 3}, {28, -1, 22}, {29, 3, 27}, {30, -1, 26},
+        {32, 0, 32}, {34, 0, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind << " " << c.argument);
+        viewer.state = MotionViewer::kStateMainMenu;
+        panel.onCommand(c.kind, c.argument);
+        EXPECT_EQ(viewer.state, c.state);
+    }
+    viewer.state = MotionViewer::kStateMainMenu;
+    panel.onCommand(10, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu) << "no character selected";
+    panel.onCommand(3, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateReturnToField);
+    EXPECT_EQ(viewer.zoneJumpPending, 1);
+
+    // The action and trigger windows by the selector, stepped between 0 and 1.
+    panel.onCommand(16, 0);
+    EXPECT_EQ(viewer.selector, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateActionWindow);
+    panel.onCommand(17, 0);
+    panel.onCommand(17, 0);
+    EXPECT_EQ(viewer.selector, 1);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateTriggerWindow);
+    panel.onCommand(15, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateTriggerWindow);
+}
+
+// Selections on the current character: its motion or trigger played, its commands, the turn
+// item, neighbours unless R1 is held, removal.
+TEST_F(MotionViewerTest, PanelCommandsOnTheCurrentCharacter) {
+    MotionViewer viewer;
+    ControlPanelCallback panel(&viewer);
+    viewer.selectChara(viewer.addChara(FixedName::fromText("c001"), false));
+    viewer.selectChara(viewer.addChara(FixedName::fromText("c002"), false));
+    viewer.selectChara(0);
+    MotionViewerChara* chara = viewer.currentChara();
+    const FixedName list[] = {FixedName::fromText("walk"), FixedName::fromText("idle1")};
+    chara->setMotions(list, 2, nullptr, 0);
+
+    panel.onCommand(18, 1);
+    EXPECT_EQ(chara->currentMotion, FixedName::fromText("walk"));
+    EXPECT_EQ(chara->queueCount, 1);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    panel.onCommand(19, 20);
+    EXPECT_EQ(chara->useTrigger, 1);
+    EXPECT_EQ(chara->triggerIndex, -1) << "above 16: none";
+    panel.onCommand(18, 5);
+    EXPECT_TRUE(chara->currentMotion.isEmpty());
+    EXPECT_EQ(chara->useTrigger, 0);
+
+    panel.onCommand(13, 1);
+    EXPECT_NE(chara->flags & MotionViewerChara::kFlagBit2, 0u);
+    panel.onCommand(33, 9);
+    EXPECT_EQ(viewer.turnItem, 9);
+    EXPECT_EQ(chara->turnItem, 9);
+    viewer.state = MotionViewer::kStateTurn;
+    panel.onCommand(33, MotionViewerChara::kNoTurn);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+
+    pad_.buttons = pad::kRightButton1;
+    panel.onCommand(20, 0);
+    EXPECT_EQ(viewer.current, 0) << "R1 held: the stick picks partners, not characters";
+    pad_.buttons = 0;
+    panel.onCommand(20, 0);
+    EXPECT_EQ(viewer.current, 1);
+    panel.onCommand(21, 0);
+    EXPECT_EQ(viewer.current, 0);
+    panel.onCommand(1, 0);
+    EXPECT_EQ(viewer.charas[0], nullptr);
+    EXPECT_EQ(viewer.current, 1);
 }
 
 }  // namespace
