@@ -44,12 +44,41 @@ void MotionViewer::sendCamera(std::int32_t message, std::int32_t argument) const
 void MotionViewer::changeState(std::int32_t next, std::int32_t argument) {
     ThreadUtil::MutexExLock held(&lock);
     const std::int32_t previous = state;
+    leave(next);
     state = next;
     enter(previous, argument);
 }
 
+void MotionViewer::leave(std::int32_t next) {
+    // The windows the states open are not built; leaving the control stops the character.
+    if (state == kStateMainControl && next != kStateMainControl) {
+        if (MotionViewerChara* chara = currentChara()) {
+            scene::api::StopObjectMove(chara->object);
+            scene::api::StopObjectTurn(chara->object);
+        }
+    }
+}
+
+namespace {
+void setStickToDpad(bool on) {
+    const io::Hid* hid = io::getHid();
+    if (io::PadState* pad = hid ? hid->pads[0] : nullptr) pad->stickToDpad = on ? 1 : 0;
+}
+}  // namespace
+
 void MotionViewer::enter(std::int32_t, std::int32_t) {
     switch (state) {
+    case kStateOpen:
+        // The stick drives the character while the viewer runs, not the direction buttons.
+        setStickToDpad(false);
+        changeState(kStateMainMenu, 0);
+        break;
+    case kStateMainMenu:
+        if (MotionViewerChara* chara = currentChara()) {
+            scene::api::StopObjectMove(chara->object);
+            scene::api::StopObjectTurn(chara->object);
+        }
+        break;
     case kStateRemoveAll:
         removeAll();
         changeState(kStateMainMenu, 0);
@@ -103,6 +132,7 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
         changeState(kStateAddPending, 0);
         break;
     case kStateClosed:
+        setStickToDpad(true);
         closing = 1;
         changeState(kStateIdle, 0);
         break;
@@ -127,6 +157,13 @@ void MotionViewer::perFrame(std::int32_t dt) {
         break;
     case kStateTurn:
         if (MotionViewerChara* chara = currentChara()) chara->update(dt, true, this);
+        break;
+    case kStateReturnToField:
+        if (!zoneJumpPending) changeState(kStateMainMenu, 0);
+        break;
+    case kStateWaitLoad:
+        // No character loader: nothing is ever loading.
+        changeState(kStateAddPending, 0);
         break;
     case kStateWaitZone:
         if (!zoneJumpPending) changeState(kStateClosed, 0);

@@ -20,11 +20,13 @@ public:
     // The states this viewer acts in; the others have no action yet.
     enum State : std::int32_t {
         kStateIdle = 1,
+        kStateOpen = 2,
         kStateMainMenu = 3,
         kStateRemoveAll = 4,
         kStateReturnToField = 5,
         kStateSpecKind = 6,
         kStateSpecList = 7,
+        kStateWaitLoad = 8,
         kStateAddPending = 9,
         kStateCharaPlaced = 14,
         kStateRecentre = 18,
@@ -114,6 +116,7 @@ public:
 
 private:
     void enter(std::int32_t previous, std::int32_t argument);
+    void leave(std::int32_t next);
     void perFrame(std::int32_t dt);
     // The pad's list keys in the menu states while list mode is on.
     void listInput();

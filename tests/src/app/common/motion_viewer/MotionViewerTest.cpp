@@ -309,5 +309,42 @@ TEST_F(MotionViewerTest, PanelCommandsOnTheCurrentCharacter) {
     EXPECT_EQ(viewer.current, 1);
 }
 
+// Opening hands pad 0's stick to the viewer, closing gives it back; returning to the field
+// waits for the jump; a pending load has nothing to wait for; leaving the control stops the
+// character.
+TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
+    MotionViewer viewer;
+    pad_.stickToDpad = 1;
+    viewer.changeState(MotionViewer::kStateOpen, 0);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+    EXPECT_EQ(pad_.stickToDpad, 0);
+
+    viewer.zoneJumpPending = 1;
+    viewer.changeState(MotionViewer::kStateReturnToField, 0);
+    viewer.update(33);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateReturnToField);
+    viewer.onZoneJumpFinished();
+    viewer.update(33);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
+
+    viewer.pendingSpec = FixedName::fromText("c001");
+    viewer.changeState(MotionViewer::kStateWaitLoad, 0);
+    viewer.update(33);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
+    ASSERT_NE(viewer.currentChara(), nullptr);
+    takePosted();
+    viewer.changeState(MotionViewer::kStateActionWindow, 0);
+    std::vector<std::int32_t> numbers;
+    for (const SceneApiCall& c : takePosted())
+        if (c.object == viewer.currentChara()->object) numbers.push_back(c.number);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 57), numbers.end());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 82), numbers.end());
+
+    viewer.changeState(MotionViewer::kStateClosed, 0);
+    EXPECT_EQ(pad_.stickToDpad, 1);
+    EXPECT_EQ(viewer.closing, 1);
+    EXPECT_EQ(viewer.state, MotionViewer::kStateIdle);
+}
+
 }  // namespace
 }  // namespace vireo::motionviewer
