@@ -217,8 +217,14 @@ TEST_F(MotionViewerCharaTest, TriggersSendTheirSceneCommandsInsteadOfAMotion) {
     EXPECT_EQ(posted[0].number, 145);
     EXPECT_EQ(posted[0].values[0], 0x90016);
     EXPECT_EQ(c.queueCount, 0);
-    EXPECT_EQ(MotionViewerChara::trigger(11).kind, 1);
-    EXPECT_EQ(MotionViewerChara::trigger(16).second, 0);
+    c.triggerIndex = 13;  // "f_near_death_on ": command 142 with (2, 1)
+    c.play();
+    posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 142);
+    EXPECT_EQ(posted[0].values[0], 2);
+    EXPECT_EQ(posted[0].values[1], 1);
+    EXPECT_STREQ(MotionViewerChara::trigger(13).label, "f_near_death_on ");
     c.triggerIndex = -1;  // no trigger chosen: the motion
     c.play();
     EXPECT_EQ(count(numbers(), 94), 1);
