@@ -4,6 +4,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <bit>
@@ -71,6 +72,7 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
     case kStateOpen:
         // The stick drives the character while the viewer runs, not the direction buttons.
         setStickToDpad(false);
+        setDebugOptionBits(0, 1u, true);
         changeState(kStateMainMenu, 0);
         break;
     case kStateMainMenu:
@@ -115,6 +117,7 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
     case kStateClose:
         removeAll();
         zoneJumpPending = 1;
+        setDebugOptionBits(0, 1u, false);
         // The control goes first so the camera is never updated after its control is gone.
         scene::api::PostCommand8(cameraControl);
         scene::api::DeleteObject(cameraObject);

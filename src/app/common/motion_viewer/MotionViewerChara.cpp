@@ -1,3 +1,4 @@
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -175,7 +177,8 @@ void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys, const MotionVi
     Vector stick(-lx, 0.0f, ly, 0.0f);
     if (m > 0.0f) stick.normalize3Fast(stick);
 
-    if (const io::PadState* p1 = padOf(1)) {
+    const io::PadState* p1 = debug::DebugDraw::getDebugSetting() == 0 ? padOf(1) : nullptr;
+    if (p1) {
         if (p1->buttons & io::cancelButtonMask) {
             queueCount = 0;
         } else if (p1->pressed & pad::kLeftButtonDown) {
@@ -186,6 +189,7 @@ void MotionViewerChara::update(std::int32_t dt, bool noSpeedKeys, const MotionVi
                 scene::api::PlayActorMotionWithParam(object, queue[i].name, queue[i].param, 0);
             scene::api::PostCommand201(object);
         }
+        showQueue();
     }
     const bool r1 = held(p0, pad::kRightButton1), r2 = held(p0, pad::kRightButton2);
     if (r1) scene::api::SetObjectFastTurn(object, true);
@@ -290,6 +294,18 @@ void MotionViewerChara::startTurn(bool r1, bool r2, bool slow) {
     turnTarget.w = 0.0f;
     turnFrames = !slow ? 3 : turnMode == 1 ? 60 : turnMode == 2 ? 30 : 3;
     turnItem = kNoTurn;
+}
+
+void MotionViewerChara::showQueue() const {
+    if (queueCount == 0) return;
+    constexpr std::uint32_t kGrey = 0xFFE5E5E5;  // 0.9 of each channel
+    char line[48];
+    for (std::int32_t i = 0; i < queueCount; ++i) {
+        std::snprintf(line, sizeof line, "%d : %.16s", i, queue[i].name.chars);
+        debug::DebugDraw::drawText(200.0f, 120.0f + 20.0f * static_cast<float>(i), kGrey, line);
+    }
+    debug::DebugDraw::drawText(200.0f, 120.0f + 20.0f * static_cast<float>(queueCount), kGrey,
+                               "2Pの○で実行 / 2Pの×でクリア");
 }
 
 void MotionViewerChara::sendIdle() {

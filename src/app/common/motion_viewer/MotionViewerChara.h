@@ -57,7 +57,8 @@ public:
     // The motion names offered for the spec, two lists in turn: the distinct ones, at most
     // 1,024 (the rest reported), sorted; the first becomes the current motion.
     void setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second, std::size_t secondCount);
-    // One frame of pad control, dt in milliseconds: pad 1's queue keys, a pending turn, the
+    // One frame of pad control, dt in milliseconds: pad 1's queue keys and the queue on screen
+    // (both off while the debug setting is non-zero), a pending turn, the
     // left stick's walk and run in camera space, the shoulder buttons' turning and hand
     // placement, (unless noSpeedKeys) the speed keys, and with R1 held the look-at partner
     // picked on the viewer's screen.
@@ -91,6 +92,8 @@ public:
 
 private:
     void sendIdle();
+    // The queued motions on screen, with the keys that replay and clear them.
+    void showQueue() const;
     void startTurn(bool r1, bool r2, bool slow);
 };
 

@@ -2,6 +2,7 @@
 // list, play with the pad's flags and the queue of played motions, the speed keys, the panel's
 // character commands, triggers, and weapon and extension attachment, read back from the
 // scene's command lists.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/SceneApi.h>
@@ -159,7 +160,21 @@ TEST_F(MotionViewerCharaTest, QueueHoldsFourAndAnEmptyMotionPlaysNothing) {
     c.update(33, true);
     pad1_.pressed = 0;
     EXPECT_EQ(count(numbers(), 202), 1);
+    debug::testing::takeDrawnTexts();
+    c.update(33, true);
+    const std::vector<std::string> shown = debug::testing::takeDrawnTexts();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], "0 : a1");
+    EXPECT_EQ(shown[3], "3 : a4");
+    EXPECT_EQ(shown[4], "2Pの○で実行 / 2Pの×でクリア");
+
+    // A debug setting turns the queue keys and the list off.
+    debug::DebugDraw::setDebugSetting(1);
     pad1_.buttons = io::cancelButtonMask;
+    c.update(33, true);
+    EXPECT_EQ(c.queueCount, 4);
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    debug::DebugDraw::setDebugSetting(0);
     c.update(33, true);
     EXPECT_EQ(c.queueCount, 0);
 }

@@ -4,6 +4,7 @@
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
 #include <app/common/motion_viewer/MotionViewerControlPanel.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "../scene/SceneFixture.h"
 
@@ -318,6 +319,7 @@ TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
     viewer.changeState(MotionViewer::kStateOpen, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
     EXPECT_EQ(pad_.stickToDpad, 0);
+    EXPECT_NE(debugOptionWord(0) & 1u, 0u);
 
     viewer.zoneJumpPending = 1;
     viewer.changeState(MotionViewer::kStateReturnToField, 0);
@@ -340,7 +342,10 @@ TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 57), numbers.end());
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 82), numbers.end());
 
-    viewer.changeState(MotionViewer::kStateClosed, 0);
+    viewer.changeState(MotionViewer::kStateClose, 0);
+    EXPECT_EQ(debugOptionWord(0) & 1u, 0u);
+    viewer.onZoneJumpFinished();
+    viewer.update(33);
     EXPECT_EQ(pad_.stickToDpad, 1);
     EXPECT_EQ(viewer.closing, 1);
     EXPECT_EQ(viewer.state, MotionViewer::kStateIdle);
