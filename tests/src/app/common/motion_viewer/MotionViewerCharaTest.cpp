@@ -6,6 +6,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "../scene/SceneFixture.h"
 
@@ -84,6 +85,25 @@ TEST_F(MotionViewerCharaTest, CreationMakesTheActorFromItsSpecAndSetsItUp) {
 
     chara_.reset();
     EXPECT_EQ(count(numbers(), 2), 1) << "the actor is deleted with the character";
+}
+
+// Two debug options change the set-up: the object flag (10 rather than 9) and the second
+// value of command 133 (3 rather than 1).
+TEST_F(MotionViewerCharaTest, DebugOptionsChooseTheFlagAndTheLateCommand) {
+    setDebugOptionBits(1, 1u << 9, true);
+    setDebugOptionBits(2, 1u << 14, true);
+    MotionViewerChara& c = make();
+    setDebugOptionBits(1, 1u << 9, false);
+    setDebugOptionBits(2, 1u << 14, false);
+    scene::SceneActor* actor = scene_->findActor(c.object);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_TRUE(actor->testFlagBit(10));
+    EXPECT_FALSE(actor->testFlagBit(9));
+    std::vector<std::int32_t> late;
+    for (const scene::SceneCommand& command : scene_->listedCommands(4)) {
+        if (command.id == 133 && command.arg(0) == c.object) late.push_back(command.arg(1));
+    }
+    EXPECT_EQ(late, (std::vector<std::int32_t>{3, 3}));
 }
 
 TEST_F(MotionViewerCharaTest, MotionListKeepsDistinctNamesSortedAndAtMost1024) {
