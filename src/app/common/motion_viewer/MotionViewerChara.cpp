@@ -62,7 +62,7 @@ const MotionViewerTrigger& MotionViewerChara::trigger(std::int32_t index) {
 
 MotionViewerChara::MotionViewerChara(const FixedName& spec, std::int32_t slotIndex, bool resident)
     : slot(slotIndex), specId(spec) {
-    object = scene::api::CreateActorBySpec(FixedName{}, 0, spec, nullptr);
+    object = scene::Scene::getInstance() ? scene::api::CreateActorBySpec(FixedName{}, 0, spec, nullptr) : -1;
     if (object == -1) {
         debugPrintf("MotionViewerChara: no actor for spec <%.16s>\n", spec.chars);
     } else {

@@ -382,5 +382,16 @@ TEST_F(MotionViewerCharaTest, PartnerIsSetAndReleased) {
     EXPECT_EQ(c.partner, -1);
 }
 
+// Without a scene there is no actor: the character says so and keeps its own state.
+TEST(MotionViewerCharaNoScene, NoSceneNoActor) {
+    MotionViewerChara c(FixedName::fromText("c001"), 3, false);
+    EXPECT_EQ(c.object, -1);
+    EXPECT_EQ(c.slot, 3);
+    c.currentMotion = FixedName::fromText("walk");
+    c.play();
+    EXPECT_EQ(c.queueCount, 1);
+    scene::testing::takeCommands();
+}
+
 }  // namespace
 }  // namespace vireo::motionviewer
