@@ -326,6 +326,18 @@ inline Bytes FootAdjustmentClipRecord(std::uint8_t type, std::uint8_t actor, std
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoFootLandClip" (44 bytes, a span): end time at 16, data count at 20, the 16-byte foot
+// joint name at 24 (cut at 16), the all-feet switch at 40.
+inline Bytes FootLandClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                std::int16_t clipIndex, std::uint32_t count, const std::string& joint,
+                                std::uint32_t allFeet) {
+    Bytes fields(24, 0);
+    Put32(fields, 0, count);
+    std::memcpy(fields.data() + 4, joint.data(), std::min<std::size_t>(joint.size(), 16));
+    Put32(fields, 20, allFeet);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
 // "VireoResourceClip" (40 bytes): the command at 20, the name (15 characters) at 24.
 inline Bytes ResourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
                                 std::uint32_t command, const std::string& name) {

@@ -89,8 +89,9 @@
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaMovie.h>
-
+#include <app/common/cinema/cutclip/VireoFootLandClip.h>
 #include <Kiva/Engine/Fw/Framework/Movie/Player.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include "GameCinemaServices.h"
 
 namespace vireo {
@@ -379,7 +380,10 @@ namespace {
 // The action clip classes go into the scene objects' clip registry on the main thread, which
 // builds the schedules from it.
 std::uintptr_t registerActionClipsOnMain(std::uintptr_t, std::uintptr_t, std::uintptr_t) {
-    return static_cast<std::uintptr_t>(accclip::registerActionClips());
+    const auto inserted = static_cast<std::uintptr_t>(accclip::registerActionClips());
+    if (auto* clips = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleClipFactory())
+        ::vireo::clip::registerVireoFootLandClip(*clips);
+    return inserted;
 }
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {

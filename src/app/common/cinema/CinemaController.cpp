@@ -5,6 +5,7 @@
 
 #include <plat/os/Process.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/VireoFootLandClip.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -52,6 +53,7 @@ void CinemaController::onInitialize() {
     }
     cutclip::registerProxyActor(player->GetActorFactory());
     cutclip::registerGameClips(player->GetClipFactory());
+    ::vireo::clip::registerVireoFootLandClip(player->GetClipFactory());
     clipsRegistered_ = true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <app/common/motion_viewer/MotionViewerChara.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -19,8 +20,24 @@ public:
     // The states this viewer acts in; the others have no action yet.
     enum State : std::int32_t {
         kStateIdle = 1,
+        kStateOpen = 2,
         kStateMainMenu = 3,
+        kStateRemoveAll = 4,
+        kStateReturnToField = 5,
+        kStateSpecKind = 6,
+        kStateSpecList = 7,
+        kStateWaitLoad = 8,
+        kStateAddPending = 9,
+        kStateCharaPlaced = 14,
+        kStateRecentre = 18,
         kStateMainControl = 19,
+        kStateActionWindow = 20,
+        kStateTriggerWindow = 21,
+        kStateWeaponSlot = 22,
+        kStateExteSlot = 26,
+        kStateAttachWeapon = 25,
+        kStateAttachExte = 29,
+        kStateTurn = 32,
         kStateClose = 33,
         kStateWaitZone = 34,
         kStateListReload = 38,
@@ -53,8 +70,37 @@ public:
     // The zone's notice that a requested jump has finished.
     void onZoneJumpFinished();
 
+    // The first free slot gets a character of the spec, placed at the placement's translation;
+    // with every slot taken the program stops.
+    std::int32_t addChara(const FixedName& specId, bool resident);
+    // Deletes the character; its resources are released unless it was resident or another
+    // slot shows the same spec. The next character is selected.
+    void removeChara(std::int32_t slot);
+    void removeCurrent();
+    void removeAll();
+    void selectChara(std::int32_t slot);
+    // The next (or previous) slot holding a character after the current one; none: -1.
+    void selectNeighbour(bool backwards);
+    // Character command to the current character, if any.
+    void sendCharaCommand(std::int32_t command, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
+    MotionViewerChara* currentChara() const { return current >= 0 ? charas[current] : nullptr; }
+    // The current character's motion by its list index (out of range: none, no trigger), or
+    // its trigger (-1 above 16); then it plays.
+    void setCurrentMotion(std::int32_t index);
+    void setCurrentTrigger(std::int32_t index);
+    // The character after (forward) or before current in screen order, left to right, among
+    // those in front of the camera; the one after reference when current is -1; the first
+    // when neither is on screen; -1 with none on screen. Both ends wrap.
+    std::int32_t orderCharasOnScreen(std::int32_t reference, std::int32_t current, bool forward) const;
+    // The same over screen x positions per slot (visible: in front of the camera).
+    static std::int32_t orderOnScreen(const float (&x)[kSlotCount], const bool (&visible)[kSlotCount],
+                                      std::int32_t reference, std::int32_t current, bool forward);
+
     ThreadUtil::MutexEx lock;
+    MotionViewerChara* charas[kSlotCount] = {};
     std::int32_t current = -1;
+    FixedName pendingSpec{};
+    std::int32_t pendingResident = 0;
     std::int32_t state = 0;
     std::int32_t closing = 0;
     std::int32_t zoneJumpPending = 0;
@@ -64,11 +110,14 @@ public:
     std::int32_t weaponSlot = -1;
     std::int32_t exteSlot = -1;
     std::int32_t turnItem = kFirstTurnItem;
+    // 0 the action window, 1 the trigger window.
+    std::int32_t selector = 0;
     MotionViewerAdditionalFuncs testList;
 
 private:
     void enter(std::int32_t previous, std::int32_t argument);
-    void perFrame();
+    void leave(std::int32_t next);
+    void perFrame(std::int32_t dt);
     // The pad's list keys in the menu states while list mode is on.
     void listInput();
     void sendCamera(std::int32_t message, std::int32_t argument) const;

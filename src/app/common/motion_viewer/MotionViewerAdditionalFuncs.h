@@ -36,6 +36,7 @@ public:
     bool stepList(std::int32_t direction);
 
     void setSpecLookup(SpecLookup lookup) { lookup_ = lookup; }
+    bool hasSpec(const FixedName& spec) const { return lookup_ && lookup_(spec); }
 
     // Compaction rules: spaces, tabs and carriage returns dropped; '#' to the end of its line
     // dropped; a newline kept only after a non-newline. Writes at most size bytes into out

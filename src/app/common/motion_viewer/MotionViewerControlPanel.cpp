@@ -1,4 +1,9 @@
+#include <app/common/io/Hid.h>
+#include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerControlPanel.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
 
 namespace vireo::motionviewer {
 
@@ -48,6 +53,94 @@ std::int32_t MotionViewerControlPanel::specKindOf(const FixedName& spec, bool we
         return rule.kind;
     }
     return kKindEtc;
+}
+
+namespace {
+
+bool rightButton1Held() {
+    const io::Hid* hid = io::getHid();
+    const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+    return pad && (pad->buttons & io::pad::kRightButton1) != 0;
+}
+
+}  // namespace
+
+void ControlPanelCallback::onCommand(std::int32_t kind, std::int32_t argument) {
+    MotionViewer& v = *viewer_;
+    ThreadUtil::MutexExLock held(&v.lock);
+    const bool cancel = argument == -1;
+    // The spec, map-set and weapon lists are filled from sheets by row; the panel does not
+    // fill them yet, so a choice from one is taken as a cancel.
+    auto unlisted = [&](std::int32_t back) {
+        if (!cancel) debugPrintf("MotionViewer: list %d has no rows to choose item %d from\n", kind, argument);
+        v.changeState(back, 0);
+    };
+    switch (kind) {
+    case 0: v.changeState(MotionViewer::kStateSpecKind, 0); break;
+    case 1: v.removeCurrent(); break;
+    case 2: v.changeState(10, 0); break;
+    case 3:
+        v.zoneJumpPending = 1;
+        v.changeState(MotionViewer::kStateReturnToField, 0);
+        break;
+    case 4: v.changeState(15, 0); break;
+    case 5: v.changeState(MotionViewer::kStateRemoveAll, 0); break;
+    case 6: v.changeState(MotionViewer::kStateWeaponSlot, 0); break;
+    case 7: v.changeState(MotionViewer::kStateExteSlot, 0); break;
+    case 8: v.changeState(30, 0); break;
+    case 9: v.changeState(MotionViewer::kStateMainControl, 0); break;
+    case 10:
+        if (v.currentChara()) v.changeState(MotionViewer::kStateMainControl, 0);
+        break;
+    case 11: v.changeState(MotionViewer::kStateClose, 0); break;
+    case 12: v.changeState(MotionViewer::kStateMainMenu, 0); break;
+    case 13: v.sendCharaCommand(argument); break;
+    case 14: v.sendCharaCommand(4); break;
+    case 16:
+    case 17:
+        v.selector = std::clamp(v.selector + (kind == 16 ? -1 : 1), 0, 1);
+        [[fallthrough]];
+    case 15:
+        v.changeState(v.selector == 0 ? MotionViewer::kStateActionWindow : MotionViewer::kStateTriggerWindow, 0);
+        break;
+    case 18:
+        v.setCurrentMotion(argument);
+        v.changeState(MotionViewer::kStateMainControl, 0);
+        break;
+    case 19:
+        v.setCurrentTrigger(argument);
+        v.changeState(MotionViewer::kStateMainControl, 0);
+        break;
+    case 20:
+    case 21:
+        if (!rightButton1Held()) v.selectNeighbour(kind == 21);
+        break;
+    case 22: v.changeState(cancel ? MotionViewer::kStateMainMenu : MotionViewer::kStateSpecList, argument); break;
+    case 23: unlisted(MotionViewer::kStateSpecKind); break;
+    case 24: v.changeState(cancel ? MotionViewer::kStateMainMenu : 11, argument); break;
+    case 25: unlisted(10); break;
+    case 26: v.changeState(cancel ? MotionViewer::kStateMainMenu : 16, argument); break;
+    case 27: v.changeState(cancel ? MotionViewer::kStateMainMenu : 23, argument); break;
+    case 28: unlisted(MotionViewer::kStateWeaponSlot); break;
+    case 29: v.changeState(cancel ? MotionViewer::kStateMainMenu : 27, argument); break;
+    case 30: unlisted(MotionViewer::kStateExteSlot); break;
+    case 31: debugPrintf("紋章切り替えは廃止\n"); break;
+    case 32: v.changeState(MotionViewer::kStateTurn, 0); break;
+    case 33:
+        if (argument == MotionViewerChara::kNoTurn) {
+            v.changeState(MotionViewer::kStateMainControl, 0);
+        } else {
+            v.turnItem = argument;
+            v.sendCharaCommand(8);
+        }
+        break;
+    case 34: v.changeState(35, 0); break;
+    case 35:
+        v.startListMode();
+        if (v.testList.active) v.changeState(MotionViewer::kStateListReload, 0);
+        break;
+    default: break;
+    }
 }
 
 }  // namespace vireo::motionviewer

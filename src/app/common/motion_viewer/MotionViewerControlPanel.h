@@ -2,6 +2,7 @@
 // Spec ids sort into the spec-kind window's eleven kinds by their leading characters.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/prototype/PrototypeMenu.h>
 
 #include <cstdint>
 
@@ -59,6 +60,18 @@ public:
     std::int32_t specKind = -1;
     std::int32_t weaponKind = -1;
     std::int32_t exteKind = -1;
+};
+
+class MotionViewer;
+
+// The panel's selections reaching the viewer, each under its lock.
+class ControlPanelCallback : public PrototypeMenu::CallBack {
+public:
+    explicit ControlPanelCallback(MotionViewer* viewer) : viewer_(viewer) {}
+    void onCommand(std::int32_t kind, std::int32_t argument) override;
+
+private:
+    MotionViewer* viewer_;
 };
 
 }  // namespace vireo::motionviewer

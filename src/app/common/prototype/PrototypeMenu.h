@@ -28,4 +28,12 @@ std::int32_t askNumberBlocking(const char* text, std::int32_t digits, std::int32
 std::int32_t showPopup(std::int32_t a, std::int32_t b, const char* text, std::uint32_t reference,
                        std::int32_t convert);
 
+// What a menu window tells its owner: the command of the chosen item with its argument (-1
+// when the window was cancelled). Without the kit no window calls it; tests call it directly.
+class CallBack {
+public:
+    virtual ~CallBack() = default;
+    virtual void onCommand(std::int32_t kind, std::int32_t argument) = 0;
+};
+
 }  // namespace vireo::PrototypeMenu

@@ -206,6 +206,17 @@ bool footLimbJointNames(std::uint32_t racialType, std::uint32_t record, const ch
     return false;
 }
 
+void SceneActor::setFootLand(const char* jointName, bool on) {
+    SceneActorActionPlayer* part = actionController ? actionController->getPart(0) : nullptr;
+    if (FootSeEventListener* feet = part ? part->footSeListener() : nullptr) feet->setFootContact(jointName, on);
+}
+
+void SceneActor::setFootLandAll(bool on) {
+    SceneActorActionPlayer* part = actionController ? actionController->getPart(0) : nullptr;
+    if (FootSeEventListener* feet = part ? part->footSeListener() : nullptr)
+        feet->setFlagBits(BaseFootSeEventListener::kNoGroundTest, on);
+}
+
 void SceneActorActionPlayer::installFootSounds(FootSeEventListener* listener) {
     if (listener == footSe_) return;
     releaseFootSounds();

@@ -363,6 +363,8 @@ void SetObjectMoveSpeedCap(std::int32_t object, float cap);
 void ReleaseObjectMoveSpeedCap(std::int32_t object, std::int32_t flag);
 void SetObjectTurnSpeedOverride(std::int32_t object, float speed);
 void ClearObjectTurnSpeedOverride(std::int32_t object);
+// Move control flag 20: the fast turn (6.0) while set.
+void SetObjectFastTurn(std::int32_t object, bool on);
 
 // ---- High-level movement requests ----
 // 54 (any mode, 127 included), 55 and 56; early forms post to list 4. A parameter or start
@@ -604,6 +606,10 @@ void RefreshActorActiveParts(std::int32_t object);
 void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);
 // Part 0's foot-sound component, valid while the actor lives; null when stale or absent.
 void* GetActorFootSound(std::int32_t object);
+// The actor's foot landing switches (one foot by joint name, or all feet); a stale handle or
+// an object that is not an actor does nothing.
+void SetActorFootLand(std::int32_t object, const char* jointName, bool on);
+void SetActorFootLandAll(std::int32_t object, bool on);
 bool IsActorControllerSettled(std::int32_t object);
 void ApplyActorPart0Named(std::int32_t object, const char* text, void* pointer, float value);
 std::int32_t SetActorControllerFloat(std::int32_t object, float value);           // 0
@@ -870,6 +876,8 @@ bool IsObjectFlag5Clear(std::int32_t object);           // first flag word bit 5
 // nothing yet (said once).
 void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
+// The actor's action controller reset: not offered by the actor layer yet (said once).
+void ResetActorActionController(std::int32_t object);
 // The kind of the actor's control component, 101 for kind 3 with its flag 0x10; 1 for a
 // non-actor, and for every actor until actors keep a control component (said once).
 std::int32_t GetActorControlKind(std::int32_t object);

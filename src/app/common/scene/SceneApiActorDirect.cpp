@@ -66,6 +66,10 @@ void ResetActorActionPart(std::int32_t object) {
     if (detail::actor(object)) scene::detail::logAbsentOnce("the first action part's state holder");
 }
 
+void ResetActorActionController(std::int32_t object) {
+    if (detail::actor(object)) scene::detail::logAbsentOnce("the action controller reset");
+}
+
 namespace {
 std::atomic<testing::ActorControlKindSource> gControlKindSource{nullptr};
 }  // namespace

@@ -698,6 +698,14 @@ void* GetActorFootSound(std::int32_t object) {
     return nullptr;
 }
 
+void SetActorFootLand(std::int32_t object, const char* jointName, bool on) {
+    if (SceneActor* a = detail::actor(object)) a->setFootLand(jointName, on);
+}
+
+void SetActorFootLandAll(std::int32_t object, bool on) {
+    if (SceneActor* a = detail::actor(object)) a->setFootLandAll(on);
+}
+
 bool IsActorControllerSettled(std::int32_t object) {
     if (firstActivePart(detail::actor(object))) absent("the first active part's counter and ratio");
     return false;

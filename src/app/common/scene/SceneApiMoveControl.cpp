@@ -213,4 +213,8 @@ void ClearObjectTurnSpeedOverride(std::int32_t object) {
     if (SceneObjectMoveControl* m = actorMoveControl(object)) m->setFlagBit(19, false);
 }
 
+void SetObjectFastTurn(std::int32_t object, bool on) {
+    if (SceneObjectMoveControl* m = actorMoveControl(object)) m->setFlagBit(20, on);
+}
+
 }  // namespace vireo::scene::api

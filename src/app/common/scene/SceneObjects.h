@@ -196,6 +196,10 @@ public:
     void setGroundOffset(float value) { groundOffset = value; }
     float getGroundOffset() const;
     std::int32_t getRootState() const;
+    // The landing switches of the foot component (part 0's foot-sound listener): one foot by
+    // its joint name, or every foot at once. Nothing without the component or a matching foot.
+    void setFootLand(const char* jointName, bool on);
+    void setFootLandAll(bool on);
     std::int32_t getPreviousState() const;
     const Varn::Kiva::Engine::Math::Matrix44& getOffsetMatrix() const { return offsetMatrix; }
     std::int32_t requestAction(const FixedName& actionId, std::uint32_t flags, void* listener);

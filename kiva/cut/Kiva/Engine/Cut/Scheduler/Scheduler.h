@@ -172,6 +172,9 @@ public:
     const char* GetBlockName(std::uint16_t index) const;
     void SetForcedBlock(const char* name);                // none when no block has that name
     bool IsBlockTimeUp() const;
+    // True without a schedule, and once the schedule has run to its end (its clips hear it
+    // while they exit at the end).
+    bool IsFinished() const { return !binary_ || (flagsA_ & kRanOut) || (flagsB_ & kEnding); }
     virtual bool IsBlockEnd(std::uint16_t block);
     virtual void AddWaitingClip(ClipBase* clip) { waiting_.Append(clip); }
 
