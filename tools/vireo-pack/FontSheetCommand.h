@@ -10,6 +10,13 @@
 // by position. Coverage goes to every channel (text draws with the green one).
 // Refused in one line, with nothing written: an unreadable font, a cell outside 4..128, an
 // item name missing, or a sheet that would not fit 4096 texels high.
+//
+// vireo-pack fontext FONT SHEET CELL ITEM CHARS: an extension sheet ("txbh" texture data as
+// above) and its extension item (big-endian count, columns, glyph codes - 256) for a font of
+// that cell: every two-byte character of the UTF-8 file CHARS, in first-seen order, drawn on the
+// cell grid of the font's margin, row by row. Refused in one line, with nothing written: an
+// unreadable font or list, a cell outside 4..128, a list without two-byte characters, a
+// character the font has no glyph for, or a sheet over 4096 texels high.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,5 +25,7 @@
 namespace vireo::pack {
 
 int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items);
+int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
+                         const char* charsPath);
 
 }  // namespace vireo::pack

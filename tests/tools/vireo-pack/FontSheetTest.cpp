@@ -165,5 +165,71 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
     EXPECT_GT(inkRows(acute), inkRows(e));
 }
 
+// `vireo-pack fontext`: the extension sheet of an 18-pixel font for a list of characters, read
+// back through the font bound to the metrics of the same font's main sheet.
+TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vireo_font_extension_" + std::to_string(std::rand()) + "_" +
+                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    // Kanji the main sheet lacks, a kana it holds, a repeat and ASCII (which the list skips).
+    {
+        std::ofstream list(dir / "chars.txt", std::ios::binary);
+        list << "# comment\n\xE8\xAA\xAD\xE6\xB8\x88 \xE3\x81\x82\xE8\xAA\xAD\xE4\xB8\xAD\n";
+    }
+    const std::string font = VIREO_FONT;
+    const std::string main = std::string(VIREO_PACK) + " fontsheet " + font + " " + (dir / "m.txb").string() + " 18:" +
+                             (dir / "m.bin").string();
+    const std::string ext = std::string(VIREO_PACK) + " fontext " + font + " " + (dir / "x.txb").string() + " 18 " +
+                            (dir / "x.bin").string() + " " + (dir / "chars.txt").string();
+    ASSERT_EQ(std::system(main.c_str()), 0) << main;
+    ASSERT_EQ(std::system(ext.c_str()), 0) << ext;
+    const std::vector<std::uint8_t> metrics = readAll(dir / "m.bin"), item = readAll(dir / "x.bin");
+    const std::vector<std::uint8_t> mainSheet = readAll(dir / "m.txb"), sheet = readAll(dir / "x.txb");
+    std::filesystem::remove_all(dir);
+
+    GuiFont f;
+    ASSERT_TRUE(GuiFont::attachMetrics(f, metrics.data(), std::uint32_t(metrics.size()), false, 0));
+    ASSERT_TRUE(GuiFont::attachExtension(f, item.data(), std::uint32_t(item.size())));
+    // 読, 済, あ, 中: the repeat and the ASCII are left out; 26 columns of 19 pixels fit 512.
+    ASSERT_EQ(f.extensionCount, 4u);
+    EXPECT_EQ(f.extensionColumns, 26u);
+    ASSERT_GT(sheet.size(), 48u + 128u);
+    const std::uint8_t* dds = sheet.data() + 48;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(dds), 4), "DDS ");
+    const std::uint32_t height = le32(dds + 12), width = le32(dds + 16);
+    ASSERT_EQ(width, 512u);
+    ASSERT_EQ(sheet.size(), 48u + 128u + 4ull * width * height);
+    const std::uint32_t mainWidth = le32(mainSheet.data() + 48 + 16);
+    auto at = [](const std::vector<std::uint8_t>& s, std::uint32_t w, std::int32_t x, std::int32_t y) {
+        return le32(s.data() + 176 + 4 * (std::size_t(y) * w + std::size_t(x))) & 0xFF;
+    };
+    auto jp = [](std::uint8_t lead, std::uint8_t trail) { return GuiFont::glyphCode(0, lead, trail); };
+    const std::int32_t codes[4] = {jp(0x93, 0xC7), jp(0x8D, 0xCF), jp(0x82, 0xA0), jp(0x92, 0x86)};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const GuiGlyphRect r = GuiFont::extensionRect(f, codes[i], 0);
+        EXPECT_EQ(r.x0, 1 + 19 * i) << i;
+        EXPECT_EQ(r.y0, 1) << i;
+        EXPECT_EQ(r.x1 - r.x0, 18) << i;
+        std::uint32_t most = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x) most = std::max(most, at(sheet, width, x, y));
+        EXPECT_GT(most, 128u) << i;
+    }
+    // The kana is drawn exactly as in the main sheet; a kanji not listed has no extension cell.
+    const GuiGlyphRect inMain = GuiFont::glyphRect(f, codes[2], 0), inExt = GuiFont::extensionRect(f, codes[2], 0);
+    for (std::int32_t y = 0; y < 18; ++y)
+        for (std::int32_t x = 0; x < 18; ++x)
+            ASSERT_EQ(at(mainSheet, mainWidth, inMain.x0 + x, inMain.y0 + y), at(sheet, width, inExt.x0 + x, inExt.y0 + y))
+                << x << ", " << y;
+    EXPECT_TRUE(GuiFont::extensionRect(f, jp(0x88, 0x9F), 0).isEmpty());
+    // Nothing is inked outside the four cells.
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (!at(sheet, width, std::int32_t(x), std::int32_t(y))) continue;
+            ASSERT_TRUE(y >= 1 && y < 19 && x >= 1 && x < 1 + 19 * 4 && (x - 1) % 19 < 18) << x << ", " << y;
+        }
+}
+
 }  // namespace
 }  // namespace vireo::pack::test
