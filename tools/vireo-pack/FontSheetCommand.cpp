@@ -224,7 +224,140 @@ std::vector<char16_t> utf8Units(const std::string& text) {
     return units;
 }
 
+// The button sheets: 256 x 256 texels, every rectangle the GUI font's button pictures,
+// overlays and marks take from it (read from the font's own quads) drawn in it: pictures as a
+// dark disc (square ones) or rounded bar with a white label, overlays and marks as white.
+constexpr std::uint32_t kButtonSheetSize = 256;
+
+struct Box {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+
+Box boxOf(const gui::GuiGlyphVertex* quad) {
+    float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        u0 = std::min(u0, quad[i].u), u1 = std::max(u1, quad[i].u);
+        v0 = std::min(v0, quad[i].v), v1 = std::max(v1, quad[i].v);
+    }
+    const float n = float(kButtonSheetSize);
+    return {std::int32_t(u0 * n + 0.5f), std::int32_t(v0 * n + 0.5f), std::int32_t(u1 * n + 0.5f), std::int32_t(v1 * n + 0.5f)};
+}
+
+// Coverage of a disc or a rounded bar filling the box, 4 x 4 samples a texel.
+void fillShape(std::vector<std::uint8_t>& plane, const Box& b, bool disc) {
+    const float w = float(b.x1 - b.x0), h = float(b.y1 - b.y0);
+    const float r = disc ? std::min(w, h) / 2 : std::min(w, h) / 3;
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+        for (std::int32_t x = b.x0; x < b.x1; ++x) {
+            std::uint32_t inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = float(x - b.x0) + (float(sx) + 0.5f) / 4, py = float(y - b.y0) + (float(sy) + 0.5f) / 4;
+                    // Distance past the inner rectangle the corners round off.
+                    const float dx = std::max({r - px, px - (w - r), 0.0f}), dy = std::max({r - py, py - (h - r), 0.0f});
+                    inside += dx * dx + dy * dy <= r * r;
+                }
+            std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+            t = std::max(t, std::uint8_t(inside * 255 / 16));
+        }
+}
+
+// The label drawn by FreeType at the largest size that fits the box with a 15% border, centred.
+void drawLabel(FT_Face face, std::vector<std::uint8_t>& plane, const Box& b, const std::vector<char16_t>& label) {
+    const std::int32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
+    const std::int32_t roomW = w * 7 / 10, roomH = h * 7 / 10;
+    for (std::int32_t px = roomH; px >= 4; --px) {
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) != 0) continue;
+        std::vector<Rendered> glyphs(label.size());
+        std::int32_t advance = 0, top = 0, bottom = 0;
+        bool all = true;
+        for (std::size_t i = 0; i < label.size(); ++i) {
+            all = all && render(face, label[i], &glyphs[i]);
+            advance += glyphs[i].advance;
+            top = std::max(top, glyphs[i].top);
+            bottom = std::max(bottom, std::int32_t(glyphs[i].rows) - glyphs[i].top);
+        }
+        if (!all) return;
+        if (advance > roomW || top + bottom > roomH) continue;
+        std::int32_t pen = b.x0 + (w - advance) / 2;
+        const std::int32_t baseline = b.y0 + (h - (top + bottom)) / 2 + top;
+        for (const Rendered& g : glyphs) {
+            for (std::uint32_t row = 0; row < g.rows; ++row)
+                for (std::uint32_t col = 0; col < g.width; ++col) {
+                    const std::int32_t x = pen + g.left + std::int32_t(col), y = baseline - g.top + std::int32_t(row);
+                    if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) continue;
+                    std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+                    t = std::max(t, g.pixels[row * g.width + col]);
+                }
+            pen += g.advance;
+        }
+        return;
+    }
+}
+
+// One button sheet: labels[i] is picture i's label (the bars 4 and 5 carry theirs on the overlay).
+std::vector<std::uint8_t> buttonSheet(FT_Face face, const std::vector<std::u16string>& labels) {
+    std::vector<std::uint8_t> fill(std::size_t(kButtonSheetSize) * kButtonSheetSize, 0), ink(fill.size(), 0);
+    std::vector<Box> pictures;
+    std::vector<std::pair<Box, std::size_t>> overlays;
+    for (std::int32_t index = 0; index <= 32; ++index) {
+        gui::GuiGlyphVertex quads[16];
+        const std::int32_t n = gui::GuiFont::emitButtonGlyph(quads, index, 0, 0);
+        const Box picture = boxOf(quads);
+        const bool bar = index == 4 || index == 5;
+        if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) {
+            pictures.push_back(picture);
+            fillShape(fill, picture, picture.x1 - picture.x0 == picture.y1 - picture.y0);
+            if (!bar) drawLabel(face, ink, picture, std::vector<char16_t>(labels[index].begin(), labels[index].end()));
+        }
+        for (std::int32_t q = 4; q < n; q += 4) {
+            const Box b = boxOf(quads + q);
+            if (bar && q == 4) {
+                drawLabel(face, ink, b, std::vector<char16_t>(labels[index].begin(), labels[index].end()));
+                continue;
+            }
+            fillShape(ink, b, true);
+        }
+    }
+    std::vector<std::uint32_t> texels(fill.size());
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const std::uint32_t a = std::max(fill[i], ink[i]);
+        const std::uint32_t c = (ink[i] * 255u + (255u - ink[i]) * 56u) / 255u;
+        texels[i] = a << 24 | c << 16 | c << 8 | c;
+    }
+    fixtures::TextureData data;
+    data.payload = fixtures::WriteDdsImage(kButtonSheetSize, kButtonSheetSize, texels);
+    return fixtures::WriteTextureData(data);
+}
+
 }  // namespace
+
+int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath) {
+    // Face buttons, start and select, shoulders, then the pad's cross and the sticks.
+    const std::vector<std::u16string> plain = {
+        u"A", u"B", u"X", u"Y", u"START", u"SELECT", u"L1", u"R1", u"L2", u"R2", u"+", u"+", u"+", u"+",
+        u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"R", u"R", u"R", u"R", u"R", u"R", u"L", u"R", u"+", u"+", u"+"};
+    const std::vector<std::u16string> publishing = {
+        u"\u25CB", u"\u00D7", u"\u25B3", u"\u25A1", u"OPTIONS", u"SHARE", u"LB", u"RB", u"LT", u"RT", u"+", u"+", u"+", u"+",
+        u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"R", u"R", u"R", u"R", u"R", u"R", u"L", u"R", u"+", u"+", u"+"};
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+    }
+    const std::vector<std::uint8_t> first = buttonSheet(face, plain), second = buttonSheet(face, publishing);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!writeBytes(plainPath, first)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", plainPath), 1;
+    if (!writeBytes(publishingPath, second)) {
+        std::remove(plainPath);
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", publishingPath), 1;
+    }
+    return 0;
+}
 
 int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
                          const char* charsPath) {

@@ -231,5 +231,86 @@ TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
         }
 }
 
+// `vireo-pack buttonsheet`: both button sheets hold every rectangle the font's button glyphs
+// draw from, labelled, and nothing outside them.
+TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vireo_button_sheet_" + std::to_string(std::rand()) + "_" +
+                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string command = std::string(VIREO_PACK) + " buttonsheet " + VIREO_FONT + " " + (dir / "a.txb").string() +
+                                " " + (dir / "b.txb").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::uint8_t> sheets[2] = {readAll(dir / "a.txb"), readAll(dir / "b.txb")};
+    std::filesystem::remove_all(dir);
+    for (const auto& sheet : sheets) {
+        ASSERT_EQ(sheet.size(), 48u + 128u + 4u * 256u * 256u);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(sheet.data() + 48), 4), "DDS ");
+        EXPECT_EQ(le32(sheet.data() + 48 + 12), 256u);
+        EXPECT_EQ(le32(sheet.data() + 48 + 16), 256u);
+    }
+    auto texel = [&](int s, std::int32_t x, std::int32_t y) { return le32(sheets[s].data() + 176 + 4 * (y * 256 + x)); };
+    struct Box {
+        std::int32_t x0, y0, x1, y1;
+    };
+    auto boxOf = [](const gui::GuiGlyphVertex* q) {
+        float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+        for (int i = 0; i < 4; ++i) {
+            u0 = std::min(u0, q[i].u), u1 = std::max(u1, q[i].u), v0 = std::min(v0, q[i].v), v1 = std::max(v1, q[i].v);
+        }
+        return Box{std::int32_t(u0 * 256 + 0.5f), std::int32_t(v0 * 256 + 0.5f), std::int32_t(u1 * 256 + 0.5f),
+                   std::int32_t(v1 * 256 + 0.5f)};
+    };
+    std::vector<Box> boxes;
+    Box pictures[33];
+    for (std::int32_t index = 0; index <= 32; ++index) {
+        gui::GuiGlyphVertex quads[16];
+        const std::int32_t n = GuiFont::emitButtonGlyph(quads, index, 0, 0);
+        for (std::int32_t q = 0; q < n; q += 4) boxes.push_back(boxOf(quads + q));
+        pictures[index] = boxOf(quads);
+    }
+    // Opaque somewhere in every rectangle, in both sheets.
+    for (int s = 0; s < 2; ++s)
+        for (const Box& b : boxes) {
+            std::uint32_t alpha = 0;
+            for (std::int32_t y = b.y0; y < b.y1; ++y)
+                for (std::int32_t x = b.x0; x < b.x1; ++x) alpha = std::max(alpha, texel(s, x, y) >> 24);
+            EXPECT_EQ(alpha, 255u) << s << ": " << b.x0 << ", " << b.y0;
+        }
+    // Transparent outside them.
+    for (int s = 0; s < 2; ++s)
+        for (std::int32_t y = 0; y < 256; ++y)
+            for (std::int32_t x = 0; x < 256; ++x) {
+                if (!(texel(s, x, y) >> 24)) continue;
+                const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                    return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+                });
+                ASSERT_TRUE(inside) << s << ": " << x << ", " << y;
+            }
+    // A picture's white label: the face buttons differ from each other and between the sheets;
+    // the stick, labelled alike in both, is the same.
+    auto same = [&](int s, const Box& a, int t, const Box& b) {
+        for (std::int32_t y = 0; y < a.y1 - a.y0; ++y)
+            for (std::int32_t x = 0; x < a.x1 - a.x0; ++x)
+                if (texel(s, a.x0 + x, a.y0 + y) != texel(t, b.x0 + x, b.y0 + y)) return false;
+        return true;
+    };
+    auto whiteTexels = [&](int s, const Box& b) {
+        std::int32_t n = 0;
+        for (std::int32_t y = b.y0; y < b.y1; ++y)
+            for (std::int32_t x = b.x0; x < b.x1; ++x) n += (texel(s, x, y) & 0xFF) > 200 && (texel(s, x, y) >> 24) == 255;
+        return n;
+    };
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_GT(whiteTexels(0, pictures[i]), 20) << i;
+        EXPECT_GT(whiteTexels(1, pictures[i]), 20) << i;
+        EXPECT_FALSE(same(0, pictures[i], 1, pictures[i])) << i;
+        if (i) {
+            EXPECT_FALSE(same(0, pictures[0], 0, pictures[i])) << i;
+        }
+    }
+    EXPECT_TRUE(same(0, pictures[14], 1, pictures[14]));
+}
+
 }  // namespace
 }  // namespace vireo::pack::test
