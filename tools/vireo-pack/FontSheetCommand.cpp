@@ -88,16 +88,22 @@ void blit(Sheet& sheet, const Rendered& r, std::uint32_t x, std::uint32_t y, std
 std::int8_t clamp8(std::int32_t v) { return std::int8_t(std::clamp(v, -128, 127)); }
 
 // One font's band from row y of the sheet; false with a message when it does not fit.
-bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std::uint8_t>* item, std::string* error) {
-    // The largest pixel size whose ascent and descent fit the cell.
-    std::int32_t ascent = 0, descent = 0;
-    for (std::uint32_t px = spec.cell; px >= 2; --px) {
+// Sets the largest pixel size whose ascent and descent fit the cell; false when none does.
+bool fitCell(FT_Face face, std::uint32_t cell, std::int32_t* ascent, std::int32_t* descent) {
+    *ascent = *descent = 0;
+    for (std::uint32_t px = cell; px >= 2; --px) {
         if (FT_Set_Pixel_Sizes(face, 0, px) != 0) continue;
-        ascent = std::int32_t((face->size->metrics.ascender + 63) >> 6);
-        descent = std::int32_t((-face->size->metrics.descender + 63) >> 6);
-        if (ascent + descent <= std::int32_t(spec.cell)) break;
+        *ascent = std::int32_t((face->size->metrics.ascender + 63) >> 6);
+        *descent = std::int32_t((-face->size->metrics.descender + 63) >> 6);
+        if (*ascent + *descent <= std::int32_t(cell)) break;
     }
-    if (ascent <= 0) return *error = "no pixel size of the font fits cell " + std::to_string(spec.cell), false;
+    return *ascent > 0;
+}
+
+bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std::uint8_t>* item, std::string* error) {
+    std::int32_t ascent = 0, descent = 0;
+    if (!fitCell(face, spec.cell, &ascent, &descent))
+        return *error = "no pixel size of the font fits cell " + std::to_string(spec.cell), false;
     const std::uint32_t cell = spec.cell, height = spec.cell;
     const std::vector<char16_t> units = singleByteCharacters();
 
@@ -180,7 +186,246 @@ bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
+// The sheet as "txbh" texture data of a DDS image, 512 wide and a power of two high.
+bool writeSheet(const Sheet& sheet, const char* path) {
+    std::uint32_t height = 64;
+    while (height < sheet.height) height *= 2;
+    std::vector<std::uint32_t> texels(std::size_t(kSheetWidth) * height);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const std::uint32_t c = sheet.coverage[i];
+        texels[i] = c << 24 | c << 16 | c << 8 | c;
+    }
+    fixtures::TextureData data;
+    data.payload = fixtures::WriteDdsImage(kSheetWidth, height, texels);
+    return writeBytes(path, fixtures::WriteTextureData(data));
+}
+
+// The UTF-16 units of UTF-8 text (characters beyond the BMP and broken sequences are skipped:
+// the GUI's encodings have no codes for them).
+std::vector<char16_t> utf8Units(const std::string& text) {
+    std::vector<char16_t> units;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t b = std::uint8_t(text[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = n == 1 ? b : n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
+        bool ok = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::uint8_t c = std::uint8_t(text[i + k]);
+            ok = ok && (c & 0xC0) == 0x80;
+            cp = cp << 6 | (c & 0x3Fu);
+        }
+        i += ok ? n : 1;
+        if (ok && cp < 0x10000 && (cp < 0xD800 || cp > 0xDFFF)) units.push_back(char16_t(cp));
+    }
+    return units;
+}
+
+// The button sheets: 256 x 256 texels, every rectangle the GUI font's button pictures,
+// overlays and marks take from it (read from the font's own quads) drawn in it: pictures as a
+// dark disc (square ones) or rounded bar with a white label, overlays and marks as white.
+constexpr std::uint32_t kButtonSheetSize = 256;
+
+struct Box {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+
+Box boxOf(const gui::GuiGlyphVertex* quad) {
+    float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        u0 = std::min(u0, quad[i].u), u1 = std::max(u1, quad[i].u);
+        v0 = std::min(v0, quad[i].v), v1 = std::max(v1, quad[i].v);
+    }
+    const float n = float(kButtonSheetSize);
+    return {std::int32_t(u0 * n + 0.5f), std::int32_t(v0 * n + 0.5f), std::int32_t(u1 * n + 0.5f), std::int32_t(v1 * n + 0.5f)};
+}
+
+// Coverage of a disc or a rounded bar filling the box, 4 x 4 samples a texel.
+void fillShape(std::vector<std::uint8_t>& plane, const Box& b, bool disc) {
+    const float w = float(b.x1 - b.x0), h = float(b.y1 - b.y0);
+    const float r = disc ? std::min(w, h) / 2 : std::min(w, h) / 3;
+    for (std::int32_t y = b.y0; y < b.y1; ++y)
+        for (std::int32_t x = b.x0; x < b.x1; ++x) {
+            std::uint32_t inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = float(x - b.x0) + (float(sx) + 0.5f) / 4, py = float(y - b.y0) + (float(sy) + 0.5f) / 4;
+                    // Distance past the inner rectangle the corners round off.
+                    const float dx = std::max({r - px, px - (w - r), 0.0f}), dy = std::max({r - py, py - (h - r), 0.0f});
+                    inside += dx * dx + dy * dy <= r * r;
+                }
+            std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+            t = std::max(t, std::uint8_t(inside * 255 / 16));
+        }
+}
+
+// The label drawn by FreeType at the largest size that fits the box with a 15% border, centred.
+void drawLabel(FT_Face face, std::vector<std::uint8_t>& plane, const Box& b, const std::vector<char16_t>& label) {
+    const std::int32_t w = b.x1 - b.x0, h = b.y1 - b.y0;
+    const std::int32_t roomW = w * 7 / 10, roomH = h * 7 / 10;
+    for (std::int32_t px = roomH; px >= 4; --px) {
+        if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) != 0) continue;
+        std::vector<Rendered> glyphs(label.size());
+        std::int32_t advance = 0, top = 0, bottom = 0;
+        bool all = true;
+        for (std::size_t i = 0; i < label.size(); ++i) {
+            all = all && render(face, label[i], &glyphs[i]);
+            advance += glyphs[i].advance;
+            top = std::max(top, glyphs[i].top);
+            bottom = std::max(bottom, std::int32_t(glyphs[i].rows) - glyphs[i].top);
+        }
+        if (!all) return;
+        if (advance > roomW || top + bottom > roomH) continue;
+        std::int32_t pen = b.x0 + (w - advance) / 2;
+        const std::int32_t baseline = b.y0 + (h - (top + bottom)) / 2 + top;
+        for (const Rendered& g : glyphs) {
+            for (std::uint32_t row = 0; row < g.rows; ++row)
+                for (std::uint32_t col = 0; col < g.width; ++col) {
+                    const std::int32_t x = pen + g.left + std::int32_t(col), y = baseline - g.top + std::int32_t(row);
+                    if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) continue;
+                    std::uint8_t& t = plane[std::size_t(y) * kButtonSheetSize + std::size_t(x)];
+                    t = std::max(t, g.pixels[row * g.width + col]);
+                }
+            pen += g.advance;
+        }
+        return;
+    }
+}
+
+// One button sheet: labels[i] is picture i's label (the bars 4 and 5 carry theirs on the overlay).
+std::vector<std::uint8_t> buttonSheet(FT_Face face, const std::vector<std::u16string>& labels) {
+    std::vector<std::uint8_t> fill(std::size_t(kButtonSheetSize) * kButtonSheetSize, 0), ink(fill.size(), 0);
+    std::vector<Box> pictures;
+    std::vector<std::pair<Box, std::size_t>> overlays;
+    for (std::int32_t index = 0; index <= 32; ++index) {
+        gui::GuiGlyphVertex quads[16];
+        const std::int32_t n = gui::GuiFont::emitButtonGlyph(quads, index, 0, 0);
+        const Box picture = boxOf(quads);
+        const bool bar = index == 4 || index == 5;
+        if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) {
+            pictures.push_back(picture);
+            fillShape(fill, picture, picture.x1 - picture.x0 == picture.y1 - picture.y0);
+            if (!bar) drawLabel(face, ink, picture, std::vector<char16_t>(labels[index].begin(), labels[index].end()));
+        }
+        for (std::int32_t q = 4; q < n; q += 4) {
+            const Box b = boxOf(quads + q);
+            if (bar && q == 4) {
+                drawLabel(face, ink, b, std::vector<char16_t>(labels[index].begin(), labels[index].end()));
+                continue;
+            }
+            fillShape(ink, b, true);
+        }
+    }
+    std::vector<std::uint32_t> texels(fill.size());
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const std::uint32_t a = std::max(fill[i], ink[i]);
+        const std::uint32_t c = (ink[i] * 255u + (255u - ink[i]) * 56u) / 255u;
+        texels[i] = a << 24 | c << 16 | c << 8 | c;
+    }
+    fixtures::TextureData data;
+    data.payload = fixtures::WriteDdsImage(kButtonSheetSize, kButtonSheetSize, texels);
+    return fixtures::WriteTextureData(data);
+}
+
 }  // namespace
+
+int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath) {
+    // Face buttons, start and select, shoulders, then the pad's cross and the sticks.
+    const std::vector<std::u16string> plain = {
+        u"A", u"B", u"X", u"Y", u"START", u"SELECT", u"L1", u"R1", u"L2", u"R2", u"+", u"+", u"+", u"+",
+        u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"R", u"R", u"R", u"R", u"R", u"R", u"L", u"R", u"+", u"+", u"+"};
+    const std::vector<std::u16string> publishing = {
+        u"\u25CB", u"\u00D7", u"\u25B3", u"\u25A1", u"OPTIONS", u"SHARE", u"LB", u"RB", u"LT", u"RT", u"+", u"+", u"+", u"+",
+        u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"L", u"R", u"R", u"R", u"R", u"R", u"R", u"L", u"R", u"+", u"+", u"+"};
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+    }
+    const std::vector<std::uint8_t> first = buttonSheet(face, plain), second = buttonSheet(face, publishing);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!writeBytes(plainPath, first)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", plainPath), 1;
+    if (!writeBytes(publishingPath, second)) {
+        std::remove(plainPath);
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", publishingPath), 1;
+    }
+    return 0;
+}
+
+int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
+                         const char* charsPath) {
+    char* end = nullptr;
+    const unsigned long cell = std::strtoul(cellText, &end, 10);
+    if (!*cellText || *end || cell < 4 || cell > 128)
+        return std::fprintf(stderr, "vireo-pack: %s is not a cell of 4 to 128\n", cellText), 1;
+    std::string chars;
+    {
+        std::FILE* f = std::fopen(charsPath, "rb");
+        if (!f) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", charsPath), 1;
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) chars.append(buffer, n);
+        const bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", charsPath), 1;
+    }
+    // The two-byte glyph codes of the list, first appearance first.
+    std::vector<std::uint16_t> codes;
+    std::vector<char16_t> units;
+    for (char16_t unit : utf8Units(chars)) {
+        const std::uint32_t text = gui::util::encodeTextUnit(kJapanese, unit);
+        if (text < 0x100) continue;
+        const std::int32_t code = gui::GuiFont::glyphCode(kJapanese, std::uint8_t(text >> 8), std::uint8_t(text));
+        if (code < 256 || std::find(codes.begin(), codes.end(), std::uint16_t(code - 256)) != codes.end()) continue;
+        codes.push_back(std::uint16_t(code - 256));
+        units.push_back(unit);
+    }
+    if (codes.empty()) return std::fprintf(stderr, "vireo-pack: %s holds no two-byte character\n", charsPath), 1;
+
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return std::fprintf(stderr, "vireo-pack: FreeType does not start\n"), 1;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return std::fprintf(stderr, "vireo-pack: %s is not a font file FreeType reads\n", fontPath), 1;
+    }
+    std::string error;
+    Sheet sheet;
+    const std::uint32_t pitch = std::uint32_t(cell) + kMargin;
+    const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
+    std::int32_t ascent = 0, descent = 0;
+    if (!fitCell(face, std::uint32_t(cell), &ascent, &descent)) error = "no pixel size of the font fits cell " + std::string(cellText);
+    const std::uint32_t rows = (std::uint32_t(codes.size()) + columns - 1) / columns;
+    if (error.empty() && kMargin + rows * pitch > kMaxSheetHeight) error = "the glyphs do not fit the sheet";
+    for (std::size_t i = 0; error.empty() && i < units.size(); ++i) {
+        Rendered r;
+        if (!render(face, units[i], &r)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", unsigned(units[i]));
+            error = std::string("the font has no glyph for U+") + hex;
+            break;
+        }
+        const std::uint32_t x = kMargin + std::uint32_t(i % columns) * pitch;
+        const std::uint32_t y = kMargin + std::uint32_t(i / columns) * pitch;
+        const std::int32_t offsetX = std::max(0, (std::int32_t(cell) - std::int32_t(r.width)) / 2);
+        blit(sheet, r, x, y, offsetX, ascent, std::uint32_t(cell), std::uint32_t(cell));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!error.empty()) return std::fprintf(stderr, "vireo-pack: %s: %s\n", fontPath, error.c_str()), 1;
+    sheet.height = kMargin + rows * pitch;
+    if (!writeSheet(sheet, sheetPath)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", sheetPath), 1;
+    if (!writeBytes(itemPath, writers::guiFontExtensionItem(std::uint16_t(columns), codes)))
+        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", itemPath), 1;
+    return 0;
+}
 
 int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items) {
     std::vector<FontSpec> specs;
@@ -210,16 +455,7 @@ int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vec
     FT_Done_FreeType(library);
     if (!ok) return std::fprintf(stderr, "vireo-pack: %s: %s\n", fontPath, error.c_str()), 1;
 
-    std::uint32_t height = 64;
-    while (height < sheet.height) height *= 2;
-    std::vector<std::uint32_t> texels(std::size_t(kSheetWidth) * height);
-    for (std::size_t i = 0; i < texels.size(); ++i) {
-        const std::uint32_t c = sheet.coverage[i];
-        texels[i] = c << 24 | c << 16 | c << 8 | c;
-    }
-    fixtures::TextureData data;
-    data.payload = fixtures::WriteDdsImage(kSheetWidth, height, texels);
-    if (!writeBytes(sheetPath, fixtures::WriteTextureData(data)))
+    if (!writeSheet(sheet, sheetPath))
         return std::fprintf(stderr, "vireo-pack: cannot write %s\n", sheetPath), 1;
     for (std::size_t i = 0; i < specs.size(); ++i)
         if (!writeBytes(specs[i].item, metrics[i]))

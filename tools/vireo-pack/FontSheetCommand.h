@@ -10,6 +10,19 @@
 // by position. Coverage goes to every channel (text draws with the green one).
 // Refused in one line, with nothing written: an unreadable font, a cell outside 4..128, an
 // item name missing, or a sheet that would not fit 4096 texels high.
+//
+// vireo-pack fontext FONT SHEET CELL ITEM CHARS: an extension sheet ("txbh" texture data as
+// above) and its extension item (big-endian count, columns, glyph codes - 256) for a font of
+// that cell: every two-byte character of the UTF-8 file CHARS, in first-seen order, drawn on the
+// cell grid of the font's margin, row by row. Refused in one line, with nothing written: an
+// unreadable font or list, a cell outside 4..128, a list without two-byte characters, a
+// character the font has no glyph for, or a sheet over 4096 texels high.
+//
+// vireo-pack buttonsheet FONT PLAIN PUBLISHING: the two button sheets ("button_set01" and, for
+// the publishing mode, "button_set01_"), 256 x 256 "txbh" texture data each, with every
+// rectangle the GUI font's 33 button pictures, their overlays and marks draw from: a dark disc or
+// bar per picture with its label drawn by FreeType, white overlays and marks, transparent
+// elsewhere. Refused in one line, with nothing written, for a font FreeType does not read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,5 +31,8 @@
 namespace vireo::pack {
 
 int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items);
+int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath);
+int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
+                         const char* charsPath);
 
 }  // namespace vireo::pack

@@ -66,6 +66,8 @@ int usage() {
                  "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack codepage cp949|cp936|cp950 OUT\n"
                  "       vireo-pack fontsheet FONT SHEET CELL:ITEM [CELL:ITEM ...]\n"
+                 "       vireo-pack fontext FONT SHEET CELL ITEM CHARS\n"
+                 "       vireo-pack buttonsheet FONT PLAIN PUBLISHING\n"
                  "       vireo-pack check DATADIR\n"
                  "       vireo-pack skeleton TEXT OUT\n"
                  "       vireo-pack model TEXT SKELETON OUT\n"
@@ -579,6 +581,9 @@ int main(int argc, char** argv) {
     if (command == "codepage" && argc == 4) return codepage(argv[2], argv[3]);
     if (command == "fontsheet" && argc >= 5)
         return vireo::pack::fontSheetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "buttonsheet" && argc == 5) return vireo::pack::buttonSheetCommand(argv[2], argv[3], argv[4]);
+    if (command == "fontext" && argc == 7)
+        return vireo::pack::fontExtensionCommand(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (command == "check" && argc == 3) return vireo::pack::checkCommand(argv[2]);
     if (command == "gui" && argc == 4) return vireo::pack::guiCommand(argv[2], argv[3]);
     if (command == "skeleton" && argc == 4) return vireo::pack::skeletonCommand(argv[2], argv[3]);

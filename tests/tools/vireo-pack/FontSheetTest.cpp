@@ -165,5 +165,152 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
     EXPECT_GT(inkRows(acute), inkRows(e));
 }
 
+// `vireo-pack fontext`: the extension sheet of an 18-pixel font for a list of characters, read
+// back through the font bound to the metrics of the same font's main sheet.
+TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vireo_font_extension_" + std::to_string(std::rand()) + "_" +
+                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    // Kanji the main sheet lacks, a kana it holds, a repeat and ASCII (which the list skips).
+    {
+        std::ofstream list(dir / "chars.txt", std::ios::binary);
+        list << "# comment\n\xE8\xAA\xAD\xE6\xB8\x88 \xE3\x81\x82\xE8\xAA\xAD\xE4\xB8\xAD\n";
+    }
+    const std::string font = VIREO_FONT;
+    const std::string main = std::string(VIREO_PACK) + " fontsheet " + font + " " + (dir / "m.txb").string() + " 18:" +
+                             (dir / "m.bin").string();
+    const std::string ext = std::string(VIREO_PACK) + " fontext " + font + " " + (dir / "x.txb").string() + " 18 " +
+                            (dir / "x.bin").string() + " " + (dir / "chars.txt").string();
+    ASSERT_EQ(std::system(main.c_str()), 0) << main;
+    ASSERT_EQ(std::system(ext.c_str()), 0) << ext;
+    const std::vector<std::uint8_t> metrics = readAll(dir / "m.bin"), item = readAll(dir / "x.bin");
+    const std::vector<std::uint8_t> mainSheet = readAll(dir / "m.txb"), sheet = readAll(dir / "x.txb");
+    std::filesystem::remove_all(dir);
+
+    GuiFont f;
+    ASSERT_TRUE(GuiFont::attachMetrics(f, metrics.data(), std::uint32_t(metrics.size()), false, 0));
+    ASSERT_TRUE(GuiFont::attachExtension(f, item.data(), std::uint32_t(item.size())));
+    // 読, 済, あ, 中: the repeat and the ASCII are left out; 26 columns of 19 pixels fit 512.
+    ASSERT_EQ(f.extensionCount, 4u);
+    EXPECT_EQ(f.extensionColumns, 26u);
+    ASSERT_GT(sheet.size(), 48u + 128u);
+    const std::uint8_t* dds = sheet.data() + 48;
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(dds), 4), "DDS ");
+    const std::uint32_t height = le32(dds + 12), width = le32(dds + 16);
+    ASSERT_EQ(width, 512u);
+    ASSERT_EQ(sheet.size(), 48u + 128u + 4ull * width * height);
+    const std::uint32_t mainWidth = le32(mainSheet.data() + 48 + 16);
+    auto at = [](const std::vector<std::uint8_t>& s, std::uint32_t w, std::int32_t x, std::int32_t y) {
+        return le32(s.data() + 176 + 4 * (std::size_t(y) * w + std::size_t(x))) & 0xFF;
+    };
+    auto jp = [](std::uint8_t lead, std::uint8_t trail) { return GuiFont::glyphCode(0, lead, trail); };
+    const std::int32_t codes[4] = {jp(0x93, 0xC7), jp(0x8D, 0xCF), jp(0x82, 0xA0), jp(0x92, 0x86)};
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const GuiGlyphRect r = GuiFont::extensionRect(f, codes[i], 0);
+        EXPECT_EQ(r.x0, 1 + 19 * i) << i;
+        EXPECT_EQ(r.y0, 1) << i;
+        EXPECT_EQ(r.x1 - r.x0, 18) << i;
+        std::uint32_t most = 0;
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x) most = std::max(most, at(sheet, width, x, y));
+        EXPECT_GT(most, 128u) << i;
+    }
+    // The kana is drawn exactly as in the main sheet; a kanji not listed has no extension cell.
+    const GuiGlyphRect inMain = GuiFont::glyphRect(f, codes[2], 0), inExt = GuiFont::extensionRect(f, codes[2], 0);
+    for (std::int32_t y = 0; y < 18; ++y)
+        for (std::int32_t x = 0; x < 18; ++x)
+            ASSERT_EQ(at(mainSheet, mainWidth, inMain.x0 + x, inMain.y0 + y), at(sheet, width, inExt.x0 + x, inExt.y0 + y))
+                << x << ", " << y;
+    EXPECT_TRUE(GuiFont::extensionRect(f, jp(0x88, 0x9F), 0).isEmpty());
+    // Nothing is inked outside the four cells.
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (!at(sheet, width, std::int32_t(x), std::int32_t(y))) continue;
+            ASSERT_TRUE(y >= 1 && y < 19 && x >= 1 && x < 1 + 19 * 4 && (x - 1) % 19 < 18) << x << ", " << y;
+        }
+}
+
+// `vireo-pack buttonsheet`: both button sheets hold every rectangle the font's button glyphs
+// draw from, labelled, and nothing outside them.
+TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vireo_button_sheet_" + std::to_string(std::rand()) + "_" +
+                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string command = std::string(VIREO_PACK) + " buttonsheet " + VIREO_FONT + " " + (dir / "a.txb").string() +
+                                " " + (dir / "b.txb").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::uint8_t> sheets[2] = {readAll(dir / "a.txb"), readAll(dir / "b.txb")};
+    std::filesystem::remove_all(dir);
+    for (const auto& sheet : sheets) {
+        ASSERT_EQ(sheet.size(), 48u + 128u + 4u * 256u * 256u);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(sheet.data() + 48), 4), "DDS ");
+        EXPECT_EQ(le32(sheet.data() + 48 + 12), 256u);
+        EXPECT_EQ(le32(sheet.data() + 48 + 16), 256u);
+    }
+    auto texel = [&](int s, std::int32_t x, std::int32_t y) { return le32(sheets[s].data() + 176 + 4 * (y * 256 + x)); };
+    struct Box {
+        std::int32_t x0, y0, x1, y1;
+    };
+    auto boxOf = [](const gui::GuiGlyphVertex* q) {
+        float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+        for (int i = 0; i < 4; ++i) {
+            u0 = std::min(u0, q[i].u), u1 = std::max(u1, q[i].u), v0 = std::min(v0, q[i].v), v1 = std::max(v1, q[i].v);
+        }
+        return Box{std::int32_t(u0 * 256 + 0.5f), std::int32_t(v0 * 256 + 0.5f), std::int32_t(u1 * 256 + 0.5f),
+                   std::int32_t(v1 * 256 + 0.5f)};
+    };
+    std::vector<Box> boxes;
+    Box pictures[33];
+    for (std::int32_t index = 0; index <= 32; ++index) {
+        gui::GuiGlyphVertex quads[16];
+        const std::int32_t n = GuiFont::emitButtonGlyph(quads, index, 0, 0);
+        for (std::int32_t q = 0; q < n; q += 4) boxes.push_back(boxOf(quads + q));
+        pictures[index] = boxOf(quads);
+    }
+    // Opaque somewhere in every rectangle, in both sheets.
+    for (int s = 0; s < 2; ++s)
+        for (const Box& b : boxes) {
+            std::uint32_t alpha = 0;
+            for (std::int32_t y = b.y0; y < b.y1; ++y)
+                for (std::int32_t x = b.x0; x < b.x1; ++x) alpha = std::max(alpha, texel(s, x, y) >> 24);
+            EXPECT_EQ(alpha, 255u) << s << ": " << b.x0 << ", " << b.y0;
+        }
+    // Transparent outside them.
+    for (int s = 0; s < 2; ++s)
+        for (std::int32_t y = 0; y < 256; ++y)
+            for (std::int32_t x = 0; x < 256; ++x) {
+                if (!(texel(s, x, y) >> 24)) continue;
+                const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                    return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+                });
+                ASSERT_TRUE(inside) << s << ": " << x << ", " << y;
+            }
+    // A picture's white label: the face buttons differ from each other and between the sheets;
+    // the stick, labelled alike in both, is the same.
+    auto same = [&](int s, const Box& a, int t, const Box& b) {
+        for (std::int32_t y = 0; y < a.y1 - a.y0; ++y)
+            for (std::int32_t x = 0; x < a.x1 - a.x0; ++x)
+                if (texel(s, a.x0 + x, a.y0 + y) != texel(t, b.x0 + x, b.y0 + y)) return false;
+        return true;
+    };
+    auto whiteTexels = [&](int s, const Box& b) {
+        std::int32_t n = 0;
+        for (std::int32_t y = b.y0; y < b.y1; ++y)
+            for (std::int32_t x = b.x0; x < b.x1; ++x) n += (texel(s, x, y) & 0xFF) > 200 && (texel(s, x, y) >> 24) == 255;
+        return n;
+    };
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_GT(whiteTexels(0, pictures[i]), 20) << i;
+        EXPECT_GT(whiteTexels(1, pictures[i]), 20) << i;
+        EXPECT_FALSE(same(0, pictures[i], 1, pictures[i])) << i;
+        if (i) {
+            EXPECT_FALSE(same(0, pictures[0], 0, pictures[i])) << i;
+        }
+    }
+    EXPECT_TRUE(same(0, pictures[14], 1, pictures[14]));
+}
+
 }  // namespace
 }  // namespace vireo::pack::test

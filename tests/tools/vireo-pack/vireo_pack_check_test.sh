@@ -20,6 +20,7 @@ grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line f
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
+grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
 for line in vc001_0001 vc001_0002; do
   grep -q "^chr/lip/act_pc.lip:$line lip-sync ok\$" "$WORK/out.txt" || fail "no line for the lip-sync stream $line"
 done
@@ -106,6 +107,7 @@ cases=(
   'gui/system.dat|gui-package|texture length'
   'gui/font.dat|gui-package|trail bytes'
   'gui/font.dat|gui-package|kerning count'
+  'gui/fontx.dat|gui-package|no columns'
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
@@ -134,6 +136,10 @@ for entry in "${cases[@]}"; do
       at=$(LC_ALL=C grep -obUaP '\x00\x00\x00\x00\x12\x00\x00\x00\x12\x00\x00\x00\x01\x00\x00\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no 18-pixel font metrics item in $path"
       put_byte "$source" $((at + 19)) 177 ;;
+    'no columns')  # the 18-pixel font's extension item (16 characters, 26 columns): 0 columns
+      at=$(LC_ALL=C grep -obUaP '\x00\x10\x00\x1a' "$source" | head -n 1 | cut -d: -f1)
+      [ -n "$at" ] || fail "no 18-pixel extension item in $path"
+      put_byte "$source" $((at + 3)) 000 ;;
     'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
