@@ -196,6 +196,12 @@ bool GameCinemaServices::cutsceneDataReady(const FixedName& name) {
     return cut != nullptr && cut->hasSchedule(name);
 }
 
+std::int32_t GameCinemaServices::cutPackResourceNames(const FixedName& pack, const FixedName& folder,
+                                                     std::vector<FixedName>* names) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    return cut != nullptr ? cut->packResourceNames(folder, pack, names) : 0;
+}
+
 ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* GameCinemaServices::cutsceneData(const FixedName& name) {
     loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
     loader::ResourceNode* node = cut != nullptr ? cut->findScheduleNode(name) : nullptr;

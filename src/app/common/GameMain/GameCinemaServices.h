@@ -56,6 +56,9 @@ public:
     // population's notice and the scene data sheet's cutscene bit (7).
     DelegateQueue* mainQueue() override;
     bool cutsceneDataReady(const FixedName& name) override;
+    // The resources of a cutscene's pack (the folder is the cutscene's name).
+    std::int32_t cutPackResourceNames(const FixedName& pack, const FixedName& folder,
+                                      std::vector<FixedName>* names) override;
     ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& name) override;
     std::int32_t worldHour() override;
     void setWorldClockOverride(std::int32_t hour) override;
