@@ -120,6 +120,8 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
+void GameCinemaServices::movieStarts() { absent_.say("the zone manager's movie start"); }
+
 void GameCinemaServices::setAllBackgroundVisible(bool visible) {
     bg::BgManager* maps = bg::getBgManager();
     if (maps == nullptr) return;

@@ -45,6 +45,7 @@ public:
     void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;
+    void movieStarts() override;
     void setMovieRequestHold(std::int32_t hold) override;
     void setLoaderRunWord(std::int32_t run) override;
     void setAllBackgroundVisible(bool visible) override;
