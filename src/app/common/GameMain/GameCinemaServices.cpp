@@ -120,6 +120,8 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
+void GameCinemaServices::movieStarts() { absent_.say("the zone manager's movie start"); }
+
 void GameCinemaServices::setAllBackgroundVisible(bool visible) {
     bg::BgManager* maps = bg::getBgManager();
     if (maps == nullptr) return;
@@ -194,6 +196,12 @@ DelegateQueue* GameCinemaServices::mainQueue() { return game_->GetMainQueue(); }
 bool GameCinemaServices::cutsceneDataReady(const FixedName& name) {
     loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
     return cut != nullptr && cut->hasSchedule(name);
+}
+
+std::int32_t GameCinemaServices::cutPackResourceNames(const FixedName& pack, const FixedName& folder,
+                                                     std::vector<FixedName>* names) {
+    loader::CutSceneDataLoader* cut = game_->GetCutSceneDataLoader();
+    return cut != nullptr ? cut->packResourceNames(folder, pack, names) : 0;
 }
 
 ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* GameCinemaServices::cutsceneData(const FixedName& name) {

@@ -45,6 +45,7 @@ public:
     void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;
+    void movieStarts() override;
     void setMovieRequestHold(std::int32_t hold) override;
     void setLoaderRunWord(std::int32_t run) override;
     void setAllBackgroundVisible(bool visible) override;
@@ -56,6 +57,9 @@ public:
     // population's notice and the scene data sheet's cutscene bit (7).
     DelegateQueue* mainQueue() override;
     bool cutsceneDataReady(const FixedName& name) override;
+    // The resources of a cutscene's pack (the folder is the cutscene's name).
+    std::int32_t cutPackResourceNames(const FixedName& pack, const FixedName& folder,
+                                      std::vector<FixedName>* names) override;
     ::Varn::Kiva::Engine::Cut::Scheduler::CutSceneResourceNode* cutsceneData(const FixedName& name) override;
     std::int32_t worldHour() override;
     void setWorldClockOverride(std::int32_t hour) override;

@@ -4,9 +4,11 @@
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <app/common/scene/SceneApi.h>
 
 namespace vireo::cinema::api {
@@ -150,6 +152,17 @@ void SetAutomaticSchedulerName(const FixedName& name) {
 std::uint32_t GetAutomaticCameraState() {
     CinemaAutomaticCameraGenerator* generator = getAutomaticCameraGenerator();
     return generator ? generator->sideChosen : 0;
+}
+
+::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* SetCutscenePlayerValue(std::int32_t value) {
+    using ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer;
+    CutScenePlayer* player = CutScenePlayer::GetInstance();
+    if (!player) return nullptr;
+    if (auto* block = player->GetSchedulerParameter())
+        block->gameValue = value;
+    else
+        debugPrintf("[cinema] SetCutscenePlayerValue: the cutscene player has no parameter block yet\n");
+    return player;
 }
 
 void MakeNamePair(NamePair* out, const char* first, const char* second) {

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
+class CutScenePlayer;
+}
+
 namespace vireo::cinema::api {
 
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
@@ -53,6 +57,9 @@ void ResetAutomatic();
 void SetAutomaticSchedulerName(const FixedName& name);
 // The automatic camera's chosen side, 0 without a generator.
 std::uint32_t GetAutomaticCameraState();
+// The value kept in the cutscene player's parameter block; the player (made on first use).
+// A player not yet initialised has no block: the value is dropped with one line.
+::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer* SetCutscenePlayerValue(std::int32_t value);
 // Two names of at most 15 characters each; a null text gives the empty name.
 void MakeNamePair(NamePair* out, const char* first, const char* second);
 

@@ -2,6 +2,7 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaFadeRequest.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/LockedHeap.h>
@@ -29,7 +30,6 @@ void sayAbsent(std::atomic<bool>& said, const char* what) {
 }
 std::atomic<bool> gCameraSaid{false};
 std::atomic<bool> gLightSaid{false};
-std::atomic<bool> gBodySaid{false};
 
 Vector normalised(const Vector& v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -106,9 +106,13 @@ void AutomaticSchedulerPorts::setFillLight(const AutomaticFillLight&) { sayAbsen
 void AutomaticSchedulerPorts::addFillLight() { sayAbsent(gLightSaid, "the renderer's light node"); }
 void AutomaticSchedulerPorts::removeFillLight() { sayAbsent(gLightSaid, "the renderer's light node"); }
 
-bool AutomaticSchedulerPorts::bodyCenterMatrix(const FixedName&, Matrix44*) {
-    sayAbsent(gBodySaid, "the actor's body centre node");
-    return false;
+bool AutomaticSchedulerPorts::bodyCenterMatrix(const FixedName& name, Matrix44* out) {
+    // The name lookup needs a scene.
+    if (!scene::Scene::getInstance()) return false;
+    const std::int32_t object = scene::api::FindObjectByName(name);
+    if (object < 0) return false;
+    const std::int32_t node = scene::api::GetActorNodeIndex(object, "body_center");
+    return node >= 0 && scene::api::GetActorNodeMatrix(object, node, out) == 1;
 }
 
 std::int32_t AutomaticSchedulerPorts::findObject(const FixedName& name) { return scene::api::FindObjectByName(name); }

@@ -8,9 +8,11 @@
 #include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutResourceListener.h>
 #include <app/common/cinema/CutSoundListener.h>
+#include <app/common/cinema/SceneEffectListener.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -84,6 +86,8 @@ void CinemaController::installListeners() {
                           new (kLabel) CutPackListener()));
     replace(schedules.resource, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener*>(
                                     new (kLabel) CutResourceListener()));
+    replace(schedules.effect, static_cast<::Varn::Kiva::Engine::Cut::Plugins::ICutEffectListener*>(
+                                  new (kLabel) SceneEffectListener()));
     replace(schedules.postEffect, cut.postEffect);
     if (!scheduleHolder_) scheduleHolder_ = new (kLabel) L::ClipListenerHolder(scheduleListeners_);
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetClipListenerHolders(

@@ -513,6 +513,15 @@ bool CutSceneDataLoader::hasPack(const FixedName& name, const FixedName& pack) {
     return has;
 }
 
+std::int32_t CutSceneDataLoader::packResourceNames(const FixedName& name, const FixedName& pack,
+                                                  std::vector<FixedName>* names) {
+    ThreadUtil::MutexEx::lock(&dataLock_);
+    const PackSlot* slot = findPackNoLock(name, packType(pack));
+    const std::int32_t n = slot && slot->container && names ? slot->container->collectResourceNames(names) : 0;
+    ThreadUtil::MutexEx::unlock(&dataLock_);
+    return n;
+}
+
 bool CutSceneDataLoader::hasEventFile(const FixedName& name, const FixedName& pack) {
     if (!io::FileController::instance()) return false;
     if (io::FileController::existsById(eventFileId(name, pack, 0), -1)) return true;

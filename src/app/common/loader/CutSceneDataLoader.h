@@ -75,6 +75,8 @@ public:
     bool hasAnySchedule();
     bool hasPack(const FixedName& name, const FixedName& pack);
     bool hasEventFile(const FixedName& name, const FixedName& pack);
+    // Appends the resource names of the cutscene's loaded pack; their count (0: not loaded).
+    std::int32_t packResourceNames(const FixedName& name, const FixedName& pack, std::vector<FixedName>* names);
     // 1 and the entry name when a built alias of kind and label exists, else 0.
     std::int32_t findEntryName(std::int32_t kind, const FixedName& label, FixedName* entryName);
     ResourceNode* findNode(std::int32_t kind, const FixedName& name);

@@ -306,6 +306,15 @@ std::uint32_t PackedResourceDataContainer::resourceCount() const {
     return n;
 }
 
+std::int32_t PackedResourceDataContainer::collectResourceNames(std::vector<FixedName>* out) const {
+    std::int32_t n = 0;
+    for (const Gf::GfList& bucket : buckets_) {
+        for (const Gf::GfListNode* node = bucket.head; node; node = node->next, ++n)
+            out->push_back(static_cast<const PackedResourceData*>(node)->name());
+    }
+    return n;
+}
+
 PackedResourceDataContainer* PackedResourceDataContainer::create(const char* type, const FixedName& name) {
     void* memory = gContainerPool.allocate();
     return memory ? new (memory) PackedResourceDataContainer(type, name) : nullptr;

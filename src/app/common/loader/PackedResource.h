@@ -7,6 +7,7 @@
 // thread; the owners lock around every container operation.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/LoaderBase.h>
@@ -122,6 +123,8 @@ public:
 
     PackedResourceData* lastAdded() const { return lastAdded_; }
     std::uint32_t resourceCount() const;
+    // Appends the names of its resources (bucket order); their count.
+    std::int32_t collectResourceNames(std::vector<FixedName>* out) const;
     const FixedName& name() const { return name_; }
     std::uint32_t type() const { return type_; }
     PackResourceAllocator& allocator() { return allocator_; }

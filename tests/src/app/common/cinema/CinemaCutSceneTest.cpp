@@ -2,6 +2,7 @@
 // schedule fixture writer: the load wait, PLAY through the main queue with its hour override,
 // sound set-up and field handle, the end through call, the one-second settle, skip, pause,
 // the chained slot, and posts from a script thread reaching the main thread.
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -13,6 +14,7 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 
 #include <gtest/gtest.h>
@@ -403,6 +405,28 @@ TEST_F(CutSceneCinema, PostsFromAScriptThreadRunOnTheMainThread) {
     player_->FlushReleasedObjects();
     EXPECT_EQ(player_->GetObjectCount(), 0u);
     services_.queue = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CutSceneCinema, PlayerValueIsKeptInTheParameterBlockUntilTheNextInitialize) {
+    EXPECT_EQ(player_, vireo::cinema::api::SetCutscenePlayerValue(-7));
+    ASSERT_NE(nullptr, player_->GetSchedulerParameter());
+    EXPECT_EQ(-7, player_->GetSchedulerParameter()->gameValue);
+    EXPECT_EQ(player_, vireo::cinema::api::SetCutscenePlayerValue(3));
+    EXPECT_EQ(3, player_->GetSchedulerParameter()->gameValue);
+    ASSERT_TRUE(player_->Initialize(&world_, &inquiry_));
+    EXPECT_EQ(0, player_->GetSchedulerParameter()->gameValue);
+
+    // A player made by the call itself has no block yet: the value goes nowhere.
+    P::CutScenePlayer::DestroyInstance();
+    P::CutScenePlayer* fresh = vireo::cinema::api::SetCutscenePlayerValue(5);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(fresh, P::CutScenePlayer::PeekInstance());
+    EXPECT_EQ(nullptr, fresh->GetSchedulerParameter());
+    player_ = fresh;
 }
 
 }  // namespace

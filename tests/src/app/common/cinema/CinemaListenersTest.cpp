@@ -10,6 +10,7 @@
 #include <app/common/cinema/CutPackListener.h>
 #include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutSoundListener.h>
+#include <app/common/cinema/SceneEffectListener.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -18,12 +19,14 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IEffect.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Listeners/CutSoundListener.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/ICutEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/ICutPostEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
@@ -205,6 +208,9 @@ TEST_F(CinemaListenersTest, InstallingAgainReplacesAndDeletesThePreviousListener
     EXPECT_NE(dynamic_cast<vireo::cinema::CutPackListener*>(schedules->pack), nullptr);
     EXPECT_NE(dynamic_cast<vireo::cinema::CutPostEffectListener*>(cut->postEffect), nullptr);
     EXPECT_EQ(schedules->postEffect, cut->postEffect);  // shared, owned by the cutscene set
+    EXPECT_NE(dynamic_cast<vireo::cinema::SceneEffectListener*>(schedules->effect), nullptr);
+    EXPECT_EQ(dynamic_cast<vireo::cinema::SceneEffectListener*>(cut->effect), nullptr);
+    EXPECT_NE(cut->effect, nullptr);
     EXPECT_NE(cut->bg, nullptr);
 
     // The player's and the schedule controllers' holders hand out these sets.
@@ -232,6 +238,37 @@ TEST_F(CinemaListenersTest, InstallingAgainReplacesAndDeletesThePreviousListener
     controller_.reset();  // takes them back out of the player
     vireo::cinema::setCinemaController(nullptr);
     EXPECT_EQ(player->GetClipListenerHolders(), nullptr);
+}
+
+// ---- effect listeners
+
+class RecordingEffect : public Eng::Common::ISceneObject::IEffect {
+public:
+    void Play() override { playing = true; }
+    void Stop() override { playing = false; }
+    void Release(bool) override { released = true; }
+    bool playing = false;
+    bool released = false;
+};
+
+TEST_F(CinemaListenersTest, SceneObjectSchedulesLeaveTheirEffectsPlayingPastTheClipUntilReleased) {
+    controller_->installListeners();
+    struct Case {
+        Pl::ICutEffectListener* listener;
+        bool playingAfterStop;
+    };
+    const Case cases[] = {{controller_->cutSceneListeners()->effect, false},
+                          {controller_->scheduleListeners()->effect, true}};
+    for (const Case& c : cases) {
+        RecordingEffect effect;
+        c.listener->StartEffect(nullptr, nullptr, &effect);
+        c.listener->StopEffect(nullptr, nullptr, &effect);
+        EXPECT_EQ(c.playingAfterStop, effect.playing);
+        c.listener->ReleaseEffect(nullptr, nullptr, &effect, 1);  // kept: it ends on its own
+        EXPECT_FALSE(effect.released);
+        c.listener->ReleaseEffect(nullptr, nullptr, &effect, 0);
+        EXPECT_TRUE(effect.released);
+    }
 }
 
 // ---- character listener

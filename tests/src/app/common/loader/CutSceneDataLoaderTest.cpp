@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,9 +223,18 @@ TEST_F(CutSceneLoading, ASecondRequestOnlyCountsAndTheLastUnloadFrees) {
     EXPECT_EQ(charged, checker_.getMainCurrent(9));  // not read again
     EXPECT_EQ(1u, gSound.size());
 
+    std::vector<FixedName> names;
+    EXPECT_EQ(0, loader_->packResourceNames(N(kCut), N("a01"), &names));  // not loaded yet
     loader_->requestPack(N(kCut), N("a01"));
     loader_->requestPack(N(kCut), N("a01"));
     EXPECT_TRUE(loader_->hasPack(N(kCut), N("a01")));
+    // The pack's resources by name, for the cutscene that loaded it only.
+    EXPECT_EQ(4, loader_->packResourceNames(N(kCut), N("a01"), &names));
+    std::vector<std::string> listed;
+    for (const FixedName& n : names) listed.push_back(n.c_str());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ((std::vector<std::string>{"hero_md", "prop2_md", "prop3_md", "prop_md"}), listed);
+    EXPECT_EQ(0, loader_->packResourceNames(N(kOther), N("a01"), &names));
     loader_->unloadPack(N(kCut), N("a01"));
     EXPECT_TRUE(loader_->hasPack(N(kCut), N("a01")));
     EXPECT_NE(nullptr, loader_->findNode(1, N("prop_md")));

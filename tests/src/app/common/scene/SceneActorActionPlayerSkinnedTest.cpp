@@ -35,6 +35,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
@@ -358,6 +359,36 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
         EXPECT_EQ(api::GetActorNodeMatrix(handle, node, &kept), 0) << node;
         EXPECT_EQ(kept.row[3].x, 99.0f) << node;
     }
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    delete scene;
+}
+
+// The live events light their speaker from the world matrix of its "body_center" node.
+TEST_F(SkinnedCreateTest, TheLiveEventPortsReadTheBodyCentreOfANamedActor) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    vireo::cinema::AutomaticSchedulerPorts ports;
+    Eng::Math::Matrix44 out;
+    EXPECT_FALSE(ports.bodyCenterMatrix(FixedName::fromText("hero"), &out));  // no scene yet
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    api::SetObjectName(handle, FixedName::fromText("hero"));
+    // Without its model the actor has no nodes.
+    EXPECT_FALSE(ports.bodyCenterMatrix(FixedName::fromText("hero"), &out));
+    SceneActorActionPlayer* main = scene->findActor(handle)->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+
+    Eng::Math::Matrix44 expected, head;
+    engine->GetJointWorldMatrix(expected, 1);
+    engine->GetJointWorldMatrix(head, 2);
+    ASSERT_NE(0, std::memcmp(&head, &expected, sizeof head));  // the nodes tell apart
+    EXPECT_TRUE(ports.bodyCenterMatrix(FixedName::fromText("hero"), &out));
+    EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof out));
+    EXPECT_FALSE(ports.bodyCenterMatrix(FixedName::fromText("nobody"), &out));
+
     main->bindEngineActor(nullptr);
     scene->destroyObjectFinal(handle);
     delete scene;

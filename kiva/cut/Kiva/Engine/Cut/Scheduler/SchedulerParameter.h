@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Cut/Common/CutSceneMemory.h>
 #include <Kiva/Engine/Cut/Registry.h>
 
+#include <cstdint>
+
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IActor;
 class IInquiryPackResource;
@@ -43,6 +45,8 @@ public:
     IResourceSceneGraph* graph;
     IInquiryPackResource* inquiry;
     IProxyBinder* proxyBinder = nullptr;  // set by the game only
+    // The one word the game writes for its own clips; the engine reads nothing of it.
+    std::int32_t gameValue = 0;
 
 private:
     ActorFactory* actors_ = nullptr;
