@@ -146,8 +146,8 @@ void VireoActionEffectClip::OnEnter(Sched::ClipParameter& parameter) {
         const std::int32_t battle = world.battleStyleIndex(), database = db::getCurrentStyleIndex();
         if (value >= 10)
             slot = value;
-        else if (battle != database)
-            slot += 10 * battle + (battle < database ? 1 : 0);
+        else if (battle != database)  // ten slots a style
+            slot += 10 * (battle + (battle < database ? 1 : 0));
     }
     // The adjusted slot must be one the actor holds something in.
     FixedName item{};

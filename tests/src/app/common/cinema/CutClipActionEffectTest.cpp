@@ -285,6 +285,39 @@ TEST_F(ActionEffectClipTest, EndFadesFinishesKeepsOrDestroys) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("fadeOutEffect ", 0) == 0; }), 0);
 }
 
+TEST_F(ActionEffectClipTest, ResidentRecordsLastUntilTheBlockEnds) {
+    world_.definitions = {{"swd01_trail", World::Def("ef_trail")}};
+    struct Case {
+        std::uint8_t revision;
+        std::uint8_t resident;
+        std::size_t fades;
+    } cases[] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        cuttest::ScheduleSpec s;
+        s.strings = {"BoundActor", "VireoActionEffectClip"};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5)};
+        s.clipTypes = {{1, c.revision}};
+        cuttest::BlockSpec b;
+        b.length = 20 * F;
+        b.clips = {cuttest::ActionEffectClipRecord(0, 0, 0, 0, 3 * F, 0, "trail", 0, 0, c.resident)};
+        s.blocks = {b};
+        image_ = cuttest::WriteSchedule(s);
+        binary_ = std::make_unique<S::ScheduleBinary>();
+        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
+        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        ASSERT_NE(scheduler_, nullptr);
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetStatus(S::kPlaying);
+        for (int i = 0; i < 8; ++i) scheduler_->Execute();
+        EXPECT_EQ(Calls("fadeOutEffect").size(), c.fades) << int(c.revision) << " " << int(c.resident);
+        Close();
+        fx::testing::takeStandInCalls();
+    }
+}
+
 TEST_F(ActionEffectClipTest, MotionEffectNeedsADigitInTheSoundMotionsSixthPlace) {
     struct Case {
         const char* motion;
