@@ -30,10 +30,13 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 // schedule reads strings only up to its last type name).
 const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
                                            "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
-                                           "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip"};
+                                           "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip",
+                                           "VireoActionEffectClip"};
 constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
                        kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8,
-                       kDamageSourceClip = 9;
+                       kDamageSourceClip = 9, kActionEffectClip = 10;
+// The action effect clip reads its keep byte from revision 1 and its repeat bound from 2.
+constexpr std::uint8_t kActionEffectVersion = 2;
 // The end-cancel clip reads its end from revision 2 on.
 constexpr std::uint8_t kEndCancelVersion = 2;
 // The game clip classes' record lengths: a shorter record is left out by the schedule.
@@ -49,7 +52,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoFootAdjustmentClip", 100},  {"VireoResourceClip", 40},        {"VireoShowLocationTitleClip", 44},
     {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
     {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
-    {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},
+    {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},          {"VireoActionEffectClip", 44},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";
@@ -167,7 +170,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.strings = kStrings;
     spec.actorTypes = {{0, 1}};
     spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
-                      {8, kEndCancelVersion}, {9, 1}, {10, 1}};
+                      {8, kEndCancelVersion}, {9, 1}, {10, 1}, {11, kActionEffectVersion}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
@@ -200,6 +203,8 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             {"height-offset", {5, "height-offset takes a first and a last frame and two values"}},
             {"camera", {12, "camera takes a first and a last frame, the eye at each and the aim point"}},
             {"motion", {4, "motion takes a first and a last frame and a motion schedule's name"}},
+            {"action-effect", {8, "action-effect takes a first and a last frame, a slot, an effect text, the lower "
+                                  "and upper repeat frames and the keep flag"}},
             {"sound", {6, "sound takes a first and a last frame, a sound bank's name, a sound number and a volume"}},
         };
         const auto item = kItems.find(w[0]);
@@ -267,6 +272,19 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             span.holdFlag = std::int32_t(v[5]);
             span.byScheduleName = std::int32_t(v[6]);
             spec.blocks[0].clips.push_back(cuttest::ActionPropSpanClipRecord(kPropSpanClip, 0, start, end, index, span));
+            continue;
+        }
+        if (w[0] == "action-effect") {
+            long long slot = 0, lower = 0, upper = 0, keep = 0;
+            if (!parseWholeWord(w[3], 0, 127, &slot)) return refuseText(textPath, &line, "the slot is 0 to 127");
+            if (w[4].size() > 16) return refuseText(textPath, &line, "effect text longer than 16");
+            if (!parseWholeWord(w[5], 0, 0xffff, &lower) || !parseWholeWord(w[6], 0, 0xffff, &upper))
+                return refuseText(textPath, &line, "repeat frames are 0 to 65535");
+            if (upper != 0 && upper < lower) return refuseText(textPath, &line, "the upper repeat bound is below the lower");
+            if (!parseWholeWord(w[7], 0, 1, &keep)) return refuseText(textPath, &line, "the keep flag is 0 or 1");
+            spec.blocks[0].clips.push_back(cuttest::ActionEffectClipRecord(
+                kActionEffectClip, 0, start, index, end, std::int8_t(slot), w[4], std::uint16_t(lower),
+                std::uint16_t(upper), 0, std::uint8_t(keep)));
             continue;
         }
         if (w[0] == "end-cancel") {

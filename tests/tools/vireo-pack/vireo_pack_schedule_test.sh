@@ -35,7 +35,8 @@ grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WO
 grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
 # The action clips: prop and prop-span records, the field-action prop slot with its spec list
-# and attach point as resource names, the end-cancel and height-offset spans, a damage source.
+# and attach point as resource names, the end-cancel and height-offset spans, a damage source,
+# an action effect.
 cat > "$WORK/act.txt" <<'TEXT'
 block act 30
 prop 2 0 31 0 0 -
@@ -46,10 +47,12 @@ fa-prop 25 detach 1 c101+c102 - 0
 end-cancel 0 10
 height-offset 10 20 0.5 -1.25
 damage-source 8 ?_b 0
+action-effect 3 18 0 @trail_glow 2 6 1
 TEXT
 "$PACK" schedule "$WORK/act.txt" "$WORK/act.scb" || fail "action schedule"
 for text in VireoActionPropClip VireoActionPropSpanClip FaObjOnOffClip FieldActionEndCancelClip \
-    RandomHeightOffsetClip VireoBtDamageSourceClip 'c101 c102' for_vfx_01 body_a '?_b'; do
+    RandomHeightOffsetClip VireoBtDamageSourceClip 'c101 c102' for_vfx_01 body_a '?_b' \
+    VireoActionEffectClip '@trail_glow'; do
   grep -qa "$text" "$WORK/act.scb" || fail "no $text"
 done
 printf '0x0300000050 %s plain cut/act.scb\n' "$WORK/act.scb" > "$WORK/manifest2.txt"
@@ -72,6 +75,12 @@ cases=(
   "a fade too long|block scene 30\nfa-prop 1 attach 0 c101 - 65536|line 2"
   "a height offset that is no number|block scene 30\nheight-offset 1 5 x 0|line 2"
   "an end-cancel that ends first|block scene 30\nend-cancel 5 5|line 2"
+  "an action effect without its keep flag|block scene 30\naction-effect 1 5 0 trail 0 0|line 2"
+  "an action effect slot of 128|block scene 30\naction-effect 1 5 128 trail 0 0 0|line 2"
+  "an action effect text of 17|block scene 30\naction-effect 1 5 0 abcdefghijklmnopq 0 0 0|line 2"
+  "repeat bounds the wrong way round|block scene 30\naction-effect 1 5 0 trail 10 5 0|line 2"
+  "a repeat bound too long|block scene 30\naction-effect 1 5 0 trail 0 65536 0|line 2"
+  "a keep flag of 2|block scene 30\naction-effect 1 5 0 trail 0 0 2|line 2"
   "a missing column|block scene|line 1"
   "an extra column|block scene 30\nkeep 1 2 3|line 2"
   "a keep without its end|block scene 30\nkeep 1|line 2"

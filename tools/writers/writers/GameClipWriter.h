@@ -420,4 +420,25 @@ inline Bytes BgAnimClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoActionEffectClip" (44 bytes): span end at 16, slot at 20 (0-3 a held item, above 3
+// motion-effect mode), resident at 21, keep at 22, the effect text from 24 ("@" literal name
+// from 25, "#" with its tag at 25 and the name from 26; other texts composed with the item
+// name), repeat bounds in frames at 40 and 42.
+inline Bytes ActionEffectClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::int32_t end, std::int8_t slot, const std::string& text,
+                                    std::uint16_t lower = 0, std::uint16_t upper = 0, std::uint8_t resident = 0,
+                                    std::uint8_t keep = 0) {
+    Bytes fields(28, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(end));
+    fields[4] = static_cast<std::uint8_t>(slot);
+    fields[5] = resident;
+    fields[6] = keep;
+    for (std::size_t k = 0; k < text.size() && k < 16; ++k) fields[8 + k] = static_cast<std::uint8_t>(text[k]);
+    fields[24] = static_cast<std::uint8_t>(lower & 0xFF);
+    fields[25] = static_cast<std::uint8_t>(lower >> 8);
+    fields[26] = static_cast<std::uint8_t>(upper & 0xFF);
+    fields[27] = static_cast<std::uint8_t>(upper >> 8);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

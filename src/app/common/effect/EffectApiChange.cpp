@@ -131,6 +131,7 @@ void finishObjectEffects(std::int32_t sceneHandle) {
 
 void fadeOutEffect(std::int32_t handle, float milliseconds) {
     Locked l;
+    if (!l.manager) api_detail::recordStandIn("fadeOutEffect", handle, static_cast<std::int32_t>(milliseconds));
     if (l.manager && l.manager->findEffect(handle)) queueFade(*l.manager, handle, false, milliseconds);
 }
 

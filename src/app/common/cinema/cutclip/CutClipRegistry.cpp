@@ -11,6 +11,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/cinema/cutclip/CutClipVireoSkip.h>
+#include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoBgAnimClip.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
@@ -55,7 +56,7 @@ const GameClipClass kClasses[] = {
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
     {"VireoWindClip", make<clip::VireoWindClip>, false},
     {"VireoLookAtClip", make<clip::VireoLookAtClip>, false},
-    {"VireoActionEffectClip", nullptr, false},
+    {"VireoActionEffectClip", make<clip::VireoActionEffectClip>, false},
     {"VireoMiniGameClip", make<clip::VireoMiniGameClip>, false},
     {"VireoPoseIKTargetClip", make<::vireo::clip::VireoPoseIKTargetClip>, false},
     {"VireoJointConstraintClip", make<::vireo::clip::VireoJointConstraintClip>, false},

@@ -2,6 +2,7 @@
 // factory, the lifecycle of immediate, span and resident clips, the camera mode of the camera
 // clips and the show and hide clips, on schedules written by the schedule fixture writer.
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
@@ -321,7 +322,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 32);
+    EXPECT_EQ(cc::registerGameClips(clips), 33);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -353,10 +354,11 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoBonePhysicsNoiseGeneratorClip", &S::CreateClip<vireo::clip::VireoBonePhysicsNoiseGeneratorClip>},
         {"VireoFacialEmoteClip", &S::CreateClip<vireo::clip::VireoFacialEmoteClipCinema>},
         {"VireoLookAtClip", &S::CreateClip<vireo::cinema::clip::VireoLookAtClip>},
+        {"VireoActionEffectClip", &S::CreateClip<vireo::cinema::clip::VireoActionEffectClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 27);  // twenty-seven names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 28);  // twenty-eight names are new here, five replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

@@ -13,6 +13,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObject.h>
@@ -64,6 +65,24 @@ public:
     IActor* GetIActor() const override { return gLinked; }
 };
 
+// Every effect name has a definition, so the action effect clip goes the whole way.
+class EffectWorld final : public vireo::cinema::clip::ActionEffectWorld {
+public:
+    bool findEffectDefinition(const FixedName&, vireo::cinema::clip::ActionEffectDefinition* out) override {
+        out->resource = FixedName::fromText("ef_fuzz");
+        out->slotMask = 0x3FF;
+        out->sound = FixedName::fromText("se_fuzz");
+        return true;
+    }
+    FixedName soundMotionName(const FixedName&) override { return FixedName::fromText("abcde4"); }
+    bool heldItemName(std::int32_t, std::int32_t slot, FixedName* out) override {
+        if (slot < 0 || slot > 3) return false;
+        *out = FixedName::fromText("swd01");
+        return true;
+    }
+};
+EffectWorld gEffectWorld;
+
 constexpr const char* kDirectPhysics = "FuzzPhysicsOnOffDirect";
 constexpr const char* kDirectEmote = "FuzzFacialEmoteDirect";
 
@@ -96,6 +115,7 @@ struct World {
         names.push_back(kDirectPhysics);
         clips.Regist(kDirectEmote, &S::CreateClip<vireo::clip::VireoFacialEmoteClip>);
         names.push_back(kDirectEmote);
+        vireo::cinema::clip::setActionEffectWorld(&gEffectWorld);
     }
     cuttest::Bytes curves;
     memtest::SeparateHeap heap{1 << 20, 0, 16, 16};
@@ -120,7 +140,8 @@ struct World {
                                          "VireoLookAtClip",
                                          "VireoFootAdjustmentClip",
                                          "VireoResourceClip",
-                                         "VireoGeneralClip"};
+                                         "VireoGeneralClip",
+                                         "VireoActionEffectClip"};
 };
 
 World& world() {
