@@ -302,6 +302,21 @@ TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
     EXPECT_EQ(c->testFlag(103), 0);
 }
 
+TEST_F(BattleCharaLifecycleTest, AStoppedCharacterDoesNotRegenerate) {
+    BattleChara* running = make(0);
+    BattleChara* stopped = make(0);
+    stopped->setFlag(149);
+    stopped->overheatAmount = 1000000;
+    for (BattleChara* c : {running, stopped}) {
+        c->setHp(400);
+        c->param.setRaw(2, kLayerValue, 10000);
+        c->update(16, 16);
+    }
+    EXPECT_EQ(running->hpFraction, 8);  // 500 hundredths a second for 16 ms
+    EXPECT_EQ(stopped->hpFraction, 0);
+    EXPECT_EQ(stopped->getHp(), 400);
+}
+
 TEST_F(BattleCharaLifecycleTest, ScaleTweenReachesItsTargetAndStays) {
     BattleChara* c = make(0);
     c->startScaleTween(2.0f, 1000, 0);  // from 1.0 over a second
