@@ -32,7 +32,9 @@ void BattleChara::fireTimedAutoAbilities() {
         if (item == nullptr || item->kind() != 198 || item->used()) continue;
         // The value counts frames at 60 a second.
         if (channelTime < std::int32_t(item->extra) * 1000 / 60) continue;
-        // The ability it names becomes a damage source once damage sources exist.
+        // The ability it names leaves the character as a damage source aimed at itself.
+        if (BattleMain* battle = BattleMain::instance(); battle != nullptr)
+            battle->createDamageSource(handle(), handle(), item->name, FixedName{});
         item->word |= ListedAutoAbility::kUsed;
         ++timedAutoAbilitiesFired;
     }
