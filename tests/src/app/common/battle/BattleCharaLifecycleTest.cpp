@@ -2,9 +2,11 @@
 // counts, body-part joins, release, and the update entry's scale, flags and scale tween.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleVoiceTimer.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <memory>
 #include <vector>
 
 #include "BattleFixture.h"
@@ -279,6 +281,14 @@ TEST_F(BattleCharaLifecycleTest, TheUpdateRunsTheScriptsMainEventAndTheEffectTim
     c->effect.styleChangeTimer = 100.0f;
     c->update(40, 40);
     EXPECT_FLOAT_EQ(c->effect.styleChangeTimer, 60.0f);
+    // Both run on the character's own time: half the frame at the battle's scale of 0.5.
+    c->voiceTimer = std::make_unique<BattleVoiceTimer>();
+    c->voiceTimer->init(c->getHandle(), 0);
+    battle_->timeScale = 0.5f;
+    c->setFlag(22);
+    c->update(40, 40);
+    EXPECT_FLOAT_EQ(c->effect.styleChangeTimer, 40.0f);
+    EXPECT_FLOAT_EQ(c->voiceTimer->stateTimer, 0.02f);
 }
 
 TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
