@@ -86,6 +86,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;
     if (!(battle != nullptr && battle->playerHandle == handle())) breakRecord.drawDebug();
+    drawAdditionalPartsDebug();
     frameRequestId = 0xffff;
     frameRequestWord = 0;
 }

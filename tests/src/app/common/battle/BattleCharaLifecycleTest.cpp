@@ -3,10 +3,12 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleVoiceTimer.h>
+#include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BattleFixture.h"
@@ -158,6 +160,14 @@ public:
         events.push_back(event);
         return 0;
     }
+    bool sceneMatrix(std::int32_t, std::int32_t, Matrix44* out) override {
+        out->setIdentity();
+        return true;
+    }
+    bool projectToScreen(const Varn::Kiva::Engine::Math::Vector&, float* x, float* y) override {
+        *x = 10.0f, *y = 20.0f;
+        return true;
+    }
     float stickX = 0.6f, stickY = -0.8f;
     std::uint32_t buttons = 0;
     std::vector<std::int32_t> events;
@@ -289,6 +299,24 @@ TEST_F(BattleCharaLifecycleTest, TheUpdateRunsTheScriptsMainEventAndTheEffectTim
     c->update(40, 40);
     EXPECT_FLOAT_EQ(c->effect.styleChangeTimer, 40.0f);
     EXPECT_FLOAT_EQ(c->voiceTimer->stateTimer, 0.02f);
+}
+
+TEST_F(BattleCharaLifecycleTest, TheBreakablePartsViewIsDrawnWhileItsOptionIsOn) {
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* c = make(1);
+    c->sceneObjectHandle = 7;
+    const auto drawnHeading = [&] {
+        c->update(16, 16);
+        bool found = false;
+        for (const std::string& t : debug::testing::takeDrawnTexts()) found = found || t == "AdditionalParts ";
+        return found;
+    };
+    EXPECT_FALSE(drawnHeading());
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugBreakableInfoSwitch, true);
+    EXPECT_TRUE(drawnHeading());
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugBreakableInfoSwitch, false);
+    c->sceneObjectHandle = -1;
 }
 
 TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
