@@ -51,6 +51,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     clearFlag(156);
     if (testFlag(52) != 0) callScriptEventValue(kScriptEventMain, 0, 0, 0, 0);
     if (voiceTimer != nullptr) voiceTimer->update(act);
+    // Each step asks whether the character is stopped when it runs: a stop can end on the way.
     const bool stopped = isStopped();
     if (!stopped && (debugOptionWord(kDebugBattleQvtWord) & kDebugPadSwitch) != 0 && getBattleState() == 1 &&
         testFlag(12) != 0) {
@@ -72,13 +73,13 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
             die(lastAttacker, true, 0);
         }
     }
-    if (!stopped) regenerate(timed);
+    if (!isStopped()) regenerate(timed);
     // Overheat has its own update (with the gauge readings); overheat counts as stopped, so
     // neither waits for the stop test.
     if (testFlag(149) == 0) updateQvt(gauge);
     else updateOverheat(gauge);
     breakRecord.update(act);
-    updateAiAndPad_(stopped, act);
+    updateAiAndPad_(isStopped(), act);
     updateAction(act);
     stepScaleTween(act);
     effect.updateTimers(float(act));

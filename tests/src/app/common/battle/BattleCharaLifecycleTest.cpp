@@ -202,6 +202,14 @@ TEST_F(BattleCharaLifecycleTest, TheAiStepsOnlyForAnAiDrivenCharacterThatMayAct)
         EXPECT_EQ(c->ai.lastUpdateMs, k.steps ? 16 : 0) << k.name;
         battle_->releaseBattleChara(c->getHandle());
     }
+    // An overheat that runs out in this frame's gauge step no longer holds the AI back.
+    BattleChara* c = make(0);
+    c->setFlag(8);
+    c->setFlag(149);
+    c->overheatAmount = 0;
+    c->update(16, 16);
+    EXPECT_EQ(c->testFlag(149), 0);
+    EXPECT_EQ(c->ai.updateCount, 1);
 }
 
 TEST_F(BattleCharaLifecycleTest, ThePadSteersOnlyTheCharacterThatFollowsIt) {
