@@ -57,6 +57,8 @@ constexpr std::uint32_t kDebugBreakableInfoSwitch = 1u << 5;
 constexpr std::uint32_t kDebugBreakInfoSwitch = 1u << 6;
 constexpr std::uint32_t kDebugBreakAtOnceSwitch = 1u << 7;
 constexpr std::uint32_t kDebugBreakOffSwitch = 1u << 8;
+// Word 4: the debug pad switch (the steered character runs while the pad's button 0x400 is held).
+constexpr std::uint32_t kDebugPadSwitch = 1u << 9;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -7,6 +7,7 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -91,6 +92,26 @@ bool GameBattleServices::sceneFinishCondition(std::int32_t scene, std::int32_t* 
     *argument = condition.argument;
     *entry = condition.entry;
     return true;
+}
+
+namespace {
+
+const io::PadState* firstPad() {
+    const io::Hid* hid = io::getHid();
+    return hid != nullptr ? hid->pads[0] : nullptr;
+}
+
+}  // namespace
+
+void GameBattleServices::padLeftStick(float* x, float* y) {
+    const io::PadState* pad = firstPad();
+    *x = pad != nullptr ? pad->leftStick.x : 0.0f;
+    *y = pad != nullptr ? pad->leftStick.y : 0.0f;
+}
+
+std::uint32_t GameBattleServices::padButtons() {
+    const io::PadState* pad = firstPad();
+    return pad != nullptr ? pad->buttons : 0;
 }
 
 }  // namespace vireo

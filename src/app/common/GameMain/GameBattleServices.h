@@ -20,6 +20,9 @@ public:
     bool applicationPaused() override;
     bool systemEnding() override;
     bool loaderIdle() override;
+    // The first pad of the input layer (nothing without one).
+    void padLeftStick(float* x, float* y) override;
+    std::uint32_t padButtons() override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.

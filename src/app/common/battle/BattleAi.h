@@ -51,8 +51,14 @@ public:
     }
     std::int32_t forcedTarget = -1;
     bool resetRequested = false;
-    // One AI step for the owner: nothing yet.
-    void update(std::int32_t elapsedMs) {}
+    // One AI step for the owner: nothing yet beyond counting the steps and their time.
+    void update(std::int32_t elapsedMs) { ++updateCount, lastUpdateMs = elapsedMs; }
+    std::int32_t updateCount = 0;
+    std::int32_t lastUpdateMs = 0;
+    // A frame the AI does not drive the owner: its pending request is dropped (this form
+    // holds none and counts the clears).
+    void clearRequest() { ++requestClears; }
+    std::int32_t requestClears = 0;
     // The AI work's state from the owner's new battle state; 0 in this form.
     std::int32_t setStateFromBattleState(std::int32_t battleState) { return 0; }
     void incrementAttackedTargetCount() { work.incrementAttackedTargetCount(); }

@@ -754,6 +754,9 @@ public:
     // reaches their first value in frames.
     void fireTimedAutoAbilities();
     std::int32_t timedAutoAbilitiesFired = 0;
+    // The AI's step when it drives the character (else its request is dropped), then the move
+    // input: cleared, and the pad's left stick for the character the pad steers.
+    void updateAiAndPad_(bool stopped, std::int32_t act);
 
     // With a party member: the style calculation's values of the member for style go into the
     // parameters, all but 1, 3, 9, 11 and 12. Nothing without a member.

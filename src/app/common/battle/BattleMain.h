@@ -782,6 +782,10 @@ public:
     // One step of the spec swap of every joined character that has one running; the frame's
     // character pass calls it once a frame.
     void stepSpecSwaps();
+    // What lets the pad steer a character: input-off bits (any set: the pad steers nobody)
+    // and the AI-pad mode (a forced-AI character follows the pad too). Nothing sets them yet.
+    std::uint32_t inputOffBits = 0;
+    bool aiPadMode = false;
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;

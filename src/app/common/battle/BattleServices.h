@@ -57,6 +57,10 @@ public:
     // masks of the battle shortcuts (0 when unset).
     virtual void debugPadWords(std::uint32_t* w1, std::uint32_t* w2) { *w1 = *w2 = 0; }
     virtual std::uint32_t debugButtonMask(std::int32_t /*which*/) { return 0; }
+    // The player's pad: its left stick (the steered character's move input; zeros without a
+    // pad) and the buttons held this frame.
+    virtual void padLeftStick(float* x, float* y) { *x = *y = 0.0f; }
+    virtual std::uint32_t padButtons() { return 0; }
 
     // Loader: whether the asynchronous loader has nothing queued.
     virtual bool loaderIdle() { return true; }

@@ -3,6 +3,7 @@
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/io/Hid.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -69,6 +70,27 @@ TEST(GameZoneBattleTest, TheZoneAndTheBattleShareTheStartWords) {
     battle.tellZoneReady();
     EXPECT_TRUE(zone.battleReady());
     zone.setBattleReady(false);
+}
+
+TEST(GameZoneBattleTest, TheBattleReadsTheFirstPadsStickAndButtons) {
+    GameBattleServices battle(nullptr);
+    float x = 1.0f, y = 1.0f;
+    battle.padLeftStick(&x, &y);
+    EXPECT_EQ(0.0f, x);
+    EXPECT_EQ(0.0f, y);
+    EXPECT_EQ(0u, battle.padButtons());
+    io::Hid hid;
+    io::PadState pad;
+    pad.leftStick = Varn::Kiva::Engine::Math::Vector(0.25f, -0.5f, 0.0f, 0.0f);
+    pad.buttons = 0x400;
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    battle.padLeftStick(&x, &y);
+    EXPECT_EQ(0.25f, x);
+    EXPECT_EQ(-0.5f, y);
+    EXPECT_EQ(0x400u, battle.padButtons());
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 // counts, body-part joins, release, and the update entry's scale, flags and scale tween.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleVoiceTimer.h>
+#include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "BattleFixture.h"
 
@@ -141,6 +148,219 @@ TEST_F(BattleCharaLifecycleTest, UpdateScalesTimeAndClearsPerFrameFlags) {
     c->update(16, 10);
     EXPECT_EQ(c->lastActMs, 8);
     EXPECT_EQ(c->lastGaugeMs, 5);
+}
+
+// The pad and the spec script as the update sees them.
+class PadServices : public RecordingServices {
+public:
+    void padLeftStick(float* x, float* y) override { *x = stickX, *y = stickY; }
+    std::uint32_t padButtons() override { return buttons; }
+    std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t, const std::int32_t*,
+                                           std::int32_t) override {
+        events.push_back(event);
+        return 0;
+    }
+    bool sceneMatrix(std::int32_t, std::int32_t, Matrix44* out) override {
+        out->setIdentity();
+        return true;
+    }
+    bool projectToScreen(const Varn::Kiva::Engine::Math::Vector&, float* x, float* y) override {
+        *x = 10.0f, *y = 20.0f;
+        return true;
+    }
+    float stickX = 0.6f, stickY = -0.8f;
+    std::uint32_t buttons = 0;
+    std::vector<std::int32_t> events;
+};
+
+TEST_F(BattleCharaLifecycleTest, TheAiStepsOnlyForAnAiDrivenCharacterThatMayAct) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> flags;
+        std::int32_t state;
+        bool steps;
+    };
+    const Case cases[] = {
+        {"flag 8", {8}, 0, true},
+        {"flag 0", {0}, 0, true},
+        {"forced AI", {38}, 0, true},
+        {"not AI-driven", {}, 0, false},
+        {"AI blocked", {8, 21}, 0, false},
+        {"global time scale", {8, 22}, 0, false},
+        {"state 43", {8}, 43, false},
+        {"stopped by overheat", {8, 149}, 0, false},
+    };
+    battle_->timeScale = 1.0f;
+    for (const Case& k : cases) {
+        BattleChara* c = make(0);
+        for (std::int32_t f : k.flags) c->setFlag(f);
+        c->overheatAmount = 1000000;
+        if (k.state != 0) c->setActionState(k.state, true);
+        c->update(16, 16);
+        EXPECT_EQ(c->ai.updateCount, k.steps ? 1 : 0) << k.name;
+        EXPECT_EQ(c->ai.requestClears, k.steps ? 0 : 1) << k.name;
+        EXPECT_EQ(c->ai.lastUpdateMs, k.steps ? 16 : 0) << k.name;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    // An overheat that runs out in this frame's gauge step no longer holds the AI back.
+    BattleChara* c = make(0);
+    c->setFlag(8);
+    c->setFlag(149);
+    c->overheatAmount = 0;
+    c->update(16, 16);
+    EXPECT_EQ(c->testFlag(149), 0);
+    EXPECT_EQ(c->ai.updateCount, 1);
+}
+
+TEST_F(BattleCharaLifecycleTest, ThePadSteersOnlyTheCharacterThatFollowsIt) {
+    PadServices pad;
+    setBattleServices(&pad);
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> flags;
+        bool aiPadMode;
+        std::int32_t step;
+        std::uint32_t inputOff;
+        bool frozen;
+        bool steered;
+    };
+    const Case cases[] = {
+        {"player's input", {0}, false, 4, 0, false, true},
+        {"forced AI in AI-pad mode", {38}, true, 4, 0, false, true},
+        {"forced AI without AI-pad mode", {38}, false, 4, 0, false, false},
+        {"not following the pad", {8}, true, 4, 0, false, false},
+        {"overheat", {0, 149}, false, 4, 0, false, false},
+        {"battle step 5", {0}, false, 5, 0, false, false},
+        {"input off", {0}, false, 4, 2, false, false},
+        {"gauges frozen", {0}, false, 4, 0, true, false},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = make(0);
+        for (std::int32_t f : k.flags) c->setFlag(f);
+        c->overheatAmount = 1000000;  // an overheat that lasts past this frame
+        battle_->aiPadMode = k.aiPadMode;
+        battle_->setStep(k.step, false);
+        battle_->inputOffBits = k.inputOff;
+        battle_->setFlag(37, k.frozen);
+        c->setMoveInput(1.0f, 0.0f);  // last frame's input
+        c->update(16, 16);
+        EXPECT_EQ(c->testFlag(12), k.steered ? 1 : 0) << k.name;
+        EXPECT_FLOAT_EQ(c->moveInput[0], k.steered ? 0.6f : 0.0f) << k.name;
+        EXPECT_FLOAT_EQ(c->moveInput[1], k.steered ? -0.8f : 0.0f) << k.name;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+    // A resting stick steers nothing.
+    battle_->aiPadMode = false;
+    battle_->setStep(4, false);
+    battle_->inputOffBits = 0;
+    battle_->setFlag(37, false);
+    BattleChara* c = make(0);
+    c->setFlag(0);
+    pad.stickX = 0.2f, pad.stickY = 0.1f;
+    c->update(16, 16);
+    EXPECT_EQ(c->testFlag(12), 0);
+    EXPECT_FLOAT_EQ(c->moveInput[0], 0.0f);
+}
+
+TEST_F(BattleCharaLifecycleTest, TheDebugPadSwitchMakesTheSteeredCharacterRunForOneUpdate) {
+    PadServices pad;
+    setBattleServices(&pad);
+    battle_->setStep(4, false);
+    BattleChara* c = make(0);
+    c->setFlag(0);
+    c->setActionState(1, true);
+    const auto frame = [&](std::uint32_t buttons) {
+        pad.buttons = buttons;
+        c->update(16, 16);
+        EXPECT_EQ(c->getBattleState(), 1);
+        EXPECT_EQ(c->testFlag(150), 0) << "cleared at the end of every update";
+        return std::int32_t(c->reactionWord & 0xfu);
+    };
+    EXPECT_EQ(frame(0x400), 1) << "the option is off";
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugPadSwitch, true);
+    EXPECT_EQ(frame(0x400), 2);
+    EXPECT_EQ(frame(0x800), 1);
+    // Only while the pad steered it when the frame began.
+    c->setMoveInput(0.0f, 0.0f);
+    EXPECT_EQ(frame(0x400), 1);
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugPadSwitch, false);
+}
+
+TEST_F(BattleCharaLifecycleTest, TheUpdateRunsTheScriptsMainEventAndTheEffectTimers) {
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* c = make(1);
+    c->update(16, 16);
+    EXPECT_TRUE(pad.events.empty()) << "no script loaded";
+    c->setFlag(52);
+    c->update(16, 16);
+    ASSERT_EQ(pad.events.size(), 1u);
+    EXPECT_EQ(pad.events[0], 8);
+    c->effect.styleChangeTimer = 100.0f;
+    c->update(40, 40);
+    EXPECT_FLOAT_EQ(c->effect.styleChangeTimer, 60.0f);
+    // Both run on the character's own time: half the frame at the battle's scale of 0.5.
+    c->voiceTimer = std::make_unique<BattleVoiceTimer>();
+    c->voiceTimer->init(c->getHandle(), 0);
+    battle_->timeScale = 0.5f;
+    c->setFlag(22);
+    c->update(40, 40);
+    EXPECT_FLOAT_EQ(c->effect.styleChangeTimer, 40.0f);
+    EXPECT_FLOAT_EQ(c->voiceTimer->stateTimer, 0.02f);
+}
+
+TEST_F(BattleCharaLifecycleTest, TheBreakablePartsViewIsDrawnWhileItsOptionIsOn) {
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* c = make(1);
+    c->sceneObjectHandle = 7;
+    const auto drawnHeading = [&] {
+        c->update(16, 16);
+        bool found = false;
+        for (const std::string& t : debug::testing::takeDrawnTexts()) found = found || t == "AdditionalParts ";
+        return found;
+    };
+    EXPECT_FALSE(drawnHeading());
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugBreakableInfoSwitch, true);
+    EXPECT_TRUE(drawnHeading());
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugBreakableInfoSwitch, false);
+    c->sceneObjectHandle = -1;
+}
+
+TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
+    BattleChara* killer = make(0);
+    BattleChara* c = make(1);
+    c->setJoined(1);
+    c->setLastAttacker(killer->getHandle());
+    c->setFlag(103);
+    battle_->noDamageMode = true;
+    c->update(16, 16);
+    EXPECT_EQ(c->testFlag(4), 0) << "the no-damage mode keeps it alive";
+    battle_->noDamageMode = false;
+    c->setFlag(83);
+    c->update(16, 16);
+    EXPECT_EQ(c->getHp(), 1);
+    EXPECT_EQ(c->testFlag(84), 1);
+    EXPECT_EQ(c->testFlag(4), 0);
+    c->clearFlag(83);
+    c->update(16, 16);
+    EXPECT_EQ(c->testFlag(4), 1);
+    EXPECT_EQ(c->testFlag(103), 0);
+}
+
+TEST_F(BattleCharaLifecycleTest, AStoppedCharacterDoesNotRegenerate) {
+    BattleChara* running = make(0);
+    BattleChara* stopped = make(0);
+    stopped->setFlag(149);
+    stopped->overheatAmount = 1000000;
+    for (BattleChara* c : {running, stopped}) {
+        c->setHp(400);
+        c->param.setRaw(2, kLayerValue, 10000);
+        c->update(16, 16);
+    }
+    EXPECT_EQ(running->hpFraction, 8);  // 500 hundredths a second for 16 ms
+    EXPECT_EQ(stopped->hpFraction, 0);
+    EXPECT_EQ(stopped->getHp(), 400);
 }
 
 TEST_F(BattleCharaLifecycleTest, ScaleTweenReachesItsTargetAndStays) {

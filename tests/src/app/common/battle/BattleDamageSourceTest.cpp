@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleUiManager.h>
 
 #include <cmath>
+#include <memory>
 
 #include "DamageSourceFixture.h"
 
@@ -526,6 +527,28 @@ TEST_F(DamageSourceTest, TheFirstSourceOfARoleFromACharacterIsMarkedOncePerBattl
     battle_->prepareBattle();
     get(a)->actionStyle = 2;
     EXPECT_TRUE(first(a));  // a new battle
+}
+
+TEST_F(DamageSourceTest, ATimedAutoAbilityLeavesTheLeaderAsADamageSourceAtItself) {
+    rows({{"timed", {{"i20Power", "10"}}}});
+    BattleChara* leader = get(chara(0));
+    leader->setFlag(1);
+    leader->styleParam = std::make_unique<BattleCharaStyleParam>();
+    leader->styleParam->styleTable[0].allocateList(2);
+    leader->styleParam->styleTable[0].add(198, 60, 0, name(""), name("timed"));
+    battle_->currentStyle = 0;
+    leader->channelTime = 1000;
+    leader->update(16, 16);
+    ASSERT_EQ(battle_->damageSourceCount, 1);
+    const BattleDamageSource* made = nullptr;
+    for (BattleObject* o : battle_->damageSources)
+        if (o != nullptr) made = o->asBattleDamageSource();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->label, name("timed"));
+    EXPECT_EQ(made->owner, leader->getHandle());
+    EXPECT_EQ(made->target, leader->getHandle());
+    leader->update(16, 16);
+    EXPECT_EQ(battle_->damageSourceCount, 1) << "fires once";
 }
 
 }  // namespace
