@@ -25,4 +25,28 @@ void NavigationMapManager::setContext(std::int32_t context) {
     ++refreshes_;
 }
 
+void NavigationMapManager::lock() const {
+    while (spin_.test_and_set(std::memory_order_acquire)) {
+    }
+}
+
+void NavigationMapManager::setPlayerMap(std::int32_t mapId) {
+    lock();
+    player_.mapId = mapId;
+    unlock();
+}
+
+void NavigationMapManager::setPlayerPosition(const Varn::Kiva::Engine::Math::Vector& position) {
+    lock();
+    player_.position = position;
+    unlock();
+}
+
+NavigationMapManager::PlayerEntry NavigationMapManager::playerEntry() const {
+    lock();
+    const PlayerEntry entry = player_;
+    unlock();
+    return entry;
+}
+
 }  // namespace vireo::field

@@ -1,10 +1,13 @@
 // The field root's navigation map as far as the field API reaches it: the current navigation
 // target with a backup slot, and the map's context (a context other than the database's
-// refreshes the map). Field update and script threads in turn.
+// refreshes the map), and its first entry: the player's map and position. Field update and script
+// threads in turn; the first entry under its own spin lock, since the player controller writes its
+// map on the field's thread and the heroine's control its position on the scene's.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::field {
@@ -31,7 +34,20 @@ public:
     void setNorthName(const FixedName& name) { north_ = name; }
     const FixedName& northName() const { return north_; }
 
+    struct PlayerEntry {
+        Varn::Kiva::Engine::Math::Vector position{0, 0, 0, 1};
+        std::int32_t mapId = -1;  // -1: no map yet
+    };
+    void setPlayerMap(std::int32_t mapId);
+    void setPlayerPosition(const Varn::Kiva::Engine::Math::Vector& position);
+    PlayerEntry playerEntry() const;  // a copy under the spin lock
+
 private:
+    void lock() const;
+    void unlock() const { spin_.clear(std::memory_order_release); }
+
+    mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
+    PlayerEntry player_;
     Target current_, backup_;
     std::int32_t context_ = 0;
     std::int32_t refreshes_ = 0;

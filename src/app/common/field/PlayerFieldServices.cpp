@@ -131,12 +131,12 @@ void PlayerFieldServices::markMapVisited(std::int32_t) {
 }
 
 std::int32_t PlayerFieldServices::navigationMapId() {
-    absent("the navigation map's map id");
-    return -1;
+    FieldInterface* root = FieldInterface::getInstance();
+    return root != nullptr ? root->navigationMap().playerEntry().mapId : -1;
 }
 
-void PlayerFieldServices::setNavigationMapId(std::int32_t) {
-    absent("the navigation map's map id");
+void PlayerFieldServices::setNavigationMapId(std::int32_t mapId) {
+    if (FieldInterface* root = FieldInterface::getInstance()) root->navigationMap().setPlayerMap(mapId);
 }
 void PlayerFieldServices::onMapChanged(std::int32_t, std::int32_t) {
     absent("the daily adjusts and the GUI's map id");

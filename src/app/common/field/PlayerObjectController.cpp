@@ -431,6 +431,8 @@ void PlayerObjectController::lateUpdate(scene::SceneActor* actor) {
         p->setStateFlags(state);
         float m[16];
         h.matrix(m);
+        const float position[4] = {m[12], m[13], m[14], 1.0f};
+        h.setNavigationPosition(position);
 
         const PlayerTuning& tuning = p->tuning();
         const float stickX = applyStickDeadZone(cameraStickX_, tuning.deadZoneX);

@@ -120,6 +120,7 @@ public:
     virtual bool heightQueryAnswers() = 0;
     virtual float dropLimit() = 0;
     // The late update.
+    virtual void setNavigationPosition(const float position[4]) = 0;  // the navigation map's player entry
     virtual void setCameraStick(float x, float y) = 0;
     virtual bool isSpecialMode() = 0;
     virtual void setSpecialMode(bool on) = 0;

@@ -220,6 +220,10 @@ public:
     void postTimerEvent() override { absent("the field's timer event"); }
     bool heightQueryAnswers() override { return false; }
     float dropLimit() override { return 0.0f; }
+    void setNavigationPosition(const float position[4]) override {
+        if (FieldInterface* root = FieldInterface::getInstance())
+            root->navigationMap().setPlayerPosition({position[0], position[1], position[2], position[3]});
+    }
     void setCameraStick(float, float) override {}
     bool isSpecialMode() override {
         FieldCameraController* c = FieldCameraController::getInstance();

@@ -440,6 +440,49 @@ TEST(PlayerFieldServicesTest, TheAreaCastGoesThroughTheLayoutCollisionOfTheMapSe
     gCast = CastRecord{};
 }
 
+// The installed services keep the player's map in the field root's navigation map: a change of
+// map is told once with the map it leaves, and the heroine's control gives it her position.
+TEST(PlayerFieldServicesTest, ThePlayersMapAndPositionGoToTheNavigationMapsPlayerEntry) {
+    struct RootNavigation : Neighbours {
+        std::int32_t navigationMapId() override { return PlayerFieldServices::navigationMapId(); }
+        void setNavigationMapId(std::int32_t id) override { PlayerFieldServices::setNavigationMapId(id); }
+        void onMapChanged(std::int32_t from, std::int32_t to) override { changes.push_back({from, to}); }
+        std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+    } services;
+    // No root: no map, and nothing is stored.
+    EXPECT_EQ(-1, services.navigationMapId());
+    services.setNavigationMapId(4);
+    const float early[4] = {1, 2, 3, 1};
+    playerObjectHost().setNavigationPosition(early);
+
+    setPlayerFieldServices(&services);
+    FieldInterface::create();
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    NavigationMapManager& nav = FieldInterface::getInstance()->navigationMap();
+    EXPECT_EQ(-1, nav.playerEntry().mapId);
+    services.eventRunning = true;  // the frame ends after the area step
+    services.areaIndex = 2;
+    const std::int32_t maps[] = {5, 5, -1, 7};
+    for (std::int32_t map : maps) {
+        services.info.mapId = map;
+        player->update();
+    }
+    EXPECT_EQ(7, nav.playerEntry().mapId);
+    EXPECT_EQ(7, services.navigationMapId());
+    EXPECT_EQ((std::vector<std::pair<std::int32_t, std::int32_t>>{{-1, 5}, {5, 7}}), services.changes);
+
+    EXPECT_EQ(0.0f, nav.playerEntry().position.x);
+    const float at[4] = {4, -5, 6, 1};
+    playerObjectHost().setNavigationPosition(at);
+    EXPECT_EQ(4.0f, nav.playerEntry().position.x);
+    EXPECT_EQ(-5.0f, nav.playerEntry().position.y);
+    EXPECT_EQ(6.0f, nav.playerEntry().position.z);
+    EXPECT_EQ(7, nav.playerEntry().mapId);  // the position leaves the map alone
+    FieldInterface::destroy();
+    setPlayerFieldServices(nullptr);
+}
+
 TEST(EncountReasonListTest, TheNinthReasonIsDroppedAndTheFirstEightKeepTheirOrder) {
     scene::EncountReasonList list;
     for (std::int32_t code = 1; code <= 9; ++code) EXPECT_EQ(code <= 8, list.push(code));

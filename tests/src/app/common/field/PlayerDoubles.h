@@ -8,6 +8,7 @@
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/SceneDataSheetActivation.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -347,6 +348,7 @@ public:
     std::vector<std::string> warps;
     std::vector<std::string> posted212;
     float cameraStick[2] = {9, 9};
+    std::vector<std::array<float, 4>> navigationPositions;
     bool special = false;
     std::vector<FieldCameraRequest> requests;
     std::vector<std::string> played;
@@ -420,6 +422,7 @@ public:
     void postTimerEvent() override { ++timerEvents; }
     bool heightQueryAnswers() override { return heightAnswers; }
     float dropLimit() override { return drop; }
+    void setNavigationPosition(const float p[4]) override { navigationPositions.push_back({p[0], p[1], p[2], p[3]}); }
     void setCameraStick(float x, float y) override { cameraStick[0] = x, cameraStick[1] = y; }
     bool isSpecialMode() override { return special; }
     void setSpecialMode(bool on) override { special = on; }

@@ -657,6 +657,17 @@ TEST_F(PlayerObjectControllerTest, TheCarrierMatrixAndTheRestTimer) {
     EXPECT_EQ(4.0f, carrier[13]);
 }
 
+TEST_F(PlayerObjectControllerTest, EachLateUpdateGivesTheHeroinesPositionToTheNavigationMap) {
+    a_.position[0] = 3.0f, a_.position[1] = -1.5f, a_.position[2] = 8.0f;
+    control_->lateUpdate(nullptr);
+    a_.position[2] = 9.0f;
+    control_->updateFrame(nullptr);
+    EXPECT_EQ(1u, a_.navigationPositions.size());  // the update alone gives nothing
+    control_->lateUpdate(nullptr);
+    EXPECT_EQ((std::vector<std::array<float, 4>>{{3.0f, -1.5f, 8.0f, 1.0f}, {3.0f, -1.5f, 9.0f, 1.0f}}),
+              a_.navigationPositions);
+}
+
 TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     std::vector<std::string> log;
     const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -668,6 +679,7 @@ TEST_F(PlayerObjectControllerTest, NothingRunsWithoutTheHeroinesSceneObject) {
     frame(20);
     EXPECT_EQ(-1, a_.level);
     EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(a_.navigationPositions.empty());
     // An inactive listener is not called.
     player_->setPlayer(3, 0x10003, -1, -1);
     listener->active = false;
