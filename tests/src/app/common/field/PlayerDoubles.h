@@ -348,7 +348,12 @@ public:
     std::vector<std::string> warps;
     std::vector<std::string> posted212;
     float cameraStick[2] = {9, 9};
-    std::vector<std::array<float, 4>> navigationPositions;
+    // Room made up front: the frame allocation test walks hundreds of frames through this host.
+    std::vector<std::array<float, 4>> navigationPositions = [] {
+        std::vector<std::array<float, 4>> v;
+        v.reserve(4096);
+        return v;
+    }();
     bool special = false;
     std::vector<FieldCameraRequest> requests;
     std::vector<std::string> played;
