@@ -272,7 +272,8 @@ std::int32_t BattleChara::scaleEnemyHp(std::int32_t h) const {
     const std::int32_t difficulty = db::getDifficulty();
     if (difficulty == 0) x *= constants.getEEnemyHpRate();
     else if (difficulty == 2) x *= constants.getHEnemyHpRate();
-    // The daily adjustment table is the battle's; until it lands its factor is 1.0.
+    // The spec's mark opts out of the day's factor; without a spec the day applies.
+    if (!specHandle.isBound() || !specHandle.isDailyAdjust()) x *= battleServices().bossHpFactor();
     if (battleServices().isDeathZoneBattle()) x *= constants.getDZEnmHpRate();
     return std::int32_t(x + 0.5);
 }
