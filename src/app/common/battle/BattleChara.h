@@ -1228,6 +1228,11 @@ public:
     // undoes both.
     void beginTimeStop();
     void endTimeStop();
+    // The battle ends this character's damage sources and queued launches that match: 1 the
+    // row's end-with-owner mark, 2 and 3 the ability name, 4 the label.
+    void endOwnDamageSources(std::int32_t kind, const FixedName& name);
+    // The aggressive action this character owns is destroyed (the caller holds the battle's lock).
+    void releaseAggressiveAction();
     // The execution of the current ability against a live action target that is alive (or
     // with force); the battle's answer, 0 without one.
     std::int32_t registerExecution(bool force);

@@ -266,6 +266,14 @@ std::int32_t BattleChara::getTimeSinceDeath() const {
     return testFlag(4) != 0 ? getBattleTime() - deathStamp : 0;
 }
 
+void BattleChara::endOwnDamageSources(std::int32_t kind, const FixedName& name) {
+    if (BattleMain* battle = BattleMain::instance()) battle->endDamageSourcesOf(handle(), kind, name, 0);
+}
+
+void BattleChara::releaseAggressiveAction() {
+    if (BattleMain* battle = BattleMain::instance()) battle->releaseAggressiveActionOfOwner(handle(), false);
+}
+
 std::int32_t BattleChara::scaleEnemyHp(std::int32_t h) const {
     db::BattleConstants constants;
     double x = double(h);

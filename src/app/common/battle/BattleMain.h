@@ -320,7 +320,8 @@ public:
     // when that scale is not 1 and target and owner both name characters of the player side
     // (groups 0 and 3) or of group 2.
     float getMagicSpeedScale(std::int32_t target, std::int32_t owner) const;
-    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label,
+    // Removes the owner's sources whose record matches (1 a flag mask or the row's u1RsvFlag1,
+    // 2-3 ability name, 4 label,
     // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
     // has no row or matches (rule 4 or the catch-all).
     void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);
