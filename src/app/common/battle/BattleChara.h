@@ -1203,9 +1203,14 @@ public:
     // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
     // returns costs (setting 0 is 1) and its flag 0x800 is clear.
     void cleanUpAfterBattle();
-    // A character other than the leader walks back toward its stored point.
+    // A character other than the leader walks back toward its second stored point.
     void walkToStoredPoint();
+    // The leader always; another character once it is at least as far from the first stored
+    // point as the second one is, or (without flag 102) while the battle camera sees it.
     bool isAtHomePoint() const;
+    // The frame update's two points (origin, w = 1): where the comeback starts from and where
+    // it goes.
+    Varn::Kiva::Engine::Math::Vector storedPoints[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     // The move stops; a dead character's actor gets 142 (1, 1), a living one holds its movement.
     void stopMoveAndHold();
     // The end of a knock-down: the slam source, camera event 17 for a cinematic partner, the

@@ -12,6 +12,7 @@
 
 #include <plat/os/Process.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo::battle {
@@ -22,6 +23,10 @@ constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 // The use class of the GP abilities that count as queued for the GP gauge.
 constexpr std::int32_t kGpUseClassQueued = 4;
+// The comeback walks at speed 1 and counts as home while the camera shows the character with
+// this margin on each side.
+constexpr std::int32_t kComebackSpeed = 1;
+constexpr float kComebackViewMargin = 40.0f;
 
 }  // namespace
 
@@ -338,14 +343,22 @@ void BattleChara::setReactionMode(std::int32_t mode) {
 
 void BattleChara::walkToStoredPoint() {
     if (testFlag(1) != 0 || sceneObjectHandle == -1) return;
-    // The stored return point comes with the state record; the walk keeps its move mode.
+    scene::api::MoveObjectToPoint(sceneObjectHandle, storedPoints[1], kComebackSpeed);
     scene::api::PostCommand141(sceneObjectHandle, 2);
 }
 
 bool BattleChara::isAtHomePoint() const {
     if (testFlag(1) != 0) return true;
-    // Without stored points and a battle camera that sees the character, the wait runs out.
-    return false;
+    Varn::Kiva::Engine::Math::Vector position;
+    getPosition(&position);
+    const auto distance = [](const Varn::Kiva::Engine::Math::Vector& a, const Varn::Kiva::Engine::Math::Vector& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    if (distance(position, storedPoints[0]) >= distance(storedPoints[1], storedPoints[0])) return true;
+    if (testFlag(102) != 0) return false;
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr && battle->cameraSeesPoint(position, kComebackViewMargin, kComebackViewMargin);
 }
 
 }  // namespace vireo::battle

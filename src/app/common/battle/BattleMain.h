@@ -216,6 +216,9 @@ public:
     void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
     static float getDefaultFieldOfView() { return 45.0f; }
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).
+    // Whether the battle camera shows the point with a margin (pixels) on each side; the camera
+    // sees nothing until its projection is built (said once).
+    bool cameraSeesPoint(const Varn::Kiva::Engine::Math::Vector& point, float marginX, float marginY) const;
     void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
                            std::int32_t c = 0);
     // ---- Long voices and sound cues (BattleMainVoice.cpp); the caller holds `lock`. ----

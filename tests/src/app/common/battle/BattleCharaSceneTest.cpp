@@ -517,5 +517,38 @@ TEST_F(SceneSideTest, TurnsTowardATargetUnlessHeldBack) {
     EXPECT_EQ(turns(), std::vector<std::int32_t>{87});
 }
 
+TEST_F(SceneSideTest, TheComebackWalksToTheSecondPointAndEndsOnceAsFarAsIt) {
+    BattleChara* c = me();
+    c->storedPoints[0] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    c->storedPoints[1] = Vector(3.0f, 0.0f, 4.0f, 1.0f);  // 5 from the first point
+    c->walkToStoredPoint();
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].number, 70);
+    EXPECT_EQ(calls[0].values[0], 1);  // speed 1
+    const Vector& goal = calls[0].vectors[1];
+    EXPECT_FLOAT_EQ(goal.x, 3.0f);
+    EXPECT_FLOAT_EQ(goal.z, 4.0f);
+    EXPECT_EQ(calls[1].number, 141);
+    EXPECT_EQ(calls[1].values[0], 2);
+    struct Case {
+        float x, z;
+        bool flag102, home;
+    } cases[] = {{0.0f, 4.9f, false, false}, {0.0f, 5.0f, false, true}, {-5.0f, 0.0f, false, true},
+                 {3.0f, 3.9f, true, false}, {6.0f, 0.0f, true, true}};
+    for (const Case& k : cases) {
+        scene_.matrices[c->sceneObjectHandle] = at(k.x, 0.0f, k.z);
+        k.flag102 ? c->setFlag(102) : c->clearFlag(102);
+        // The camera sees nothing yet, so only the distance brings a character home.
+        EXPECT_EQ(c->isAtHomePoint(), k.home) << k.x << " " << k.z << " " << k.flag102;
+    }
+    // The leader neither walks nor waits.
+    scene_.matrices[c->sceneObjectHandle] = at(0.0f, 0.0f, 0.0f);
+    c->setFlag(1);
+    c->walkToStoredPoint();
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    EXPECT_TRUE(c->isAtHomePoint());
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
