@@ -20,6 +20,9 @@ constexpr std::int32_t kActorCueOverheat = 4;
 constexpr std::int32_t kHudOverheatNone = 1;
 constexpr std::int32_t kHudOverheatRunning = 3;
 constexpr std::int32_t kStyleUnitsPerHundredth = 100;
+// The first break slot's state words that let a full gauge end the break's action.
+constexpr std::int32_t kBreakEndStateFirst = 14;
+constexpr std::int32_t kBreakEndStateLast = 16;
 
 BattleUiManager* hud() {
     BattleMain* battle = BattleMain::instance();
@@ -255,9 +258,18 @@ void BattleChara::refreshHudRow() {
 }
 
 bool BattleChara::isBreakEndReady() {
-    if (testFlag(116) == 0) return false;
-    clearFlag(116);
-    return true;
+    const std::int32_t state = breakRecord.slots[0].status;
+    bool ready = state >= kBreakEndStateFirst && state <= kBreakEndStateLast && isQvtFull();
+    // An actor still in its break motion is stopped where it stands.
+    if (ready && sceneObjectHandle != -1 && battleServices().actorMotionSlot(sceneObjectHandle, 0) == 1) {
+        scene::api::StopActorMotionWithParam(sceneObjectHandle);
+        postActorCommand_(140, 0, 1);
+    }
+    if (testFlag(116) != 0) {
+        clearFlag(116);
+        ready = true;
+    }
+    return ready;
 }
 
 }  // namespace vireo::battle

@@ -23,7 +23,9 @@ using db::test::addSheet;
 class SoundServices : public BattleServices {
 public:
     void playOverheatSound(bool start) override { (start ? starts : ends) += 1; }
+    std::int32_t actorMotionSlot(std::int32_t, std::int32_t index) override { return index == 0 ? motionSlot0 : -1; }
     std::int32_t starts = 0, ends = 0;
+    std::int32_t motionSlot0 = 0;
 };
 
 std::int32_t playLog(const char* n) {
@@ -231,6 +233,33 @@ TEST_F(GaugeTest, CommandsWithheldAndBreakEndOnce) {
     c->setFlag(116);
     EXPECT_TRUE(c->isBreakEndReady());
     EXPECT_FALSE(c->isBreakEndReady());
+}
+
+TEST_F(GaugeTest, TheBreakStateEndsTheActionOnlyWithAFullGauge) {
+    struct Case {
+        std::int32_t state, qvt, slot;
+        bool ready;
+        std::vector<std::int32_t> posted;
+    } cases[] = {{14, 10000, 0, true, {}},      {16, 10000, 1, true, {200, 140}}, {15, 9999, 1, false, {}},
+                 {13, 10000, 1, false, {}},     {17, 10000, 1, false, {}},        {0, 10000, 1, false, {}}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->sceneObjectHandle = 77;
+        c->breakRecord.slots[0].status = k.state;
+        c->qvt = k.qvt;
+        services_.motionSlot0 = k.slot;
+        scene::testing::takeCommands();
+        EXPECT_EQ(c->isBreakEndReady(), k.ready) << k.state << " " << k.qvt;
+        std::vector<std::int32_t> posted;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.object == 77) posted.push_back(call.number);
+        EXPECT_EQ(posted, k.posted) << k.state << " " << k.qvt;
+        // The one-shot end answers as well, and only once.
+        c->setFlag(116);
+        EXPECT_TRUE(c->isBreakEndReady());
+        EXPECT_EQ(c->testFlag(116), 0);
+        c->sceneObjectHandle = -1;
+    }
 }
 
 TEST_F(GaugeTest, HudRowsByStandingPosition) {
