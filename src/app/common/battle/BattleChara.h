@@ -1203,6 +1203,11 @@ public:
     // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
     // returns costs (setting 0 is 1) and its flag 0x800 is clear.
     void cleanUpAfterBattle();
+    // The mascot's prop at attach point 4 is taken off and, with show, put back ("p_brast");
+    // every type answers its type.
+    std::int32_t refreshMascotProp(bool show);
+    // Status 27 turns effect kind 7 on, statuses 26 and 52 kind 8; neither is turned off here.
+    void refreshWeaknessEffects();
     // A character other than the leader walks back toward its second stored point.
     void walkToStoredPoint();
     // The leader always; another character once it is at least as far from the first stored

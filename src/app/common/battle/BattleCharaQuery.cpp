@@ -1,6 +1,7 @@
 // What the rest of the battle asks a character about itself, and the small commands it gives.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleCharaEffect.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -339,6 +340,12 @@ void BattleChara::setReactionMode(std::int32_t mode) {
     reactionWord = (reactionWord & ~0xfu) | (std::uint32_t(mode) & 0xfu);
     // Walk (0 and 1) and run (2) are the actor's move modes; other modes stay with the battle.
     if (sceneObjectHandle != -1 && mode >= 0 && mode <= 2) scene::api::PostCommand141(sceneObjectHandle, mode == 2 ? 2 : 1);
+}
+
+void BattleChara::refreshWeaknessEffects() {
+    if (effect.owner == nullptr) return;
+    if (statusActive(27)) effect.setKind7(true);
+    if (statusActive(26) || statusActive(52)) effect.setKind8(true);
 }
 
 void BattleChara::walkToStoredPoint() {

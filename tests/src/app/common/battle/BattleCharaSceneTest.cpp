@@ -413,6 +413,14 @@ TEST_F(SceneSideTest, CinemaByCharacterType) {
     c->charaType = 3;
     c->onCinemaEnd(2);
     EXPECT_TRUE(calls().empty());
+    // The prop refresh on its own: every type answers its type, only the mascot's actor is told.
+    EXPECT_EQ(c->refreshMascotProp(true), 3);
+    EXPECT_TRUE(calls().empty());
+    c->charaType = 16;
+    EXPECT_EQ(c->refreshMascotProp(false), 16);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp"}));
+    EXPECT_EQ(c->refreshMascotProp(true), 16);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp", "AttachActorProp:p_brast", "239", "18"}));
 }
 
 TEST_F(SceneSideTest, BoundEntryEffectOfTheListedModels) {
