@@ -537,6 +537,9 @@ public:
     // A player-side character's HUD row by standing position (none for a negative one):
     // cleared and filled with its identity and maxima, then refreshed.
     void registerHudRow();
+    // A player-side character tells the party HUD its maximum hit points (what 1; 1 when its
+    // row took them, 0 without a row); other kinds answer what - 1, and 0 off the player side.
+    std::int32_t notifyHud(std::int32_t what, std::int32_t value);
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();

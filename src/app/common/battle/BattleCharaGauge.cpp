@@ -237,6 +237,19 @@ void BattleChara::registerHudRow() {
     refreshHudRow();
 }
 
+std::int32_t BattleChara::notifyHud(std::int32_t what, std::int32_t value) {
+    // The character's own panel (flag 51) is not part of the HUD yet: its hit points (value),
+    // maximum and element classes have nowhere to go.
+    (void)value;
+    if (!isPlayerGroup()) return 0;
+    if (what != 1) return what - 1;
+    BattleUiManager* ui = hud();
+    BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;
+    if (row == nullptr) return 0;
+    row->maxHp = maxHp;
+    return 1;
+}
+
 void BattleChara::refreshHudRow() {
     BattleUiManager* ui = hud();
     BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;

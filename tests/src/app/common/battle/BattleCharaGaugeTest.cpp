@@ -283,6 +283,15 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
     EXPECT_EQ(row->time, 700);
     EXPECT_EQ(row->countdown, -1);
 
+    // A new maximum reaches the row; the other kinds only answer.
+    c->setMaxHp(1500);
+    EXPECT_EQ(c->notifyHud(1, 0), 1);
+    EXPECT_EQ(row->maxHp, 1500);
+    EXPECT_EQ(c->notifyHud(0, 7), -1);
+    EXPECT_EQ(c->notifyHud(2, 0), 1);
+    c->setMaxHp(1000);
+    c->setHp(1000);
+
     // Flag 74 shows the next change at once, once; an overheat shows its amount.
     c->setFlag(74);
     c->startOverheat(10000);
@@ -301,6 +310,13 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
     off->startOverheat(100);
     off->endOverheat();
     EXPECT_EQ(rows().overheatCalls, overheatCalls);
+    EXPECT_EQ(off->notifyHud(1, 0), 0);
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    enemy->setStandingPosition(3, true);
+    EXPECT_EQ(enemy->notifyHud(1, 0), 0);
+    EXPECT_EQ(enemy->notifyHud(2, 0), 0);
+    EXPECT_EQ(battle_->uiManager->hudRow(3)->maxHp, 0);
     for (std::int32_t slot = 0; slot < BattleUiManager::kHudRowCount; ++slot)
         if (slot != 2) {
             EXPECT_EQ(battle_->uiManager->hudRow(slot)->refreshes, 0) << slot;
