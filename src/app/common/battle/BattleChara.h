@@ -1206,6 +1206,9 @@ public:
     // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
     // returns costs (setting 0 is 1) and its flag 0x800 is clear.
     void cleanUpAfterBattle();
+    // The pending matrix of the scene object with its height on the battle's ground; a model
+    // read back at the origin is reported.
+    void verifyModelPosition(Varn::Kiva::Engine::Math::Matrix44* out) const;
     // The mascot's prop at attach point 4 is taken off and, with show, put back ("p_brast");
     // every type answers its type.
     std::int32_t refreshMascotProp(bool show);

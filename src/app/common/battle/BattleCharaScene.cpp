@@ -371,6 +371,19 @@ void BattleChara::startEntryEffects() {
     }
 }
 
+void BattleChara::verifyModelPosition(Matrix44* out) const {
+    Matrix44 m;
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) m.setIdentity();
+    const Vector& p = m.row[3];
+    if (std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) <= 0.0f)
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "（バグ修正確認用）モデルの位置を取得したら原点だった(0)");
+    if (sceneObjectHandle == -1 || !battleServices().pendingGlobalSceneMatrix(sceneObjectHandle, out)) out->setIdentity();
+    // The model stands on the battle's ground, whatever height the pending move gives it.
+    Matrix44 field;
+    BattleMain::getFieldMatrix(&field);
+    out->row[3].y = field.row[3].y;
+}
+
 std::int32_t BattleChara::refreshMascotProp(bool show) {
     const std::int32_t o = sceneObjectHandle;
     if (getCharaType() != kTypeMascot || o < 0) return getCharaType();

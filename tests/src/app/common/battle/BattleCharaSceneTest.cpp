@@ -558,5 +558,23 @@ TEST_F(SceneSideTest, TheComebackWalksToTheSecondPointAndEndsOnceAsFarAsIt) {
     EXPECT_TRUE(c->isAtHomePoint());
 }
 
+TEST_F(SceneSideTest, TheModelPositionIsThePendingOneOnTheGround) {
+    BattleChara* c = me();
+    struct Case {
+        float x, y, z;
+        bool reported;
+    } cases[] = {{1.0f, 2.0f, 3.0f, false}, {0.0f, 0.0f, 0.0f, true}, {0.0f, -0.5f, 0.0f, false}};
+    for (const Case& k : cases) {
+        scene_.matrices[c->sceneObjectHandle] = at(k.x, k.y, k.z);
+        captureReports();
+        Varn::Kiva::Engine::Math::Matrix44 out;
+        c->verifyModelPosition(&out);
+        EXPECT_EQ(db::test::count(reports(), "モデルの位置を取得したら原点だった"), k.reported ? 1u : 0u) << k.y;
+        EXPECT_FLOAT_EQ(out.row[3].x, k.x);
+        EXPECT_FLOAT_EQ(out.row[3].y, 0.0f);  // the battle's ground
+        EXPECT_FLOAT_EQ(out.row[3].z, k.z);
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
