@@ -537,6 +537,9 @@ public:
     // A player-side character's HUD row by standing position (none for a negative one):
     // cleared and filled with its identity and maxima, then refreshed.
     void registerHudRow();
+    // A player-side character tells the party HUD its maximum hit points (what 1; 1 when its
+    // row took them, 0 without a row); other kinds answer what - 1, and 0 off the player side.
+    std::int32_t notifyHud(std::int32_t what, std::int32_t value);
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
@@ -1206,9 +1209,22 @@ public:
     // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
     // returns costs (setting 0 is 1) and its flag 0x800 is clear.
     void cleanUpAfterBattle();
-    // A character other than the leader walks back toward its stored point.
+    // The pending matrix of the scene object with its height on the battle's ground; a model
+    // read back at the origin is reported.
+    void verifyModelPosition(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // The mascot's prop at attach point 4 is taken off and, with show, put back ("p_brast");
+    // every type answers its type.
+    std::int32_t refreshMascotProp(bool show);
+    // Status 27 turns effect kind 7 on, statuses 26 and 52 kind 8; neither is turned off here.
+    void refreshWeaknessEffects();
+    // A character other than the leader walks back toward its second stored point.
     void walkToStoredPoint();
+    // The leader always; another character once it is at least as far from the first stored
+    // point as the second one is, or (without flag 102) while the battle camera sees it.
     bool isAtHomePoint() const;
+    // The frame update's two points (origin, w = 1): where the comeback starts from and where
+    // it goes.
+    Varn::Kiva::Engine::Math::Vector storedPoints[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     // The move stops; a dead character's actor gets 142 (1, 1), a living one holds its movement.
     void stopMoveAndHold();
     // The end of a knock-down: the slam source, camera event 17 for a cinematic partner, the
@@ -1231,6 +1247,11 @@ public:
     // undoes both.
     void beginTimeStop();
     void endTimeStop();
+    // The battle ends this character's damage sources and queued launches that match: 1 the
+    // row's end-with-owner mark, 2 and 3 the ability name, 4 the label.
+    void endOwnDamageSources(std::int32_t kind, const FixedName& name);
+    // The aggressive action this character owns is destroyed (the caller holds the battle's lock).
+    void releaseAggressiveAction();
     // The execution of the current ability against a live action target that is alive (or
     // with force); the battle's answer, 0 without one.
     std::int32_t registerExecution(bool force);

@@ -53,6 +53,7 @@ bool BattleChara::interruptAction() {
         reportDebugError(nullptr, kSource, __LINE__, kRoleBattleColour, "時間停止技をクラック");
         endTimeStop();
     }
+    endOwnDamageSources(1, FixedName{});
     return result;
 }
 

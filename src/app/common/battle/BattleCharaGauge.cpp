@@ -20,6 +20,9 @@ constexpr std::int32_t kActorCueOverheat = 4;
 constexpr std::int32_t kHudOverheatNone = 1;
 constexpr std::int32_t kHudOverheatRunning = 3;
 constexpr std::int32_t kStyleUnitsPerHundredth = 100;
+// The first break slot's state words that let a full gauge end the break's action.
+constexpr std::int32_t kBreakEndStateFirst = 14;
+constexpr std::int32_t kBreakEndStateLast = 16;
 
 BattleUiManager* hud() {
     BattleMain* battle = BattleMain::instance();
@@ -234,6 +237,19 @@ void BattleChara::registerHudRow() {
     refreshHudRow();
 }
 
+std::int32_t BattleChara::notifyHud(std::int32_t what, std::int32_t value) {
+    // The character's own panel (flag 51) is not part of the HUD yet: its hit points (value),
+    // maximum and element classes have nowhere to go.
+    (void)value;
+    if (!isPlayerGroup()) return 0;
+    if (what != 1) return what - 1;
+    BattleUiManager* ui = hud();
+    BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;
+    if (row == nullptr) return 0;
+    row->maxHp = maxHp;
+    return 1;
+}
+
 void BattleChara::refreshHudRow() {
     BattleUiManager* ui = hud();
     BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;
@@ -255,9 +271,18 @@ void BattleChara::refreshHudRow() {
 }
 
 bool BattleChara::isBreakEndReady() {
-    if (testFlag(116) == 0) return false;
-    clearFlag(116);
-    return true;
+    const std::int32_t state = breakRecord.slots[0].status;
+    bool ready = state >= kBreakEndStateFirst && state <= kBreakEndStateLast && isQvtFull();
+    // An actor still in its break motion is stopped where it stands.
+    if (ready && sceneObjectHandle != -1 && battleServices().actorMotionSlot(sceneObjectHandle, 0) == 1) {
+        scene::api::StopActorMotionWithParam(sceneObjectHandle);
+        postActorCommand_(140, 0, 1);
+    }
+    if (testFlag(116) != 0) {
+        clearFlag(116);
+        ready = true;
+    }
+    return ready;
 }
 
 }  // namespace vireo::battle

@@ -1,6 +1,7 @@
 // What the rest of the battle asks a character about itself, and the small commands it gives.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/BattleCharaEffect.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -12,6 +13,7 @@
 
 #include <plat/os/Process.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo::battle {
@@ -22,6 +24,10 @@ constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 // The use class of the GP abilities that count as queued for the GP gauge.
 constexpr std::int32_t kGpUseClassQueued = 4;
+// The comeback walks at speed 1 and counts as home while the camera shows the character with
+// this margin on each side.
+constexpr std::int32_t kComebackSpeed = 1;
+constexpr float kComebackViewMargin = 40.0f;
 
 }  // namespace
 
@@ -266,13 +272,22 @@ std::int32_t BattleChara::getTimeSinceDeath() const {
     return testFlag(4) != 0 ? getBattleTime() - deathStamp : 0;
 }
 
+void BattleChara::endOwnDamageSources(std::int32_t kind, const FixedName& name) {
+    if (BattleMain* battle = BattleMain::instance()) battle->endDamageSourcesOf(handle(), kind, name, 0);
+}
+
+void BattleChara::releaseAggressiveAction() {
+    if (BattleMain* battle = BattleMain::instance()) battle->releaseAggressiveActionOfOwner(handle(), false);
+}
+
 std::int32_t BattleChara::scaleEnemyHp(std::int32_t h) const {
     db::BattleConstants constants;
     double x = double(h);
     const std::int32_t difficulty = db::getDifficulty();
     if (difficulty == 0) x *= constants.getEEnemyHpRate();
     else if (difficulty == 2) x *= constants.getHEnemyHpRate();
-    // The daily adjustment table is the battle's; until it lands its factor is 1.0.
+    // The spec's mark opts out of the day's factor; without a spec the day applies.
+    if (!specHandle.isBound() || !specHandle.isDailyAdjust()) x *= battleServices().bossHpFactor();
     if (battleServices().isDeathZoneBattle()) x *= constants.getDZEnmHpRate();
     return std::int32_t(x + 0.5);
 }
@@ -327,16 +342,30 @@ void BattleChara::setReactionMode(std::int32_t mode) {
     if (sceneObjectHandle != -1 && mode >= 0 && mode <= 2) scene::api::PostCommand141(sceneObjectHandle, mode == 2 ? 2 : 1);
 }
 
+void BattleChara::refreshWeaknessEffects() {
+    if (effect.owner == nullptr) return;
+    if (statusActive(27)) effect.setKind7(true);
+    if (statusActive(26) || statusActive(52)) effect.setKind8(true);
+}
+
 void BattleChara::walkToStoredPoint() {
     if (testFlag(1) != 0 || sceneObjectHandle == -1) return;
-    // The stored return point comes with the state record; the walk keeps its move mode.
+    scene::api::MoveObjectToPoint(sceneObjectHandle, storedPoints[1], kComebackSpeed);
     scene::api::PostCommand141(sceneObjectHandle, 2);
 }
 
 bool BattleChara::isAtHomePoint() const {
     if (testFlag(1) != 0) return true;
-    // Without stored points and a battle camera that sees the character, the wait runs out.
-    return false;
+    Varn::Kiva::Engine::Math::Vector position;
+    getPosition(&position);
+    const auto distance = [](const Varn::Kiva::Engine::Math::Vector& a, const Varn::Kiva::Engine::Math::Vector& b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    if (distance(position, storedPoints[0]) >= distance(storedPoints[1], storedPoints[0])) return true;
+    if (testFlag(102) != 0) return false;
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr && battle->cameraSeesPoint(position, kComebackViewMargin, kComebackViewMargin);
 }
 
 }  // namespace vireo::battle

@@ -371,6 +371,31 @@ void BattleChara::startEntryEffects() {
     }
 }
 
+void BattleChara::verifyModelPosition(Matrix44* out) const {
+    Matrix44 m;
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) m.setIdentity();
+    const Vector& p = m.row[3];
+    if (std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) <= 0.0f)
+        reportDebugError(nullptr, kSource, __LINE__, kRolePlanner, "（バグ修正確認用）モデルの位置を取得したら原点だった(0)");
+    if (sceneObjectHandle == -1 || !battleServices().pendingGlobalSceneMatrix(sceneObjectHandle, out)) out->setIdentity();
+    // The model stands on the battle's ground, whatever height the pending move gives it.
+    Matrix44 field;
+    BattleMain::getFieldMatrix(&field);
+    out->row[3].y = field.row[3].y;
+}
+
+std::int32_t BattleChara::refreshMascotProp(bool show) {
+    const std::int32_t o = sceneObjectHandle;
+    if (getCharaType() != kTypeMascot || o < 0) return getCharaType();
+    scene::api::DetachActorProp(o, kMascotPropSlot);
+    if (show) {
+        scene::api::AttachActorProp(o, kMascotPropSlot, FixedName::fromText("p_brast"), 0);
+        scene::api::SetActorPartValue2(o, kMascotPropSlot, 1);
+        scene::api::PostCommand18(o, kMascotPropSlot, 0);
+    }
+    return getCharaType();
+}
+
 void BattleChara::onCinemaStart(std::int32_t kind) { onCinema(kind, true); }
 void BattleChara::onCinemaEnd(std::int32_t kind) { onCinema(kind, false); }
 
@@ -379,14 +404,8 @@ void BattleChara::onCinema(std::int32_t kind, bool starts) {
     if (testFlag(52) != 0) callScriptEventValue(starts ? kEventCinemaStart : kEventCinemaEnd, 0, 0, 0, 0);
     const std::int32_t o = sceneObjectHandle;
     if (o >= 0 && getCharaType() == kTypeMascot) {
-        scene::api::DetachActorProp(o, kMascotPropSlot);
-        if (starts) {
-            scene::api::PostCommand18(o, 1, 1);
-        } else {
-            scene::api::AttachActorProp(o, kMascotPropSlot, FixedName::fromText("p_brast"), 0);
-            scene::api::SetActorPartValue2(o, kMascotPropSlot, 1);
-            scene::api::PostCommand18(o, kMascotPropSlot, 0);
-        }
+        refreshMascotProp(!starts);
+        if (starts) scene::api::PostCommand18(o, 1, 1);
     } else if (o >= 0 && getCharaType() == kTypeIdleLayers) {
         scene::api::PostCommand18(o, 1, 1);
         scene::api::PostCommand18(o, 2, 1);

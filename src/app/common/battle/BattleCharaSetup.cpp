@@ -330,7 +330,7 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
         const std::int32_t difficulty = db::getDifficulty();
         if (difficulty == 0) h *= constants.getEEnemyHpRate();
         else if (difficulty == 2) h *= constants.getHEnemyHpRate();
-        if (spec.isDailyAdjust()) h *= services.bossHpFactor();
+        if (!spec.isDailyAdjust()) h *= services.bossHpFactor();  // the mark opts out
         if (deathZone) h *= constants.getDZEnmHpRate();
         maxHpValue = std::llround(std::min(h, 2147483647.0));
     }

@@ -60,6 +60,9 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
             abilityQueue.dropFinished(1);
             setFlag(78);
         }
+        // What the ability launched does not outlive it.
+        endOwnDamageSources(2, currentAbilityName);
+        releaseAggressiveAction();
         endTimeStop();
         break;
     case 17: clearFlag(17); break;
@@ -93,6 +96,9 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
         clearFlag(120);
         if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
         if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
+        endOwnDamageSources(2, currentAbilityName);
+        releaseAggressiveAction();
+        endTimeStop();
         if (testFlag(152) != 0) setAggressiveSequence(false, -1);
         clearFlag(91);
         break;

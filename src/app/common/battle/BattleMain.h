@@ -216,6 +216,9 @@ public:
     void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
     static float getDefaultFieldOfView() { return 45.0f; }
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).
+    // Whether the battle camera shows the point with a margin (pixels) on each side; the camera
+    // sees nothing until its projection is built (said once).
+    bool cameraSeesPoint(const Varn::Kiva::Engine::Math::Vector& point, float marginX, float marginY) const;
     void sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a = 0, std::int32_t b = 0,
                            std::int32_t c = 0);
     // ---- Long voices and sound cues (BattleMainVoice.cpp); the caller holds `lock`. ----
@@ -320,7 +323,8 @@ public:
     // when that scale is not 1 and target and owner both name characters of the player side
     // (groups 0 and 3) or of group 2.
     float getMagicSpeedScale(std::int32_t target, std::int32_t owner) const;
-    // Removes the owner's sources whose record matches (1 a flag mask, 2-3 ability name, 4 label,
+    // Removes the owner's sources whose record matches (1 a flag mask or the row's u1RsvFlag1,
+    // 2-3 ability name, 4 label,
     // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
     // has no row or matches (rule 4 or the catch-all).
     void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);

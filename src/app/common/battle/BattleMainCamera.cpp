@@ -7,12 +7,19 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <app/common/scene/SceneApi.h>
 
 #include <plat/os/Process.h>
 
 namespace vireo::battle {
+
+bool BattleMain::cameraSeesPoint(const Varn::Kiva::Engine::Math::Vector&, float, float) const {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the battle camera has no projection yet: it sees no point\n");
+    return false;
+}
 
 void BattleMain::sendCameraMessage(std::int32_t slot, std::int32_t kind, std::int32_t a, std::int32_t b,
                                    std::int32_t c) {

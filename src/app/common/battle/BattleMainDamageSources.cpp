@@ -314,7 +314,7 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
         BattleObject* next = o->chainNext;  // removal unlinks o
         BattleDamageSource* s = o->asBattleDamageSource();
         if (s->owner == ownerHandle) {
-            const bool matches = (match == 1 && (s->flags & mask) != 0) ||
+            const bool matches = (match == 1 && ((s->flags & mask) != 0 || s->info.getRsvFlag1())) ||
                                  ((match == 2 || match == 3) && s->abilityLabel == name) ||
                                  (match == 4 && s->label == name) || match < 1 || match > 4;
             if (matches) removeDamageSource(s->handle(), false, false);
@@ -323,13 +323,14 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
     }
     // Queued creations for the owner: kinds 5 and 6 name it in op0's first word, kind 7 in its
     // third. A label without a row always matches; a command carries no flags or ability name,
-    // so only the label rule (4) and the catch-all kinds match one with a row.
+    // so only the row's mark (1), the label rule (4) and the catch-all kinds match one with a row.
     auto queuedMatches = [&](const BattleCommand& c) {
         if (c.kind != 5 && c.kind != 6 && c.kind != 7) return false;
         if (c.operands[0].word(c.kind == 7 ? 2 : 0) != ownerHandle) return false;
         const FixedName label = c.operands[1].asName();
         db::BattleDamageSourceInfo row;
         if (!row.assign(label)) return true;
+        if (match == 1) return row.getRsvFlag1();  // the row's mark ends it with its owner
         return match == 4 ? label == name : match < 1 || match > 4;
     };
     for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
@@ -345,13 +346,18 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
             c = next;
         }
     }
+    const auto launchHasEndMark = [](const FixedName& label) {
+        db::BattleDamageSourceInfo row;
+        return row.assign(label) && row.getRsvFlag1();
+    };
     for (PendingDamageSource& p : pendingDamageSources) {
         if (p.what != 3) continue;
         BattleDamageSource* parent = sourceIn(*this, p.parent);
         if (parent == nullptr || parent->owner != ownerHandle) continue;
         const bool matches = (match == 2 || match == 3) ? parent->abilityLabel == name
                            : match == 4                 ? p.label == name
-                                                        : (parent->flags & mask) != 0;
+                           : match == 1 ? (parent->flags & mask) != 0 || launchHasEndMark(p.label)
+                                        : (parent->flags & mask) != 0;
         if (!matches) continue;
         parent->releaseChildReservation();
         p.what = 0;

@@ -232,6 +232,27 @@ TEST_F(CharaEffectTest, StatusVisualsTable) {
     EXPECT_NE(fx().kinds[18].ids[0], -1);
 }
 
+TEST_F(CharaEffectTest, WeaknessStatusesTurnTheirEffectsOn) {
+    db::test::addSheet("r_status_eff", {{"sys26", {{"i16SysIdx", "26"}, {"i16GroupNo", "26"}}},
+                                        {"sys52", {{"i16SysIdx", "52"}, {"i16GroupNo", "52"}}}});
+    c_->refreshWeaknessEffects();
+    EXPECT_EQ(fx().kinds[8].ids[0], -1) << "no status, no effect";
+    for (const char* status : {"sys26", "sys52"}) {
+        BattleChara* c = get(chara(1));
+        scene_.partCounts[c->sceneObjectHandle] = 3;
+        std::int32_t id = -1;
+        ASSERT_GE(c->applyStatusEffectByName(&id, db::test::name(status), -1, -1, FixedName{}, 1, false, 1.0f), 0);
+        fx().stopKind(8, false);
+        c->effect.stopKind(8, false);
+        drain();
+        c->refreshWeaknessEffects();
+        EXPECT_NE(c->effect.kinds[8].ids[0], -1) << status;
+        bool found = false;
+        for (const auto& e : fx::testing::takePlayedEffects()) found = found || e.leafId == kSystemEffect + 9;
+        EXPECT_TRUE(found) << status;
+    }
+}
+
 TEST_F(CharaEffectTest, WithoutAnOwnerNothingHappens) {
     BattleCharaEffect lone;
     lone.playDeath();

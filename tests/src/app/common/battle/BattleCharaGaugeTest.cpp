@@ -23,7 +23,9 @@ using db::test::addSheet;
 class SoundServices : public BattleServices {
 public:
     void playOverheatSound(bool start) override { (start ? starts : ends) += 1; }
+    std::int32_t actorMotionSlot(std::int32_t, std::int32_t index) override { return index == 0 ? motionSlot0 : -1; }
     std::int32_t starts = 0, ends = 0;
+    std::int32_t motionSlot0 = 0;
 };
 
 std::int32_t playLog(const char* n) {
@@ -233,6 +235,33 @@ TEST_F(GaugeTest, CommandsWithheldAndBreakEndOnce) {
     EXPECT_FALSE(c->isBreakEndReady());
 }
 
+TEST_F(GaugeTest, TheBreakStateEndsTheActionOnlyWithAFullGauge) {
+    struct Case {
+        std::int32_t state, qvt, slot;
+        bool ready;
+        std::vector<std::int32_t> posted;
+    } cases[] = {{14, 10000, 0, true, {}},      {16, 10000, 1, true, {200, 140}}, {15, 9999, 1, false, {}},
+                 {13, 10000, 1, false, {}},     {17, 10000, 1, false, {}},        {0, 10000, 1, false, {}}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        c->sceneObjectHandle = 77;
+        c->breakRecord.slots[0].status = k.state;
+        c->qvt = k.qvt;
+        services_.motionSlot0 = k.slot;
+        scene::testing::takeCommands();
+        EXPECT_EQ(c->isBreakEndReady(), k.ready) << k.state << " " << k.qvt;
+        std::vector<std::int32_t> posted;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.object == 77) posted.push_back(call.number);
+        EXPECT_EQ(posted, k.posted) << k.state << " " << k.qvt;
+        // The one-shot end answers as well, and only once.
+        c->setFlag(116);
+        EXPECT_TRUE(c->isBreakEndReady());
+        EXPECT_EQ(c->testFlag(116), 0);
+        c->sceneObjectHandle = -1;
+    }
+}
+
 TEST_F(GaugeTest, HudRowsByStandingPosition) {
     BattleChara* c = make();
     c->setStandingPosition(2, true);
@@ -254,6 +283,15 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
     EXPECT_EQ(row->time, 700);
     EXPECT_EQ(row->countdown, -1);
 
+    // A new maximum reaches the row; the other kinds only answer.
+    c->setMaxHp(1500);
+    EXPECT_EQ(c->notifyHud(1, 0), 1);
+    EXPECT_EQ(row->maxHp, 1500);
+    EXPECT_EQ(c->notifyHud(0, 7), -1);
+    EXPECT_EQ(c->notifyHud(2, 0), 1);
+    c->setMaxHp(1000);
+    c->setHp(1000);
+
     // Flag 74 shows the next change at once, once; an overheat shows its amount.
     c->setFlag(74);
     c->startOverheat(10000);
@@ -272,6 +310,13 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
     off->startOverheat(100);
     off->endOverheat();
     EXPECT_EQ(rows().overheatCalls, overheatCalls);
+    EXPECT_EQ(off->notifyHud(1, 0), 0);
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    enemy->setStandingPosition(3, true);
+    EXPECT_EQ(enemy->notifyHud(1, 0), 0);
+    EXPECT_EQ(enemy->notifyHud(2, 0), 0);
+    EXPECT_EQ(battle_->uiManager->hudRow(3)->maxHp, 0);
     for (std::int32_t slot = 0; slot < BattleUiManager::kHudRowCount; ++slot)
         if (slot != 2) {
             EXPECT_EQ(battle_->uiManager->hudRow(slot)->refreshes, 0) << slot;

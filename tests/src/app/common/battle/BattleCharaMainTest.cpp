@@ -206,6 +206,7 @@ TEST_F(FrameUpdateTest, EndPoseDelays) {
 
 TEST_F(FrameUpdateTest, TheComebackWaitTimesOutAfter5000Ms) {
     BattleChara* c = make(1, S::STATE_COMEBACK_START);
+    c->storedPoints[1] = Vector(10.0f, 0.0f, 0.0f, 1.0f);  // far from where it stands
     step(c, 0);
     EXPECT_EQ(state(c), stateNumber(S::STATE_COMEBACK_WAIT));
     captureReports();

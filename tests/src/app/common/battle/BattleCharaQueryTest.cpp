@@ -46,7 +46,9 @@ protected:
     }
     struct Services : BattleServices {
         bool isDeathZoneBattle() override { return deathZone; }
+        float bossHpFactor() override { return daily; }
         bool deathZone = false;
+        float daily = 1.0f;
     };
     Services services_;
     BattleMain* battle_ = nullptr;
@@ -274,6 +276,25 @@ TEST_F(QueryTest, DeathTimeAndEnemyHitPoints) {
     EXPECT_EQ(c->scaleEnemyHp(1001), 1001);
     services_.deathZone = true;
     EXPECT_EQ(c->scaleEnemyHp(1001), 1502);  // 1501.5 rounds up
+    services_.deathZone = false;
+}
+
+TEST_F(QueryTest, EnemyHitPointsTakeTheDaysFactorUnlessTheSpecOptsOut) {
+    addSheet("r_bt_chspec", {{"plain", {}}, {"steady", {{"u1DailyAdjust", "1"}}}});
+    addSheet("r_bt_const", {{"fDZEnmHpRate", {{"ffVal", "2.0"}}}});
+    services_.daily = 1.5f;
+    const struct {
+        const char* spec;
+        bool deathZone;
+        std::int32_t hp;
+    } cases[] = {{"plain", false, 1502}, {"steady", false, 1001}, {"plain", true, 3003}, {"steady", true, 2002}};
+    for (const auto& k : cases) {
+        BattleChara* c = make();
+        ASSERT_TRUE(c->specHandle.assign(name(k.spec)));
+        services_.deathZone = k.deathZone;
+        EXPECT_EQ(c->scaleEnemyHp(1001), k.hp) << k.spec << " " << k.deathZone;
+    }
+    services_.deathZone = false;
 }
 
 TEST_F(QueryTest, QueuedGpAbilityLooksAtReservedAndExecutingEntries) {

@@ -413,6 +413,14 @@ TEST_F(SceneSideTest, CinemaByCharacterType) {
     c->charaType = 3;
     c->onCinemaEnd(2);
     EXPECT_TRUE(calls().empty());
+    // The prop refresh on its own: every type answers its type, only the mascot's actor is told.
+    EXPECT_EQ(c->refreshMascotProp(true), 3);
+    EXPECT_TRUE(calls().empty());
+    c->charaType = 16;
+    EXPECT_EQ(c->refreshMascotProp(false), 16);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp"}));
+    EXPECT_EQ(c->refreshMascotProp(true), 16);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"DetachActorProp", "AttachActorProp:p_brast", "239", "18"}));
 }
 
 TEST_F(SceneSideTest, BoundEntryEffectOfTheListedModels) {
@@ -515,6 +523,57 @@ TEST_F(SceneSideTest, TurnsTowardATargetUnlessHeldBack) {
     EXPECT_TRUE(turns().empty());
     c->turnToTarget(side, 0.0f);
     EXPECT_EQ(turns(), std::vector<std::int32_t>{87});
+}
+
+TEST_F(SceneSideTest, TheComebackWalksToTheSecondPointAndEndsOnceAsFarAsIt) {
+    BattleChara* c = me();
+    c->storedPoints[0] = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    c->storedPoints[1] = Vector(3.0f, 0.0f, 4.0f, 1.0f);  // 5 from the first point
+    c->walkToStoredPoint();
+    const std::vector<scene::SceneApiCall> calls = scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].number, 70);
+    EXPECT_EQ(calls[0].values[0], 1);  // speed 1
+    const Vector& goal = calls[0].vectors[1];
+    EXPECT_FLOAT_EQ(goal.x, 3.0f);
+    EXPECT_FLOAT_EQ(goal.z, 4.0f);
+    EXPECT_EQ(calls[1].number, 141);
+    EXPECT_EQ(calls[1].values[0], 2);
+    struct Case {
+        float x, z;
+        bool flag102, home;
+    } cases[] = {{0.0f, 4.9f, false, false}, {0.0f, 5.0f, false, true}, {-5.0f, 0.0f, false, true},
+                 {3.0f, 3.9f, true, false}, {6.0f, 0.0f, true, true}};
+    for (const Case& k : cases) {
+        scene_.matrices[c->sceneObjectHandle] = at(k.x, 0.0f, k.z);
+        k.flag102 ? c->setFlag(102) : c->clearFlag(102);
+        // The camera sees nothing yet, so only the distance brings a character home.
+        EXPECT_EQ(c->isAtHomePoint(), k.home) << k.x << " " << k.z << " " << k.flag102;
+    }
+    // The leader neither walks nor waits.
+    scene_.matrices[c->sceneObjectHandle] = at(0.0f, 0.0f, 0.0f);
+    c->setFlag(1);
+    c->walkToStoredPoint();
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    EXPECT_TRUE(c->isAtHomePoint());
+}
+
+TEST_F(SceneSideTest, TheModelPositionIsThePendingOneOnTheGround) {
+    BattleChara* c = me();
+    struct Case {
+        float x, y, z;
+        bool reported;
+    } cases[] = {{1.0f, 2.0f, 3.0f, false}, {0.0f, 0.0f, 0.0f, true}, {0.0f, -0.5f, 0.0f, false}};
+    for (const Case& k : cases) {
+        scene_.matrices[c->sceneObjectHandle] = at(k.x, k.y, k.z);
+        captureReports();
+        Varn::Kiva::Engine::Math::Matrix44 out;
+        c->verifyModelPosition(&out);
+        EXPECT_EQ(db::test::count(reports(), "モデルの位置を取得したら原点だった"), k.reported ? 1u : 0u) << k.y;
+        EXPECT_FLOAT_EQ(out.row[3].x, k.x);
+        EXPECT_FLOAT_EQ(out.row[3].y, 0.0f);  // the battle's ground
+        EXPECT_FLOAT_EQ(out.row[3].z, k.z);
+    }
 }
 
 }  // namespace

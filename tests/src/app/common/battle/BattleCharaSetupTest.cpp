@@ -51,6 +51,8 @@ public:
         return finishKind != 0;
     }
     bool modelLoaded(const FixedName&) override { return modelIsLoaded; }
+    float bossHpFactor() override { return daily; }
+    float daily = 1.0f;
     std::set<std::string> loaded;
     std::vector<std::string> events;
     std::vector<BattleCastEntry> entries;
@@ -70,6 +72,7 @@ protected:
                             {"sAbility2", "nothing"}}},
                   {"giant", {{"u24MaxHp", "999999"}, {"u12MaxQvt", "3"}}},
                   {"tiny", {{"u24MaxHp", "1"}, {"u8Rank", "0"}}},
+                  {"steady", {{"u24MaxHp", "100"}, {"u1DailyAdjust", "1"}}},
                   {"s01spec", {{"u24MaxHp", "100"}, {"sScriptId", "s01"}}},
                   {"longspecname_15", {{"u24MaxHp", "100"}, {"sScriptId", "longscript_15ch"}}},
                   {"hero", {{"u24MaxHp", "1000"}, {"u12MaxQvt", "3"}, {"u6PcKind", "2"}}},
@@ -185,6 +188,21 @@ TEST_F(BattleCharaSetupTest, EnemyHitPointsOnEachPath) {
         ASSERT_TRUE(c->applySpec(name(k.spec), -1, 0)) << k.what;
         EXPECT_EQ(c->getMaxHp(), k.maxHp) << k.what;
         EXPECT_EQ(c->getHp(), k.hp) << k.what;
+        battle_->releaseBattleChara(c->getHandle());
+    }
+}
+
+TEST_F(BattleCharaSetupTest, TheDaysFactorScalesEnemiesWhoseSpecDoesNotOptOut) {
+    services_.daily = 1.5f;
+    const struct {
+        const char* spec;
+        std::int32_t group;
+        std::int32_t maxHp;
+    } cases[] = {{"wolf", 1, 150}, {"steady", 1, 100}, {"wolf", 0, 100}};
+    for (const auto& k : cases) {
+        BattleChara* c = make(k.group);
+        ASSERT_TRUE(c->applySpec(name(k.spec), -1, 0)) << k.spec;
+        EXPECT_EQ(c->getMaxHp(), k.maxHp) << k.spec << " group " << k.group;
         battle_->releaseBattleChara(c->getHandle());
     }
 }

@@ -130,6 +130,36 @@ TEST_F(StateHookTest, LeavingTheGuardAndTheActionSubStatesTidiesTheirFlags) {
     EXPECT_EQ(c_->testFlag(57), 0);
 }
 
+TEST_F(StateHookTest, LeavingAnActionOrTheGuardEndsWhatTheAbilityStarted) {
+    rows({{"marked", {{"u1RsvFlag1", "1"}}}, {"plain", {}}});
+    const std::int32_t self = c_->getHandle();
+    const std::int32_t other = chara(1);
+    for (const std::int32_t from : {14, 15, 30}) {
+        change(from, true);
+        c_->currentAbilityName = name("ab");
+        const std::int32_t mine = create(self, -1, "plain");
+        const std::int32_t theirs = create(other, -1, "plain");
+        ASSERT_NE(battle_->createAggressiveAction(self, 1), -1);
+        c_->beginTimeStop();
+        ASSERT_TRUE(BattleMain::testFlag(54));
+        change(0, true);
+        EXPECT_EQ(source(mine), nullptr) << from << ": the ability's own source ends";
+        EXPECT_NE(source(theirs), nullptr) << from;
+        EXPECT_EQ(battle_->findAggressiveActionByOwner(self, false), -1) << from;
+        EXPECT_EQ(c_->testFlag(104), 0) << from;
+        EXPECT_FALSE(BattleMain::testFlag(54)) << from << ": the battle's time stop ends";
+        battle_->endDamageSourcesOf(other, 0, FixedName{}, 0);
+    }
+    // A crack ends the sources whose row ends them with their owner, whatever their ability.
+    const std::int32_t marked = create(self, -1, "marked");
+    const std::int32_t plain = create(self, -1, "plain");
+    const std::int32_t othersMarked = create(other, -1, "marked");
+    c_->interruptAction();
+    EXPECT_EQ(source(marked), nullptr);
+    EXPECT_NE(source(plain), nullptr);
+    EXPECT_NE(source(othersMarked), nullptr);
+}
+
 TEST_F(StateHookTest, DamageEntriesStopTheMoveAndKnockDownsFinishTheLanding) {
     change(8, true);
     scene::testing::takeCommands();

@@ -259,5 +259,21 @@ TEST_F(DamageSourceCommandsTest, EndingAnOwnersSourcesDropsItsQueuedCreations) {
     BattleMain::freeCommandList(battle_->timedCommands);
 }
 
+TEST_F(DamageSourceCommandsTest, KindOneEndsTheSourcesAndCreationsWhoseRowEndsWithTheOwner) {
+    rows({{"marked", {{"u1RsvFlag1", "1"}}}, {"plain", {}}});
+    const std::int32_t owner = chara(0);
+    battle_->battleTimeMs = 0;
+    const std::int32_t running = create(owner, -1, "marked");
+    const std::int32_t kept = create(owner, -1, "plain");
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "marked"), false);
+    battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "plain"), false);
+    battle_->endDamageSourcesOf(owner, 1, FixedName{}, 0);
+    EXPECT_EQ(source(running), nullptr);
+    EXPECT_NE(source(kept), nullptr);
+    ASSERT_EQ(battle_->timedCommands.count, 1);
+    EXPECT_EQ(battle_->timedCommands.first->operands[1].asName(), name("plain"));
+    BattleMain::freeCommandList(battle_->timedCommands);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
