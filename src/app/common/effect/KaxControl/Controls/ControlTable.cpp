@@ -12,6 +12,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ManyGenerateUnit/ManyGenerateUnit.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
@@ -190,6 +191,8 @@ const Describe kDescribed[] = {
     {56, ManyGenerateDrawPoint::describe},
     {57, ManyGenerateDrawRainFilter::describe},
     {58, ManyGenerateDrawSimpleContinualPolygon::describe},
+    {kModuleManyGenerateUnitDistance, ManyGenerateUnit::describeDistance},
+    {kModuleManyGenerateUnitTime, ManyGenerateUnit::describeTime},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},
     {124, ScaleAll::describe},

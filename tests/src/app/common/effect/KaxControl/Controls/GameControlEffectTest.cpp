@@ -1,6 +1,7 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
@@ -40,13 +41,23 @@ using fixtures::VeffWriter;
 using vfxtest::Bytes;
 
 // The root unit: the engine's three root controls, then the uniform scale.
-VeffDescription Described() {
+// With unitControls, also the two many-generate unit controls.
+VeffDescription Described(bool unitControls = false) {
     VeffDescription d;
     for (const char* name : Kax::Context::kRootControlNames) d.moduleNames.push_back(name);
     d.moduleNames.push_back(std::string(G::kControlPrefix) + "ScaleAll:CoordWorld");
     d.modules = {{0, {}}, {1, {}}, {2, {}}, {3, {}}};
     d.controls = {{{}, 0, -3}, {{}, 1, -1}, {{}, 2, -2}, {{}, 3, 1}};
     d.units[0].controls = {0, 1, 2, 3};
+    if (unitControls) {
+        d.moduleNames.push_back(std::string(G::kControlPrefix) + "ManyGenerateUnitTime");
+        d.moduleNames.push_back(std::string(G::kControlPrefix) + "ManyGenerateUnitDistance");
+        d.modules.push_back({4, {}});
+        d.modules.push_back({5, {}});
+        d.controls.push_back({{}, 4, 2});
+        d.controls.push_back({{}, 5, 3});
+        d.units[0].controls = {0, 1, 2, 3, 4, 5};
+    }
     d.hasLeaf = true;
     d.leaf.controlNames = {d.moduleNames[0], d.moduleNames[1], d.moduleNames[2]};
     struct {
@@ -61,8 +72,9 @@ VeffDescription Described() {
 
 class GameControlEffect : public vfxtest::VeffEffectFixture {
 protected:
+    virtual bool WithUnitControls() const { return false; }
     void SetUp() override {
-        Start(Described(), false, [](Kax::Context& c) { G::installGameControlModules(c); });
+        Start(Described(WithUnitControls()), false, [](Kax::Context& c) { G::installGameControlModules(c); });
         ASSERT_NE(leaf, nullptr);
     }
     template <class W>
@@ -86,6 +98,28 @@ TEST_F(GameControlEffect, AGameControlRunsInsideTheEngine) {
     EXPECT_FLOAT_EQ(scale->output.z, 2.0f);
     EXPECT_FLOAT_EQ(scale->output.w, 0.25f);
     scale->value = nullptr;
+}
+
+class UnitControlEffect : public GameControlEffect {
+protected:
+    bool WithUnitControls() const override { return true; }
+};
+
+TEST_F(UnitControlEffect, UnitControlsStepInsideTheEngine) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    auto* time = work<G::ManyGenerateUnit::TimeWork>(effect, 4);
+    auto* distance = work<G::ManyGenerateUnit::DistanceWork>(effect, 5);
+    const Varn::Kiva::Engine::Math::Vector count(2.9f, 0, 0, 0);
+    distance->values[0] = &count;
+    time->output.pending = 3;
+    Frame();
+    EXPECT_EQ(distance->output.count, 2);
+    EXPECT_EQ(time->output.count, 3);
+    EXPECT_EQ(time->output.pending, 0);
+    distance->values[0] = nullptr;
 }
 
 }  // namespace
