@@ -60,6 +60,11 @@ constexpr std::uint32_t kDebugBreakOffSwitch = 1u << 8;
 // Word 4: the debug pad switch (the steered character runs while the pad's button 0x400 is held).
 constexpr std::uint32_t kDebugPadSwitch = 1u << 9;
 
+// Word 3: the battle score rank is fixed at the debug score rank value while this is set.
+constexpr int kDebugFixedScoreRankWord = 3;
+constexpr std::uint32_t kDebugFixedScoreRankSwitch = 1u << 15;
+extern std::int32_t DebugScoreRankValue;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);
@@ -70,6 +75,12 @@ inline void setDebugOptionBits(int word, std::uint32_t bits, bool on) {
     } else {
         __atomic_fetch_and(&DebugOptionFlags[word], ~bits, __ATOMIC_RELAXED);
     }
+}
+inline std::int32_t debugScoreRankValue() {
+    return __atomic_load_n(&DebugScoreRankValue, __ATOMIC_RELAXED);
+}
+inline void setDebugScoreRankValue(std::int32_t rank) {
+    __atomic_store_n(&DebugScoreRankValue, rank, __ATOMIC_RELAXED);
 }
 
 // Clears bit n of the words (bit n % 32 of word n / 32); a bit past the last word is
