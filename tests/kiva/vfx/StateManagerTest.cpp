@@ -3,6 +3,11 @@
 // control's debug drawing, solo and released selections.
 #include "EffectScope.h"
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
@@ -12,10 +17,12 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
 #include <gtest/gtest.h>
+#include <plat/gpu/Testing.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -718,6 +725,69 @@ TEST_F(StateManagerTest, TheMemoryAndResourcePagesDrawTheirListingsFromTheOrigin
     EXPECT_EQ(page[0]->x, 32.0f);
     EXPECT_EQ(page[0]->text.rfind("resource intermediate data", 0), 0u);
     EXPECT_EQ(page[1]->x, 48.0f) << "the rest 16 further right";
+}
+
+// The overlay's 2-D states on the stand-in device, after other blending was left behind.
+TEST_F(StateManagerTest, TwoDimensionalDebugStatesAreTheUtilityShadersAndAlphaBlendingOverTheDefaultTexture) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace probe = plat::gpu::testing;
+    probe::reset();
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
+    RI::ResetDeviceState();
+    auto* utility = new (Varn::Kiva::Engine::Memory::MakeTag("Test.Utility")) RI::Util::Utility();
+    // D3D9 render states and values: blend op, op alpha (add 1); source, destination and their
+    // alpha factors (source alpha 5, inverse source alpha 6).
+    const std::pair<std::uint32_t, std::uint32_t> expected[] = {{171, 1}, {209, 1}, {19, 5}, {20, 6}, {207, 5}, {208, 6}};
+    const auto sentLast = [](std::uint32_t state) {
+        std::int64_t value = -1;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == probe::Op::SetRenderState && e.index == state) value = e.value;
+        return value;
+    };
+    struct NoTarget : Dbg::Debug2DTarget {
+        void Text(float, float, const char*, const float*) override { ++calls; }
+        void Fill(float, float, float, float, const float*) override { ++calls; }
+        int calls = 0;
+    } target;
+    const struct {
+        const char* how;
+        bool withTarget;
+    } cases[] = {{"BeginDebug2D", false}, {"DrawDebugText", false}, {"a 2-D target", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        RI::renderSetVertexShader(nullptr);
+        RI::renderSetPixelShader(nullptr);
+        RI::renderSetTexture(0, nullptr);
+        RI::SetBlendOps(3, 4);
+        RI::SetBlendFactors(1, 0, 1, 0);
+        probe::clearJournal();
+        state->SetDebug2DTarget(c.withTarget ? &target : nullptr);
+        if (c.withTarget || std::string(c.how) == "DrawDebugText")
+            state->DrawDebugText(10, 20, "line");
+        else
+            state->BeginDebug2D();
+        if (c.withTarget) {
+            EXPECT_EQ(target.calls, 3) << "the target draws the curtain, the shadow and the line";
+            EXPECT_EQ(sentLast(171), -1) << "nothing reaches the device";
+            EXPECT_EQ(RI::GetCurrentVertexShader(), nullptr);
+            EXPECT_EQ(RI::RenderStateCache().blendOp, 3u);
+            continue;
+        }
+        EXPECT_EQ(RI::GetCurrentVertexShader(), utility->GetFlatVertexShader());
+        EXPECT_EQ(RI::GetCurrentPixelShader(), utility->GetFlatPixelShader());
+        EXPECT_NE(utility->GetFlatVertexShader(), nullptr);
+        EXPECT_EQ(RI::GetCachedTexture(0), RI::GetDefaultTexture());
+        EXPECT_EQ(RI::RenderStateCache().blendOp, 0u);
+        EXPECT_EQ(RI::RenderStateCache().blendOpAlpha, 0u);
+        for (const auto& [rs, value] : expected) EXPECT_EQ(sentLast(rs), std::int64_t(value)) << "state " << rs;
+    }
+    state->SetDebug2DTarget(nullptr);
+    delete utility;
+    RI::Finalize();
+    probe::reset();
+    // Without the utility the states are left alone (and nothing is touched without a device).
+    state->BeginDebug2D();
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ void Manager::DebugDrawPhase() {
 // The meters and the overlay's text, every frame with a context.
 void Manager::DebugCompositePhase() {
     if (!stateManager_ || !current_) return;
+    stateManager_->BeginDebug2D();
     stateManager_->UpdatePeakMeters();
     stateManager_->DrawText();
 }

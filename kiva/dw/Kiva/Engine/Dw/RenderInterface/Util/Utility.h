@@ -92,6 +92,10 @@ public:
                              float scale, float exponent);
     void DrawTextureFit(Texture* texture, float referenceHeight);
 
+    // The flat shapes' shader pair, for callers that set up their own 2-D states first.
+    VertexShader* GetFlatVertexShader() const { return flat_.vertex; }
+    PixelShader* GetFlatPixelShader() const { return flat_.pixel; }
+
     std::uint32_t TextDepth() const { return text_; }
     std::uint32_t PrimitiveDepth() const { return primitives_; }
 

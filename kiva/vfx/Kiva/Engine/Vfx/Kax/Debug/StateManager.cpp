@@ -1,5 +1,8 @@
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
@@ -516,6 +519,18 @@ void StateManager::DrawDebug() {
     }
 }
 
+void StateManager::BeginDebug2D() {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    if (target_) return;
+    RI::Util::Utility* utility = RI::Util::Utility::Get();
+    if (!utility) return;
+    RI::renderSetVertexShader(utility->GetFlatVertexShader());
+    RI::renderSetPixelShader(utility->GetFlatPixelShader());
+    RI::renderSetTexture(0, RI::GetDefaultTexture());
+    RI::SetBlendOps(0, 0);           // add
+    RI::SetBlendFactors(6, 7, 6, 7);  // source alpha, inverse source alpha
+}
+
 void StateManager::DrawCurtain(float x, float y, const char* text) {
     if (!(flags_ & kFlagBlackCurtain) || !text || !*text) return;
     const float width = 6.0f * float(std::strlen(text));
@@ -527,6 +542,7 @@ void StateManager::DrawCurtain(float x, float y, const char* text) {
 
 void StateManager::DrawDebugTextColored(float x, float y, const char* text, const float color[4]) {
     if (!text) return;
+    BeginDebug2D();
     DrawCurtain(x, y, text);
     float clamped[4];
     for (int i = 0; i < 4; ++i) clamped[i] = std::clamp(color[i], 0.0f, 1.0f);

@@ -151,8 +151,13 @@ public:
     // The overlay (second debug composite phase): nothing while disabled, without a context or
     // on page 11.
     void DrawText();
+    // The engine's 2-D states for the overlay: the utility's flat shaders, the default texture
+    // on stage 0, additive blending of source alpha over inverse source alpha for colour and
+    // alpha. Nothing with a 2-D target set (it draws by its own means) or without the utility.
+    void BeginDebug2D();
     // The 2-D text functions: a line with its shadow and, with flag bit 1, the black curtain
-    // of (0, 0, 0, 0.45) behind it, 6 pixels a character and 12 high.
+    // of (0, 0, 0, 0.45) behind it, 6 pixels a character and 12 high; each begins with
+    // BeginDebug2D.
     void DrawDebugText(float x, float y, const char* text);
     void DrawDebugTextColored(float x, float y, const char* text, const float color[4]);
     void DrawCurtain(float x, float y, const char* text);
