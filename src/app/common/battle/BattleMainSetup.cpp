@@ -1,9 +1,11 @@
 // Set-up, finish and suspension: the operations through which the zone enters and leaves the
 // steps. They run on the zone's threads and take `lock` for their changes.
+#include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
@@ -83,6 +85,7 @@ std::int32_t BattleMain::setupBattle(const BattleSceneRequest& request, std::int
             setupStage = 8;
             break;
         case 8:
+            BattleCharaAugurInfo::loadScanCosts(db::BattleConstants());
             s.guiBattleStarts();
             setFlag(5, false);
             newStep = 1;
