@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Cut::Scheduler {
+class ClipParameter;
+}
+
 namespace vireo::scene {
 
 struct SceneCommandHandlerTable {
@@ -42,6 +46,13 @@ bool propTakesPlayerFlag(std::int32_t kind);
 // and 2 (its low byte), slot 2 {flags, index, word 3, value 5}, slot 3 {speed, value 6, the
 // 16-bit index low byte first}. Rows that use slot 3 otherwise override what they take.
 animation::MotionPlayParam readMotionPlayParam(const SceneCommand& record);
+
+// Commands 183 and 193 carry a clip of the cut-scene layer (slot 0) and its scheduler
+// (slot 1). That layer, above this one, says how its physics on/off and facial-emote clips
+// take the clip parameter the command builds from the scheduler; until it does, the commands
+// do nothing and say so once. Main thread.
+using SceneClipApplier = void (*)(void* clip, Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter);
+void setSceneClipAppliers(SceneClipApplier physicsOnOff, SceneClipApplier facialEmote);
 
 namespace detail {
 // The families' rows, one function per handler file.

@@ -1,6 +1,7 @@
 // The scene, registry, element, service and clip commands: their rows of the handler table.
 // Rows whose operation lives in a layer that has not landed answer "absent" with one log
 // line and change nothing.
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/scene/Scene.h>
@@ -27,6 +28,8 @@ using namespace detail;
 namespace {
 
 std::atomic<std::uint32_t> gGlobalStateMask{0};
+std::atomic<SceneClipApplier> gPhysicsOnOffApplier{nullptr};
+std::atomic<SceneClipApplier> gFacialEmoteApplier{nullptr};
 
 // The scene's flag words: one 32-bit word.
 constexpr std::int32_t kSceneFlagBits = 32;
@@ -137,7 +140,22 @@ void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kClips[] = "the cut-scene clips of physics, facial emotes and cameras";
+constexpr char kClips[] = "the camera clips' apply with owned data (scene command 199)";
+
+// 183 and 193: the clip applies a parameter built from the scheduler; either slot empty
+// does nothing.
+void applyClip(Scene&, SceneCommand& r) {
+    void* clip = r.slots[0].asPointer();
+    void* scheduler = r.slots[1].asPointer();
+    if (!clip || !scheduler) return;
+    const SceneClipApplier apply = (r.id == 183 ? gPhysicsOnOffApplier : gFacialEmoteApplier).load();
+    if (!apply)
+        return logAbsentOnce(r.id == 183 ? "the physics on/off clip's apply (no applier is installed)"
+                                         : "the facial-emote clip's apply (no applier is installed)");
+    Varn::Kiva::Engine::Cut::Scheduler::ClipParameter parameter(
+        static_cast<Varn::Kiva::Engine::Cut::Scheduler::Scheduler*>(scheduler));
+    apply(clip, parameter);
+}
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
 template <class T, std::int32_t Type>
@@ -413,12 +431,17 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     h[162] = matrixElementCommand;
     h[163] = releaseKivaActor;
     // Clips.
-    h[183] = absent<kClips>;
-    h[193] = absent<kClips>;
+    h[183] = applyClip;
+    h[193] = applyClip;
     h[199] = absent<kClips>;
 }
 
 }  // namespace detail
+
+void setSceneClipAppliers(SceneClipApplier physicsOnOff, SceneClipApplier facialEmote) {
+    gPhysicsOnOffApplier.store(physicsOnOff);
+    gFacialEmoteApplier.store(facialEmote);
+}
 
 SceneCommandHandlerTable buildSceneCommandHandlerTable() {
     SceneCommandHandlerTable table;

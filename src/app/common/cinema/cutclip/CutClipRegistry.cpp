@@ -15,6 +15,7 @@
 #include <app/common/cinema/cutclip/VireoBgAnimClip.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/scene/SceneCommandHandlers.h>
 
 #include <iterator>
 
@@ -97,6 +98,15 @@ const GameClipClass kClasses[] = {
 };
 static_assert(std::size(kClasses) == 65);
 
+// The scene's commands 183 and 193 carry the cutscene player's forms of these clips, which
+// posted themselves.
+void applyPhysicsOnOff(void* clip, Sched::ClipParameter& parameter) {
+    static_cast<clip::VireoPhysicsOnOffClipCinema*>(clip)->ApplySwitches(parameter);
+}
+void applyFacialEmote(void* clip, Sched::ClipParameter& parameter) {
+    static_cast<::vireo::clip::VireoFacialEmoteClipCinema*>(clip)->ApplyEmote(parameter);
+}
+
 }  // namespace
 
 std::span<const GameClipClass> gameClipClasses() { return kClasses; }
@@ -109,6 +119,7 @@ std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     std::int32_t inserted = 0;
     for (const GameClipClass& row : kClasses)
         if (row.create && clips.Regist(row.name, row.create)) ++inserted;
+    scene::setSceneClipAppliers(applyPhysicsOnOff, applyFacialEmote);
     return inserted;
 }
 

@@ -254,9 +254,19 @@ TEST_F(CharacterClipTest, ActorWithoutSceneActorIsReportedAndEnds) {
 TEST_F(CharacterClipTest, CinemaFormPostsToTheSceneUnlessCutShort) {
     cuttest::PhysicsOnOff p;
     p.bytes[0] = 1;
+    Run("VireoPhysicsOnOffClip", 5, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, p), kDirectPhysics);
+    const std::vector<std::string> direct = Calls();
+    ASSERT_FALSE(direct.empty());
+    scheduler_.reset();
     Run("VireoPhysicsOnOffClip", 5, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, p));
     EXPECT_TRUE(Listed(183));
     EXPECT_TRUE(Calls().empty());  // the switches wait for the scene's update
+    // The scene's update makes the same switches the direct form makes.
+    scene_->runMainCommandLists();
+    EXPECT_EQ(Calls(), direct);
+    EXPECT_FALSE(Listed(183));
+    scheduler_.reset();
+    Run("VireoPhysicsOnOffClip", 5, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, p));
     const auto listed = scene_->listedCommands(0);
     scheduler_.reset();
     Run("VireoPhysicsOnOffClip", 5, cuttest::PhysicsOnOffClipRecord(0, 0, 0, 0, p), nullptr, 2, true);
@@ -369,6 +379,14 @@ TEST_F(CharacterClipTest, FacialEmoteCinemaFormPostsToTheSceneUnlessCutShort) {
     Run("VireoFacialEmoteClip", 2, record);
     EXPECT_TRUE(Listed(193));
     EXPECT_TRUE(vireo::scene::testing::takeCommands().empty());
+    // The scene's update applies the emote.
+    scene_->runMainCommandLists();
+    const auto calls = vireo::scene::testing::takeCommands();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_STREQ(calls[0].call, "ApplyActorFacialEmote");
+    EXPECT_EQ(calls[0].values[1], 7);
+    scheduler_.reset();
+    Run("VireoFacialEmoteClip", 2, record);
     const std::size_t before = scene_->listedCommands(0).size();
     scheduler_.reset();
     Run("VireoFacialEmoteClip", 2, record, nullptr, 2, true);

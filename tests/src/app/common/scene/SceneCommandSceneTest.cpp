@@ -1,5 +1,6 @@
 // The scene, registry and service commands run through the executor: each case posts one
 // record, drains the lists and checks what changed.
+#include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCommandHandlers.h>
@@ -395,6 +396,54 @@ TEST_F(SceneCommandSceneTest, ReleasingAnEngineActorPrintsItsNameAndDestroysIt) 
     api::PostEngineActorRelease(nullptr);  // nothing to release
     scene_->runCommandList(3);
     EXPECT_EQ(count(printed(), "SCOM_RELEASE_KIVA_ACTOR"), 0u);
+}
+
+// 183 and 193 hand the clip of slot 0 a parameter built from the scheduler of slot 1,
+// through the applier the cut-scene layer installed for that clip.
+struct AppliedClip {
+    std::int32_t which;
+    void* clip;
+    void* scheduler;
+};
+std::vector<AppliedClip> gApplied;
+template <std::int32_t Which>
+void recordApply(void* clip, Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter) {
+    gApplied.push_back({Which, clip, static_cast<void*>(parameter.GetScheduler())});
+}
+
+TEST_F(SceneCommandSceneTest, ClipCommandsApplyTheirClipWithAParameterOfTheScheduler) {
+    int clip = 0, scheduler = 0;
+    struct Case {
+        std::int32_t id;
+        const void* clip;
+        const void* scheduler;
+        std::int32_t which;  // -1: no call
+    };
+    const Case cases[] = {
+        {183, &clip, &scheduler, 183}, {193, &clip, &scheduler, 193}, {183, nullptr, &scheduler, -1},
+        {193, &clip, nullptr, -1},     {183, nullptr, nullptr, -1},
+    };
+    setSceneClipAppliers(recordApply<183>, recordApply<193>);
+    for (const Case& c : cases) {
+        gApplied.clear();
+        scene_->post(0, true, c.id, SceneValue16::ofPointer(c.clip), SceneValue16::ofPointer(c.scheduler));
+        scene_->runMainCommandLists();
+        if (c.which < 0) {
+            EXPECT_TRUE(gApplied.empty()) << c.id;
+            continue;
+        }
+        ASSERT_EQ(gApplied.size(), 1u) << c.id;
+        EXPECT_EQ(gApplied[0].which, c.which);
+        EXPECT_EQ(gApplied[0].clip, &clip);
+        EXPECT_EQ(gApplied[0].scheduler, &scheduler);
+    }
+    // Without an applier the command does nothing.
+    setSceneClipAppliers(nullptr, nullptr);
+    gApplied.clear();
+    scene_->post(0, true, 183, SceneValue16::ofPointer(&clip), SceneValue16::ofPointer(&scheduler));
+    scene_->post(0, true, 193, SceneValue16::ofPointer(&clip), SceneValue16::ofPointer(&scheduler));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(gApplied.empty());
 }
 
 }  // namespace
