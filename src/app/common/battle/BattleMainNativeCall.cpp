@@ -1,6 +1,8 @@
 // The battle main object's end of the scripts' generic native call: one table of id -> entry,
 // so an id without an entry and the ids that do nothing fall out of the table itself. Entries
 // whose operations have not landed yet say so once per call and answer 0.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleMain.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -31,6 +33,19 @@ struct NativeEntry {
 // Thousandths to units, and hundredths.
 float m(std::int32_t x) { return float(x) * 0.001f; }
 float c(std::int32_t x) { return float(x) * 0.01f; }
+
+// The characters of an iterator kind that pass the filter flags: how many, or the n-th's handle.
+std::int32_t countCharas(std::int32_t kind, std::int32_t filter) {
+    std::int32_t count = 0;
+    for (BattleCharaIterator it(kind, std::uint32_t(filter)); it.current != nullptr; it.next()) ++count;
+    return count;
+}
+std::int32_t nthCharaHandle(std::int32_t kind, std::int32_t n, std::int32_t filter) {
+    if (n < 0) return -1;
+    for (BattleCharaIterator it(kind, std::uint32_t(filter)); it.current != nullptr; it.next())
+        if (n-- == 0) return it.current->getHandle();
+    return -1;
+}
 
 void setFirstDebugWordBit(std::int32_t bit, bool on) { setDebugOptionBits(0, 1u << bit, on); }
 
@@ -69,6 +84,15 @@ struct NativeTable {
         run(25, [](BattleMain&, const NativeArgs&) { return setFirstDebugWordBit(25, false), 0; });
         run(26, [](BattleMain&, const NativeArgs&) { return setFirstDebugWordBit(26, true), 0; });
         run(27, [](BattleMain&, const NativeArgs&) { return setFirstDebugWordBit(26, false), 0; });
+        run(28, [](BattleMain& b, const NativeArgs&) { return std::int32_t(std::int8_t(b.currentStyle)); });
+        run(44, [](BattleMain&, const NativeArgs& a) { return countCharas(2, a.a0); });
+        run(45, [](BattleMain&, const NativeArgs& a) { return nthCharaHandle(2, a.a0, a.a1); });
+        run(46, [](BattleMain&, const NativeArgs& a) { return countCharas(4, a.a0); });
+        run(47, [](BattleMain&, const NativeArgs& a) { return nthCharaHandle(4, a.a0, a.a1); });
+        run(69, [](BattleMain&, const NativeArgs& a) { return countCharas(12, a.a0); });
+        run(70, [](BattleMain&, const NativeArgs& a) { return nthCharaHandle(12, a.a0, a.a1); });
+        run(63, [](BattleMain& b, const NativeArgs&) { return b.heldSceneTimeMs; });
+        run(68, [](BattleMain&, const NativeArgs&) { return battleCharaPoolFree() == 0 ? 1 : 0; });
         run(29, [](BattleMain& b, const NativeArgs&) { return b.setFlag(29, true), 0; });
         run(30, [](BattleMain& b, const NativeArgs&) { return b.setFlag(29, false), 0; });
         run(31, [](BattleMain& b, const NativeArgs&) { return b.flag(78) ? 1 : 0; });

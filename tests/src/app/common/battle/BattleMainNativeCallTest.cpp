@@ -1,5 +1,6 @@
 // The battle main object's native calls from scripts: the id table, and the calls on the
 // battle's own flags, clocks, light scales and script vectors.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -122,6 +123,49 @@ TEST_F(BattleMainNativeCallTest, VectorsArriveInThousandthsAndAFifthIsReported) 
     const std::string text = reports();
     EXPECT_TRUE(has(text, "バトルスクリプトからのネイティブコールベクトル引数がオーバーフロー"));
     EXPECT_EQ(text.find("オーバーフロー"), text.rfind("オーバーフロー"));
+}
+
+TEST_F(BattleMainNativeCallTest, SideCountsAndNthHandlesFollowTheFilter) {
+    auto add = [this](std::int32_t group, bool dead) {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(group);
+        c->setJoined(1);
+        if (dead) c->setFlag(4);
+        return c->getHandle();
+    };
+    const std::int32_t leader = add(0, false);
+    const std::int32_t member = add(3, false);
+    const std::int32_t enemy = add(1, false);
+    const std::int32_t fallen = add(1, true);
+    struct Case {
+        std::int32_t id, a0, a1, result;
+    };
+    const Case cases[] = {
+        {44, 0, 0, 2},       {45, 0, 0, leader}, {45, 1, 0, member}, {45, 2, 0, -1},      {45, -1, 0, -1},
+        {46, 0, 0, 1},       {46, 4, 0, 2},      {47, 0, 0, enemy},  {47, 1, 4, fallen}, {47, 1, 0, -1},
+        {69, 0, 0, 1},       {70, 0, 0, leader}, {70, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 100 + c.a0);
+        EXPECT_EQ(call(c.id, c.a0, c.a1), c.result);
+    }
+}
+
+TEST_F(BattleMainNativeCallTest, TheFullCharacterPoolAnswersOne) {
+    EXPECT_EQ(call(68), 0);
+    // Three party members with a slot, so all 19 blocks can be taken.
+    battle_->stateBytes[0] = 3;
+    std::int32_t made = 0;
+    while (battle_->createBattleChara() >= 0 && made < 40) ++made;
+    EXPECT_EQ(made, 19);
+    EXPECT_EQ(call(68), 1);
+}
+
+TEST_F(BattleMainNativeCallTest, StyleAndHeldTimeReaders) {
+    battle_->currentStyle = 2;
+    battle_->heldSceneTimeMs = 812;
+    EXPECT_EQ(call(28), 2);
+    EXPECT_EQ(call(63), 812);
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
