@@ -566,6 +566,12 @@ public:
     // maximum of 0), or without one its HP when not 0; otherwise it has fallen (bits 45 and
     // 18, resultMark 0) and the answer is 0.
     std::int32_t checkProtectedCharacter(std::int32_t handle);
+    // ---- Script native calls (BattleMainNativeCall.cpp); the caller holds `lock`. ----
+    // A battle script's call by id with four integers (fractions in thousandths, angles in
+    // thousandths of a degree) and a name; the result is 0 unless the call gives one. An id
+    // without an entry is reported; a few ids do nothing.
+    std::int32_t nativeCall(std::int32_t id, std::int32_t a0, std::int32_t a1, std::int32_t a2, std::int32_t a3,
+                            const FixedName& name);
     // At most four vectors from a native call of a battle script; a fifth is reported.
     void pushScriptVector(const Varn::Kiva::Engine::Math::Vector& v);
     void clearScriptVectors() { scriptVectorCount = 0; }

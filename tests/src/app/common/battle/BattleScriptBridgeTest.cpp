@@ -77,12 +77,21 @@ void enter(java::VmContext* c) {
     java::pushInt(c, 0);
 }
 
+// The generic row as the script natives will bind it: arguments popped last first.
+void nativeCall(java::VmContext* c) {
+    std::int32_t a[5];
+    for (std::int32_t i = 4; i >= 0; --i) a[i] = static_cast<std::int32_t>(java::popSlot(c).value);
+    BattleMain* b = BattleMain::instance();
+    java::pushInt(c, b != nullptr ? b->nativeCall(a[0], a[1], a[2], a[3], a[4], FixedName{}) : 0);
+}
+
 const java::NativeRow kRows[] = {{"btsc00042", "selfObject", selfObject},
                                  {"btsc00042", "selfX", selfX},
                                  {"btsc00042", "selfHandle", selfHandle},
                                  {"btsc00042", "nest", nest},
                                  {"btsc00042", "enter", enter},
                                  {"btsc00042", "destroyContext", destroyContext},
+                                 {"btsc00042", "nativeCall", nativeCall},
                                  {"", "", nullptr}};
 
 class BridgeTest : public java::test::MachineTest {
@@ -385,6 +394,22 @@ TEST_F(BattleScenesTest, TheBattleFiresItsSceneEventsThroughTheFight) {
     b->closeFight();
     EXPECT_EQ(seen(7), 0);
     EXPECT_EQ(scriptInt("btl/sys/BattleScript", "results"), 0);
+}
+
+TEST_F(BattleScenesTest, AScriptReachesTheBattleThroughTheGenericNativeCall) {
+    EXPECT_EQ(scriptInt(kScene, "lightThroughNative", 57, true), 0);
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(scriptInt(kScene, "lightThroughNative", 57, true), 57);
+    EXPECT_FLOAT_EQ(b->lightScale[0], 0.57f);
+    b->clearScriptVectors();
+    EXPECT_EQ(scriptInt(kScene, "vectorThroughNative", 0, true), 0);
+    ASSERT_EQ(b->scriptVectorCount, 1);
+    EXPECT_FLOAT_EQ(b->scriptVectors[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(b->scriptVectors[0].y, -2.0f);
+    EXPECT_FLOAT_EQ(b->scriptVectors[0].z, 0.25f);
+    EXPECT_FLOAT_EQ(b->scriptVectors[0].w, 4.0f);
 }
 
 TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {

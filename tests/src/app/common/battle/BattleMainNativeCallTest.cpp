@@ -1,0 +1,180 @@
+// The battle main object's native calls from scripts: the id table, and the calls on the
+// battle's own flags, clocks, light scales and script vectors.
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <string>
+
+#include "BattleFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+class BattleMainNativeCallTest : public BattleTest {
+protected:
+    std::int32_t call(std::int32_t id, std::int32_t a0 = 0, std::int32_t a1 = 0, std::int32_t a2 = 0,
+                      std::int32_t a3 = 0) {
+        return battle_->nativeCall(id, a0, a1, a2, a3, FixedName{});
+    }
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(BattleMainNativeCallTest, UndefinedIdsAreReportedAndDoNothingIdsAreSilent) {
+    reports();
+    for (std::int32_t id : {0, 3, 38, 40, 43, 60, 116, -1, 1000}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(call(id, 1, 2, 3, 4), 0);
+        EXPECT_TRUE(has(reports(), "未定義<" + std::to_string(id) + ">のコマンドが呼ばれました"));
+    }
+    for (std::int32_t id : {4, 5, 6, 32, 101, 17, 67}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(call(id, 1, 2, 3, 4), 0);
+        EXPECT_EQ(reports(), "");
+    }
+}
+
+TEST_F(BattleMainNativeCallTest, FlagCallsSetAndClearTheirBits) {
+    struct Case {
+        std::int32_t id, a0, bit;
+        bool on;
+    };
+    const Case cases[] = {
+        {29, 0, 29, true}, {30, 0, 29, false}, {34, 0, 40, true}, {33, 0, 40, false}, {39, 0, 18, true},
+        {48, 0, 49, true}, {49, 0, 49, false}, {52, 0, 28, true}, {53, 0, 28, false}, {66, 0, 84, true},
+        {65, 0, 84, false}, {74, 1, 63, true}, {74, 0, 63, false}, {75, 1, 64, true}, {75, 0, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        battle_->setFlag(c.bit, !c.on);
+        EXPECT_EQ(call(c.id, c.a0), 0);
+        EXPECT_EQ(battle_->flag(c.bit), c.on);
+    }
+    battle_->setFlag(78, true);
+    EXPECT_EQ(call(31), 1);
+    battle_->setFlag(78, false);
+    EXPECT_EQ(call(31), 0);
+}
+
+TEST_F(BattleMainNativeCallTest, DebugWordCallsSetAndClearBits24To26) {
+    const std::uint32_t before = debugOptionWord(0);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t bit = 1u << (24 + i);
+        call(22 + 2 * i);
+        EXPECT_NE(debugOptionWord(0) & bit, 0u);
+        call(23 + 2 * i);
+        EXPECT_EQ(debugOptionWord(0) & bit, 0u);
+    }
+    setDebugOptionBits(0, 0x07000000u, false);
+    setDebugOptionBits(0, before & 0x07000000u, true);
+}
+
+TEST_F(BattleMainNativeCallTest, ReadersAnswerTheBattlesValues) {
+    battle_->playerHandle = 0x30002;
+    battle_->battleTimeMs = 4567;
+    battle_->sceneId = 42;
+    battle_->battleResult = 3;
+    EXPECT_EQ(call(9), 0x30002);
+    EXPECT_EQ(call(10), 4567);
+    EXPECT_EQ(call(59), 42);
+    EXPECT_EQ(call(86), 3);
+    EXPECT_EQ(call(80, 7, 9), 0);
+    EXPECT_EQ(battle_->debugHandle, 7);
+    EXPECT_EQ(battle_->debugWord, 9);
+}
+
+TEST_F(BattleMainNativeCallTest, LightScaleInHundredthsAndItsZeroBit) {
+    call(35, 0);
+    EXPECT_TRUE(battle_->flag(72));
+    EXPECT_EQ(call(36), 0);
+    call(35, 57);
+    EXPECT_FALSE(battle_->flag(72));
+    EXPECT_FLOAT_EQ(battle_->lightScale[0], 0.57f);
+    EXPECT_EQ(call(36), 57);
+    call(41, 250);
+    EXPECT_FLOAT_EQ(battle_->lightScale[1], 2.5f);
+}
+
+TEST_F(BattleMainNativeCallTest, TimeLimitIsSetAndAnsweredBeforeItRuns) {
+    EXPECT_EQ(call(11, 5, 1000), 0);
+    EXPECT_EQ(battle_->timeLimit.parameter, 5);
+    EXPECT_EQ(call(16), 1000);
+    EXPECT_EQ(call(14), 0);
+    call(12);
+    EXPECT_EQ(battle_->timeLimit.running, 1);
+    call(13);
+    EXPECT_EQ(battle_->timeLimit.running, 0);
+    call(11, 0, 0);
+    EXPECT_EQ(call(14), 1);
+    EXPECT_EQ(call(16), 0);
+}
+
+TEST_F(BattleMainNativeCallTest, VectorsArriveInThousandthsAndAFifthIsReported) {
+    battle_->clearScriptVectors();
+    reports();
+    for (std::int32_t i = 0; i < 5; ++i) call(71, 1000 * i, -1500, 250, 1000);
+    EXPECT_EQ(battle_->scriptVectorCount, 4);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[3].x, 3.0f);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[3].y, -1.5f);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[3].z, 0.25f);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[3].w, 1.0f);
+    const std::string text = reports();
+    EXPECT_TRUE(has(text, "バトルスクリプトからのネイティブコールベクトル引数がオーバーフロー"));
+    EXPECT_EQ(text.find("オーバーフロー"), text.rfind("オーバーフロー"));
+}
+
+TEST_F(BattleMainNativeCallTest, SideCountsAndNthHandlesFollowTheFilter) {
+    auto add = [this](std::int32_t group, bool dead) {
+        BattleChara* c = BattleMain::getBattleObject(battle_->createBattleChara())->asBattleChara();
+        c->setGroup(group);
+        c->setJoined(1);
+        if (dead) c->setFlag(4);
+        return c->getHandle();
+    };
+    const std::int32_t leader = add(0, false);
+    const std::int32_t member = add(3, false);
+    const std::int32_t enemy = add(1, false);
+    const std::int32_t fallen = add(1, true);
+    struct Case {
+        std::int32_t id, a0, a1, result;
+    };
+    const Case cases[] = {
+        {44, 0, 0, 2},       {45, 0, 0, leader}, {45, 1, 0, member}, {45, 2, 0, -1},      {45, -1, 0, -1},
+        {46, 0, 0, 1},       {46, 4, 0, 2},      {47, 0, 0, enemy},  {47, 1, 4, fallen}, {47, 1, 0, -1},
+        {69, 0, 0, 1},       {70, 0, 0, leader}, {70, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 100 + c.a0);
+        EXPECT_EQ(call(c.id, c.a0, c.a1), c.result);
+    }
+}
+
+TEST_F(BattleMainNativeCallTest, TheFullCharacterPoolAnswersOne) {
+    EXPECT_EQ(call(68), 0);
+    // Three party members with a slot, so all 19 blocks can be taken.
+    battle_->stateBytes[0] = 3;
+    std::int32_t made = 0;
+    while (battle_->createBattleChara() >= 0 && made < 40) ++made;
+    EXPECT_EQ(made, 19);
+    EXPECT_EQ(call(68), 1);
+}
+
+TEST_F(BattleMainNativeCallTest, StyleAndHeldTimeReaders) {
+    battle_->currentStyle = 2;
+    battle_->heldSceneTimeMs = 812;
+    EXPECT_EQ(call(28), 2);
+    EXPECT_EQ(call(63), 812);
+}
+
+TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
+    reports();
+    EXPECT_EQ(call(1, 42), 0);
+    const std::string text = reports();
+    EXPECT_TRUE(has(text, "battle native call 1 is not handled yet"));
+    EXPECT_FALSE(has(text, "未定義"));
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
