@@ -771,7 +771,7 @@ public:
                                           std::int32_t entry, const float values[3]);
     ClipReinforcementRequest clipReinforcements[8];
     std::int32_t clipReinforcementCount = 0;
-    // The spec list: one entry per spec name with the characters of that spec, whose letters
+    // Characters by their spec name: one entry per name with the characters bearing it, whose letters
     // (A, B, ...) tell them apart. Change types 0, 3 and 4 only; other types change nothing.
     // A missing entry is made, and then the character takes a new letter; so does one asking
     // for letter -1. A new letter is the lowest no other character of the entry holds.
