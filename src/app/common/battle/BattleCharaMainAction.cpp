@@ -324,16 +324,20 @@ bool BattleChara::startAbility_(bool jump) {
     return false;
 }
 
+// Flag 43, set when the ability starts, sends the motion's camera events once, on its first frame.
+void BattleChara::sendMotionStartCameraEvents_() {
+    if (testFlag(43) == 0) return;
+    sendCameraEvent_(2);
+    if (testFlag(35) == 0) sendCameraEvent_(3);
+    clearFlag(43);
+}
+
 // ---- State 14: the ability's motion. ----
 
 bool BattleChara::updateActionMotion_() {
     BattleServices& services = battleServices();
     const std::int32_t object = sceneObjectHandle;
-    if (testFlag(43) != 0) {
-        sendCameraEvent_(2);
-        if (testFlag(35) == 0) sendCameraEvent_(3);
-        clearFlag(43);
-    }
+    sendMotionStartCameraEvents_();
     if (!(testFlag(1) != 0 && testFlag(153) != 0)) {
         if (testFlag(14) == 0 && testFlag(58) != 0 && battleTimeNow() - abilityStartStamp > kGuardCostMs) {
             setFlag(14);
@@ -384,11 +388,7 @@ bool BattleChara::updateActionMotion_() {
 bool BattleChara::updateJumpAttackAction_() {
     BattleServices& services = battleServices();
     const std::int32_t object = sceneObjectHandle;
-    if (testFlag(43) != 0) {
-        sendCameraEvent_(2);
-        if (testFlag(35) == 0) sendCameraEvent_(3);
-        clearFlag(43);
-    }
+    sendMotionStartCameraEvents_();
     const db::BattleAbilityInfo ability(currentAbilityName);
     if (ability.isBound() && ((testFlag(63) != 0 && ability.isTargetPain()) || (testFlag(64) != 0 && ability.isTargetFoge())) &&
         testFlag(169) == 0 && testFlag(120) == 0 && getKeepValue() < 100) {
