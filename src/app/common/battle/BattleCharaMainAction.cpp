@@ -2,6 +2,7 @@
 // motion, the jump version, the end with the chain or the step back, and the jump's end.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleCharaMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -15,23 +16,11 @@ namespace vireo::battle {
 
 namespace {
 
-using S = BattleCharaState;
-using Vector = Varn::Kiva::Engine::Math::Vector;
-using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-
-constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
-constexpr std::uint32_t kRoleProgrammer = 14;
-constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr std::int32_t kLandingWaitMs = 299;
 constexpr std::int32_t kGuardCostMs = 499;
 constexpr std::int32_t kFallStopMs = 30;
 constexpr std::uint32_t kAirChainMask = 0x000f0000u;
-
-bool battleFlag(std::int32_t bit) {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr && battle->flag(bit);
-}
 
 BattleChara* liveChara(std::int32_t handle) {
     return handle == -1 ? nullptr : BattleMain::getBattleChara(handle);

@@ -2,6 +2,7 @@
 // turn and the move to the action position (and the step back to it).
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleCharaMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -15,19 +16,7 @@ namespace vireo::battle {
 
 namespace {
 
-using S = BattleCharaState;
-using Vector = Varn::Kiva::Engine::Math::Vector;
-using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-
-constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
-constexpr std::uint32_t kRoleProgrammer = 14;
-constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 constexpr std::int32_t kQuickTurnMs = 700;
-
-bool battleFlag(std::int32_t bit) {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr && battle->flag(bit);
-}
 
 bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
 
