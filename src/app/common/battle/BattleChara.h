@@ -22,6 +22,7 @@
 #include <app/common/db/DatabaseCharaHandle.h>
 
 #include <cstddef>
+#include <optional>
 
 namespace vireo::battle {
 
@@ -373,6 +374,9 @@ private:
     bool retarget_();
     // The next reserved ability outranks the current one.
     bool nextOutranksCurrent_() const;
+    // The lost-target, nothing-executing and interrupted checks that open the turn, the move
+    // and the step back; nothing when the state goes on.
+    std::optional<bool> approachBroken_(std::uint32_t (*stop)(std::int32_t), bool interruptible);
     // The ability action (BattleCharaMainAction.cpp): start, motion, jump, end and the jump's end.
     bool updateActionRequest_();
     bool updateActionMotion_();
@@ -380,6 +384,8 @@ private:
     bool updateActionEnd_();
     bool updateWaitJumpAttackEnd_();
     bool startAbility_(bool jump);
+    // The camera events of the first frame of the motion (states 14 and 15).
+    void sendMotionStartCameraEvents_();
     // A queued ability may follow now through the current action's shortcut-out clips.
     bool hasFollowUp_() const;
     bool wantsStepBack_(bool afterJump) const;

@@ -6,6 +6,7 @@
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleCharaMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
@@ -19,14 +20,7 @@ namespace vireo::battle {
 
 namespace {
 
-using S = BattleCharaState;
-using Vector = Varn::Kiva::Engine::Math::Vector;
-using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-
-constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
 constexpr const char* kCall = "BattleChara::updateAction";
-constexpr std::uint32_t kRoleProgrammer = 14;
-constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 // A state may pass to the next at once; a broken chain of such passes cannot loop forever.
 constexpr std::int32_t kMostPassesPerFrame = 8;
 constexpr std::int32_t kComebackTimeoutMs = 5000;
@@ -80,11 +74,6 @@ const char* const kStateNames[kBattleCharaStateCount] = {
     "STATE_ON_APPEAR",
     "BREAK",
 };
-
-bool battleFlag(std::int32_t bit) {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr && battle->flag(bit);
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // motion, the jump version, the end with the chain or the step back, and the jump's end.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleCharaMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -15,23 +16,11 @@ namespace vireo::battle {
 
 namespace {
 
-using S = BattleCharaState;
-using Vector = Varn::Kiva::Engine::Math::Vector;
-using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-
-constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
-constexpr std::uint32_t kRoleProgrammer = 14;
-constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr std::int32_t kLandingWaitMs = 299;
 constexpr std::int32_t kGuardCostMs = 499;
 constexpr std::int32_t kFallStopMs = 30;
 constexpr std::uint32_t kAirChainMask = 0x000f0000u;
-
-bool battleFlag(std::int32_t bit) {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr && battle->flag(bit);
-}
 
 BattleChara* liveChara(std::int32_t handle) {
     return handle == -1 ? nullptr : BattleMain::getBattleChara(handle);
@@ -324,16 +313,20 @@ bool BattleChara::startAbility_(bool jump) {
     return false;
 }
 
+// Flag 43, set when the ability starts, sends the motion's camera events once, on its first frame.
+void BattleChara::sendMotionStartCameraEvents_() {
+    if (testFlag(43) == 0) return;
+    sendCameraEvent_(2);
+    if (testFlag(35) == 0) sendCameraEvent_(3);
+    clearFlag(43);
+}
+
 // ---- State 14: the ability's motion. ----
 
 bool BattleChara::updateActionMotion_() {
     BattleServices& services = battleServices();
     const std::int32_t object = sceneObjectHandle;
-    if (testFlag(43) != 0) {
-        sendCameraEvent_(2);
-        if (testFlag(35) == 0) sendCameraEvent_(3);
-        clearFlag(43);
-    }
+    sendMotionStartCameraEvents_();
     if (!(testFlag(1) != 0 && testFlag(153) != 0)) {
         if (testFlag(14) == 0 && testFlag(58) != 0 && battleTimeNow() - abilityStartStamp > kGuardCostMs) {
             setFlag(14);
@@ -384,11 +377,7 @@ bool BattleChara::updateActionMotion_() {
 bool BattleChara::updateJumpAttackAction_() {
     BattleServices& services = battleServices();
     const std::int32_t object = sceneObjectHandle;
-    if (testFlag(43) != 0) {
-        sendCameraEvent_(2);
-        if (testFlag(35) == 0) sendCameraEvent_(3);
-        clearFlag(43);
-    }
+    sendMotionStartCameraEvents_();
     const db::BattleAbilityInfo ability(currentAbilityName);
     if (ability.isBound() && ((testFlag(63) != 0 && ability.isTargetPain()) || (testFlag(64) != 0 && ability.isTargetFoge())) &&
         testFlag(169) == 0 && testFlag(120) == 0 && getKeepValue() < 100) {

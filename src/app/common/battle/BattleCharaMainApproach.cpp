@@ -2,6 +2,7 @@
 // turn and the move to the action position (and the step back to it).
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleCharaMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -9,24 +10,13 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
+#include <optional>
 
 namespace vireo::battle {
 
 namespace {
 
-using S = BattleCharaState;
-using Vector = Varn::Kiva::Engine::Math::Vector;
-using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
-
-constexpr const char* kSource = "src/app/common/battle/BattleCharaMain";
-constexpr std::uint32_t kRoleProgrammer = 14;
-constexpr std::uint32_t kRoleProgrammerColour = 0x800e;
 constexpr std::int32_t kQuickTurnMs = 700;
-
-bool battleFlag(std::int32_t bit) {
-    const BattleMain* battle = BattleMain::instance();
-    return battle != nullptr && battle->flag(bit);
-}
 
 bool isLive(std::int32_t handle) { return handle != -1 && BattleMain::getBattleChara(handle) != nullptr; }
 
@@ -94,6 +84,25 @@ bool BattleChara::retarget_() {
     cancelAllNoExecuteAbility(6);
     setActionState(stateNumber(S::ACTION_END), false);
     return true;
+}
+
+// The checks each approach state makes first, in this order: a lost target is retargeted; an
+// action with nothing left executing (and not held on) is dropped, the actor halted by `stop`;
+// an interrupted ability (when `interruptible`) gives way to the damage reaction. Nothing when
+// the state goes on, else what the state answers.
+std::optional<bool> BattleChara::approachBroken_(std::uint32_t (*stop)(std::int32_t), bool interruptible) {
+    if (!isTargetableBy(actionTarget)) return retarget_();
+    if (abilityQueue.getExecutingCount() == 0 && testFlag(27) == 0) {
+        cancelAllNoExecuteAbility(1);
+        if (sceneObjectHandle != -1) stop(sceneObjectHandle);
+        setActionState(stateNumber(S::ACTION_END), false);
+        return true;
+    }
+    if (interruptible && isAbilityInterruptedByName(currentAbilityName)) {
+        chooseDamageReaction();
+        return false;
+    }
+    return std::nullopt;
 }
 
 // States 6 and 7: the ability to start, its target, and whether to turn or approach first.
@@ -250,17 +259,7 @@ bool BattleChara::updateToAction_(bool revenge) {
 bool BattleChara::updateRotToTarget_() {
     const bool quick = currentSpecName == FixedName::fromText("m212") || currentSpecName == FixedName::fromText("m417");
     const std::int32_t limit = quick ? kQuickTurnMs : turnLimitMs;
-    if (!isTargetableBy(actionTarget)) return retarget_();
-    if (abilityQueue.getExecutingCount() == 0 && testFlag(27) == 0) {
-        cancelAllNoExecuteAbility(1);
-        if (sceneObjectHandle != -1) scene::api::StopObjectTurn(sceneObjectHandle);
-        setActionState(stateNumber(S::ACTION_END), false);
-        return true;
-    }
-    if (isAbilityInterruptedByName(currentAbilityName)) {
-        chooseDamageReaction();
-        return false;
-    }
+    if (const std::optional<bool> done = approachBroken_(&scene::api::StopObjectTurn, true)) return *done;
     const db::BattleAbilityInfo ability(currentAbilityName);
     if (needsTurn(ability, actionTarget, defaultFacingTolerance) && stateElapsedMs() <= limit) return false;
     if (sceneObjectHandle != -1) scene::api::StopObjectTurn(sceneObjectHandle);
@@ -307,17 +306,7 @@ bool BattleChara::updateMoveToActionPos_() {
         default:
             break;
     }
-    if (!isTargetableBy(actionTarget)) return retarget_();
-    if (abilityQueue.getExecutingCount() == 0 && testFlag(27) == 0) {
-        cancelAllNoExecuteAbility(1);
-        if (sceneObjectHandle != -1) scene::api::StopObjectMove(sceneObjectHandle);
-        setActionState(stateNumber(S::ACTION_END), false);
-        return true;
-    }
-    if (isAbilityInterruptedByName(currentAbilityName)) {
-        chooseDamageReaction();
-        return false;
-    }
+    if (const std::optional<bool> done = approachBroken_(&scene::api::StopObjectMove, true)) return *done;
     if (nextOutranksCurrent_()) {
         if (sceneObjectHandle != -1) scene::api::StopObjectMove(sceneObjectHandle);
         abilityQueue.cancelExecuting(1);
@@ -345,13 +334,7 @@ bool BattleChara::updateMoveToActionPos_() {
 // State 12: the step back to the action position, repeated until in reach or out of room.
 bool BattleChara::updateBackStepToActionPos_() {
     if (stateElapsedMs() < 101 || !(isActorFree() || isCancellable())) return false;
-    if (!isTargetableBy(actionTarget)) return retarget_();
-    if (abilityQueue.getExecutingCount() == 0 && testFlag(27) == 0) {
-        cancelAllNoExecuteAbility(1);
-        if (sceneObjectHandle != -1) scene::api::StopObjectMove(sceneObjectHandle);
-        setActionState(stateNumber(S::ACTION_END), false);
-        return true;
-    }
+    if (const std::optional<bool> done = approachBroken_(&scene::api::StopObjectMove, false)) return *done;
     const db::BattleAbilityInfo ability(currentAbilityName);
     if (!isOutOfReach(ability, actionTarget) || !hasRoomToStepBack()) {
         setStartRoute_(3);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../../../../kiva/common/NullActor.h"
+#include "../cinema/ClipScheduleFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -32,7 +33,7 @@ namespace ac = vireo::accclip;
 namespace bt = vireo::battle;
 using cuttest::Bytes;
 
-constexpr std::int32_t F = 10010;
+using cliptest::F;
 constexpr std::int32_t kObject = 0x10003;
 
 class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
@@ -110,13 +111,7 @@ protected:
         b.clips = records;
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        ASSERT_NE(scheduler_, nullptr);
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
+        ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         if (linked) static_cast<S::ActorBase*>(scheduler_->GetActor(0))->AsProxy()->BindEngineActor(&engine_);
         scheduler_->SetStatus(S::kPlaying);
         for (int i = 0; i < frames; ++i) scheduler_->Execute();

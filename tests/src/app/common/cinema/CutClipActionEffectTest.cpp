@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/common/NullActor.h"
+#include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -34,20 +34,10 @@ namespace cl = vireo::cinema::clip;
 namespace fx = vireo::effect;
 using cuttest::Bytes;
 
-constexpr std::int32_t F = 10010;
-
-class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
-public:
-    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
-    vireo::scene::SceneObjectLink link{};
-};
-
-LinkedActor* gEngine = nullptr;
-class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
-public:
-    using BaseActorImpl::BaseActorImpl;
-    IActor* GetIActor() const override { return gEngine; }
-};
+using cliptest::F;
+using cliptest::BoundActor;
+using cliptest::gEngine;
+using cliptest::LinkedActor;
 
 // Four held slots (an empty name is an empty hand), definitions and resources by name.
 class World : public cl::ActionEffectWorld {
@@ -128,14 +118,8 @@ protected:
         b.clips = {cuttest::ActionEffectClipRecord(0, 0, 0, 0, span * F, slot, text, lower, upper, 0, keep)};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        ASSERT_NE(scheduler_, nullptr);
+        ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         ASSERT_NE(scheduler_->GetClip(0), nullptr);
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
         scheduler_->SetStatus(S::kPlaying);
         for (int i = 0; i < frames; ++i) {
             if (cutShort && i == frames - 1) scheduler_->RequestStop();
@@ -303,13 +287,7 @@ TEST_F(ActionEffectClipTest, ResidentRecordsLastUntilTheBlockEnds) {
         b.clips = {cuttest::ActionEffectClipRecord(0, 0, 0, 0, 3 * F, 0, "trail", 0, 0, c.resident)};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        ASSERT_NE(scheduler_, nullptr);
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
+        ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         scheduler_->SetStatus(S::kPlaying);
         for (int i = 0; i < 8; ++i) scheduler_->Execute();
         EXPECT_EQ(Calls("fadeOutEffect").size(), c.fades) << int(c.revision) << " " << int(c.resident);

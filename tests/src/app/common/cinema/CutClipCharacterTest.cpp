@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/common/NullActor.h"
+#include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -40,21 +40,10 @@ namespace cl = vireo::cinema::clip;
 using cuttest::Bytes;
 using vireo::scene::SceneApiCall;
 
-constexpr std::int32_t F = 10010;
-
-class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
-public:
-    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
-    vireo::scene::SceneObjectLink link{};
-};
-
-// The schedule's "BoundActor" stands for the linked engine actor.
-LinkedActor* gEngine = nullptr;
-class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
-public:
-    using BaseActorImpl::BaseActorImpl;
-    IActor* GetIActor() const override { return gEngine; }
-};
+using cliptest::F;
+using cliptest::BoundActor;
+using cliptest::gEngine;
+using cliptest::LinkedActor;
 
 // One schedule of one clip class on one actor (type string 1), resource names "hair" and
 // "skirt" at 0 and 1.
@@ -94,16 +83,10 @@ protected:
         b.clips = {record};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        ASSERT_NE(scheduler_, nullptr);
+        ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         if (!misfit_) {
             ASSERT_NE(scheduler_->GetClip(0), nullptr);
         }
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
         if (reference_) scheduler_->SetResourceReference(reference_);
         scheduler_->SetStatus(S::kPlaying);
         if (cutShort) scheduler_->RequestStop();

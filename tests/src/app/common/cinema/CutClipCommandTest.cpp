@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/common/NullActor.h"
+#include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -38,7 +38,10 @@ namespace P = Eng::Cut::CutScenePlayer;
 namespace cc = vireo::cinema::cutclip;
 using cuttest::Bytes;
 
-constexpr std::int32_t F = 10010;
+using cliptest::F;
+using cliptest::BoundActor;
+using cliptest::gEngine;
+using cliptest::LinkedActor;
 
 struct Services : vireo::cinema::CinemaServices {
     std::vector<std::string> calls;
@@ -137,18 +140,6 @@ public:
     Eng::Cut::Plugins::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 
-class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
-public:
-    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
-    vireo::scene::SceneObjectLink link{};
-};
-LinkedActor* gEngine = nullptr;
-class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
-public:
-    using BaseActorImpl::BaseActorImpl;
-    IActor* GetIActor() const override { return gEngine; }
-};
-
 // A cinema context that only names the schedule.
 class NamedContext final : public vireo::cinema::CinemaContext {
 public:
@@ -200,13 +191,7 @@ protected:
         b.clips = records;
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        if (!binary_->Open(image_.data(), image_.size())) return nullptr;
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        if (!scheduler_) return nullptr;
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
+        if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
         context_ = std::make_unique<NamedContext>(controller_.get());
         context_->name = FixedName::fromText(name);
         scheduler_->SetUserData(context_.get());

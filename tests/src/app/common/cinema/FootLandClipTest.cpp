@@ -19,7 +19,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../../../../kiva/common/NullActor.h"
+#include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -32,14 +32,11 @@ namespace P = Eng::Cut::CutScenePlayer;
 using vireo::scene::BaseFootSeEventListener;
 using vireo::scene::FootSeEventListener;
 
-constexpr std::int32_t F = 10010;
+using cliptest::F;
+using cliptest::BoundActor;
+using cliptest::gEngine;
+using cliptest::LinkedActor;
 constexpr std::int32_t kBlock = 6 * F;
-
-class LinkedActor : public kivatest::NullActor, public vireo::scene::ISceneObjectLinkProvider {
-public:
-    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
-    vireo::scene::SceneObjectLink link{};
-};
 
 // The character's model: "foot_l" is joint 10, "foot_r" joint 11, nothing else.
 class FootedActor : public Eng::Fw::SceneObject::Actor {
@@ -50,13 +47,6 @@ public:
         if (std::strcmp(name, "foot_r") == 0) return 11;
         return -1;
     }
-};
-
-LinkedActor* gEngine = nullptr;
-class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
-public:
-    using BaseActorImpl::BaseActorImpl;
-    IActor* GetIActor() const override { return gEngine; }
 };
 
 class FootLandClipTest : public vireo::scene::test::SceneTest {
@@ -105,14 +95,8 @@ protected:
         b.clips = {cuttest::FootLandClipRecord(0, 0, 0, end, 0, count, joint, allFeet)};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        binary_ = std::make_unique<S::ScheduleBinary>();
-        ASSERT_TRUE(binary_->Open(image_.data(), image_.size()));
-        S::SchedulerFactory factory(binary_.get(), S::kFullSchedule, actors_, clips_);
-        scheduler_.reset(factory.Create(-1));
-        ASSERT_NE(scheduler_, nullptr);
+        ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         ASSERT_NE(scheduler_->GetClip(0), nullptr);
-        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
-        scheduler_->SetOwner(object_.get());
         scheduler_->SetStatus(S::kPlaying);
     }
     void Frames(int n) {
