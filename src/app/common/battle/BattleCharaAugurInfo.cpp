@@ -4,7 +4,6 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace vireo::battle {
@@ -46,11 +45,8 @@ std::int32_t BattleCharaAugurInfo::getScanCost(std::int32_t level) {
 void BattleCharaAugurInfo::loadScanCosts(const db::BattleConstants& constants) {
     // A constant the sheet lacks keeps its built-in cost: a missing row must not make scans free.
     gScanCosts[0] = kDefaultCosts[0];
-    for (std::int32_t level = 1; level < kCostLevelCount; ++level) {
-        char key[16];
-        std::snprintf(key, sizeof key, "iAugurOpenPt%d", int(level));
-        gScanCosts[level] = constants.getInt(db::constantName(key), kDefaultCosts[level]);
-    }
+    for (std::int32_t level = 1; level < kCostLevelCount; ++level)
+        gScanCosts[level] = constants.getAugurOpenPoint(level, kDefaultCosts[level]);
 }
 
 void BattleCharaAugurInfo::resetScanCosts() { std::memcpy(gScanCosts, kDefaultCosts, sizeof gScanCosts); }

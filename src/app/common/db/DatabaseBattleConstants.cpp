@@ -93,9 +93,9 @@ const char* BattleConstants::getText(const FixedName& name) const {
     return field::readText(kSheetBattleConstants, row, fields()[kText]);
 }
 
-std::int32_t BattleConstants::getAugurOpenPoint(std::int32_t index) const {
+std::int32_t BattleConstants::getAugurOpenPoint(std::int32_t index, std::int32_t fallback) const {
     if (index < 1 || index > 6) return 0;
-    return getInt(numbered("iAugurOpenPt%d", index), 0);
+    return getInt(numbered("iAugurOpenPt%d", index), fallback);
 }
 
 std::int32_t BattleConstants::initialize() {

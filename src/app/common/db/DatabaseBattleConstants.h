@@ -256,8 +256,8 @@ public:
     // The row's "ssVal"; "" (with a report) when the row or the sheet is missing.
     const char* getText(const FixedName& name) const;
 
-    // getInt of "iAugurOpenPt1" .. "iAugurOpenPt6"; any other index gives 0.
-    std::int32_t getAugurOpenPoint(std::int32_t index) const;
+    // getInt of "iAugurOpenPt1" .. "iAugurOpenPt6" with the given fallback; any other index gives 0.
+    std::int32_t getAugurOpenPoint(std::int32_t index, std::int32_t fallback = 0) const;
 
     // Fills the cache from the sheet, row by row in table order.
     void load();
