@@ -2,7 +2,6 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaFadeRequest.h>
-#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/LockedHeap.h>
@@ -107,8 +106,6 @@ void AutomaticSchedulerPorts::addFillLight() { sayAbsent(gLightSaid, "the render
 void AutomaticSchedulerPorts::removeFillLight() { sayAbsent(gLightSaid, "the renderer's light node"); }
 
 bool AutomaticSchedulerPorts::bodyCenterMatrix(const FixedName& name, Matrix44* out) {
-    // The name lookup needs a scene.
-    if (!scene::Scene::getInstance()) return false;
     const std::int32_t object = scene::api::FindObjectByName(name);
     if (object < 0) return false;
     const std::int32_t node = scene::api::GetActorNodeIndex(object, "body_center");

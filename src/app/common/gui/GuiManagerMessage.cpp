@@ -14,7 +14,6 @@
 #include <app/common/gui/product/GuiTitleLogo.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/util/GuiTextFormat.h>
-#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <cstring>
@@ -363,10 +362,8 @@ T* keepIfIdentified(T* screen) {
 std::int32_t GuiManager::addAutoTalkLog(const FixedName& speaker, const char* textId, const FixedName& pattern) {
     if (textId && std::strcmp(textId, "$_dummy") == 0) return -1;
     FixedName work{};
-    if (scene::Scene::getInstance()) {
-        const std::int32_t object = scene::api::FindObjectByName(speaker);
-        if (object >= 0) scene::api::GetActorWork(object, &work);
-    }
+    const std::int32_t object = scene::api::FindObjectByName(speaker);
+    if (object >= 0) scene::api::GetActorWork(object, &work);
     GuiManagerHold hold(this);
     GuiString text;
     text.set(textId ? textId : "", true);

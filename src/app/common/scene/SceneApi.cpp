@@ -76,7 +76,9 @@ std::int32_t DeleteObjectsOfKind(std::int32_t kind) {
 }
 
 std::int32_t FindObjectByName(const FixedName& name) {
-    const SceneObject* object = Scene::getInstance()->findObjectByName(name);
+    Scene* scene = Scene::getInstance();
+    if (scene == nullptr) return -1;
+    const SceneObject* object = scene->findObjectByName(name);
     return object ? object->handle() : -1;
 }
 

@@ -59,7 +59,7 @@ bool SetObjectParent(std::int32_t object, std::int32_t control, std::int32_t gro
 std::int32_t DeleteObject(std::int32_t object);
 // DeleteObject for every pooled object of the kind; how many were asked.
 std::int32_t DeleteObjectsOfKind(std::int32_t kind);
-// -1 for an all-zero name or no match; objects being deleted are skipped.
+// -1 without a scene, for an all-zero name or no match; objects being deleted are skipped.
 std::int32_t FindObjectByName(const FixedName& name);
 // The actor's 16-byte work name into out (zeroed first). Actors keep no work name yet: false
 // for every handle (said once).
