@@ -8,6 +8,10 @@
 #include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
+namespace vireo::lang::java {
+struct VmContext;
+}
+
 namespace vireo {
 
 class AppGame;
@@ -278,9 +282,33 @@ public:
     // The GUI's now-loading requests: the zone's flags are the request bits.
     void showNowLoading(std::int32_t flags) override;
     void hideNowLoading(std::uint32_t requestFlags) override;
+    // The scene data sheet while a zone is entered (GameZoneEntry.cpp): it is pointed at
+    // the first asynchronous loader and back, takes the zone's sheet number, has its
+    // first-entry flag cleared, and its set-up is the staged map load of that number, one
+    // step a call. Without a data sheet there is nothing to set up: the wait stays (said once).
+    bool sceneSheetExists() override;
+    void sceneSheetAttachLoader(bool on) override;
+    bool sceneSheetTookNumber(std::int32_t sheet) override;
+    void sceneSheetClearPending() override;
+    bool sceneSheetSetUpDone() override;
+    // The zone's per-frame update: the weather's step, then its exit step.
+    void sceneSheetUpdateZone() override;
+    std::int32_t sceneSheetNumber() const { return sceneSheetNumber_; }
+    // The zone script (GameZoneEntry.cpp): a context of any pool held from the zone's creation
+    // to its teardown and marked as one its script may pause in; "doMain" of "scr255" run in
+    // it with the argument, continued call after call while the script pauses (a missing
+    // class is reported by the machine and ends the run); and the default script methods.
+    bool acquireZoneScriptContext() override;
+    void markZoneScriptContext() override;
+    bool runZoneScriptMain(std::int32_t argument) override;
+    void releaseZoneScriptContext() override;
+    void callScriptDefault(const char* method) override;
+    bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
 
 private:
     AppGame* game_;
+    std::int32_t sceneSheetNumber_ = -1;
+    lang::java::VmContext* zoneScript_ = nullptr;
 };
 
 // The zone's script classes: the script machine loads each class file of the zone's group,

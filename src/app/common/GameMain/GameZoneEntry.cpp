@@ -1,0 +1,91 @@
+// The zone's entry over the scene data sheet: the loader it is pointed at, the zone's sheet
+// number, the first-entry flag and the staged map load run one step a zone call, so the
+// zone's creation spreads the map load over frames; the weather's per-frame steps; and the
+// zone script's context, in which the zone's main script may pause from frame to frame.
+#include "GameZoneServices.h"
+
+#include "AbsentOnce.h"
+#include "AppGame.h"
+
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/scene/SceneDataSheet.h>
+
+namespace vireo {
+
+namespace {
+AbsentOnce gSheetAbsent("[Zone]");
+constexpr const char kZoneScriptClass[] = "scr255";
+constexpr const char kZoneScriptMain[] = "doMain";
+}  // namespace
+
+bool GameZoneServices::sceneSheetExists() { return scene::getCurrentDataSheet() != nullptr; }
+
+void GameZoneServices::sceneSheetAttachLoader(bool on) {
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (!sheet) return;
+    loader::AsyncLoaderManager* loaders = on && game_ ? game_->GetAsyncLoaderManager() : nullptr;
+    sheet->asyncLoader = loaders ? loaders->loader(0) : nullptr;
+}
+
+bool GameZoneServices::sceneSheetTookNumber(std::int32_t sheet) {
+    sceneSheetNumber_ = sheet;
+    return true;
+}
+
+void GameZoneServices::sceneSheetClearPending() {
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet())
+        sheet->sheetFlags &= ~scene::SceneDataSheet::kFlagFirstZone;
+}
+
+bool GameZoneServices::sceneSheetSetUpDone() {
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (!sheet) {
+        gSheetAbsent.say("the scene data sheet's set-up (no data sheet)");
+        return false;
+    }
+    return sheet->stepMapLoad(sceneSheetNumber_) != 0;
+}
+
+void GameZoneServices::sceneSheetUpdateZone() {
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) {
+        sheet->stepWeather();
+        sheet->stepWeatherExit();
+    }
+}
+
+bool GameZoneServices::acquireZoneScriptContext() {
+    if (zoneScript_) return true;
+    lang::java::initScriptMachine();
+    zoneScript_ = lang::java::JavaVm::acquireContext(lang::java::kPoolAny);
+    return zoneScript_ != nullptr;
+}
+
+void GameZoneServices::markZoneScriptContext() {
+    if (zoneScript_) zoneScript_->flags |= lang::java::kFlagMayPause;
+}
+
+bool GameZoneServices::runZoneScriptMain(std::int32_t argument) {
+    if (!zoneScript_) return true;
+    const lang::java::VmHostArg arg{lang::java::kHostInt, static_cast<std::uint32_t>(argument), nullptr};
+    // A paused run is continued by the same call on the next frame.
+    return lang::java::callByName(zoneScript_, kZoneScriptClass, kZoneScriptMain, &arg, 1, nullptr,
+                                  lang::java::kHostVoid) != lang::java::kCallPaused;
+}
+
+void GameZoneServices::releaseZoneScriptContext() {
+    if (!zoneScript_) return;
+    // A script stopped while paused leaves its frames in the context: they go before the pool
+    // takes it back.
+    lang::java::resetContext(zoneScript_);
+    lang::java::JavaVm::releaseContext(zoneScript_);
+    zoneScript_ = nullptr;
+}
+
+void GameZoneServices::callScriptDefault(const char* method) {
+    const FixedName id = FixedName::fromText(method);
+    lang::java::JavaVm::callDefault(&id, nullptr);
+}
+
+}  // namespace vireo
