@@ -55,6 +55,18 @@ void GameZoneServices::sceneSheetUpdateZone() {
     }
 }
 
+bool GameZoneServices::sceneSheetReleaseZoneData() {
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (!sheet) return true;
+    if (mapDeleteStep_ < scene::SceneDataSheet::kDeleteDone) {
+        sheet->deleteMapStep(false, &mapDeleteStep_);
+        return false;
+    }
+    if (sheet->isWeatherExitRunning()) return false;
+    mapDeleteStep_ = 0;
+    return true;
+}
+
 bool GameZoneServices::acquireZoneScriptContext() {
     if (zoneScript_) return true;
     lang::java::initScriptMachine();

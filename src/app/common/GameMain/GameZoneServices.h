@@ -293,6 +293,9 @@ public:
     bool sceneSheetSetUpDone() override;
     // The zone's per-frame update: the weather's step, then its exit step.
     void sceneSheetUpdateZone() override;
+    // The zone's teardown: the staged map deletion, one step a call, then the wait for the
+    // weather's exit (which the per-frame update runs); true once both are over.
+    bool sceneSheetReleaseZoneData() override;
     std::int32_t sceneSheetNumber() const { return sceneSheetNumber_; }
     // The zone script (GameZoneEntry.cpp): a context of any pool held from the zone's creation
     // to its teardown and marked as one its script may pause in; "doMain" of "scr255" run in
@@ -308,6 +311,7 @@ public:
 private:
     AppGame* game_;
     std::int32_t sceneSheetNumber_ = -1;
+    std::int32_t mapDeleteStep_ = 0;
     lang::java::VmContext* zoneScript_ = nullptr;
 };
 

@@ -306,7 +306,7 @@ std::int32_t ZoneManager::teardown(bool restart) {
         teardownStep_ = 11;
         break;
     case 11:
-        services_->sceneSheetReleaseZoneData();
+        if (!services_->sceneSheetReleaseZoneData()) break;
         teardownStep_ = 12;
         break;
     case 12:

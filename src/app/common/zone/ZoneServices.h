@@ -141,7 +141,9 @@ public:
     virtual bool sceneSheetTookNumber(std::int32_t /*sheet*/) { return false; }
     virtual void sceneSheetReposition() {}
     virtual void sceneSheetAttachLoader(bool /*on*/) {}
-    virtual bool sceneSheetReleaseZoneData() { return false; }
+    // One step of the release of the map's data a call; true once it is released (at once
+    // without a data sheet: nothing is held).
+    virtual bool sceneSheetReleaseZoneData() { return true; }
     virtual void postSceneCommand(std::int32_t /*command*/, std::int32_t /*value*/) {}
 
     // --- GUI, cinema, camera, battle, sound, effects ---

@@ -1,7 +1,8 @@
 // A zone made from the demo world's sheets walks its creation road through the game's answers
 // for the scene data sheet, the field and the zone script, as far as the field's zone
-// component, whose ready rule nobody gives: there it waits. The zone's other neighbours are
-// a double that answers as idle, ready neighbours do.
+// component, whose ready rule nobody gives: there it waits; and its teardown through the
+// map's deletion. The zone's other neighbours are a double that answers as idle, ready
+// neighbours do.
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/ds/Datasheet.h>
@@ -84,6 +85,7 @@ public:
         return game.sceneSheetSetUpDone();
     }
     void sceneSheetUpdateZone() override { game.sceneSheetUpdateZone(); }
+    bool sceneSheetReleaseZoneData() override { return game.sceneSheetReleaseZoneData(); }
     void fieldBeginZone(std::int32_t zone, bool retry) override { game.fieldBeginZone(zone, retry); }
     void fieldSetKeyItemName(const char* name) override { game.fieldSetKeyItemName(name); }
     void fieldSetNaviNorth(const char* name) override { game.fieldSetNaviNorth(name); }
@@ -185,11 +187,24 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         EXPECT_EQ(0, zones.createZone(100, 0, c.flags));
         EXPECT_EQ(29, zones.createStep());
 
-        // The teardown gives the script's context back.
+        // The teardown deletes the map in steps and gives the script's context back. A
+        // weather asked for on the map has to leave first: the teardown waits for its exit,
+        // which only the zone's per-frame update runs.
+        const bool weather = c.scriptRuns != 0;
+        if (weather) sheet_->requestedWeather = FixedName::fromText("wt_rain");
         std::int32_t steps = 0;
         while (!zones.destroyZone(false) && ++steps < 40) {
         }
+        if (weather) {
+            EXPECT_EQ(40, steps);
+            ASSERT_NE(nullptr, zone::ZoneManager::instance());
+            EXPECT_EQ(11, zone::ZoneManager::instance()->teardownStep());
+            EXPECT_TRUE(sheet_->isWeatherExitRunning());
+            for (steps = 0; steps < 40 && !zones.destroyZone(false); ++steps) road.sceneSheetUpdateZone();
+            EXPECT_FALSE(sheet_->isWeatherExitRunning());
+        }
         EXPECT_LT(steps, 40);
+        EXPECT_EQ(-1, sheet_->mapId);
         EXPECT_FALSE(road.game.holdsZoneScriptContext());
         EXPECT_EQ(nullptr, zone::ZoneManager::instance());
         stopGameField(&zones);
