@@ -140,17 +140,20 @@ std::int32_t callScriptInt(const char* method) {
 }
 
 // The natives' creation (flags 9) skips the zone script; a creation with flag 8 alone runs it
-// in the zone's own context with the argument 4. Both take the scene data sheet through its
-// staged map load (the demo world's zone has no map set: two steps, over two calls), the
-// field through its zone set-up, and stop at the zone component's wait of 15.0.
+// in the zone's own context with the argument 4, and one without flags then waits until the
+// zone state is idle on the field. All take the scene data sheet through its staged map load
+// (the demo world's zone has no map set: two steps, over two calls), the field through its
+// zone set-up, and stop at the zone component's wait of 15.0.
 TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
     java::test::loadFixture("zoneroad", "scr255");
     struct Case {
         std::uint32_t flags;
         std::int32_t scriptRuns;
+        std::int32_t calls;
+        bool fieldIdleWait;  // waits for the field's start, which scripts ask for and report
     };
     std::int32_t runsBefore = 0;
-    for (const Case& c : {Case{9, 0}, Case{8, 1}}) {
+    for (const Case& c : {Case{9, 0, 2, false}, Case{8, 1, 3, false}, Case{0, 1, 5, true}}) {
         DemoRoad road;
         zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
         zones.buildZoneDescriptions();
@@ -162,11 +165,22 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         sheet_->sheetFlags |= scene::SceneDataSheet::kFlagFirstZone;
 
         std::int32_t calls = 0;
-        for (; calls < 10 && zones.createStep() != 29; ++calls) EXPECT_EQ(0, zones.createZone(100, 0, c.flags));
+        std::int32_t idleWaits = 0;
+        for (; calls < 10 && zones.createStep() != 29; ++calls) {
+            EXPECT_EQ(0, zones.createZone(100, 0, c.flags));
+            if (zones.createStep() == 14 && ++idleWaits == 2) {
+                EXPECT_EQ(zone::STATE_INIT, zones.getZoneState());
+                EXPECT_TRUE(zones.requestFieldInit());
+                EXPECT_TRUE(zones.notifyFieldInitDone());
+            }
+        }
         ASSERT_EQ(29, zones.createStep()) << c.flags;
         // Step 7 waits one call for the second step of the map load; the script, when run,
-        // takes one call more (its first call only prepares the argument).
-        EXPECT_EQ(c.scriptRuns ? 3 : 2, calls) << c.flags;
+        // takes one call more (its first call only prepares the argument); the field's start
+        // is waited for until the zone state is idle on the field.
+        EXPECT_EQ(c.calls, calls) << c.flags;
+        EXPECT_EQ(c.fieldIdleWait ? 2 : 0, idleWaits) << c.flags;
+        EXPECT_EQ(c.fieldIdleWait ? zone::STATE_FIELD_IDLE : zone::STATE_INIT, zones.getZoneState()) << c.flags;
         EXPECT_EQ(2, road.setUpCalls);
         EXPECT_EQ(0, sheet_->loadStage);
         EXPECT_EQ(std::int32_t(westgate->initialScene), road.sceneDataSheet);
