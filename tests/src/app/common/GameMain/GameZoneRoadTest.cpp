@@ -225,6 +225,40 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
     }
 }
 
+// The zone component's ready rule is the one answer stood in for: past it the GUI (no load
+// under way) and the field's start-up answer through the game, the creation ends, and the
+// zone's next interval step runs the first field frame.
+TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
+    java::test::loadFixture("zoneroad", "scr255");
+    class ReadyRoad : public DemoRoad {
+    public:
+        bool fieldZoneReady() override { return true; }
+        bool guiReady() override { return game.guiReady(); }
+        bool fieldInitDone() override { return game.fieldInitDone(); }
+    } road;
+    zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
+    zones.buildZoneDescriptions();
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    ASSERT_NE(nullptr, root);
+    std::int32_t result = 0;
+    std::int32_t calls = 0;
+    for (; calls < 10 && result == 0; ++calls) result = zones.createZone(100, 0, 9);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(2, calls);
+    EXPECT_EQ(0, zones.createStep());
+    EXPECT_EQ(-1, zones.zoneTickCounter());
+    EXPECT_EQ(0u, root->frameSerial());
+    std::int32_t ticks = 3000;
+    zones.onInterval(&ticks);
+    EXPECT_EQ(1u, root->frameSerial());
+    std::int32_t steps = 0;
+    while (!zones.destroyZone(false) && ++steps < 40) {
+    }
+    EXPECT_LT(steps, 40);
+    stopGameField(&zones);
+}
+
 // Without a data sheet the set-up has nothing to run and stays a wait; without a held
 // context the zone script has nothing to wait for.
 TEST_F(GameZoneRoad, AbsentNeighboursKeepTheirAnswers) {
