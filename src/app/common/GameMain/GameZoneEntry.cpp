@@ -10,6 +10,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 
 namespace vireo {
@@ -46,6 +47,10 @@ bool GameZoneServices::sceneSheetSetUpDone() {
         return false;
     }
     return sheet->stepMapLoad(sceneSheetNumber_) != 0;
+}
+
+void GameZoneServices::postSceneCommand(std::int32_t command, std::int32_t value) {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->post(0, true, command, scene::SceneValue16::ofInt(value));
 }
 
 void GameZoneServices::sceneSheetUpdateZone() {

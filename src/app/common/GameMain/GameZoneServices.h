@@ -291,6 +291,9 @@ public:
     bool sceneSheetTookNumber(std::int32_t sheet) override;
     void sceneSheetClearPending() override;
     bool sceneSheetSetUpDone() override;
+    // The zone's scene commands (17 around the load): posted to the scene's first list,
+    // checked; nothing without a scene.
+    void postSceneCommand(std::int32_t command, std::int32_t value) override;
     // The zone's per-frame update: the weather's step, then its exit step.
     void sceneSheetUpdateZone() override;
     // The zone's teardown: the staged map deletion, one step a call, then the wait for the

@@ -9,6 +9,8 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
@@ -257,6 +259,29 @@ TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
     }
     EXPECT_LT(steps, 40);
     stopGameField(&zones);
+}
+
+// The zone's scene command 17 reaches the scene's first list: 1 before a save's load sets
+// the driver camera's debug flag, 0 at the end of the load clears it.
+TEST_F(GameZoneRoad, TheZonesSceneCommandsReachTheScene) {
+    GameZoneServices game(nullptr);
+    game.postSceneCommand(17, 1);  // no scene: nothing
+    main::initScriptTaskIds(0);
+    {
+        auto scene = std::make_unique<scene::Scene>();
+        std::uint32_t before = 0;
+        for (const std::int32_t value : {1, 0, 1}) {
+            game.postSceneCommand(17, value);
+            // Posted, not run: the scene's own update runs it.
+            EXPECT_EQ(before, scene->flags() & scene::Scene::kFlagDriverCameraDebug) << value;
+            scene->runCommandList(0);
+            before = value ? scene::Scene::kFlagDriverCameraDebug : 0u;
+            EXPECT_EQ(value ? scene::Scene::kFlagDriverCameraDebug : 0u,
+                      scene->flags() & scene::Scene::kFlagDriverCameraDebug)
+                << value;
+        }
+    }
+    main::testing::resetScriptTaskIds();
 }
 
 // Without a data sheet the set-up has nothing to run and stays a wait; without a held
