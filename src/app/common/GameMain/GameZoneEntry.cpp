@@ -4,7 +4,6 @@
 // zone script's context, in which the zone's main script may pause from frame to frame.
 #include "GameZoneServices.h"
 
-#include "AbsentOnce.h"
 #include "AppGame.h"
 
 #include <app/common/lang/java/JavaInterface.h>
@@ -12,11 +11,14 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
 
 namespace vireo {
 
 namespace {
-AbsentOnce gSheetAbsent("[Zone]");
+std::atomic<bool> gNoSheetSaid{false};
 constexpr const char kZoneScriptClass[] = "scr255";
 constexpr const char kZoneScriptMain[] = "doMain";
 }  // namespace
@@ -43,7 +45,7 @@ void GameZoneServices::sceneSheetClearPending() {
 bool GameZoneServices::sceneSheetSetUpDone() {
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     if (!sheet) {
-        gSheetAbsent.say("the scene data sheet's set-up (no data sheet)");
+        if (!gNoSheetSaid.exchange(true)) debugPrintf("[Zone] no scene data sheet: its set-up is waited for\n");
         return false;
     }
     return sheet->stepMapLoad(sceneSheetNumber_) != 0;
