@@ -172,6 +172,11 @@ public:
     bool fieldPopulationReleased() override { return populationReleased; }
     void fieldUpdatePlayerAndNpcs() override { say("player and npcs"); }
     bool sceneSheetSetUpDone() override { return sceneReady; }
+    std::int32_t releaseCallsLeft = 0;
+    bool sceneSheetReleaseZoneData() override {
+        say("scene data release");
+        return --releaseCallsLeft <= 0;
+    }
     bool sceneSheetTookNumber(std::int32_t) override { return sceneReady; }
     void postSceneCommand(std::int32_t c, std::int32_t v) override {
         say("scene command " + std::to_string(c) + " " + std::to_string(v));
@@ -926,4 +931,26 @@ TEST_F(ZoneCreation, TheClassListGivesItsHandlesBackAtTeardownInReverseOrderOfRe
         manager.setResource(7, &handles[4], &owner);
     }
     EXPECT_EQ((std::vector<int>{11, 13, 12, 10, 14}), owner.released);
+}
+
+// The teardown lets the scene data sheet release the map's data one step a call and goes on
+// only once it is released; the unloads come after it.
+TEST_F(ZoneCreation, TheTeardownWaitsForTheSceneDataSheetsRelease) {
+    Neighbours n;
+    n.releaseCallsLeft = 4;
+    z::ZoneManager manager(110, 0, nullptr, &n);
+    for (int calls = 0; calls < 40 && manager.teardownStep() != 11; ++calls) manager.teardown(false);
+    ASSERT_EQ(11, manager.teardownStep());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(0, manager.teardown(false));
+        EXPECT_EQ(11, manager.teardownStep());
+    }
+    EXPECT_FALSE(n.called("unload non-resident 0"));
+    manager.teardown(false);
+    EXPECT_EQ(12, manager.teardownStep());
+    int calls = 0;
+    while (!manager.teardown(false) && calls < 40) ++calls;
+    ASSERT_LT(calls, 40);
+    ASSERT_TRUE(n.called("unload non-resident 0"));
+    EXPECT_LT(n.indexOf("scene data release"), n.indexOf("unload non-resident 0"));
 }
