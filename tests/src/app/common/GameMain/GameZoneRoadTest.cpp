@@ -134,6 +134,25 @@ protected:
     DemoZoneState state_;
 };
 
+// The script's one-frame wait: it pauses the script on its first call (which only a context
+// marked as one that may pause allows) and lets it go on at the next.
+std::int32_t gFramesWaited = 0;
+void waitFrame(java::VmContext* c) {
+    if (c->suspendCode == 0) {
+        ++gFramesWaited;
+        java::setSuspend(c, 1);
+        return;
+    }
+    java::setSuspend(c, 0);
+}
+const java::NativeRow kScriptNatives[] = {{"scr255", "waitFrame", waitFrame}, {"", "", nullptr}};
+
+void loadZoneScript() {
+    gFramesWaited = 0;
+    java::setNativeTable(kScriptNatives);
+    java::test::loadFixture("zoneroad", "scr255");
+}
+
 std::int32_t callScriptInt(const char* method) {
     java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
     const std::int32_t value = java::test::callInt(context, "scr255", method);
@@ -142,12 +161,13 @@ std::int32_t callScriptInt(const char* method) {
 }
 
 // The natives' creation (flags 9) skips the zone script; a creation with flag 8 alone runs it
-// in the zone's own context with the argument 4, and one without flags then waits until the
+// in the zone's own context with the argument 4 (continued after its pause), and one without
+// flags then waits until the
 // zone state is idle on the field. All take the scene data sheet through its staged map load
 // (the demo world's zone has no map set: two steps, over two calls), the field through its
 // zone set-up, and stop at the zone component's wait of 15.0.
 TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
-    java::test::loadFixture("zoneroad", "scr255");
+    loadZoneScript();
     struct Case {
         std::uint32_t flags;
         std::int32_t scriptRuns;
@@ -155,7 +175,7 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         bool fieldIdleWait;  // waits for the field's start, which scripts ask for and report
     };
     std::int32_t runsBefore = 0;
-    for (const Case& c : {Case{9, 0, 2, false}, Case{8, 1, 3, false}, Case{0, 1, 5, true}}) {
+    for (const Case& c : {Case{9, 0, 2, false}, Case{8, 1, 4, false}, Case{0, 1, 6, true}}) {
         DemoRoad road;
         zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
         zones.buildZoneDescriptions();
@@ -178,8 +198,9 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         }
         ASSERT_EQ(29, zones.createStep()) << c.flags;
         // Step 7 waits one call for the second step of the map load; the script, when run,
-        // takes one call more (its first call only prepares the argument); the field's start
-        // is waited for until the zone state is idle on the field.
+        // takes two calls more (its first call only prepares the argument, and the script
+        // waits one frame); the field's start is waited for until the zone state is idle on
+        // the field.
         EXPECT_EQ(c.calls, calls) << c.flags;
         EXPECT_EQ(c.fieldIdleWait ? 2 : 0, idleWaits) << c.flags;
         EXPECT_EQ(c.fieldIdleWait ? zone::STATE_FIELD_IDLE : zone::STATE_INIT, zones.getZoneState()) << c.flags;
@@ -194,6 +215,7 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         EXPECT_EQ(15.0f, root->zoneComponentWait());
         EXPECT_FALSE(root->zoneComponentReady());
         EXPECT_TRUE(road.game.holdsZoneScriptContext());
+        EXPECT_EQ(runsBefore + c.scriptRuns, gFramesWaited) << c.flags;
         EXPECT_EQ(runsBefore + c.scriptRuns, callScriptInt("runCount")) << c.flags;
         if (c.scriptRuns) {
             EXPECT_EQ(4, callScriptInt("lastArgument"));
@@ -231,7 +253,7 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
 // under way) and the field's start-up answer through the game, the creation ends, and the
 // zone's next interval step runs the first field frame.
 TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
-    java::test::loadFixture("zoneroad", "scr255");
+    loadZoneScript();
     class ReadyRoad : public DemoRoad {
     public:
         bool fieldZoneReady() override { return true; }
