@@ -4,6 +4,8 @@
 
 #include "AppGame.h"
 #include <app/common/ds/Xkq.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -16,7 +18,7 @@ extern const std::size_t kNativeClassPackageSize;
 namespace vireo::resident {
 
 const char* const kNativeClassNames[kNativeClassCount] = {
-    "Math",  "Vector", "Vireo", "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
+    "Math",  "Vector", "Game",  "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
     "Chara", "Resource", "Camera", "Fsm",  "Movie", "Cinema", "Effect",   "Hid",   "Sound", "SoundSession", "Debug",
 };
 
@@ -40,12 +42,26 @@ void installNativeTable() {
     table.insert(table.end(), title, title + lang::java::natives::windowTitleRowCount());
     const lang::java::NativeRow* hud = lang::java::natives::windowHudRows();
     table.insert(table.end(), hud, hud + lang::java::natives::windowHudRowCount());
+    const lang::java::NativeRow* gameScript = lang::java::natives::gameScriptRows();
+    table.insert(table.end(), gameScript, gameScript + lang::java::natives::gameScriptRowCount());
+    const lang::java::NativeRow* gameState = lang::java::natives::gameStateRows();
+    table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
     lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game ? game->GetFlags() : 0;
     });
+    static const lang::java::natives::GameApplication kGameApplication{
+        nullptr,
+        []() -> std::int32_t {
+            AppGame* game = getAppGame();
+            main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+            return machine ? machine->getStateValue() : -1;
+        },
+        nullptr,
+    };
+    lang::java::natives::setGameApplication(&kGameApplication);
 }
 
 }  // namespace

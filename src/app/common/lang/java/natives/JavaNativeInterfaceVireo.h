@@ -1,0 +1,33 @@
+// The script class Game: the engine-wide natives that belong to no one subsystem (script
+// control, strings, texts, debug output) and those over the game's persistent state. The
+// application joins these rows into the one native table it installs.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../vm/JavaVm.h"
+
+namespace vireo::lang::java::natives {
+
+// Script control, strings, GUI texts and debug output.
+const NativeRow* gameScriptRows();
+std::size_t gameScriptRowCount();
+// Game state: configuration, quests, party names, application and zone flags.
+const NativeRow* gameStateRows();
+std::size_t gameStateRowCount();
+
+// What the Game rows reach of the application, which sits above them. A null entry (or no
+// table at all) is a service not in this build: its rows answer their absent value and log.
+struct GameApplication {
+    // The scene's accumulated scaled frame time in milliseconds.
+    std::uint32_t (*sceneClockMs)();
+    // The main state machine's state.
+    std::int32_t (*mainState)();
+    // Sets or clears one bit of the application's flag word.
+    void (*setApplicationFlag)(std::uint32_t bit, bool on);
+};
+void setGameApplication(const GameApplication* application);
+
+}  // namespace vireo::lang::java::natives
