@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "AppGame.h"
+#include <app/common/actor/ActorInterface.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -53,13 +55,20 @@ void installNativeTable() {
         return game ? game->GetFlags() : 0;
     });
     static const lang::java::natives::GameApplication kGameApplication{
-        nullptr,
+        []() -> std::uint32_t {
+            scene::Scene* scene = actor::ActorInterface::getScene();
+            return scene ? std::uint32_t(scene->totalMsScaled()) : 0;
+        },
         []() -> std::int32_t {
             AppGame* game = getAppGame();
             main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
             return machine ? machine->getStateValue() : -1;
         },
         nullptr,
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetFlags() : 0;
+        },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
 }

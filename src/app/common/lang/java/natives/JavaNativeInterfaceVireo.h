@@ -27,6 +27,8 @@ struct GameApplication {
     std::int32_t (*mainState)();
     // Sets or clears one bit of the application's flag word.
     void (*setApplicationFlag)(std::uint32_t bit, bool on);
+    // The application's flag word as it is now (null: the word the database was handed).
+    std::uint32_t (*applicationFlags)();
 };
 void setGameApplication(const GameApplication* application);
 

@@ -24,7 +24,10 @@ constexpr std::uint32_t kScriptErrorRole = 21;
 
 // --- application and zone ---
 
-bool applicationFlag(std::uint32_t bit) { return (db::getApplicationFlags() >> bit & 1u) != 0; }
+bool applicationFlag(std::uint32_t bit) {
+    std::uint32_t (*flags)() = application().applicationFlags;
+    return ((flags ? flags() : db::getApplicationFlags()) >> bit & 1u) != 0;
+}
 
 void getMainState(VmContext* c) {
     if (std::int32_t (*state)() = application().mainState) {

@@ -5,6 +5,7 @@
 #include "../../gui/TextTableWriter.h"
 
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -16,10 +17,12 @@
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 
 #include "JavaTestSupport.h"
+#include "KvqWriter.h"
 
 #include <cstring>
 #include <fstream>
@@ -45,7 +48,7 @@ NativeFunction rowOf(const char* method) {
 
 // A manual scene clock for the millisecond wait.
 std::uint32_t gClock = 0;
-const GameApplication kClockOnly{[]() { return gClock; }, nullptr, nullptr};
+const GameApplication kClockOnly{[]() { return gClock; }, nullptr, nullptr, nullptr};
 
 // Direct calls on a hand-made context, over a started GUI with English text tables.
 class GameNativesTest : public gui::test::GuiScreenTest {
@@ -360,7 +363,7 @@ TEST_F(GameNativesTest, YieldOnceAndTheContextFlagQueries) {
     };
     const Case cases[] = {{kFlagMayPause, 0, 0, 1}, {kFlagMayPause | 1u << 6 | 1u << 3, 1, 1, 1}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
-        context->flags = c.flags;
+        context->flags = (context->flags & ~(kFlagMayPause | 1u << 6 | 1u << 3)) | c.flags;
         call("isCinemaSkipping");
         call("getContextFlag3");
         call("canSuspend");
@@ -464,6 +467,140 @@ TEST_F(GameNativesTest, StateRowsWithoutTheirDataAnswerEmpty) {
     call("getZoneNameStub");
     EXPECT_EQ(popString(), "");
     EXPECT_EQ(depth(), 0);
+}
+
+// Sheets written by the sheet writer and added to a data-sheet manager made for the test.
+class GameSheetTest : public GameNativesTest {
+protected:
+    void SetUp() override {
+        GameNativesTest::SetUp();
+        ds::DatasheetManager::createInstance();
+    }
+    void TearDown() override {
+        for (auto it = added.rbegin(); it != added.rend(); ++it) ds::DatasheetManager::instance()->removeSheet(*it);
+        db::lookUpResidentDatasheets();
+        ds::DatasheetManager::destroyInstance();
+        GameNativesTest::TearDown();
+    }
+    void addSheet(const std::string& text, const char* name, const char* parent, std::uint32_t recordBytes) {
+        pack::KvqSheet sheet;
+        std::string error;
+        ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* package = new std::uint8_t[bytes.size()];
+        std::memcpy(package, bytes.data(), bytes.size());
+        ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name),
+                                                                 FixedName::fromText(parent ? parent : ""), package,
+                                                                 std::uint32_t(bytes.size()), {1, recordBytes, nullptr, nullptr, 0},
+                                                                 false));
+        added.insert(added.begin(), FixedName::fromText(name));
+    }
+    std::string staffRoll(std::int32_t index, std::int32_t mode) {
+        pushInts({index, mode});
+        call("getStaffRollName");
+        return popString();
+    }
+    std::vector<FixedName> added;
+};
+
+TEST_F(GameSheetTest, TheStaffRollListsTheRecordsOfTheModeAndAreaUpToTheFirstGap) {
+    // Bit 0 mode 0, bit 1 mode 1, bit 6 listed, bit 2 the area of every other country.
+    const std::string text = "sheet r_staff\nversion 1\nfield sName\nfield iFlags\n"
+                             "row staff_id_0000 \"Ann\" 0x45\n"    // mode 0
+                             "row staff_id_0001 \"Bob\" 0x46\n"    // mode 1
+                             "row staff_id_0002 \"Cy\" 0x07\n"     // bit 6 clear
+                             "row staff_id_0003 \"Dee\" 0x43\n"    // both modes, no area bit
+                             "row staff_id_0004 \"Eve\" 0x47\n"    // both modes
+                             "row staff_id_0006 \"Fay\" 0x47\n";   // after the gap at 5
+    addSheet(text, "r_staff", nullptr, 8);
+    EXPECT_EQ(staffRoll(0, 0), "Ann");
+    EXPECT_EQ(staffRoll(1, 0), "Eve");
+    EXPECT_EQ(staffRoll(2, 0), "");
+    EXPECT_EQ(staffRoll(0, 1), "Bob");
+    EXPECT_EQ(staffRoll(1, 1), "Eve");
+    EXPECT_EQ(staffRoll(0, 2), "");
+    EXPECT_EQ(staffRoll(96, 0), "");
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(GameSheetTest, HistoryRecordsGiveTheirPackedFieldsAndLinksByKind) {
+    const char* history = db::residentDatasheetName(29);
+    ASSERT_NE(history, nullptr);
+    const std::uint32_t w4 = 1u << 20, w5 = 2u | 0x55u << 21, w6 = 0x155u << 21 | 4u | 5u << 7 | 6u << 14,
+                        w7 = 1u | 2u << 10 | 3u << 20;
+    std::string text = std::string("sheet ") + history + "\nversion 1\n";
+    for (int i = 0; i < 8; ++i) text += "field iW" + std::to_string(i) + "\n";
+    text += "row hist_a 0 0 0 0 " + std::to_string(w4) + " " + std::to_string(w5) + " " + std::to_string(w6) + " " +
+            std::to_string(w7) + "\n";
+    addSheet(text, history, nullptr, 32);
+    addSheet("sheet r_hist_sub\nversion 1\nfield iW0\nrow sub_a 0\nrow sub_b 0\nrow sub_c 0\n", "r_hist_sub", history, 4);
+    db::lookUpResidentDatasheets();
+    struct Case {
+        std::int32_t kind, ten, seven;
+    };
+    const Case cases[] = {{0, 0x155, 0x55}, {1, 1, 4}, {2, 2, 5}, {3, 3, 6}, {9, 3, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        pushText("hist_a");
+        pushInt(context, c.kind);
+        call("getHistoryRecordField10");
+        EXPECT_EQ(popResult(), c.ten);
+        pushText("hist_a");
+        pushInt(context, c.kind);
+        call("getHistoryRecordField7");
+        EXPECT_EQ(popResult(), c.seven);
+    }
+    pushText("hist_a");
+    pushInt(context, 0);
+    call("getHistoryRecordLinkName");
+    EXPECT_EQ(popString(), "sub_b");
+    pushText("nobody");
+    pushInt(context, 0);
+    call("getHistoryRecordField10");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(GameNativesTest, ScriptErrorsAreReportedAndNullTextsAreNot) {
+    vireo::testing::clearScreenMessages();
+    pushText(nullptr);
+    pushInt(context, 1);
+    call("printScriptError");
+    ScreenMessage report{};
+    EXPECT_FALSE(getScreenMessage(0, &report));
+    pushText("broken step");
+    pushInt(context, 1);
+    call("printScriptError");
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "broken step"), nullptr) << report.text;
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(GameNativesTest, NullSignalNamesNeverWaitAndReadClear) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    for (const char* method : {"registerSignal", "raiseSignal", "removeSignal", "waitSignal"}) {
+        pushText(nullptr);
+        call(method);
+        EXPECT_EQ(context->suspendCode, 0u) << method;
+        EXPECT_EQ(depth(), 0) << method;
+    }
+    pushText(nullptr);
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0);
+    pushText("named");
+    call("registerSignal");
+    pushText("named");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0);
+    pushText("named");
+    call("raiseSignal");
+    pushText("named");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 1);
+    pushText("named");
+    call("removeSignal");
+    main::testing::resetScriptTaskIds();
 }
 
 struct ListedNative {
@@ -611,6 +748,24 @@ TEST_F(GameScriptTest, AChildScriptRunsInItsOwnContextUntilItEnds) {
     EXPECT_EQ(held(), before);
     EXPECT_EQ(context_->childContext, nullptr);
     EXPECT_EQ(testing::dynamicScriptCount(), 0);
+}
+
+TEST_F(GameScriptTest, AScriptHeapHoldsTheScriptsObjectsUntilItSwitchesBack) {
+    EXPECT_EQ(script("borrowedHeap", {4096}), 3);
+    EXPECT_EQ(context_->flags & kFlagBorrowedHeap, 0u);
+    // A size larger than the buffer already made is refused: the heap in use stays as it is.
+    EXPECT_EQ(script("growHeap", {4096, 8192}), 1);
+    EXPECT_EQ(context_->flags & kFlagBorrowedHeap, 0u);
+}
+
+TEST_F(GameScriptTest, AnEndedTaskRunsTheScriptItsWatcherNamed) {
+    DemoTasks tasks;
+    const std::uint32_t task = tasks.issueId();
+    EXPECT_EQ(script("watchTask", {std::int32_t(task)}), 0);
+    EXPECT_EQ(main::getScriptTaskWaitCount(), 1);
+    main::ScriptTaskIdServer::releaseId(task);
+    EXPECT_EQ(main::getScriptTaskWaitCount(), 0);
+    EXPECT_EQ(script("watchedRuns", {}), 1);
 }
 
 TEST_F(GameScriptTest, AMillisecondWaitLastsUntilTheSceneClockPassesIt) {
