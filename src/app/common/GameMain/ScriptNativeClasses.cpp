@@ -31,6 +31,11 @@ const std::uint8_t* nativeClassPackage(std::size_t* size) {
 
 namespace {
 
+main::MainStateMachine* mainStateMachine() {
+    AppGame* game = getAppGame();
+    return game ? game->GetMainStateMachine() : nullptr;
+}
+
 // The one native table: every native library's rows, ended by an empty row. Installed before
 // the classes load, since methods bind as they load.
 void installNativeTable() {
@@ -55,19 +60,30 @@ void installNativeTable() {
         return game ? game->GetFlags() : 0;
     });
     static const lang::java::natives::GameApplication kGameApplication{
-        []() -> std::uint32_t {
+        [](std::uint32_t* ms) {
             scene::Scene* scene = actor::ActorInterface::getScene();
-            return scene ? std::uint32_t(scene->totalMsScaled()) : 0;
+            if (scene) *ms = std::uint32_t(scene->totalMsScaled());
+            return scene != nullptr;
         },
         []() -> std::int32_t {
-            AppGame* game = getAppGame();
-            main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+            main::MainStateMachine* machine = mainStateMachine();
             return machine ? machine->getStateValue() : -1;
         },
         nullptr,
         []() -> std::uint32_t {
             AppGame* game = getAppGame();
             return game ? game->GetFlags() : 0;
+        },
+        // The machine's triggers carry no parameter or name: those of the script are dropped.
+        [](std::int32_t trigger, std::int32_t, const FixedName&) {
+            if (main::MainStateMachine* machine = mainStateMachine()) machine->fireTrigger(main::MainTrigger(trigger));
+        },
+        []() -> std::int32_t {
+            main::MainStateMachine* machine = mainStateMachine();
+            return machine && machine->addFileList() ? 1 : 0;
+        },
+        []() {
+            if (main::MainStateMachine* machine = mainStateMachine()) machine->removeFileList();
         },
     };
     lang::java::natives::setGameApplication(&kGameApplication);

@@ -21,14 +21,19 @@ std::size_t gameStateRowCount();
 // What the Game rows reach of the application, which sits above them. A null entry (or no
 // table at all) is a service not in this build: its rows answer their absent value and log.
 struct GameApplication {
-    // The scene's accumulated scaled frame time in milliseconds.
-    std::uint32_t (*sceneClockMs)();
+    // The scene's accumulated scaled frame time in milliseconds; false while no scene exists.
+    bool (*sceneClockMs)(std::uint32_t* ms);
     // The main state machine's state.
     std::int32_t (*mainState)();
     // Sets or clears one bit of the application's flag word.
     void (*setApplicationFlag)(std::uint32_t bit, bool on);
     // The application's flag word as it is now (null: the word the database was handed).
     std::uint32_t (*applicationFlags)();
+    // Fires a trigger of the main state machine (with the script's parameter and name).
+    void (*sendMainTrigger)(std::int32_t trigger, std::int32_t parameter, const FixedName& name);
+    // The main state machine's extra-package poll and the release of that package.
+    std::int32_t (*pollMainReload)();
+    void (*releaseMainLoadedFile)();
 };
 void setGameApplication(const GameApplication* application);
 

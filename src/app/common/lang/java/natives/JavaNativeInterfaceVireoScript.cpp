@@ -53,16 +53,23 @@ void waitScriptTask(VmContext* c) {
 
 void isScriptTaskDone(VmContext* c) { pushBool(c, !main::ScriptTaskIdServer::isValidId(std::uint32_t(popInt(c)))); }
 
+// The scene clock; false without a scene, whose waits then end at the first resume.
+bool sceneClock(std::uint32_t* ms) {
+    bool (*clock)(std::uint32_t*) = application().sceneClockMs;
+    return clock && clock(ms);
+}
+
 // Deadlines are compared by their difference, so a clock that wraps still ends the wait.
 void waitMilliseconds(VmContext* c) {
     const std::int32_t ms = popInt(c);
     const bool fastForward = window::isFastForward(c);
-    std::uint32_t (*clock)() = application().sceneClockMs;
+    std::uint32_t now = 0;
+    const bool clocked = sceneClock(&now);
     if (c->suspendCode == 0) {
-        if (!clock) logAbsent("waitMilliseconds");
-        c->userWord = fastForward || !clock ? 0 : clock() + std::uint32_t(ms);
+        if (!clocked) logAbsent("waitMilliseconds");
+        c->userWord = fastForward || !clocked ? 0 : now + std::uint32_t(ms);
         setSuspend(c, 1);
-    } else if (fastForward || !clock || std::int32_t(clock() - c->userWord) > 0) {
+    } else if (fastForward || !clocked || std::int32_t(now - c->userWord) > 0) {
         setSuspend(c, 0);
     }
     keepArgumentsWhileWaiting(c, 1);

@@ -38,6 +38,32 @@ void getMainState(VmContext* c) {
     pushInt(c, -1);
 }
 
+void sendMainTrigger(VmContext* c) {
+    const FixedName name = popName(c);
+    const std::int32_t parameter = popInt(c);
+    const std::int32_t trigger = popInt(c);
+    if (auto send = application().sendMainTrigger)
+        send(trigger, parameter, name);
+    else
+        logAbsent("sendMainTrigger");
+}
+
+void pollMainReload(VmContext* c) {
+    if (std::int32_t (*poll)() = application().pollMainReload) {
+        pushInt(c, poll());
+        return;
+    }
+    logAbsent("pollMainReload");
+    pushInt(c, 0);
+}
+
+void releaseMainLoadedFile(VmContext*) {
+    if (void (*release)() = application().releaseMainLoadedFile)
+        release();
+    else
+        logAbsent("releaseMainLoadedFile");
+}
+
 void getRunMode(VmContext* c) { pushInt(c, db::getRunMode()); }
 
 template <std::uint32_t Bit>
@@ -258,7 +284,6 @@ void answerEmptyName(VmContext* c) {
 
 #define VIREO_ABSENT_NAME(name) constexpr char k_##name[] = #name
 VIREO_ABSENT_NAME(getRunningTimeMs);
-VIREO_ABSENT_NAME(sendMainTrigger);
 VIREO_ABSENT_NAME(isFieldReadyFlag);
 VIREO_ABSENT_NAME(setMenuUnlocked);
 VIREO_ABSENT_NAME(getMenuBitForRecord);
@@ -289,8 +314,6 @@ VIREO_ABSENT_NAME(getSaveDataCreatorResult);
 VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
-VIREO_ABSENT_NAME(pollMainReload);
-VIREO_ABSENT_NAME(releaseMainLoadedFile);
 VIREO_ABSENT_NAME(getSaveDataCreatorValue);
 VIREO_ABSENT_NAME(setPartyThirdName);
 VIREO_ABSENT_NAME(getPartyThirdName);
@@ -306,7 +329,7 @@ VIREO_ABSENT_NAME(isAppSecondFlag3);
 
 const NativeRow kRows[] = {
     {"Game", "getRunningTimeMs", &absentAnswering<k_getRunningTimeMs, 0, 0>},
-    {"Game", "sendMainTrigger", &absentNothing<k_sendMainTrigger, 3>},
+    {"Game", "sendMainTrigger", &sendMainTrigger},
     {"Game", "getMainState", &getMainState},
     {"Game", "getRunMode", &getRunMode},
     {"Game", "isAppFlag9", &isApplicationFlag<9>},
@@ -374,8 +397,8 @@ const NativeRow kRows[] = {
     {"Game", "returnsTrueB", &dropArgumentsAnswering<0, 1>},
     {"Game", "returnsTrueC", &dropArgumentsAnswering<0, 1>},
     {"Game", "getZoneStoredValue", &dropArgumentsAnswering<0, -1>},
-    {"Game", "pollMainReload", &absentAnswering<k_pollMainReload, 0, 0>},
-    {"Game", "releaseMainLoadedFile", &absentNothing<k_releaseMainLoadedFile, 0>},
+    {"Game", "pollMainReload", &pollMainReload},
+    {"Game", "releaseMainLoadedFile", &releaseMainLoadedFile},
     {"Game", "getStaffRollName", &getStaffRollName},
     {"Game", "getSaveDataCreatorValue", &absentAnswering<k_getSaveDataCreatorValue, 0, 0>},
     {"Game", "removeSilverOption", &removeSilverOption},

@@ -48,7 +48,11 @@ NativeFunction rowOf(const char* method) {
 
 // A manual scene clock for the millisecond wait.
 std::uint32_t gClock = 0;
-const GameApplication kClockOnly{[]() { return gClock; }, nullptr, nullptr, nullptr};
+const GameApplication kClockOnly{[](std::uint32_t* ms) {
+                                      *ms = gClock;
+                                      return true;
+                                  },
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Direct calls on a hand-made context, over a started GUI with English text tables.
 class GameNativesTest : public gui::test::GuiScreenTest {
@@ -467,6 +471,57 @@ TEST_F(GameNativesTest, StateRowsWithoutTheirDataAnswerEmpty) {
     call("getZoneNameStub");
     EXPECT_EQ(popString(), "");
     EXPECT_EQ(depth(), 0);
+}
+
+// What the application rows hand over, recorded.
+struct AppRecord {
+    std::int32_t trigger = 0, parameter = 0;
+    std::string name;
+    std::uint32_t flags = 0;
+    std::int32_t releases = 0;
+} gApp;
+const GameApplication kRecordingApplication{
+    nullptr,
+    []() -> std::int32_t { return 5; },
+    [](std::uint32_t bit, bool on) { gApp.flags = on ? gApp.flags | 1u << bit : gApp.flags & ~(1u << bit); },
+    []() { return gApp.flags; },
+    [](std::int32_t trigger, std::int32_t parameter, const FixedName& name) {
+        gApp.trigger = trigger;
+        gApp.parameter = parameter;
+        gApp.name = name.c_str();
+    },
+    []() -> std::int32_t { return 1; },
+    []() { ++gApp.releases; },
+};
+
+TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
+    struct Read {
+        const char* method;
+        std::int32_t absent, present;
+    };
+    const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
+                          {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}};
+    gApp = AppRecord{};
+    gApp.flags = 1u << 30;
+    for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
+        setGameApplication(app);
+        pushInt(context, 1);
+        call("setAppFlag28");
+        for (const Read& r : reads) {
+            call(r.method);
+            EXPECT_EQ(popResult(), app ? r.present : r.absent) << r.method << (app ? " present" : " absent");
+        }
+        pushInts({7, 3});
+        pushText("#tail_of_a_long_name");
+        call("sendMainTrigger");
+        call("releaseMainLoadedFile");
+        EXPECT_EQ(depth(), 0);
+    }
+    EXPECT_EQ(gApp.flags, 1u << 30 | 1u << 28);
+    EXPECT_EQ(gApp.trigger, 7);
+    EXPECT_EQ(gApp.parameter, 3);
+    EXPECT_EQ(gApp.name, "#tail_of_a_long");  // a name keeps 15 characters
+    EXPECT_EQ(gApp.releases, 1);
 }
 
 // Sheets written by the sheet writer and added to a data-sheet manager made for the test.
