@@ -18,6 +18,7 @@
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/Datasheet.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 
@@ -26,6 +27,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -470,6 +472,38 @@ TEST_F(GameNativesTest, StateRowsWithoutTheirDataAnswerEmpty) {
     pushInt(context, 3);
     call("getZoneNameStub");
     EXPECT_EQ(popString(), "");
+    EXPECT_EQ(depth(), 0);
+}
+
+// Lines are counted by the print sequence, which moves only while the log switch is set.
+TEST_F(GameNativesTest, ScriptPrintsNeedTheirSwitchAndAbsentServicesLogOneLine) {
+    DebugOptionFlags[kDebugLogWord] |= kDebugLogSwitch;
+    const auto lines = [&](const std::function<void()>& step) {
+        const std::uint32_t before = vireo::testing::printSequence();
+        step();
+        return vireo::testing::printSequence() - before;
+    };
+    const auto printAll = [&] {
+        pushInt(context, 5);
+        call("printInt");
+        pushInt(context, 0);
+        call("printFloat");
+        pushText("hello");
+        call("printString");
+        pushText(nullptr);
+        call("printString");
+    };
+    EXPECT_EQ(lines(printAll), 0u);
+    DebugOptionFlags[3] |= 1u << 19;
+    EXPECT_EQ(lines(printAll), 3u);  // a null text prints nothing
+    EXPECT_EQ(lines([&] {
+                  pushText(nullptr);
+                  call("printHalt");
+              }),
+              1u);
+    setGameApplication(nullptr);
+    EXPECT_EQ(lines([&] { call("getMainState"); }), 1u);
+    EXPECT_EQ(popResult(), -1);
     EXPECT_EQ(depth(), 0);
 }
 
