@@ -10,6 +10,7 @@
 #include <app/common/db/DebugDatabase.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -80,6 +81,12 @@ void setAppFlag28(VmContext* c) {
     else
         logAbsent("setAppFlag28");
 }
+
+// --- trophies ---
+
+void unlockTrophy(VmContext* c) { trophy::requestUnlock(popInt(c)); }
+// The low byte of the trophy's info: 1 unlocked, 0 locked, 0xff a trophy the store does not list.
+void queryTrophy(VmContext* c) { pushInt(c, std::int32_t(std::uint8_t(trophy::info(popInt(c))))); }
 
 // --- configuration, language and area ---
 
@@ -305,8 +312,6 @@ VIREO_ABSENT_NAME(markQuestNew);
 VIREO_ABSENT_NAME(isQuestNotNew);
 VIREO_ABSENT_NAME(runSaveDataCreator);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
-VIREO_ABSENT_NAME(unlockTrophy);
-VIREO_ABSENT_NAME(queryTrophy);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(startSaveDataCreator);
 VIREO_ABSENT_NAME(isSaveDataCreatorIdle);
@@ -373,8 +378,8 @@ const NativeRow kRows[] = {
     {"Game", "isQuestNotNew", &absentAnswering<k_isQuestNotNew, 1, 0>},
     {"Game", "runSaveDataCreator", &absentAnswering<k_runSaveDataCreator, 0, -1>},
     {"Game", "resetPartyForNewCycle", &absentNothing<k_resetPartyForNewCycle, 0>},
-    {"Game", "unlockTrophy", &absentNothing<k_unlockTrophy, 1>},
-    {"Game", "queryTrophy", &absentAnswering<k_queryTrophy, 1, 0>},
+    {"Game", "unlockTrophy", &unlockTrophy},
+    {"Game", "queryTrophy", &queryTrophy},
     {"Game", "getCappedPartyCounter", &absentAnswering<k_getCappedPartyCounter, 0, 0>},
     {"Game", "startSaveDataCreator", &absentNothing<k_startSaveDataCreator, 0>},
     {"Game", "isSaveDataCreatorIdle", &absentAnswering<k_isSaveDataCreatorIdle, 0, 1>},

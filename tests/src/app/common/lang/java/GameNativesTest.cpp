@@ -507,6 +507,24 @@ TEST_F(GameNativesTest, ScriptPrintsNeedTheirSwitchAndAbsentServicesLogOneLine) 
     EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(GameNativesTest, TrophyQueriesAnswerTheLowByteOfTheTrophysInfo) {
+    struct Case {
+        std::int32_t trophy, want;
+    };
+    const Case cases[] = {{0, 0xff}, {39, 0xff}, {-3, 0xff}, {5, 0}};  // unlisted, or locked before any refresh
+    for (const Case& c : cases) {
+        pushInt(context, c.trophy);
+        call("queryTrophy");
+        EXPECT_EQ(popResult(), c.want) << c.trophy;
+    }
+    pushInt(context, 5);
+    call("unlockTrophy");  // no trophy host: the request is dropped
+    pushInt(context, 5);
+    call("queryTrophy");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(depth(), 0);
+}
+
 // What the application rows hand over, recorded.
 struct AppRecord {
     std::int32_t trigger = 0, parameter = 0;
