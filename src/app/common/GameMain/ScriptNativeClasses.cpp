@@ -7,6 +7,7 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -84,6 +85,20 @@ void installNativeTable() {
         },
         []() {
             if (main::MainStateMachine* machine = mainStateMachine()) machine->removeFileList();
+        },
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? std::uint32_t(game->GetElapsedMilliseconds()) : 0;
+        },
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetStateFlags() : 0;
+        },
+        [](std::int32_t* state) {
+            AppGame* game = getAppGame();
+            zone::ZoneInterface* zone = game ? game->GetZoneInterface() : nullptr;
+            if (zone) *state = zone->getZoneState();
+            return zone != nullptr;
         },
     };
     lang::java::natives::setGameApplication(&kGameApplication);

@@ -34,6 +34,12 @@ struct GameApplication {
     // The main state machine's extra-package poll and the release of that package.
     std::int32_t (*pollMainReload)();
     void (*releaseMainLoadedFile)();
+    // The application's running time in milliseconds (the ticks its frame steps count).
+    std::uint32_t (*runningTimeMs)();
+    // The application's second flag word.
+    std::uint32_t (*applicationSecondFlags)();
+    // The zone state machine's state; false while no zone interface exists.
+    bool (*zoneState)(std::int32_t* state);
 };
 void setGameApplication(const GameApplication* application);
 

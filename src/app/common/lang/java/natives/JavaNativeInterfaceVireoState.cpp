@@ -65,6 +65,35 @@ void releaseMainLoadedFile(VmContext*) {
         logAbsent("releaseMainLoadedFile");
 }
 
+void getRunningTimeMs(VmContext* c) {
+    if (std::uint32_t (*ms)() = application().runningTimeMs) {
+        pushInt(c, std::int32_t(ms()));
+        return;
+    }
+    logAbsent("getRunningTimeMs");
+    pushInt(c, 0);
+}
+
+bool secondFlag(const char* native, std::uint32_t bit) {
+    if (std::uint32_t (*flags)() = application().applicationSecondFlags) return (flags() >> bit & 1u) != 0;
+    logAbsent(native);
+    return false;
+}
+
+void isAppSecondFlag3(VmContext* c) { pushBool(c, secondFlag("isAppSecondFlag3", 3)); }
+
+// The field is ready in zone state 0 with bit 2 of the second flag word set.
+void isFieldReadyFlag(VmContext* c) {
+    std::int32_t state = -1;
+    bool (*zone)(std::int32_t*) = application().zoneState;
+    if (!zone || !zone(&state)) {
+        logAbsent("isFieldReadyFlag");
+        pushBool(c, false);
+        return;
+    }
+    pushBool(c, state == 0 && secondFlag("isFieldReadyFlag", 2));
+}
+
 void getRunMode(VmContext* c) { pushInt(c, db::getRunMode()); }
 
 template <std::uint32_t Bit>
@@ -290,8 +319,6 @@ void answerEmptyName(VmContext* c) {
 }
 
 #define VIREO_ABSENT_NAME(name) constexpr char k_##name[] = #name
-VIREO_ABSENT_NAME(getRunningTimeMs);
-VIREO_ABSENT_NAME(isFieldReadyFlag);
 VIREO_ABSENT_NAME(setMenuUnlocked);
 VIREO_ABSENT_NAME(getMenuBitForRecord);
 VIREO_ABSENT_NAME(unlockMenuRecord);
@@ -329,16 +356,15 @@ VIREO_ABSENT_NAME(isMenuRecordMarked);
 VIREO_ABSENT_NAME(markMenuRecord);
 VIREO_ABSENT_NAME(setFieldMessageKindByIndex);
 VIREO_ABSENT_NAME(requestFieldMessageKindByIndex);
-VIREO_ABSENT_NAME(isAppSecondFlag3);
 #undef VIREO_ABSENT_NAME
 
 const NativeRow kRows[] = {
-    {"Game", "getRunningTimeMs", &absentAnswering<k_getRunningTimeMs, 0, 0>},
+    {"Game", "getRunningTimeMs", &getRunningTimeMs},
     {"Game", "sendMainTrigger", &sendMainTrigger},
     {"Game", "getMainState", &getMainState},
     {"Game", "getRunMode", &getRunMode},
     {"Game", "isAppFlag9", &isApplicationFlag<9>},
-    {"Game", "isFieldReadyFlag", &absentAnswering<k_isFieldReadyFlag, 0, 0>},
+    {"Game", "isFieldReadyFlag", &isFieldReadyFlag},
     {"Game", "setConfigFlag", &setConfigFlag},
     {"Game", "setConfigValue", &setConfigValue},
     {"Game", "getConfigFlag", &getConfigFlag},
@@ -419,7 +445,7 @@ const NativeRow kRows[] = {
     {"Game", "requestFieldMessageKindByIndex", &absentNothing<k_requestFieldMessageKindByIndex, 1>},
     {"Game", "setAppFlag28", &setAppFlag28},
     {"Game", "isAppFlag28or29", &isAppFlag28or29},
-    {"Game", "isAppSecondFlag3", &absentAnswering<k_isAppSecondFlag3, 0, 0>},
+    {"Game", "isAppSecondFlag3", &isAppSecondFlag3},
     {"Game", "isFileControllerBusy", &dropArgumentsAnswering<0, 0>},
 };
 

@@ -54,7 +54,7 @@ const GameApplication kClockOnly{[](std::uint32_t* ms) {
                                       *ms = gClock;
                                       return true;
                                   },
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Direct calls on a hand-made context, over a started GUI with English text tables.
 class GameNativesTest : public gui::test::GuiScreenTest {
@@ -544,6 +544,12 @@ const GameApplication kRecordingApplication{
     },
     []() -> std::int32_t { return 1; },
     []() { ++gApp.releases; },
+    []() -> std::uint32_t { return 1234; },
+    []() -> std::uint32_t { return 1u << 2 | 1u << 3; },
+    [](std::int32_t* state) {
+        *state = 0;
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -552,7 +558,8 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
         std::int32_t absent, present;
     };
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
-                          {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}};
+                          {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
+                          {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
