@@ -70,7 +70,9 @@ void installNativeTable() {
             main::MainStateMachine* machine = mainStateMachine();
             return machine ? machine->getStateValue() : -1;
         },
-        nullptr,
+        [](std::uint32_t bit, bool on) {
+            if (AppGame* game = getAppGame()) game->SetFlags(1u << bit, on);
+        },
         []() -> std::uint32_t {
             AppGame* game = getAppGame();
             return game ? game->GetFlags() : 0;
