@@ -15,6 +15,7 @@
 namespace vireo {
 
 std::uint32_t DebugOptionFlags[kDebugOptionWordCount] = {};
+std::int32_t DebugOptionValues[kDebugOptionValueCount] = {};
 std::int32_t DebugScoreRankValue = 0;
 
 namespace {

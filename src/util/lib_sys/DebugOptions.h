@@ -8,6 +8,9 @@ namespace vireo {
 
 constexpr int kDebugOptionWordCount = 5;
 extern std::uint32_t DebugOptionFlags[kDebugOptionWordCount];
+// The debug option values: numbers the debug tools and scripts set for development checks.
+constexpr int kDebugOptionValueCount = 17;
+extern std::int32_t DebugOptionValues[kDebugOptionValueCount];
 
 // Word 1: the debug print reaches its sinks only while the log switch is set; reports are
 // also queued for "warning.txt" while the warning-file switch is set.

@@ -305,6 +305,13 @@ public:
     void MarkReady() { ready_.store(1); }
 
     std::uint32_t GetFlags() const { return flags_.load(); }
+    // Sets or clears the flags of the mask (any thread; scripts write bit 28).
+    void SetFlags(std::uint32_t mask, bool on) {
+        if (on)
+            flags_.fetch_or(mask);
+        else
+            flags_.fetch_and(~mask);
+    }
     std::uint32_t GetStateFlags() const { return stateFlags_.load(); }
     std::uint32_t GetOptionFlags() const { return optionFlags_; }
     // The application run mode word: 0 at construction, 1 once initialised.

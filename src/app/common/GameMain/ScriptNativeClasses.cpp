@@ -3,7 +3,12 @@
 #include <vector>
 
 #include "AppGame.h"
+#include <app/common/actor/ActorInterface.h>
 #include <app/common/ds/Xkq.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -16,7 +21,7 @@ extern const std::size_t kNativeClassPackageSize;
 namespace vireo::resident {
 
 const char* const kNativeClassNames[kNativeClassCount] = {
-    "Math",  "Vector", "Vireo", "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
+    "Math",  "Vector", "Game",  "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
     "Chara", "Resource", "Camera", "Fsm",  "Movie", "Cinema", "Effect",   "Hid",   "Sound", "SoundSession", "Debug",
 };
 
@@ -26,6 +31,11 @@ const std::uint8_t* nativeClassPackage(std::size_t* size) {
 }
 
 namespace {
+
+main::MainStateMachine* mainStateMachine() {
+    AppGame* game = getAppGame();
+    return game ? game->GetMainStateMachine() : nullptr;
+}
 
 // The one native table: every native library's rows, ended by an empty row. Installed before
 // the classes load, since methods bind as they load.
@@ -40,12 +50,60 @@ void installNativeTable() {
     table.insert(table.end(), title, title + lang::java::natives::windowTitleRowCount());
     const lang::java::NativeRow* hud = lang::java::natives::windowHudRows();
     table.insert(table.end(), hud, hud + lang::java::natives::windowHudRowCount());
+    const lang::java::NativeRow* gameScript = lang::java::natives::gameScriptRows();
+    table.insert(table.end(), gameScript, gameScript + lang::java::natives::gameScriptRowCount());
+    const lang::java::NativeRow* gameState = lang::java::natives::gameStateRows();
+    table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
     lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game ? game->GetFlags() : 0;
     });
+    static const lang::java::natives::GameApplication kGameApplication{
+        [](std::uint32_t* ms) {
+            scene::Scene* scene = actor::ActorInterface::getScene();
+            if (scene) *ms = std::uint32_t(scene->totalMsScaled());
+            return scene != nullptr;
+        },
+        []() -> std::int32_t {
+            main::MainStateMachine* machine = mainStateMachine();
+            return machine ? machine->getStateValue() : -1;
+        },
+        [](std::uint32_t bit, bool on) {
+            if (AppGame* game = getAppGame()) game->SetFlags(1u << bit, on);
+        },
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetFlags() : 0;
+        },
+        // The machine's triggers carry no parameter or name: those of the script are dropped.
+        [](std::int32_t trigger, std::int32_t, const FixedName&) {
+            if (main::MainStateMachine* machine = mainStateMachine()) machine->fireTrigger(main::MainTrigger(trigger));
+        },
+        []() -> std::int32_t {
+            main::MainStateMachine* machine = mainStateMachine();
+            return machine && machine->addFileList() ? 1 : 0;
+        },
+        []() {
+            if (main::MainStateMachine* machine = mainStateMachine()) machine->removeFileList();
+        },
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? std::uint32_t(game->GetElapsedMilliseconds()) : 0;
+        },
+        []() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetStateFlags() : 0;
+        },
+        [](std::int32_t* state) {
+            AppGame* game = getAppGame();
+            zone::ZoneInterface* zone = game ? game->GetZoneInterface() : nullptr;
+            if (zone) *state = zone->getZoneState();
+            return zone != nullptr;
+        },
+    };
+    lang::java::natives::setGameApplication(&kGameApplication);
 }
 
 }  // namespace

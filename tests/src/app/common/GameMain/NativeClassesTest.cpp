@@ -53,7 +53,7 @@ protected:
     java::LoadedClass* table_[kNativeClassCount] = {};
 };
 
-TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowsNativesBind) {
+TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowAndGameNativesBind) {
     std::size_t size = 0;
     const std::uint8_t* package = nativeClassPackage(&size);
     ASSERT_EQ(nullptr, registerScriptNativeClasses(package, size, table_));
@@ -63,6 +63,15 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowsNativesBind) {
                           {"isProductClosed", "(ZILjava/lang/String;)Z"},
                           {"openSystemWindowByName", "(Ljava/lang/String;Z)V"}}) {
         const java::MethodRecord* method = java::findMethod(window, m.first, m.second);
+        ASSERT_NE(nullptr, method) << m.first;
+        EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
+    }
+    const java::ClassRecord* game = java::findClass("Game");
+    ASSERT_NE(nullptr, game);
+    for (const auto& m : {std::pair<const char*, const char*>{"waitMilliseconds", "(I)V"},
+                          {"startQuest", "(I)V"},
+                          {"getMainState", "()I"}}) {
+        const java::MethodRecord* method = java::findMethod(game, m.first, m.second);
         ASSERT_NE(nullptr, method) << m.first;
         EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
     }

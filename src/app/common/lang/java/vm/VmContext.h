@@ -141,6 +141,10 @@ struct VmContext {
     // mark that a call was abandoned (a class missing at a call).
     VmAddr argText = 0;
     bool abandoned = false;
+    // A child script this context waits for: its script id and the context it runs in
+    // (held by the waiting native until the child ends).
+    char childScript[16] = {};
+    VmContext* childContext = nullptr;
     // Which object-table entry last held an address, by its 16-byte granule: scripts read
     // the same few rows and objects over and over, and blocks never overlap, so an entry
     // still holding the address is the one a scan would find. Blocks are 16-byte aligned
