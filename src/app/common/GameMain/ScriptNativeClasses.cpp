@@ -4,6 +4,8 @@
 
 #include "AppGame.h"
 #include <app/common/ds/Xkq.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -16,8 +18,9 @@ extern const std::size_t kNativeClassPackageSize;
 namespace vireo::resident {
 
 const char* const kNativeClassNames[kNativeClassCount] = {
-    "Math",  "Vector", "Vireo", "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
-    "Chara", "Resource", "Camera", "Fsm",  "Movie", "Cinema", "Effect",   "Hid",   "Sound", "SoundSession", "Debug",
+    "Math",     "Vector", "Game", "Window", "Field",  "Battle", "Database", "Zone",  "Scene",        "SceneObject", "Party",
+    "Chara",    "Resource", "Camera", "Fsm", "Movie", "Cinema", "Effect",   "Hid",   "Sound",        "SoundSession", "Debug",
+    "BattleTestMap",
 };
 
 const std::uint8_t* nativeClassPackage(std::size_t* size) {
@@ -32,6 +35,9 @@ namespace {
 void installNativeTable() {
     static std::vector<lang::java::NativeRow> table;
     table.clear();
+    namespace natives = lang::java::natives;
+    const lang::java::NativeRow* game = natives::gameRequestRows();
+    table.insert(table.end(), game, game + natives::gameRequestRowCount());
     const lang::java::NativeRow* window = lang::java::natives::windowScreenRows();
     table.insert(table.end(), window, window + lang::java::natives::windowScreenRowCount());
     const lang::java::NativeRow* messages = lang::java::natives::windowMessageRows();
@@ -40,12 +46,28 @@ void installNativeTable() {
     table.insert(table.end(), title, title + lang::java::natives::windowTitleRowCount());
     const lang::java::NativeRow* hud = lang::java::natives::windowHudRows();
     table.insert(table.end(), hud, hud + lang::java::natives::windowHudRowCount());
+    const lang::java::NativeRow* testMap = natives::battleTestMapRows();
+    table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
     lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game ? game->GetFlags() : 0;
     });
+    natives::ZoneNativeSources sources;
+    sources.zone = []() -> zone::ZoneInterface* {
+        AppGame* game = getAppGame();
+        return game ? game->GetZoneInterface() : nullptr;
+    };
+    sources.loaders = []() -> loader::AsyncLoaderManager* {
+        AppGame* game = getAppGame();
+        return game ? game->GetAsyncLoaderManager() : nullptr;
+    };
+    sources.secondFlags = []() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        return game ? game->GetOptionFlags() : 0;
+    };
+    natives::setZoneNativeSources(sources);
 }
 
 }  // namespace

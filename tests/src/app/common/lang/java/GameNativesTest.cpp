@@ -1,0 +1,462 @@
+// The Game natives of cinemas, battles, timers and field requests and the BattleTestMap
+// natives of zones, called as the machine calls them: arguments pushed in declared order on
+// a pooled context's operand stack, the answer read from its top; and a script that calls
+// them through the classes the game ships.
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/VmRegion.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/main/TimerEventGenerator.h>
+#include <app/common/main/TimerScriptEvent.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include "JavaTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+std::vector<NativeRow> gameRows() {
+    std::vector<NativeRow> rows(gameRequestRows(), gameRequestRows() + gameRequestRowCount());
+    rows.insert(rows.end(), battleTestMapRows(), battleTestMapRows() + battleTestMapRowCount());
+    return rows;
+}
+
+NativeFunction rowOf(const char* className, const char* method) {
+    for (const NativeRow& row : gameRows())
+        if (std::strcmp(row.className, className) == 0 && std::strcmp(row.methodName, method) == 0) return row.function;
+    return nullptr;
+}
+
+struct ListedNative {
+    std::string className, row, method, descriptor;
+    // Argument slots and whether a result is pushed, read from the descriptor.
+    int arguments() const {
+        int n = 0;
+        for (std::size_t i = 1; descriptor[i] != ')'; ++i, ++n) {
+            while (descriptor[i] == '[') ++i;
+            if (descriptor[i] == 'L') i = descriptor.find(';', i);
+        }
+        return n;
+    }
+    bool pushes() const { return descriptor.back() != 'V'; }
+};
+
+std::vector<ListedNative> listed(const char* path) {
+    std::ifstream in(path);
+    std::vector<ListedNative> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ListedNative n;
+        fields >> n.className >> n.row >> n.method >> n.descriptor;
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::vector<ListedNative> allListed() {
+    std::vector<ListedNative> out = listed(VIREO_GAME_NATIVES);
+    const std::vector<ListedNative> testMap = listed(VIREO_BATTLE_TEST_MAP_NATIVES);
+    out.insert(out.end(), testMap.begin(), testMap.end());
+    return out;
+}
+
+FixedName N(const char* text) { return FixedName::fromText(text); }
+
+class GameNativesTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        table_ = gameRows();
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        context_ = JavaVm::acquireContext(kPoolNorm);
+        base_ = context_->stackTop;
+        reports();
+    }
+    void TearDown() override {
+        setZoneNativeSources(ZoneNativeSources{});
+        setRememberedBattleMapBlock(0);
+        for (void* block : blocks_) vmFree(block);
+        JavaVm::releaseContext(context_);
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+        MachineTest::TearDown();
+    }
+    std::string reports() {
+        std::string text = capture_.Text();
+        capture_.Clear();
+        return text;
+    }
+    void pushText(const char* text) {
+        if (!text) {
+            pushSlot(context_, VmSlot{kSlotCharArray, 0, 0});
+            return;
+        }
+        const std::size_t length = std::strlen(text);
+        auto* block = static_cast<char*>(vmAllocate(length + 1));
+        std::memcpy(block, text, length + 1);
+        blocks_.push_back(block);
+        pushSlot(context_, VmSlot{kSlotCharArray, std::uint16_t(length), vmOffset(block)});
+    }
+    // A script vector (three float fields), or null.
+    void pushVector(const float* xyz) {
+        if (!xyz) {
+            pushSlot(context_, VmSlot{kSlotObject, 0, 0});
+            return;
+        }
+        auto* fields = static_cast<VmSlot*>(vmAllocate(4 * sizeof(VmSlot)));
+        blocks_.push_back(fields);
+        for (int i = 0; i < 3; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &xyz[i], 4);
+            fields[i] = VmSlot{kSlotPrimitive, 0, bits};
+        }
+        pushSlot(context_, VmSlot{kSlotObject, 24, vmOffset(fields)});
+    }
+    void pushFloat(float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, bits});
+    }
+    void call(const char* className, const char* method) {
+        NativeFunction f = rowOf(className, method);
+        ASSERT_NE(f, nullptr) << method;
+        f(context_);
+    }
+    std::int32_t depth() const { return std::int32_t(base_ - context_->stackTop); }
+    std::int32_t popResult() { return std::int32_t(popSlot(context_).value); }
+
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+    VmSlot* base_ = nullptr;
+    std::vector<void*> blocks_;
+    bool logWasOn_ = false;
+    plat::os::testing::DebugOutputCapture capture_;
+};
+
+TEST_F(GameNativesTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
+    test::loadFixture("game", "Game");
+    test::loadFixture("game", "BattleTestMap");
+    const std::vector<ListedNative> natives = allListed();
+    ASSERT_EQ(natives.size(), gameRows().size());
+    for (const ListedNative& n : natives) {
+        SCOPED_TRACE(n.className + "." + n.method + n.descriptor);
+        const ClassRecord* c = findClass(n.className.c_str());
+        ASSERT_NE(c, nullptr);
+        const MethodRecord* method = findMethod(c, n.method.c_str(), n.descriptor.c_str());
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(nativeFunctionOf(method), rowOf(n.className.c_str(), n.method.c_str()));
+    }
+    const std::vector<NativeRow> rows = gameRows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            if (std::strcmp(rows[i].className, rows[j].className) == 0) {
+                EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
+            }
+        }
+}
+
+// Every row pops what its declaration takes and pushes one slot when it declares a result,
+// with none of the services it calls there: the absent answers, and one line each.
+TEST_F(GameNativesTest, WithoutTheirServicesRowsKeepTheStackAndSayWhatIsAbsentOnce) {
+    ASSERT_EQ(cinema::getCinemaController(), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        for (const ListedNative& n : allListed()) {
+            SCOPED_TRACE(n.method);
+            for (int i = 0; i < n.arguments(); ++i) pushText(nullptr);
+            call(n.className.c_str(), n.method.c_str());
+            ASSERT_EQ(depth(), n.pushes() ? 1 : 0);
+            if (n.pushes()) popSlot(context_);
+        }
+        const std::string log = reports();
+        if (round == 0) {
+            EXPECT_NE(log.find("[Game] playCinema: the cinema controller is absent\n"), std::string::npos);
+            EXPECT_NE(log.find("[BattleTestMap] jumpToZone: the zone interface is absent\n"), std::string::npos);
+            EXPECT_NE(log.find("[Game] setGamePause: the zone's game pause is absent\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(log, "");  // a polling script is not told again every frame
+        }
+    }
+}
+
+TEST_F(GameNativesTest, AbsentServicesAnswerTheirNeutralValues) {
+    struct Case {
+        const char* className;
+        const char* method;
+        std::int32_t answer;
+    };
+    // No battle: a finish request is refused, the battle is idle and ending; no save sequence:
+    // the save loop ends at once; no zone: no jump, state -1, no slot.
+    for (const Case& c : {Case{"Game", "requestFinishBattle", 0}, Case{"Game", "isBattleIdle", 1},
+                          Case{"Game", "isBattleEnding", 1}, Case{"Game", "getBattleResultRate", 0},
+                          Case{"Game", "requestLoaderCommand45", 0}, Case{"BattleTestMap", "getZoneState", -1},
+                          Case{"BattleTestMap", "destroyZoneStep2", 0}, Case{"BattleTestMap", "isEventOnFieldIdle", 0},
+                          Case{"BattleTestMap", "isWeatherChanging", 0}}) {
+        SCOPED_TRACE(c.method);
+        call(c.className, c.method);
+        ASSERT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.answer);
+    }
+    for (const char* method : {"stepAutoSave", "stepMainSave"}) {
+        pushText("status");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+        pushText("entry");
+        call("Game", method);
+        EXPECT_EQ(popResult(), 1) << method;
+    }
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 5});
+    call("BattleTestMap", "jumpToZone");
+    EXPECT_EQ(popResult(), 0);
+    call("BattleTestMap", "listZoneSlotNames");
+    const VmSlot names = popSlot(context_);
+    EXPECT_EQ(names.type, kSlotRefArray);
+    EXPECT_EQ(names.value, 0u);
+    EXPECT_EQ(names.aux, 0);  // a null array of no element, never one element over null
+}
+
+// Succession rows by name; everything else as without a game.
+struct CinemaRows : cinema::CinemaServices {
+    bool findSuccession(const FixedName& name, cinema::SuccessionRow* row) override {
+        if (name != N("suc_default") && name != N("suc_event")) return false;
+        *row = cinema::SuccessionRow{{0x1FFu << 9 | 0x1FFu << 18, 0x1FFu | 0x1FFu << 9, 0}};
+        return true;
+    }
+};
+
+class GameCinemaNativesTest : public GameNativesTest {
+protected:
+    void SetUp() override {
+        GameNativesTest::SetUp();
+        main::initScriptTaskIds(1);
+        controller = std::make_unique<cinema::CinemaController>(&rows);
+        controller->setZoneSync(true);
+        cinema::setCinemaController(controller.get());
+    }
+    void TearDown() override {
+        cinema::setCinemaController(nullptr);
+        controller.reset();
+        main::testing::resetScriptTaskIds();
+        GameNativesTest::TearDown();
+    }
+    std::int32_t play(std::int32_t kind, const char* name, const char* succession, const float* position,
+                      const float* direction) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(kind)});
+        pushText(name);
+        pushText(succession);
+        pushText("onExit");
+        pushVector(position);
+        pushVector(direction);
+        pushText(nullptr);
+        pushText(nullptr);
+        call("Game", "playCinema");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    }
+    bool ask(const char* method, const char* name) {
+        pushText(name);
+        call("Game", method);
+        EXPECT_EQ(depth(), 1);
+        return popResult() != 0;
+    }
+    CinemaRows rows;
+    std::unique_ptr<cinema::CinemaController> controller;
+};
+
+TEST_F(GameCinemaNativesTest, PlayCinemaNamesItsSuccessionAndFacesAlongTheDirection) {
+    const float position[3] = {1.0f, 2.0f, 3.0f};
+    const float direction[3] = {0.0f, 0.0f, 5.0f};
+    const std::int32_t id = play(0, "ev_a", nullptr, position, direction);
+    ASSERT_NE(id, 0);
+    const cinema::CinemaContext* a = controller->findContext(N("ev_a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->taskId, std::uint32_t(id));
+    EXPECT_EQ(a->succession, N("suc_default"));  // a null success script
+    EXPECT_EQ(a->exitMethod, N("onExit"));
+    // Forward (row 2) is +z from the position (row 3).
+    const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a->origin[i], expected[i], 1e-6f) << i;
+
+    // Only one of the two vectors: the identity.
+    ASSERT_NE(play(0, "ev_b", "suc_event", position, nullptr), 0);
+    const cinema::CinemaContext* b = controller->findContext(N("ev_b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->succession, N("suc_event"));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b->origin[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
+    // An unknown kind and a name already playing create nothing.
+    EXPECT_EQ(play(4, "ev_c", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(controller->findContext(N("ev_c")), nullptr);
+    EXPECT_EQ(play(0, "ev_a", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(controller->contextCount(), 2);
+}
+
+TEST_F(GameCinemaNativesTest, CinemaQueriesAndRequestsByName) {
+    ASSERT_NE(play(0, "ev_a", nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(ask("isCinemaPlaying", "ev_a"));
+    EXPECT_TRUE(ask("isCinemaScriptActive", "ev_a"));
+    EXPECT_TRUE(ask("isCinemaStopped", "ev_a"));  // created, not yet started
+    EXPECT_FALSE(ask("isCinemaPlaying", "ev_none"));
+    EXPECT_FALSE(ask("isCinemaStopped", "ev_none"));
+    EXPECT_FALSE(ask("isCinemaScriptActive", "ev_none"));
+
+    pushText("ev_a");
+    call("Game", "skipCinema");
+    EXPECT_TRUE(controller->findContext(N("ev_a"))->isSkipRequested());
+    for (const char* method : {"skipCinema", "endCinema"}) {
+        pushText("ev_none");  // an unknown name does nothing
+        call("Game", method);
+        EXPECT_EQ(depth(), 0);
+    }
+}
+
+TEST_F(GameCinemaNativesTest, AFastForwardingScriptSkipsTheCinemaItStarts) {
+    context_->flags |= kFlagCutscene;
+    ASSERT_NE(play(0, "ev_cut", nullptr, nullptr, nullptr), 0);
+    const cinema::CinemaContext* c = controller->findContext(N("ev_cut"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isSkipRequested());
+    context_->flags &= ~std::uint32_t(kFlagCutscene);
+}
+
+TEST_F(GameCinemaNativesTest, NoBattleStartsWhileTheCinemasSkip) {
+    controller->setCinemaDebugMode(true);  // bit 1 of the controller's word: skipping
+    ASSERT_TRUE(cinema::CinemaController::isSkipping());
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 9900});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1});
+    pushText(nullptr);
+    pushText("btsc_001");
+    call("Game", "startBattleChecked");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(reports().find("field battle request"), std::string::npos);  // refused before it
+    controller->setCinemaDebugMode(false);
+}
+
+TEST_F(GameNativesTest, TimerEventsGetATaskIdAndWaitInTheGenerator) {
+    main::initScriptTaskIds(1);
+    time::initTimerScriptEventPool();
+    {
+        time::TimerEventGenerator timers;
+        pushText("sc_timer");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 500});
+        call("Game", "addTimerEvent");
+        const std::int32_t id = popResult();
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(timers.getPendingCount(), 1u);
+        EXPECT_EQ(time::TimerScriptEvent::getPoolCount(), 1u);
+    }
+    main::testing::resetScriptTaskIds();
+}
+
+TEST_F(GameNativesTest, ModeWordsAndBattleQueriesThroughAScript) {
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    ASSERT_NE(party, nullptr);
+    test::loadFixture("game", "Game");
+    test::loadFixture("game", "BattleTestMap");
+    test::loadFixture("game", "GameDemo");
+    int code = -1;
+    EXPECT_EQ(test::callInt(context_, "GameDemo", "modeWordsAndBattle", &code), 11);
+    EXPECT_EQ(code, 0);
+    // The seven words are the party's words 0 to 6.
+    for (int word = 0; word < 7; ++word) {
+        SCOPED_TRACE(word);
+        const std::string n = std::to_string(word);
+        call("BattleTestMap", ("setScriptModeWord" + n).c_str());
+        EXPECT_EQ(party->getScriptModeWord(word), 1);
+        call("BattleTestMap", ("getScriptModeWord" + n).c_str());
+        EXPECT_EQ(popResult(), 1);
+        call("BattleTestMap", ("clearScriptModeWord" + n).c_str());
+        EXPECT_EQ(party->getScriptModeWord(word), 0);
+        EXPECT_EQ(depth(), 0);
+    }
+    db::DatabasePartyManager::destroyInstance();
+}
+
+// A zone interface without sheets: no zone is described, jumps and releases still run.
+class ZoneNativesTest : public GameNativesTest {
+protected:
+    void SetUp() override {
+        GameNativesTest::SetUp();
+        zones = std::make_unique<zone::ZoneInterface>(nullptr);
+        gZones = zones.get();
+        ZoneNativeSources sources;
+        sources.zone = [] { return gZones; };
+        setZoneNativeSources(sources);
+    }
+    void TearDown() override {
+        gZones = nullptr;
+        zones.reset();
+        GameNativesTest::TearDown();
+    }
+    std::int32_t jump(const char* method, std::int32_t zone, std::vector<const char*> names) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(zone)});
+        for (const char* n : names) pushText(n);
+        call("BattleTestMap", method);
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    }
+    static zone::ZoneInterface* gZones;
+    std::unique_ptr<zone::ZoneInterface> zones;
+};
+zone::ZoneInterface* ZoneNativesTest::gZones = nullptr;
+
+TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
+    EXPECT_EQ(jump("jumpToZoneAt2", 5, {"a", "b"}), 1);
+    EXPECT_TRUE(zones->zoneChangePending());
+    for (const char* method : {"jumpToZone", "jumpToZoneAt", "jumpToZoneAt3"}) {
+        std::vector<const char*> names;
+        if (std::strcmp(method, "jumpToZoneAt") == 0) names = {"x"};
+        if (std::strcmp(method, "jumpToZoneAt3") == 0) names = {"x", "y", "z"};
+        EXPECT_EQ(jump(method, 6, names), 0) << method;
+    }
+}
+
+TEST_F(ZoneNativesTest, ReleasesCreationsAndQueriesOfAnEmptyZone) {
+    call("BattleTestMap", "destroyZoneStep2");
+    EXPECT_EQ(popResult(), 1);  // no zone object: released at once
+    call("BattleTestMap", "destroyZoneStep");
+    EXPECT_EQ(depth(), 0);
+    // A negative zone is created at once.
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(-1)});
+    call("BattleTestMap", "createZoneStep2");
+    EXPECT_EQ(popResult(), 1);
+    call("BattleTestMap", "getZoneState");
+    EXPECT_EQ(popResult(), zones->getZoneState());
+
+    // No slot carries "defg" (of "abcdefgh"), and a map without a block starts nothing.
+    pushText("abcdefgh");
+    call("BattleTestMap", "findZoneSlotByNamePart");
+    EXPECT_EQ(popResult(), -1);
+    setRememberedBattleMapBlock(7);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 6500});
+    call("BattleTestMap", "createBattleSceneZone");
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 3});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    call("BattleTestMap", "createTestMapZone");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(rememberedBattleMapBlock(), 7);
+    EXPECT_EQ(zones->createStep(), 0);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
