@@ -5,6 +5,8 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/lang/java/NativeSupport.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
@@ -21,10 +23,14 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include "JavaTestSupport.h"
+#include "KvqWriter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <list>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -456,6 +462,153 @@ TEST_F(ZoneNativesTest, ReleasesCreationsAndQueriesOfAnEmptyZone) {
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(rememberedBattleMapBlock(), 7);
     EXPECT_EQ(zones->createStep(), 0);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
+
+namespace vireo::lang::java::natives {
+namespace {
+
+std::vector<std::uint8_t> kvq(const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(pack::buildKvq(sheet, false, &out, &error)) << error;
+    return out;
+}
+
+// One "r_zonelist" row of a zone of its own.
+std::string zonelistRow(const std::string& name, int zone) {
+    std::string row = "row " + name + " " + name + " westgate 0 1048576 \"\" 0 " + std::to_string(zone) + " 0 0 0";
+    for (int i = 0; i < 19; ++i) row += " 0";
+    return row + " 0 0 0 0\n";
+}
+
+// Sheets written by the sheet writer, handed to the data-sheet manager as the game's loader
+// would: r_zonelist, each zone's attribute sheet, r_bttestmap.
+class DescribedZonesTest : public GameNativesTest, public zone::ZoneSheetLoader {
+protected:
+    struct Zone {
+        int zone;
+        const char* displayName;
+        const char* mapSet;
+        int location;
+    };
+    void SetUp() override {
+        GameNativesTest::SetUp();
+        ds::DatasheetManager::createInstance();
+        const ds::ResidentSchema* zonelist = ds::findResidentSchema("r_zonelist");
+        std::string list = "sheet r_zonelist\n";
+        for (std::uint32_t i = 0; i < zonelist->descriptorCount; ++i)
+            list += std::string("field ") + zonelist->descriptors[i] + "\n";
+        for (const Zone& z : kZones) {
+            char name[8];
+            std::snprintf(name, sizeof name, "z%04d", z.zone);
+            list += zonelistRow(name, z.zone);
+            attributes_[name] = std::string("sheet ") + name +
+                                "\nversion 0xC5127E56\nfield iBaseNum\nfield sName0\nfield sName1\n"
+                                "row zonename 0 " + z.displayName + " \"\"\nrow resourceset_id 0 chset " + z.mapSet +
+                                "\nrow loc_num " + std::to_string(z.location) + " \"\" \"\"\n";
+        }
+        add("r_zonelist", kvq(list), zonelist->schema());
+        const ds::ResidentSchema* testMaps = ds::findResidentSchema("r_bttestmap");
+        char version[16];
+        std::snprintf(version, sizeof version, "0x%08X", testMaps->version);
+        add("r_bttestmap",
+            kvq(std::string("sheet r_bttestmap\nversion ") + version +
+                "\nfield sMapName\nfield iWord1\nrow tm_a mset_c 0\nrow tm_none \"\" 0\nrow tm_nomap mset_none 0\n"),
+            testMaps->schema());
+        zones = std::make_unique<zone::ZoneInterface>(this, nullptr, &busy_);
+        zones->buildZoneDescriptions();
+        gZones = zones.get();
+        ZoneNativeSources sources;
+        sources.zone = [] { return gZones; };
+        setZoneNativeSources(sources);
+    }
+    void TearDown() override {
+        gZones = nullptr;
+        zones.reset();
+        ds::DatasheetManager::destroyInstance();
+        GameNativesTest::TearDown();
+    }
+    void add(const char* name, std::vector<std::uint8_t> bytes, const ds::DatasheetSchema& schema) {
+        packages_.push_back(std::move(bytes));
+        std::vector<std::uint8_t>& p = packages_.back();
+        ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name), FixedName{}, p.data(),
+                                                                std::uint32_t(p.size()), schema, true));
+    }
+    std::int32_t load(const FixedName& name, const ds::DatasheetSchema& schema) override {
+        auto it = attributes_.find(name.c_str());
+        if (it == attributes_.end()) return -1;
+        add(name.c_str(), kvq(it->second), schema);
+        return 0;
+    }
+    void unload(const FixedName& name) override { ds::DatasheetManager::instance()->removeSheet(name); }
+
+    // The file controller stays busy: creations are asked for and wait, so the block a
+    // native asked for stays remembered without a zone being built.
+    struct Busy : zone::ZoneServices {
+        bool fileControllerBusy() override { return true; }
+    } busy_;
+    static constexpr Zone kZones[] = {
+        {100, "ccc", "mset_a", 3},
+        {110, "aaa", "mset_b", 4},
+        {71, "defg", "mset_c", 5},
+        {120, "de", "mset_d", 0},
+    };
+    std::map<std::string, std::string> attributes_;
+    std::list<std::vector<std::uint8_t>> packages_;
+    static zone::ZoneInterface* gZones;
+    std::unique_ptr<zone::ZoneInterface> zones;
+};
+zone::ZoneInterface* DescribedZonesTest::gZones = nullptr;
+
+TEST_F(DescribedZonesTest, SlotNamesComeSortedAndAPartOfANameFindsItsBlock) {
+    ASSERT_EQ(zones->descriptionCount(), 4);
+    call("BattleTestMap", "listZoneSlotNames");
+    const VmSlot list = popSlot(context_);
+    ASSERT_EQ(list.type, kSlotRefArray);
+    ASSERT_EQ(list.aux, 16);
+    const auto* elements = reinterpret_cast<const VmAddr*>(vmText(list.value));
+    const char* expected[] = {"aaa", "ccc", "de", "defg"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(vmText(elements[i]), expected[i]) << i;
+
+    struct Case {
+        const char* name;
+        std::int32_t block;
+    };
+    // Characters 3 to 6; fewer when the name ends earlier, none for three or fewer.
+    for (const Case& c : {Case{"abcdefgh", 71}, Case{"xyzdefg", 71}, Case{"xyzde", 120}, Case{"xyzccc", 100},
+                          Case{"abcdefg_long", 71}, Case{"abc", -1}, Case{"xyzdefh", -1}}) {
+        SCOPED_TRACE(c.name);
+        pushText(c.name);
+        call("BattleTestMap", "findZoneSlotByNamePart");
+        EXPECT_EQ(popResult(), c.block);
+    }
+}
+
+TEST_F(DescribedZonesTest, ATestMapRowStartsTheBlockOfItsMapAndRemembersIt) {
+    auto testMap = [&](std::int32_t row) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(row)});
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 99});
+        call("BattleTestMap", "createTestMapZone");
+        EXPECT_EQ(depth(), 0);
+    };
+    testMap(0);  // "mset_c": location 5, the block of zone 71
+    EXPECT_EQ(rememberedBattleMapBlock(), 71);
+    // No map, a map no zone has and a row the sheet lacks change nothing.
+    for (std::int32_t row : {1, 2, 40}) {
+        setRememberedBattleMapBlock(3);
+        testMap(row);
+        EXPECT_EQ(rememberedBattleMapBlock(), 3) << row;
+    }
+    // The remembered block is created again (the creation waits for the file controller).
+    setRememberedBattleMapBlock(71);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    call("BattleTestMap", "createRememberedZone");
+    EXPECT_EQ(popResult(), 0);
 }
 
 }  // namespace
