@@ -24,6 +24,7 @@
 
 #include "JavaTestSupport.h"
 #include "KvqWriter.h"
+#include "../../db/DbSheetFixture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -498,6 +499,7 @@ protected:
     };
     void SetUp() override {
         GameNativesTest::SetUp();
+        db::testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
         const ds::ResidentSchema* zonelist = ds::findResidentSchema("r_zonelist");
         std::string list = "sheet r_zonelist\n";
@@ -525,12 +527,15 @@ protected:
         gZones = zones.get();
         ZoneNativeSources sources;
         sources.zone = [] { return gZones; };
+        sources.secondFlags = [] { return gSecondFlags; };
         setZoneNativeSources(sources);
     }
     void TearDown() override {
         gZones = nullptr;
+        gSecondFlags = 0;
         zones.reset();
         ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
         GameNativesTest::TearDown();
     }
     void add(const char* name, std::vector<std::uint8_t> bytes, const ds::DatasheetSchema& schema) {
@@ -561,9 +566,11 @@ protected:
     std::map<std::string, std::string> attributes_;
     std::list<std::vector<std::uint8_t>> packages_;
     static zone::ZoneInterface* gZones;
+    static std::uint32_t gSecondFlags;
     std::unique_ptr<zone::ZoneInterface> zones;
 };
 zone::ZoneInterface* DescribedZonesTest::gZones = nullptr;
+std::uint32_t DescribedZonesTest::gSecondFlags = 0;
 
 TEST_F(DescribedZonesTest, SlotNamesComeSortedAndAPartOfANameFindsItsBlock) {
     ASSERT_EQ(zones->descriptionCount(), 4);
@@ -609,6 +616,36 @@ TEST_F(DescribedZonesTest, ATestMapRowStartsTheBlockOfItsMapAndRemembersIt) {
     pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
     call("BattleTestMap", "createRememberedZone");
     EXPECT_EQ(popResult(), 0);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
+
+namespace vireo::lang::java::natives {
+namespace {
+
+// Battle scene 6500 is on "mset_b" (zone 110); with the debug switch (bit 20 of the second
+// flags word) the debug scenes 6000 to 6999 use block 71 and 16000 to 16999 block 161.
+TEST_F(DescribedZonesTest, ABattleSceneStartsTheBlockOfItsMapOrTheDebugBlock) {
+    db::test::addSheet("r_bt_scene", {db::test::Row{"btsc06500", {{"sMapSetId0", "mset_b"}}},
+                                      db::test::Row{"btsc16001", {{"sMapSetId0", "mset_b"}}},
+                                      db::test::Row{"btsc00010", {{"sMapSetId0", "mset_a"}}},
+                                      db::test::Row{"btsc00011", {{"sMapSetId1", "mset_a"}}}});
+    struct Case {
+        std::int32_t scene;
+        bool debugSwitch;
+        std::int32_t block;
+    };
+    for (const Case& c : {Case{6500, false, 110}, Case{6500, true, 71}, Case{16001, true, 161},
+                          Case{10, true, 100}, Case{11, false, -5}, Case{12, false, -5}}) {
+        SCOPED_TRACE(std::to_string(c.scene) + (c.debugSwitch ? " debug" : ""));
+        gSecondFlags = c.debugSwitch ? 1u << 20 : 0;
+        setRememberedBattleMapBlock(-5);
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(c.scene)});
+        call("BattleTestMap", "createBattleSceneZone");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(rememberedBattleMapBlock(), c.block);  // -5: no map (11) or no row (12), nothing started
+    }
 }
 
 }  // namespace
