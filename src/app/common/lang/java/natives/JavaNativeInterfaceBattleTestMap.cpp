@@ -14,8 +14,10 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/QuickSort.h>
 
-#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -43,15 +45,14 @@ constexpr std::int32_t kTestMapBgZone = 911;
 constexpr std::uint32_t kDebugBlockOverride = 1u << 20;
 constexpr std::int32_t kSlotListMax = 256;
 
-// A service that is not there is said once per native, not once per frame of a polling script.
-void sayAbsent(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) debugPrintf("[BattleTestMap] %s is absent\n", what);
-}
+std::mutex gNoticeLock;
+std::set<std::string> gNoticesSaid;
+
+void sayAbsent(const char* native, const char* what) { sayAbsentOnce("BattleTestMap", native, what); }
 
 zone::ZoneInterface* zoneOrSay(const char* native) {
     zone::ZoneInterface* z = gSources.zone ? gSources.zone() : nullptr;
-    static std::atomic<bool> said{false};
-    if (!z && !said.exchange(true)) debugPrintf("[BattleTestMap] %s: the zone interface is absent\n", native);
+    if (!z) sayAbsent(native, "the zone interface");
     return z;
 }
 
@@ -71,8 +72,7 @@ void jump(VmContext* c) {
         pushInt(c, 0);
         return;
     }
-    static std::atomic<bool> thirdSaid{false};
-    if (!names[2].isEmpty()) sayAbsent(thirdSaid, "the jump's third name (the program-wide jump name)");
+    if (!names[2].isEmpty()) sayAbsent("jumpToZoneAt3", "the jump's third name (the program-wide jump name)");
     const std::int32_t none[4] = {};
     pushInt(c, z->requestZoneChange(zone, kJumpFlags, nullptr, none, none, names[0].c_str(), names[1].c_str()));
 }
@@ -80,8 +80,7 @@ void jump(VmContext* c) {
 // The mode-word rows: clear (0), set (1) and get of one of the seven words.
 db::DatabasePartyManager* partyOrSay() {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-    static std::atomic<bool> said{false};
-    if (!party) sayAbsent(said, "the party state");
+    if (!party) sayAbsent("scriptModeWord", "the party state");
     return party;
 }
 template <int Word, int Value>
@@ -162,9 +161,8 @@ void prepareBattleTestMap(VmContext* c) {
     if (r != 0) {
         loader::AsyncLoaderManager* loaders = gSources.loaders ? gSources.loaders() : nullptr;
         loader::AsyncLoader* l = loaders ? loaders->loader(kTestMapLoader) : nullptr;
-        static std::atomic<bool> said{false};
         if (l) l->requestBgSet(FixedName::fromText(zone == kTestMapBgZone ? "mset_tbgb_def" : "mset_tbtl_mtest"), nullptr);
-        else sayAbsent(said, "the test map's background loader");
+        else sayAbsent("prepareBattleTestMap", "the test map's background loader");
     }
     pushInt(c, r);
 }
@@ -234,10 +232,9 @@ void destroyZoneStep2(VmContext* c) {
     pushInt(c, z ? z->destroyZone(false) : 0);
 }
 
-scene::SceneDataSheet* sceneSheetOrSay() {
+scene::SceneDataSheet* sceneSheetOrSay(const char* native) {
     scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
-    static std::atomic<bool> said{false};
-    if (!sheet) sayAbsent(said, "the scene data sheet (weather)");
+    if (!sheet) sayAbsent(native, "the scene data sheet");
     return sheet;
 }
 
@@ -245,26 +242,24 @@ void changeWeather(VmContext* c) {
     const float time = popFloat(c);
     const std::int32_t value = popInt(c);
     const std::int32_t weather = popInt(c);
-    if (scene::SceneDataSheet* sheet = sceneSheetOrSay()) sheet->requestSceneAttribute(weather, value, time);
+    if (scene::SceneDataSheet* sheet = sceneSheetOrSay("changeWeather")) sheet->requestSceneAttribute(weather, value, time);
 }
 void isWeatherChanging(VmContext* c) {
-    scene::SceneDataSheet* sheet = sceneSheetOrSay();
+    scene::SceneDataSheet* sheet = sceneSheetOrSay("isWeatherChanging");
     pushBool(c, sheet && sheet->isWeatherChanging());
 }
 void suspendWeather(VmContext* c) {
     const std::int32_t weather = popInt(c);
-    if (scene::SceneDataSheet* sheet = sceneSheetOrSay()) sheet->suspendSceneAttribute(weather);
+    if (scene::SceneDataSheet* sheet = sceneSheetOrSay("suspendWeather")) sheet->suspendSceneAttribute(weather);
 }
 
 void getZoneQuickSaveFlag(VmContext* c) {
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "the zone's quick-save creation flag");
+    sayAbsent("getZoneQuickSaveFlag", "the zone's quick-save creation flag");
     pushInt(c, 0);
 }
 void setZoneFakeIconSkip(VmContext* c) {
     popInt(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "the zone's fake-icon skip flag");
+    sayAbsent("setZoneFakeIconSkip", "the zone's fake-icon skip flag");
 }
 
 void isEventOnFieldIdle(VmContext* c) {
@@ -326,6 +321,22 @@ const NativeRow kRows[] = {
 
 const NativeRow* battleTestMapRows() { return kRows; }
 std::size_t battleTestMapRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+void sayAbsentOnce(const char* className, const char* native, const char* what) {
+    std::string key = std::string(className) + "." + native + ":" + what;
+    {
+        std::lock_guard<std::mutex> hold(gNoticeLock);
+        if (!gNoticesSaid.insert(std::move(key)).second) return;
+    }
+    debugPrintf("[%s] %s: %s is absent\n", className, native, what);
+}
+
+namespace testing {
+void resetAbsentNotices() {
+    std::lock_guard<std::mutex> hold(gNoticeLock);
+    gNoticesSaid.clear();
+}
+}  // namespace testing
 
 void setZoneNativeSources(const ZoneNativeSources& sources) { gSources = sources; }
 const ZoneNativeSources& zoneNativeSources() { return gSources; }

@@ -31,6 +31,14 @@ struct ZoneNativeSources {
 void setZoneNativeSources(const ZoneNativeSources& sources);
 const ZoneNativeSources& zoneNativeSources();
 
+// "[<class>] <native>: <service> is absent", said once per process for each native and
+// service: a polling script is not told again every frame.
+void sayAbsentOnce(const char* className, const char* native, const char* what);
+namespace testing {
+// Every notice is said again (tests that read them start here).
+void resetAbsentNotices();
+}  // namespace testing
+
 // The zone block the last battle-scene or test-map creation started (0 at start).
 std::int32_t rememberedBattleMapBlock();
 void setRememberedBattleMapBlock(std::int32_t block);

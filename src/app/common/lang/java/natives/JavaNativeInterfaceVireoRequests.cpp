@@ -14,7 +14,6 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace vireo::lang::java::natives {
@@ -28,15 +27,11 @@ using window::pushBool;
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 
-// A service that is not there is said once per native, not once per frame of a polling script.
-void sayAbsent(std::atomic<bool>& said, const char* native, const char* what) {
-    if (!said.exchange(true)) debugPrintf("[Game] %s: %s is absent\n", native, what);
-}
+void sayAbsent(const char* native, const char* what) { sayAbsentOnce("Game", native, what); }
 
 cinema::CinemaController* cinemas(const char* native) {
     cinema::CinemaController* c = cinema::getCinemaController();
-    static std::atomic<bool> said{false};
-    if (!c) sayAbsent(said, native, "the cinema controller");
+    if (!c) sayAbsent(native, "the cinema controller");
     return c;
 }
 
@@ -110,14 +105,12 @@ void queueSafeActionCinemaScript(VmContext* c) {
     popName(c);
     popName(c);
     popName(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "queueSafeActionCinemaScript", "the field object manager's cinema-script queue");
+    sayAbsent("queueSafeActionCinemaScript", "the field object manager's cinema-script queue");
 }
 
 void isCinemaScriptActive(VmContext* c) {
     const FixedName name = popName(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "isCinemaScriptActive", "the field object manager's cinema-script queue");
+    sayAbsent("isCinemaScriptActive", "the field object manager's cinema-script queue");
     pushBool(c, cinemaExists(name, "isCinemaScriptActive"));
 }
 
@@ -127,8 +120,7 @@ bool cinemasBusy() { return cinema::CinemaController::isSkipping(); }
 constexpr std::int32_t kRequestDirect = 1 << 0;
 
 void fieldBattleAbsent(const char* native) {
-    static std::atomic<bool> said{false};
-    sayAbsent(said, native, "the field battle request");
+    sayAbsent(native, "the field battle request");
 }
 
 void startBattle(VmContext* c) {
@@ -167,8 +159,7 @@ void changeFieldLocation(VmContext* c) {
     popInt(c);
     popName(c);
     popName(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "changeFieldLocation", "the field's location change");
+    sayAbsent("changeFieldLocation", "the field's location change");
 }
 
 void addTimerEvent(VmContext* c) {
@@ -176,8 +167,7 @@ void addTimerEvent(VmContext* c) {
     const FixedName scriptId = popName(c);
     time::TimerEventGenerator* timers = time::TimerEventGenerator::get();
     if (!timers) {
-        static std::atomic<bool> said{false};
-        sayAbsent(said, "addTimerEvent", "the timer event generator");
+        sayAbsent("addTimerEvent", "the timer event generator");
         pushInt(c, 0);
         return;
     }
@@ -201,8 +191,7 @@ void addTimerEvent(VmContext* c) {
 void queueScriptWaitFieldIdle(VmContext* c) {
     popName(c);
     popName(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
+    sayAbsent("queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
 }
 
 // Without the zone's save sequence nothing is saved; the script's loop ends at once.
@@ -210,16 +199,14 @@ void saveStep(VmContext* c, const char* native) {
     popName(c);
     popInt(c);
     popName(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, native, "the zone's save sequence");
+    sayAbsent(native, "the zone's save sequence");
     pushInt(c, 1);
 }
 void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave"); }
 void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave"); }
 
 void fieldAbsent(const char* native) {
-    static std::atomic<bool> said{false};
-    sayAbsent(said, native, "the field's command and mode refresh");
+    sayAbsent(native, "the field's command and mode refresh");
 }
 void fieldCommand(VmContext* c) {
     popInt(c);
@@ -237,19 +224,16 @@ void refreshAppMode2(VmContext* c) {
 
 void setGamePause(VmContext* c) {
     popBool(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "setGamePause", "the zone's game pause");
+    sayAbsent("setGamePause", "the zone's game pause");
 }
 
 void getBattleResultRate(VmContext* c) {
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "getBattleResultRate", "the battle result table");
+    sayAbsent("getBattleResultRate", "the battle result table");
     pushInt(c, 0);
 }
 void ensureBattleResult(VmContext* c) {
     popInt(c);
-    static std::atomic<bool> said{false};
-    sayAbsent(said, "ensureBattleResult", "the battle result table");
+    sayAbsent("ensureBattleResult", "the battle result table");
 }
 
 // The game's own asynchronous loader.
@@ -261,8 +245,7 @@ void requestLoaderCommand45(VmContext* c) {
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
     loader::AsyncLoader* l = loaders ? loaders->loader(kGameLoader) : nullptr;
     if (!l) {
-        static std::atomic<bool> said{false};
-        sayAbsent(said, "requestLoaderCommand45", "the game's loader");
+        sayAbsent("requestLoaderCommand45", "the game's loader");
         pushInt(c, 0);
         return;
     }

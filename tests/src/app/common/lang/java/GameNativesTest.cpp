@@ -99,6 +99,7 @@ protected:
         setNativeTable(table_.data());
         context_ = JavaVm::acquireContext(kPoolNorm);
         base_ = context_->stackTop;
+        testing::resetAbsentNotices();
         reports();
     }
     void TearDown() override {
@@ -198,7 +199,7 @@ TEST_F(GameNativesTest, WithoutTheirServicesRowsKeepTheStackAndSayWhatIsAbsentOn
         const std::string log = reports();
         if (round == 0) {
             EXPECT_NE(log.find("[Game] playCinema: the cinema controller is absent\n"), std::string::npos);
-            EXPECT_NE(log.find("[BattleTestMap] jumpToZone: the zone interface is absent\n"), std::string::npos);
+            EXPECT_NE(log.find("[BattleTestMap] createZoneStep: the zone interface is absent\n"), std::string::npos);
             EXPECT_NE(log.find("[Game] setGamePause: the zone's game pause is absent\n"), std::string::npos);
         } else {
             EXPECT_EQ(log, "");  // a polling script is not told again every frame
