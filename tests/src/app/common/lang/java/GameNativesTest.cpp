@@ -18,6 +18,7 @@
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -362,6 +363,7 @@ TEST_F(GameCinemaNativesTest, NoBattleStartsWhileTheCinemasSkip) {
 TEST_F(GameNativesTest, TimerEventsGetATaskIdAndWaitInTheGenerator) {
     main::initScriptTaskIds(1);
     time::initTimerScriptEventPool();
+    plat::os::testing::ManualClock clock(1000000);
     {
         time::TimerEventGenerator timers;
         pushText("sc_timer");
@@ -371,6 +373,26 @@ TEST_F(GameNativesTest, TimerEventsGetATaskIdAndWaitInTheGenerator) {
         EXPECT_NE(id, 0);
         EXPECT_EQ(timers.getPendingCount(), 1u);
         EXPECT_EQ(time::TimerScriptEvent::getPoolCount(), 1u);
+        // Once the pool is taken a request schedules nothing and the script gets no task id.
+        while (time::TimerScriptEvent::getPoolCount() < time::kTimerScriptEventPoolSize) {
+            pushText("sc_timer");
+            pushSlot(context_, VmSlot{kSlotPrimitive, 0, 500});
+            call("Game", "addTimerEvent");
+            ASSERT_NE(popResult(), 0);
+        }
+        reports();
+        pushText("sc_more");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 500});
+        call("Game", "addTimerEvent");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), 0);
+        EXPECT_EQ(timers.getPendingCount(), time::kTimerScriptEventPoolSize);
+        EXPECT_NE(reports().find("[Game] addTimerEvent <sc_more>: no free timer event\n"), std::string::npos);
+        // Once due they fire (the script id names no script here) and give the pool back.
+        clock.AdvanceMilliseconds(500);
+        timers.update();
+        EXPECT_EQ(timers.getPendingCount(), 0u);
+        EXPECT_EQ(time::TimerScriptEvent::getPoolCount(), 0u);
     }
     main::testing::resetScriptTaskIds();
 }
@@ -455,6 +477,11 @@ TEST_F(ZoneNativesTest, ReleasesCreationsAndQueriesOfAnEmptyZone) {
     pushText("abcdefgh");
     call("BattleTestMap", "findZoneSlotByNamePart");
     EXPECT_EQ(popResult(), -1);
+    call("BattleTestMap", "listZoneSlotNames");
+    const VmSlot names = popSlot(context_);
+    EXPECT_EQ(names.type, kSlotRefArray);
+    EXPECT_EQ(names.value, 0u);
+    EXPECT_EQ(names.aux, 0);
     setRememberedBattleMapBlock(7);
     pushSlot(context_, VmSlot{kSlotPrimitive, 0, 6500});
     call("BattleTestMap", "createBattleSceneZone");
@@ -607,7 +634,7 @@ TEST_F(DescribedZonesTest, ATestMapRowStartsTheBlockOfItsMapAndRemembersIt) {
     testMap(0);  // "mset_c": location 5, the block of zone 71
     EXPECT_EQ(rememberedBattleMapBlock(), 71);
     // No map, a map no zone has and a row the sheet lacks change nothing.
-    for (std::int32_t row : {1, 2, 40}) {
+    for (std::int32_t row : {1, 2, 40, -1}) {
         setRememberedBattleMapBlock(3);
         testMap(row);
         EXPECT_EQ(rememberedBattleMapBlock(), 3) << row;
