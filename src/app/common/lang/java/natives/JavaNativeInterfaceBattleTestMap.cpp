@@ -17,7 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <string>
+#include <tuple>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -45,8 +45,11 @@ constexpr std::int32_t kTestMapBgZone = 911;
 constexpr std::uint32_t kDebugBlockOverride = 1u << 20;
 constexpr std::int32_t kSlotListMax = 256;
 
+// Keyed by the texts' addresses: the callers pass literals, and a lookup of a notice already
+// said allocates nothing, however often a polling script asks.
+using NoticeKey = std::tuple<const char*, const char*, const char*>;
 std::mutex gNoticeLock;
-std::set<std::string> gNoticesSaid;
+std::set<NoticeKey> gNoticesSaid;
 
 void sayAbsent(const char* native, const char* what) { sayAbsentOnce("BattleTestMap", native, what); }
 
@@ -323,10 +326,11 @@ const NativeRow* battleTestMapRows() { return kRows; }
 std::size_t battleTestMapRowCount() { return sizeof kRows / sizeof kRows[0]; }
 
 void sayAbsentOnce(const char* className, const char* native, const char* what) {
-    std::string key = std::string(className) + "." + native + ":" + what;
     {
         std::lock_guard<std::mutex> hold(gNoticeLock);
-        if (!gNoticesSaid.insert(std::move(key)).second) return;
+        const NoticeKey key{className, native, what};
+        if (gNoticesSaid.count(key) != 0) return;
+        gNoticesSaid.insert(key);
     }
     debugPrintf("[%s] %s: %s is absent\n", className, native, what);
 }

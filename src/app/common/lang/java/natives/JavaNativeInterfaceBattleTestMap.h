@@ -32,7 +32,8 @@ void setZoneNativeSources(const ZoneNativeSources& sources);
 const ZoneNativeSources& zoneNativeSources();
 
 // "[<class>] <native>: <service> is absent", said once per process for each native and
-// service: a polling script is not told again every frame.
+// service: a polling script is not told again every frame. The three texts are literals that
+// live as long as the program.
 void sayAbsentOnce(const char* className, const char* native, const char* what);
 namespace testing {
 // Every notice is said again (tests that read them start here).
