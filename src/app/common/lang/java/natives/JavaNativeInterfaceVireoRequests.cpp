@@ -48,6 +48,8 @@ void playCinema(VmContext* c) {
     const std::int32_t kind = popInt(c);
     const FixedName succession =
         FixedName::fromText(successSlot.value != 0 ? vmText(successSlot.value) : kDefaultSuccession);
+    // The last two names only replace an automatic cinema's entry, which the controller's
+    // request has no place for yet.
     (void)name7;
     (void)name8;
 
