@@ -8,6 +8,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -21,8 +22,9 @@ extern const std::size_t kNativeClassPackageSize;
 namespace vireo::resident {
 
 const char* const kNativeClassNames[kNativeClassCount] = {
-    "Math",  "Vector", "Game",  "Window",   "Field", "Battle", "Database", "Zone",  "Scene", "SceneObject", "Party",
-    "Chara", "Resource", "Camera", "Fsm",  "Movie", "Cinema", "Effect",   "Hid",   "Sound", "SoundSession", "Debug",
+    "Math",     "Vector", "Game", "Window", "Field",  "Battle", "Database", "Zone",  "Scene",        "SceneObject", "Party",
+    "Chara",    "Resource", "Camera", "Fsm", "Movie", "Cinema", "Effect",   "Hid",   "Sound",        "SoundSession", "Debug",
+    "BattleTestMap",
 };
 
 const std::uint8_t* nativeClassPackage(std::size_t* size) {
@@ -42,6 +44,9 @@ main::MainStateMachine* mainStateMachine() {
 void installNativeTable() {
     static std::vector<lang::java::NativeRow> table;
     table.clear();
+    namespace natives = lang::java::natives;
+    const lang::java::NativeRow* game = natives::gameRequestRows();
+    table.insert(table.end(), game, game + natives::gameRequestRowCount());
     const lang::java::NativeRow* window = lang::java::natives::windowScreenRows();
     table.insert(table.end(), window, window + lang::java::natives::windowScreenRowCount());
     const lang::java::NativeRow* messages = lang::java::natives::windowMessageRows();
@@ -54,6 +59,8 @@ void installNativeTable() {
     table.insert(table.end(), gameScript, gameScript + lang::java::natives::gameScriptRowCount());
     const lang::java::NativeRow* gameState = lang::java::natives::gameStateRows();
     table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
+    const lang::java::NativeRow* testMap = natives::battleTestMapRows();
+    table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
     lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {
@@ -94,7 +101,7 @@ void installNativeTable() {
         },
         []() -> std::uint32_t {
             AppGame* game = getAppGame();
-            return game ? game->GetStateFlags() : 0;
+            return game ? game->GetOptionFlags() : 0;
         },
         [](std::int32_t* state) {
             AppGame* game = getAppGame();
@@ -104,6 +111,20 @@ void installNativeTable() {
         },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
+    natives::ZoneNativeSources sources;
+    sources.zone = []() -> zone::ZoneInterface* {
+        AppGame* game = getAppGame();
+        return game ? game->GetZoneInterface() : nullptr;
+    };
+    sources.loaders = []() -> loader::AsyncLoaderManager* {
+        AppGame* game = getAppGame();
+        return game ? game->GetAsyncLoaderManager() : nullptr;
+    };
+    sources.secondFlags = []() -> std::uint32_t {
+        AppGame* game = getAppGame();
+        return game ? game->GetOptionFlags() : 0;
+    };
+    natives::setZoneNativeSources(sources);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ struct LoadedClass;
 
 namespace vireo::resident {
 
-constexpr std::int32_t kNativeClassCount = 22;
+constexpr std::int32_t kNativeClassCount = 23;
 // The classes in registration order (the order of the application's table).
 extern const char* const kNativeClassNames[kNativeClassCount];
 

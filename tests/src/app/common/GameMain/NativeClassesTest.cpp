@@ -1,4 +1,4 @@
-// The native script classes: the package built into the program holds all 22 as javac
+// The native script classes: the package built into the program holds every one as javac
 // classes the script machine loads; a package without one, or with one the machine refuses,
 // names it. Beside them, the resident effect packs of start-up.
 #include <gtest/gtest.h>
@@ -66,14 +66,21 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowAndGameNativesBin
         ASSERT_NE(nullptr, method) << m.first;
         EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
     }
-    const java::ClassRecord* game = java::findClass("Game");
-    ASSERT_NE(nullptr, game);
-    for (const auto& m : {std::pair<const char*, const char*>{"waitMilliseconds", "(I)V"},
-                          {"startQuest", "(I)V"},
-                          {"getMainState", "()I"}}) {
-        const java::MethodRecord* method = java::findMethod(game, m.first, m.second);
-        ASSERT_NE(nullptr, method) << m.first;
-        EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
+    // The game's and the zone building's natives bind from the same table.
+    struct Native {
+        const char* className;
+        const char* method;
+        const char* descriptor;
+    };
+    for (const Native& n : {Native{"Game", "waitMilliseconds", "(I)V"}, Native{"Game", "startQuest", "(I)V"},
+                            Native{"Game", "getMainState", "()I"}, Native{"Game", "isBattleIdle", "()I"},
+                            Native{"BattleTestMap", "createZoneStep2", "(I)I"},
+                            Native{"BattleTestMap", "listZoneSlotNames", "()[Ljava/lang/String;"}}) {
+        const java::ClassRecord* c = java::findClass(n.className);
+        ASSERT_NE(nullptr, c) << n.className;
+        const java::MethodRecord* method = java::findMethod(c, n.method, n.descriptor);
+        ASSERT_NE(nullptr, method) << n.method;
+        EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << n.method;
     }
     java::setNativeTable(nullptr);
 }

@@ -1,6 +1,7 @@
 // The script class of the engine-wide game services: a script's own control (waits,
-// signals, child scripts, its heap), strings and GUI texts, debug output, and the game's
-// persistent state. Every method is a native.
+// signals, child scripts, its heap), strings and GUI texts, debug output, the game's
+// persistent state, and the requests to cinemas, battles, the field, save steps, the game's
+// pause and timed script runs. Every method is a native.
 public final class Game {
     private Game() {}
 
@@ -24,7 +25,20 @@ public final class Game {
     public static native void printFloat(float value);
     public static native void printInt(int value);
     public static native void printString(String text);
+    public static native int playCinema(int kind, String name, String succession, String exitMethod, Object position, Object direction, String name7, String name8);
     public static native void waitMilliseconds(int ms);
+    public static native void endCinema(String name);
+    public static native void skipCinema(String name);
+    public static native boolean isCinemaPlaying(String name);
+    public static native void queueSafeActionCinemaScript(String script1, String script2, String script3);
+    public static native boolean isCinemaScriptActive(String name);
+    public static native void startBattle(int battleId, int requestBits, String extraName, String battleScene);
+    public static native int startBattleChecked(int battleId, int requestBits, String extraName, String battleScene);
+    public static native void finishBattleAndWait();
+    public static native int requestFinishBattle();
+    public static native int isBattleIdle();
+    public static native boolean isBattleEnding();
+    public static native void changeFieldLocation(String destination, String entry, int b, int a, String event, int fadeColour);
     public static native int getRunningTimeMs();
     public static native void sendMainTrigger(int trigger, int parameter, String name);
     public static native int getMainState();
@@ -39,10 +53,12 @@ public final class Game {
     public static native void removeSignal(String name);
     public static native void waitSignal(String name);
     public static native boolean isSignalRaised(String name);
+    public static native int addTimerEvent(String scriptId, int delay);
     public static native void useScriptHeap(int size);
     public static native String addDynamicScript(String className, String methodName, int argument);
     public static native void removeDynamicScript(String scriptId);
     public static native void runScriptAndWait(String scriptId);
+    public static native void queueScriptWaitFieldIdle(String name1, String name2);
     public static native boolean hasScriptId(String scriptId);
     public static native int getRunMode();
     public static native boolean isAppFlag9();
@@ -92,6 +108,8 @@ public final class Game {
     public static native void reserved100(int value);
     public static native void reserved101(int value);
     public static native int runSaveDataCreator();
+    public static native int stepAutoSave(String name, int a, String entry);
+    public static native int stepMainSave(String name, int a, String unused);
     public static native void resetPartyForNewCycle();
     public static native Object reserved106();
     public static native void unlockTrophy(int trophy);
@@ -113,6 +131,7 @@ public final class Game {
     public static native void setLastSelectedOtherHistoryId(String id);
     public static native void setDebugOptionBit12(boolean on);
     public static native boolean isAppFlag30();
+    public static native void fieldCommand(int command);
     public static native int reserved127(int value);
     public static native int reserved128(int value);
     public static native int reserved129(int value);
@@ -122,8 +141,11 @@ public final class Game {
     public static native int reserved133();
     public static native int reserved134(int value);
     public static native int reserved135();
+    public static native void refreshAppMode1(int unused);
     public static native int reserved137(int value);
+    public static native void refreshAppMode2(int unused1, int unused2);
     public static native int reserved139(int value);
+    public static native void setGamePause(boolean on);
     public static native boolean isCinemaSkipping();
     public static native boolean getContextFlag3();
     public static native boolean canSuspend();
@@ -137,6 +159,7 @@ public final class Game {
     public static native int returnsTrueA();
     public static native int returnsTrueB();
     public static native int returnsTrueC();
+    public static native boolean isCinemaStopped(String name);
     public static native int getZoneStoredValue();
     public static native int pollMainReload();
     public static native void releaseMainLoadedFile();
@@ -162,6 +185,9 @@ public final class Game {
     public static native void setAppFlag28(int value);
     public static native boolean isAppFlag28or29();
     public static native boolean nameMatchesKey(String name, int k0, int k1, int k2, int k3);
+    public static native int getBattleResultRate();
+    public static native void ensureBattleResult(int battleId);
     public static native boolean isAppSecondFlag3();
     public static native int isFileControllerBusy();
+    public static native int requestLoaderCommand45();
 }

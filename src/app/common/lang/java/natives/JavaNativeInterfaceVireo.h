@@ -1,6 +1,8 @@
 // The script class Game: the engine-wide natives that belong to no one subsystem (script
-// control, strings, texts, debug output) and those over the game's persistent state. The
-// application joins these rows into the one native table it installs.
+// control, strings, texts, debug output), those over the game's persistent state, and those
+// scripts call to start and steer cinemas, battles and field requests. The application joins
+// these rows into the one native table it installs; the zone and loader services come through
+// the zone natives' sources.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -42,5 +44,8 @@ struct GameApplication {
     bool (*zoneState)(std::int32_t* state);
 };
 void setGameApplication(const GameApplication* application);
+// The cinema, battle, field, timer and loader rows of Game.
+const NativeRow* gameRequestRows();
+std::size_t gameRequestRowCount();
 
 }  // namespace vireo::lang::java::natives

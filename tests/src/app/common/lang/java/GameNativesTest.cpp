@@ -39,6 +39,7 @@ namespace {
 std::vector<NativeRow> gameRows() {
     std::vector<NativeRow> rows(gameScriptRows(), gameScriptRows() + gameScriptRowCount());
     rows.insert(rows.end(), gameStateRows(), gameStateRows() + gameStateRowCount());
+    rows.insert(rows.end(), gameRequestRows(), gameRequestRows() + gameRequestRowCount());
     return rows;
 }
 
