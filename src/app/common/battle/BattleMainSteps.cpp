@@ -391,7 +391,8 @@ void BattleMain::stepFight(std::int32_t) {
         setStep(15, true);
         return;
     }
-    if (const BattleChara* player = getBattleChara(playerHandle); player != nullptr && player->hasStatusEffect(143))
+    // 143 is the character's double seal (statuses are numbered 0..54 only).
+    if (const BattleChara* player = getBattleChara(playerHandle); player != nullptr && player->testFlag(143) != 0)
         return;
     if (flag(8)) setStep(9, true);
     else if (flag(10)) setStep(12, true);

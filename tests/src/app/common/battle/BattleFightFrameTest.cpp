@@ -223,5 +223,16 @@ TEST_F(BattleFightFrameTest, AGoneTargetGivesWayToTheNearestOne) {
     EXPECT_EQ(battle_->targetHandle, gone);
 }
 
+TEST_F(BattleFightFrameTest, ASealedPlayerKeepsTheFightFromLeavingForItsSideSteps) {
+    hero_->setFlag(143);
+    battle_->setFlag(8, true);
+    frames(3);
+    EXPECT_EQ(step(), 4);
+    EXPECT_EQ(reports().find("checkStatusEffect"), std::string::npos);
+    hero_->clearFlag(143);
+    frame();
+    EXPECT_EQ(step(), 9);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
