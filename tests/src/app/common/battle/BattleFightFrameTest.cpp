@@ -103,19 +103,24 @@ TEST_F(BattleFightFrameTest, EveryJoinedCharacterUpdatesOnceAFrameWithTheScaledF
 
 TEST_F(BattleFightFrameTest, AHeldBattleUpdatesNobodyAndSpendsNothing) {
     battle_->setFlag(78, true);
-    battle_->slowTimeGauge = 1000;
-    const std::int32_t aiFrames = enemyAiFrameCount();
-    battle_->setFlag(71, true);
-    frames(3, 40);
-    EXPECT_EQ(hero_->lastActMs, -1);
-    EXPECT_EQ(enemy_->ai.updateCount, 0);
-    EXPECT_EQ(enemyAiFrameCount(), aiFrames);
-    EXPECT_EQ(battle_->slowTimeGauge, 1000);
-    battle_->setFlag(71, false);
-    frame(40);
-    EXPECT_EQ(hero_->lastActMs, 40);
-    EXPECT_EQ(enemyAiFrameCount(), aiFrames + 1);
-    EXPECT_EQ(battle_->slowTimeGauge, 960);
+    for (std::int32_t bit : {35, 71, 79}) {
+        battle_->slowTimeGauge = 1000;
+        hero_->lastActMs = -1;
+        const std::int32_t aiSteps = enemy_->ai.updateCount;
+        const std::int32_t aiFrames = enemyAiFrameCount();
+        battle_->setFlag(bit, true);
+        frames(3, 40);
+        EXPECT_EQ(hero_->lastActMs, -1) << bit;
+        EXPECT_EQ(enemy_->ai.updateCount, aiSteps) << bit;
+        EXPECT_EQ(enemyAiFrameCount(), aiFrames) << bit;
+        EXPECT_EQ(battle_->slowTimeGauge, 1000) << bit;
+        battle_->setFlag(bit, false);
+        frame(40);
+        EXPECT_EQ(hero_->lastActMs, 40) << bit;
+        EXPECT_EQ(enemy_->ai.updateCount, aiSteps + 1) << bit;
+        EXPECT_EQ(enemyAiFrameCount(), aiFrames + 1) << bit;
+        EXPECT_EQ(battle_->slowTimeGauge, 960) << bit;
+    }
 }
 
 TEST_F(BattleFightFrameTest, TheFrameThatDecidesTheBattleFreezesTheGaugesAndStopsTheAi) {
