@@ -1,5 +1,5 @@
 // A battle frame with 19 characters and 64 queued commands (the executor and the step machine
-// together), battle handle lookups, the Qvt gauges of 19 characters, the status records and
+// together; once more with the characters joined, so that they update), battle handle lookups, the Qvt gauges of 19 characters, the status records and
 // aggressive actions of their pools, and the nearest-target search. Aims: a frame under 50 us;
 // a lookup one array index, under 20 ns; the gauges of a frame under 10 us; a status record or
 // an aggressive action in constant time, under 50 ns each; a target search over 19 characters
@@ -47,6 +47,28 @@ void BM_BattleFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BattleFrame);
+
+// The same frame with the 19 characters joined (3 of the party, 16 enemies): their updates in
+// the fight's per-frame pass come on top of the executor and the step machine.
+void BM_BattleFrameJoined(benchmark::State& state) {
+    BattleMain& b = *battle().main;
+    for (int i = 0; i < vireo::battle::kBattleObjectCount; ++i) {
+        vireo::battle::BattleChara* c = b.objects[i]->asBattleChara();
+        c->setGroup(i < 3 ? 0 : 1);
+        c->setMaxHp(100);
+        c->setHp(100);
+        c->setJoined(1);
+    }
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::integer(1);
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i) b.postTimedCommand(56, (i * 7) % 30 - 30, ops, false);
+        b.runStep(true, 33);
+        benchmark::DoNotOptimize(b.timedCommands.count);
+    }
+    for (int i = 0; i < vireo::battle::kBattleObjectCount; ++i) b.objects[i]->asBattleChara()->setJoined(0);
+}
+BENCHMARK(BM_BattleFrameJoined);
 
 void BM_HandleLookup(benchmark::State& state) {
     BattleMain& b = *battle().main;

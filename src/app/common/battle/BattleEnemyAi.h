@@ -3,6 +3,7 @@
 // battle main object's construction to its destruction. The AI's own work is not built yet:
 // starting records that it runs, with one log line.
 #pragma once
+#include <cstdint>
 
 namespace vireo::battle {
 
@@ -11,6 +12,10 @@ void startEnemyAi();
 // Destroys the enemy AI work when it exists.
 void stopEnemyAi();
 bool enemyAiRunning();
+// The enemy AI's frame with the battle's scaled frame time; nothing while it is stopped. The
+// AI's own work is not built: the frames it was given are counted.
+void updateEnemyAi(std::int32_t elapsedMs);
+std::int32_t enemyAiFrameCount();
 
 void registerBattleSceneHooks();
 void releaseBattleSceneHooks();

@@ -127,6 +127,14 @@ public:
     // One frame of the step machine; then, when advance, the clock advance. Returns 0.
     std::int32_t runStep(bool advance, std::int32_t frameMs);
     void advanceTime(std::int32_t frameMs);
+    // The fight's per-frame pass, run by the clock advance under `lock` with the scaled frame:
+    // the arts camera handed back in step 4, every joined character's update in creation order
+    // (gauge time 0 while bit 37 freezes it), their spec swaps, the enemy AI's frame, the Durask
+    // gauge lowered by the frame.
+    void updateFight(std::int32_t frameMs);
+    // From step 3 on the characters of the stage ground are handed the scaled frame as well;
+    // the operation of theirs that takes it is not built (said once).
+    void passTimeToGroundCharas(std::int32_t frameMs);
 
     // ---- Set-up, finish and suspension (BattleMainSetup.cpp); any thread but the update one. ----
     // 0 while set-up is in progress (call again), 1 when done; later calls answer 1 until

@@ -9,6 +9,7 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <app/common/scene/SceneApi.h>
 
@@ -361,6 +362,8 @@ void BattleMain::sendOpeningSignal() {
 }
 
 void BattleMain::stepFight(std::int32_t) {
+    // A target that went away (released, or its slot reused) gives way to the nearest one.
+    if (!flag(26) && getBattleChara(targetHandle) == nullptr) selectNearestTarget(false);
     updateLongVoices();
     if (flag(39)) return;
     updateDamageSources();
@@ -371,6 +374,8 @@ void BattleMain::stepFight(std::int32_t) {
     }
     if (flag(71)) return;
     if (flag(85)) {
+        openLeaderSwitch(false, false);
+        if (flag(78)) endSlowTime();
         setFlag(85, false);
         setFlag(86, false);
         setFlag(31, false);
@@ -386,6 +391,9 @@ void BattleMain::stepFight(std::int32_t) {
         setStep(15, true);
         return;
     }
+    // 143 is the character's double seal (statuses are numbered 0..54 only).
+    if (const BattleChara* player = getBattleChara(playerHandle); player != nullptr && player->testFlag(143) != 0)
+        return;
     if (flag(8)) setStep(9, true);
     else if (flag(10)) setStep(12, true);
     else if (flag(16)) setStep(2, true);
@@ -642,6 +650,8 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
             battleTimeDeltaMs = scaled;
             if (!flag(37)) addResultTime(scaled);
         }
+        updateFight(scaled);
+        if (currentStep() > 2) passTimeToGroundCharas(scaled);
     }
     if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
     ThreadUtil::MutexExLock guard(&lock);
@@ -649,6 +659,39 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     // The normal speed comes back with whatever ends a hold, not every frame.
     updateTimeScale(false);
     moveImmediateCommands();
+}
+
+void BattleMain::updateFight(std::int32_t frameMs) {
+    ThreadUtil::MutexExLock guard(&lock);
+    if (currentStep() == 4 && flag(15) && cameraMode == 1) {
+        switchCameraMode(0, 0.0f);
+        cameraArtsOwner = -1;
+        resetCamArts();
+    }
+    const std::int32_t gaugeMs = flag(37) ? 0 : frameMs;
+    for (BattleObject* o = charas.first; o != nullptr;) {
+        BattleObject* next = o->chainNext;  // an update may take the character out of the chain
+        if (BattleChara* c = o->asBattleChara(); c != nullptr && c->isJoined()) c->update(frameMs, gaugeMs);
+        o = next;
+    }
+    stepSpecSwaps();
+    const std::int32_t now = currentStep();
+    if (uiManager != nullptr && (now < 18 || now > 21)) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[battle] the party HUD has no frame update yet: its rows change only when told\n");
+    }
+    updateEnemyAi(frameMs);
+    spendSlowTimeGauge(frameMs);
+    static ::Varn::Kiva::Engine::SaidOnce saidInput;
+    if (saidInput.First()) debugPrintf("[battle] the leader's input has no frame update yet: the pad reaches it through its stick only\n");
+}
+
+// The characters of the stage ground take the frame from step 3 on through an operation of
+// theirs that does not exist yet; their update runs in the fight's pass.
+void BattleMain::passTimeToGroundCharas(std::int32_t frameMs) {
+    (void)frameMs;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the ground characters take no frame time of their own yet\n");
 }
 
 // Each shortcut queues its command as the battle API would; only while the debug-input switch

@@ -211,6 +211,8 @@ TEST_F(BattleCommandsTest, DelayedCommandsCountOnlyWhileNotHeld) {
 TEST_F(BattleCommandsTest, SlowedTimeStretchesDelays) {
     labels_.factor = 0.5f;
     battle_->setFlag(78, true);
+    // The slow time lasts while its gauge does: the fight's pass lowers it every frame.
+    battle_->slowTimeGauge = 100000;
     battle_->postTimedCommand(10, 100, BattleCommandOperands{}, true);
     // 16 ms a frame: marked, then 84, 68, 52, 36, 20, 4, -12.
     EXPECT_EQ(framesUntilFlag(17, 20), 8);
