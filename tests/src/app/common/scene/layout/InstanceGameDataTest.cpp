@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -214,6 +215,96 @@ TEST_F(InstanceGameDataTest, AnInstanceWithoutACollisionPartCannotBeSwitchedOff)
     VireoLayoutInstanceObject byName("volume", 2, 0);
     byName.setEnabled(false);
     EXPECT_FALSE(byName.isEnabled());
+}
+
+// The map's instances by name with their group fields set as the layout data gives them:
+// mask groups {1, 5}, byte list {2, 7, 9}, every group, none.
+struct GroupMap {
+    std::vector<std::unique_ptr<VireoLayoutInstanceObject>> list;
+    std::uint8_t bytes[4] = {3, 2, 7, 9};
+    std::uint8_t every[1] = {255};
+    VireoLayoutInstanceObject* add(const char* name, std::uint8_t flags, std::uint32_t mask, const std::uint8_t* bytes) {
+        list.push_back(std::make_unique<VireoLayoutInstanceObject>(name, 2, 0));
+        VireoLayoutInstanceObject* v = list.back().get();
+        v->gameData.present = true;
+        v->gameData.flags = flags;
+        v->gameData.groupMask = mask;
+        v->gameData.groupList = bytes;
+        return v;
+    }
+    GroupMap() {
+        add("mask", 0, 0x22, nullptr);
+        add("bytes", 0x20, 0, bytes);
+        add("every", 0x20, 0, every);
+        add("none", 0, 0, nullptr);
+    }
+};
+
+std::string gVisited;
+void recordVisit(std::intptr_t user, VireoLayoutInstanceObject* instance, VireoLayoutManager::InstanceVisitor* record) {
+    EXPECT_EQ(7, user);
+    EXPECT_EQ(7, record->user);
+    gVisited += std::string(gVisited.empty() ? "" : " ") + instance->getInstanceName();
+}
+
+TEST(VireoLayoutManagerGroupsTest, AVisitTakesTheInstancesListingAGivenGroupOnceEachInTheLayoutsOrder) {
+    GroupMap map;
+    VireoLayoutManager manager;
+    manager.instances = &map.list;
+    EXPECT_EQ(&manager, VireoLayoutManager::getInstance());
+    struct Case {
+        std::vector<std::uint8_t> ids;
+        std::int32_t count;  // -1: the list's size
+        const char* visited;
+    };
+    const Case cases[] = {
+        {{5}, -1, "mask every"},
+        {{9, 1, 5}, -1, "mask bytes every"},  // one visit each, however many ids match
+        {{3}, -1, "every"},
+        {{}, -1, ""},                          // no ids: not even a member of every group
+        {{}, 255, "mask bytes every"},         // every instance that lists a group
+        {{0, 255}, -1, "every"},               // 255 among the ids is an ordinary id
+    };
+    for (const Case& c : cases) {
+        gVisited.clear();
+        VireoLayoutManager::InstanceVisitor visitor{7, recordVisit};
+        const std::int32_t count = c.count < 0 ? std::int32_t(c.ids.size()) : c.count;
+        VireoLayoutManager::forEachInstanceInGroups(count, c.ids.data(), &visitor);
+        EXPECT_EQ(c.visited, gVisited) << count;
+    }
+    EXPECT_DEATH(VireoLayoutManager::forEachInstanceInGroups(-1, nullptr, nullptr), "-1 groups");
+}
+
+TEST(VireoLayoutManagerGroupsTest, GroupsSwitchTheirInstancesAndNothingHappensWithoutAManager) {
+    GroupMap map;
+    const std::uint8_t seven[] = {7};
+    {
+        VireoLayoutManager manager;
+        manager.instances = &map.list;
+        VireoLayoutManager::setGroupsEnabled(1, seven, false);
+        std::string off;
+        for (const auto& v : map.list)
+            if (!v->isEnabled()) off += std::string(off.empty() ? "" : " ") + v->getInstanceName();
+        EXPECT_EQ("bytes every", off);
+        VireoLayoutManager::setGroupsEnabled(1, seven, true);
+        for (const auto& v : map.list) EXPECT_TRUE(v->isEnabled()) << v->getInstanceName();
+    }
+    EXPECT_EQ(nullptr, VireoLayoutManager::getInstance());
+    VireoLayoutManager::setGroupsEnabled(1, seven, false);
+    gVisited.clear();
+    VireoLayoutManager::InstanceVisitor visitor{7, recordVisit};
+    VireoLayoutManager::forEachInstanceInGroups(-1, nullptr, &visitor);  // no manager: not even checked
+    for (const auto& v : map.list) EXPECT_TRUE(v->isEnabled()) << v->getInstanceName();
+    EXPECT_EQ("", gVisited);
+}
+
+TEST(VireoLayoutManagerGroupsTest, ThereIsOneManagerAtATime) {
+    {
+        VireoLayoutManager first;
+        EXPECT_DEATH(VireoLayoutManager second, "a second VireoLayoutManager");
+    }
+    VireoLayoutManager again;  // the first one's end let it go
+    EXPECT_EQ(&again, VireoLayoutManager::getInstance());
 }
 
 }  // namespace
