@@ -7,6 +7,7 @@
 // (getInstance). Main thread for the event deliveries, group switches and the registration,
 // game update thread for the reads.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
 #include <plat/os/Process.h>
 
 #include <cstdint>
@@ -15,6 +16,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Varn::Kiva::Engine::KivaVfx::Resource {
+class ChunkView;
+}
 
 namespace vireo::scene::Layout {
 
@@ -62,6 +67,57 @@ public:
     // its info) has its bit in the mask.
     std::uint32_t mapAreaMask = 0;
     void unlockMapArea(std::int32_t area);
+
+    // ---- Scene attributes: named alternatives of the map's layout items ----
+    // An entry of the attribute table of a unit header (32 bytes in the layout data: name
+    // pointer at 0, bit at 4, flags at 5, group mask at 8, explicit group id at 12).
+    struct SceneAttributeEntry {
+        const char* name = nullptr;  // in the layout data
+        std::uint8_t bit = 0;        // selects the alternatives of layout items
+        std::uint8_t flags = 0;      // bit 0: the group id is explicit
+        std::uint32_t groupMask = 0;
+        std::int16_t groupId = 0;
+    };
+    // The explicit id, else the lowest bit of the group mask; 255 for an empty mask.
+    static std::int32_t attributeGroup(const SceneAttributeEntry& entry);
+    // The setup listener's header hook, over the two header records at first and second of
+    // the chunk (version at 12 of each). Either older than 9: reported, nothing else. The
+    // attribute table (pointer at 40 of the second, count byte at 44) is taken from the first
+    // header that has one while none is taken; a table that does not fit the chunk is
+    // reported and taken empty. From version 11 on the words at 64 and 68 of the second are
+    // copied into the first.
+    void onUnitHeader(const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView& chunk, std::uint32_t first,
+                      std::uint32_t second);
+    std::int32_t getAttributeCount() const { return attributeCount_; }  // negative until a table is taken
+    const SceneAttributeEntry* attributeTable() const { return attributes_.empty() ? nullptr : attributes_.data(); }
+    // The first entry of exactly that name; -1 when none.
+    std::int32_t findAttribute(const char* name) const;
+    std::int32_t getAttributeBit(std::int32_t index) const;
+    std::uint32_t getAttributeMask(std::int32_t index) const;
+    std::int32_t currentAttribute() const { return currentAttribute_; }
+    // Selects the named attribute (applied unless it is already current), then, when the
+    // change is not gradual and progress is at most 1, completes it at once.
+    void setAttribute(const FixedName& name, bool gradual);
+    // Progress of a gradual change, kept in [0, 1]; reaching 1 empties the change log.
+    void setAttributeProgress(float progress);
+    float attributeProgress() const { return progress_; }
+    void commitProgress();
+    // The items whose state the last attribute change switched: at most 128 are kept; the
+    // item is switched either way, the first one left out is reported once per change.
+    struct AttributeChange {
+        const void* item;
+        std::int32_t before;
+        std::int32_t after;
+    };
+    static constexpr std::size_t kChangeLogSize = 128;
+    const std::vector<AttributeChange>& changeLog() const { return changeLog_; }
+    void logAttributeChange(const void* item, std::int32_t before, std::int32_t after);
+
+    // A background block went: every cube-map box drops that block's textures, then the
+    // current data sheet refreshes its cube-map box parameters. The background loader's hook
+    // (main thread) is releaseBlockLayoutObjects: the current manager's, nothing without one.
+    void onBlockUnloaded(std::int32_t block);
+    static void releaseBlockLayoutObjects(std::int32_t block);
     // A layout event entry: receives a cut-scene context (the scene objects' event operation).
     struct EventEntry {
         std::string name;
@@ -86,16 +142,12 @@ public:
     void setAttributeBlend(float value) {
         attributeBlend = value;
         ++attributeBlendWrites;
+        setAttributeProgress(value);
     }
 
-    // The scene attributes' masks by name; the map's layout fills them. 0 for a name that no
+    // The mask of the named scene attribute (see findAttribute); 0 for a name that no
     // attribute has.
-    std::map<std::string, std::uint32_t> attributeMasks;
-    std::uint32_t getAttributeMaskByName(const char* name) const {
-        if (name == nullptr) return 0;
-        const auto it = attributeMasks.find(name);
-        return it == attributeMasks.end() ? 0 : it->second;
-    }
+    std::uint32_t getAttributeMaskByName(const char* name) const { return getAttributeMask(findAttribute(name)); }
 
     // The index of the event entry of that name; -1 when none.
     std::int32_t findEvent(const char* name) const {
@@ -105,6 +157,16 @@ public:
     }
 
 private:
+    void applyAttribute();
+
+    std::int32_t attributeCount_ = -1;
+    std::vector<SceneAttributeEntry> attributes_;
+    std::int32_t currentAttribute_ = -1;
+    float progress_ = 0.0f;
+    std::vector<AttributeChange> changeLog_;
+    bool changeLogFullSaid_ = false;
+    bool noSwitchableItemsSaid_ = false;
+
     static VireoLayoutManager*& current() {
         static VireoLayoutManager* one = nullptr;
         return one;

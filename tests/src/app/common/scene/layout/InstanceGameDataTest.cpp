@@ -307,5 +307,190 @@ TEST(VireoLayoutManagerGroupsTest, ThereIsOneManagerAtATime) {
     EXPECT_EQ(&again, VireoLayoutManager::getInstance());
 }
 
+// ---- Scene attributes ----
+
+// Two unit header records (versions v1, v2) and, with entries, the second's attribute table;
+// words 64 and 68 of the second hold 0x640 and 0x680.
+struct UnitHeaders {
+    struct Entry {
+        const char* name;
+        std::uint8_t bit, flags;
+        std::uint32_t mask;
+        std::uint16_t id;
+    };
+    laytest::LybWriter w;
+    laytest::LybWriter::Built built;
+    std::uint32_t first = 0, second = 0;
+    UnitHeaders(std::uint32_t v1, std::uint32_t v2, const std::vector<Entry>& entries, std::uint8_t countByte = 0xFF) {
+        first = w.Alloc(72);
+        second = w.Alloc(72);
+        w.U32(first + 12, v1);
+        w.U32(second + 12, v2);
+        w.U32(second + 64, 0x640);
+        w.U32(second + 68, 0x680);
+        if (!entries.empty()) {
+            const std::uint32_t table = w.Alloc(std::uint32_t(32 * entries.size()));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const std::uint32_t at = table + std::uint32_t(32 * i);
+                w.Pointer(table, std::uint32_t(32 * entries.size()), std::uint32_t(32 * i), w.Text(entries[i].name));
+                w.U8(at + 4, entries[i].bit);
+                w.U8(at + 5, entries[i].flags);
+                w.U32(at + 8, entries[i].mask);
+                w.U16(at + 12, entries[i].id);
+            }
+            w.Pointer(second, 72, 40, table);
+        }
+        w.U8(second + 44, countByte == 0xFF ? std::uint8_t(entries.size()) : countByte);
+        built = w.Build(0);
+    }
+    L::ChunkView chunk() { return L::ChunkView(built.Chunk(), built.ChunkLength()); }
+    std::uint32_t word(std::uint32_t at) {
+        std::uint32_t v = 0;
+        chunk().U32(at, &v);
+        return v;
+    }
+};
+
+const std::vector<UnitHeaders::Entry> kOcl = {{"1_ocl", 3, 0, 0x4, 0}, {"2_ocl", 5, 1, 0x1, 7}};
+
+TEST_F(InstanceGameDataTest, UnitHeadersAreCheckedAndTheFirstAttributeTableIsTaken) {
+    struct Case {
+        const char* what;
+        std::uint32_t v1, v2;
+        bool reported;
+        std::int32_t count;
+        bool wordsCopied;
+    };
+    const Case cases[] = {
+        {"first older than 9", 8, 12, true, -1, false},
+        {"second older than 9", 11, 8, true, -1, false},
+        {"version 9", 9, 9, false, 2, false},
+        {"one header before 11", 10, 11, false, 2, false},
+        {"both from 11", 11, 11, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        ::vireo::testing::clearScreenMessages();
+        UnitHeaders h(c.v1, c.v2, kOcl);
+        VireoLayoutManager manager;
+        manager.onUnitHeader(h.chunk(), h.first, h.second);
+        EXPECT_EQ(c.reported ? 1u : 0u, listedReports()) << c.what;
+        if (c.reported) {
+            ScreenMessage m{};
+            ASSERT_TRUE(getScreenMessage(0, &m));
+            EXPECT_NE(std::string(m.text).find(".lybバージョンが古いです。コンバートしなおしてください。"), std::string::npos);
+        }
+        EXPECT_EQ(c.count, manager.getAttributeCount()) << c.what;
+        EXPECT_EQ(c.wordsCopied ? 0x640u : 0u, h.word(h.first + 64)) << c.what;
+        EXPECT_EQ(c.wordsCopied ? 0x680u : 0u, h.word(h.first + 68)) << c.what;
+    }
+    // A later header keeps the table already taken; a negative count byte takes none yet.
+    VireoLayoutManager manager;
+    UnitHeaders negative(9, 9, kOcl, 0x80);
+    manager.onUnitHeader(negative.chunk(), negative.first, negative.second);
+    EXPECT_EQ(-128, manager.getAttributeCount());
+    UnitHeaders taken(9, 9, kOcl);
+    manager.onUnitHeader(taken.chunk(), taken.first, taken.second);
+    UnitHeaders later(9, 9, {{"late", 1, 0, 0, 0}});
+    manager.onUnitHeader(later.chunk(), later.first, later.second);
+    EXPECT_EQ(2, manager.getAttributeCount());
+    EXPECT_EQ(0, manager.findAttribute("1_ocl"));
+    EXPECT_EQ(-1, manager.findAttribute("late"));
+}
+
+TEST_F(InstanceGameDataTest, AnAttributeTableOutsideTheLayoutDataIsReportedAndTakenEmpty) {
+    ::vireo::testing::clearScreenMessages();
+    UnitHeaders h(9, 9, kOcl, 40);  // 40 entries where 2 are written
+    VireoLayoutManager manager;
+    manager.onUnitHeader(h.chunk(), h.first, h.second);
+    EXPECT_EQ(0, manager.getAttributeCount());
+    EXPECT_EQ(1u, listedReports());
+    EXPECT_EQ(-1, manager.findAttribute("1_ocl"));
+}
+
+TEST(VireoLayoutManagerAttributesTest, AnEntrysGroupIsItsExplicitIdOrItsLowestMaskBit) {
+    using E = VireoLayoutManager::SceneAttributeEntry;
+    EXPECT_EQ(7, VireoLayoutManager::attributeGroup(E{"a", 0, 1, 0x10, 7}));
+    EXPECT_EQ(4, VireoLayoutManager::attributeGroup(E{"a", 0, 0, 0x30, 7}));
+    EXPECT_EQ(31, VireoLayoutManager::attributeGroup(E{"a", 0, 0, 0x80000000u, 0}));
+    EXPECT_EQ(255, VireoLayoutManager::attributeGroup(E{"a", 0, 0, 0, 0}));
+}
+
+TEST_F(InstanceGameDataTest, SelectingAnAttributeSwitchesTheInstancesOfTheAttributeGroups) {
+    UnitHeaders h(11, 11, kOcl);  // groups: "1_ocl" 2, "2_ocl" 7
+    GroupMap map;                 // mask {1, 5}, bytes {2, 7, 9}, every group, none
+    const std::uint8_t two[] = {1, 2}, nine[] = {1, 9};
+    VireoLayoutInstanceObject* inTwo = map.add("two", 0x20, 0, two);
+    VireoLayoutInstanceObject* inNine = map.add("nine", 0x20, 0, nine);
+    VireoLayoutInstanceObject* bytes = map.list[1].get();
+    VireoLayoutManager manager;
+    manager.instances = &map.list;
+    manager.onUnitHeader(h.chunk(), h.first, h.second);
+    EXPECT_EQ(1, manager.findAttribute("2_ocl"));
+    EXPECT_EQ(-1, manager.findAttribute("2_OCL"));
+    EXPECT_EQ(5, manager.getAttributeBit(1));
+    EXPECT_EQ(1u << 5, manager.getAttributeMask(1));
+    EXPECT_EQ(-1, manager.currentAttribute());
+
+    manager.setAttribute(FixedName::fromText("2_ocl"), false);
+    EXPECT_EQ(1, manager.currentAttribute());
+    EXPECT_FALSE(inTwo->isEnabled());   // lists only another attribute's group
+    EXPECT_TRUE(bytes->isEnabled());    // lists the current one's (7) as well
+    EXPECT_TRUE(inNine->isEnabled());   // lists no attribute group: left alone
+    EXPECT_TRUE(map.list[2]->isEnabled());
+    manager.setAttribute(FixedName::fromText("1_ocl"), false);
+    EXPECT_TRUE(inTwo->isEnabled());
+    EXPECT_TRUE(bytes->isEnabled());
+    // The current attribute again is not applied again.
+    inTwo->setEnabled(false);
+    manager.setAttribute(FixedName::fromText("1_ocl"), false);
+    EXPECT_FALSE(inTwo->isEnabled());
+    manager.setAttribute(FixedName::fromText("none"), false);
+    EXPECT_EQ(0, manager.currentAttribute());
+}
+
+TEST(VireoLayoutManagerAttributesTest, AGradualChangeKeepsItsLogUntilItsProgressReachesOne) {
+    VireoLayoutManager manager;
+    EXPECT_EQ(0.0f, manager.attributeProgress());
+    int items[3];
+    for (int& i : items) manager.logAttributeChange(&i, 0, 1);
+    struct Step {
+        float progress, stored;
+        std::size_t log;
+    };
+    for (const Step& s : {Step{0.5f, 0.5f, 3}, Step{0.0f, 0.0f, 3}, Step{-2.0f, 0.0f, 3}, Step{2.0f, 1.0f, 0}}) {
+        manager.setAttributeProgress(s.progress);
+        EXPECT_EQ(s.stored, manager.attributeProgress()) << s.progress;
+        EXPECT_EQ(s.log, manager.changeLog().size()) << s.progress;
+    }
+    // An unknown name changes nothing but still completes a change that is not gradual.
+    manager.setAttributeProgress(0.25f);
+    manager.logAttributeChange(&items[0], 1, 2);
+    manager.setAttribute(FixedName::fromText("unknown"), true);
+    EXPECT_EQ(0.25f, manager.attributeProgress());
+    manager.setAttribute(FixedName::fromText("unknown"), false);
+    EXPECT_EQ(1.0f, manager.attributeProgress());
+    EXPECT_TRUE(manager.changeLog().empty());
+}
+
+TEST_F(InstanceGameDataTest, ASwitchOfMoreItemsThanTheLogHoldsKeepsTheFirstAndReportsOnce) {
+    ::vireo::testing::clearScreenMessages();
+    UnitHeaders h(9, 9, kOcl);
+    VireoLayoutManager manager;
+    manager.onUnitHeader(h.chunk(), h.first, h.second);
+    manager.setAttribute(FixedName::fromText("1_ocl"), true);
+    std::vector<int> items(130);
+    for (std::size_t i = 0; i < items.size(); ++i) manager.logAttributeChange(&items[i], 0, int(i));
+    ASSERT_EQ(VireoLayoutManager::kChangeLogSize, manager.changeLog().size());
+    EXPECT_EQ(&items[127], manager.changeLog().back().item);
+    EXPECT_EQ(1u, listedReports());
+    // The next change empties the log and may report again.
+    manager.setAttribute(FixedName::fromText("2_ocl"), true);
+    EXPECT_TRUE(manager.changeLog().empty());
+    EXPECT_EQ(1.0f, manager.attributeProgress()) << "the unfinished change was completed first";
+    ::vireo::testing::clearScreenMessages();
+    for (int& i : items) manager.logAttributeChange(&i, 0, 1);
+    EXPECT_EQ(1u, listedReports());
+}
+
 }  // namespace
 }  // namespace vireo::scene::Layout::test
