@@ -216,6 +216,79 @@ void VireoLayoutManager::unlockMapArea(std::int32_t area) {
     }
 }
 
+void VireoLayoutManager::bindGameData(const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView& chunk,
+                                      std::uint32_t block) {
+    std::uint8_t version = 0;
+    chunk.U8(block + 12, &version);
+    gameDataByte_ = version;
+    gameDataBase_ = chunk.Base();
+    gameDataLength_ = chunk.Length();
+    gameDataBlock_ = block;
+}
+
+void VireoLayoutManager::buildOperationGroups() {
+    if (groupsBuilt_) return;
+    groupsBuilt_ = true;
+    if (gameDataBase_ == nullptr) return;
+    const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView chunk(gameDataBase_, gameDataLength_);
+    std::uint8_t count = 0;
+    chunk.U8(gameDataBlock_ + 52, &count);
+    const std::uint32_t records = chunk.Pointer(gameDataBlock_ + 48);
+    if (count == 0) return;
+    if (chunk.Array(records, count, 16) == nullptr) {
+        // Names and ids read past the data would switch arbitrary instances.
+        reportDebugError(nullptr, kReportFile, __LINE__, kRoleLayoutData,
+                         "[Layout] the %u operation groups lie outside the layout data; no groups",
+                         static_cast<unsigned>(count));
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t at = records + 16 * i;
+        OperationGroup group;
+        const char* name = chunk.Text(chunk.Pointer(at));
+        group.name = FixedName::fromText(name != nullptr ? name : "");
+        std::uint8_t low = 0, flags = 0, high = 0;
+        chunk.U8(at + 4, &low);
+        chunk.U8(at + 5, &flags);
+        chunk.U8(at + 6, &high);
+        group.id = std::int32_t(high) << 8 | low;
+        group.operable = (flags & 1u) != 0;
+        groups_.push_back(group);
+    }
+}
+
+std::int32_t VireoLayoutManager::operationGroupCount() {
+    buildOperationGroups();
+    return static_cast<std::int32_t>(groups_.size());
+}
+
+std::int32_t VireoLayoutManager::findOperationGroup(const FixedName& name) {
+    buildOperationGroups();
+    for (std::size_t i = 0; i < groups_.size(); ++i)
+        if (std::memcmp(groups_[i].name.chars, name.chars, sizeof name.chars) == 0) return std::int32_t(i);
+    return -1;
+}
+
+const VireoLayoutManager::OperationGroup& VireoLayoutManager::getOperationGroup(std::int32_t index) {
+    buildOperationGroups();
+    if (index < 0 || std::size_t(index) >= groups_.size())
+        plat::os::fatal("[Layout] operation group %d of %d", index, static_cast<int>(groups_.size()));
+    return groups_[std::size_t(index)];
+}
+
+void VireoLayoutManager::OperationGroup::setEnabled(bool enable) const {
+    if (!operable) {
+        char text[17] = {};
+        std::memcpy(text, name.chars, 16);
+        reportDebugError(nullptr, kReportFile, __LINE__, 0, "グループ<%s>は操作不可です", text);
+        return;
+    }
+    // Instances list 8-bit ids: a group above 255 has none.
+    if (id > 255) return;
+    const std::uint8_t ids[1] = {static_cast<std::uint8_t>(id)};
+    setGroupsEnabled(1, ids, enable);
+}
+
 void VireoLayoutManager::onBlockUnloaded(std::int32_t block) {
     if (instances != nullptr)
         for (const auto& owned : *instances)

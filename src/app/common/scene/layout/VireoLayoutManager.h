@@ -113,6 +113,27 @@ public:
     const std::vector<AttributeChange>& changeLog() const { return changeLog_; }
     void logAttributeChange(const void* item, std::int32_t before, std::int32_t after);
 
+    // ---- The layout's game data block and its operation groups ----
+    // Binds the game data block at block of the chunk (kept for the groups, which are built
+    // on first use): the low byte of its version (at 12) is kept; the group records are the
+    // array the pointer at 48 leads to, the count byte at 52 long (16 bytes each: name pointer
+    // at 0, id low byte at 4, flags at 5 with bit 0 operable, id high byte at 6).
+    void bindGameData(const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView& chunk, std::uint32_t block);
+    std::uint8_t gameDataByte() const { return gameDataByte_; }
+    struct OperationGroup {
+        FixedName name;  // the record's name cut to 15 characters
+        std::int32_t id = 0;
+        bool operable = false;
+        // An operable group enables or disables all of its instances (through the current
+        // manager); any other reports that it cannot be switched and changes nothing.
+        void setEnabled(bool enable) const;
+    };
+    // The group whose name equals all 16 bytes; -1 when none (the groups are built first).
+    std::int32_t findOperationGroup(const FixedName& name);
+    // Group index (0 <= index < the group count); the groups are built first.
+    const OperationGroup& getOperationGroup(std::int32_t index);
+    std::int32_t operationGroupCount();
+
     // A background block went: every cube-map box drops that block's textures, then the
     // current data sheet refreshes its cube-map box parameters. The background loader's hook
     // (main thread) is releaseBlockLayoutObjects: the current manager's, nothing without one.
@@ -158,6 +179,14 @@ public:
 
 private:
     void applyAttribute();
+    void buildOperationGroups();
+
+    std::uint8_t gameDataByte_ = 0;
+    const std::uint8_t* gameDataBase_ = nullptr;  // the bound block's chunk
+    std::uint32_t gameDataLength_ = 0;
+    std::uint32_t gameDataBlock_ = 0;
+    bool groupsBuilt_ = false;
+    std::vector<OperationGroup> groups_;
 
     std::int32_t attributeCount_ = -1;
     std::vector<SceneAttributeEntry> attributes_;

@@ -492,5 +492,90 @@ TEST_F(InstanceGameDataTest, ASwitchOfMoreItemsThanTheLogHoldsKeepsTheFirstAndRe
     EXPECT_EQ(1u, listedReports());
 }
 
+// ---- Operation groups ----
+
+// A game data block (version 0x10B at 12) and its group records {name, id, flags}.
+struct GameDataBlock {
+    struct Group {
+        const char* name;
+        std::uint16_t id;
+        std::uint8_t flags;
+    };
+    laytest::LybWriter w;
+    laytest::LybWriter::Built built;
+    std::uint32_t block = 0;
+    GameDataBlock(const std::vector<Group>& groups, std::uint8_t countByte = 0xFF) {
+        block = w.Alloc(72);
+        w.U32(block + 12, 0x10B);
+        if (!groups.empty()) {
+            const std::uint32_t size = std::uint32_t(16 * groups.size());
+            const std::uint32_t records = w.Alloc(size);
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                const std::uint32_t at = records + std::uint32_t(16 * i);
+                w.Pointer(records, size, std::uint32_t(16 * i), w.Text(groups[i].name));
+                w.U8(at + 4, std::uint8_t(groups[i].id));
+                w.U8(at + 5, groups[i].flags);
+                w.U8(at + 6, std::uint8_t(groups[i].id >> 8));
+            }
+            w.Pointer(block, 72, 48, records);
+        }
+        w.U8(block + 52, countByte == 0xFF ? std::uint8_t(groups.size()) : countByte);
+        built = w.Build(0);
+    }
+    L::ChunkView chunk() { return L::ChunkView(built.Chunk(), built.ChunkLength()); }
+};
+
+TEST_F(InstanceGameDataTest, OperableGroupsSwitchTheirInstancesAndOthersSayTheyCannot) {
+    GameDataBlock data({{"gate_group", 7, 1}, {"locked", 2, 0}, {"wide", 0x102, 1}, {"a_very_long_group_name", 9, 1}});
+    GroupMap map;  // mask {1, 5}, bytes {2, 7, 9}, every group, none
+    VireoLayoutManager manager;
+    manager.instances = &map.list;
+    manager.bindGameData(data.chunk(), data.block);
+    EXPECT_EQ(0x0B, manager.gameDataByte());
+    ASSERT_EQ(4, manager.operationGroupCount());
+    EXPECT_EQ(0, manager.findOperationGroup(FixedName::fromText("gate_group")));
+    EXPECT_EQ(-1, manager.findOperationGroup(FixedName::fromText("gate")));
+    EXPECT_EQ(0x102, manager.getOperationGroup(2).id);
+    EXPECT_STREQ("a_very_long_gro", manager.getOperationGroup(3).name.chars);
+    auto enabled = [&] {
+        std::string on;
+        for (const auto& v : map.list)
+            if (v->isEnabled()) on += std::string(on.empty() ? "" : " ") + v->getInstanceName();
+        return on;
+    };
+    manager.getOperationGroup(0).setEnabled(false);
+    EXPECT_EQ("mask none", enabled());
+    manager.getOperationGroup(0).setEnabled(true);
+    EXPECT_EQ("mask bytes every none", enabled());
+    // No instance lists an id above 255.
+    manager.getOperationGroup(2).setEnabled(false);
+    EXPECT_EQ("mask bytes every none", enabled());
+    ::vireo::testing::clearScreenMessages();
+    manager.getOperationGroup(1).setEnabled(false);
+    EXPECT_EQ("mask bytes every none", enabled());
+    ASSERT_EQ(1u, listedReports());
+    ScreenMessage m{};
+    ASSERT_TRUE(getScreenMessage(0, &m));
+    EXPECT_NE(std::string(m.text).find("グループ<locked>は操作不可です"), std::string::npos) << m.text;
+    EXPECT_DEATH(manager.getOperationGroup(4), "operation group 4 of 4");
+}
+
+TEST_F(InstanceGameDataTest, GroupRecordsOutsideTheLayoutDataAreReportedAndGiveNoGroups) {
+    ::vireo::testing::clearScreenMessages();
+    GameDataBlock data({{"gate_group", 7, 1}}, 40);
+    VireoLayoutManager manager;
+    manager.bindGameData(data.chunk(), data.block);
+    EXPECT_EQ(0, manager.operationGroupCount());
+    EXPECT_EQ(1u, listedReports());
+    EXPECT_EQ(-1, manager.findOperationGroup(FixedName::fromText("gate_group")));
+}
+
+TEST(VireoLayoutManagerGroupsTest, WithoutGameDataThereAreNoGroups) {
+    VireoLayoutManager manager;
+    EXPECT_EQ(0, manager.operationGroupCount());
+    EXPECT_EQ(-1, manager.findOperationGroup(FixedName::fromText("gate_group")));
+    EXPECT_EQ(0, manager.gameDataByte());
+}
+
 }  // namespace
 }  // namespace vireo::scene::Layout::test
