@@ -1,11 +1,12 @@
-// The game's view of the loaded map's layout manager, as far as the scene data sheet reads
-// it: the resource label table with its header, the layout event entries by name, the
-// auxiliary index, the map's motion set and the scene-attribute blend; the group visits over
-// the map's game instances and the mask of unlocked map areas. The map's layout creation
-// fills it (the game's layout parameters are not read into it yet: a map without them has an
-// empty one); the data sheet borrows it for the map's life. There is at most one at a time
-// (getInstance). Main thread for the event deliveries, group switches and the registration,
-// game update thread for the reads.
+// The game's layout manager beside the engine's for the loaded map: what the scene data
+// sheet reads (resource labels, layout events, the auxiliary index, the motion set, the
+// attribute blend), the scene attributes taken from the unit headers, the game data block's
+// operation groups, group visits over the map's game instances, the mask of unlocked map
+// areas and the background block release. The map's layout creation makes it and the data
+// sheet keeps it for the map's life (the game's layout parameters are not read into it yet:
+// a map without them has empty tables). There is at most one at a time (getInstance). Main
+// thread for the event deliveries, attribute and group switches and the registration, game
+// update thread for the reads.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <plat/os/Process.h>
