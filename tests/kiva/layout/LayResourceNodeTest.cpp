@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LayoutTestSupport.h"
 #include <writers/LybWriter.h>
@@ -127,6 +129,38 @@ TEST_F(LayResourceNodeTest, EightBlocksAreKeptInOrderAndFreedWithTheNode) {
     }
     EXPECT_EQ(Label(Varn::Kiva::Engine::Lay::Calyra::LayMemoryLabelIndex("Kiva.Lay.Resrc")).liveBytes, 0u);
     EXPECT_EQ(Label(Varn::Kiva::Engine::Lay::Calyra::LayMemoryLabelIndex("Kiva.Lay.Resrc.ResNode")).liveBytes, 0u);
+}
+
+std::vector<std::pair<const void*, const void*>> gReleased;
+void RecordRelease(const void* begin, const void* end) {
+    gReleased.emplace_back(begin, end);
+}
+
+TEST_F(LayResourceNodeTest, TheReleaseHookIsToldEveryBlocksExtentBeforeItIsFreed) {
+    const auto image = SampleImage(false);
+    gReleased.clear();
+    LR::SetLayoutDataReleaseHook(RecordRelease);
+    std::vector<std::pair<const void*, const void*>> blocks;
+    {
+        auto ref = Make(image);
+        auto* node = SG::DownCast<LR::LayResourceNode>(ref.Get());
+        ASSERT_NE(node, nullptr);
+        node->AddData(image.data(), std::uint32_t(image.size()));
+        std::vector<std::uint8_t> refused = image;
+        refused[8] = 8;
+        memtest::LogCapture quiet;
+        node->AddData(refused.data(), std::uint32_t(refused.size()));  // never kept: nobody is told of it
+        ASSERT_EQ(node->GetDataCount(), 2);
+        for (int i = 0; i < node->GetDataCount(); ++i)
+            blocks.emplace_back(node->GetData(i), node->GetData(i) + node->GetDataSize(i));
+        EXPECT_TRUE(gReleased.empty()) << "nothing is told while the node lives";
+    }
+    EXPECT_EQ(gReleased, blocks);
+    // Without a hook a node goes quietly.
+    LR::SetLayoutDataReleaseHook(nullptr);
+    gReleased.clear();
+    { auto ref = Make(image); }
+    EXPECT_TRUE(gReleased.empty());
 }
 
 TEST_F(LayResourceNodeTest, ExhaustedLayoutMemoryGivesNoNode) {

@@ -16,6 +16,7 @@
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <app/common/zone/ZoneInterface.h>
 
 namespace vireo {
@@ -138,6 +139,7 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.loadEffectPack = &loadBlockEffectPack;
     hooks.unloadEffectPack = &unloadBlockEffectPack;
     hooks.waitEffectBuilds = &waitBlockEffectBuilds;
+    hooks.releaseBlockLayoutObjects = &scene::Layout::VireoLayoutManager::releaseBlockLayoutObjects;
     return hooks;
 }
 

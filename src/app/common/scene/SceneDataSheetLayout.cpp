@@ -146,7 +146,11 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
             layoutManager = made;
             // The game's view of the manager; its tables stay empty until the game's layout
             // parameters are read.
+            // One manager at a time: the last map's goes before this one is made.
+            vireoLayout = nullptr;
+            ownedVireoLayout.reset();
             ownedVireoLayout = std::make_unique<Layout::VireoLayoutManager>();
+            ownedVireoLayout->instances = &layoutInstances;
             vireoLayout = ownedVireoLayout.get();
             layoutInstances.clear();
             L::LayoutInstanceList all;

@@ -1,6 +1,6 @@
 // The game's initialiser of the layout system: the library's objects made here with the
 // remain check off and without the version line, then the default bridge managers and their
-// connector. Main thread, through InitializeLayoutSystem.
+// connector; the layout data's release hook drops the converted-record marks of freed blocks. Main thread, through InitializeLayoutSystem.
 #pragma once
 
 namespace vireo::scene::layout {

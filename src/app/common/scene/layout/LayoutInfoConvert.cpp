@@ -21,13 +21,14 @@ namespace {
 constexpr const char* kReportFile = "src/app/common/scene/layout/LayoutInfoConvert";
 constexpr std::uint32_t kRoleLayout = 9;
 
+// Never destroyed: a layout block freed during the program's exit still forgets its marks.
 std::mutex& marksMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 std::map<const void*, RecordState>& marks() {
-    static std::map<const void*, RecordState> table;
-    return table;
+    static auto* table = new std::map<const void*, RecordState>;
+    return *table;
 }
 
 void setState(const void* record, RecordState state) {

@@ -14,6 +14,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 
 #include <writers/MapSetRowWriter.h>
 #include "KvqWriter.h"
@@ -94,6 +95,8 @@ TEST_F(ResidentBackground, LocationsComeFromTheBackgroundTableWhenThereIsOne) {
     EXPECT_EQ(-1, hooks.locationOfMapSet(N("mset_z")));
     // Without a game the main state reads as none.
     EXPECT_EQ(0, hooks.mainState());
+    // A block's layout objects go through the game's layout manager, whichever is current.
+    EXPECT_EQ(&vireo::scene::Layout::VireoLayoutManager::releaseBlockLayoutObjects, hooks.releaseBlockLayoutObjects);
 }
 
 }  // namespace

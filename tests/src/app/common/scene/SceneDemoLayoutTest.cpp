@@ -16,6 +16,7 @@
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
+#include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
@@ -154,6 +155,32 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
     EXPECT_EQ(3, npc->getNpcValue(2));
     EXPECT_TRUE(npc->npcFlag0());
+}
+
+TEST_F(SceneDemoLayoutTest, FreeingTheLayoutDataDropsTheConvertedMarksOfItsRecords) {
+    // A mark outliving its bytes would make the next layout placed at the same address skip
+    // its conversion and read every word byte-reversed.
+    const std::size_t before = Layout::markedRecordCount();
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+        using Factory = Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    const void* record = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (auto* npc = dynamic_cast<Layout::NpcEntryMarkerInstanceObject*>(instance.get()))
+            record = npc->instanceInfo().data;
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(Layout::RecordState::Converted, Layout::recordState(record));
+    EXPECT_GT(Layout::markedRecordCount(), before);
+    // The map deletion lets the layout go; its data still lives in the resource, converted.
+    sheet_->deleteMap();
+    EXPECT_EQ(Layout::RecordState::Converted, Layout::recordState(record));
+    node_ = {};
+    EXPECT_EQ(Layout::RecordState::Stored, Layout::recordState(record));
+    EXPECT_EQ(before, Layout::markedRecordCount());
 }
 
 Layout::TriggerBoxInstanceObject* gDeletedGate = nullptr;

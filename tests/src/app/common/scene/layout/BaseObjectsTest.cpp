@@ -148,8 +148,19 @@ TEST_F(BaseObjectsTest, ACollisionBoxOfKindOneEndsWithSyncType29) {
 }
 
 TEST_F(BaseObjectsTest, AnEffectIsShownByItsAttributeMask) {
+    // The manager's attribute table from a unit header: "night" selects bit 1.
     VireoLayoutManager manager;
-    manager.attributeMasks["night"] = 0x0002;
+    laytest::LybWriter header;
+    const std::uint32_t first = header.Alloc(72), second = header.Alloc(72), table = header.Alloc(32);
+    header.U32(first + 12, 9);
+    header.U32(second + 12, 9);
+    header.Pointer(table, 32, 0, header.Text("night"));
+    header.U8(table + 4, 1);
+    header.Pointer(second, 72, 40, table);
+    header.U8(second + 44, 1);
+    laytest::LybWriter::Built built = header.Build(0);
+    manager.onUnitHeader(L::ChunkView(built.Chunk(), built.ChunkLength()), first, second);
+    ASSERT_EQ(0x0002u, manager.getAttributeMaskByName("night"));
     struct Case {
         std::uint16_t mask;
         const char* attribute;

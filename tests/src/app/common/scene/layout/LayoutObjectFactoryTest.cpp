@@ -23,6 +23,7 @@
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -559,6 +560,27 @@ TEST_F(CubeMapTableTest, UnloadingABlockClearsItsSlotsAndKeepsTheIds) {
     // A package naming no block binds its texture to none: no block's unload drops it.
     EXPECT_EQ(a->getTexture(6), &texture_);
     EXPECT_EQ(t.blockId(6), -1);
+}
+
+TEST_F(CubeMapTableTest, TheLoadersBlockReleaseReachesEveryBoxThroughTheCurrentManager) {
+    VireoCubeMapBoxInstance* a = box();
+    VireoCubeMapBoxInstance* b = box();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    build(16, L::kClassNull, nullptr);  // not a cube-map box: passed over
+    a->textureTable().storeSlot(0, &texture_, FixedName::fromText("xxxxxxxxxx042"));
+    a->textureTable().storeSlot(1, &texture_, FixedName::fromText("xxxxxxxxxx007"));
+    b->textureTable().storeSlot(4, &texture_, FixedName::fromText("xxxxxxxxxx042"));
+    VireoLayoutManager::releaseBlockLayoutObjects(42);  // no manager yet: nothing
+    EXPECT_EQ(a->getTexture(0), &texture_);
+    {
+        VireoLayoutManager manager;
+        manager.instances = &made_;
+        VireoLayoutManager::releaseBlockLayoutObjects(42);
+    }
+    EXPECT_EQ(a->getTexture(0), nullptr);
+    EXPECT_EQ(b->getTexture(4), nullptr);
+    EXPECT_EQ(a->getTexture(1), &texture_);
 }
 
 TEST_F(CubeMapTableTest, GatheringAddsEachBlockOnceUpToTheListsCapacity) {

@@ -14,6 +14,7 @@
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <writers/GameLayoutRecordWriter.h>
 #include <writers/LybWriter.h>
@@ -448,6 +449,42 @@ TEST_F(TriggerBoxTest, AHiddenMapAreaBoxAnswersNoContainment) {
     area->hide();
     EXPECT_FALSE(area->testAreaPoint(inside));
     EXPECT_EQ(area->getTriggerParamByte(), 0);
+}
+
+TEST_F(TriggerBoxTest, UnlockingAMapAreaHidesTheInformationBoxesOfEveryUnlockedArea) {
+    std::vector<std::unique_ptr<Layout::VireoLayoutInstanceObject>> map;
+    auto area = [&](bool withInfo, std::int32_t number) {
+        const GameRecord r =
+            withInfo ? info(laytest::InstanceInfo("area", "", 0, {{52, std::uint32_t(number)}}, 256)) : GameRecord{};
+        map.push_back(std::make_unique<Layout::MapAreaInformationBoxInstanceObject>(place(false), r));
+        auto* made = static_cast<Layout::MapAreaInformationBoxInstanceObject*>(map.back().get());
+        made->initialize();
+        return made;
+    };
+    auto* three = area(true, 3);
+    auto* five = area(true, 5);
+    auto* bare = area(false, 0);  // no info: area -1, the bit of 31
+    map.push_back(std::make_unique<Layout::TreasureBoxInstanceObject>(
+        place(false), info(laytest::InstanceInfo("chest", "", 0, {{36, 0}}, 256))));
+    map.back()->initialize();
+    ASSERT_EQ(-1, bare->getAreaNumber());
+    ASSERT_EQ(5, five->getAreaNumber());
+    Layout::VireoLayoutManager manager;
+    manager.instances = &map;
+    EXPECT_EQ(0u, manager.mapAreaMask);
+    manager.unlockMapArea(3);
+    EXPECT_EQ(0x8u, manager.mapAreaMask);
+    EXPECT_TRUE(three->isHidden());
+    EXPECT_FALSE(five->isHidden());
+    EXPECT_FALSE(bare->isHidden());
+    manager.unlockMapArea(37);  // the area number is taken modulo 32
+    EXPECT_EQ(0x28u, manager.mapAreaMask);
+    EXPECT_TRUE(five->isHidden());
+    EXPECT_FALSE(bare->isHidden());
+    manager.unlockMapArea(31);
+    EXPECT_TRUE(bare->isHidden());
+    EXPECT_TRUE(three->isHidden()) << "unlocked areas stay unlocked";
+    for (const auto& instance : map) instance->terminate();
 }
 
 TEST_F(TriggerBoxTest, LinkWordsStartAtMinusOneAndTheTreasureHasNoItemYet) {

@@ -5,12 +5,26 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/os/Process.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Lay::Calyra::Resource {
 
 VIREO_REGISTER_NODE_TYPE(LayResourceNode, &SG::Resource::ResourceNode::typeInfo);
+
+namespace {
+// Nodes die on the loading thread while the hook is set on the main one.
+std::atomic<LayoutDataReleaseHook> gReleaseHook{nullptr};
+}  // namespace
+
+void SetLayoutDataReleaseHook(LayoutDataReleaseHook hook) {
+    gReleaseHook.store(hook);
+}
+
+LayoutDataReleaseHook GetLayoutDataReleaseHook() {
+    return gReleaseHook.load();
+}
 
 LayResourceNode::LayResourceNode(const char* name, std::uint32_t typeCode, const void* data, std::uint32_t size) {
     SetName(name);
@@ -19,7 +33,9 @@ LayResourceNode::LayResourceNode(const char* name, std::uint32_t typeCode, const
 }
 
 LayResourceNode::~LayResourceNode() {
+    const LayoutDataReleaseHook hook = gReleaseHook.load();
     for (int i = 0; i < count_; ++i) {
+        if (hook) hook(blocks_[i], blocks_[i] + sizes_[i]);
         LayMemorySpace::Free(blocks_[i]);
         blocks_[i] = nullptr;
     }

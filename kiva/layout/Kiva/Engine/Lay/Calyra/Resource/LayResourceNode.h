@@ -18,6 +18,14 @@ namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 
 constexpr int kLayResourceMaxBlocks = 8;
 
+// Told each block's extent [begin, end) just before a node frees it, so that notes kept by
+// address inside layout data (the game's converted-record marks) die with the bytes instead of
+// being read by the next block placed at the same address. Any thread a node is freed on; the
+// hook must be safe there. Null (the default) tells nobody.
+using LayoutDataReleaseHook = void (*)(const void* begin, const void* end);
+void SetLayoutDataReleaseHook(LayoutDataReleaseHook hook);
+LayoutDataReleaseHook GetLayoutDataReleaseHook();
+
 // "lyb" as a type code, most significant byte first.
 constexpr std::uint32_t GetLayoutResourceTypeCode() { return SG::Resource::MakeTypeCode("lyb"); }
 
@@ -27,7 +35,7 @@ public:
 
     // name: the resource name; data (size bytes) stays the caller's and is copied.
     LayResourceNode(const char* name, std::uint32_t typeCode, const void* data, std::uint32_t size);
-    ~LayResourceNode() override;  // frees every copy
+    ~LayResourceNode() override;  // frees every copy, telling the release hook first
 
     // Appends a copy: nothing for size 0 (reported), when the copy cannot be allocated, or
     // when the header is short, not "lyb" or not version 7 (reported). A ninth block stops
