@@ -1,8 +1,10 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
+#include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
@@ -17,12 +19,15 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
+#include <LogCapture.h>
 #include <VeffEffectFixture.h>
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +125,137 @@ TEST_F(UnitControlEffect, UnitControlsStepInsideTheEngine) {
     EXPECT_EQ(time->output.count, 3);
     EXPECT_EQ(time->output.pending, 0);
     distance->values[0] = nullptr;
+}
+
+// A child unit born 5,000 ticks into the effect: its controls are constructed, each reading the
+// parameter block the effect data gives it beside its links.
+VeffDescription WithChild(const std::vector<std::string>& shortNames,
+                          std::vector<VeffDescription::ParameterBlock> blocks) {
+    VeffDescription d = Described();
+    const auto rootControls = std::uint16_t(d.controls.size());
+    // The root's key makes a carrier with the effect; the carrier's key makes the child later.
+    d.units[0].keys = {{0, 1}};
+    d.units[0].endTime = 1000000;
+    VeffDescription::Unit carrier;
+    carrier.flags = 1;
+    carrier.endTime = 1000000;
+    carrier.keys = {{5000, 2}};
+    d.units.push_back(carrier);
+    d.instances.push_back({});
+    d.instances.back().unit = 1;
+    VeffDescription::Unit child;
+    child.flags = 1;
+    child.endTime = 1000000;
+    for (std::size_t i = 0; i < shortNames.size(); ++i) {
+        d.moduleNames.push_back(std::string(G::kControlPrefix) + shortNames[i]);
+        d.modules.push_back({std::uint16_t(d.moduleNames.size() - 1), {}});
+        d.controls.push_back({{}, std::uint16_t(d.modules.size() - 1), std::int16_t(10 + i)});
+        child.controls.push_back(std::uint16_t(d.controls.size() - 1));
+    }
+    d.units.push_back(child);
+    d.instances.push_back({});
+    d.instances.back().unit = 2;
+    for (VeffDescription::ParameterBlock& b : blocks) b.control = std::uint16_t(b.control + rootControls);
+    d.parameterBlocks = std::move(blocks);
+    return d;
+}
+
+template <class T>
+std::vector<std::uint8_t> Floats(std::initializer_list<T> values) {
+    std::vector<std::uint8_t> out;
+    for (T v : values) {
+        const std::vector<std::uint8_t> b = Bytes(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+class Sounds : public G::TriggerSound::TriggerSoundServices {
+public:
+    void soundName(std::uint8_t n, char* out, std::uint32_t size) override {
+        std::snprintf(out, size, "se_%u", unsigned(n));
+    }
+    void play3d(const char* name, const Varn::Kiva::Engine::Math::Vector&) override { played.push_back(name); }
+    std::vector<std::string> played;
+};
+
+class ChildControlEffect : public vfxtest::VeffEffectFixture {
+protected:
+    Kax::Effect* Run(const VeffDescription& d, int frames) {
+        Start(d, false, [](Kax::Context& c) { G::installGameControlModules(c); });
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Frame();
+        return effect;
+    }
+    static Kax::Unit::UnitNode* Child(Kax::Effect* effect) {
+        auto* carrier = effect->GetRootUnit()->GetChildren().Head();
+        auto* tag = carrier ? carrier->owner->GetChildren().Head() : nullptr;
+        return tag ? tag->owner : nullptr;
+    }
+    template <class W>
+    static W* ChildWork(Kax::Effect* effect, std::uint32_t control) {
+        Kax::Unit::UnitNode* child = Child(effect);
+        return child ? static_cast<W*>(child->GetControlNode(control)->GetWork()) : nullptr;
+    }
+    void TearDown() override {
+        G::TriggerSound::setTriggerSoundServices(nullptr);
+        VeffEffectFixture::TearDown();
+    }
+};
+
+// The 8-byte block: a pointer to the value block (sound 5 at its byte 32), state 2, byte 5.
+VeffDescription::ParameterBlock TriggerBlock(std::uint8_t byteFive) {
+    std::vector<std::uint8_t> values(G::TriggerSound::kTriggerValueBlockSize, 0);
+    values[32] = 5;
+    return {0, {0, 0, 0, 0, G::TriggerSound::kStatePlay, byteFive, 0, 0}, {{0, values}}};
+}
+
+TEST_F(ChildControlEffect, TriggerSoundReadsItsBlockAndPlaysOncePerConstruction) {
+    Sounds sounds;
+    G::TriggerSound::setTriggerSoundServices(&sounds);
+    Kax::Effect* effect = Run(WithChild({"TriggerSound"}, {TriggerBlock(2)}), 4);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"se_5"});
+}
+
+TEST_F(ChildControlEffect, TriggerSoundWithByteFiveOtherThanTwoIsNotCreated) {
+    Sounds sounds;
+    G::TriggerSound::setTriggerSoundServices(&sounds);
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"TriggerSound"}, {TriggerBlock(1)}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("control construct error"));
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+TEST_F(ChildControlEffect, DistanceUnitCopiesItsBlock) {
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateUnitDistance"}, {{0, Floats({1.5f, 2.5f, 3.5f}), {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ManyGenerateUnit::DistanceWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->parameters[0], 1.5f);
+    EXPECT_FLOAT_EQ(work->parameters[2], 3.5f);
+}
+
+TEST_F(ChildControlEffect, DistanceUnitWithoutABlockRefusesTheUnit) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateUnitDistance"}, {}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+TEST_F(ChildControlEffect, DefaultAlphaTakesItsAlphaFromTheBlock) {
+    Kax::Effect* effect = Run(WithChild({"ColorRGBDefaultA"}, {{0, Floats({0.5f}), {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ColorRGBDefaultA::DefaultAlphaWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->output.w, 0.5f);
 }
 
 }  // namespace
