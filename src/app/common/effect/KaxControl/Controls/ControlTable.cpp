@@ -2,6 +2,7 @@
 
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
+#include "ColorRGBATimeScale/ColorRGBATimeScale.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "LeafMatrix/MatrixLeafRand.h"
@@ -211,6 +212,8 @@ const Describe kDescribed[] = {
     {116, Position3DBound::describe},
     {117, ColorRGBABlink::describe},
     {118, ColorRGBABlink::describe},
+    {121, ColorRGBATimeScale::describe},
+    {122, ColorRGBATimeScale::describe},
     {5, LeafLifeEx::describe},
     {6, ColorRGBALeafEx::describe},
     {7, LeafMatrix::describe},

@@ -73,6 +73,7 @@ Setup& FuzzSetup() {
 const char* const kControls[] = {
     "TriggerSound",        "ManyGenerateUnitDistance",   "ColorRGBDefaultA",        "Wind",
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
+    "ColorRGBATimeScale:CoordRoot",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

@@ -1,5 +1,6 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
@@ -187,8 +188,16 @@ protected:
         Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
         if (!effect) return nullptr;
         effect->Play();
-        for (int n = 0; n < frames; ++n) Frame();
+        for (int n = 0; n < frames; ++n) Step();
         return effect;
+    }
+    // A frame with its calc-after pass, where output values settle.
+    void Step() {
+        context->UpdateRoot(5000);
+        context->UpdateCalc(5000);
+        context->UpdateCalcAfter();
+        context->UpdateDrawConstruct();
+        context->Settle();
     }
     static Kax::Unit::UnitNode* Child(Kax::Effect* effect) {
         auto* carrier = effect->GetRootUnit()->GetChildren().Head();
@@ -256,6 +265,74 @@ TEST_F(ChildControlEffect, DefaultAlphaTakesItsAlphaFromTheBlock) {
     auto* work = ChildWork<G::ColorRGBDefaultA::DefaultAlphaWork>(effect, 0);
     ASSERT_NE(work, nullptr);
     EXPECT_FLOAT_EQ(work->output.w, 0.5f);
+}
+
+// The time-of-day colour over three segments (red, green, blue) and a blend of 10,000 ticks:
+// its block names the table through a pointer word of the effect image.
+VeffDescription::ParameterBlock TimeScaleBlock(std::int32_t count, std::int32_t blend) {
+    std::vector<std::uint8_t> table;
+    const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (const auto& c : colours) {
+        std::vector<std::uint8_t> entry(G::ColorRGBATimeScale::kSegmentEntrySize, 0);
+        std::memcpy(entry.data(), c, sizeof c);
+        table.insert(table.end(), entry.begin(), entry.end());
+    }
+    std::vector<std::uint8_t> block(G::ColorRGBATimeScale::kTimeScaleParameterSize, 0);
+    std::memcpy(block.data() + 4, &count, 4);
+    std::memcpy(block.data() + 8, &blend, 4);
+    return {0, block, {{0, table}}};
+}
+
+std::int64_t gWorldTicks = 0;
+std::int64_t WorldTicks() { return gWorldTicks; }
+
+class TimeScaleEffect : public ChildControlEffect {
+protected:
+    void TearDown() override {
+        G::ColorRGBATimeScale::setWorldTimeSource(nullptr);
+        ChildControlEffect::TearDown();
+    }
+};
+
+TEST_F(TimeScaleEffect, TheDayPicksItsSegmentAndAChangeBlends) {
+    namespace TS = G::ColorRGBATimeScale;
+    TS::setWorldTimeSource(WorldTicks);
+    gWorldTicks = TS::kDayTicks / 2;  // segment 1, green
+    Kax::Effect* effect = Run(WithChild({"ColorRGBATimeScale:CoordPureWorld"}, {TimeScaleBlock(3, 10000)}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<TS::TimeScaleWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    // From segment 0 the blend reaches green after 10,000 ticks.
+    for (int n = 0; n < 2; ++n) Step();
+    EXPECT_EQ(work->state.segment, 1);
+    EXPECT_EQ(work->state.previous, 1);
+    EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
+    EXPECT_FLOAT_EQ(work->state.current.x, 0.0f);
+    gWorldTicks = TS::kDayTicks * 999 / 1000;  // segment 2, blue
+    Step();
+    EXPECT_EQ(work->state.segment, 2);
+    EXPECT_NEAR(work->state.current.z, 0.5f, 1e-6f) << "half way after 5,000 of 10,000 ticks";
+    Step();
+    EXPECT_FLOAT_EQ(work->state.current.z, 1.0f);
+    // The engine has no calc-after pass for child units yet: the output step is run by hand,
+    // over the real control node (the pure-world form takes no inherited colour).
+    TS::secondPassSlot(work);
+    EXPECT_FLOAT_EQ(work->output.z, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.x, 0.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+}
+
+TEST_F(TimeScaleEffect, ATableOutsideTheImageLeavesTheColourWhite) {
+    G::ColorRGBATimeScale::setWorldTimeSource(WorldTicks);
+    gWorldTicks = G::ColorRGBATimeScale::kDayTicks / 2;
+    // The count says more segments than the table holds: the table would run past the image.
+    Kax::Effect* effect = Run(WithChild({"ColorRGBATimeScale:CoordPureWorld"}, {TimeScaleBlock(1 << 24, 0)}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ColorRGBATimeScale::TimeScaleWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->state.current.x, 1.0f);
+    EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
+    EXPECT_EQ(work->state.segment, 0);
 }
 
 }  // namespace
