@@ -13,6 +13,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ManyGenerateMotion/ManyGenerateMotion.h"
 #include "ManyGenerateUnit/ManyGenerateUnit.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
@@ -194,6 +195,9 @@ const Describe kDescribed[] = {
     {58, ManyGenerateDrawSimpleContinualPolygon::describe},
     {kModuleManyGenerateUnitDistance, ManyGenerateUnit::describeDistance},
     {kModuleManyGenerateUnitTime, ManyGenerateUnit::describeTime},
+    {66, ManyGenerateMotion::describeCylinder},
+    {67, ManyGenerateMotion::describeEmission},
+    {68, ManyGenerateMotion::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},
     {124, ScaleAll::describe},

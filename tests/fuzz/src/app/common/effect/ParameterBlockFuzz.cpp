@@ -73,7 +73,8 @@ Setup& FuzzSetup() {
 const char* const kControls[] = {
     "TriggerSound",        "ManyGenerateUnitDistance",   "ColorRGBDefaultA",        "Wind",
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
-    "ColorRGBATimeScale:CoordRoot",
+    "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
+    "ManyGenerateMotionCylinderRotation",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

@@ -3,6 +3,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
@@ -333,6 +334,39 @@ TEST_F(TimeScaleEffect, ATableOutsideTheImageLeavesTheColourWhite) {
     EXPECT_FLOAT_EQ(work->state.current.x, 1.0f);
     EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
     EXPECT_EQ(work->state.segment, 0);
+}
+
+// The motion controls publish their blocks in a child unit; the emission refuses bound kind 2.
+TEST_F(ChildControlEffect, MotionControlsPublishTheirBlocks) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[0] = 0x5A;
+    emission[MM::kEmissionBoundKindAt] = 1;
+    std::vector<std::uint8_t> sphere(MM::kSphereParameterSize, 0);
+    sphere[16] = 0x77;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation"},
+                                        {{0, emission, {}}, {1, sphere, {}}}),
+                              4);
+    ASSERT_NE(effect, nullptr);
+    auto* first = ChildWork<MM::MotionWork>(effect, 0);
+    auto* second = ChildWork<MM::MotionWork>(effect, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->output.kind, MM::kKindEmission);
+    EXPECT_EQ(first->output.size, 60);
+    EXPECT_EQ(first->output.parameters[0], 0x5A);
+    EXPECT_EQ(second->output.kind, MM::kKindSphereRotation);
+    EXPECT_EQ(second->output.parameters[48 - 32], 0x77);
+}
+
+TEST_F(ChildControlEffect, AnEmissionThatBouncesIsNotCreated) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[MM::kEmissionBoundKindAt] = 2;
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission"}, {{0, emission, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("ManyGenerateMotionEmission not support bound"));
 }
 
 }  // namespace
