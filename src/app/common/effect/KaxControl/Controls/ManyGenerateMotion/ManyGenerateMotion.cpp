@@ -124,4 +124,9 @@ void describeCylinder(ControlModule& module) {
     module.handlers.construct = cylinderConstructSlot;
 }
 
+void describeAbstract(ControlModule& module) {
+    alignas(16) static const MotionOutput kNoMotion{};
+    module.defaultStaticWork = &kNoMotion;
+}
+
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateMotion

@@ -58,5 +58,8 @@ bool cylinderConstructSlot(void* work);
 void describeEmission(ControlModule& module);
 void describeSphere(ControlModule& module);
 void describeCylinder(ControlModule& module);
+// The abstract motion row: its default output, what a link to a motion no unit has reads, is
+// an all-zero block (no motion record).
+void describeAbstract(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateMotion

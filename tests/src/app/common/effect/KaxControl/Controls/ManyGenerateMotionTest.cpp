@@ -1,7 +1,9 @@
 // The many-generate motion controls: each copies its parameter block's motion settings into
 // its output block with the motion kind and the per-particle record size, and the rows the
 // table gives them.
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerate.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 
 #include "PrinterHistory.h"
 
@@ -120,6 +122,25 @@ TEST(ManyGenerateMotion, RowsOfTheMotionControls) {
         EXPECT_EQ(m->staticLinkCount, 0u) << c.name;
         EXPECT_EQ(m->workSize, sizeof(MM::MotionWork)) << c.name;
     }
+}
+
+// What a link to an interface no unit has reads: no motion record, and no particles.
+TEST(ManyGenerateMotion, AbstractRowsGiveTheirDefaultOutputs) {
+    const ControlModule* motion = findGameModule("ManyGenerateMotion");
+    ASSERT_NE(motion, nullptr);
+    ASSERT_NE(motion->defaultStaticWork, nullptr);
+    EXPECT_EQ(motionDataSize(motion->defaultStaticWork), 0);
+    const auto* bytes = static_cast<const std::uint8_t*>(motion->defaultStaticWork);
+    for (std::size_t k = 0; k < sizeof(MM::MotionOutput); ++k) EXPECT_EQ(bytes[k], 0) << k;
+    const ControlModule* unit = findGameModule("ManyGenerateUnit");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->defaultStaticWork, nullptr);
+    const auto* out = static_cast<const ManyGenerateUnit::UnitOutput*>(unit->defaultStaticWork);
+    EXPECT_EQ(out->count, 0);
+    EXPECT_EQ(out->kind, ManyGenerateUnit::kKindTime);
+    EXPECT_EQ(out->pending, 0);
+    // The members inherit them through their base.
+    EXPECT_STREQ(findGameModule("ManyGenerateUnitTime")->baseName, unit->name);
 }
 
 }  // namespace
