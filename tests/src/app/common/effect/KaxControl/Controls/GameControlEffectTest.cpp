@@ -369,4 +369,29 @@ TEST_F(ChildControlEffect, AnEmissionThatBouncesIsNotCreated) {
     EXPECT_TRUE(log.Contains("ManyGenerateMotionEmission not support bound"));
 }
 
+// When the effect data moves, the emission copies its block again from its new place.
+TEST_F(ChildControlEffect, AnEmissionCopiesItsBlockAgainWhenTheDataMoves) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[0] = 0x11;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission"}, {{0, emission, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<MM::MotionWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.parameters[0], 0x11);
+    std::uint32_t size = 0;
+    const std::uint8_t* block = resource->GetEffectData()->GetControlDataByIndex(4)->GetParameterBlock(&size);
+    ASSERT_NE(block, nullptr);
+    const std::ptrdiff_t at = block - binary.data();
+    // The data moves to a copy whose block says something else: the copy the control keeps follows.
+    std::vector<std::uint8_t> moved(binary.size() + 48);
+    std::memcpy(moved.data() + 48, binary.data(), binary.size());
+    moved[48 + at] = 0x22;
+    handle->Move(std::int32_t(moved.data() + 48 - binary.data()));
+    EXPECT_EQ(work->output.parameters[0], 0x22);
+    EXPECT_EQ(work->output.size, 48) << "the record size stays the construction's";
+    handle->Move(std::int32_t(binary.data() - (moved.data() + 48)));
+    EXPECT_EQ(work->output.parameters[0], 0x11);
+}
+
 }  // namespace
