@@ -309,15 +309,16 @@ TEST_F(TimeScaleEffect, TheDayPicksItsSegmentAndAChangeBlends) {
     EXPECT_EQ(work->state.previous, 1);
     EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
     EXPECT_FLOAT_EQ(work->state.current.x, 0.0f);
+    EXPECT_FLOAT_EQ(work->output.y, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.x, 0.0f);
     gWorldTicks = TS::kDayTicks * 999 / 1000;  // segment 2, blue
     Step();
     EXPECT_EQ(work->state.segment, 2);
     EXPECT_NEAR(work->state.current.z, 0.5f, 1e-6f) << "half way after 5,000 of 10,000 ticks";
+    EXPECT_NEAR(work->output.z, 0.5f, 1e-6f);
     Step();
     EXPECT_FLOAT_EQ(work->state.current.z, 1.0f);
-    // The engine has no calc-after pass for child units yet: the output step is run by hand,
-    // over the real control node (the pure-world form takes no inherited colour).
-    TS::secondPassSlot(work);
+    // The calc-after pass publishes it (the pure-world form takes no inherited colour).
     EXPECT_FLOAT_EQ(work->output.z, 1.0f);
     EXPECT_FLOAT_EQ(work->output.x, 0.0f);
     EXPECT_FLOAT_EQ(work->output.w, 1.0f);
@@ -392,6 +393,28 @@ TEST_F(ChildControlEffect, AnEmissionCopiesItsBlockAgainWhenTheDataMoves) {
     EXPECT_EQ(work->output.size, 48) << "the record size stays the construction's";
     handle->Move(std::int32_t(binary.data() - (moved.data() + 48)));
     EXPECT_EQ(work->output.parameters[0], 0x11);
+}
+
+// The blink with every duration 0 alternates its colour sources each frame; the calc-after
+// pass publishes the blend (A: red, B: blue, no random ranges).
+TEST_F(ChildControlEffect, BlinkWithoutDurationsAlternatesEveryFrame) {
+    std::vector<std::uint8_t> block(88, 0);
+    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
+    std::memcpy(block.data(), blue, 16);
+    std::memcpy(block.data() + 32, red, 16);
+    Kax::Effect* effect = Run(WithChild({"ColorRGBABlink:CoordPureWorld"}, {{0, block, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    Kax::Unit::UnitNode* child = Child(effect);
+    ASSERT_NE(child, nullptr);
+    const auto* output = static_cast<const Varn::Kiva::Engine::Math::Vector*>(
+        static_cast<const void*>(static_cast<const std::uint8_t*>(child->GetControlNode(0)->GetWork()) +
+                                 Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize));
+    std::vector<float> reds;
+    for (int n = 0; n < 4; ++n) {
+        Step();
+        reds.push_back(output->x);
+    }
+    for (int n = 1; n < 4; ++n) EXPECT_NE(reds[n], reds[n - 1]) << n;
 }
 
 }  // namespace
