@@ -5,6 +5,7 @@
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
+#include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -415,6 +417,53 @@ TEST_F(ChildControlEffect, BlinkWithoutDurationsAlternatesEveryFrame) {
         reds.push_back(output->x);
     }
     for (int n = 1; n < 4; ++n) EXPECT_NE(reds[n], reds[n - 1]) << n;
+}
+
+// The bouncing position: its block points at the bounce settings (thrown up at 1 per frame
+// under -0.25 per frame squared, the ground 1 below the start, restitution 1). It flies, meets
+// the ground and rises again; its state block is the control's own and goes with the unit.
+std::vector<std::uint8_t> BounceSettings() {
+    std::vector<std::uint8_t> settings(G::kBoundSettingsSize, 0);
+    const float velocity[4] = {0, 1, 0, -1}, acceleration[4] = {0, -0.25f, 0, 1};
+    std::memcpy(settings.data(), velocity, 16);
+    std::memcpy(settings.data() + 32, acceleration, 16);
+    return settings;
+}
+
+TEST_F(ChildControlEffect, ABouncingPositionFliesAndBouncesOffItsGround) {
+    Kax::Effect* effect = Run(
+        WithChild({"Position3DBound:CoordLocal"}, {{0, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, BounceSettings()}}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::Position3DBound::BoundWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->state, nullptr);
+    float highest = -10, lowest = 10;
+    bool roseAfterGround = false, grounded = false;
+    float previous = work->output.y;
+    for (int n = 0; n < 30; ++n) {
+        Step();
+        const float y = work->output.y;
+        highest = std::max(highest, y);
+        lowest = std::min(lowest, y);
+        if (grounded && y > previous) roseAfterGround = true;
+        if (y <= -1.0f) grounded = true;
+        previous = y;
+    }
+    EXPECT_GT(highest, 0.5f);
+    EXPECT_FLOAT_EQ(lowest, -1.0f) << "never below its ground";
+    EXPECT_TRUE(roseAfterGround);
+    // Destroying the effect frees the state: a block left over would stop the program.
+    context->DestroyAllEffects();
+}
+
+TEST_F(ChildControlEffect, BounceSettingsOutsideTheImageRefuseTheUnit) {
+    // The settings pointer names bytes past the image: the checked view finds nothing.
+    vfxtest::LogCapture log;
+    Kax::Effect* effect =
+        Run(WithChild({"Position3DBound:CoordLocal"}, {{0, {0xF0, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0}, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("bound: settings do not fit the effect data"));
 }
 
 }  // namespace
