@@ -483,6 +483,22 @@ bool IdWord(const std::string& w) {
     return !w.empty() && w.size() <= 16;
 }
 
+// Hex words (each an even number of digits, bytes in the order written) appended to out.
+bool HexBytes(const std::vector<std::string>& w, std::size_t first, std::vector<std::uint8_t>* out) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (std::size_t k = first; k < w.size(); ++k) {
+        if (w[k].empty() || w[k].size() % 2) return false;
+        for (std::size_t c = 0; c < w[k].size(); c += 2) {
+            const int high = digit(w[k][c]), low = digit(w[k][c + 1]);
+            if (high < 0 || low < 0) return false;
+            out->push_back(std::uint8_t(high << 4 | low));
+        }
+    }
+    return !out->empty();
+}
+
 // One line of the effect text into the description; false with the reason.
 bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* unitsGiven, bool* instancesGiven,
                    std::string* why) {
@@ -550,6 +566,30 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
             ctl.values.push_back(std::uint32_t(c));
         }
         d.controls.push_back(ctl);
+    } else if (item == "params") {
+        // The last control's parameter block, as its control reads it.
+        if (d.controls.empty()) return *why = "a params line before any control", false;
+        const auto control = std::uint16_t(d.controls.size() - 1);
+        if (!d.parameterBlocks.empty() && d.parameterBlocks.back().control == control)
+            return *why = "a second params line for one control", false;
+        fixtures::VeffDescription::ParameterBlock block;
+        block.control = control;
+        if (!HexBytes(w, 1, &block.bytes)) return *why = "a params line takes hex bytes, two digits each", false;
+        if (block.bytes.size() > 0xFFFF) return *why = "a parameter block has at most 65,535 bytes", false;
+        d.parameterBlocks.push_back(std::move(block));
+    } else if (item == "pointer") {
+        // A pointer word in the last parameter block, at byte AT, to bytes of their own.
+        if (d.parameterBlocks.empty() || d.parameterBlocks.back().control + 1u != d.controls.size())
+            return *why = "a pointer line not after its control's params line", false;
+        fixtures::VeffDescription::ParameterBlock& block = d.parameterBlocks.back();
+        if (!whole(1, 0, (long long)(block.bytes.size()) - 4, &a))
+            return *why = "a pointer word lies outside its parameter block", false;
+        for (const auto& p : block.pointees)
+            if (std::uint32_t(a) < p.at + 4 && p.at < std::uint32_t(a) + 4) return *why = "two pointer words overlap", false;
+        fixtures::VeffDescription::Pointee pointee;
+        pointee.at = std::uint32_t(a);
+        if (!HexBytes(w, 2, &pointee.bytes)) return *why = "a pointer line takes hex bytes, two digits each", false;
+        block.pointees.push_back(std::move(pointee));
     } else if (item == "unit") {
         if (!*unitsGiven) d.units.clear();
         *unitsGiven = true;
@@ -562,10 +602,13 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
             u.controls.push_back(std::uint16_t(b));
         }
         d.units.push_back(u);
-    } else if (item == "key" || item == "repeat") {
+    } else if (item == "key" || item == "repeat" || item == "end") {
         if (!*unitsGiven) return *why = "a " + item + " before any unit", false;
         fixtures::VeffDescription::Unit& u = d.units.back();
-        if (item == "key") {
+        if (item == "end") {
+            if (!count(2) || !whole(1, 0, 0x7FFFFFFF, &a)) return false;
+            u.endTime = std::int32_t(a);
+        } else if (item == "key") {
             if (!count(3) || !whole(1, 0, 0x7FFFFFFF, &a) || !whole(2, 0, 0xFFFF, &b)) return false;
             u.keys.push_back({std::int32_t(a), std::uint16_t(b)});
         } else {
@@ -599,8 +642,8 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
         }
     } else {
         *why =
-            "not a rid, version, length, flags, bounds, model, texture, module, control, unit, key, repeat, "
-            "instance, name or leaf line";
+            "not a rid, version, length, flags, bounds, model, texture, module, control, params, pointer, unit, "
+            "key, repeat, end, instance, name or leaf line";
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/DefaultLeafControl.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/DrawLayer/DrawLayerManager.h>
@@ -178,6 +179,53 @@ TEST(EffectData, ModuleReferencesBindByNameAndTheBlockStaysAsItCame) {
     EXPECT_EQ(again->GetControlValues(0)[0], 0x10010000u);
     again->Release();
     EXPECT_EQ(l.binary, before);
+}
+
+// A control's parameter block is its own bytes of the image, handed over as they are (a
+// pointer inside is an image offset like every other) and followed when the block moves; a
+// control without one, or a work that is no control's, gets none.
+TEST(EffectData, AControlHasTheParameterBlockItsRecordNames) {
+    ManagerScope scope;
+    scope.modules[0].version.version = 8;
+    Finder finder;
+    VeffDescription d = Rich();
+    d.parameterBlocks = {{0, {0, 0, 0, 0, 2, 7, 0, 9}, {{0, {0xA1, 0xB2, 0xC3}}}}};
+    Loaded l(VeffWriter(d).Build(1), &finder);
+    l.resource->Build();
+    const D::Effect* data = l.resource->GetEffectData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->IsConformable());
+    std::uint32_t size = 0;
+    const std::uint8_t* block = data->GetControlDataByIndex(0)->GetParameterBlock(&size);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(size, 8u);
+    EXPECT_EQ(block[4], 2);
+    EXPECT_EQ(block[5], 7);
+    EXPECT_EQ(block[7], 9);
+    const std::uint8_t* pointee = data->GetBlock().image.At(D::ReadU32(block), 3);
+    ASSERT_NE(pointee, nullptr);
+    EXPECT_EQ(pointee[0], 0xA1);
+    EXPECT_EQ(pointee[2], 0xC3);
+    // The links stay the record's values.
+    EXPECT_EQ(data->GetControlDataByIndex(0)->GetStaticLinkCount(), 2u);
+    const std::ptrdiff_t at = block - data->GetBlock().image.Base();
+    std::vector<std::uint8_t> moved(l.binary.size() + 32);
+    std::memcpy(moved.data() + 32, l.binary.data(), l.binary.size());
+    l.handle->Move(std::int32_t(moved.data() + 32 - l.binary.data()));
+    EXPECT_EQ(data->GetControlDataByIndex(0)->GetParameterBlock(&size), data->GetBlock().image.Base() + at);
+    l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 32)));
+
+    Loaded plain(VeffWriter(Rich()).Build(1), &finder);
+    plain.resource->Build();
+    ASSERT_TRUE(plain.resource->GetEffectData()->IsConformable());
+    size = 5;
+    EXPECT_EQ(plain.resource->GetEffectData()->GetControlDataByIndex(0)->GetParameterBlock(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+    size = 5;
+    EXPECT_EQ(Kax::ControlService::GetParameterBlock_Static(nullptr, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    const std::uint8_t notAWork[64] = {};
+    EXPECT_EQ(Kax::ControlService::GetParameterBlock_Static(notAWork, &size), nullptr);
 }
 
 // An effect over the effect data's tables, as the updatable effect will be.
@@ -719,6 +767,12 @@ const VeffDefect kVeffDefects[] = {
      "control value names module"},
     {"control value list past the block", None, [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x38) + 4, 1u << 28); },
      "values past the block"},
+    {"parameter block past the block",
+     [](VeffDescription& d) { d.parameterBlocks = {{0, {1, 2, 3, 4}, {}}}; },
+     [](auto& b, const VeffWriter& w) { Put32(b, w.TableAt(0x38) + 0x0C, 1u << 28); }, "control 0 parameter block past the block"},
+    {"parameter block of another size than its module declares",
+     [](VeffDescription& d) { d.parameterBlocks = {{0, {1, 2, 3}, {}}}; }, nullptr,
+     "[compliance] control version error !!! name(Matrix)"},
     {"control naming a module reference out of range", None,
      [](auto& b, const VeffWriter& w) { Put16(b, w.TableAt(0x38) + 0x14, 5); }, "module reference 5"},
     {"unit control index out of range", None,

@@ -14,6 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$WORK/data/fx"
 "$PACK" vfxmodel "$DEMO/spark.vfxm.txt" "$WORK/spark.vfxm" 2> /dev/null || fail "vfxmodel"
 "$PACK" veff "$DEMO/fx_spark.veff.txt" "$WORK/data/fx/fx_spark.ps3.veff" || fail "veff"
+"$PACK" veff "$DEMO/fx_chime.veff.txt" "$WORK/data/fx/fx_chime.ps3.veff" || fail "veff with a parameter block"
 "$PACK" vtex "$DEMO/tx_spark.vtex.txt" "$WORK/data/fx/tx_spark.ps3.vtex" || fail "vtex"
 "$PACK" vmdl "$DEMO/md_spark.vmdl.txt" "$WORK/spark.vfxm" "$WORK/data/fx/md_spark.ps3.vmdl" 2> /dev/null || fail "vmdl"
 "$PACK" pkl "$DEMO/demo.pkl.txt" "$WORK/data/fx/demo.pkl" || fail "pkl"
@@ -27,7 +28,7 @@ set +e
 "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
 set -e
 [ $status -eq 1 ] || fail "check passed damaged files: $(cat "$WORK/out.txt")"
-for line in 'fx/fx_spark.ps3.veff effect ok' 'fx/tx_spark.ps3.vtex effect-texture ok' \
+for line in 'fx/fx_spark.ps3.veff effect ok' 'fx/fx_chime.ps3.veff effect ok' 'fx/tx_spark.ps3.vtex effect-texture ok' \
     'fx/md_spark.ps3.vmdl effect-model-resource ok' 'fx/demo.pkl effect-package-list ok'; do
   grep -qx "$line" "$WORK/out.txt" || fail "no line \"$line\": $(cat "$WORK/out.txt")"
 done
@@ -48,6 +49,12 @@ cases=(
   "veff|a dependency on a later module|$MODULE 1|line 1"
   "veff|a unit naming no control|$MODULE\ncontrol 0 -3\nunit 0 1|line 3"
   "veff|a key before any unit|key 0 0|line 1"
+  "veff|params before any control|params 00|line 1"
+  "veff|params with an odd digit count|$MODULE\ncontrol 0 -3\nparams 000|line 3"
+  "veff|params twice for one control|$MODULE\ncontrol 0 -3\nparams 00\nparams 00|line 4"
+  "veff|a pointer before its params|$MODULE\ncontrol 0 -3\npointer 0 00|line 3"
+  "veff|a pointer word past its block|$MODULE\ncontrol 0 -3\nparams 000000\npointer 0 00|line 4"
+  "veff|an end before any unit|end 5|line 1"
   "veff|bounds inside out|bounds 1 0 0 0 0 0|line 1"
   "veff|no control|$MODULE|no module or no control"
   "veff|an instance of a unit that does not exist|$MODULE\ncontrol 0 -3\ninstance 4 0 0 0 0|the effect check refuses it (stand-in effect)"

@@ -30,6 +30,18 @@ struct VeffDescription {
         std::int16_t id = 0;
     };
     std::vector<Control> controls;
+    // A control's parameter block (record 0x08/0x0C): its bytes as the control reads them, and
+    // the pointer words inside it, each written at byte at of the block to its own bytes.
+    struct Pointee {
+        std::uint32_t at = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct ParameterBlock {
+        std::uint16_t control = 0;
+        std::vector<std::uint8_t> bytes;
+        std::vector<Pointee> pointees;
+    };
+    std::vector<ParameterBlock> parameterBlocks;
     struct Key {
         std::int32_t time = 0;
         std::uint16_t instance = 0;
@@ -42,6 +54,7 @@ struct VeffDescription {
         std::int32_t repeatStart = 0;
         std::uint8_t repeatCount = 0;  // 255 endless
         std::uint8_t flags = 0;        // bit 0 born by generation keys, bit 1 has a drawable
+        std::int32_t endTime = 0;      // ticks
     };
     std::vector<Unit> units{Unit{}};
     struct Instance {
@@ -105,6 +118,15 @@ public:
         Table(0x38, 28, std::uint32_t(d.controls.size()), [&](std::uint32_t at, std::uint32_t i) {
             m.U16(at + 0x14, d.controls[i].module);
             m.U16(at + 0x18, std::uint16_t(d.controls[i].id));
+            for (const VeffDescription::ParameterBlock& b : d.parameterBlocks) {
+                if (b.control != i || b.bytes.empty()) continue;
+                const auto size = std::uint32_t(b.bytes.size());
+                const std::uint32_t block = m.Bytes(b.bytes.data(), size);
+                for (const VeffDescription::Pointee& p : b.pointees)
+                    m.Pointer(block, size, p.at, m.Bytes(p.bytes.data(), std::uint32_t(p.bytes.size())));
+                m.Pointer(at, 28, 8, block);
+                m.U32(at + 0x0C, size);
+            }
             const auto n = std::uint32_t(d.controls[i].values.size());
             m.U32(at + 4, n);
             if (!n) return;
@@ -135,6 +157,7 @@ public:
                 m.Pointer(at, 56, 0x18, list);
                 m.U32(at + 0x1C, n);
             }
+            m.U32(at + 0x28, std::uint32_t(u.endTime));
             m.U32(at + 0x2C, std::uint32_t(u.repeatStart));
             m.U32(at + 0x30, std::uint32_t(u.repeatLength));
             m.U8(at + 0x34, u.repeatCount);

@@ -2,6 +2,7 @@
 
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
+#include "ColorRGBATimeScale/ColorRGBATimeScale.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "LeafMatrix/MatrixLeafRand.h"
@@ -12,6 +13,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ManyGenerateMotion/ManyGenerateMotion.h"
 #include "ManyGenerateUnit/ManyGenerateUnit.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
@@ -191,8 +193,13 @@ const Describe kDescribed[] = {
     {56, ManyGenerateDrawPoint::describe},
     {57, ManyGenerateDrawRainFilter::describe},
     {58, ManyGenerateDrawSimpleContinualPolygon::describe},
+    {69, ManyGenerateUnit::describeAbstract},
     {kModuleManyGenerateUnitDistance, ManyGenerateUnit::describeDistance},
     {kModuleManyGenerateUnitTime, ManyGenerateUnit::describeTime},
+    {65, ManyGenerateMotion::describeAbstract},
+    {66, ManyGenerateMotion::describeCylinder},
+    {67, ManyGenerateMotion::describeEmission},
+    {68, ManyGenerateMotion::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},
     {124, ScaleAll::describe},
@@ -211,6 +218,8 @@ const Describe kDescribed[] = {
     {116, Position3DBound::describe},
     {117, ColorRGBABlink::describe},
     {118, ColorRGBABlink::describe},
+    {121, ColorRGBATimeScale::describe},
+    {122, ColorRGBATimeScale::describe},
     {5, LeafLifeEx::describe},
     {6, ColorRGBALeafEx::describe},
     {7, LeafMatrix::describe},

@@ -164,13 +164,7 @@ std::uint32_t blendModeCode(std::uint8_t blend) {
 }
 
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size) {
-    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
-    size = 0;
-    auto* node = work ? S::GetControlNode_Static(work) : nullptr;
-    const auto* data = node ? node->GetControlData() : nullptr;
-    if (!data || !data->Record().values) return nullptr;
-    size = data->Record().valueCount * 4u;
-    return data->Record().values;
+    return Varn::Kiva::Engine::Vfx::Kax::ControlService::GetParameterBlock_Static(work, &size);
 }
 
 const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size) {

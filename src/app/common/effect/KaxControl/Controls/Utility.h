@@ -77,8 +77,8 @@ void textureMatrix(Varn::Kiva::Engine::Math::Matrix44& out, const float pivot[2]
 // The render blend value of an effect data blend byte.
 std::uint32_t blendModeCode(std::uint8_t blend);
 
-// A control's parameter block (its record's value words) and its size in bytes; null (size
-// 0) without a control node or data behind the work.
+// A control's parameter block (the one its record in the effect data names) and its size in
+// bytes; null (size 0) without one or without a control node behind the work.
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size);
 // The size bytes at an image offset of the control's effect data (a "pointer" of a parameter
 // block), checked against the image; null for offset 0, when they do not fit, or without an

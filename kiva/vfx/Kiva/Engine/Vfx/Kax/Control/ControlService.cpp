@@ -380,6 +380,13 @@ std::uint32_t GetControlDataWord_Static(const void* work) {
     return Data::ReadU32(data->Record().values);
 }
 
+const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* size) {
+    if (size) *size = 0;
+    Control::ControlNode* node = work ? GetControlNode_Static(work) : nullptr;
+    const Data::ControlData* data = node ? node->GetControlData() : nullptr;
+    return data ? data->GetParameterBlock(size) : nullptr;
+}
+
 std::uint32_t GetControlDataWordFromMember_Static(const void* member) {
     return GetControlDataWord_Static(GetControlContainer_Static(member));
 }

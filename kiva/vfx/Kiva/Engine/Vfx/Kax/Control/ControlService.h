@@ -128,6 +128,9 @@ void GetUserWord_Static(const void* work, std::uint32_t* out);
 std::uintptr_t QueryRootControl_Static(const void* work, std::uintptr_t* out);
 // The first data word of the control (0 when it has none).
 std::uint32_t GetControlDataWord_Static(const void* work);
+// The control's parameter block in its effect data and its size in bytes, read-only; null
+// (size 0) when the data gives it none or work is no control's.
+const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* size);
 // The same for a member 16 bytes into the control record.
 std::uint32_t GetControlDataWordFromMember_Static(const void* member);
 // A unit of unitData under the control's unit (null, with the unit error set, on failure);

@@ -157,6 +157,10 @@ private:
                 if ((kind == 1 || kind == 2) && !CheckModuleName((value >> 16) & 0xFFF, "control value")) return false;
             }
         }
+        std::uint32_t parameterSize = 0;
+        v_.U32(at + 0x0C, &parameterSize);
+        if (parameterSize && !v_.Array(v_.Pointer(at + 0x08), parameterSize, 1))
+            return Refuse(why_, "control %d parameter block past the block", i);
         std::uint16_t module = 0;
         v_.U16(at + 0x14, &module);
         if (module >= std::uint32_t(modules_.count)) return Refuse(why_, "control %d module reference %u", i, module);

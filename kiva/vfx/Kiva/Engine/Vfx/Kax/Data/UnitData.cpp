@@ -28,6 +28,11 @@ bool ControlData::Build(const RecordBlock& block, std::uint32_t recordOffset, co
         Out()->Print(1, "[Data::ControlData] no control module");
         return false;
     }
+    // A block laid out for another size of the module's parameters would be misread field by field.
+    if (record_.parameterSize && record_.parameterSize != module->version.version) {
+        Out()->Print(1, "[compliance] control version error !!! name(%s)", module->name ? module->name : "");
+        return false;
+    }
     return true;
 }
 

@@ -28,7 +28,8 @@ inline constexpr std::uint32_t kWorkHeaderSize = sizeof(void*) == 4 ? 16 : 32;
 
 class ControlData {
 public:
-    // False when the record leaves the block or the module is null. controlId: the id leaf
+    // False when the record or its parameter block leaves the block, the module is null, or a
+    // parameter block's size is not the one the module declares (compliance). controlId: the id leaf
     // tables and links name the control by (-1, -2, -3 for the built-in root controls), as the
     // effect data gives it.
     bool Build(const RecordBlock& block, std::uint32_t recordOffset, const Control::ControlModule* module,
@@ -56,6 +57,11 @@ public:
 
     const ControlRecord& Record() const { return record_; }
     const Control::ControlModule* Module() const { return module_; }
+    // The parameter block the effect data gives the control, read-only (null, size 0: none).
+    const std::uint8_t* GetParameterBlock(std::uint32_t* size) const {
+        if (size) *size = record_.parameterSize;
+        return record_.parameters;
+    }
     // Set once while the unit data is laid out; a second set or a read before it stops.
     void SetWorkOffset(std::uint32_t offset);
     std::uint32_t GetWorkOffset() const;

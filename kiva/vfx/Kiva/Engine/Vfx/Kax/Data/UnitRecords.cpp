@@ -93,7 +93,8 @@ bool ControlRecord::Read(const RecordBlock& block, std::uint32_t offset) {
     *this = ControlRecord{};
     record = block.Range(offset, 1, kControlRecordSize);
     if (!record) return false;
-    const bool ok = List(block, record, 0x00, 4, &values, &valueCount);
+    const bool ok = List(block, record, 0x00, 4, &values, &valueCount) &&
+                    List(block, record, 0x08, 1, &parameters, &parameterSize);
     moduleReference = ReadU16(record + 0x14);
     rootOnly = ReadS16(record + 0x16);
     return ok;
@@ -116,6 +117,7 @@ void UnitInstanceRecord::Relocate(std::intptr_t delta) { Shift(&record, delta); 
 void ControlRecord::Relocate(std::intptr_t delta) {
     Shift(&record, delta);
     Shift(&values, delta);
+    Shift(&parameters, delta);
 }
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Data

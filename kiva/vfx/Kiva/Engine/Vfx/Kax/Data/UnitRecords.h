@@ -14,7 +14,8 @@
 // Unit-instance record (32 bytes): +0x00 u16 unit record; +0x08 draw layer; +0x09 ordering
 // type (0-3); +0x0A s16; +0x0C u16 order; +0x0F flags (bit 1 repeats, bit 2 debug-draw all);
 // +0x10 random life type (0-2); +0x14 s32 stretch range; +0x18 levels up.
-// Control record (28 bytes): +0x00 values (u32) offset, +0x04 count; +0x14 u16 control-module
+// Control record (28 bytes): +0x00 values (u32 link codes) offset, +0x04 count; +0x08 the
+// control's parameter block offset, +0x0C its size in bytes (0: none); +0x14 u16 control-module
 // reference; +0x16 s16 (positive: root units only).
 #pragma once
 #include <cstdint>
@@ -106,6 +107,9 @@ struct ControlRecord {
     const std::uint8_t* record = nullptr;
     const std::uint8_t* values = nullptr;
     std::uint32_t valueCount = 0;
+    // The bytes the control's slots read as their parameters (null, size 0: none).
+    const std::uint8_t* parameters = nullptr;
+    std::uint32_t parameterSize = 0;
     std::uint16_t moduleReference = 0;
     std::int16_t rootOnly = 0;
 

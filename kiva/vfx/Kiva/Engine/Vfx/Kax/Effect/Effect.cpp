@@ -124,6 +124,10 @@ std::int32_t Effect::UpdateUnits_() {
     return UpdateStep();
 }
 
+void Effect::CalcAfterUnits_() {
+    for (const UnitTag* tag = GetUnitProcessList(3).Head(); tag; tag = tag->next) tag->owner->RunSecondPass();
+}
+
 std::int32_t Effect::UpdateStep() {
     if (const std::int32_t result = UpdateNewUnits_()) return result;
     ResetGenesisInfo_();

@@ -33,6 +33,9 @@ public:
 
     std::int32_t UpdateTime_(std::int32_t step) override;
     std::int32_t UpdateUnits_() override;
+    // The calc-after pass of the units: every unit of process list 3 runs its controls'
+    // second-pass handlers.
+    void CalcAfterUnits_() override;
     virtual std::int32_t UpdateNewUnits_();
     bool PreDraw_() override;
     // The data's bounds box in white when it asks for it (through the render interface's

@@ -1,6 +1,5 @@
 #include "ColorRGBDefaultA.h"
 
-#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitRecords.h>
 
@@ -18,10 +17,9 @@ Vector colourOf(const Vector* rgb, float alpha) {
 bool calc(void* work, std::int32_t) {
     auto* w = static_cast<DefaultAlphaWork*>(work);
     float alpha = 0.0f;
-    auto* node = S::GetControlNode_Static(work);
-    const auto* data = node ? node->GetControlData() : nullptr;
-    if (data && data->Record().values && data->Record().valueCount >= 1)
-        std::memcpy(&alpha, data->Record().values, sizeof alpha);
+    std::uint32_t size = 0;
+    const std::uint8_t* block = S::GetParameterBlock_Static(work, &size);
+    if (block && size >= sizeof alpha) std::memcpy(&alpha, block, sizeof alpha);
     w->output = colourOf(w->value, alpha);
     return true;
 }

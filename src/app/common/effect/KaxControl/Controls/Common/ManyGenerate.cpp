@@ -212,12 +212,7 @@ std::int32_t particleLifeTicks(EffectRandom& random, std::int32_t lifeFrames, st
 }
 
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t* size) {
-    *size = 0;
-    auto* node = S::GetControlNode_Static(work);
-    const auto* data = node ? node->GetControlData() : nullptr;
-    if (!data || !data->Record().values) return nullptr;
-    *size = data->Record().valueCount * 4u;
-    return data->Record().values;
+    return S::GetParameterBlock_Static(work, size);
 }
 
 const std::uint8_t* resolveImageArray(const ImageSpan& image, std::uint32_t offset, std::int64_t count,

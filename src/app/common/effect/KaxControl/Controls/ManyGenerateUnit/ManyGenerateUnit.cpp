@@ -122,4 +122,9 @@ void describeDistance(ControlModule& module) {
     module.handlers.calc = distanceCalcSlot;
 }
 
+void describeAbstract(ControlModule& module) {
+    alignas(16) static const UnitOutput kNoParticles{0, 0, kKindTime, 0};
+    module.defaultStaticWork = &kNoParticles;
+}
+
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateUnit

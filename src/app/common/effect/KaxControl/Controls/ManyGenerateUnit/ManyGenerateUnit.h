@@ -64,5 +64,8 @@ bool distanceCalcSlot(void* work, std::int32_t step);
 // Fill the module rows.
 void describeTime(ControlModule& module);
 void describeDistance(ControlModule& module);
+// The abstract unit row: its default output, what a link to a unit control no unit has reads,
+// asks for no particles (count 0, kind 1).
+void describeAbstract(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::ManyGenerateUnit

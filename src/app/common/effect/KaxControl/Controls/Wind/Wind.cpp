@@ -64,8 +64,7 @@ public:
     }
 };
 
-// The record's kind is the low byte of its first data word (as the engine's own controls read
-// their type byte); the 16-byte parameter block follows, the binding byte at its offset 8.
+// The parameter block's first byte is the kind, its byte 12 the binding.
 WindInput readInput(const void* work) {
     WindInput input;
     const auto* w = static_cast<const WindWork*>(work);
@@ -73,14 +72,10 @@ WindInput readInput(const void* work) {
     input.radius = w->parameters[1];
     input.direction = w->parameters[2];
     input.world = w->world;
-    K::Control::ControlNode* node = S::GetControlNode_Static(work);
-    const K::Data::ControlData* data = node ? node->GetControlData() : nullptr;
-    if (data && data->Record().values) {
-        const std::uint8_t* words = data->Record().values;
-        const std::uint32_t count = data->Record().valueCount;
-        if (count >= 1) input.kind = static_cast<std::uint8_t>(K::Data::ReadU32(words));
-        if (count >= 4) input.binding = static_cast<std::uint8_t>(K::Data::ReadU32(words + 12));
-    }
+    std::uint32_t size = 0;
+    const std::uint8_t* block = S::GetParameterBlock_Static(work, &size);
+    if (block && size >= 1) input.kind = block[0];
+    if (block && size >= 13) input.binding = block[12];
     return input;
 }
 

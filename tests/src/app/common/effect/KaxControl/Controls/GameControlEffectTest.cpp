@@ -1,8 +1,13 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
+#include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
+#include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
@@ -17,12 +22,16 @@
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
+#include <LogCapture.h>
 #include <VeffEffectFixture.h>
 #include <writers/VeffWriter.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +129,341 @@ TEST_F(UnitControlEffect, UnitControlsStepInsideTheEngine) {
     EXPECT_EQ(time->output.count, 3);
     EXPECT_EQ(time->output.pending, 0);
     distance->values[0] = nullptr;
+}
+
+// A child unit born 5,000 ticks into the effect: its controls are constructed, each reading the
+// parameter block the effect data gives it beside its links.
+VeffDescription WithChild(const std::vector<std::string>& shortNames,
+                          std::vector<VeffDescription::ParameterBlock> blocks) {
+    VeffDescription d = Described();
+    const auto rootControls = std::uint16_t(d.controls.size());
+    // The root's key makes a carrier with the effect; the carrier's key makes the child later.
+    d.units[0].keys = {{0, 1}};
+    d.units[0].endTime = 1000000;
+    VeffDescription::Unit carrier;
+    carrier.flags = 1;
+    carrier.endTime = 1000000;
+    carrier.keys = {{5000, 2}};
+    d.units.push_back(carrier);
+    d.instances.push_back({});
+    d.instances.back().unit = 1;
+    VeffDescription::Unit child;
+    child.flags = 1;
+    child.endTime = 1000000;
+    for (std::size_t i = 0; i < shortNames.size(); ++i) {
+        d.moduleNames.push_back(std::string(G::kControlPrefix) + shortNames[i]);
+        d.modules.push_back({std::uint16_t(d.moduleNames.size() - 1), {}});
+        d.controls.push_back({{}, std::uint16_t(d.modules.size() - 1), std::int16_t(10 + i)});
+        child.controls.push_back(std::uint16_t(d.controls.size() - 1));
+    }
+    d.units.push_back(child);
+    d.instances.push_back({});
+    d.instances.back().unit = 2;
+    for (VeffDescription::ParameterBlock& b : blocks) b.control = std::uint16_t(b.control + rootControls);
+    d.parameterBlocks = std::move(blocks);
+    return d;
+}
+
+template <class T>
+std::vector<std::uint8_t> Floats(std::initializer_list<T> values) {
+    std::vector<std::uint8_t> out;
+    for (T v : values) {
+        const std::vector<std::uint8_t> b = Bytes(v);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+class Sounds : public G::TriggerSound::TriggerSoundServices {
+public:
+    void soundName(std::uint8_t n, char* out, std::uint32_t size) override {
+        std::snprintf(out, size, "se_%u", unsigned(n));
+    }
+    void play3d(const char* name, const Varn::Kiva::Engine::Math::Vector&) override { played.push_back(name); }
+    std::vector<std::string> played;
+};
+
+class ChildControlEffect : public vfxtest::VeffEffectFixture {
+protected:
+    Kax::Effect* Run(const VeffDescription& d, int frames) {
+        Start(d, false, [](Kax::Context& c) { G::installGameControlModules(c); });
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Step();
+        return effect;
+    }
+    // A frame with its calc-after pass, where output values settle.
+    void Step() {
+        context->UpdateRoot(5000);
+        context->UpdateCalc(5000);
+        context->UpdateCalcAfter();
+        context->UpdateDrawConstruct();
+        context->Settle();
+    }
+    static Kax::Unit::UnitNode* Child(Kax::Effect* effect) {
+        auto* carrier = effect->GetRootUnit()->GetChildren().Head();
+        auto* tag = carrier ? carrier->owner->GetChildren().Head() : nullptr;
+        return tag ? tag->owner : nullptr;
+    }
+    template <class W>
+    static W* ChildWork(Kax::Effect* effect, std::uint32_t control) {
+        Kax::Unit::UnitNode* child = Child(effect);
+        return child ? static_cast<W*>(child->GetControlNode(control)->GetWork()) : nullptr;
+    }
+    void TearDown() override {
+        G::TriggerSound::setTriggerSoundServices(nullptr);
+        VeffEffectFixture::TearDown();
+    }
+};
+
+// The 8-byte block: a pointer to the value block (sound 5 at its byte 32), state 2, byte 5.
+VeffDescription::ParameterBlock TriggerBlock(std::uint8_t byteFive) {
+    std::vector<std::uint8_t> values(G::TriggerSound::kTriggerValueBlockSize, 0);
+    values[32] = 5;
+    return {0, {0, 0, 0, 0, G::TriggerSound::kStatePlay, byteFive, 0, 0}, {{0, values}}};
+}
+
+TEST_F(ChildControlEffect, TriggerSoundReadsItsBlockAndPlaysOncePerConstruction) {
+    Sounds sounds;
+    G::TriggerSound::setTriggerSoundServices(&sounds);
+    Kax::Effect* effect = Run(WithChild({"TriggerSound"}, {TriggerBlock(2)}), 4);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"se_5"});
+}
+
+TEST_F(ChildControlEffect, TriggerSoundWithByteFiveOtherThanTwoIsNotCreated) {
+    Sounds sounds;
+    G::TriggerSound::setTriggerSoundServices(&sounds);
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"TriggerSound"}, {TriggerBlock(1)}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("control construct error"));
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+TEST_F(ChildControlEffect, DistanceUnitCopiesItsBlock) {
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateUnitDistance"}, {{0, Floats({1.5f, 2.5f, 3.5f}), {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ManyGenerateUnit::DistanceWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->parameters[0], 1.5f);
+    EXPECT_FLOAT_EQ(work->parameters[2], 3.5f);
+}
+
+TEST_F(ChildControlEffect, DistanceUnitWithoutABlockRefusesTheUnit) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateUnitDistance"}, {}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+TEST_F(ChildControlEffect, DefaultAlphaTakesItsAlphaFromTheBlock) {
+    Kax::Effect* effect = Run(WithChild({"ColorRGBDefaultA"}, {{0, Floats({0.5f}), {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ColorRGBDefaultA::DefaultAlphaWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->output.w, 0.5f);
+}
+
+// The time-of-day colour over three segments (red, green, blue) and a blend of 10,000 ticks:
+// its block names the table through a pointer word of the effect image.
+VeffDescription::ParameterBlock TimeScaleBlock(std::int32_t count, std::int32_t blend) {
+    std::vector<std::uint8_t> table;
+    const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (const auto& c : colours) {
+        std::vector<std::uint8_t> entry(G::ColorRGBATimeScale::kSegmentEntrySize, 0);
+        std::memcpy(entry.data(), c, sizeof c);
+        table.insert(table.end(), entry.begin(), entry.end());
+    }
+    std::vector<std::uint8_t> block(G::ColorRGBATimeScale::kTimeScaleParameterSize, 0);
+    std::memcpy(block.data() + 4, &count, 4);
+    std::memcpy(block.data() + 8, &blend, 4);
+    return {0, block, {{0, table}}};
+}
+
+std::int64_t gWorldTicks = 0;
+std::int64_t WorldTicks() { return gWorldTicks; }
+
+class TimeScaleEffect : public ChildControlEffect {
+protected:
+    void TearDown() override {
+        G::ColorRGBATimeScale::setWorldTimeSource(nullptr);
+        ChildControlEffect::TearDown();
+    }
+};
+
+TEST_F(TimeScaleEffect, TheDayPicksItsSegmentAndAChangeBlends) {
+    namespace TS = G::ColorRGBATimeScale;
+    TS::setWorldTimeSource(WorldTicks);
+    gWorldTicks = TS::kDayTicks / 2;  // segment 1, green
+    Kax::Effect* effect = Run(WithChild({"ColorRGBATimeScale:CoordPureWorld"}, {TimeScaleBlock(3, 10000)}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<TS::TimeScaleWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    // From segment 0 the blend reaches green after 10,000 ticks.
+    for (int n = 0; n < 2; ++n) Step();
+    EXPECT_EQ(work->state.segment, 1);
+    EXPECT_EQ(work->state.previous, 1);
+    EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
+    EXPECT_FLOAT_EQ(work->state.current.x, 0.0f);
+    EXPECT_FLOAT_EQ(work->output.y, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.x, 0.0f);
+    gWorldTicks = TS::kDayTicks * 999 / 1000;  // segment 2, blue
+    Step();
+    EXPECT_EQ(work->state.segment, 2);
+    EXPECT_NEAR(work->state.current.z, 0.5f, 1e-6f) << "half way after 5,000 of 10,000 ticks";
+    EXPECT_NEAR(work->output.z, 0.5f, 1e-6f);
+    Step();
+    EXPECT_FLOAT_EQ(work->state.current.z, 1.0f);
+    // The calc-after pass publishes it (the pure-world form takes no inherited colour).
+    EXPECT_FLOAT_EQ(work->output.z, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.x, 0.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+}
+
+TEST_F(TimeScaleEffect, ATableOutsideTheImageLeavesTheColourWhite) {
+    G::ColorRGBATimeScale::setWorldTimeSource(WorldTicks);
+    gWorldTicks = G::ColorRGBATimeScale::kDayTicks / 2;
+    // The count says more segments than the table holds: the table would run past the image.
+    Kax::Effect* effect = Run(WithChild({"ColorRGBATimeScale:CoordPureWorld"}, {TimeScaleBlock(1 << 24, 0)}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::ColorRGBATimeScale::TimeScaleWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->state.current.x, 1.0f);
+    EXPECT_FLOAT_EQ(work->state.current.y, 1.0f);
+    EXPECT_EQ(work->state.segment, 0);
+}
+
+// The motion controls publish their blocks in a child unit; the emission refuses bound kind 2.
+TEST_F(ChildControlEffect, MotionControlsPublishTheirBlocks) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[0] = 0x5A;
+    emission[MM::kEmissionBoundKindAt] = 1;
+    std::vector<std::uint8_t> sphere(MM::kSphereParameterSize, 0);
+    sphere[16] = 0x77;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation"},
+                                        {{0, emission, {}}, {1, sphere, {}}}),
+                              4);
+    ASSERT_NE(effect, nullptr);
+    auto* first = ChildWork<MM::MotionWork>(effect, 0);
+    auto* second = ChildWork<MM::MotionWork>(effect, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->output.kind, MM::kKindEmission);
+    EXPECT_EQ(first->output.size, 60);
+    EXPECT_EQ(first->output.parameters[0], 0x5A);
+    EXPECT_EQ(second->output.kind, MM::kKindSphereRotation);
+    EXPECT_EQ(second->output.parameters[48 - 32], 0x77);
+}
+
+TEST_F(ChildControlEffect, AnEmissionThatBouncesIsNotCreated) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[MM::kEmissionBoundKindAt] = 2;
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission"}, {{0, emission, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("ManyGenerateMotionEmission not support bound"));
+}
+
+// When the effect data moves, the emission copies its block again from its new place.
+TEST_F(ChildControlEffect, AnEmissionCopiesItsBlockAgainWhenTheDataMoves) {
+    namespace MM = G::ManyGenerateMotion;
+    std::vector<std::uint8_t> emission(MM::kEmissionParameterSize, 0);
+    emission[0] = 0x11;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateMotionEmission"}, {{0, emission, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<MM::MotionWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.parameters[0], 0x11);
+    std::uint32_t size = 0;
+    const std::uint8_t* block = resource->GetEffectData()->GetControlDataByIndex(4)->GetParameterBlock(&size);
+    ASSERT_NE(block, nullptr);
+    const std::ptrdiff_t at = block - binary.data();
+    // The data moves to a copy whose block says something else: the copy the control keeps follows.
+    std::vector<std::uint8_t> moved(binary.size() + 48);
+    std::memcpy(moved.data() + 48, binary.data(), binary.size());
+    moved[48 + at] = 0x22;
+    handle->Move(std::int32_t(moved.data() + 48 - binary.data()));
+    EXPECT_EQ(work->output.parameters[0], 0x22);
+    EXPECT_EQ(work->output.size, 48) << "the record size stays the construction's";
+    handle->Move(std::int32_t(binary.data() - (moved.data() + 48)));
+    EXPECT_EQ(work->output.parameters[0], 0x11);
+}
+
+// The blink with every duration 0 alternates its colour sources each frame; the calc-after
+// pass publishes the blend (A: red, B: blue, no random ranges).
+TEST_F(ChildControlEffect, BlinkWithoutDurationsAlternatesEveryFrame) {
+    std::vector<std::uint8_t> block(88, 0);
+    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
+    std::memcpy(block.data(), blue, 16);
+    std::memcpy(block.data() + 32, red, 16);
+    Kax::Effect* effect = Run(WithChild({"ColorRGBABlink:CoordPureWorld"}, {{0, block, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    Kax::Unit::UnitNode* child = Child(effect);
+    ASSERT_NE(child, nullptr);
+    const auto* output = static_cast<const Varn::Kiva::Engine::Math::Vector*>(
+        static_cast<const void*>(static_cast<const std::uint8_t*>(child->GetControlNode(0)->GetWork()) +
+                                 Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize));
+    std::vector<float> reds;
+    for (int n = 0; n < 4; ++n) {
+        Step();
+        reds.push_back(output->x);
+    }
+    for (int n = 1; n < 4; ++n) EXPECT_NE(reds[n], reds[n - 1]) << n;
+}
+
+// The bouncing position: its block points at the bounce settings (thrown up at 1 per frame
+// under -0.25 per frame squared, the ground 1 below the start, restitution 1). It flies, meets
+// the ground and rises again; its state block is the control's own and goes with the unit.
+std::vector<std::uint8_t> BounceSettings() {
+    std::vector<std::uint8_t> settings(G::kBoundSettingsSize, 0);
+    const float velocity[4] = {0, 1, 0, -1}, acceleration[4] = {0, -0.25f, 0, 1};
+    std::memcpy(settings.data(), velocity, 16);
+    std::memcpy(settings.data() + 32, acceleration, 16);
+    return settings;
+}
+
+TEST_F(ChildControlEffect, ABouncingPositionFliesAndBouncesOffItsGround) {
+    Kax::Effect* effect = Run(
+        WithChild({"Position3DBound:CoordLocal"}, {{0, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, BounceSettings()}}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::Position3DBound::BoundWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->state, nullptr);
+    float highest = -10, lowest = 10;
+    bool roseAfterGround = false, grounded = false;
+    float previous = work->output.y;
+    for (int n = 0; n < 30; ++n) {
+        Step();
+        const float y = work->output.y;
+        highest = std::max(highest, y);
+        lowest = std::min(lowest, y);
+        if (grounded && y > previous) roseAfterGround = true;
+        if (y <= -1.0f) grounded = true;
+        previous = y;
+    }
+    EXPECT_GT(highest, 0.5f);
+    EXPECT_FLOAT_EQ(lowest, -1.0f) << "never below its ground";
+    EXPECT_TRUE(roseAfterGround);
+    // Destroying the effect frees the state: a block left over would stop the program.
+    context->DestroyAllEffects();
+}
+
+TEST_F(ChildControlEffect, BounceSettingsOutsideTheImageRefuseTheUnit) {
+    // The settings pointer names bytes past the image: the checked view finds nothing.
+    vfxtest::LogCapture log;
+    Kax::Effect* effect =
+        Run(WithChild({"Position3DBound:CoordLocal"}, {{0, {0xF0, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0}, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("bound: settings do not fit the effect data"));
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ TEST(ValueControls, RowsOfTheWrittenValueControls) {
     };
     for (const Case& c : {Case{"ScaleAll:CoordRoot", 0, 0x13}, Case{"ScaleAll:CoordLocal", 0, 0x13},
                           Case{"ColorRGBDefaultA", 4, 0x13}, Case{"ColorRGBABlink:CoordRoot", 88, 0xc0011},
-                          Case{"ColorRGBABlink:CoordPureWorld", 88, 0xc0011}}) {
+                          Case{"ColorRGBABlink:CoordPureWorld", 88, 0xc0011},
+                          Case{"ColorRGBATimeScale:CoordRoot", 32, 0xc0011},
+                          Case{"ColorRGBATimeScale:CoordPureWorld", 32, 0xc0011}}) {
         const ControlModule* m = findGameModule(c.name);
         ASSERT_NE(m, nullptr) << c.name;
         EXPECT_EQ(m->version.bytes[0], 3) << c.name;
