@@ -53,6 +53,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
     {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
     {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},          {"VireoActionEffectClip", 44},
+    {"IKTargetClip", 48},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

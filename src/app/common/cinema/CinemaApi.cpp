@@ -251,4 +251,23 @@ void GetActorVector(std::int32_t index, Vector* out) {
     if (actors && out) actors->withActor(index, [&](const CinemaActor& a) { a.getVector(out); });
 }
 
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t index, const ::vireo::scene::ActorFsmQuery& query) {
+    const std::int32_t object = objectOf(index);
+    if (object == -1) {
+        if (out) *out = -1;
+        return -1;
+    }
+    return sapi::GetActorFsmValue(out, object, query);
+}
+
+bool AddActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry) {
+    const std::int32_t object = objectOf(index);
+    return object != -1 && sapi::AddActorFsmEntry(object, entry);
+}
+
+void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry) {
+    const std::int32_t object = objectOf(index);
+    if (object != -1) sapi::RemoveActorFsmEntry(object, entry);
+}
+
 }  // namespace vireo::cinema::api

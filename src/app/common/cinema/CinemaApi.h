@@ -14,6 +14,11 @@
 
 #include <cstdint>
 
+namespace vireo::scene {
+struct ActorFsmEntry;
+struct ActorFsmQuery;
+}
+
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 class CutScenePlayer;
 }
@@ -86,5 +91,9 @@ void SetActorRotation(std::int32_t index, const Matrix44& rotation);  // the axi
 void SetActorVector(std::int32_t index, const Vector& vector);
 // The vector SetActorVector asked for; untouched without an object.
 void GetActorVector(std::int32_t index, Vector* out);
+// The state-machine entry list of the actor's scene object: -1 / nothing / false without one.
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t index, const ::vireo::scene::ActorFsmQuery& query);
+bool AddActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
+void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
 
 }  // namespace vireo::cinema::api
