@@ -1,6 +1,8 @@
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -25,7 +27,7 @@ CinemaServices* services() {
     return cinema ? &cinema->services() : nullptr;
 }
 
-std::atomic<bool> gProxyGroupSaid{false}, gActionSaid{false}, gProxyBindSaid{false};
+std::atomic<bool> gProxyBindSaid{false};
 void sayOnce(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[vireo resource clip] %s is not offered yet\n", what);
 }
@@ -82,9 +84,16 @@ void VireoResourceClip::OnEnter(Sched::ClipParameter& parameter) {
             if (game) game->requestLoaderCommand53(name);
             break;
         case 7:
-        case 8:
-            sayOnce(gActionSaid, "the cinema actors' action play and stop");
+        case 8: {
+            // No cinema context plays actions of its own yet: the cinema API plays and stops them.
+            const std::int32_t index = CutCharacterListener::resolveCinemaActor(parameter.GetActor(GetActorIndex()));
+            if (index < 0) break;
+            if (command == 7)
+                api::PlayActorAction(index, name, nullptr);
+            else
+                api::SendActorCommand96(index, name, 0);
             break;
+        }
         case 9:
             SetWaiting(2);
             break;
@@ -105,7 +114,8 @@ void VireoResourceClip::OnEnter(Sched::ClipParameter& parameter) {
                 break;
             }
             if (isProxyActor(parameter, parameter.GetActor(GetActorIndex()))) {
-                sayOnce(gProxyGroupSaid, "a proxy actor's visibility group");
+                const std::int32_t index = CutCharacterListener::resolveCinemaActor(parameter.GetActor(GetActorIndex()));
+                if (index >= 0) api::SendActorCommand192Tagged(index, group, show ? 1 : 0);
                 break;
             }
             const std::int32_t object = boundSceneActor(parameter, GetActorIndex());

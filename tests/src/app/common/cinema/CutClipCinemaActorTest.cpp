@@ -1,7 +1,8 @@
-// The game's IK target clip on schedules written by the fixture writer: two characters lent to
-// the cinema actor pool, each with a scene actor whose state-machine entry list the clip's
-// request goes into; what the request holds, when it is refused, and that it leaves the list
-// when the clip goes.
+// The game's clips that reach a character through its cinema actor, on schedules written by
+// the fixture writer over two characters lent to the cinema actor pool, each with a scene
+// actor: the IK target clip's request in the state-machine entry list (what it holds, when it
+// is refused, that it leaves the list when the clip goes) and the resource clip's action play
+// and stop and a proxy's visibility group.
 #include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
@@ -19,6 +20,7 @@
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 
@@ -96,7 +98,7 @@ public:
 
 struct Services : vireo::cinema::CinemaServices {};
 
-class IKTargetClipTest : public vireo::scene::test::SceneTest {
+class CinemaActorClipTest : public vireo::scene::test::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -142,26 +144,44 @@ protected:
         vireo::db::releaseChara(chara);
         return index;
     }
-    // A schedule of one IK target clip on the hero (actor 0) lasting 5 frames; the guard is
-    // actor 1.
-    cc::VireoIKTargetClip* Build(const cuttest::IKTarget& target, std::uint8_t version = 1) {
+    // A schedule of one clip of the class on the hero (actor 0, of type heroType), the guard
+    // actor 1; its first clip.
+    S::IClip* BuildOne(const char* type, std::uint8_t version, const Bytes& record, const char* heroType = "HeroActor") {
         scheduler_.reset();
         object_.reset();
         cuttest::ScheduleSpec s;
         // The joint and IK object names come before the last type name, which ends the strings read.
-        s.strings = {"HeroActor", "hand_r", "arm", "GuardActor", "IKTargetClip"};
+        s.strings = {heroType, "hand_r", "arm", "GuardActor", type};
         s.actorTypes = {{0, 1}, {3, 1}};
-        s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(1, 6)};
+        s.actors = {cuttest::ActorRecord(0, 5, 0, Bytes(16, 0)), cuttest::ActorRecord(1, 6)};
         s.clipTypes = {{4, version}};
         cuttest::BlockSpec b;
         b.length = 10 * F;
-        b.clips = {cuttest::IKTargetClipRecord(0, 0, 0, 5 * F, 0, version, target)};
+        b.clips = {record};
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
         if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
         scheduler_->SetClipListenerHolders(&holders_);
         scheduler_->SetStatus(S::kPlaying);
-        return dynamic_cast<cc::VireoIKTargetClip*>(scheduler_->GetClip(0));
+        return scheduler_->GetClip(0);
+    }
+    // An IK target clip lasting 5 frames.
+    cc::VireoIKTargetClip* Build(const cuttest::IKTarget& target, std::uint8_t version = 1) {
+        return dynamic_cast<cc::VireoIKTargetClip*>(
+            BuildOne("IKTargetClip", version, cuttest::IKTargetClipRecord(0, 0, 0, 5 * F, 0, version, target)));
+    }
+    // The scene commands posted since the last call, as "number object first second" (for the
+    // named commands 93 and 96 the name slot is left out: "number object name second").
+    std::vector<std::string> Posted() {
+        std::vector<std::string> out;
+        for (const vireo::scene::SceneApiCall& c : takePosted()) {
+            if (c.number == 0) continue;
+            const bool named = c.number == 93 || c.number == 96;
+            out.push_back(std::to_string(c.number) + " " + std::to_string(c.object) + " " +
+                          (named ? std::string("name") : std::to_string(c.values[0])) + " " +
+                          std::to_string(c.values[1]));
+        }
+        return out;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scheduler_->Execute();
@@ -194,7 +214,7 @@ protected:
     std::unique_ptr<P::CutSceneObject> object_;
 };
 
-TEST_F(IKTargetClipTest, APointBecomesAWorldRequestInTheActorsListUntilRelease) {
+TEST_F(CinemaActorClipTest, APointBecomesAWorldRequestInTheActorsListUntilRelease) {
     cuttest::IKTarget t = OnGuard(0);
     t.target = 0x80;
     cc::VireoIKTargetClip* clip = Build(t);
@@ -221,7 +241,7 @@ TEST_F(IKTargetClipTest, APointBecomesAWorldRequestInTheActorsListUntilRelease) 
     EXPECT_EQ(printed().find("IKTarget設定に失敗しました"), std::string::npos);
 }
 
-TEST_F(IKTargetClipTest, ATargetActorGivesItsHandleAndAnAttachPointItsNode) {
+TEST_F(CinemaActorClipTest, ATargetActorGivesItsHandleAndAnAttachPointItsNode) {
     struct Case {
         std::uint8_t mode, version;
         std::int32_t joint;
@@ -252,7 +272,7 @@ TEST_F(IKTargetClipTest, ATargetActorGivesItsHandleAndAnAttachPointItsNode) {
     }
 }
 
-TEST_F(IKTargetClipTest, RefusedTargetsEndTheClipOrAddNothing) {
+TEST_F(CinemaActorClipTest, RefusedTargetsEndTheClipOrAddNothing) {
     struct Case {
         const char* what;
         std::uint8_t mode;
@@ -287,7 +307,7 @@ TEST_F(IKTargetClipTest, RefusedTargetsEndTheClipOrAddNothing) {
     }
 }
 
-TEST_F(IKTargetClipTest, WithoutListenerCinemaActorOrEntryListNothingIsAdded) {
+TEST_F(CinemaActorClipTest, WithoutListenerCinemaActorOrEntryListNothingIsAdded) {
     // No character listener: the clip ends.
     holder_.characters = nullptr;
     cc::VireoIKTargetClip* clip = Build(OnGuard(0));
@@ -307,6 +327,55 @@ TEST_F(IKTargetClipTest, WithoutListenerCinemaActorOrEntryListNothingIsAdded) {
         EXPECT_NE(printed().find("[IKTargetClip] IKTarget設定に失敗しました。"), std::string::npos) << step;
     }
     EXPECT_EQ(heroList_.count(), 0);
+}
+
+TEST_F(CinemaActorClipTest, ResourceCommandsPlayAndStopTheCinemaActorsAction) {
+    const std::string hero = std::to_string(hero_.link.handle);
+    struct Case {
+        std::uint32_t command;
+        const char* name;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {7, "act_wave", {"247 " + hero + " 0 0", "145 " + hero + " 720896 0", "93 " + hero + " name 0"}},
+        {8, "act_wave", {"96 " + hero + " name 0"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(BuildOne("VireoResourceClip", 1, cuttest::ResourceClipRecord(0, 0, 0, 0, c.command, c.name)), nullptr);
+        Posted();
+        Frames(1);
+        EXPECT_EQ(Posted(), c.posted) << c.command;
+    }
+    // A character the pool does not know has no action to play.
+    hero_.name = "stranger";
+    ASSERT_NE(BuildOne("VireoResourceClip", 1, cuttest::ResourceClipRecord(0, 0, 0, 0, 7, "act_wave")), nullptr);
+    Posted();
+    Frames(1);
+    EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(CinemaActorClipTest, AProxysVisibilityGroupGoesThroughItsCinemaActor) {
+    const std::string hero = std::to_string(hero_.link.handle);
+    struct Case {
+        const char* group;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {"-3", {"192 " + hero + " " + std::to_string(3 | 0x10000000) + " 0"}},
+        {"5", {"192 " + hero + " " + std::to_string(5 | 0x10000000) + " 1"}},
+        {"x", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(BuildOne("VireoResourceClip", 1, cuttest::ResourceClipRecord(0, 0, 0, 0, 12, c.group), "ProxyActor"),
+                  nullptr);
+        // The proxy is bound to the hero's engine actor, as the game's bind clip binds it.
+        S::ProxyActor* proxy = static_cast<S::ActorBase*>(scheduler_->GetActor(0))->AsProxy();
+        ASSERT_NE(proxy, nullptr);
+        proxy->BindEngineActor(&hero_);
+        Posted();
+        Frames(1);
+        EXPECT_EQ(Posted(), c.posted) << c.group;
+    }
 }
 
 }  // namespace
