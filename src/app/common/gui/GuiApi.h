@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace vireo::gui {
+class BattleMenu;
 struct DamagePopInfo;
 class GuiLoadManager;
 class GuiTextureManager;
@@ -286,6 +287,9 @@ struct BattleValueSource {
     bool (*bestPartyBonus)(std::int32_t* bonus);
     // The battle state word (read under the battle lock); 0 without a battle.
     std::int32_t (*battleStateWord)();
+    // The battle's cinematic mode, in which the HP window's gauge segments are addressed one
+    // by one; null: never.
+    bool (*cinematicMode)();
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -317,6 +321,62 @@ std::int32_t getGpUnits();
 // A damage number: -1 while the GUI is not initialised; over the record's object when its
 // anchor word is not 0, else at the position. Its id.
 std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+
+// The battle windows. Setters find their screen by id (or name) under the lock and do
+// nothing when it is missing or of another class.
+// The command menu "#BattleMenu", queued; built from providers 18 and 50 ("api::
+// createBattleMenu() create error!" when they are missing, the menu answered all the same);
+// null only when no id is left.
+BattleMenu* createBattleMenu();
+std::int32_t createTargetInfoWindow(std::int32_t target);
+// Handle -1 hides the name.
+void setTargetInfoTarget(std::int32_t id, std::int32_t handle);
+void setTargetInfoGauges(std::int32_t id, std::int32_t a, std::int32_t b);
+void updateTargetInfoGauges(std::int32_t id, std::int32_t ignored, std::int32_t value, std::int32_t ignored2);
+void setTargetInfoStatusIcons(std::int32_t id, const void* list);
+void setTargetInfoStatusIconList(std::int32_t id, std::int32_t count, const void* entries, std::int32_t value);
+void setTargetInfoVisible(std::int32_t id, bool visible, std::int32_t ignored);
+std::int32_t setTargetInfoFocusable(bool on);
+std::int32_t setTargetListFocusable(bool on);
+// A target information window of that id takes the position; "#BtlChain" takes its x, y, w.
+void setBattleTargetPosition(std::int32_t id, const GuiProduct::Vector& position);
+// The chain window's target word (its second word cleared) and the target window's.
+void setBattleChainTarget(std::int32_t value);
+// The HP and gauge window serves member 0 only: a higher index does nothing, a negative one
+// is the caller's error (reported). Outside the battle's cinematic mode every segment
+// operation acts on segment 2; a segment outside 0-2 does nothing.
+std::int32_t createBattleHpQvtWindow();
+void setHpQvtMemberShown(std::int32_t id, std::int32_t member, const bool* shown);
+void checkHpQvtMemberCount(std::int32_t id, std::int32_t count);
+void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
+void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
+void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
+// The same; reaching the segment's maximum plays its full effect.
+void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
+// Every segment shows its value plus percent of its maximum, at most the maximum.
+void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent);
+void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list);
+void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int32_t count, const void* entries,
+                                  std::int32_t value);
+std::int32_t createBattleChainInfo();
+void setChainInfo(std::int32_t id, const std::int32_t values[9]);
+void setChainInfoGaugeVisible(std::int32_t id, bool visible);
+std::int32_t createBattleCharaInfo();
+void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
+                         std::int32_t value);
+std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b);
+// The arts name, opened; closing clears its owner and lets it go once closed, destroying
+// clears its owner first (0 without a manager).
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);
+void closeArtsNameWindow(std::int32_t id);
+std::int32_t destroyArtsNameWindow(std::int32_t id);
+std::int32_t createVantorEffect();
+// -1 (0 for the value) while the GUI is not initialised.
+std::int32_t showCinematicCommandText(std::int32_t command);
+std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
+std::int32_t finishCinematicCommandText(std::int32_t id);
+std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
 
 // ---- Lifecycle, debug texts and single words ----
 
@@ -387,6 +447,19 @@ void showGameOver();
 // The closed game-over screen's result (the screen destroyed, the black lifted); -1 before.
 std::int32_t getGameOverChoice();
 std::int32_t getMainMenuExitCode();
+std::uint8_t getMainMenuExitFlag();
+
+// The main menu on a page (GuiManager::createMainMenuId: page 7 goes to the first
+// overflowing item bag's page 21, a kept menu is re-paged), opened with input; its id, -1
+// without a manager.
+std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
+                              std::int32_t value);
+// Closes the kept main menu at once.
+void closeMainMenu();
+bool isMainMenuPresent();
+// Closing, or also closed when orClosed; false without a main menu.
+bool isMainMenuClosing(bool orClosed);
+std::int32_t setMainMenuOption8(bool on);
 
 // Codes of 1000 and above play menu sound type code - 1000; smaller codes nothing.
 void playMenuSE(std::int32_t code);

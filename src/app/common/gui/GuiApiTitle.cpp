@@ -2,6 +2,7 @@
 
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -94,6 +95,46 @@ std::int32_t getGameOverChoice() {
 std::int32_t getMainMenuExitCode() {
     GuiManager* manager = getGuiManager();
     return manager ? manager->getMainMenuExitCode() : -1;
+}
+
+std::uint8_t getMainMenuExitFlag() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getMainMenuExitFlag() : 1;
+}
+
+std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
+                              std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createMainMenuId(page, destroyWhenClosed, text, subPage, value);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+void closeMainMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiProduct* menu = manager ? manager->getMainMenu() : nullptr) menu->close(true);
+}
+
+bool isMainMenuPresent() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->getMainMenu() != nullptr;
+}
+
+bool isMainMenuClosing(bool orClosed) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiProduct* menu = manager ? manager->getMainMenu() : nullptr;
+    if (!menu) return false;
+    const std::uint8_t state = menu->stateByte();
+    return state == GuiProduct::kClosing || (orClosed && state == GuiProduct::kClosed);
+}
+
+std::int32_t setMainMenuOption8(bool on) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setMainMenuOption(on) : 0;
 }
 
 void playMenuSE(std::int32_t code) {

@@ -317,6 +317,44 @@ public:
     std::int32_t getHpQvtWindowId() const { return hudWindowIds_[1]; }
     // "#BtlHpQvt", not opened; its id.
     std::int32_t createBattleHpQvtWindow();
+    // The battle windows, each under the lock and not opened unless said; ids, -1 when none
+    // was made. The target information "#TargetInfo" draws from the battle parts (or "gr203"
+    // without them), "gr301", "gr303" and "gr304"; the chain window "#BtlChain" from the
+    // battle parts with "gr301". The focusable setters answer 0 and change nothing without
+    // their screen ("#TargetInfo", "#BtlTgtList").
+    std::int32_t createTargetInfoWindow(std::int32_t target);
+    std::int32_t createBattleChainInfo();
+    std::int32_t setTargetInfoFocusable(bool on);
+    std::int32_t setTargetListFocusable(bool on);
+    // The character information number on the battle parts.
+    std::int32_t createBattleCharaInfo();
+    // The enemy information "#Augur" when "gr_augur" is loaded (older ones go as
+    // addAugurProduct says); -1 without it.
+    std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+    // The arts name on the battle parts when they pass the stamp, else on slot 0.
+    std::int32_t createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
+                                      void* owner);
+    // The formation effect on the battle parts with slot 9's texts, opened.
+    std::int32_t createBattleVantorEffect();
+    // A cinematic command text under the next of the names "#BtCnmCmdTxt00" to "15" (the
+    // counter wraps), opened; -1 while a screen of that name is still there.
+    std::int32_t showCinematicCommandText(std::int32_t command);
+    std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
+    std::int32_t finishCinematicCommandText(std::int32_t id);
+    std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+    // The main menu: the one the manager keeps (the menu forgets itself when destroyed).
+    // createMainMenu re-targets a kept menu (its destroy-when-closed bit cleared unless
+    // autoDestroy; a closed menu still flagged keeps its life, its destroy requests
+    // withdrawn) or builds one on "gr_mainmenu"; mode 7 with an overflowing item bag 1, 9 or
+    // 5 becomes mode 21 on that bag. No lock; createMainMenuId locks and answers the id.
+    GuiProduct* getMainMenu();
+    void setMainMenu(GuiProduct* menu);
+    GuiProduct* createMainMenu(std::int32_t mode, bool autoDestroy, const char* data, std::int32_t page,
+                               std::int32_t extra);
+    std::int32_t createMainMenuId(std::int32_t mode, bool autoDestroy, const char* data, std::int32_t page,
+                                  std::int32_t extra);
+    // Bit 0x8 of the kept menu's option word; 0.
+    std::int32_t setMainMenuOption(bool on);
     // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
     // opens or closes. No lock of its own beyond the services it calls.
     void showHideFieldMenu(bool visible, bool immediate);
@@ -733,6 +771,12 @@ public:
     std::uint16_t* getShopTally() { return shopTally_; }
     std::int32_t getWorldClockState() const { return worldClockState_; }
     std::int32_t getMainMenuExitCode() const { return mainMenuExitCode_; }
+    std::uint8_t getMainMenuExitFlag() const { return mainMenuExitFlag_; }
+    // What the main menu's score page stores when an entry is confirmed.
+    void setMainMenuExit(std::int32_t code, std::uint8_t flag) {
+        mainMenuExitCode_ = code;
+        mainMenuExitFlag_ = flag;
+    }
     std::int32_t getFieldMessagesVisible() const { return fieldMessagesVisible_; }
     std::int32_t getMissionIconId(std::int32_t index) const { return missionIcons_[index].id; }
     float getTimeScale() const { return timeScale_; }
@@ -829,6 +873,7 @@ private:
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
     std::int32_t titleDisplayId_ = -1;
+    std::int32_t cinematicTextCounter_ = 0;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     static constexpr std::int32_t kFieldItemMenuSlot = 0;

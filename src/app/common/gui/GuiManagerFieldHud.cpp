@@ -1,7 +1,9 @@
 // The GUI manager's field head-up display services: the field menu and its HP and gauge
 // window, action signs and cursors, key guides, the field item menu, the encounter gauge,
 // live-event signs, the wait button, missions, notices and the party change.
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
@@ -79,18 +81,6 @@ T* accessed(GuiProduct* product, std::int32_t slot) {
 
 }  // namespace
 
-// A new screen queued with the manager; null (nothing kept) when it gets no id.
-template <class T, class... Args>
-T* makeScreen(GuiManager* manager, Args&&... args) {
-    auto* screen = new T(std::forward<Args>(args)...);
-    if (screen->getId() < 0) {
-        delete screen;
-        return nullptr;
-    }
-    manager->addProduct(screen);
-    return screen;
-}
-
 void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause = pause; }
 
 // ---- field menu and HP window ----
@@ -98,7 +88,11 @@ void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause
 std::int32_t GuiManager::createBattleHpQvtWindow() {
     GuiManagerHold hold(this);
     auto* window = makeScreen<GuiBattleHpQvtWindow>(this);
-    return window ? window->getId() : -1;
+    if (!window) return -1;
+    // The segments fill up to the time gauge's display limit.
+    const std::int32_t limit = api::getStatusLimit(0);
+    for (GuiBattleHpQvtWindowMember::Segment& segment : window->member(0)->segments) segment.maximum = limit;
+    return window->getId();
 }
 
 std::int32_t GuiManager::createFieldMenu() {

@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
@@ -31,6 +32,8 @@ std::int32_t (*gZoneState)() = nullptr;
 // Zone states in which the pause menu may not restart.
 constexpr std::int32_t kZoneStateNoRestartA = 23;
 constexpr std::int32_t kZoneStateNoRestartB = 27;
+// The shop kind that puts the main menu into its special shop mode (its purchases go uncounted).
+constexpr std::int32_t kSpecialShopKind = 4;
 
 }  // namespace
 
@@ -203,6 +206,12 @@ void GuiManager::setCurrentShop(char name[16]) {
     currentShop_ = row;
     shopKind_ = db::getShopKind(row) & 7;
     for (std::uint16_t& t : shopTally_) t = 0;
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_)) {
+        if (shopKind_ == kSpecialShopKind)
+            menu->setSpecialShopMode();
+        else
+            menu->setOrdinaryShopMode();
+    }
 }
 
 namespace {

@@ -52,6 +52,7 @@ const api::BattleValueSource kBattleSource = {
         return gBattle.exists;
     },
     [] { return battleState; },
+    nullptr,
 };
 
 class Ids : public scene::SceneTaskIdServer {
