@@ -8,10 +8,12 @@
 #include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
@@ -468,6 +470,93 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     }
     EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
     EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
+}
+
+// The main menu as the facade opens it, with the party's item bags behind the item page.
+class GuiApiMainMenuTest : public GuiApiTitleTest {
+protected:
+    void SetUp() override {
+        GuiApiTitleTest::SetUp();
+        db::DatabasePartyManager::createInstance();
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        GuiApiTitleTest::TearDown();
+    }
+    static void overflow(std::int32_t bag, bool on) {
+        db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+        bags.setEntry(bag, bags.getSize(bag), on ? FixedName::fromText("it_over") : FixedName{}, on ? 1 : 0);
+    }
+    GuiMainMenu* menu() { return dynamic_cast<GuiMainMenu*>(manager->getMainMenu()); }
+};
+
+TEST_F(GuiApiMainMenuTest, TheItemPageGoesToTheFirstOverflowingBag) {
+    struct Case {
+        bool bag1, bag9, bag5;
+        std::int32_t mode, page;
+    } cases[] = {
+        {false, false, true, 21, 5}, {false, true, true, 21, 9}, {true, true, true, 21, 1}, {false, false, false, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bag1 << c.bag9 << c.bag5);
+        overflow(1, c.bag1);
+        overflow(9, c.bag9);
+        overflow(5, c.bag5);
+        const std::int32_t id = api::openMainMenuPage(7, false, nullptr, 0, 3);
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_EQ(menu()->getId(), id);
+        EXPECT_EQ(menu()->mode(), c.mode);
+        EXPECT_EQ(menu()->page(), c.page);
+        EXPECT_EQ(menu()->extra(), 3);
+    }
+    // Other pages pass as they are.
+    api::openMainMenuPage(2, false, nullptr, 4, 5);
+    EXPECT_EQ(menu()->mode(), 2);
+    EXPECT_EQ(menu()->page(), 4);
+}
+
+TEST_F(GuiApiMainMenuTest, OneMenuIsKeptOpenedAndRepagedWhileItLives) {
+    EXPECT_FALSE(api::isMainMenuPresent());
+    EXPECT_FALSE(api::isMainMenuClosing(true));
+    const std::int32_t id = api::openMainMenuPage(3, true, "abc", 1, 2);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(api::isMainMenuPresent());
+    EXPECT_EQ(menu()->getName(), FixedName::fromText("#MainMenu"));
+    EXPECT_STREQ(menu()->data(), "abc");
+    EXPECT_EQ(menu()->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+    EXPECT_EQ(api::setMainMenuOption8(true), 0);
+    EXPECT_EQ(menu()->option(), GuiMainMenu::kOptionBit8);
+    api::setMainMenuOption8(false);
+    EXPECT_EQ(menu()->option(), 0u);
+
+    // Closed and flagged for destruction: a new page withdraws the destruction.
+    frame();
+    api::closeMainMenu();
+    EXPECT_TRUE(api::isMainMenuClosing(false));
+    EXPECT_TRUE(api::isMainMenuClosing(true));
+    for (int i = 0; i < 3 && menu()->stateByte() != GuiProduct::kClosed; ++i) frame();
+    ASSERT_EQ(menu()->stateByte(), GuiProduct::kClosed);
+    EXPECT_FALSE(api::isMainMenuClosing(false));
+    manager->destroyProduct(id, false);  // what its own closing posts
+    EXPECT_EQ(api::openMainMenuPage(5, true, "other", 6, 7), id);
+    EXPECT_STREQ(menu()->data(), "abc") << "the text is not used again";
+    EXPECT_EQ(menu()->mode(), 5);
+    frame();
+    EXPECT_NE(manager->findProduct(id, true), nullptr) << "kept";
+    EXPECT_TRUE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+    // A call without destroy-when-closed clears the bit for good.
+    api::openMainMenuPage(5, false, nullptr, 0, 0);
+    api::openMainMenuPage(5, true, nullptr, 0, 0);
+    EXPECT_FALSE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+
+    manager->destroyProduct(id, false);
+    frame();
+    EXPECT_FALSE(api::isMainMenuPresent()) << "the manager forgets a destroyed menu";
+    EXPECT_EQ(api::getMainMenuExitFlag(), 1);
+    manager->setMainMenuExit(12, 0);
+    EXPECT_EQ(api::getMainMenuExitCode(), 12);
+    EXPECT_EQ(api::getMainMenuExitFlag(), 0);
 }
 
 
