@@ -4,6 +4,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/io/Hid.h>
 #include <plat/os/Clock.h>
@@ -70,6 +71,38 @@ void pollTitleMenu(VmContext* c) {
         }
     }
     pushInt(c, result);
+}
+
+// The main menu on a page, with option bit 8.
+void openMainMenu(VmContext* c) {
+    const std::int32_t page = popInt(c);
+    const std::int32_t id = api::openMainMenuPage(page, false, nullptr, 0, 0);
+    api::setMainMenuOption8(true);
+    pushInt(c, id);
+}
+
+// Pages 3, 8, 13 and 14 name a shop: the menu gets the name of its version valid now.
+bool pageNamesAShop(std::int32_t page) { return page == 3 || page == 8 || page == 13 || page == 14; }
+
+void openMainMenuWith(VmContext* c) {
+    const std::int32_t b = popInt(c);
+    const std::int32_t a = popInt(c);
+    const VmSlot textSlot = popSlot(c);
+    const std::int32_t page = popInt(c);
+    const char* text = textSlot.value == 0 ? nullptr : vmText(textSlot.value);
+    char version[FixedName::kSize + 1] = {};
+    if (pageNamesAShop(page)) {
+        std::size_t length = 0;
+        while (text != nullptr && length < textSlot.aux && length < FixedName::kSize && text[length] != '\0') ++length;
+        const FixedName base = FixedName::fromText(text ? text : "", length);
+        FixedName current;
+        db::getCurrentShopVersion(&current, &base);
+        std::memcpy(version, current.chars, FixedName::kSize);
+        text = version;
+    }
+    const std::int32_t id = api::openMainMenuPage(page, false, text, a, b);
+    api::setMainMenuOption8(true);
+    pushInt(c, id);
 }
 
 // The four tallies of the current shop; any other index reads 0.
@@ -144,6 +177,8 @@ const NativeRow kRows[] = {
     {"Window", "openTitleMenu", &openTitleMenu},
     {"Window", "pollTitleMenu", &pollTitleMenu},
     {"Window", "getShopTally", &getShopTally},
+    {"Window", "openMainMenu", &openMainMenu},
+    {"Window", "openMainMenuWith", &openMainMenuWith},
     {"Window", "getInnMenuResult", &getInnMenuResult},
     {"Window", "getCodeInputResult", &getCodeInputResult},
     {"Window", "getCodeInputDigits", &getCodeInputDigits},

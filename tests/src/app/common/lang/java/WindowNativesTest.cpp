@@ -2,6 +2,9 @@
 // in declared order on a context's operand stack, the answer read from its top; and the
 // demo's resident script, which keeps the demo screen open through them.
 #include "../../gui/GuiScreenFixture.h"
+#include "../../db/DbSheetFixture.h"
+#include <app/common/field/FieldApi.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
 
@@ -1183,6 +1186,48 @@ TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
     for (const Case& c : cases) EXPECT_EQ(script("shopTally", {c.index}), c.expected) << c.index;
 }
 
+
+TEST_F(TitleMenuScriptTest, MainMenuRowsOpenTheirPageAndShopPagesTakeTheShopsCurrentVersion) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    auto shop = [](const char* name, const char* base, int day) {
+        return db::test::Row{name, {{"sBaseId", base}, {"u4Day", std::to_string(day)}}};
+    };
+    db::test::addSheet("r_shop", {shop("abc", "", 0), shop("abc_v1", "abc", 1), shop("abc_v9", "abc", 9)});
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    auto menu = [&] { return dynamic_cast<gui::GuiMainMenu*>(manager->getMainMenu()); };
+    // Live first: an immediate destruction leaves a queued screen alone.
+    auto destroy = [&](std::int32_t menuId) {
+        manager->update(0.016f);
+        gui::api::destroyProduct(menuId, true);
+    };
+
+    const std::int32_t id = script("mainMenu", {5});
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu()->getId(), id);
+    EXPECT_EQ(menu()->mode(), 5);
+    EXPECT_STREQ(menu()->data(), "");
+    EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+    EXPECT_EQ(menu()->stateByte(), gui::GuiProduct::kOpening);
+    destroy(id);
+    ASSERT_EQ(menu(), nullptr);
+
+    struct Case {
+        std::int32_t page;
+        const char* text;
+    } cases[] = {{5, "abc"}, {3, "abc_v1"}, {14, "abc_v1"}, {7, "abc"}};
+    for (const Case& c : cases) {
+        const std::int32_t with = script("mainMenuWith", {c.page});
+        ASSERT_NE(menu(), nullptr) << c.page;
+        EXPECT_STREQ(menu()->data(), c.text) << c.page;
+        EXPECT_EQ(menu()->page(), 1);
+        EXPECT_EQ(menu()->extra(), 2);
+        EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+        destroy(with);
+    }
+    field::api::SetWorldTime(Gf::WorldTime{});
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+}
 
 TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
     gui::test::TestScreen* other = new gui::test::TestScreen("#InnMenu");
