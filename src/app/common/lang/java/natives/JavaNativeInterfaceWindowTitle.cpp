@@ -6,7 +6,10 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
 
 #include <atomic>
@@ -71,6 +74,65 @@ void pollTitleMenu(VmContext* c) {
         }
     }
     pushInt(c, result);
+}
+
+std::atomic<const WindowMainMenuServices*> gMainMenuServices{nullptr};
+constexpr std::int32_t kMainStateEnd = 11;
+constexpr std::uint32_t kMenuPauseFlags = 2;
+constexpr std::uint32_t kNowLoadingAfterMs = 333;
+
+// A blocking wait goes on while the context is not asked to stop and the main state is not 11.
+bool mayWait(const VmContext* c, const WindowMainMenuServices& s) {
+    return (c->flags & kFlagStopRequested) == 0 && s.mainState() != kMainStateEnd;
+}
+
+// The waits of the equipment reload: the now-loading screen once it has lasted 333 ms.
+struct ReloadWait {
+    std::uint32_t start = plat::os::milliseconds();
+    bool shown = false;
+    void turn(const WindowMainMenuServices& s) {
+        if (!shown && plat::os::milliseconds() - start > kNowLoadingAfterMs) {
+            api::showNowLoading(2, 0, 1);
+            shown = true;
+        }
+        s.yieldTurns(1);
+    }
+};
+
+// Opens the menu on the page with the game paused and returns once it has closed: the
+// field battle the menu may have asked for and the equipment reload are waited for before the
+// pause ends. Every wait, those of the reload too, ends when the context is asked to stop or
+// the main state reaches 11: a request nobody serves must not hold the script's thread.
+void runMainMenu(VmContext* c) {
+    const std::int32_t page = popInt(c);
+    const WindowMainMenuServices* services = gMainMenuServices.load();
+    if (services == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] runMainMenu: no game to pause; the menu opens without waiting\n");
+        api::openMainMenuPage(page, false, nullptr, 0, 0);
+        api::setMainMenuOption8(true);
+        return;
+    }
+    const WindowMainMenuServices& s = *services;
+    s.requestGamePause(kMenuPauseFlags);
+    s.recordPartyEquipment();
+    const std::int32_t id = api::openMainMenuPage(page, false, nullptr, 0, 0);
+    api::setMainMenuOption8(true);
+    while (!api::isProductClosing(id) && !api::isProductClosed(id) && mayWait(c, s)) s.yieldTurns(1);
+
+    db::requestFieldBattle(0);
+    if (s.appearanceReloadEnabled()) {
+        ReloadWait wait;
+        while (db::isFieldBattleRequested() && mayWait(c, s)) wait.turn(s);
+        if (mayWait(c, s)) {
+            const std::uint32_t task = s.requestLoaderCommand8(0);
+            while (main::ScriptTaskIdServer::isValidId(task) && mayWait(c, s)) wait.turn(s);
+        }
+        if (wait.shown) s.hideNowLoading(1);
+    }
+    s.releaseGamePause(1, kMenuPauseFlags);
+    while (!api::isProductClosed(id) && mayWait(c, s)) s.yieldTurns(1);
+    destroyLogged(id);
 }
 
 // The main menu on a page, with option bit 8.
@@ -177,6 +239,7 @@ const NativeRow kRows[] = {
     {"Window", "openTitleMenu", &openTitleMenu},
     {"Window", "pollTitleMenu", &pollTitleMenu},
     {"Window", "getShopTally", &getShopTally},
+    {"Window", "runMainMenu", &runMainMenu},
     {"Window", "openMainMenu", &openMainMenu},
     {"Window", "openMainMenuWith", &openMainMenuWith},
     {"Window", "getInnMenuResult", &getInnMenuResult},
@@ -199,6 +262,8 @@ const NativeRow kRows[] = {
 };
 
 }  // namespace
+
+void setWindowMainMenuServices(const WindowMainMenuServices* services) { gMainMenuServices.store(services); }
 
 const NativeRow* windowTitleRows() { return kRows; }
 std::size_t windowTitleRowCount() { return sizeof kRows / sizeof kRows[0]; }

@@ -105,6 +105,7 @@ public final class Window {
     public static native int openTitleMenu();
     public static native int pollTitleMenu(int id);
     public static native int getShopTally(int index);
+    public static native void runMainMenu(int page);
     public static native int openMainMenu(int page);
     public static native int openMainMenuWith(int page, String text, int a, int b);
     public static native int getInnMenuResult(int id);

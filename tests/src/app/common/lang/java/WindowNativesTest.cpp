@@ -4,6 +4,7 @@
 #include "../../gui/GuiScreenFixture.h"
 #include "../../db/DbSheetFixture.h"
 #include <app/common/field/FieldApi.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
@@ -35,6 +36,7 @@
 #include <plat/os/Clock.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -1227,6 +1229,124 @@ TEST_F(TitleMenuScriptTest, MainMenuRowsOpenTheirPageAndShopPagesTakeTheShopsCur
     }
     field::api::SetWorldTime(Gf::WorldTime{});
     if (ownSheets) ds::DatasheetManager::destroyInstance();
+}
+
+// The game as the blocking main menu sees it: what it was asked, and a turn that runs one
+// GUI frame and whatever the test wants at that turn.
+struct MenuGame {
+    std::vector<std::string> calls;
+    std::int32_t yields = 0;
+    std::int32_t mainState = 0;
+    bool reload = false;
+    std::function<void(std::int32_t)> onYield;
+};
+MenuGame* gMenuGame = nullptr;
+// The context flag by which the zone or a cutscene asks a script to end.
+constexpr std::uint32_t kStopRequested = 1u << 2;
+const WindowMainMenuServices kMenuServices = {
+    [](std::uint32_t flags) { gMenuGame->calls.push_back("pause " + std::to_string(flags)); },
+    [](std::int32_t request, std::uint32_t flags) {
+        gMenuGame->calls.push_back("release " + std::to_string(request) + " " + std::to_string(flags));
+    },
+    [] { return gMenuGame->mainState; },
+    [](std::int32_t) {
+        ++gMenuGame->yields;
+        if (gMenuGame->onYield) gMenuGame->onYield(gMenuGame->yields);
+    },
+    [] { gMenuGame->calls.push_back("equipment"); },
+    [] { return gMenuGame->reload; },
+    [](std::int32_t value) {
+        gMenuGame->calls.push_back("command8 " + std::to_string(value));
+        return std::uint32_t(0);  // never a valid task id
+    },
+    [](std::uint32_t bit) { gMenuGame->calls.push_back("hide " + std::to_string(bit)); },
+};
+
+class MainMenuScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gMenuGame = &game;
+        setWindowMainMenuServices(&kMenuServices);
+    }
+    void TearDown() override {
+        setWindowMainMenuServices(nullptr);
+        gMenuGame = nullptr;
+        db::FieldBattleApi::destroyInstance();
+        context_->flags &= ~kStopRequested;
+        TitleMenuScriptTest::TearDown();
+    }
+    MenuGame game;
+};
+
+TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
+    std::int32_t id = -1;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) {
+            ASSERT_NE(manager->getMainMenu(), nullptr);
+            id = manager->getMainMenu()->getId();
+            EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment"}));
+        }
+        if (n == 3) gui::api::closeMainMenu();
+        if (n > 50) context_->flags |= kStopRequested;  // never reached when it works
+    };
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "release 1 2"}));
+    EXPECT_LT(game.yields, 10);
+    manager->update(0.016f);  // the destroy request it posted
+    EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
+}
+
+TEST_F(MainMenuScriptTest, AFieldBattleNobodyServesEndsWhenTheScriptIsAskedToStop) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        clock_->AdvanceMilliseconds(100);
+        if (n == 2) gui::api::closeMainMenu();
+        if (n == 8) {
+            EXPECT_TRUE(db::isFieldBattleRequested()) << "still waiting for the battle request";
+            context_->flags |= kStopRequested;
+        }
+        if (n > 200) {  // bounded: without the exit the wait would never end
+            ADD_FAILURE() << "the field battle wait ignores the stop flag";
+            db::FieldBattleApi::destroyInstance();
+        }
+    };
+    EXPECT_EQ(script("runMenu", {1}), 0);
+    EXPECT_LE(game.yields, 8);
+    // No loader command once told to stop; the now-loading screen that came after 333 ms goes.
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "hide 1", "release 1 2"}));
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+}
+
+TEST_F(MainMenuScriptTest, MainStateElevenEndsTheLoaderWaitAndAServedRequestGoesOn) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) gui::api::closeMainMenu();
+        if (n == 3) db::FieldBattleApi::destroyInstance();  // the request is served
+        if (n == 6) game.mainState = 11;
+        if (n > 200) {
+            ADD_FAILURE() << "the loader wait ignores main state 11";
+            game.mainState = 11;
+        }
+    };
+    // The command's task id is never valid here, so the loader wait ends at once; main state
+    // 11 ends the last wait for the closed menu.
+    EXPECT_EQ(script("runMenu", {4}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "command8 0", "release 1 2"}));
+}
+
+TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    EXPECT_EQ(script("runMenu", {6}), 0);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
 }
 
 TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
