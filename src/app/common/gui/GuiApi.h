@@ -438,6 +438,22 @@ std::int32_t openTitleMenu();
 std::int32_t getTitleMenuState(std::int32_t id);
 // "#titlemenu"'s storage-device status word, with an information line.
 void setTitleStorageStatus(std::int32_t status);
+// The title logo of a kind, opened with input; -1 without a manager.
+std::int32_t openTitleLogo(std::int32_t kind);
+// The movie viewer "#novice"; -1 without a manager.
+std::int32_t createMovieViewMenu();
+std::int32_t destroyTitleScreens();
+// Nothing when skip; else the tutorial form of the one title display.
+void showTitleDisplay(bool skip, std::int32_t a, std::int32_t b, std::int32_t c);
+bool isTitleDisplayShown();
+std::int32_t closeTitleDisplay();
+std::int32_t showCreditRoll();
+std::int32_t closeCreditRoll();
+bool isCreditRollPresent();
+// The one controller picture, opened with input each time; -1 without a manager.
+std::int32_t openPadPicture();
+std::int32_t setPadPictureButton(std::int32_t button);
+std::int32_t closePadPicture();
 
 // Pause, the pause choice's main-menu phase (states 15-19) and game over.
 bool isPaused();

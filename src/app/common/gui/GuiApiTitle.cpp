@@ -69,6 +69,73 @@ void setTitleStorageStatus(std::int32_t status) {
     reportDebugError(nullptr, __FILE__, __LINE__, kInfoLine, "storage device status change %d", int(status));
 }
 
+std::int32_t openTitleLogo(std::int32_t kind) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->openTitleLogo(kind);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t createMovieViewMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createMovieViewMenu() : -1;
+}
+
+std::int32_t destroyTitleScreens() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->destroyTitleScreens() : 0;
+}
+
+void showTitleDisplay(bool skip, std::int32_t a, std::int32_t b, std::int32_t c) {
+    GuiManager* manager = getGuiManager();
+    if (manager && !skip) manager->showTutorialTitleDisplay(a, b, c);
+}
+
+bool isTitleDisplayShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isTitleDisplayShown();
+}
+
+std::int32_t closeTitleDisplay() {
+    if (GuiManager* manager = getGuiManager()) manager->closeTitleDisplay();
+    return 0;
+}
+
+std::int32_t showCreditRoll() {
+    if (GuiManager* manager = getGuiManager()) manager->showCreditRoll();
+    return 0;
+}
+
+std::int32_t closeCreditRoll() {
+    if (GuiManager* manager = getGuiManager()) manager->closeCreditRoll();
+    return 0;
+}
+
+bool isCreditRollPresent() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isProductPresentByName("#CREDITROLL");
+}
+
+std::int32_t openPadPicture() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    const std::int32_t id = manager->showPadPicture();
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t setPadPictureButton(std::int32_t button) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setPadPictureButton(button) : 0;
+}
+
+std::int32_t closePadPicture() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->closePadPicture() : 0;
+}
+
 bool isPaused() {
     GuiManager* manager = getGuiManager();
     return manager && manager->isPaused();

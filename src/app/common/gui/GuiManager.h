@@ -590,6 +590,16 @@ public:
                                   std::int32_t b, std::int32_t c);
     std::int32_t showTutorialTitleDisplay(std::int32_t a, std::int32_t b, std::int32_t c);
     bool isTitleDisplayShown();
+    // Closes the kept title display (not at once) and forgets it; nothing without one.
+    void closeTitleDisplay();
+    // "#titlelogo" and "#titlemenu" destroyed, the title resources (slots 63, 64) let go; 0.
+    std::int32_t destroyTitleScreens();
+    // The controller picture, made once on "gr_controller" (the lock taken only to make it)
+    // and kept; its id. The button goes to it (0 without it); closing forgets it. No lock
+    // for closing.
+    std::int32_t showPadPicture();
+    std::int32_t setPadPictureButton(std::int32_t button);
+    std::int32_t closePadPicture();
     std::int32_t getTitleDisplayId() const { return titleDisplayId_; }
     void showCreditRoll();
     void closeCreditRoll();

@@ -31,6 +31,7 @@ constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
 constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
 constexpr std::int32_t kDamageFontResource = 1;     // "gr104"
 constexpr std::int32_t kBattleMessageResource = 25;  // "gr_btl_msg"
+constexpr std::int32_t kPadPictureResource = 15;     // "gr_controller"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
@@ -779,6 +780,31 @@ std::int32_t GuiManager::createDamagePop(const GuiProduct::Vector& position, con
 
 std::int32_t GuiManager::createDamagePopAt(std::int32_t object, const DamagePopInfo& info) {
     return makeDamagePop(this, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f}, object, info);
+}
+
+// ---- the controller picture ----
+
+std::int32_t GuiManager::showPadPicture() {
+    if (controllerPictureId_ >= 0 && findProduct(controllerPictureId_, true)) return controllerPictureId_;
+    GuiManagerHold hold(this);
+    auto* picture = makeScreen<GuiPadPicture>(this);
+    if (!picture) return controllerPictureId_ = -1;
+    picture->setProvider(getProvider(kPadPictureResource));
+    return controllerPictureId_ = picture->getId();
+}
+
+std::int32_t GuiManager::setPadPictureButton(std::int32_t button) {
+    GuiManagerHold hold(this);
+    GuiProduct* product = controllerPictureId_ >= 0 ? findProduct(controllerPictureId_, false) : nullptr;
+    auto* picture = accessed<GuiPadPicture>(product, kAccessPadPicture);
+    return picture ? picture->setButton(button) : 0;
+}
+
+std::int32_t GuiManager::closePadPicture() {
+    if (controllerPictureId_ < 0) return 0;
+    closeProduct(controllerPictureId_, false);
+    controllerPictureId_ = -1;
+    return 0;
 }
 
 }  // namespace vireo::gui

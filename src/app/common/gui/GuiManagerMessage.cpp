@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiManager.h>
 
 #include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
@@ -532,6 +533,24 @@ std::int32_t GuiManager::showTutorialTitleDisplay(std::int32_t a, std::int32_t b
 }
 
 bool GuiManager::isTitleDisplayShown() { return findProductByName(kTitleDisplayName, true) != nullptr; }
+
+void GuiManager::closeTitleDisplay() {
+    GuiManagerHold hold(this);
+    if (titleDisplayId_ < 0) return;
+    closeProduct(titleDisplayId_, false);
+    titleDisplayId_ = -1;
+}
+
+std::int32_t GuiManager::destroyTitleScreens() {
+    GuiManagerHold hold(this);
+    for (const char* name : {"#titlelogo", "#titlemenu"})
+        if (GuiProduct* screen = findProductByName(name, false)) destroyProduct(screen->getId(), false);
+    for (const std::int32_t slot : {kTitleResourceSlot, kTitlePartsSlot}) {
+        delete providers_[slot];
+        providers_[slot] = nullptr;
+    }
+    return 0;
+}
 
 void GuiManager::showCreditRoll() {
     GuiManagerHold hold(this);

@@ -307,6 +307,22 @@ private:
     std::int32_t height_;
 };
 
+// The controller picture: the button it points out.
+class GuiPadPicture : public GuiHudScreen {
+public:
+    GuiPadPicture() = default;
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessPadPicture ? this : nullptr; }
+    // The button's answer; 0.
+    std::int32_t setButton(std::int32_t button) {
+        button_ = button;
+        return 0;
+    }
+    std::int32_t getButton() const { return button_; }
+
+private:
+    std::int32_t button_ = -1;
+};
+
 // The low-HP warning frame.
 class GuiBattleHpDanger : public GuiHudScreen {
 public:

@@ -13,6 +13,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -396,6 +397,56 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     EXPECT_EQ(api::getTitleMenuState(other->getId()), 0);
     EXPECT_TRUE(api::isChoicePending(other->getId()));
     EXPECT_EQ(api::getChoiceResult(other->getId()), -1);
+}
+
+TEST_F(GuiApiTitleTest, TheControllerPictureIsMadeOnceAndForgottenWhenClosed) {
+    EXPECT_EQ(api::setPadPictureButton(3), 0);  // no picture: nothing to tell
+    const std::int32_t id = api::openPadPicture();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(api::openPadPicture(), id);
+    std::int32_t pictures = 0;
+    frame();
+    for (GuiProduct* p : live()) pictures += p->getAccessor(kAccessPadPicture) != nullptr;
+    EXPECT_EQ(pictures, 1);
+    auto* picture = static_cast<GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(kAccessPadPicture));
+    EXPECT_EQ(picture->stateByte(), GuiProduct::kActive);  // opened; without parts it opens at once
+    EXPECT_EQ(api::setPadPictureButton(6), 0);
+    EXPECT_EQ(picture->getButton(), 6);
+    EXPECT_EQ(api::closePadPicture(), 0);
+    EXPECT_EQ(picture->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(manager->getControllerPictureId(), -1);
+    api::setPadPictureButton(9);
+    EXPECT_EQ(picture->getButton(), 6) << "a closed picture is no longer told";
+    EXPECT_NE(api::openPadPicture(), id) << "a new one after closing";
+}
+
+TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
+    const std::int32_t logo = api::openTitleLogo(2);
+    ASSERT_GE(logo, 0);
+    EXPECT_EQ(manager->findProduct(logo, true)->stateByte(), GuiProduct::kOpening);
+    const std::int32_t menuId = api::openTitleMenu();
+    frame();
+    EXPECT_EQ(api::destroyTitleScreens(), 0);
+    frame();
+    EXPECT_EQ(manager->findProduct(logo, true), nullptr);
+    EXPECT_EQ(manager->findProduct(menuId, true), nullptr);
+    EXPECT_EQ(manager->getProvider(GuiManager::kTitleResourceSlot), nullptr);
+
+    api::showTitleDisplay(true, 1, 2, 3);
+    EXPECT_FALSE(api::isTitleDisplayShown()) << "skipped";
+    api::showTitleDisplay(false, 1, 2, 3);
+    EXPECT_TRUE(api::isTitleDisplayShown());
+    const std::int32_t display = manager->getTitleDisplayId();
+    ASSERT_GE(display, 0);
+    EXPECT_EQ(api::closeTitleDisplay(), 0);
+    EXPECT_EQ(manager->getTitleDisplayId(), -1);
+    EXPECT_EQ(manager->findProduct(display, true)->stateByte(), GuiProduct::kClosing);
+    api::closeTitleDisplay();  // none kept: nothing
+
+    EXPECT_FALSE(api::isCreditRollPresent());
+    api::showCreditRoll();
+    EXPECT_TRUE(api::isCreditRollPresent());
+    EXPECT_GE(api::createMovieViewMenu(), 0);
 }
 
 TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {

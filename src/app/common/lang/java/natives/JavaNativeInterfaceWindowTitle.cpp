@@ -167,6 +167,29 @@ void openMainMenuWith(VmContext* c) {
     pushInt(c, id);
 }
 
+// The title screens and the controller picture.
+void openTitleLogo(VmContext* c) { pushInt(c, api::openTitleLogo(popInt(c))); }
+void openMovieViewMenu(VmContext* c) { pushInt(c, api::createMovieViewMenu()); }
+void openPadPicture(VmContext* c) {
+    popInt(c);
+    popInt(c);
+    pushInt(c, api::openPadPicture());
+}
+// The picture's answer is dropped: scripts always get 0.
+void setPadPictureButton(VmContext* c) {
+    popInt(c);
+    popInt(c);
+    api::setPadPictureButton(popInt(c));
+    pushInt(c, 0);
+}
+void closePadPicture(VmContext* c) {
+    popInt(c);
+    api::closePadPicture();
+}
+void showCreditRoll(VmContext*) { api::showCreditRoll(); }
+void closeCreditRoll(VmContext*) { api::closeCreditRoll(); }
+void isCreditRollPresent(VmContext* c) { pushBool(c, api::isCreditRollPresent()); }
+
 // The four tallies of the current shop; any other index reads 0.
 void getShopTally(VmContext* c) {
     const std::int32_t index = popInt(c);
@@ -240,6 +263,14 @@ const NativeRow kRows[] = {
     {"Window", "pollTitleMenu", &pollTitleMenu},
     {"Window", "getShopTally", &getShopTally},
     {"Window", "runMainMenu", &runMainMenu},
+    {"Window", "openTitleLogo", &openTitleLogo},
+    {"Window", "openMovieViewMenu", &openMovieViewMenu},
+    {"Window", "openPadPicture", &openPadPicture},
+    {"Window", "setPadPictureButton", &setPadPictureButton},
+    {"Window", "closePadPicture", &closePadPicture},
+    {"Window", "showCreditRoll", &showCreditRoll},
+    {"Window", "closeCreditRoll", &closeCreditRoll},
+    {"Window", "isCreditRollPresent", &isCreditRollPresent},
     {"Window", "openMainMenu", &openMainMenu},
     {"Window", "openMainMenuWith", &openMainMenuWith},
     {"Window", "getInnMenuResult", &getInnMenuResult},

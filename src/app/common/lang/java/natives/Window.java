@@ -106,6 +106,14 @@ public final class Window {
     public static native int pollTitleMenu(int id);
     public static native int getShopTally(int index);
     public static native void runMainMenu(int page);
+    public static native int openTitleLogo(int kind);
+    public static native int openMovieViewMenu();
+    public static native int openPadPicture(int a, int b);
+    public static native int setPadPictureButton(int button, int a, int b);
+    public static native void closePadPicture(int a);
+    public static native void showCreditRoll();
+    public static native void closeCreditRoll();
+    public static native boolean isCreditRollPresent();
     public static native int openMainMenu(int page);
     public static native int openMainMenuWith(int page, String text, int a, int b);
     public static native int getInnMenuResult(int id);

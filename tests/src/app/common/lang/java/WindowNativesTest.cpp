@@ -1342,6 +1342,20 @@ TEST_F(MainMenuScriptTest, MainStateElevenEndsTheLoaderWaitAndAServedRequestGoes
     EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "command8 0", "release 1 2"}));
 }
 
+TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswersZero) {
+    const std::int32_t answer = script("padPicture", {4});
+    const std::int32_t id = manager->getControllerPictureId();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(answer, id * 10) << "the button row pushes 0";
+    auto* picture = static_cast<gui::GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(gui::kAccessPadPicture));
+    EXPECT_EQ(picture->getButton(), 4);
+    script("closePad", {});
+    EXPECT_EQ(manager->getControllerPictureId(), -1);
+    EXPECT_EQ(script("creditRoll", {}), 1);
+    EXPECT_GE(script("titleLogo", {1}), 0);
+    EXPECT_GE(script("movieViewer", {}), 0);
+}
+
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
     EXPECT_EQ(script("runMenu", {6}), 0);
     gui::GuiProduct* menu = manager->getMainMenu();
