@@ -455,6 +455,24 @@ std::int32_t openPadPicture();
 std::int32_t setPadPictureButton(std::int32_t button);
 std::int32_t closePadPicture();
 
+// The pause with its flags (GuiManager::setPauseMode); 0.
+std::int32_t beginPause(std::uint32_t flags);
+std::int32_t endPause(std::uint32_t flags);
+// The pause choice's cancel request, cleared as it is read.
+std::int32_t consumePauseEndRequest();
+// The quit confirmation: 0 confirmed, 2 declined, else -1; a restart window already there.
+std::int32_t pollRestartDialog();
+GuiProduct* findRestartDialog();
+// The resident key guide, each forwarding to the manager; the int answers are 0 (the state
+// its state word).
+std::int32_t openKeyGuide();
+std::int32_t setKeyGuideMode(std::int32_t mode);
+std::int32_t getKeyGuideState();
+std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits);
+std::int32_t setKeyGuideButtonsB(bool set, std::uint32_t bits);
+std::int32_t touchKeyGuide();
+std::int32_t closeKeyGuide();
+
 // Pause, the pause choice's main-menu phase (states 15-19) and game over.
 bool isPaused();
 void requestPauseMainMenu();

@@ -136,6 +136,69 @@ std::int32_t closePadPicture() {
     return manager ? manager->closePadPicture() : 0;
 }
 
+std::int32_t beginPause(std::uint32_t flags) {
+    if (GuiManager* manager = getGuiManager()) manager->setPauseMode(true, flags);
+    return 0;
+}
+
+std::int32_t endPause(std::uint32_t flags) {
+    if (GuiManager* manager = getGuiManager()) manager->setPauseMode(false, flags);
+    return 0;
+}
+
+std::int32_t consumePauseEndRequest() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    const std::int32_t request = manager->getPauseEndRequest();
+    if (request != 0) manager->setPauseEndRequest(0);
+    return request;
+}
+
+std::int32_t pollRestartDialog() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->pollRestartDialog() : -1;
+}
+
+GuiProduct* findRestartDialog() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->findRestartDialog() : nullptr;
+}
+
+std::int32_t openKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->openKeyGuide();
+    return 0;
+}
+
+std::int32_t setKeyGuideMode(std::int32_t mode) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideMode(mode);
+    return 0;
+}
+
+std::int32_t getKeyGuideState() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getKeyGuideState() : 0;
+}
+
+std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideButtonsA(set, bits);
+    return 0;
+}
+
+std::int32_t setKeyGuideButtonsB(bool set, std::uint32_t bits) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideButtonsB(set, bits);
+    return 0;
+}
+
+std::int32_t touchKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->touchKeyGuide();
+    return 0;
+}
+
+std::int32_t closeKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->closeKeyGuide();
+    return 0;
+}
+
 bool isPaused() {
     GuiManager* manager = getGuiManager();
     return manager && manager->isPaused();

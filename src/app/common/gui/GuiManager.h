@@ -492,6 +492,9 @@ public:
     std::int32_t pollRestartDialog();
     std::int32_t getRestartState() const { return restartState_; }
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
+    // The pause choice's cancel, which only its one reader clears.
+    std::int32_t getPauseEndRequest() const { return pauseEndRequest_; }
+    void setPauseEndRequest(std::int32_t value) { pauseEndRequest_ = value; }
     void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     // The application's pause (paused, flags), which the live-event selector asks for; null:

@@ -449,6 +449,25 @@ TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
     EXPECT_GE(api::createMovieViewMenu(), 0);
 }
 
+TEST_F(GuiApiTitleTest, PauseWordsAndTheKeyGuideForwards) {
+    EXPECT_EQ(api::beginPause(2), 0);
+    EXPECT_TRUE(api::isPaused());
+    EXPECT_EQ(api::endPause(2), 0);
+    EXPECT_FALSE(api::isPaused());
+    manager->setPauseEndRequest(1);
+    EXPECT_EQ(api::consumePauseEndRequest(), 1);
+    EXPECT_EQ(api::consumePauseEndRequest(), 0) << "the one reader cleared it";
+    EXPECT_EQ(api::pollRestartDialog(), -1);
+    // No resident key guide in this GUI: the forwards do nothing and the state reads 0.
+    EXPECT_EQ(api::openKeyGuide(), 0);
+    EXPECT_EQ(api::setKeyGuideMode(3), 0);
+    EXPECT_EQ(api::setKeyGuideButtonsA(true, 4), 0);
+    EXPECT_EQ(api::setKeyGuideButtonsB(false, 4), 0);
+    EXPECT_EQ(api::touchKeyGuide(), 0);
+    EXPECT_EQ(api::getKeyGuideState(), 0);
+    EXPECT_EQ(api::closeKeyGuide(), 0);
+}
+
 TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {
     for (std::int32_t state : {0, 14, 15, 17, 19, 20, -1}) {
         manager->setPauseChoiceState(state);
