@@ -504,7 +504,30 @@ std::int32_t playDecideCancelSE();
 std::int32_t getInnMenuResult(std::int32_t id);
 std::int32_t getCodeInputResult(std::int32_t id);
 void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
-// Train talk: finished without "#TrainHalcyTalk"; posting without it is reported.
+// The world menus, opened with input unless said; a keep-running argument goes into the
+// screen's keeps-running flag. Ids, -1 without a manager. The status emblem also hides the
+// fake icon; the discovered emblem and the member change close with their keeps-running flag
+// set. The currency plate is one: a second show replaces its text and second value; it
+// opens without input.
+std::int32_t showQuestRewardInfo(const char* quest, std::int32_t a, bool keepRunning, std::int32_t b);
+std::int32_t showQuestDiscoveredEmblem(std::int32_t a, bool keepRunning);
+void closeQuestDiscoveredEmblem(bool immediate);
+std::int32_t openQuestStatusEmblem(std::int32_t a, bool keepRunning, std::int32_t b);
+std::int32_t showInnMenu(std::int32_t a);
+std::int32_t showDirectionBoardMenu(const char* const texts[5]);
+std::int32_t showCodeInputMenu(float x, float y, float z, const char* text, bool keepRunning);
+void showDovinPlate(std::int32_t a, const char* text, std::int32_t b);
+void closeDovinPlate();
+// The one train talk menu, opened again when it is there; the discovered emblem and the
+// member change close at once.
+std::int32_t openTrainTalkMenu(std::int32_t a);
+// The per-area table's entry of the index (entry 6 for -1; a missing one read as -1's) made
+// current, then the menu with it.
+std::int32_t openTrainTalkMenuForMember(std::int32_t index);
+void closeTrainTalkMenu();
+void closeMemberChangeMenu(bool immediate);
+// Train talk: finished without "#TrainHalcyTalk", else posted first (once) and finished once
+// closed; posting without it is reported.
 bool isTrainTalkFinished();
 void postTrainTalk();
 // "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s entry state, -1 with a report

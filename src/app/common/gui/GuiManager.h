@@ -355,6 +355,17 @@ public:
                                   std::int32_t extra);
     // Bit 0x8 of the kept menu's option word; 0.
     std::int32_t setMainMenuOption(bool on);
+    // The world menus, each made under the lock and queued, not opened; the id, -1 when none
+    // was made.
+    std::int32_t createQuestRewardInfo(const char* quest, std::int32_t a, std::int32_t b);
+    std::int32_t createQuestStatusEmblem(std::int32_t a, std::int32_t b);
+    std::int32_t createQuestDiscoveredEmblem(std::int32_t a);
+    std::int32_t createInnMenu(std::int32_t a);
+    std::int32_t createDirectionBoard(const char* const texts[5]);
+    std::int32_t createCodeInput(float x, float y, float z, const char* text);
+    std::int32_t createDovinPlate(std::int32_t a, const char* text, std::int32_t b);
+    std::int32_t createTrainTalkMenu(std::int32_t a);
+    std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
     // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
     // opens or closes. No lock of its own beyond the services it calls.
     void showHideFieldMenu(bool visible, bool immediate);

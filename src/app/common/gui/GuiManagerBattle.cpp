@@ -1,13 +1,15 @@
 // The GUI manager's battle windows (target information, chain, character information, enemy
-// information, arts name, formation effect, cinematic command texts) and the main menu it
-// keeps.
+// information, arts name, formation effect, cinematic command texts), the main menu it keeps
+// and the world menus.
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace vireo::gui {
 namespace {
@@ -172,6 +174,43 @@ std::int32_t GuiManager::setMainMenuOption(bool on) {
     GuiManagerHold hold(this);
     if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_)) menu->setOption(GuiMainMenu::kOptionBit8, on);
     return 0;
+}
+
+// ---- the world menus ----
+
+namespace {
+template <class T, class... Args>
+std::int32_t makeWorldMenu(GuiManager* manager, Args&&... args) {
+    GuiManagerHold hold(manager);
+    T* menu = makeScreen<T>(manager, std::forward<Args>(args)...);
+    return menu ? menu->getId() : -1;
+}
+}  // namespace
+
+std::int32_t GuiManager::createQuestRewardInfo(const char* quest, std::int32_t a, std::int32_t b) {
+    return makeWorldMenu<tarka::field::QuestRewardInfo>(this, quest, a, b);
+}
+std::int32_t GuiManager::createQuestStatusEmblem(std::int32_t a, std::int32_t b) {
+    return makeWorldMenu<tarka::field::QuestStatusEmblem>(this, a, b);
+}
+std::int32_t GuiManager::createQuestDiscoveredEmblem(std::int32_t a) {
+    return makeWorldMenu<tarka::field::QuestDiscoveredEmblem>(this, a);
+}
+std::int32_t GuiManager::createInnMenu(std::int32_t a) { return makeWorldMenu<tarka::field::InnMenu>(this, a); }
+std::int32_t GuiManager::createDirectionBoard(const char* const texts[5]) {
+    return makeWorldMenu<tarka::field::DirectionBoardMenu>(this, texts);
+}
+std::int32_t GuiManager::createCodeInput(float x, float y, float z, const char* text) {
+    return makeWorldMenu<tarka::field::CodeInputMenu>(this, x, y, z, text);
+}
+std::int32_t GuiManager::createDovinPlate(std::int32_t a, const char* text, std::int32_t b) {
+    return makeWorldMenu<tarka::field::DovinPlate>(this, a, text, b);
+}
+std::int32_t GuiManager::createTrainTalkMenu(std::int32_t a) {
+    return makeWorldMenu<tarka::common::TrainHalcyraTalkMenu>(this, a);
+}
+std::int32_t GuiManager::createMemberChange(std::int32_t a, std::int32_t b) {
+    return makeWorldMenu<tarka::field::MemberChangeMenu>(this, a, b);
 }
 
 }  // namespace vireo::gui

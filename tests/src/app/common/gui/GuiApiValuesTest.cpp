@@ -18,6 +18,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
@@ -531,15 +532,104 @@ TEST_F(GuiApiTitleTest, WorldMenusWithoutTheirScreensAnswerTheirDefaults) {
 TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     gBattle.running = true;
     const std::size_t before = manager->pendingCount();
-    struct Case {
-        std::int32_t state, expected;
-    } cases[] = {{3, 3}, {-2, -2}, {0, 0}};
-    for (const Case& c : cases) {
-        battleState = c.state;
-        EXPECT_EQ(api::showMemberChangeMenu(1, 2), c.expected) << c.state;
+    for (const std::int32_t state : {3, -2}) {
+        battleState = state;
+        EXPECT_EQ(api::showMemberChangeMenu(1, 2), state);
     }
     EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
     EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
+    // An idle battle: the menu opens, once.
+    battleState = 0;
+    EXPECT_EQ(api::showMemberChangeMenu(1, 2), 0);
+    const std::int32_t id = api::getProductIdByName(FixedName::fromText("#MemberChange"));
+    ASSERT_GE(id, 0);
+    auto* menu = dynamic_cast<tarka::field::MemberChangeMenu*>(manager->findProduct(id, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->value(0), 1);
+    EXPECT_EQ(menu->value(1), 2);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kOpening);
+    EXPECT_EQ(api::showMemberChangeMenu(5, 6), 0);
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), id);
+    api::closeMemberChangeMenu(true);
+    EXPECT_TRUE(menu->flags() & GuiProduct::kFlagKeepsRunning);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
+    const std::int32_t inn = api::showInnMenu(4);
+    const std::int32_t dial = api::showCodeInputMenu(1.0f, 2.0f, 3.0f, "$code", true);
+    auto* innMenu = dynamic_cast<tarka::field::InnMenu*>(manager->findProduct(inn, true));
+    auto* dialMenu = dynamic_cast<tarka::field::CodeInputMenu*>(manager->findProduct(dial, true));
+    ASSERT_NE(innMenu, nullptr);
+    ASSERT_NE(dialMenu, nullptr);
+    EXPECT_EQ(innMenu->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(dialMenu->flags() & GuiProduct::kFlagKeepsRunning);
+    EXPECT_EQ(api::getInnMenuResult(inn), -1) << "undecided";
+    innMenu->setResult(2);
+    EXPECT_EQ(api::getInnMenuResult(inn), 2);
+    EXPECT_EQ(api::getInnMenuResult(dial), -1);
+    EXPECT_NE(reports().find("は宿屋メニューではない！！"), std::string::npos);
+    const std::int32_t digits[4] = {1, 9, 8, 4};
+    dialMenu->enter(7, digits);
+    std::int32_t out[4] = {};
+    api::getCodeInputDigits(dial, &out[0], &out[1], &out[2], &out[3]);
+    EXPECT_EQ(out[0] * 1000 + out[1] * 100 + out[2] * 10 + out[3], 1984);
+    EXPECT_EQ(api::getCodeInputResult(dial), 7);
+
+    // The currency plate is one screen; a second show replaces its text and second value.
+    api::showDovinPlate(1, "first", 2);
+    api::showDovinPlate(3, nullptr, 4);
+    auto* plate = dynamic_cast<tarka::field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getValue(), 1);
+    EXPECT_EQ(plate->text(), "");
+    EXPECT_EQ(plate->getValue2(), 4);
+    api::closeDovinPlate();
+    EXPECT_EQ(plate->stateByte(), GuiProduct::kClosing);
+
+    const char* texts[5] = {"n", nullptr, "s", "e", "w"};
+    const std::int32_t board = api::showDirectionBoardMenu(texts);
+    EXPECT_EQ(dynamic_cast<tarka::field::DirectionBoardMenu*>(manager->findProduct(board, true))->text(4), "w");
+
+    api::showFakeIcon(0);
+    frame();
+    ASSERT_NE(manager->getFlags() & GuiManager::kFlagFakeIconShown, 0u);
+    const std::int32_t emblem = api::openQuestStatusEmblem(1, false, 2);
+    EXPECT_GE(emblem, 0);
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagFakeIconShown, 0u) << "the status emblem hides the fake icon";
+    EXPECT_GE(api::showQuestRewardInfo("q_001", 1, false, 2), 0);
+
+    // The bulletin board and the colosseum answer their words once they are there.
+    auto* bulletin = new tarka::field::BulletinBoardMenu();
+    bulletin->setState(4);
+    manager->addProduct(bulletin);
+    auto* colosseum = new tarka::field::CityColosseumMenu();
+    colosseum->setEntryState(2);
+    manager->addProduct(colosseum);
+    EXPECT_EQ(api::getBulletinMenuState(0), 4);
+    EXPECT_EQ(api::getColosseumEntryState(), 2);
+}
+
+TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedPostsOnceAndClosesTheEmblems) {
+    const std::int32_t discovered = api::showQuestDiscoveredEmblem(3, false);
+    battleState = 0;
+    api::showMemberChangeMenu(1, 2);
+    const std::int32_t talk = api::openTrainTalkMenu(6);
+    ASSERT_GE(talk, 0);
+    EXPECT_EQ(manager->findProduct(discovered, true)->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(manager->findProductByName("#MemberChange", true)->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(api::openTrainTalkMenu(9), talk) << "the one menu, opened again";
+    auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), 6);
+    EXPECT_FALSE(api::isTrainTalkFinished()) << "open";
+    EXPECT_EQ(menu->postCount(), 1) << "posted before the answer";
+    EXPECT_FALSE(api::isTrainTalkFinished());
+    EXPECT_EQ(menu->postCount(), 1) << "once";
+    api::closeTrainTalkMenu();
+    EXPECT_TRUE(menu->flags() & GuiProduct::kFlagAutoDestroy);
+    for (int i = 0; i < 3 && manager->findProduct(talk, true) && !api::isProductClosed(talk); ++i) frame();
+    EXPECT_TRUE(api::isTrainTalkFinished());
 }
 
 // The main menu as the facade opens it, with the party's item bags behind the item page.
