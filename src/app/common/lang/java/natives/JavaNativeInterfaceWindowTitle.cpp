@@ -210,6 +210,38 @@ void getCodeInputDigits(VmContext* c) {
     pushSlot(c, VmSlot{kSlotIntArray, std::uint16_t(sizeof digits), vmOffset(block)});
 }
 
+void showInnMenu(VmContext* c) { pushInt(c, api::showInnMenu(0)); }
+void showInnMenuWith(VmContext* c) { pushInt(c, api::showInnMenu(popInt(c))); }
+void showCodeInputMenu(VmContext* c) {
+    const char* text = popText(c);
+    const float z = popFloat(c);
+    const float y = popFloat(c);
+    const float x = popFloat(c);
+    pushInt(c, api::showCodeInputMenu(x, y, z, text, false));
+}
+void showDirectionBoardMenu(VmContext* c) {
+    const char* texts[5];
+    for (int i = 4; i >= 0; --i) texts[i] = popText(c);
+    pushInt(c, api::showDirectionBoardMenu(texts));
+}
+void showDovinPlate(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    if (popBool(c))
+        api::showDovinPlate(value, nullptr, 1);
+    else
+        api::closeDovinPlate();
+}
+void showDovinPlateText(VmContext* c) {
+    const char* text = popText(c);
+    const std::int32_t value = popInt(c);
+    if (popBool(c))
+        api::showDovinPlate(value, text, 1);
+    else
+        api::closeDovinPlate();
+}
+void openTrainTalkMenu(VmContext* c) { pushInt(c, api::openTrainTalkMenu(popInt(c))); }
+void openTrainTalkMenuForMember(VmContext* c) { pushInt(c, api::openTrainTalkMenuForMember(popInt(c))); }
+void closeTrainTalkMenu(VmContext*) { api::closeTrainTalkMenu(); }
 void isTrainTalkFinished(VmContext* c) { pushBool(c, api::isTrainTalkFinished()); }
 void postTrainTalk(VmContext*) { api::postTrainTalk(); }
 void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
@@ -277,6 +309,15 @@ const NativeRow kRows[] = {
     {"Window", "getCodeInputResult", &getCodeInputResult},
     {"Window", "getCodeInputDigits", &getCodeInputDigits},
     {"Window", "isTrainTalkFinished", &isTrainTalkFinished},
+    {"Window", "showInnMenu", &showInnMenu},
+    {"Window", "showInnMenuWith", &showInnMenuWith},
+    {"Window", "showCodeInputMenu", &showCodeInputMenu},
+    {"Window", "showDirectionBoardMenu", &showDirectionBoardMenu},
+    {"Window", "showDovinPlate", &showDovinPlate},
+    {"Window", "showDovinPlateText", &showDovinPlateText},
+    {"Window", "openTrainTalkMenu", &openTrainTalkMenu},
+    {"Window", "openTrainTalkMenuForMember", &openTrainTalkMenuForMember},
+    {"Window", "closeTrainTalkMenu", &closeTrainTalkMenu},
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},
     {"Window", "getMainMenuExitCode", &getMainMenuExitCode},

@@ -120,6 +120,15 @@ public final class Window {
     public static native int getCodeInputResult(int id);
     public static native int[] getCodeInputDigits(int id);
     public static native boolean isTrainTalkFinished();
+    public static native int showInnMenu();
+    public static native int showInnMenuWith(int value);
+    public static native int showCodeInputMenu(float x, float y, float z, String text);
+    public static native int showDirectionBoardMenu(String a, String b, String c, String d, String e);
+    public static native void showDovinPlate(boolean show, int value);
+    public static native void showDovinPlateText(boolean show, int value, String text);
+    public static native int openTrainTalkMenu(int value);
+    public static native int openTrainTalkMenuForMember(int index);
+    public static native void closeTrainTalkMenu();
     public static native void postTrainTalk();
     public static native int getBulletinMenuState(int ignored);
     public static native int getMainMenuExitCode();

@@ -6,6 +6,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
 
@@ -1354,6 +1355,42 @@ TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswers
     EXPECT_EQ(script("creditRoll", {}), 1);
     EXPECT_GE(script("titleLogo", {1}), 0);
     EXPECT_GE(script("movieViewer", {}), 0);
+}
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
+    namespace field = gui::tarka::field;
+    namespace common = gui::tarka::common;
+    auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
+    ASSERT_NE(inn, nullptr);
+    EXPECT_EQ(inn->getValue(), 0);
+    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->getValue(), 3);
+    auto* dial = dynamic_cast<field::CodeInputMenu*>(manager->findProduct(script("codeDial", {}), true));
+    ASSERT_NE(dial, nullptr);
+    EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
+    EXPECT_FLOAT_EQ(dial->place()[2], 3.5f);
+    EXPECT_EQ(dial->text(), "$dial");
+    EXPECT_FALSE(dial->flags() & gui::GuiProduct::kFlagKeepsRunning);
+    auto* board = dynamic_cast<field::DirectionBoardMenu*>(manager->findProduct(script("board", {}), true));
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->text(0), "n");
+    EXPECT_EQ(board->text(4), "x");
+
+    script("plate", {2});
+    auto* plate = dynamic_cast<field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getValue(), 7);
+    EXPECT_EQ(plate->text(), "coins");
+    EXPECT_EQ(plate->getValue2(), 1);
+    script("plate", {1});
+    EXPECT_EQ(plate->text(), "") << "the plain row shows no text";
+    script("plate", {0});
+    EXPECT_EQ(plate->stateByte(), gui::GuiProduct::kClosing);
+
+    const std::int32_t talk = script("trainTalk", {8});
+    auto* menu = dynamic_cast<common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), 8);
+    EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
