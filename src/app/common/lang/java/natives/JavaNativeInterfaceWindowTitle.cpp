@@ -6,6 +6,8 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -19,6 +21,7 @@ namespace vireo::lang::java::natives {
 namespace {
 
 namespace api = gui::api;
+namespace tarka = gui::tarka;
 using namespace window;
 
 constexpr std::uint32_t kTitleTimeoutDefaultMs = 8000;
@@ -243,6 +246,32 @@ void openTrainTalkMenu(VmContext* c) { pushInt(c, api::openTrainTalkMenu(popInt(
 void openTrainTalkMenuForMember(VmContext* c) { pushInt(c, api::openTrainTalkMenuForMember(popInt(c))); }
 void closeTrainTalkMenu(VmContext*) { api::closeTrainTalkMenu(); }
 void isTrainTalkFinished(VmContext* c) { pushBool(c, api::isTrainTalkFinished()); }
+
+// The field menu and its clock; nothing without the field menu.
+tarka::field::FieldMenu* fieldMenu() {
+    gui::GuiManager* manager = api::getGuiManager();
+    return manager ? dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu()) : nullptr;
+}
+void setFieldMenuShown(VmContext* c) {
+    const bool shown = popBool(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
+    if (gui::GuiProduct* menu = manager->getFieldMenu()) {
+        if (shown)
+            menu->open(false, true);
+        else
+            menu->close(false);
+    }
+}
+void setClockMode(VmContext* c) {
+    const std::int32_t mode = popInt(c);
+    if (tarka::field::FieldMenu* menu = fieldMenu()) menu->setClockMode(mode);
+}
+// The clock menu takes its own mode again; the field menu keeps no clock menu yet.
+void refreshClockMode(VmContext*) {}
+void isFieldItemMenuPresent(VmContext* c) { pushBool(c, api::isFieldItemMenuPresent()); }
+void getRuleWindowConfirmed(VmContext* c) { pushInt(c, gui::GuiSnsRuleWindow::ruleConfirmed); }
 void postTrainTalk(VmContext*) { api::postTrainTalk(); }
 void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
 void getMainMenuExitCode(VmContext* c) { pushInt(c, api::getMainMenuExitCode()); }
@@ -318,6 +347,11 @@ const NativeRow kRows[] = {
     {"Window", "openTrainTalkMenu", &openTrainTalkMenu},
     {"Window", "openTrainTalkMenuForMember", &openTrainTalkMenuForMember},
     {"Window", "closeTrainTalkMenu", &closeTrainTalkMenu},
+    {"Window", "setFieldMenuShown", &setFieldMenuShown},
+    {"Window", "setClockMode", &setClockMode},
+    {"Window", "refreshClockMode", &refreshClockMode},
+    {"Window", "isFieldItemMenuPresent", &isFieldItemMenuPresent},
+    {"Window", "getRuleWindowConfirmed", &getRuleWindowConfirmed},
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},
     {"Window", "getMainMenuExitCode", &getMainMenuExitCode},

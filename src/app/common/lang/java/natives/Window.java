@@ -129,6 +129,11 @@ public final class Window {
     public static native int openTrainTalkMenu(int value);
     public static native int openTrainTalkMenuForMember(int index);
     public static native void closeTrainTalkMenu();
+    public static native void setFieldMenuShown(boolean shown);
+    public static native void setClockMode(int mode);
+    public static native void refreshClockMode();
+    public static native boolean isFieldItemMenuPresent();
+    public static native int getRuleWindowConfirmed();
     public static native void postTrainTalk();
     public static native int getBulletinMenuState(int ignored);
     public static native int getMainMenuExitCode();

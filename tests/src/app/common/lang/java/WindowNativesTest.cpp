@@ -6,6 +6,8 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
@@ -1391,6 +1393,24 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getValue(), 8);
     EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
+}
+
+TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
+    const std::int32_t rule = gui::GuiSnsRuleWindow::ruleConfirmed;
+    EXPECT_EQ(script("fieldMenu", {1, 2}), rule * 100) << "no field menu: nothing happens";
+    gui::api::createFieldMenu();
+    auto* menu = dynamic_cast<gui::tarka::field::FieldMenu*>(manager->getFieldMenu());
+    ASSERT_NE(menu, nullptr);
+    script("fieldMenu", {1, 2});
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    script("fieldMenu", {0, 9});  // a mode the clock lacks is reported and left
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kClosing);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    gui::api::createFieldItemMenu();
+    gui::GuiSnsRuleWindow::ruleConfirmed = 1;
+    EXPECT_EQ(script("fieldMenu", {0, 1}), 110);
+    gui::GuiSnsRuleWindow::ruleConfirmed = rule;
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
