@@ -447,6 +447,12 @@ std::int32_t destroyTitleScreens();
 void showTitleDisplay(bool skip, std::int32_t a, std::int32_t b, std::int32_t c);
 bool isTitleDisplayShown();
 std::int32_t closeTitleDisplay();
+// The downloaded-content list (the caller opens it); -1 without a manager.
+std::int32_t showDownloadContentList(std::int32_t ignored);
+// The database's downloadable-content list: a refresh asked for (its frame step starts the
+// query when none runs), and no query in flight.
+void requestDlcListRefresh();
+bool isDlcListIdle();
 std::int32_t showCreditRoll();
 std::int32_t closeCreditRoll();
 bool isCreditRollPresent();

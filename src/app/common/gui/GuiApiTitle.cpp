@@ -2,6 +2,7 @@
 
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
@@ -123,6 +124,15 @@ std::int32_t closeTitleDisplay() {
     if (GuiManager* manager = getGuiManager()) manager->closeTitleDisplay();
     return 0;
 }
+
+std::int32_t showDownloadContentList(std::int32_t) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createDownloadContentList() : -1;
+}
+
+void requestDlcListRefresh() { db::requestDlcScan(); }
+
+bool isDlcListIdle() { return !db::isDlcScanPending(); }
 
 std::int32_t showCreditRoll() {
     if (GuiManager* manager = getGuiManager()) manager->showCreditRoll();

@@ -366,6 +366,8 @@ public:
     std::int32_t createDovinPlate(std::int32_t a, const char* text, std::int32_t b);
     std::int32_t createTrainTalkMenu(std::int32_t a);
     std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
+    // The downloaded-content list, queued and not opened; its id, -1 when none was made.
+    std::int32_t createDownloadContentList();
     // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
     // opens or closes. No lock of its own beyond the services it calls.
     void showHideFieldMenu(bool visible, bool immediate);

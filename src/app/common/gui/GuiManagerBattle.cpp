@@ -1,10 +1,11 @@
 // The GUI manager's battle windows (target information, chain, character information, enemy
 // information, arts name, formation effect, cinematic command texts), the main menu it keeps
-// and the world menus.
+// the world menus and the downloaded-content list.
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
 
@@ -212,5 +213,6 @@ std::int32_t GuiManager::createTrainTalkMenu(std::int32_t a) {
 std::int32_t GuiManager::createMemberChange(std::int32_t a, std::int32_t b) {
     return makeWorldMenu<tarka::field::MemberChangeMenu>(this, a, b);
 }
+std::int32_t GuiManager::createDownloadContentList() { return makeWorldMenu<GuiDownloadContentList>(this); }
 
 }  // namespace vireo::gui

@@ -8,6 +8,7 @@
 #include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -448,6 +449,18 @@ TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
     api::showCreditRoll();
     EXPECT_TRUE(api::isCreditRollPresent());
     EXPECT_GE(api::createMovieViewMenu(), 0);
+}
+
+TEST_F(GuiApiTitleTest, TheDownloadedContentListAndItsRefreshRequest) {
+    db::testing::resetDlcList();
+    EXPECT_TRUE(api::isDlcListIdle());
+    api::requestDlcListRefresh();
+    EXPECT_TRUE(db::isDlcScanRequested());
+    EXPECT_TRUE(api::isDlcListIdle()) << "asked for, not yet running";
+    db::testing::resetDlcList();
+    const std::int32_t id = api::showDownloadContentList(0);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->findProduct(id, true)->stateByte(), GuiProduct::kConstructed) << "the caller opens it";
 }
 
 TEST_F(GuiApiTitleTest, PauseWordsAndTheKeyGuideForwards) {

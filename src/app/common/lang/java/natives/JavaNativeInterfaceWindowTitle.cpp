@@ -189,6 +189,25 @@ void closePadPicture(VmContext* c) {
     popInt(c);
     api::closePadPicture();
 }
+// Waits (the arguments kept) until the list has closed, then destroys it; a skipped cinema
+// destroys it at once.
+void showDownloadContentListAndWait(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    if (c->suspendCode == 0) {
+        const std::int32_t id = api::showDownloadContentList(value);
+        api::openProduct(id, false, true);
+        c->userWord = std::uint32_t(id);
+        setSuspend(c, 1);
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (isFastForward(c) || api::isProductClosed(id)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+        }
+    }
+    keepArgumentsWhileWaiting(c, 1);
+}
+
 void showCreditRoll(VmContext*) { api::showCreditRoll(); }
 void closeCreditRoll(VmContext*) { api::closeCreditRoll(); }
 void isCreditRollPresent(VmContext* c) { pushBool(c, api::isCreditRollPresent()); }
@@ -330,6 +349,7 @@ const NativeRow kRows[] = {
     {"Window", "setPadPictureButton", &setPadPictureButton},
     {"Window", "closePadPicture", &closePadPicture},
     {"Window", "showCreditRoll", &showCreditRoll},
+    {"Window", "showDownloadContentListAndWait", &showDownloadContentListAndWait},
     {"Window", "closeCreditRoll", &closeCreditRoll},
     {"Window", "isCreditRollPresent", &isCreditRollPresent},
     {"Window", "openMainMenu", &openMainMenu},

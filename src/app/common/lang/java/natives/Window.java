@@ -112,6 +112,7 @@ public final class Window {
     public static native int setPadPictureButton(int button, int a, int b);
     public static native void closePadPicture(int a);
     public static native void showCreditRoll();
+    public static native void showDownloadContentListAndWait(int value);
     public static native void closeCreditRoll();
     public static native boolean isCreditRollPresent();
     public static native int openMainMenu(int page);

@@ -240,6 +240,36 @@ TEST_F(WindowNativesTest, OpeningByNameWaitsUntilTheScreenIsGoneOrTheCinemaIsSki
     }
 }
 
+TEST_F(WindowNativesTest, TheDownloadedContentListWaitsUntilClosedOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        pushInt(context.get(), 3);
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);  // the argument stays for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(gui::api::findProduct(id), nullptr);
+        frame();
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::closeProduct(id, true);
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            frame();
+            call("showDownloadContentListAndWait");
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed";
+        context->flags &= ~(1u << 6);
+    }
+}
+
 TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
     pushText("#general");
     call("createGeneralProduct");
