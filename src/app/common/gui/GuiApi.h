@@ -321,6 +321,8 @@ std::int32_t getGpUnits();
 // A damage number: -1 while the GUI is not initialised; over the record's object when its
 // anchor word is not 0, else at the position. Its id.
 std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+// Every live damage number's stored position through the battle's camera context.
+void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& context);
 
 // The battle windows. Setters find their screen by id (or name) under the lock and do
 // nothing when it is missing or of another class.

@@ -97,6 +97,13 @@ bool guiDisabled(GuiManager* manager) { return manager == nullptr || !manager->i
 
 }  // namespace
 
+void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& context) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    manager->forEachDamagePop(context);
+}
+
 BattleMenu* createBattleMenu() {
     GuiManager* manager = getGuiManager();
     if (!manager) return nullptr;

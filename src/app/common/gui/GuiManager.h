@@ -473,6 +473,8 @@ public:
     // updated once; its id. The update keeps at most 17 live.
     std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
     std::int32_t createDamagePopAt(std::int32_t object, const DamagePopInfo& info);
+    // Every live damage number's position through the camera context. No lock.
+    void forEachDamagePop(const Varn::Kiva::Engine::Math::Matrix44& context);
     // The tutorial frame "#BtlTFrame": (x, y) moved 20 up and left and kept at 0 or more,
     // type 2 scaled by 1.3 while the large font is on, type 1 placed from "#BtlChain"'s root;
     // opened on the layer; its id. showTutorialFrame also plays sound 21, closeBattleFrame

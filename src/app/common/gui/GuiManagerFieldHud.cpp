@@ -782,6 +782,12 @@ std::int32_t GuiManager::createDamagePopAt(std::int32_t object, const DamagePopI
     return makeDamagePop(this, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f}, object, info);
 }
 
+void GuiManager::forEachDamagePop(const Varn::Kiva::Engine::Math::Matrix44& context) {
+    for (Gf::GfListNode* n = products_.head; n; n = n->next)
+        if (auto* pop = accessed<GuiDamagePop>(static_cast<GuiProduct*>(n), kAccessDamagePop))
+            pop->transformPosition(context);
+}
+
 // ---- the controller picture ----
 
 std::int32_t GuiManager::showPadPicture() {

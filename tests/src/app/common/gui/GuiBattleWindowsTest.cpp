@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
@@ -323,6 +324,33 @@ TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
     api::setAugurInfo(fresh->getId(), 5, 6);
     EXPECT_EQ(fresh->info(0), 5);
     EXPECT_EQ(fresh->info(1), 6);
+}
+
+TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {
+    DamagePopInfo info;
+    const std::int32_t a = api::createDamagePop({1.0f, 2.0f, 3.0f, 0.0f}, info);
+    const std::int32_t b = api::createDamagePop({-1.0f, 0.0f, 5.0f, 0.0f}, info);
+    ASSERT_GE(b, 0);
+    frame();
+    Varn::Kiva::Engine::Math::Matrix44 context{};
+    context.row[0] = {2.0f, 0.0f, 0.0f, 0.0f};
+    context.row[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    context.row[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    context.row[3] = {10.0f, 20.0f, 30.0f, 1.0f};
+    api::transformDamagePopPositions(context);
+    auto* popA = static_cast<GuiDamagePop*>(manager->findProduct(a, true)->getAccessor(kAccessDamagePop));
+    auto* popB = static_cast<GuiDamagePop*>(manager->findProduct(b, true)->getAccessor(kAccessDamagePop));
+    // The stored w of 0 adds no translation; the result's w is 1.
+    EXPECT_FLOAT_EQ(popA->position().x, 2.0f);
+    EXPECT_FLOAT_EQ(popA->position().z, 3.0f);
+    EXPECT_FLOAT_EQ(popA->position().w, 1.0f);
+    EXPECT_FLOAT_EQ(popA->secondW(), 1.0f);
+    // Once w is 1 the translation comes in.
+    api::transformDamagePopPositions(context);
+    EXPECT_FLOAT_EQ(popA->position().x, 14.0f);
+    EXPECT_FLOAT_EQ(popA->position().y, 22.0f);
+    EXPECT_FLOAT_EQ(popB->position().x, -4.0f + 10.0f);
+    EXPECT_FLOAT_EQ(popB->position().z, 35.0f);
 }
 
 }  // namespace
