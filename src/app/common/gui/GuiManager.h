@@ -469,6 +469,9 @@ public:
     std::int32_t closeBattleStartMessage(bool destroy);
     std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
     std::int32_t hideHpDanger();
+    // The HP danger frame, made once and opened, with the finger cursor's danger look; outside
+    // a battle or while the debug switch silences the warning it is hidden instead. Its id.
+    std::int32_t showHpDanger();
     // A damage number at a position or over a scene object, queued, opened without input and
     // updated once; its id. The update keeps at most 17 live.
     std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
