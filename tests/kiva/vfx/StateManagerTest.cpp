@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -573,6 +574,23 @@ TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {
     scope->effects.UpdateRootPhase(5000);
     EXPECT_EQ(Dbg::StateManager::GetTiming(0, 3), kSentinel) << "entry 3 belongs to no phase";
     Dbg::StateManager::SetTiming(0, 3, 0);
+    // The draw time gathered over a frame (from any thread) lands in entry 7 at the next
+    // root phase, once.
+    Dbg::StateManager::TakeDrawTime();
+    Dbg::StateManager::AddDrawTime(250);
+    Dbg::StateManager::AddDrawTime(-5);  // a clock that went back adds nothing
+    std::thread drawer([] { Dbg::StateManager::AddDrawTime(100); });
+    drawer.join();
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 7), 350);
+    {
+        Dbg::DrawTimer timed;
+    }
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_GE(Dbg::StateManager::GetTiming(0, 7), 0);
+    EXPECT_LT(Dbg::StateManager::GetTiming(0, 7), 350) << "taken once, then only the timer's scope";
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 7), 0);
     // The meters take the written figures.
     state->UpdatePeakMeters();
     EXPECT_EQ(state->GetMeter(0, 0).current, Dbg::StateManager::GetTiming(0, 0));
