@@ -604,8 +604,12 @@ TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableU
     EXPECT_EQ(listed[0], drawable);
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
     EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
-    // An owner drawing it through a draw controller gets the shared drawable's own tag.
+    effect->AttachDraw_();
+    EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
+    // An owner drawing it through a draw controller item takes it from the renderer and gets
+    // the shared drawable's own tag.
     Draw::DrawEffectControllerItem item(*effect);
+    EXPECT_FALSE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
     Varn::Kiva::Engine::Dw::Renderer::DrawTag* tags[5] = {};
     ASSERT_EQ(item.collectTags(tags, 0, 5), 1);
     EXPECT_EQ(tags[0], &drawable->GetDrawTag());

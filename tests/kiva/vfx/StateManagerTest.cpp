@@ -278,6 +278,43 @@ TEST_F(StateManagerTest, TwoDoublePressesOfCrossTurnTheFreeCameraOnAndRestoreThe
     EXPECT_EQ(std::memcmp(camera->GetBaseProjectionMatrix(), &projection, sizeof projection), 0);
 }
 
+TEST_F(StateManagerTest, WhileTheFreeCameraIsOnEveryScreenLooksThroughIt) {
+    scope->context->SetWorld(nullptr);
+    Kax::Draw::ScreenManager* screens = scope->context->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    ASSERT_TRUE(screens->AddScreen(0));
+    ASSERT_TRUE(screens->AddScreen(3));
+    ASSERT_TRUE(screens->SelectScreen(3, false));
+    Kax::Draw::ScreenItem* item = screens->GetCurrentScreenItem();
+    using Matrix = Varn::Kiva::Engine::Math::Matrix44;
+    Matrix view, projection;
+    view.setIdentity();
+    projection.setIdentity();
+    view[3].z = 7.0f, projection[0].x = 2.5f;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        item->GetCamera(i)->SetViewMatrix(view);
+        item->GetCamera(i)->SetProjectionMatrix(projection);
+    }
+    const auto same = [](const Matrix* a, const Matrix* b) { return std::memcmp(a, b, sizeof(Matrix)) == 0; };
+    // Off: the screens keep their own matrices (no engine camera to follow here).
+    item->UpdateFromEngine();
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseViewMatrix(), &view));
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    ASSERT_TRUE(state->IsFreeCameraOn());
+    Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera& free = state->GetFreeCamera();
+    free.SetDistance(12.0f);
+    free.Update();
+    ASSERT_FALSE(same(state->GetFreeCameraView(), &view));
+    item->UpdateFromEngine();
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseViewMatrix(), state->GetFreeCameraView()));
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseProjectionMatrix(), state->GetFreeCameraProjection()));
+    EXPECT_TRUE(same(item->GetCamera(1)->GetBaseViewMatrix(), state->GetFreeCameraView()));
+    EXPECT_TRUE(same(item->GetCamera(1)->GetBaseProjectionMatrix(), &projection)) << "camera 0 only";
+}
+
 TEST_F(StateManagerTest, SteeringTheFreeCameraKeepsTheElevationAndDistanceInBounds) {
     pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
     pad->triggerCount[Dbg::kPadCross] = 2;

@@ -204,13 +204,14 @@ public:
     Tag tags[8];
 };
 
-TEST(UnitDrawableTest, AnEffectsDrawItemHandsOverItsUnitsTagsFirstOnlyWhileItsOwnerDrawsIt) {
+TEST(UnitDrawableTest, AnEffectsDrawItemDetachesItAndHandsOverItsUnitsTagsFirstWhileItStaysDetached) {
     DrawnUnits units;
     ASSERT_TRUE(units.built);
     TaggedListingEffect effect;
     Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
     for (std::uint32_t i = 1; i <= 4; ++i) units.Make(&effect, root, i);  // orders 3, 1, 2, 1
     effect.SetRoot(root);
+    EXPECT_TRUE(effect.HasState(Kax::kStateDrawRegistered));
     Kax::Draw::DrawEffectControllerItem item(effect);
     EXPECT_EQ(item.GetEffect(), &effect);
     Varn::Kiva::Engine::Dw::Renderer::DrawTag* out[8] = {};
@@ -219,8 +220,7 @@ TEST(UnitDrawableTest, AnEffectsDrawItemHandsOverItsUnitsTagsFirstOnlyWhileItsOw
         for (int i : n) want.push_back(&effect.tags[i]);
         return want;
     };
-    EXPECT_EQ(item.collectTags(out, 0, 5), 0) << "the renderer draws it";
-    effect.DetachDraw_();
+    EXPECT_FALSE(effect.HasState(Kax::kStateDrawRegistered)) << "the item's owner draws it now";
     // Units from the end of the draw-tag list backwards: the reverse of 2, 4, 3, 1.
     ASSERT_EQ(item.collectTags(out, 0, 5), 4);
     EXPECT_EQ(std::vector<Varn::Kiva::Engine::Dw::Renderer::DrawTag*>(out, out + 4), tags({1, 3, 4, 2}));

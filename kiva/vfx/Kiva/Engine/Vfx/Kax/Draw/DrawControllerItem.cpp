@@ -21,6 +21,10 @@ void DrawControllerItem::InsertAfter(DrawControllerItem* position) {
 
 void DrawControllerItem::InsertBefore(DrawControllerItem* position) { InsertAfter(position->prev); }
 
+DrawEffectControllerItem::DrawEffectControllerItem(BaseUpdatableEffect& effect) : drawable_(nullptr), effect_(&effect) {
+    effect.DetachDraw_();
+}
+
 std::int32_t DrawEffectControllerItem::collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start,
                                                   std::int32_t capacity) {
     if (effect_) {

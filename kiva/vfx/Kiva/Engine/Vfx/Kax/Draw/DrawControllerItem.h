@@ -62,9 +62,10 @@ class DrawEffectControllerItem : public DrawControllerItem {
 public:
     // drawable may be null (the item then yields nothing); it must outlive the item.
     explicit DrawEffectControllerItem(EffectDrawableObject* drawable) : drawable_(drawable) {}
-    // effect must outlive the item; it yields only while the effect is detached from the
-    // renderer's drawing.
-    explicit DrawEffectControllerItem(BaseUpdatableEffect& effect) : drawable_(nullptr), effect_(&effect) {}
+    // Takes the effect out of the renderer's own drawing (its owner draws it through this
+    // item from now on); effect must outlive the item. It yields only while the effect stays
+    // detached.
+    explicit DrawEffectControllerItem(BaseUpdatableEffect& effect);
     // The drawable's tag (its tag number 0) while the drawable is visible; over an effect, the
     // tags of its draw objects from number start on, units first (at most a batch).
     std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start, std::int32_t capacity) override;
