@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/DrawControllerItem.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/UnconformableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/EffectFactory.h>
@@ -604,6 +605,16 @@ TEST_F(EffectInstanceTest, UnitsOfOneDrawSettingAndSortKeyShareAnEffectDrawableU
     EXPECT_EQ(effect->GetDrawObjects_(listed, 4, 1), 0) << "skipped";
     EXPECT_EQ(effect->GetDrawObjectsUnitsFirst_(listed, 4, 0), 1);
     effect->AttachDraw_();
+    EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
+    // An owner drawing it through a draw controller item takes it from the renderer and gets
+    // the shared drawable's own tag.
+    Draw::DrawEffectControllerItem item(*effect);
+    EXPECT_FALSE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
+    Varn::Kiva::Engine::Dw::Renderer::DrawTag* tags[5] = {};
+    ASSERT_EQ(item.collectTags(tags, 0, 5), 1);
+    EXPECT_EQ(tags[0], &drawable->GetDrawTag());
+    effect->AttachDraw_();
+    EXPECT_EQ(item.collectTags(tags, 0, 5), 0);
     EXPECT_TRUE(drawable->GetState() & Draw::EffectDrawableObject::kCullingListed);
     effect->Empty_(true);  // the child leaves; the root keeps the drawable
     ASSERT_EQ(effect->CountEffectDrawables(), 1u);

@@ -374,6 +374,68 @@ TEST_F(ResourceSgnodes, TextureNodesComeFromTheVtexFactoryAndTheirTextureFollows
     X::ExTextureResource::DeleteDummyExTextureResource();
 }
 
+TEST_F(ResourceSgnodes, ATextureNodeMakesItsTextureFromASecondBlockAndFollowsBothBlocks) {
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    F::EffectResourceNodeFactory factory(nullptr, IV::kResourceTypeVtex);
+    fixtures::VtexDescription d;
+    d.id = "stone";
+    const std::vector<std::uint8_t> bytes = fixtures::WriteVtex(d);
+    alt::IHandle* block = heap->AllocateHandle(bytes.size(), 128, "container");
+    std::memcpy(block->GetAddress(), bytes.data(), bytes.size());
+    alt::IHandle* image = heap->AllocateHandle(512, 128, "image");
+    std::memset(image->GetAddress(), 0x5A, 512);
+    auto* imageAt = static_cast<std::uint8_t*>(image->GetAddress());
+    {
+        vfxtest::LogCapture log;
+        SG::ReferencePtr<R::ResourceNode> made(factory.CreateTextureNode("stone", block, image));
+        auto* node = SG::DownCast<Sg::TextureResourceSgnode>(made.Get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetErrorCode(), 0u);
+        EXPECT_EQ(node->GetImageBlock(), image);
+        auto* resource = static_cast<X::ExTextureResource*>(node->GetRuntimeResource());
+        ASSERT_NE(resource->GetTexture(), nullptr);
+        EXPECT_EQ(resource->GetTexture()->GetEffectTexture()->GetImageSource(), imageAt)
+            << "the texture is made from the image block's bytes";
+        // Compaction moves both blocks: the main block re-bases the node, the image block
+        // reaches the texture resource, and nothing stops.
+        auto* before = static_cast<std::uint8_t*>(node->GetDataAddress());
+        heap->FreeHandle(hole);
+        hole = nullptr;
+        heap->CompactLow();
+        EXPECT_LE(static_cast<std::uint8_t*>(node->GetDataAddress()) - before, -4096);
+        EXPECT_LE(static_cast<std::uint8_t*>(image->GetAddress()) - imageAt, -4096);
+        EXPECT_TRUE(log.Contains("gc.(image)."));
+        // A space that tells of the image block's release: the node forgets that block only.
+        node->OnHandleReleased(image, 0);
+        EXPECT_EQ(node->GetImageBlock(), nullptr);
+        EXPECT_EQ(node->GetDataBlock(), block);
+    }
+    heap->FreeHandle(image);
+    // The node gone, the image block of a second node is no longer listened to by it: a move
+    // after the node's release reaches nobody freed (AddressSanitizer).
+    alt::IHandle* gap = heap->AllocateHandle(4096, 128, "gap");
+    alt::IHandle* second = heap->AllocateHandle(512, 128, "image");
+    {
+        SG::ReferencePtr<R::ResourceNode> made(factory.CreateTextureNode("stone", block, second));
+        ASSERT_NE(made.Get(), nullptr);
+    }
+    heap->FreeHandle(gap);
+    heap->CompactLow();
+    heap->FreeHandle(second);
+    // Without an image block the texture has no image source; other kinds make no such node.
+    {
+        SG::ReferencePtr<R::ResourceNode> plain(factory.CreateTextureNode("stone", block, nullptr));
+        auto* node = SG::DownCast<Sg::TextureResourceSgnode>(plain.Get());
+        ASSERT_NE(node, nullptr);
+        auto* resource = static_cast<X::ExTextureResource*>(node->GetRuntimeResource());
+        EXPECT_EQ(resource->GetTexture()->GetEffectTexture()->GetImageSource(), nullptr);
+        F::EffectResourceNodeFactory effects;
+        EXPECT_EQ(effects.CreateTextureNode("stone", block, second), nullptr);
+    }
+    heap->FreeHandle(block);
+    X::ExTextureResource::DeleteDummyExTextureResource();
+}
+
 class ResourceSgnodesDeathTest : public ResourceSgnodes {};
 
 TEST_F(ResourceSgnodesDeathTest, WithoutAnyReferenceResourceANodeStopsTheProgram) {
@@ -385,6 +447,23 @@ TEST_F(ResourceSgnodesDeathTest, WithoutAnyReferenceResourceANodeStopsTheProgram
             node.InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr);
         },
         "ReferenceResource");
+}
+
+TEST_F(ResourceSgnodesDeathTest, ATextureNodeToldOfABlockItDoesNotHoldStops) {
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    fixtures::VtexDescription d;
+    d.id = "stone";
+    const std::vector<std::uint8_t> bytes = fixtures::WriteVtex(d);
+    alt::IHandle* other = heap->AllocateHandle(64, 128, "other");
+    EXPECT_DEATH(
+        {
+            Sg::TextureResourceSgnode node;
+            node.InitializeFromData(bytes.data(), std::uint32_t(bytes.size()), nullptr, nullptr);
+            node.OnHandleMoved(other, 0, 16);
+        },
+        "unknown handle");
+    heap->FreeHandle(other);
+    X::ExTextureResource::DeleteDummyExTextureResource();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,43 @@ TEST_F(StateManagerTest, TwoDoublePressesOfCrossTurnTheFreeCameraOnAndRestoreThe
     EXPECT_FALSE(state->IsFreeCameraOn());
     EXPECT_EQ(std::memcmp(camera->GetBaseViewMatrix(), &view, sizeof view), 0);
     EXPECT_EQ(std::memcmp(camera->GetBaseProjectionMatrix(), &projection, sizeof projection), 0);
+}
+
+TEST_F(StateManagerTest, WhileTheFreeCameraIsOnEveryScreenLooksThroughIt) {
+    scope->context->SetWorld(nullptr);
+    Kax::Draw::ScreenManager* screens = scope->context->GetScreenManager();
+    ASSERT_NE(screens, nullptr);
+    ASSERT_TRUE(screens->AddScreen(0));
+    ASSERT_TRUE(screens->AddScreen(3));
+    ASSERT_TRUE(screens->SelectScreen(3, false));
+    Kax::Draw::ScreenItem* item = screens->GetCurrentScreenItem();
+    using Matrix = Varn::Kiva::Engine::Math::Matrix44;
+    Matrix view, projection;
+    view.setIdentity();
+    projection.setIdentity();
+    view[3].z = 7.0f, projection[0].x = 2.5f;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        item->GetCamera(i)->SetViewMatrix(view);
+        item->GetCamera(i)->SetProjectionMatrix(projection);
+    }
+    const auto same = [](const Matrix* a, const Matrix* b) { return std::memcmp(a, b, sizeof(Matrix)) == 0; };
+    // Off: the screens keep their own matrices (no engine camera to follow here).
+    item->UpdateFromEngine();
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseViewMatrix(), &view));
+    pad->state[Dbg::kPadCross] = Dbg::DebugPad::kHeld | Dbg::DebugPad::kTriggered;
+    pad->triggerCount[Dbg::kPadCross] = 2;
+    state->Update();
+    pad->Reset();
+    ASSERT_TRUE(state->IsFreeCameraOn());
+    Varn::Kiva::Engine::Vfx::Common::Camera::SphereCamera& free = state->GetFreeCamera();
+    free.SetDistance(12.0f);
+    free.Update();
+    ASSERT_FALSE(same(state->GetFreeCameraView(), &view));
+    item->UpdateFromEngine();
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseViewMatrix(), state->GetFreeCameraView()));
+    EXPECT_TRUE(same(item->GetCamera(0)->GetBaseProjectionMatrix(), state->GetFreeCameraProjection()));
+    EXPECT_TRUE(same(item->GetCamera(1)->GetBaseViewMatrix(), state->GetFreeCameraView()));
+    EXPECT_TRUE(same(item->GetCamera(1)->GetBaseProjectionMatrix(), &projection)) << "camera 0 only";
 }
 
 TEST_F(StateManagerTest, SteeringTheFreeCameraKeepsTheElevationAndDistanceInBounds) {
@@ -573,6 +611,23 @@ TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {
     scope->effects.UpdateRootPhase(5000);
     EXPECT_EQ(Dbg::StateManager::GetTiming(0, 3), kSentinel) << "entry 3 belongs to no phase";
     Dbg::StateManager::SetTiming(0, 3, 0);
+    // The draw time gathered over a frame (from any thread) lands in entry 7 at the next
+    // root phase, once.
+    Dbg::StateManager::TakeDrawTime();
+    Dbg::StateManager::AddDrawTime(250);
+    Dbg::StateManager::AddDrawTime(-5);  // a clock that went back adds nothing
+    std::thread drawer([] { Dbg::StateManager::AddDrawTime(100); });
+    drawer.join();
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 7), 350);
+    {
+        Dbg::DrawTimer timed;
+    }
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_GE(Dbg::StateManager::GetTiming(0, 7), 0);
+    EXPECT_LT(Dbg::StateManager::GetTiming(0, 7), 350) << "taken once, then only the timer's scope";
+    scope->effects.UpdateRootPhase(5000);
+    EXPECT_EQ(Dbg::StateManager::GetTiming(0, 7), 0);
     // The meters take the written figures.
     state->UpdatePeakMeters();
     EXPECT_EQ(state->GetMeter(0, 0).current, Dbg::StateManager::GetTiming(0, 0));

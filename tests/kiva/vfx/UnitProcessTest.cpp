@@ -1,7 +1,9 @@
 #include "LogCapture.h"
 #include "UnitTreeFixture.h"
 
+#include <Kiva/Engine/Dw/Renderer/DrawTag.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/DrawControllerItem.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Node/KaxDrawableObject.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -187,6 +189,52 @@ public:
     void SetRoot(Unit::UnitNode* root) { root_ = root; }
     int marks[8] = {};
 };
+
+// Draw object n answers tag n.
+class TaggedListingEffect : public ListingEffect {
+public:
+    struct Tag : Varn::Kiva::Engine::Dw::Renderer::DrawTag {
+        Varn::Kiva::Engine::Math::Vector GetCenter() const override { return {0, 0, 0, 1}; }
+    };
+    Varn::Kiva::Engine::Dw::Renderer::DrawTag* GetDrawObjectTag_(void* drawObject) override {
+        for (int i = 0; i < 8; ++i)
+            if (drawObject == &marks[i]) return &tags[i];
+        return nullptr;
+    }
+    Tag tags[8];
+};
+
+TEST(UnitDrawableTest, AnEffectsDrawItemDetachesItAndHandsOverItsUnitsTagsFirstWhileItStaysDetached) {
+    DrawnUnits units;
+    ASSERT_TRUE(units.built);
+    TaggedListingEffect effect;
+    Unit::UnitNode* root = units.Make(&effect, nullptr, 0);
+    for (std::uint32_t i = 1; i <= 4; ++i) units.Make(&effect, root, i);  // orders 3, 1, 2, 1
+    effect.SetRoot(root);
+    EXPECT_TRUE(effect.HasState(Kax::kStateDrawRegistered));
+    Kax::Draw::DrawEffectControllerItem item(effect);
+    EXPECT_EQ(item.GetEffect(), &effect);
+    Varn::Kiva::Engine::Dw::Renderer::DrawTag* out[8] = {};
+    const auto tags = [&](std::vector<int> n) {
+        std::vector<Varn::Kiva::Engine::Dw::Renderer::DrawTag*> want;
+        for (int i : n) want.push_back(&effect.tags[i]);
+        return want;
+    };
+    EXPECT_FALSE(effect.HasState(Kax::kStateDrawRegistered)) << "the item's owner draws it now";
+    // Units from the end of the draw-tag list backwards: the reverse of 2, 4, 3, 1.
+    ASSERT_EQ(item.collectTags(out, 0, 5), 4);
+    EXPECT_EQ(std::vector<Varn::Kiva::Engine::Dw::Renderer::DrawTag*>(out, out + 4), tags({1, 3, 4, 2}));
+    ASSERT_EQ(item.collectTags(out, 1, 2), 2);
+    EXPECT_EQ(std::vector<Varn::Kiva::Engine::Dw::Renderer::DrawTag*>(out, out + 2), tags({3, 4}));
+    EXPECT_EQ(item.collectTags(out, 4, 5), 0) << "past the last";
+    EXPECT_EQ(item.collectTags(out, 0, 8), 4) << "a batch is at most five";
+    EXPECT_EQ(item.collectTags(nullptr, 0, 5), 0);
+    EXPECT_EQ(item.collectTags(out, -1, 5), 0);
+    effect.AttachDraw_();
+    EXPECT_EQ(item.collectTags(out, 0, 5), 0);
+    effect.SetRoot(nullptr);
+    UnitTree::Free(root);
+}
 
 TEST(UnitDrawableTest, ADetachedEffectListsItsUnitDrawablesInDrawOrderEitherWay) {
     DrawnUnits units;

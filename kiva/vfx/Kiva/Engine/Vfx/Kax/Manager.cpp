@@ -252,6 +252,8 @@ private:
 }  // namespace
 
 void Manager::UpdateRootPhase(std::int32_t time) {
+    // The frame before was drawn by now: its draw time goes into the table once.
+    Debug::StateManager::SetTiming(0, 7, Debug::StateManager::TakeDrawTime());
     if (!current_) return;
     PhaseTimer timer(0);
     frameTime_ = time;

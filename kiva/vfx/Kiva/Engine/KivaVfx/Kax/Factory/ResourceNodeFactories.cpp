@@ -73,4 +73,13 @@ R::ResourceNode* EffectResourceNodeFactory::CreateNodeFromTexture(
     return node;
 }
 
+R::ResourceNode* EffectResourceNodeFactory::CreateTextureNode(const char* name, Mem::Alternative::IHandle* block,
+                                                              Mem::Alternative::IHandle* image) {
+    if (kind_ != ::Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex || !block || !HasReference(name))
+        return nullptr;
+    auto* node = static_cast<TextureResourceSgnode*>(NewNode_());
+    if (node) node->InitializeFromBlock(block, image, nullptr);
+    return node;
+}
+
 }  // namespace Varn::Kiva::Engine::KivaVfx::Kax::Factory

@@ -36,6 +36,11 @@ public:
     // named after the 16-byte id; null from the other kinds or without memory.
     R::ResourceNode* CreateNodeFromTexture(const std::uint8_t* id,
                                            ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture);
+    // The "vtex" factory only: a texture node on block whose image data lies in a block of its
+    // own (image; null as CreateNode); null from the other kinds, without memory or without a
+    // reference resource.
+    R::ResourceNode* CreateTextureNode(const char* name, ::Varn::Kiva::Engine::Memory::Alternative::IHandle* block,
+                                       ::Varn::Kiva::Engine::Memory::Alternative::IHandle* image);
 
 private:
     ::Varn::Kiva::Engine::Memory::Space* NodeSpace_() const;

@@ -255,6 +255,7 @@ void BaseResourceSgnode::DestroyResource_() {
 
 void BaseResourceSgnode::ReleaseNode() {
     releasing_ = true;
+    ReleaseExtraData_();
     ReleaseData_();
     DestroyResource_();
     DeleteHandle(handle_);
@@ -382,7 +383,48 @@ BaseResourceSgnode::Resource* EffectResourceSgnode::CreateResource_(IV::ILinkHan
                                         effects ? effects->GetDefaultContext() : nullptr);
 }
 
-TextureResourceSgnode::~TextureResourceSgnode() = default;
+// The base destructor's release no longer reaches this class's part: let the image go here.
+TextureResourceSgnode::~TextureResourceSgnode() { ReleaseExtraData_(); }
+
+void TextureResourceSgnode::InitializeFromData(const void* data, std::uint32_t size, Alt::IHandle* image,
+                                               IReferenceResource* reference) {
+    image_ = image;
+    BaseResourceSgnode::InitializeFromData(data, size, reference);
+}
+
+void TextureResourceSgnode::InitializeFromBlock(Alt::IHandle* block, Alt::IHandle* image,
+                                                IReferenceResource* reference) {
+    image_ = image;
+    BaseResourceSgnode::InitializeFromBlock(block, reference);
+}
+
+void TextureResourceSgnode::ReleaseExtraData_() {
+    if (image_ && imageToken_) image_->RemoveListener(imageToken_);
+    imageToken_ = nullptr;
+    image_ = nullptr;
+}
+
+void TextureResourceSgnode::OnHandleMoved(Alt::IHandle* block, std::uint32_t userValue, std::int32_t delta) {
+    if (block == GetDataBlock()) {
+        BaseResourceSgnode::OnHandleMoved(block, userValue, delta);
+        return;
+    }
+    if (!GetRuntimeResource()) return;
+    if (block && block == image_) {
+        static_cast<X::ExTextureResource*>(GetRuntimeResource())->OnImageMoved(block, delta);
+        return;
+    }
+    Io::StopProgram("[TextureResourceSgnode::OnMove] unknown handle.");
+}
+
+void TextureResourceSgnode::OnHandleReleased(Alt::IHandle* block, std::uint32_t userValue) {
+    if (block && block == image_ && block != GetDataBlock()) {
+        image_ = nullptr;
+        imageToken_ = nullptr;
+        return;
+    }
+    BaseResourceSgnode::OnHandleReleased(block, userValue);
+}
 
 void TextureResourceSgnode::InitializeFromTexture(const std::uint8_t* id,
                                                   ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture) {
@@ -399,7 +441,13 @@ BaseResourceSgnode::Resource* TextureResourceSgnode::CreateResource_(IV::ILinkHa
                           "Varn::Kiva::Engine::KivaVfx::Kax::Sgnode::TextureResourceSgnode::InitializeThis_", kFile,
                           __LINE__);
     if (!at) return nullptr;
-    return new (at) X::ExTextureResource(std::uint8_t(kHandleCategory), handle, blockSize, this);
+    if (!image_) return new (at) X::ExTextureResource(std::uint8_t(kHandleCategory), handle, blockSize, this);
+    // The texture reads the image while it is made: held still for that.
+    void* source = image_->Lock();
+    auto* resource = new (at) X::ExTextureResource(std::uint8_t(kHandleCategory), handle, blockSize, source, this);
+    image_->Unlock();
+    if (image_ != GetDataBlock()) imageToken_ = image_->AddListener(this, 0);
+    return resource;
 }
 
 ModelResourceSgnode::~ModelResourceSgnode() = default;

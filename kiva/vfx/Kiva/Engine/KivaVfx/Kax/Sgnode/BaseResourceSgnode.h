@@ -138,6 +138,8 @@ protected:
     virtual std::uint32_t TypeCode_() const { return ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::kTypeNull; }
     // Leaf-instance nodes do not observe their resource.
     virtual bool ObservesResource_() const { return true; }
+    // Data blocks beyond the main one let go (first step of ReleaseNode); none here.
+    virtual void ReleaseExtraData_() {}
 
 private:
     void Attach_(IReferenceResource* reference);
@@ -181,10 +183,30 @@ public:
     // Over an engine texture that the host already has: no resource data, the node is named
     // after the 16-byte id and its resource is a bare-texture one.
     void InitializeFromTexture(const std::uint8_t* id, ::Varn::Kiva::Engine::Vfx::RenderInterface::EngineObject texture);
+    // As the base forms, with the texture's image data in a block of its own (null: the
+    // image lies in the resource data). The texture is made from that block's bytes; the node
+    // then follows its moves and passes them to the texture resource. The block stays the
+    // caller's and, like the main block, must outlive the node (a space that tells of its
+    // release makes the node forget it).
+    using BaseResourceSgnode::InitializeFromBlock;
+    using BaseResourceSgnode::InitializeFromData;
+    void InitializeFromData(const void* data, std::uint32_t size, Alt::IHandle* image, IReferenceResource* reference);
+    void InitializeFromBlock(Alt::IHandle* block, Alt::IHandle* image, IReferenceResource* reference);
+    Alt::IHandle* GetImageBlock() const { return image_; }
+
+    // The main block as the base does; the image block to the texture resource; any other
+    // block stops the program (the node listens to no other).
+    void OnHandleMoved(Alt::IHandle* block, std::uint32_t userValue, std::int32_t delta) override;
+    void OnHandleReleased(Alt::IHandle* block, std::uint32_t userValue) override;
 
 protected:
     Resource* CreateResource_(IV::ILinkHandle* handle, std::uint32_t blockSize) override;
     std::uint32_t TypeCode_() const override { return IV::kResourceTypeVtex; }
+    void ReleaseExtraData_() override;
+
+private:
+    Alt::IHandle* image_ = nullptr;
+    Alt::HandleListenerElement* imageToken_ = nullptr;
 };
 
 // A "vmdl" resource: its runtime resource is a model resource, built later (Build or the

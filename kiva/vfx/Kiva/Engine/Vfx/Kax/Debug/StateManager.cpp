@@ -18,7 +18,10 @@
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 
+#include <plat/os/Clock.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +30,8 @@ namespace Varn::Kiva::Engine::Vfx::Kax::Debug {
 namespace {
 
 std::int64_t gTimings[StateManager::kMeterGroups][StateManager::kMeterEntries] = {};
+// Drawing may run on another thread than the phases that take it.
+std::atomic<std::int64_t> gDrawTime{0};
 
 std::int32_t Wrap(std::int32_t index, std::int32_t count, bool next) {
     if (count <= 0) return 0;
@@ -397,6 +402,15 @@ std::int64_t StateManager::GetTiming(std::int32_t group, std::int32_t entry) {
     if (group < 0 || group >= kMeterGroups || entry < 0 || entry >= kMeterEntries) return 0;
     return gTimings[group][entry];
 }
+
+void StateManager::AddDrawTime(std::int64_t microseconds) {
+    if (microseconds > 0) gDrawTime.fetch_add(microseconds, std::memory_order_relaxed);
+}
+
+std::int64_t StateManager::TakeDrawTime() { return gDrawTime.exchange(0, std::memory_order_relaxed); }
+
+DrawTimer::DrawTimer() : start_(plat::os::microseconds()) {}
+DrawTimer::~DrawTimer() { StateManager::AddDrawTime(std::int64_t(plat::os::microseconds() - start_)); }
 
 void StateManager::FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value) {
     Meter& m = meters_[group][entry];

@@ -84,6 +84,18 @@ public:
                       const float color[4]) = 0;
 };
 
+// Adds how long its scope took to the effects' draw time: the effect draw tags run under one.
+class DrawTimer {
+public:
+    DrawTimer();
+    ~DrawTimer();
+    DrawTimer(const DrawTimer&) = delete;
+    DrawTimer& operator=(const DrawTimer&) = delete;
+
+private:
+    std::uint64_t start_;
+};
+
 class StateManager final : public IVfxObject::IEffectListener {
 public:
     static constexpr std::int32_t kPages = 12;
@@ -166,9 +178,13 @@ public:
     // The timings the meters are fed from (values in the CPU budget's unit, the GPU entry in
     // thousandths), process-wide; then the meters of one frame.
     // The manager's root, graph, calc, draw-construct and ended phases time themselves into
-    // entries 0, 1, 2, 4 and 5 of group 0; the rest stay 0 (no per-effect or GPU timing).
+    // entries 0, 1, 2, 4 and 5 of group 0; the root phase also moves the effects' draw time
+    // of the frame before into entry 7; the rest stay 0 (no per-effect or GPU timing).
     static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
     static std::int64_t GetTiming(std::int32_t group, std::int32_t entry);
+    // The draw time gathered since the last take (any thread); the take resets it.
+    static void AddDrawTime(std::int64_t microseconds);
+    static std::int64_t TakeDrawTime();
     void UpdatePeakMeters();
     void FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value);
     const Meter& GetMeter(std::int32_t group, std::int32_t entry) const { return meters_[group][entry]; }

@@ -2,12 +2,18 @@
 // tags every frame, a batch at a time from a tag number on, and updates once a frame. An item
 // is on at most one controller's ring; alone it links to itself.
 // DrawEffectControllerItem hands over the tag of one effect drawable while that drawable is
-// visible. Items belong to whoever made them; the controller only links them. Drawing thread.
+// visible, or, made over a whole effect that its owner draws outside the renderer's own
+// lists (detached), the tags of that effect's draw objects with its units' first. Items
+// belong to whoever made them; the controller only links them. Drawing thread.
 #pragma once
 #include <cstdint>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class DrawTag;
+}
+
+namespace Varn::Kiva::Engine::Vfx::Kax {
+class BaseUpdatableEffect;
 }
 
 namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
@@ -56,12 +62,19 @@ class DrawEffectControllerItem : public DrawControllerItem {
 public:
     // drawable may be null (the item then yields nothing); it must outlive the item.
     explicit DrawEffectControllerItem(EffectDrawableObject* drawable) : drawable_(drawable) {}
-    // The drawable's tag (its tag number 0) while the drawable is visible.
+    // Takes the effect out of the renderer's own drawing (its owner draws it through this
+    // item from now on); effect must outlive the item. It yields only while the effect stays
+    // detached.
+    explicit DrawEffectControllerItem(BaseUpdatableEffect& effect);
+    // The drawable's tag (its tag number 0) while the drawable is visible; over an effect, the
+    // tags of its draw objects from number start on, units first (at most a batch).
     std::int32_t collectTags(Dw::Renderer::DrawTag** tags, std::int32_t start, std::int32_t capacity) override;
     EffectDrawableObject* GetDrawable() const { return drawable_; }
+    BaseUpdatableEffect* GetEffect() const { return effect_; }
 
 private:
     EffectDrawableObject* drawable_;
+    BaseUpdatableEffect* effect_ = nullptr;
 };
 
 }  // namespace Varn::Kiva::Engine::Vfx::Kax::Draw

@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
+#include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <new>
 
@@ -86,9 +88,15 @@ Scene::ICamera* ScreenItem::EngineCamera_() {
 }
 
 void ScreenItem::UpdateFromEngine() {
+    Manager* effects = Manager::GetInstance();
+    Debug::StateManager* debug = effects ? effects->GetStateManager() : nullptr;
     for (std::uint32_t i = 0; i < 2; ++i) {
         BaseCamera* camera = cameras_[i];
-        if (manager_ && (manager_->cameraMode_ & 1)) {
+        if (debug && debug->IsFreeCameraOn()) {
+            // The developer flies the debug camera: every screen looks through it.
+            camera->SetViewMatrix(*debug->GetFreeCameraView());
+            if (i == 0) camera->SetProjectionMatrix(*debug->GetFreeCameraProjection());
+        } else if (manager_ && (manager_->cameraMode_ & 1)) {
             if (Scene::ICamera* engine = EngineCamera_()) {
                 camera->SetViewMatrix(engine->GetViewMatrix());
                 if (i == 0) camera->SetProjectionMatrix(engine->GetProjectionMatrix());

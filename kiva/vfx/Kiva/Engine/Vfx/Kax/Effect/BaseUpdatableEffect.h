@@ -42,6 +42,9 @@ struct EffectDrawDestructor;
 namespace Varn::Kiva::Engine::Vfx::Common::Camera {
 class D2Camera;
 }
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class DrawTag;
+}
 namespace Varn::Kiva::Engine::Vfx::Kax {
 
 // The context lists an effect can be in.
@@ -211,6 +214,9 @@ public:
     // out, at most capacity; the number written. 0 while registered.
     virtual std::int32_t GetDrawObjects_(void** out, std::int32_t capacity, std::int32_t skip) const;
     virtual std::int32_t GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity, std::int32_t skip) const;
+    // The draw tag of one of those draw objects, for an owner that hands them to a draw
+    // controller: an effect drawable's or a unit drawable's own tag.
+    virtual Dw::Renderer::DrawTag* GetDrawObjectTag_(void* drawObject);
     // The control the effect data's name table names gets (a, b) through its module's
     // parameter handler; false when no such control or handler.
     bool SetUnitParameterByName(const char* name, std::uintptr_t a, std::uintptr_t b) override;

@@ -319,6 +319,14 @@ std::int32_t BaseUpdatableEffect::GetDrawObjects_(void** out, std::int32_t capac
                        out + first, capacity - first, skip);
 }
 
+Dw::Renderer::DrawTag* BaseUpdatableEffect::GetDrawObjectTag_(void* drawObject) {
+    if (!drawObject) return nullptr;
+    for (Draw::EffectDrawableObject* d = drawables_; d; d = d->nextInEffect)
+        if (d == drawObject) return &d->GetDrawTag();
+    // Anything else listed is a unit's own drawable, made by CreateUnitDrawable_.
+    return &static_cast<Node::KaxDrawableObject*>(drawObject)->GetDrawTag();
+}
+
 std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int32_t capacity,
                                                            std::int32_t skip) const {
     if (HasState(kStateDrawRegistered) || !out || capacity <= 0) return 0;

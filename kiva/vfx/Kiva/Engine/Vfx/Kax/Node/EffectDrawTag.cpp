@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlModule.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/EffectDrawable.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -40,6 +41,7 @@ void EffectDrawTag::UpdateSortKey(const Math::Matrix44& view) {
 }
 
 void EffectDrawTag::DrawTagged() {
+    Debug::DrawTimer timer;
     lastDrawnUnits = 0;
     BaseUpdatableEffect* effect = drawable_->GetEffect();
     if (!effect || !effect->IsVisible()) return;

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -69,6 +70,7 @@ void KaxDrawTag::UpdateSortKey(const Math::Matrix44& view) {
 }
 
 void KaxDrawTag::DrawTagged() {
+    Debug::DrawTimer timer;
     DrawUnit(Dw::Renderer::GetDrawContext(), drawable_->GetUnit(), settings_, this, &reported);
 }
 

@@ -36,6 +36,7 @@ public:
     bool HasFormatCode9() const;
 
     EngineObject GetDeviceTexture() const { return device_; }
+    const void* GetImageSource() const { return source_; }
     bool IsOwned() const { return (flags_ & kOwned) != 0; }
 
 private:
