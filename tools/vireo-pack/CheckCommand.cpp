@@ -152,8 +152,8 @@ Result checkSoundPackage(Bytes bytes) {
 // A GUI package: every "txbh" entry's texture file lies inside the entry and is one the
 // render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
 // font metrics and extension items by the font's, resident GUI resources by the resource
-// provider.
-Result checkGuiPackage(Bytes bytes) {
+// provider, metrics in the map layout of the language.
+Result checkGuiPackage(Bytes bytes, std::int32_t language) {
     Result r{"gui-package", ""};
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     r.error = eachPackageEntry(bytes, [&](std::uint32_t i, const FixedName& name, std::uint32_t offset,
@@ -176,7 +176,7 @@ Result checkGuiPackage(Bytes bytes) {
                 return std::string();
             }
             if (entryName.back() == 't') {
-                if (!gui::GuiFont::attachMetrics(font, item, length, false, 1))
+                if (!gui::GuiFont::attachMetrics(font, item, length, false, language))
                     return "font metrics " + entryName + ": the font reader refuses it";
                 return std::string();
             }
@@ -342,8 +342,13 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     if (ext == "dat" && (path.rfind("gui/", 0) == 0 || path.find("/gui/") != std::string::npos) &&
-        ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
-        return checkGuiPackage(std::move(bytes));
+        ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size()))) {
+        // The "font" packs of Korean and Chinese are named by their language and carry their
+        // metrics in its map layout; every other pack in the Japanese and Western one.
+        const std::string stem = stemOf(path);
+        const std::int32_t language = stem == "font_kr" ? 8 : stem == "font_ck" ? 9 : stem == "font_ch" ? 10 : 1;
+        return checkGuiPackage(std::move(bytes), language);
+    }
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
 }
 

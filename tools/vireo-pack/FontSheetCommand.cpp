@@ -7,6 +7,7 @@
 
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <writers/CodePageWriter.h>
 #include <writers/GuiFontWriter.h>
 #include <writers/TextureDataWriter.h>
 
@@ -20,11 +21,38 @@ constexpr std::uint32_t kSheetWidth = 512;
 constexpr std::uint32_t kMaxSheetHeight = 4096;
 constexpr std::uint32_t kMargin = 1;
 constexpr std::int32_t kJapanese = 0;  // the two-byte codes are read as Shift-JIS
-constexpr std::int32_t kWestern = 1;   // the map layout the items are written in (shared with 0)
+constexpr std::int32_t kWestern = 1;   // the map layout shared by languages 0-7
+
+// The two-byte characters a language's sheet holds: the code of glyph 256 (its cell is the
+// grid's first, whose map entry 0 only code 256 may use), then every code of the leads with a
+// trail in the ranges that the font has. Japanese and Western: the Shift-JIS signs, full-width
+// letters, kana, Greek and Cyrillic; Korean and Simplified Chinese: the signs, full-width
+// forms and jamo or kana of rows 0xA1-0xA3 and the first two rows of syllables or hanzi;
+// Traditional Chinese: the signs, full-width forms and bopomofo of 0xA1-0xA3 and the first
+// hanzi row. The three code pages are read through glibc's iconv, as their tables are.
+struct TwoByteSet {
+    std::uint8_t firstLead, firstTrail;  // glyph 256
+    std::vector<std::uint8_t> leads;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> trails;
+    std::int32_t page;  // -1 the program's Shift-JIS table, else cp949, cp936, cp950
+};
+
+TwoByteSet twoByteSet(std::int32_t language) {
+    if (language == 8) return {0x81, 0x41, {0xA1, 0xA2, 0xA3, 0xB0, 0xB1}, {{0xA1, 0xFE}}, 0};
+    if (language == 9) return {0x81, 0x40, {0xA1, 0xA2, 0xA3, 0xB0, 0xB1}, {{0xA1, 0xFE}}, 1};
+    if (language == 10) return {0xA1, 0x40, {0xA1, 0xA2, 0xA3, 0xA4}, {{0x40, 0x7E}, {0xA1, 0xFE}}, 2};
+    return {0x81, 0x40, {0x81, 0x82, 0x83, 0x84}, {{0x40, 0x7E}, {0x80, 0xFC}}, -1};
+}
+
+std::uint16_t decodeTwoByte(const TwoByteSet& set, std::uint32_t code) {
+    return set.page < 0 ? gui::util::decodeTextCode(kJapanese, code)
+                        : writers::iconvDecode(set.page, std::uint16_t(code));
+}
 
 struct FontSpec {
     std::uint32_t cell = 0;
     std::string item;
+    std::int32_t language = kJapanese;
 };
 
 struct Sheet {
@@ -121,37 +149,41 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
             }
         }
     }
-    writers::GuiFontItem font(kWestern, cell, height, kMargin, kerning);
+    const std::int32_t layout = spec.language >= 8 ? spec.language : kWestern;
+    writers::GuiFontItem font(layout, cell, height, kMargin, kerning);
     font.lineBox(cell, std::uint32_t(descent), std::uint32_t(ascent));
 
     // The two-byte glyphs on the cell grid, from the first grid row at or below the band's top:
-    // every code of the leads 0x81-0x84 (signs, full-width letters and digits, kana, Greek and
-    // Cyrillic) the font holds, the full-width space (code 256) always.
+    // glyph 256 always (drawn when the font has it), then the language's set that the font has.
+    const TwoByteSet set = twoByteSet(spec.language);
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> codes = {{set.firstLead, set.firstTrail}};
+    for (const std::uint8_t lead : set.leads)
+        for (const auto& [first, last] : set.trails)
+            for (std::uint32_t trail = first; trail <= last; ++trail)
+                if (lead != set.firstLead || trail != set.firstTrail) codes.emplace_back(lead, std::uint8_t(trail));
     const std::uint32_t pitch = cell + kMargin;
     const std::uint32_t columns = (kSheetWidth - kMargin) / pitch;
     std::uint32_t gridRow = sheet.height <= kMargin ? 0 : (sheet.height - kMargin + pitch - 1) / pitch;
     std::uint32_t column = 0;
-    for (std::uint32_t lead = 0x81; lead <= 0x84; ++lead) {
-        for (std::uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            const std::uint16_t unit = gui::util::decodeTextCode(kJapanese, lead << 8 | trail);
-            Rendered r;
-            const bool drawn = render(face, unit, &r);
-            if (!drawn && unit != 0x3000) continue;
-            if (column == columns) {
-                column = 0;
-                ++gridRow;
-            }
-            const std::uint32_t gridY = kMargin + gridRow * pitch;
-            if (gridRow > 255 || gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
-            const std::int32_t code = gui::GuiFont::glyphCode(kJapanese, std::uint8_t(lead), std::uint8_t(trail));
-            font.mapEntry(std::uint32_t(code - 256), std::uint8_t(column), std::uint8_t(gridRow));
-            if (drawn) {
-                const std::int32_t offsetX = std::max(0, (std::int32_t(cell) - std::int32_t(r.width)) / 2);
-                blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
-            }
-            ++column;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto [lead, trail] = codes[i];
+        const std::uint16_t unit = decodeTwoByte(set, std::uint32_t(lead) << 8 | trail);
+        Rendered r;
+        const bool drawn = render(face, unit, &r);
+        if (!drawn && i != 0) continue;
+        if (column == columns) {
+            column = 0;
+            ++gridRow;
         }
+        const std::uint32_t gridY = kMargin + gridRow * pitch;
+        if (gridRow > 255 || gridY + cell > kMaxSheetHeight) return *error = "the glyphs do not fit the sheet", false;
+        const std::int32_t code = gui::GuiFont::glyphCode(layout == kWestern ? kJapanese : layout, lead, trail);
+        font.mapEntry(std::uint32_t(code - 256), std::uint8_t(column), std::uint8_t(gridRow));
+        if (drawn) {
+            const std::int32_t offsetX = std::max(0, (std::int32_t(cell) - std::int32_t(r.width)) / 2);
+            blit(sheet, r, kMargin + column * pitch, gridY, offsetX, ascent, cell, cell);
+        }
+        ++column;
     }
     const std::uint32_t gridY = kMargin + gridRow * pitch;
 
@@ -427,7 +459,10 @@ int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char
     return 0;
 }
 
-int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items) {
+int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items,
+                     std::int32_t language) {
+    if (language < 0 || language > 10)
+        return std::fprintf(stderr, "vireo-pack: language %d is not one of 0 to 10\n", int(language)), 1;
     std::vector<FontSpec> specs;
     for (const std::string& a : items) {
         const std::size_t colon = a.find(':');
@@ -435,7 +470,7 @@ int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vec
         const unsigned long cell = colon == std::string::npos ? 0 : std::strtoul(a.c_str(), &end, 10);
         if (colon == std::string::npos || end != a.c_str() + colon || cell < 4 || cell > 128 || colon + 1 == a.size())
             return std::fprintf(stderr, "vireo-pack: %s is not CELL:ITEM with a cell of 4 to 128\n", a.c_str()), 1;
-        specs.push_back({std::uint32_t(cell), a.substr(colon + 1)});
+        specs.push_back({std::uint32_t(cell), a.substr(colon + 1), language});
     }
     if (specs.empty()) return std::fprintf(stderr, "vireo-pack: fontsheet needs at least one CELL:ITEM\n"), 1;
 

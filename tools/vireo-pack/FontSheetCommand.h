@@ -1,15 +1,18 @@
-// vireo-pack fontsheet FONT SHEET CELL:ITEM [CELL:ITEM ...]: a GUI glyph sheet ("txbh" texture
-// data of an A8R8G8B8 DDS image) and one font metrics item per CELL:ITEM (the layout of
-// src/app/common/gui/GuiFontDataFormat.txt, in the Japanese and Western map layout), drawn
-// from a font file by FreeType. Every font of the list puts its glyphs in a band of the one
-// sheet below the band of the font before it (the fourth GUI font draws from the third one's
-// sheet with metrics of its own). Each band holds the two-byte glyphs of the Shift-JIS leads
-// 0x81-0x84 that the font has (signs with the hollow square shown for a missing glyph,
-// full-width letters, kana, Greek, Cyrillic; the full-width space, code 256, always) on the
-// cell grid, then the single-byte glyphs 0x20-0xFF (0x80-0xFF as the Latin row reads them)
-// by position. Coverage goes to every channel (text draws with the green one).
-// Refused in one line, with nothing written: an unreadable font, a cell outside 4..128, an
-// item name missing, or a sheet that would not fit 4096 texels high.
+// vireo-pack fontsheet [-l LANGUAGE] FONT SHEET CELL:ITEM [CELL:ITEM ...]: a GUI glyph sheet
+// ("txbh" texture data of an A8R8G8B8 DDS image) and one font metrics item per CELL:ITEM (the
+// layout of src/app/common/gui/GuiFontDataFormat.txt, in the two-byte map layout of the
+// language: 0, the default, and 1-7 share the Japanese and Western one; 8 Korean, 9 Simplified
+// and 10 Traditional Chinese have their own), drawn from a font file by FreeType. Every font
+// of the list puts its glyphs in a band of the one sheet below the band of the font before it
+// (the fourth GUI font draws from the third one's sheet with metrics of its own). Each band
+// holds on the cell grid the two-byte glyphs of the language's set that the font has (glyph
+// 256 always; Japanese and Western: the Shift-JIS leads 0x81-0x84, signs with the hollow
+// square, full-width letters, kana, Greek, Cyrillic; Korean and Simplified Chinese: rows
+// 0xA1-0xA3 and 0xB0-0xB1 of code pages 949 and 936; Traditional Chinese: rows 0xA1-0xA4 of
+// code page 950), then the single-byte glyphs 0x20-0xFF (0x80-0xFF as the Latin row reads
+// them) by position. Coverage goes to every channel (text draws with the green one).
+// Refused in one line, with nothing written: a language outside 0..10, an unreadable font, a
+// cell outside 4..128, an item name missing, or a sheet that would not fit 4096 texels high.
 //
 // vireo-pack fontext FONT SHEET CELL ITEM CHARS: an extension sheet ("txbh" texture data as
 // above) and its extension item (big-endian count, columns, glyph codes - 256) for a font of
@@ -30,7 +33,8 @@
 
 namespace vireo::pack {
 
-int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items);
+int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items,
+                     std::int32_t language = 0);
 int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* publishingPath);
 int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
                          const char* charsPath);

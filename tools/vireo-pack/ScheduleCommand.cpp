@@ -31,10 +31,12 @@ constexpr long long kLastSoundNumber = 0x7fffffff;
 const std::vector<std::string> kStrings = {"ProxyActor", "PushPopClip", "LocalCameraClip", "MotionClip", "SEClip",
                                            "VireoActionPropClip", "VireoActionPropSpanClip", "FaObjOnOffClip",
                                            "FieldActionEndCancelClip", "RandomHeightOffsetClip", "VireoBtDamageSourceClip",
-                                           "VireoActionEffectClip"};
+                                           "VireoActionEffectClip", "IKTargetClip"};
 constexpr std::uint8_t kPushPopClip = 0, kCameraClip = 1, kMotionClip = 2, kSoundClip = 3, kPropClip = 4,
                        kPropSpanClip = 5, kFaObjClip = 6, kEndCancelClip = 7, kHeightOffsetClip = 8,
-                       kDamageSourceClip = 9, kActionEffectClip = 10;
+                       kDamageSourceClip = 9, kActionEffectClip = 10, kIKTargetClip = 11;
+// The IK target clip's data version 2 names its joint and IK object by string index (none).
+constexpr std::uint8_t kIKTargetVersion = 2;
 // The action effect clip reads its keep byte from revision 1 and its repeat bound from 2.
 constexpr std::uint8_t kActionEffectVersion = 2;
 // The end-cancel clip reads its end from revision 2 on.
@@ -53,6 +55,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoLoadLocationTitleClip", 44}, {"VireoBtActionShortCutInClip", 24}, {"VireoBtActionShortCutOutClip", 24},
     {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
     {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},          {"VireoActionEffectClip", 44},
+    {"IKTargetClip", 48},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";
@@ -170,7 +173,8 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.strings = kStrings;
     spec.actorTypes = {{0, 1}};
     spec.clipTypes = {{1, 1}, {2, kCameraVersion}, {3, kMotionVersion}, {4, kSoundVersion}, {5, 1}, {6, 1}, {7, 1},
-                      {8, kEndCancelVersion}, {9, 1}, {10, 1}, {11, kActionEffectVersion}};
+                      {8, kEndCancelVersion}, {9, 1}, {10, 1}, {11, kActionEffectVersion},
+                      {12, kIKTargetVersion}};
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
@@ -206,6 +210,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             {"action-effect", {8, "action-effect takes a first and a last frame, a slot, an effect text, the lower "
                                   "and upper repeat frames and the keep flag"}},
             {"sound", {6, "sound takes a first and a last frame, a sound bank's name, a sound number and a volume"}},
+            {"ik-target", {7, "ik-target takes a first and a last frame, a point x y z and a weight"}},
         };
         const auto item = kItems.find(w[0]);
         if (item == kItems.end()) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
@@ -285,6 +290,16 @@ int scheduleCommand(const char* textPath, const char* outPath) {
             spec.blocks[0].clips.push_back(cuttest::ActionEffectClipRecord(
                 kActionEffectClip, 0, start, index, end, std::int8_t(slot), w[4], std::uint16_t(lower),
                 std::uint16_t(upper), 0, std::uint8_t(keep)));
+            continue;
+        }
+        if (w[0] == "ik-target") {
+            // A point relative to the schedule's origin for the character's IK (mode 0).
+            cuttest::IKTarget target;
+            if (!parseFloatWord(w[3], &target.offset[0]) || !parseFloatWord(w[4], &target.offset[1]) ||
+                !parseFloatWord(w[5], &target.offset[2]) || !parseFloatWord(w[6], &target.weight))
+                return refuseText(textPath, &line, "an ik-target value is not a number");
+            spec.blocks[0].clips.push_back(
+                cuttest::IKTargetClipRecord(kIKTargetClip, 0, start, end, index, kIKTargetVersion, target));
             continue;
         }
         if (w[0] == "end-cancel") {

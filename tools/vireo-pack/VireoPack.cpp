@@ -65,7 +65,7 @@ int usage() {
                  "       vireo-pack reslist PACKAGE\n"
                  "       vireo-pack txb IMAGE OUT\n"
                  "       vireo-pack codepage cp949|cp936|cp950 OUT\n"
-                 "       vireo-pack fontsheet FONT SHEET CELL:ITEM [CELL:ITEM ...]\n"
+                 "       vireo-pack fontsheet [-l LANGUAGE] FONT SHEET CELL:ITEM [CELL:ITEM ...]\n"
                  "       vireo-pack fontext FONT SHEET CELL ITEM CHARS\n"
                  "       vireo-pack buttonsheet FONT PLAIN PUBLISHING\n"
                  "       vireo-pack check DATADIR\n"
@@ -579,6 +579,13 @@ int main(int argc, char** argv) {
     if (command == "depb" && argc == 4) return vireo::pack::depbCommand(argv[2], argv[3]);
     if (command == "txb" && argc == 4) return vireo::pack::txbCommand(argv[2], argv[3]);
     if (command == "codepage" && argc == 4) return codepage(argv[2], argv[3]);
+    if (command == "fontsheet" && argc >= 7 && std::string(argv[2]) == "-l") {
+        const std::string text = argv[3];
+        const bool digits = !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits) return std::fprintf(stderr, "vireo-pack: language %s is not one of 0 to 10\n", argv[3]), 1;
+        return vireo::pack::fontSheetCommand(argv[4], argv[5], std::vector<std::string>(argv + 6, argv + argc),
+                                             std::stoi(text));
+    }
     if (command == "fontsheet" && argc >= 5)
         return vireo::pack::fontSheetCommand(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "buttonsheet" && argc == 5) return vireo::pack::buttonSheetCommand(argv[2], argv[3], argv[4]);

@@ -38,6 +38,7 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Listeners/ListenerInstances.h>
+#include <Kiva/Engine/Cut/Plugins/ActorClips.h>
 #include <Kiva/Engine/Cut/Plugins/ActorControlClips.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 #include <Kiva/Engine/Cut/Plugins/MotionClips.h>
@@ -493,6 +494,7 @@ TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
         PacksPresent packs;
         ASSERT_TRUE(player->Initialize(&world, &packs));
         Cut::Plugins::RegistActorControlClips(player->GetClipFactory());
+        Cut::Plugins::RegistActorClips(player->GetClipFactory());
         Cut::Plugins::RegistCameraClips(player->GetClipFactory());
         Cut::Plugins::RegistMotionClips(player->GetClipFactory());
         Cut::Plugins::RegistSoundClips(player->GetClipFactory());
@@ -593,8 +595,11 @@ TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
         }
         EXPECT_EQ(0, sounds->GetSoundCount());
         // Camera switches, the scheduler's status changes and the model build's timings are
-        // traces, not reports.
-        EXPECT_EQ(std::vector<std::string>{}, Reports(engineLog, {"create model", "[Scheduler] SetStatus ", "[CAMERA"}));
+        // traces, not reports; the engine's listener says once that the IK target has no
+        // physics to reach for.
+        EXPECT_EQ(std::vector<std::string>{},
+                  Reports(engineLog, {"create model", "[Scheduler] SetStatus ", "[CAMERA",
+                                      "[Cut] CutCharacterListener: engine actors offer no physics"}));
         player->ReleaseObject(cut);
         player->Finalize();
         Cut::Player::CutScenePlayer::DestroyInstance();

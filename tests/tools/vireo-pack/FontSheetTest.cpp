@@ -312,5 +312,78 @@ TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
     EXPECT_TRUE(same(0, pictures[14], 1, pictures[14]));
 }
 
+// Korean, Simplified and Traditional Chinese sheets from WenQuanYi Micro Hei: metrics in the
+// language's map layout, glyph 256 on the grid's first cell, the language's set found on the
+// sheet (its hollow square and full-width space among it) and nothing else, every glyph in a
+// rectangle of its own.
+TEST(FontSheetLanguages, EachLanguageWritesItsOwnMapLayout) {
+    struct Case {
+        std::int32_t language;
+        std::uint16_t hollow, space, inSet, outside;
+        std::int32_t atLeast;  // two-byte glyphs the font has of the set
+    };
+    const Case cases[] = {
+        {8, 0xA1E0, 0xA1A1, 0xB1A1, 0xB3AA, 400},
+        {9, 0xA1F5, 0xA1A1, 0xB1B1, 0xD6D0, 400},
+        {10, 0xA1BC, 0xA140, 0xA4A4, 0xB0EA, 500},
+    };
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("vireo_font_sheet_languages_" + std::to_string(std::rand()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string command = std::string(VIREO_PACK) + " fontsheet -l " + std::to_string(c.language) + " " +
+                                    VIREO_CJK_FONT + " " + (dir / "s.txb").string() + " 18:" + (dir / "m.bin").string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::vector<std::uint8_t> sheet = readAll(dir / "s.txb");
+        const std::vector<std::uint8_t> metrics = readAll(dir / "m.bin");
+        ASSERT_GT(sheet.size(), 48u + 128u);
+        const std::uint32_t height = le32(sheet.data() + 48 + 12), width = le32(sheet.data() + 48 + 16);
+        const auto coverage = [&](std::int32_t x, std::int32_t y) {
+            return sheet[176 + 4 * (std::size_t(y) * width + std::size_t(x))];
+        };
+        GuiFont font;
+        ASSERT_TRUE(GuiFont::attachMetrics(font, metrics.data(), std::uint32_t(metrics.size()), false, c.language));
+        EXPECT_EQ(font.mapCount, GuiFont::mapSize(c.language));
+        // The Japanese and Western layout's item is smaller than any of these.
+        GuiFont western;
+        ASSERT_TRUE(GuiFont::attachMetrics(western, metrics.data(), std::uint32_t(metrics.size()), false, kEnglish));
+        EXPECT_LT(western.mapCount, font.mapCount);
+        const auto codeOf = [&](std::uint16_t bytes) {
+            return GuiFont::glyphCode(c.language, std::uint8_t(bytes >> 8), std::uint8_t(bytes));
+        };
+        const GuiGlyphRect first = GuiFont::glyphRect(font, 256, c.language);
+        EXPECT_EQ(first.x0, 1);
+        EXPECT_EQ(first.y0, 1);
+        for (const std::uint16_t present : {c.hollow, c.space, c.inSet})
+            EXPECT_FALSE(GuiFont::isMissingInMap(font, codeOf(present))) << std::hex << present;
+        EXPECT_TRUE(GuiFont::isMissingInMap(font, codeOf(c.outside)));
+        std::vector<GuiGlyphRect> rects;
+        for (std::int32_t code = 256; code < 256 + std::int32_t(font.mapCount); ++code) {
+            if (GuiFont::isMissingInMap(font, code)) continue;
+            const GuiGlyphRect r = GuiFont::glyphRect(font, code, c.language);
+            ASSERT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 <= std::int32_t(width) && r.y1 <= std::int32_t(height)) << code;
+            rects.push_back(r);
+        }
+        EXPECT_GE(std::int32_t(rects.size()), c.atLeast);
+        std::int32_t inked = 0;
+        for (const GuiGlyphRect& r : rects) {
+            std::uint8_t most = 0;
+            for (std::int32_t y = r.y0; y < r.y1; ++y)
+                for (std::int32_t x = r.x0; x < r.x1; ++x) most = std::max(most, coverage(x, y));
+            inked += most > 0;
+        }
+        // Every glyph carries ink but the spaces and the few the font draws blank.
+        EXPECT_GE(inked, std::int32_t(rects.size()) - 8);
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const GuiGlyphRect& a = rects[i];
+                const GuiGlyphRect& b = rects[j];
+                ASSERT_TRUE(a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0) << i << " " << j;
+            }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vireo::pack::test

@@ -67,6 +67,8 @@ refusals=(
   "fontsheet: font is a folder|is not a font file FreeType reads|$WORK/out.txb|$PACK fontsheet $WORK/folder $WORK/out.txb 18:$WORK/out.bin"
   "fontsheet: font is a text|is not a font file FreeType reads|$WORK/out.txb|$PACK fontsheet $WORK/in/one.txt $WORK/out.txb 18:$WORK/out.bin"
   "fontsheet: a cell below 4|is not CELL:ITEM|$WORK/out.txb|$PACK fontsheet $WORK/in/one.txt $WORK/out.txb 2:$WORK/out.bin"
+  "fontsheet: language past 10|language 11 is not one of 0 to 10|$WORK/out.txb|$PACK fontsheet -l 11 $WORK/in/one.txt $WORK/out.txb 18:$WORK/out.bin"
+  "fontsheet: language not a number|language kr is not one of 0 to 10|$WORK/out.txb|$PACK fontsheet -l kr $WORK/in/one.txt $WORK/out.txb 18:$WORK/out.bin"
   "buttonsheet: font is a folder|is not a font file FreeType reads|$WORK/out.txb|$PACK buttonsheet $WORK/folder $WORK/out.txb $WORK/out2.txb"
   "buttonsheet: font is a text|is not a font file FreeType reads|$WORK/out.txb|$PACK buttonsheet $WORK/in/one.txt $WORK/out.txb $WORK/out2.txb"
   "fontext: list is a folder|cannot read $WORK/folder|$WORK/out.txb|$PACK fontext $WORK/in/one.txt $WORK/out.txb 18 $WORK/out.bin $WORK/folder"

@@ -21,6 +21,9 @@ grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no li
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
+for tag in kr ck ch; do
+  grep -q "^gui/font_$tag.dat gui-package ok\$" "$WORK/out.txt" || fail "no line for the GUI pack font of $tag"
+done
 for line in vc001_0001 vc001_0002; do
   grep -q "^chr/lip/act_pc.lip:$line lip-sync ok\$" "$WORK/out.txt" || fail "no line for the lip-sync stream $line"
 done
@@ -108,6 +111,8 @@ cases=(
   'gui/system.dat|gui-package|texture length'
   'gui/font.dat|gui-package|trail bytes'
   'gui/font.dat|gui-package|kerning count'
+  'gui/font_kr.dat|gui-package|kerning count'
+  'gui/font_ch.dat|gui-package|trail bytes'
   'gui/fontx.dat|gui-package|no columns'
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'

@@ -48,11 +48,12 @@ end-cancel 0 10
 height-offset 10 20 0.5 -1.25
 damage-source 8 ?_b 0
 action-effect 3 18 0 @trail_glow 2 6 1
+ik-target 10 20 0.3 1.1 0.4 1.0
 TEXT
 "$PACK" schedule "$WORK/act.txt" "$WORK/act.scb" || fail "action schedule"
 for text in VireoActionPropClip VireoActionPropSpanClip FaObjOnOffClip FieldActionEndCancelClip \
     RandomHeightOffsetClip VireoBtDamageSourceClip 'c101 c102' for_vfx_01 body_a '?_b' \
-    VireoActionEffectClip '@trail_glow'; do
+    VireoActionEffectClip '@trail_glow' IKTargetClip; do
   grep -qa "$text" "$WORK/act.scb" || fail "no $text"
 done
 printf '0x0300000050 %s plain cut/act.scb\n' "$WORK/act.scb" > "$WORK/manifest2.txt"
@@ -81,6 +82,8 @@ cases=(
   "repeat bounds the wrong way round|block scene 30\naction-effect 1 5 0 trail 10 5 0|line 2"
   "a repeat bound too long|block scene 30\naction-effect 1 5 0 trail 0 65536 0|line 2"
   "a keep flag of 2|block scene 30\naction-effect 1 5 0 trail 0 0 2|line 2"
+  "an ik-target without its weight|block scene 30\nik-target 1 5 0 1 0|line 2"
+  "an ik-target point that is no number|block scene 30\nik-target 1 5 0 x 0 1|line 2"
   "a missing column|block scene|line 1"
   "an extra column|block scene 30\nkeep 1 2 3|line 2"
   "a keep without its end|block scene 30\nkeep 1|line 2"

@@ -291,6 +291,44 @@ inline Bytes PoseIKTargetClipRecord(std::uint8_t type, std::uint8_t actor, std::
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "IKTargetClip" (the engine's record, at least 48 bytes): end at 16, offset x, y, z at 20,
+// weight at 32, target actor index at 36 (bit 7: none), mode at 40, hold at 41, then from 44
+// the joint and IK object names: at data version 1 a length byte and the text each (no joint
+// in mode 0), otherwise two s16 string indices (negative: none). Padded to 4 bytes.
+struct IKTarget {
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    float weight = 1.0f;
+    std::uint8_t target = 0x80;
+    std::uint8_t mode = 0;
+    std::uint8_t hold = 0;
+    std::string joint, ikObject;             // data version 1
+    std::int16_t jointString = -1, ikObjectString = -1;  // later versions
+};
+inline Bytes IKTargetClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                std::int16_t clipIndex, std::uint8_t version, const IKTarget& t) {
+    Bytes fields(24, 0);
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 * k, std::bit_cast<std::uint32_t>(t.offset[k]));
+    Put32(fields, 12, std::bit_cast<std::uint32_t>(t.weight));
+    fields[16] = t.target;
+    fields[20] = t.mode;
+    fields[21] = t.hold;
+    if (version == 1) {
+        const auto name = [&](const std::string& text) {
+            const std::size_t n = std::min<std::size_t>(text.size(), 255);
+            fields.push_back(static_cast<std::uint8_t>(n));
+            fields.insert(fields.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        if (t.mode != 0) name(t.joint);
+        name(t.ikObject);
+    } else {
+        fields.resize(28, 0);
+        Put16(fields, 24, static_cast<std::uint16_t>(t.jointString));
+        Put16(fields, 26, static_cast<std::uint16_t>(t.ikObjectString));
+    }
+    fields.resize(std::max<std::size_t>((fields.size() + 3) / 4 * 4, 28), 0);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
 // "VireoJointConstraintClip" (20 bytes and two texts): on at 16, the two zero-ended joint names
 // from 20.
 inline Bytes JointConstraintClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,

@@ -746,6 +746,23 @@ void GameZoneStateServices::showHideFieldMenu(std::int32_t visible, std::int32_t
     gui::api::showHideFieldMenu(visible != 0, immediate != 0);
 }
 
+void GameZoneStateServices::openMainMenu(std::int32_t mode) { gui::api::openMainMenuPage(mode, true, nullptr, 0, 0); }
+
+void GameZoneStateServices::closeMainMenu() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
+    if (gui::GuiProduct* menu = manager->getMainMenu()) menu->close(false);
+}
+
+std::int32_t GameZoneStateServices::mainMenuState() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    if (!manager) return 0;
+    gui::GuiManagerHold hold(manager);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    return menu ? menu->stateByte() : 0;
+}
+
 void GameZoneStateServices::showGameOver() {
     if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->showGameOver();
 }

@@ -178,6 +178,11 @@ public:
     bool fakeIconShown() override;
     void showFakeIcon() override;
     void showHideFieldMenu(std::int32_t visible, std::int32_t immediate) override;
+    // The GUI's main menu: opened on the mode's page (destroyed once closed), closed, and its
+    // screen state (0 without one).
+    void openMainMenu(std::int32_t mode) override;
+    void closeMainMenu() override;
+    std::int32_t mainMenuState() override;
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;

@@ -251,4 +251,41 @@ void GetActorVector(std::int32_t index, Vector* out) {
     if (actors && out) actors->withActor(index, [&](const CinemaActor& a) { a.getVector(out); });
 }
 
+std::uint32_t PlayActorAction(std::int32_t index, const FixedName& action,
+                              const ::vireo::animation::MotionPlayParam* request) {
+    const CinemaActorPool* actors = pool();
+    return actors ? actors->withActor(index, std::uint32_t{0},
+                                      [&](const CinemaActor& a) { return a.playMotion(action, request); })
+                  : 0;
+}
+
+void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t value) {
+    if (const CinemaActorPool* actors = pool())
+        actors->withActor(index, [&](const CinemaActor& a) { a.postCommand96(name, value); });
+}
+
+void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag) {
+    const std::int32_t object = objectOf(index);
+    if (object != -1) sapi::PostCommand192Tagged(object, value, flag);
+}
+
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t index, const ::vireo::scene::ActorFsmQuery& query) {
+    const std::int32_t object = objectOf(index);
+    if (object == -1) {
+        if (out) *out = -1;
+        return -1;
+    }
+    return sapi::GetActorFsmValue(out, object, query);
+}
+
+bool AddActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry) {
+    const std::int32_t object = objectOf(index);
+    return object != -1 && sapi::AddActorFsmEntry(object, entry);
+}
+
+void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry) {
+    const std::int32_t object = objectOf(index);
+    if (object != -1) sapi::RemoveActorFsmEntry(object, entry);
+}
+
 }  // namespace vireo::cinema::api

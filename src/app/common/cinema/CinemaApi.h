@@ -14,6 +14,15 @@
 
 #include <cstdint>
 
+namespace vireo::animation {
+struct MotionPlayParam;
+}
+
+namespace vireo::scene {
+struct ActorFsmEntry;
+struct ActorFsmQuery;
+}
+
 namespace Varn::Kiva::Engine::Cut::CutScenePlayer {
 class CutScenePlayer;
 }
@@ -86,5 +95,16 @@ void SetActorRotation(std::int32_t index, const Matrix44& rotation);  // the axi
 void SetActorVector(std::int32_t index, const Vector& vector);
 // The vector SetActorVector asked for; untouched without an object.
 void GetActorVector(std::int32_t index, Vector* out);
+// The action of that name on the actor's scene object, with the request's play values when
+// there is one; the scene post's task id, 0 without an object.
+std::uint32_t PlayActorAction(std::int32_t index, const FixedName& action,
+                              const ::vireo::animation::MotionPlayParam* request);
+void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t value);
+// Command 192 with bit 28 of the value set (a visibility group).
+void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag);
+// The state-machine entry list of the actor's scene object: -1 / nothing / false without one.
+std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t index, const ::vireo::scene::ActorFsmQuery& query);
+bool AddActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
+void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
 
 }  // namespace vireo::cinema::api

@@ -216,6 +216,11 @@ public:
     virtual bool loadersIdle() { return true; }
     // Calls the script method of that name; false when it gives no answer, else its answer.
     virtual bool callScriptMethod(const FixedName& /*method*/, std::int32_t* /*answer*/) { return false; }
+    // Calls the script method of that name with a character and spec name pair it may change;
+    // false when it gives no answer (the names then stay as given).
+    virtual bool callScriptNamePair(const FixedName& /*method*/, FixedName* /*character*/, FixedName* /*spec*/) {
+        return false;
+    }
     // Location titles: the loader's title request (-1 releases every loaded title) answers its
     // request id (0 none); whether a request is still pending; the story's elapsed and
     // remaining days (false without the world timer or the remaining-days manager); the title

@@ -232,6 +232,8 @@ bool isItemKind5(const FixedName* name);
 std::int32_t getItemBagSize(std::int32_t category);
 // Including the overflow entries; a category above 9 is reported and gives 0.
 std::int32_t getItemBagSizeWithOverflow(std::int32_t category);
+// Entries beyond the bag's current size hold items; false outside 0..9 or without the party.
+bool hasOverflowItems(std::int32_t category);
 std::int32_t getItemHeldCount(const FixedName* name);
 // Kinds 3, 4, 7 and above 9: 99 less the count held; kind 6: 1 while none is held; others:
 // the empty entries of the kind's bag.

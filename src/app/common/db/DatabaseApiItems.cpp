@@ -211,6 +211,11 @@ std::int32_t getItemBagSize(std::int32_t category) {
     return m != nullptr ? m->itemBags().getSize(category) : 0;
 }
 
+bool hasOverflowItems(std::int32_t category) {
+    DatabasePartyManager* m = manager();
+    return m != nullptr && m->itemBags().hasOverflow(category);
+}
+
 std::int32_t getItemBagSizeWithOverflow(std::int32_t category) {
     if (category > 9) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "item bag category %d does not exist", category);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 namespace vireo::gui {
+class BattleMenu;
 struct DamagePopInfo;
 class GuiLoadManager;
 class GuiTextureManager;
@@ -286,6 +287,9 @@ struct BattleValueSource {
     bool (*bestPartyBonus)(std::int32_t* bonus);
     // The battle state word (read under the battle lock); 0 without a battle.
     std::int32_t (*battleStateWord)();
+    // The battle's cinematic mode, in which the HP window's gauge segments are addressed one
+    // by one; null: never.
+    bool (*cinematicMode)();
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -317,6 +321,64 @@ std::int32_t getGpUnits();
 // A damage number: -1 while the GUI is not initialised; over the record's object when its
 // anchor word is not 0, else at the position. Its id.
 std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
+// Every live damage number's stored position through the battle's camera context.
+void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& context);
+
+// The battle windows. Setters find their screen by id (or name) under the lock and do
+// nothing when it is missing or of another class.
+// The command menu "#BattleMenu", queued; built from providers 18 and 50 ("api::
+// createBattleMenu() create error!" when they are missing, the menu answered all the same);
+// null only when no id is left.
+BattleMenu* createBattleMenu();
+std::int32_t createTargetInfoWindow(std::int32_t target);
+// Handle -1 hides the name.
+void setTargetInfoTarget(std::int32_t id, std::int32_t handle);
+void setTargetInfoGauges(std::int32_t id, std::int32_t a, std::int32_t b);
+void updateTargetInfoGauges(std::int32_t id, std::int32_t ignored, std::int32_t value, std::int32_t ignored2);
+void setTargetInfoStatusIcons(std::int32_t id, const void* list);
+void setTargetInfoStatusIconList(std::int32_t id, std::int32_t count, const void* entries, std::int32_t value);
+void setTargetInfoVisible(std::int32_t id, bool visible, std::int32_t ignored);
+std::int32_t setTargetInfoFocusable(bool on);
+std::int32_t setTargetListFocusable(bool on);
+// A target information window of that id takes the position; "#BtlChain" takes its x, y, w.
+void setBattleTargetPosition(std::int32_t id, const GuiProduct::Vector& position);
+// The chain window's target word (its second word cleared) and the target window's.
+void setBattleChainTarget(std::int32_t value);
+// The HP and gauge window serves member 0 only: a higher index does nothing, a negative one
+// is the caller's error (reported). Outside the battle's cinematic mode every segment
+// operation acts on segment 2; a segment outside 0-2 does nothing.
+std::int32_t createBattleHpQvtWindow();
+void setHpQvtMemberShown(std::int32_t id, std::int32_t member, const bool* shown);
+void checkHpQvtMemberCount(std::int32_t id, std::int32_t count);
+void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
+void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
+void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
+// The same; reaching the segment's maximum plays its full effect.
+void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
+// Every segment shows its value plus percent of its maximum, at most the maximum.
+void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent);
+void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list);
+void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int32_t count, const void* entries,
+                                  std::int32_t value);
+std::int32_t createBattleChainInfo();
+void setChainInfo(std::int32_t id, const std::int32_t values[9]);
+void setChainInfoGaugeVisible(std::int32_t id, bool visible);
+std::int32_t createBattleCharaInfo();
+void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
+                         std::int32_t value);
+std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b);
+// The arts name, opened; closing clears its owner and lets it go once closed, destroying
+// clears its owner first (0 without a manager).
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);
+void closeArtsNameWindow(std::int32_t id);
+std::int32_t destroyArtsNameWindow(std::int32_t id);
+std::int32_t createVantorEffect();
+// -1 (0 for the value) while the GUI is not initialised.
+std::int32_t showCinematicCommandText(std::int32_t command);
+std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
+std::int32_t finishCinematicCommandText(std::int32_t id);
+std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
 
 // ---- Lifecycle, debug texts and single words ----
 
@@ -378,6 +440,46 @@ std::int32_t openTitleMenu();
 std::int32_t getTitleMenuState(std::int32_t id);
 // "#titlemenu"'s storage-device status word, with an information line.
 void setTitleStorageStatus(std::int32_t status);
+// The title logo of a kind, opened with input; -1 without a manager.
+std::int32_t openTitleLogo(std::int32_t kind);
+// The movie viewer "#novice"; -1 without a manager.
+std::int32_t createMovieViewMenu();
+std::int32_t destroyTitleScreens();
+// Nothing when skip; else the tutorial form of the one title display.
+void showTitleDisplay(bool skip, std::int32_t a, std::int32_t b, std::int32_t c);
+bool isTitleDisplayShown();
+std::int32_t closeTitleDisplay();
+// The downloaded-content list (the caller opens it); -1 without a manager.
+std::int32_t showDownloadContentList(std::int32_t ignored);
+// The database's downloadable-content list: a refresh asked for (its frame step starts the
+// query when none runs), and no query in flight.
+void requestDlcListRefresh();
+bool isDlcListIdle();
+std::int32_t showCreditRoll();
+std::int32_t closeCreditRoll();
+bool isCreditRollPresent();
+// The one controller picture, opened with input each time; -1 without a manager.
+std::int32_t openPadPicture();
+std::int32_t setPadPictureButton(std::int32_t button);
+std::int32_t closePadPicture();
+
+// The pause with its flags (GuiManager::setPauseMode); 0.
+std::int32_t beginPause(std::uint32_t flags);
+std::int32_t endPause(std::uint32_t flags);
+// The pause choice's cancel request, cleared as it is read.
+std::int32_t consumePauseEndRequest();
+// The quit confirmation: 0 confirmed, 2 declined, else -1; a restart window already there.
+std::int32_t pollRestartDialog();
+GuiProduct* findRestartDialog();
+// The resident key guide, each forwarding to the manager; the int answers are 0 (the state
+// its state word).
+std::int32_t openKeyGuide();
+std::int32_t setKeyGuideMode(std::int32_t mode);
+std::int32_t getKeyGuideState();
+std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits);
+std::int32_t setKeyGuideButtonsB(bool set, std::uint32_t bits);
+std::int32_t touchKeyGuide();
+std::int32_t closeKeyGuide();
 
 // Pause, the pause choice's main-menu phase (states 15-19) and game over.
 bool isPaused();
@@ -387,6 +489,19 @@ void showGameOver();
 // The closed game-over screen's result (the screen destroyed, the black lifted); -1 before.
 std::int32_t getGameOverChoice();
 std::int32_t getMainMenuExitCode();
+std::uint8_t getMainMenuExitFlag();
+
+// The main menu on a page (GuiManager::createMainMenuId: page 7 goes to the first
+// overflowing item bag's page 21, a kept menu is re-paged), opened with input; its id, -1
+// without a manager.
+std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
+                              std::int32_t value);
+// Closes the kept main menu at once.
+void closeMainMenu();
+bool isMainMenuPresent();
+// Closing, or also closed when orClosed; false without a main menu.
+bool isMainMenuClosing(bool orClosed);
+std::int32_t setMainMenuOption8(bool on);
 
 // Codes of 1000 and above play menu sound type code - 1000; smaller codes nothing.
 void playMenuSE(std::int32_t code);
@@ -397,7 +512,30 @@ std::int32_t playDecideCancelSE();
 std::int32_t getInnMenuResult(std::int32_t id);
 std::int32_t getCodeInputResult(std::int32_t id);
 void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
-// Train talk: finished without "#TrainHalcyTalk"; posting without it is reported.
+// The world menus, opened with input unless said; a keep-running argument goes into the
+// screen's keeps-running flag. Ids, -1 without a manager. The status emblem also hides the
+// fake icon; the discovered emblem and the member change close with their keeps-running flag
+// set. The currency plate is one: a second show replaces its text and second value; it
+// opens without input.
+std::int32_t showQuestRewardInfo(const char* quest, std::int32_t a, bool keepRunning, std::int32_t b);
+std::int32_t showQuestDiscoveredEmblem(std::int32_t a, bool keepRunning);
+void closeQuestDiscoveredEmblem(bool immediate);
+std::int32_t openQuestStatusEmblem(std::int32_t a, bool keepRunning, std::int32_t b);
+std::int32_t showInnMenu(std::int32_t a);
+std::int32_t showDirectionBoardMenu(const char* const texts[5]);
+std::int32_t showCodeInputMenu(float x, float y, float z, const char* text, bool keepRunning);
+void showDovinPlate(std::int32_t a, const char* text, std::int32_t b);
+void closeDovinPlate();
+// The one train talk menu, opened again when it is there; the discovered emblem and the
+// member change close at once.
+std::int32_t openTrainTalkMenu(std::int32_t a);
+// The per-area table's entry of the index (entry 6 for -1; a missing one read as -1's) made
+// current, then the menu with it.
+std::int32_t openTrainTalkMenuForMember(std::int32_t index);
+void closeTrainTalkMenu();
+void closeMemberChangeMenu(bool immediate);
+// Train talk: finished without "#TrainHalcyTalk", else posted first (once) and finished once
+// closed; posting without it is reported.
 bool isTrainTalkFinished();
 void postTrainTalk();
 // "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s entry state, -1 with a report
@@ -493,6 +631,8 @@ std::int32_t hideFakeIcon();
 void showAutoSaveIcon(std::int32_t mode);
 std::int32_t hideAutoSaveIcon();
 std::int32_t hideHpDanger();
+// Shown in a battle unless silenced, else hidden; its id (-1 hidden or without a manager).
+std::int32_t showHpDanger();
 // The world-lifetime clock's state (0-4, 5 after a reset) and its angle in degrees.
 void setLifeDurationState(std::int32_t state);
 void setLifeDurationAngle(float degrees);

@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 
 #include <app/common/db/DatabaseApi.h>
@@ -11,6 +12,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -50,7 +52,321 @@ GuiComponent* rootOf(GuiManager* manager, const char* name) {
     return product ? product->getRoot() : nullptr;
 }
 
+constexpr std::uint32_t kErrorLevel = 0;
+constexpr std::int32_t kBattlePanelSlot = 18;  // "gr_btlpanel01"
+constexpr std::int32_t kBattleMenuSlot = 50;
+constexpr std::int32_t kFullSegment = 2;
+
+template <class T>
+T* accessed(GuiManager* manager, std::int32_t id, std::int32_t slot) {
+    GuiProduct* product = manager ? manager->findProduct(id, false) : nullptr;
+    return product ? static_cast<T*>(product->getAccessor(slot)) : nullptr;
+}
+
+GuiBattleTargetInfoWindow* targetInfo(GuiManager* manager, std::int32_t id) {
+    return accessed<GuiBattleTargetInfoWindow>(manager, id, GuiBattleTargetInfoWindow::kAccessor);
+}
+
+GuiBattleChainInfo* chainNamed(GuiManager* manager) {
+    GuiProduct* product = manager ? manager->findProductByName("#BtlChain", false) : nullptr;
+    return product ? static_cast<GuiBattleChainInfo*>(product->getAccessor(GuiBattleChainInfo::kAccessor)) : nullptr;
+}
+
+// Row 0 of the HP window of that id; null for any other row, a negative one reported.
+GuiBattleHpQvtWindowMember* hpMember(GuiManager* manager, std::int32_t id, std::int32_t member,
+                                     GuiBattleHpQvtWindow** window = nullptr) {
+    if (member < 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "HP window member %d", int(member));
+        return nullptr;
+    }
+    auto* w = dynamic_cast<GuiBattleHpQvtWindow*>(manager ? manager->findProduct(id, false) : nullptr);
+    if (window) *window = w;
+    return w ? w->member(member) : nullptr;
+}
+
+// The segment an operation acts on: outside the cinematic mode always the full one; -1 for
+// one outside 0-2.
+std::int32_t segmentIndex(std::int32_t segment) {
+    const BattleValueSource* source = gBattleSource.load();
+    const bool cinematic = source != nullptr && source->cinematicMode != nullptr && source->cinematicMode();
+    if (!cinematic) return kFullSegment;
+    return segment >= 0 && segment < GuiBattleHpQvtWindowMember::kSegments ? segment : -1;
+}
+
+bool guiDisabled(GuiManager* manager) { return manager == nullptr || !manager->isInitialized(); }
+
 }  // namespace
+
+void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& context) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    manager->forEachDamagePop(context);
+}
+
+BattleMenu* createBattleMenu() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return nullptr;
+    GuiManagerHold hold(manager);
+    auto* menu = new BattleMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    if (!menu->build(manager->getProvider(kBattlePanelSlot), manager->getProvider(kBattleMenuSlot)))
+        Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kErrorLevel,
+                                                                           "api::createBattleMenu() create error!");
+    manager->addProduct(menu);
+    return menu;
+}
+
+std::int32_t createTargetInfoWindow(std::int32_t target) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createTargetInfoWindow(target) : -1;
+}
+
+void setTargetInfoTarget(std::int32_t id, std::int32_t handle) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->setTarget(handle);
+}
+
+void setTargetInfoGauges(std::int32_t id, std::int32_t a, std::int32_t b) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->setGauges(a, b);
+}
+
+void updateTargetInfoGauges(std::int32_t id, std::int32_t, std::int32_t value, std::int32_t) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->updateGauges(value);
+}
+
+void setTargetInfoStatusIcons(std::int32_t id, const void* list) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->statusIcons().setList(list);
+}
+
+void setTargetInfoStatusIconList(std::int32_t id, std::int32_t count, const void* entries, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->statusIcons().setEntries(count, entries, value);
+}
+
+void setTargetInfoVisible(std::int32_t id, bool visible, std::int32_t) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->setVisible(visible);
+}
+
+std::int32_t setTargetInfoFocusable(bool on) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setTargetInfoFocusable(on) : 0;
+}
+
+std::int32_t setTargetListFocusable(bool on) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setTargetListFocusable(on) : 0;
+}
+
+void setBattleTargetPosition(std::int32_t id, const GuiProduct::Vector& position) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->setPosition(position);
+    if (auto* chain = chainNamed(manager)) chain->setTargetPosition(position.x, position.y, position.w);
+}
+
+void setBattleChainTarget(std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* chain = chainNamed(manager)) chain->setTargetWord(value);
+    GuiProduct* info = manager ? manager->findProductByName("#TargetInfo", false) : nullptr;
+    if (auto* window = info ? static_cast<GuiBattleTargetInfoWindow*>(info->getAccessor(GuiBattleTargetInfoWindow::kAccessor))
+                            : nullptr)
+        window->setTargetWord(value);
+}
+
+std::int32_t createBattleHpQvtWindow() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createBattleHpQvtWindow() : -1;
+}
+
+void setHpQvtMemberShown(std::int32_t id, std::int32_t member, const bool* shown) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    if (!row || !shown) return;
+    row->shown = *shown;
+}
+
+void checkHpQvtMemberCount(std::int32_t id, std::int32_t count) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = dynamic_cast<GuiBattleHpQvtWindow*>(manager ? manager->findProduct(id, false) : nullptr))
+        window->checkMemberCount(count);
+}
+
+void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member)) row->hp = hp;
+}
+
+void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window);
+    if (!row) return;
+    row->chara = chara;
+    row->value = value;
+    window->refreshLayout();
+}
+
+void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    const std::int32_t s = segmentIndex(segment);
+    if (!row || s < 0) return;
+    row->segments[s].value = value;
+    row->segments[s].shown = value;
+}
+
+void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    const std::int32_t s = segmentIndex(segment);
+    if (!row || s < 0) return;
+    GuiBattleHpQvtWindowMember::Segment& seg = row->segments[s];
+    seg.value = value;
+    seg.shown = value;
+    if (value >= seg.maximum) ++seg.fullEffects;
+}
+
+void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    if (!row) return;
+    for (GuiBattleHpQvtWindowMember::Segment& seg : row->segments) {
+        // Widened: a script's percent times a maximum may pass 32 bits.
+        const std::int64_t shown = std::int64_t(seg.value) + std::int64_t(percent) * seg.maximum / 100;
+        seg.shown = std::int32_t(std::min<std::int64_t>(shown, seg.maximum));
+    }
+}
+
+void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member)) row->statusIcons.setList(list);
+}
+
+void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int32_t count, const void* entries,
+                                  std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member))
+        row->statusIcons.setEntries(count, entries, value);
+}
+
+std::int32_t createBattleChainInfo() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createBattleChainInfo() : -1;
+}
+
+void setChainInfo(std::int32_t id, const std::int32_t values[9]) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* chain = accessed<GuiBattleChainInfo>(manager, id, GuiBattleChainInfo::kAccessor)) chain->setValues(values);
+}
+
+void setChainInfoGaugeVisible(std::int32_t id, bool visible) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* chain = accessed<GuiBattleChainInfo>(manager, id, GuiBattleChainInfo::kAccessor))
+        chain->setGaugeHidden(!visible);
+}
+
+std::int32_t createBattleCharaInfo() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createBattleCharaInfo() : -1;
+}
+
+void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
+                         std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* info = accessed<GuiBattleCharaInfo>(manager, id, GuiBattleCharaInfo::kAccessor))
+        info->showNumber(position, position2, value);
+}
+
+std::int32_t createAugurWindow(const void* enemy, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createAugurWindow(enemy, value) : -1;
+}
+
+void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setInfo(a, b);
+}
+
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createBattleArtsName(a, name, b, c, owner);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+void closeArtsNameWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    auto* window = accessed<GuiBattleArtsName>(manager, id, kAccessArtsName);
+    if (!window) return;
+    window->clearOwner();
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->close(false);
+}
+
+std::int32_t destroyArtsNameWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    {
+        GuiManagerHold hold(manager);
+        if (auto* window = accessed<GuiBattleArtsName>(manager, id, kAccessArtsName)) window->clearOwner();
+    }
+    return destroyProduct(id, false);
+}
+
+std::int32_t createVantorEffect() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createBattleVantorEffect() : -1;
+}
+
+std::int32_t showCinematicCommandText(std::int32_t command) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicCommandText(command);
+}
+
+std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicCommandTextWith(command, value);
+}
+
+std::int32_t finishCinematicCommandText(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->finishCinematicCommandText(id) : 0;
+}
+
+std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? 0 : manager->setCinematicCommandTextValue(id, value);
+}
 
 GuiProduct::Vector getTargetInfoRect() {
     GuiManager* manager = getGuiManager();

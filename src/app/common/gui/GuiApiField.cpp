@@ -421,6 +421,10 @@ std::int32_t hideAutoSaveIcon() {
     onManager([](GuiManager& m) { m.hideAutoSaveIcon(); });
     return 0;
 }
+std::int32_t showHpDanger() {
+    return withManager(-1, [](GuiManager& m) { return m.showHpDanger(); });
+}
+
 std::int32_t hideHpDanger() {
     return withManager(0, [](GuiManager& m) { return m.hideHpDanger(); });
 }

@@ -2,7 +2,11 @@
 
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/db/DatabaseAreaTable.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -20,22 +24,41 @@ GuiProduct* named(GuiManager* manager, const char* name) {
     return manager ? manager->findProductByName(name, false) : nullptr;
 }
 
-// The world menu of that id when it carries the expected name; -1 (reported) otherwise. The
-// menus themselves are not built yet, so a screen that passes answers absent.
-bool worldMenuMatches(GuiManager* manager, std::int32_t id, const char* name, const char* mismatch) {
+// The world menu of that id when it carries the expected name; null (reported) otherwise.
+GuiProduct* worldMenuMatching(GuiManager* manager, std::int32_t id, const char* name, const char* mismatch) {
     GuiProduct* product = manager ? manager->findProduct(id, false) : nullptr;
     if (product == nullptr) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "GuiProduct<%d>は見つからない！！", int(id));
-        return false;
+        return nullptr;
     }
     const FixedName expected = FixedName::fromText(name);
     if (std::memcmp(product->getName().chars, expected.chars, sizeof expected.chars) != 0) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, mismatch, int(id));
-        return false;
+        return nullptr;
     }
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] the inn and code-input menus are not built: their results read absent\n");
-    return false;
+    return product;
+}
+
+template <class T>
+T* namedMenu(GuiManager* manager, const char* name) {
+    return dynamic_cast<T*>(named(manager, name));
+}
+
+// The keep-running flag from the argument, then opened with input.
+std::int32_t openKeptRunning(GuiManager* manager, std::int32_t id, bool keepRunning) {
+    if (GuiProduct* menu = manager->findProduct(id, false)) {
+        menu->setFlags(GuiProduct::kFlagKeepsRunning, keepRunning);
+        menu->open(false, true);
+    }
+    return id;
+}
+
+// A world menu of that name: its keeps-running flag set, then closed with the flag.
+void closeKeptRunning(GuiManager* manager, const char* name, bool immediate) {
+    if (GuiProduct* menu = named(manager, name)) {
+        menu->setFlags(GuiProduct::kFlagKeepsRunning, true);
+        menu->close(immediate);
+    }
 }
 
 }  // namespace
@@ -68,6 +91,145 @@ void setTitleStorageStatus(std::int32_t status) {
     reportDebugError(nullptr, __FILE__, __LINE__, kInfoLine, "storage device status change %d", int(status));
 }
 
+std::int32_t openTitleLogo(std::int32_t kind) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->openTitleLogo(kind);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t createMovieViewMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createMovieViewMenu() : -1;
+}
+
+std::int32_t destroyTitleScreens() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->destroyTitleScreens() : 0;
+}
+
+void showTitleDisplay(bool skip, std::int32_t a, std::int32_t b, std::int32_t c) {
+    GuiManager* manager = getGuiManager();
+    if (manager && !skip) manager->showTutorialTitleDisplay(a, b, c);
+}
+
+bool isTitleDisplayShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isTitleDisplayShown();
+}
+
+std::int32_t closeTitleDisplay() {
+    if (GuiManager* manager = getGuiManager()) manager->closeTitleDisplay();
+    return 0;
+}
+
+std::int32_t showDownloadContentList(std::int32_t) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createDownloadContentList() : -1;
+}
+
+void requestDlcListRefresh() { db::requestDlcScan(); }
+
+bool isDlcListIdle() { return !db::isDlcScanPending(); }
+
+std::int32_t showCreditRoll() {
+    if (GuiManager* manager = getGuiManager()) manager->showCreditRoll();
+    return 0;
+}
+
+std::int32_t closeCreditRoll() {
+    if (GuiManager* manager = getGuiManager()) manager->closeCreditRoll();
+    return 0;
+}
+
+bool isCreditRollPresent() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isProductPresentByName("#CREDITROLL");
+}
+
+std::int32_t openPadPicture() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    const std::int32_t id = manager->showPadPicture();
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t setPadPictureButton(std::int32_t button) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setPadPictureButton(button) : 0;
+}
+
+std::int32_t closePadPicture() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->closePadPicture() : 0;
+}
+
+std::int32_t beginPause(std::uint32_t flags) {
+    if (GuiManager* manager = getGuiManager()) manager->setPauseMode(true, flags);
+    return 0;
+}
+
+std::int32_t endPause(std::uint32_t flags) {
+    if (GuiManager* manager = getGuiManager()) manager->setPauseMode(false, flags);
+    return 0;
+}
+
+std::int32_t consumePauseEndRequest() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    const std::int32_t request = manager->getPauseEndRequest();
+    if (request != 0) manager->setPauseEndRequest(0);
+    return request;
+}
+
+std::int32_t pollRestartDialog() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->pollRestartDialog() : -1;
+}
+
+GuiProduct* findRestartDialog() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->findRestartDialog() : nullptr;
+}
+
+std::int32_t openKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->openKeyGuide();
+    return 0;
+}
+
+std::int32_t setKeyGuideMode(std::int32_t mode) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideMode(mode);
+    return 0;
+}
+
+std::int32_t getKeyGuideState() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getKeyGuideState() : 0;
+}
+
+std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideButtonsA(set, bits);
+    return 0;
+}
+
+std::int32_t setKeyGuideButtonsB(bool set, std::uint32_t bits) {
+    if (GuiManager* manager = getGuiManager()) manager->setKeyGuideButtonsB(set, bits);
+    return 0;
+}
+
+std::int32_t touchKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->touchKeyGuide();
+    return 0;
+}
+
+std::int32_t closeKeyGuide() {
+    if (GuiManager* manager = getGuiManager()) manager->closeKeyGuide();
+    return 0;
+}
+
 bool isPaused() {
     GuiManager* manager = getGuiManager();
     return manager && manager->isPaused();
@@ -96,6 +258,46 @@ std::int32_t getMainMenuExitCode() {
     return manager ? manager->getMainMenuExitCode() : -1;
 }
 
+std::uint8_t getMainMenuExitFlag() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getMainMenuExitFlag() : 1;
+}
+
+std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
+                              std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createMainMenuId(page, destroyWhenClosed, text, subPage, value);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+void closeMainMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiProduct* menu = manager ? manager->getMainMenu() : nullptr) menu->close(true);
+}
+
+bool isMainMenuPresent() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->getMainMenu() != nullptr;
+}
+
+bool isMainMenuClosing(bool orClosed) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiProduct* menu = manager ? manager->getMainMenu() : nullptr;
+    if (!menu) return false;
+    const std::uint8_t state = menu->stateByte();
+    return state == GuiProduct::kClosing || (orClosed && state == GuiProduct::kClosed);
+}
+
+std::int32_t setMainMenuOption8(bool on) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->setMainMenuOption(on) : 0;
+}
+
 void playMenuSE(std::int32_t code) {
     GuiManager* manager = getGuiManager();
     if (manager && code >= 1000) manager->playSE(code - 1000);
@@ -109,65 +311,198 @@ std::int32_t playDecideCancelSE() {
 std::int32_t getInnMenuResult(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    worldMenuMatches(manager, id, "#InnMenu", "GuiProduct<%d>は宿屋メニューではない！！");
-    return -1;
+    auto* inn = dynamic_cast<tarka::field::InnMenu*>(
+        worldMenuMatching(manager, id, "#InnMenu", "GuiProduct<%d>は宿屋メニューではない！！"));
+    return inn ? inn->result() : -1;
 }
 
 std::int32_t getCodeInputResult(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    worldMenuMatches(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！");
-    return -1;
+    auto* dial = dynamic_cast<tarka::field::CodeInputMenu*>(
+        worldMenuMatching(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！"));
+    return dial ? dial->result() : -1;
 }
 
-void getCodeInputDigits(std::int32_t id, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*) {
+void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    worldMenuMatches(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！");
+    auto* dial = dynamic_cast<tarka::field::CodeInputMenu*>(
+        worldMenuMatching(manager, id, "#CodeInputMenu", "GuiProduct<%d>は暗号入力メニューではない！！"));
+    if (!dial) return;
+    std::int32_t* out[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        if (out[i]) *out[i] = dial->digit(i);
+}
+
+std::int32_t showQuestRewardInfo(const char* quest, std::int32_t a, bool keepRunning, std::int32_t b) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    return openKeptRunning(manager, manager->createQuestRewardInfo(quest, a, b), keepRunning);
+}
+
+std::int32_t showQuestDiscoveredEmblem(std::int32_t a, bool keepRunning) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    return openKeptRunning(manager, manager->createQuestDiscoveredEmblem(a), keepRunning);
+}
+
+void closeQuestDiscoveredEmblem(bool immediate) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    closeKeptRunning(manager, "#QuestDiscoverd", immediate);
+}
+
+std::int32_t openQuestStatusEmblem(std::int32_t a, bool keepRunning, std::int32_t b) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = openKeptRunning(manager, manager->createQuestStatusEmblem(a, b), keepRunning);
+    hideFakeIcon();
+    return id;
+}
+
+std::int32_t showInnMenu(std::int32_t a) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createInnMenu(a);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t showDirectionBoardMenu(const char* const texts[5]) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createDirectionBoard(texts);
+    if (id >= 0) openProduct(id, false, true);
+    return id;
+}
+
+std::int32_t showCodeInputMenu(float x, float y, float z, const char* text, bool keepRunning) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    return openKeptRunning(manager, manager->createCodeInput(x, y, z, text), keepRunning);
+}
+
+void showDovinPlate(std::int32_t a, const char* text, std::int32_t b) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    auto* plate = namedMenu<tarka::field::DovinPlate>(manager, "#DovinPlate");
+    if (plate) {
+        plate->setText(text, b);
+    } else {
+        plate = dynamic_cast<tarka::field::DovinPlate*>(manager->findProduct(manager->createDovinPlate(a, text, b), false));
+    }
+    if (plate) plate->open(false, false);
+}
+
+void closeDovinPlate() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiProduct* plate = named(manager, "#DovinPlate")) plate->close(false);
+}
+
+std::int32_t openTrainTalkMenu(std::int32_t a) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    std::int32_t id = -1;
+    if (GuiProduct* menu = named(manager, "#TrainHalcyTalk")) {
+        menu->open(false, true);
+        id = menu->getId();
+    } else {
+        id = manager->createTrainTalkMenu(a);
+        if (id >= 0) openProduct(id, false, true);
+    }
+    closeQuestDiscoveredEmblem(true);
+    closeMemberChangeMenu(true);
+    return id;
+}
+
+std::int32_t openTrainTalkMenuForMember(std::int32_t index) {
+    std::int32_t entry = db::getAreaEntry(index);
+    if (entry < 0) entry = db::getAreaEntry(-1);
+    db::selectAreaEntry(index);
+    return openTrainTalkMenu(entry);
+}
+
+void closeTrainTalkMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (GuiProduct* menu = named(manager, "#TrainHalcyTalk")) {
+        menu->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        menu->close(false);
+    }
+}
+
+void closeMemberChangeMenu(bool immediate) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    closeKeptRunning(manager, "#MemberChange", immediate);
 }
 
 bool isTrainTalkFinished() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (named(manager, "#TrainHalcyTalk") == nullptr) return true;
-    // The posting menu is not built: a screen of its name has nothing to post and is finished
-    // once closed.
+    GuiProduct* product = named(manager, "#TrainHalcyTalk");
+    if (product == nullptr) return true;
+    auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product);
+    if (menu && !menu->hasPosted()) menu->post();
     return isProductClosedNamed(FixedName::fromText("#TrainHalcyTalk"));
 }
 
 void postTrainTalk() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (named(manager, "#TrainHalcyTalk") == nullptr)
+    GuiProduct* product = named(manager, "#TrainHalcyTalk");
+    if (product == nullptr) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "電車ハルシラ投稿メニューは存在しないですよ！");
+        return;
+    }
+    if (auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product)) menu->post();
 }
 
 std::int32_t getBulletinMenuState(std::int32_t) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (named(manager, "#BulletinMenu") == nullptr) return 1;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] the bulletin board is not built: its state reads 1\n");
-    return 1;
+    auto* board = namedMenu<tarka::field::BulletinBoardMenu>(manager, "#BulletinMenu");
+    return board ? board->state() : 1;
 }
 
 std::int32_t getColosseumEntryState() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (named(manager, "#TsyColosseum") == nullptr)
+    auto* colosseum = namedMenu<tarka::field::CityColosseumMenu>(manager, "#TsyColosseum");
+    if (colosseum == nullptr) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
                          "闘技場メニューが存在しないのに、闘技場出場状況を調べた");
-    return -1;
+        return -1;
+    }
+    return colosseum->entryState();
 }
 
 bool isSpecialZone() { return db::getCurrentZoneId() == kSpecialZone; }
 
-std::int32_t showMemberChangeMenu(std::int32_t, std::int32_t) {
+std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b) {
+    // The battle's lock is taken before, never inside, the GUI's.
     const BattleValueSource* source = getBattleValueSource();
     const std::int32_t battleState = source ? source->battleStateWord() : 0;
     if (battleState != 0) return battleState;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] the member change menu is not built: nothing opens\n");
+    GuiManager* manager = getGuiManager();
+    if (!manager) return 0;
+    GuiManagerHold hold(manager);
+    if (GuiProduct* menu = named(manager, "#MemberChange")) {
+        menu->open(false, true);
+    } else {
+        const std::int32_t id = manager->createMemberChange(a, b);
+        if (id >= 0) openProduct(id, false, true);
+    }
     return 0;
 }
 

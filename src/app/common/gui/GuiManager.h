@@ -317,6 +317,57 @@ public:
     std::int32_t getHpQvtWindowId() const { return hudWindowIds_[1]; }
     // "#BtlHpQvt", not opened; its id.
     std::int32_t createBattleHpQvtWindow();
+    // The battle windows, each under the lock and not opened unless said; ids, -1 when none
+    // was made. The target information "#TargetInfo" draws from the battle parts (or "gr203"
+    // without them), "gr301", "gr303" and "gr304"; the chain window "#BtlChain" from the
+    // battle parts with "gr301". The focusable setters answer 0 and change nothing without
+    // their screen ("#TargetInfo", "#BtlTgtList").
+    std::int32_t createTargetInfoWindow(std::int32_t target);
+    std::int32_t createBattleChainInfo();
+    std::int32_t setTargetInfoFocusable(bool on);
+    std::int32_t setTargetListFocusable(bool on);
+    // The character information number on the battle parts.
+    std::int32_t createBattleCharaInfo();
+    // The enemy information "#Augur" when "gr_augur" is loaded (older ones go as
+    // addAugurProduct says); -1 without it.
+    std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+    // The arts name on the battle parts when they pass the stamp, else on slot 0.
+    std::int32_t createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
+                                      void* owner);
+    // The formation effect on the battle parts with slot 9's texts, opened.
+    std::int32_t createBattleVantorEffect();
+    // A cinematic command text under the next of the names "#BtCnmCmdTxt00" to "15" (the
+    // counter wraps), opened; -1 while a screen of that name is still there.
+    std::int32_t showCinematicCommandText(std::int32_t command);
+    std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
+    std::int32_t finishCinematicCommandText(std::int32_t id);
+    std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+    // The main menu: the one the manager keeps (the menu forgets itself when destroyed).
+    // createMainMenu re-targets a kept menu (its destroy-when-closed bit cleared unless
+    // autoDestroy; a closed menu still flagged keeps its life, its destroy requests
+    // withdrawn) or builds one on "gr_mainmenu"; mode 7 with an overflowing item bag 1, 9 or
+    // 5 becomes mode 21 on that bag. No lock; createMainMenuId locks and answers the id.
+    GuiProduct* getMainMenu();
+    void setMainMenu(GuiProduct* menu);
+    GuiProduct* createMainMenu(std::int32_t mode, bool autoDestroy, const char* data, std::int32_t page,
+                               std::int32_t extra);
+    std::int32_t createMainMenuId(std::int32_t mode, bool autoDestroy, const char* data, std::int32_t page,
+                                  std::int32_t extra);
+    // Bit 0x8 of the kept menu's option word; 0.
+    std::int32_t setMainMenuOption(bool on);
+    // The world menus, each made under the lock and queued, not opened; the id, -1 when none
+    // was made.
+    std::int32_t createQuestRewardInfo(const char* quest, std::int32_t a, std::int32_t b);
+    std::int32_t createQuestStatusEmblem(std::int32_t a, std::int32_t b);
+    std::int32_t createQuestDiscoveredEmblem(std::int32_t a);
+    std::int32_t createInnMenu(std::int32_t a);
+    std::int32_t createDirectionBoard(const char* const texts[5]);
+    std::int32_t createCodeInput(float x, float y, float z, const char* text);
+    std::int32_t createDovinPlate(std::int32_t a, const char* text, std::int32_t b);
+    std::int32_t createTrainTalkMenu(std::int32_t a);
+    std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
+    // The downloaded-content list, queued and not opened; its id, -1 when none was made.
+    std::int32_t createDownloadContentList();
     // HUD bit 0x10 and everything that follows the field menu's visibility, then the menu
     // opens or closes. No lock of its own beyond the services it calls.
     void showHideFieldMenu(bool visible, bool immediate);
@@ -418,10 +469,15 @@ public:
     std::int32_t closeBattleStartMessage(bool destroy);
     std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
     std::int32_t hideHpDanger();
+    // The HP danger frame, made once and opened, with the finger cursor's danger look; outside
+    // a battle or while the debug switch silences the warning it is hidden instead. Its id.
+    std::int32_t showHpDanger();
     // A damage number at a position or over a scene object, queued, opened without input and
     // updated once; its id. The update keeps at most 17 live.
     std::int32_t createDamagePop(const GuiProduct::Vector& position, const DamagePopInfo& info);
     std::int32_t createDamagePopAt(std::int32_t object, const DamagePopInfo& info);
+    // Every live damage number's position through the camera context. No lock.
+    void forEachDamagePop(const Varn::Kiva::Engine::Math::Matrix44& context);
     // The tutorial frame "#BtlTFrame": (x, y) moved 20 up and left and kept at 0 or more,
     // type 2 scaled by 1.3 while the large font is on, type 1 placed from "#BtlChain"'s root;
     // opened on the layer; its id. showTutorialFrame also plays sound 21, closeBattleFrame
@@ -454,6 +510,9 @@ public:
     std::int32_t pollRestartDialog();
     std::int32_t getRestartState() const { return restartState_; }
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
+    // The pause choice's cancel, which only its one reader clears.
+    std::int32_t getPauseEndRequest() const { return pauseEndRequest_; }
+    void setPauseEndRequest(std::int32_t value) { pauseEndRequest_ = value; }
     void setPauseChoiceState(std::int32_t state) { pauseChoiceState_ = state; }
     // Turns the scene's GUI screen switch on or off; null: nothing is switched.
     // The application's pause (paused, flags), which the live-event selector asks for; null:
@@ -552,6 +611,16 @@ public:
                                   std::int32_t b, std::int32_t c);
     std::int32_t showTutorialTitleDisplay(std::int32_t a, std::int32_t b, std::int32_t c);
     bool isTitleDisplayShown();
+    // Closes the kept title display (not at once) and forgets it; nothing without one.
+    void closeTitleDisplay();
+    // "#titlelogo" and "#titlemenu" destroyed, the title resources (slots 63, 64) let go; 0.
+    std::int32_t destroyTitleScreens();
+    // The controller picture, made once on "gr_controller" (the lock taken only to make it)
+    // and kept; its id. The button goes to it (0 without it); closing forgets it. No lock
+    // for closing.
+    std::int32_t showPadPicture();
+    std::int32_t setPadPictureButton(std::int32_t button);
+    std::int32_t closePadPicture();
     std::int32_t getTitleDisplayId() const { return titleDisplayId_; }
     void showCreditRoll();
     void closeCreditRoll();
@@ -733,6 +802,12 @@ public:
     std::uint16_t* getShopTally() { return shopTally_; }
     std::int32_t getWorldClockState() const { return worldClockState_; }
     std::int32_t getMainMenuExitCode() const { return mainMenuExitCode_; }
+    std::uint8_t getMainMenuExitFlag() const { return mainMenuExitFlag_; }
+    // What the main menu's score page stores when an entry is confirmed.
+    void setMainMenuExit(std::int32_t code, std::uint8_t flag) {
+        mainMenuExitCode_ = code;
+        mainMenuExitFlag_ = flag;
+    }
     std::int32_t getFieldMessagesVisible() const { return fieldMessagesVisible_; }
     std::int32_t getMissionIconId(std::int32_t index) const { return missionIcons_[index].id; }
     float getTimeScale() const { return timeScale_; }
@@ -829,6 +904,7 @@ private:
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
     std::int32_t titleDisplayId_ = -1;
+    std::int32_t cinematicTextCounter_ = 0;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track
     static constexpr std::int32_t kFieldItemMenuSlot = 0;

@@ -1,7 +1,9 @@
 // The GUI manager's field head-up display services: the field menu and its HP and gauge
 // window, action signs and cursors, key guides, the field item menu, the encounter gauge,
 // live-event signs, the wait button, missions, notices and the party change.
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
@@ -29,6 +31,7 @@ constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
 constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
 constexpr std::int32_t kDamageFontResource = 1;     // "gr104"
 constexpr std::int32_t kBattleMessageResource = 25;  // "gr_btl_msg"
+constexpr std::int32_t kPadPictureResource = 15;     // "gr_controller"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
@@ -79,18 +82,6 @@ T* accessed(GuiProduct* product, std::int32_t slot) {
 
 }  // namespace
 
-// A new screen queued with the manager; null (nothing kept) when it gets no id.
-template <class T, class... Args>
-T* makeScreen(GuiManager* manager, Args&&... args) {
-    auto* screen = new T(std::forward<Args>(args)...);
-    if (screen->getId() < 0) {
-        delete screen;
-        return nullptr;
-    }
-    manager->addProduct(screen);
-    return screen;
-}
-
 void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause = pause; }
 
 // ---- field menu and HP window ----
@@ -98,7 +89,11 @@ void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause
 std::int32_t GuiManager::createBattleHpQvtWindow() {
     GuiManagerHold hold(this);
     auto* window = makeScreen<GuiBattleHpQvtWindow>(this);
-    return window ? window->getId() : -1;
+    if (!window) return -1;
+    // The segments fill up to the time gauge's display limit.
+    const std::int32_t limit = api::getStatusLimit(0);
+    for (GuiBattleHpQvtWindowMember::Segment& segment : window->member(0)->segments) segment.maximum = limit;
+    return window->getId();
 }
 
 std::int32_t GuiManager::createFieldMenu() {
@@ -785,6 +780,37 @@ std::int32_t GuiManager::createDamagePop(const GuiProduct::Vector& position, con
 
 std::int32_t GuiManager::createDamagePopAt(std::int32_t object, const DamagePopInfo& info) {
     return makeDamagePop(this, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f}, object, info);
+}
+
+void GuiManager::forEachDamagePop(const Varn::Kiva::Engine::Math::Matrix44& context) {
+    for (Gf::GfListNode* n = products_.head; n; n = n->next)
+        if (auto* pop = accessed<GuiDamagePop>(static_cast<GuiProduct*>(n), kAccessDamagePop))
+            pop->transformPosition(context);
+}
+
+// ---- the controller picture ----
+
+std::int32_t GuiManager::showPadPicture() {
+    if (controllerPictureId_ >= 0 && findProduct(controllerPictureId_, true)) return controllerPictureId_;
+    GuiManagerHold hold(this);
+    auto* picture = makeScreen<GuiPadPicture>(this);
+    if (!picture) return controllerPictureId_ = -1;
+    picture->setProvider(getProvider(kPadPictureResource));
+    return controllerPictureId_ = picture->getId();
+}
+
+std::int32_t GuiManager::setPadPictureButton(std::int32_t button) {
+    GuiManagerHold hold(this);
+    GuiProduct* product = controllerPictureId_ >= 0 ? findProduct(controllerPictureId_, false) : nullptr;
+    auto* picture = accessed<GuiPadPicture>(product, kAccessPadPicture);
+    return picture ? picture->setButton(button) : 0;
+}
+
+std::int32_t GuiManager::closePadPicture() {
+    if (controllerPictureId_ < 0) return 0;
+    closeProduct(controllerPictureId_, false);
+    controllerPictureId_ = -1;
+    return 0;
 }
 
 }  // namespace vireo::gui

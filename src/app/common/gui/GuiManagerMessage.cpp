@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiManager.h>
 
 #include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
@@ -8,6 +9,7 @@
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
@@ -31,6 +33,8 @@ std::int32_t (*gZoneState)() = nullptr;
 // Zone states in which the pause menu may not restart.
 constexpr std::int32_t kZoneStateNoRestartA = 23;
 constexpr std::int32_t kZoneStateNoRestartB = 27;
+// The shop kind that puts the main menu into its special shop mode (its purchases go uncounted).
+constexpr std::int32_t kSpecialShopKind = 4;
 
 }  // namespace
 
@@ -203,6 +207,12 @@ void GuiManager::setCurrentShop(char name[16]) {
     currentShop_ = row;
     shopKind_ = db::getShopKind(row) & 7;
     for (std::uint16_t& t : shopTally_) t = 0;
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_)) {
+        if (shopKind_ == kSpecialShopKind)
+            menu->setSpecialShopMode();
+        else
+            menu->setOrdinaryShopMode();
+    }
 }
 
 namespace {
@@ -523,6 +533,24 @@ std::int32_t GuiManager::showTutorialTitleDisplay(std::int32_t a, std::int32_t b
 }
 
 bool GuiManager::isTitleDisplayShown() { return findProductByName(kTitleDisplayName, true) != nullptr; }
+
+void GuiManager::closeTitleDisplay() {
+    GuiManagerHold hold(this);
+    if (titleDisplayId_ < 0) return;
+    closeProduct(titleDisplayId_, false);
+    titleDisplayId_ = -1;
+}
+
+std::int32_t GuiManager::destroyTitleScreens() {
+    GuiManagerHold hold(this);
+    for (const char* name : {"#titlelogo", "#titlemenu"})
+        if (GuiProduct* screen = findProductByName(name, false)) destroyProduct(screen->getId(), false);
+    for (const std::int32_t slot : {kTitleResourceSlot, kTitlePartsSlot}) {
+        delete providers_[slot];
+        providers_[slot] = nullptr;
+    }
+    return 0;
+}
 
 void GuiManager::showCreditRoll() {
     GuiManagerHold hold(this);

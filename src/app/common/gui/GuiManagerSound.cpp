@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiManager.h>
 
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
@@ -158,6 +159,26 @@ void GuiManager::setLowHpWarning(bool on) {
     } else {
         stopSE(kLowHpWarningType);
     }
+}
+
+std::int32_t GuiManager::showHpDanger() {
+    GuiManagerHold hold(this);
+    if (!gPort->isInBattle() || gPort->isLowHpWarningSilenced()) {
+        hideHpDanger();
+        return -1;
+    }
+    if (hpDangerId_ < 0 || findProduct(hpDangerId_, false) == nullptr) {
+        auto* danger = new GuiBattleHpDanger();
+        if (danger->getId() < 0) {
+            delete danger;
+            return hpDangerId_ = -1;
+        }
+        addProduct(danger);
+        danger->open(false, false);
+        hpDangerId_ = danger->getId();
+    }
+    if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(true);
+    return hpDangerId_;
 }
 
 // ---- the finger cursor ----

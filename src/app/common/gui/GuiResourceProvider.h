@@ -54,6 +54,8 @@ public:
 
     std::uint32_t rootCount() const { return rootCount_; }
     std::uint32_t second() const { return second_; }
+    // The header's stamp (a date-like number); 0 for a refused block.
+    std::int32_t stamp() const { return block_ ? std::int32_t(u32(0x08)) : 0; }
 
 private:
     struct RootRange {

@@ -480,6 +480,8 @@ std::int32_t GetActorMotionElapsedFrames(std::int32_t object);
 // The entry list: under the actor's lock, then the state-machine lock. -1 / null when stale.
 std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t object, const ActorFsmQuery& query);
 void RemoveActorFsmEntry(std::int32_t object, ActorFsmEntry* entry);
+// Links the caller's entry (newest first); false, nothing linked, when stale or without a list.
+bool AddActorFsmEntry(std::int32_t object, ActorFsmEntry* entry);
 // Kind 1..32; outside, nothing changes (reported).
 void RemoveActorFsmEntriesOfKind(std::int32_t object, std::int32_t kind);
 ActorFsmEntry* FindActorFsmEntry(std::int32_t object, const ActorFsmEntry* entry);

@@ -268,6 +268,13 @@ std::int32_t GetActorFsmValue(std::int32_t* out, std::int32_t object, const Acto
 void RemoveActorFsmEntry(std::int32_t object, ActorFsmEntry* entry) {
     withEntryList(object, [&](ActorStateMachineEntryList& l) { l.unlink(entry); });
 }
+bool AddActorFsmEntry(std::int32_t object, ActorFsmEntry* entry) {
+    if (!entry) return false;
+    return withEntryList(object, [&](ActorStateMachineEntryList& l) {
+        // Linking an entry twice would loop the list.
+        if (!l.find(entry)) l.link(entry);
+    });
+}
 void RemoveActorFsmEntriesOfKind(std::int32_t object, std::int32_t kind) {
     bool inside = true;
     withEntryList(object, [&](ActorStateMachineEntryList& l) { inside = l.unlinkKind(kind); });

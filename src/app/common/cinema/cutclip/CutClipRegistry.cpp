@@ -14,6 +14,7 @@
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoBgAnimClip.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
+#include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 
@@ -79,7 +80,7 @@ const GameClipClass kClasses[] = {
     {"TextLabelClip", nullptr, true},
     {"MovePosClip", nullptr, true},
     {"StopSkipClip", make<VireoCancelSkipClip>, true},
-    {"IKTargetClip", nullptr, true},
+    {"IKTargetClip", make<VireoIKTargetClip>, true},
     {"PhysicsResetClip", nullptr, true},
     {"VireoBgShowHideClip", make<VireoBgShowHideClip>, false},
     // Spelt with a capital L, as schedules name it.

@@ -1,6 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 
 #include <app/common/cinema/cutclip/CutClipCommon.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -8,6 +9,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
 #include <atomic>
+#include <cstring>
 
 namespace vireo::cinema::cutclip {
 
@@ -15,7 +17,7 @@ namespace {
 
 namespace api = ::vireo::scene::api;
 constexpr std::int32_t kValueOfParam38 = 77;  // value 77 asks for actor parameter 38, others 25
-std::atomic<bool> gMarkerSaid{false}, gEffectSaid{false};
+std::atomic<bool> gMarkerSaid{false};
 
 void sayOnce(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[vireo general clip] %s is not offered yet\n", what);
@@ -67,9 +69,18 @@ void VireoGeneralClip::OnEnter(Sched::ClipParameter& parameter) {
         case 8:
             sayOnce(gMarkerSaid, "the scheduler's marker word");
             break;
-        case 10:
-            sayOnce(gEffectSaid, "the general clip's bound effect");
+        case 10: {
+            if (object == -1) break;
+            // The record's effect, bound to the character, the integer naming its number.
+            effect::EffectCreateInfo info;
+            info.reset();
+            // The name's 16 bytes need not end inside the field: 15 characters are read.
+            std::memcpy(info.resourceName.chars, record_ + Record::kName, 15);
+            info.leafId = value;
+            info.bindHandle = object;
+            effect::playEffect(info);
             break;
+        }
         case 11:
             if (object != -1 && value == 0) api::PostCommand146(object, 43, 0);
             break;

@@ -1,7 +1,10 @@
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
+#include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -9,7 +12,6 @@
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace vireo::cinema::cutclip {
@@ -23,11 +25,6 @@ constexpr std::uint32_t kRoleEvent = 20;
 CinemaServices* services() {
     CinemaController* cinema = controller();
     return cinema ? &cinema->services() : nullptr;
-}
-
-std::atomic<bool> gProxyGroupSaid{false}, gActionSaid{false}, gProxyBindSaid{false};
-void sayOnce(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) debugPrintf("[vireo resource clip] %s is not offered yet\n", what);
 }
 
 }  // namespace
@@ -82,15 +79,43 @@ void VireoResourceClip::OnEnter(Sched::ClipParameter& parameter) {
             if (game) game->requestLoaderCommand53(name);
             break;
         case 7:
-        case 8:
-            sayOnce(gActionSaid, "the cinema actors' action play and stop");
+        case 8: {
+            // No cinema context plays actions of its own yet: the cinema API plays and stops them.
+            const std::int32_t index = CutCharacterListener::resolveCinemaActor(parameter.GetActor(GetActorIndex()));
+            if (index < 0) break;
+            if (command == 7)
+                api::PlayActorAction(index, name, nullptr);
+            else
+                api::SendActorCommand96(index, name, 0);
             break;
+        }
         case 9:
             SetWaiting(2);
             break;
-        case 10:
-            sayOnce(gProxyBindSaid, "binding a proxy actor by script");
+        case 10: {
+            Sched::IScheduleActor* actor = parameter.GetActor(GetActorIndex());
+            auto* proxy = isProxyActor(parameter, actor) ? dynamic_cast<VireoProxyActor*>(actor) : nullptr;
+            if (!proxy) break;
+            // The script may rename the character and spec the proxy binds.
+            FixedName character{}, spec{};
+            if (const std::uint8_t* block = proxy->nameBlock(2 * VireoProxyActor::kNameBytes)) {
+                std::memcpy(spec.chars, block, VireoProxyActor::kNameBytes - 1);
+                std::memcpy(character.chars, block + VireoProxyActor::kNameBytes, VireoProxyActor::kNameBytes - 1);
+            }
+            if (game && game->callScriptNamePair(name, &character, &spec)) {
+                proxy->bindMode = VireoProxyActor::kBindByNamePair;
+                proxy->characterName = character;
+                proxy->specName = spec;
+                break;
+            }
+            proxy->bindMode = VireoProxyActor::kBindNothing;
+            if (proxy->GetId() != 0xFFFFFFFFu) {
+                // No answer: the proxy is hidden, as the script-call command hides its actor.
+                Plugins::ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
+                if (characters) characters->SetVisible(this, actor, false);
+            }
             break;
+        }
         case 12: {
             std::int32_t group = 0;
             bool show = true;
@@ -105,7 +130,8 @@ void VireoResourceClip::OnEnter(Sched::ClipParameter& parameter) {
                 break;
             }
             if (isProxyActor(parameter, parameter.GetActor(GetActorIndex()))) {
-                sayOnce(gProxyGroupSaid, "a proxy actor's visibility group");
+                const std::int32_t index = CutCharacterListener::resolveCinemaActor(parameter.GetActor(GetActorIndex()));
+                if (index >= 0) api::SendActorCommand192Tagged(index, group, show ? 1 : 0);
                 break;
             }
             const std::int32_t object = boundSceneActor(parameter, GetActorIndex());

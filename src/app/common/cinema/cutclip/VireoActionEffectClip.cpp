@@ -149,9 +149,16 @@ void VireoActionEffectClip::OnEnter(Sched::ClipParameter& parameter) {
         else if (battle != database)  // ten slots a style
             slot += 10 * (battle + (battle < database ? 1 : 0));
     }
-    // The adjusted slot must be one the actor holds something in.
+    // The adjusted slot must be one the actor has.
     FixedName item{};
-    if (!world.heldItemName(object_, slot, &item) || item.chars[0] == '\0') return;
+    if (!world.heldItemName(object_, slot, &item)) return;
+    // An empty hand of a character whose weapon is its model "w" names the character itself.
+    FixedName model{};
+    if (item.chars[0] == '\0' && world.weaponModel(object_, &model) && std::strcmp(model.c_str(), "w") == 0) {
+        item = world.dataSheetName(object_);
+        slot = 0;
+    }
+    if (item.chars[0] == '\0') return;
     slot_ = slot;
     const FixedName name = Record::EffectName(record_, item, &flags_);
     if (name.chars[0] == '\0') return;  // "%s_%s" longer than a name holds

@@ -36,6 +36,10 @@ public:
     virtual FixedName soundMotionName(const FixedName& /*sound*/) { return {}; }
     // The name of what the scene actor holds in the slot; false when it has no such slot.
     virtual bool heldItemName(std::int32_t /*object*/, std::int32_t /*slot*/, FixedName* /*out*/) { return false; }
+    // Whether the actor carries its weapon-model flag, with the weapon model's name.
+    virtual bool weaponModel(std::int32_t /*object*/, FixedName* /*model*/) { return false; }
+    // The actor's data-sheet name; empty for none.
+    virtual FixedName dataSheetName(std::int32_t /*object*/) { return {}; }
     virtual bool isPlayerCharacter(std::int32_t /*object*/) { return false; }
     // The layout instance's style value and the battle's current style index.
     virtual std::int32_t styleValue(std::int32_t /*object*/) { return 0; }

@@ -3,6 +3,7 @@
 // and closes through the screen base; its drawing is not built yet.
 #pragma once
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>
 
@@ -28,6 +29,15 @@ public:
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessDamagePop ? this : nullptr; }
     const DamagePopInfo& info() const { return info_; }
     const Vector& position() const { return position_; }
+    // The position through the camera context (all four lanes), w then 1; the second w too.
+    void transformPosition(const Varn::Kiva::Engine::Math::Matrix44& context) {
+        Vector out;
+        context.transformVector(out, position_);
+        out.w = 1.0f;
+        position_ = out;
+        secondW_ = 1.0f;
+    }
+    float secondW() const { return secondW_; }
     // -1 for a number at a fixed position.
     std::int32_t object() const { return object_; }
     void setResources(GuiResourceProvider* a, GuiResourceProvider* b, GuiResourceProvider* c) {
@@ -42,6 +52,7 @@ private:
     Vector position_;
     std::int32_t object_;
     GuiResourceProvider* resources_[3] = {};
+    float secondW_ = 0.0f;
 };
 
 }  // namespace vireo::gui

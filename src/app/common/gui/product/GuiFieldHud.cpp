@@ -1,6 +1,7 @@
 #include <app/common/gui/product/GuiFieldHud.h>
 
 #include <app/common/gui/component/GuiComponent.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,14 @@ void GuiBattleHpQvtWindowMember::showNumber(std::int32_t shown) {
     numberShown = shown != 0;
     // Widened so a large value does not wrap past the maximum.
     number = std::int32_t(std::min<std::int64_t>(std::int64_t(shown) + base, maximum));
+}
+
+void GuiBattleHpQvtWindow::checkMemberCount(std::int32_t count) {
+    if (count < 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0, "GuiBattleHpQvtWindow: member count %d", int(count));
+        return;
+    }
+    memberCount_ = count;
 }
 
 }  // namespace vireo::gui

@@ -212,13 +212,43 @@ private:
     std::int32_t values_[5] = {};
 };
 
+// A status icon row as the battle hands it: a list, or an explicit count of entries with a value.
+struct GuiStatusIconRow {
+    const void* list = nullptr;
+    std::int32_t count = 0;
+    const void* entries = nullptr;
+    std::int32_t value = 0;
+    void setList(const void* l) {
+        list = l;
+        count = 0;
+        entries = nullptr;
+        value = 0;
+    }
+    void setEntries(std::int32_t n, const void* e, std::int32_t v) {
+        list = nullptr;
+        count = n;
+        entries = e;
+        value = v;
+    }
+};
+
 // One row of the HP and gauge window.
 class GuiBattleHpQvtWindowMember {
 public:
+    static constexpr std::int32_t kSegments = 3;
+    struct Segment {
+        std::int32_t value = 0;
+        std::int32_t maximum = 0;
+        std::int32_t shown = 0;  // what the gauge shows: the value, or a preview of a gain
+        std::int32_t fullEffects = 0;
+    };
     std::int32_t chara = -1;
     std::int32_t hp = 0;
     std::int32_t value = 0;
     std::int32_t gauge = 0;
+    bool shown = true;
+    Segment segments[kSegments];
+    GuiStatusIconRow statusIcons;
     // The pair half the last getValuePair took.
     std::int32_t pairValue = 0;
     // The number: hidden for 0, else the smaller of value + base and the maximum.
@@ -248,9 +278,18 @@ public:
     }
     std::int32_t getDisplayMode() const { return mode_; }
     std::int32_t getSubMode() const { return subMode_; }
+    // Its rows are laid out again (after a member's character changed).
+    void refreshLayout() { ++layoutRefreshes_; }
+    std::int32_t layoutRefreshCount() const { return layoutRefreshes_; }
+    // The battle's member count: a negative count is the caller's error (reported); the
+    // window shows one row whatever it is told.
+    void checkMemberCount(std::int32_t count);
+    std::int32_t memberCount() const { return memberCount_; }
 
 private:
     GuiBattleHpQvtWindowMember member_;
+    std::int32_t layoutRefreshes_ = 0;
+    std::int32_t memberCount_ = 1;
     std::int32_t mode_ = 0;
     std::int32_t subMode_ = 0;
 };
@@ -266,6 +305,22 @@ public:
 private:
     std::int32_t width_;
     std::int32_t height_;
+};
+
+// The controller picture: the button it points out.
+class GuiPadPicture : public GuiHudScreen {
+public:
+    GuiPadPicture() = default;
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessPadPicture ? this : nullptr; }
+    // The button's answer; 0.
+    std::int32_t setButton(std::int32_t button) {
+        button_ = button;
+        return 0;
+    }
+    std::int32_t getButton() const { return button_; }
+
+private:
+    std::int32_t button_ = -1;
 };
 
 // The low-HP warning frame.

@@ -34,17 +34,6 @@ void VireoLayoutManager::setAttribute(const FixedName& name, bool gradual) {
     }
 }
 
-void VireoLayoutManager::commitProgress() {
-    if (progress_ > 1.0f) progress_ = 1.0f;
-    if (!(progress_ > 0.0f)) progress_ = 0.0f;
-    if (progress_ == 1.0f) changeLog_.clear();
-}
-
-void VireoLayoutManager::setAttributeProgress(float progress) {
-    if (progress != progress_) progress_ = progress;
-    commitProgress();
-}
-
 void VireoLayoutManager::logAttributeChange(const void* item, std::int32_t before, std::int32_t after) {
     if (changeLog_.size() < kChangeLogSize) {
         changeLog_.push_back({item, before, after});

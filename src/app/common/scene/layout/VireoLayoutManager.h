@@ -100,9 +100,18 @@ public:
     // change is not gradual and progress is at most 1, completes it at once.
     void setAttribute(const FixedName& name, bool gradual);
     // Progress of a gradual change, kept in [0, 1]; reaching 1 empties the change log.
-    void setAttributeProgress(float progress);
+    // Inline: the scene data sheet's weather drives it through setAttributeBlend, and the scene
+    // library links below this folder's library.
+    void setAttributeProgress(float progress) {
+        progress_ = progress;
+        commitProgress();
+    }
     float attributeProgress() const { return progress_; }
-    void commitProgress();
+    void commitProgress() {
+        if (progress_ > 1.0f) progress_ = 1.0f;
+        if (!(progress_ > 0.0f)) progress_ = 0.0f;
+        if (progress_ == 1.0f) changeLog_.clear();
+    }
     // The items whose state the last attribute change switched: at most 128 are kept; the
     // item is switched either way, the first one left out is reported once per change.
     struct AttributeChange {

@@ -76,6 +76,25 @@ TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
     EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
 }
 
+TEST_F(GameZoneGuiTest, TheZoneOpensAndClosesTheMainMenuAndWatchesItsState) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_EQ(state.mainMenuState(), 0);
+    state.closeMainMenu();  // nothing to close
+    state.openMainMenu(1);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(state.mainMenuState(), gui::GuiProduct::kOpening);
+    EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
+    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    state.closeMainMenu();
+    EXPECT_EQ(state.mainMenuState(), gui::GuiProduct::kClosing);
+    // Closed, it lets itself go, and the zone sees no menu any more.
+    for (int i = 0; i < 4 && state.mainMenuState() != 0; ++i) manager->update(0.016f);
+    EXPECT_EQ(state.mainMenuState(), 0);
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+}
+
 TEST_F(GameZoneGuiTest, TheZonesGuiResetDestroysTheFieldScreensAndKeepsThePersistentOnes) {
     GameZoneServices game(nullptr);
     zone::ZoneServices& services = game;  // as the zone's creation and teardown call it

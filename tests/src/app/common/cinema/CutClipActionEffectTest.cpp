@@ -62,6 +62,11 @@ public:
         *out = FixedName::fromText(held[static_cast<std::size_t>(slot)].c_str());
         return true;
     }
+    bool weaponModel(std::int32_t, FixedName* out) override {
+        *out = FixedName::fromText(model.c_str());
+        return weaponFlag;
+    }
+    FixedName dataSheetName(std::int32_t) override { return FixedName::fromText(sheetName.c_str()); }
     bool isModelVisible(std::int32_t) override { return visible; }
     static cl::ActionEffectDefinition Def(const char* resource, std::uint32_t mask = 0, const char* sound = "") {
         cl::ActionEffectDefinition d;
@@ -76,6 +81,8 @@ public:
     std::vector<std::string> asked;
     std::string soundMotion;
     bool visible = true;
+    bool weaponFlag = false;
+    std::string model, sheetName;
 };
 
 class ActionEffectClipTest : public vireo::scene::test::SceneTest {
@@ -215,6 +222,39 @@ TEST_F(ActionEffectClipTest, HeldSlotsPastTheActorsItemsPlayNothing) {
     world_.definitions = {{"swd01_trail", World::Def("ef_trail")}};
     world_.held = {"swd01"};
     Run(1, 3, "trail", 2);
+    EXPECT_TRUE(fx::testing::takePlayedEffects().empty());
+}
+
+TEST_F(ActionEffectClipTest, AnEmptyHandOfAWeaponModelWNamesTheCharacter) {
+    world_.definitions = {{"e013_trail", World::Def("ef_claw")}};
+    world_.sheetName = "e013";
+    struct Case {
+        const char* why;
+        bool flag;
+        const char* model;
+        std::size_t played;
+    } cases[] = {
+        {"weapon model \"w\"", true, "w", 1},
+        {"another model", true, "w01", 0},
+        {"no weapon-model flag", false, "w", 0},
+    };
+    for (const Case& c : cases) {
+        world_.weaponFlag = c.flag;
+        world_.model = c.model;
+        Run(1, 1, "trail", 2);  // slot 1 is the empty hand
+        const auto played = fx::testing::takePlayedEffects();
+        EXPECT_EQ(played.size(), c.played) << c.why;
+        if (!played.empty()) {
+            EXPECT_STREQ(played[0].resourceName.c_str(), "ef_claw") << c.why;
+            EXPECT_EQ(played[0].slot, 0) << "the slot becomes the first hand";
+        }
+        Close();
+    }
+    // Without a data-sheet name there is still nothing to name the effect by.
+    world_.weaponFlag = true;
+    world_.model = "w";
+    world_.sheetName = "";
+    Run(1, 1, "trail", 2);
     EXPECT_TRUE(fx::testing::takePlayedEffects().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 
@@ -347,6 +348,22 @@ TEST_F(CommandClipTest, GeneralCommandsReachTheBoundActor) {
     ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 14, 0, 0.0f)}), nullptr);
     Frames(1);
     EXPECT_NE(printed().find("[vireo general clip: unknown command]"), std::string::npos);
+}
+
+TEST_F(CommandClipTest, GeneralEffectCommandPlaysTheNamedEffectBoundToTheCharacter) {
+    vireo::effect::testing::takePlayedEffects();
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 10, 3, 0.0f, "ef_sparkle_burst")}), nullptr);
+    Frames(2);
+    const std::vector<vireo::effect::EffectCreateInfo> played = vireo::effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_STREQ(played[0].resourceName.c_str(), "ef_sparkle_burs");  // 15 of the field's 16 characters
+    EXPECT_EQ(played[0].leafId, 3);
+    EXPECT_EQ(played[0].bindHandle, engine_.link.handle);
+    // Without a scene object there is nothing to bind to.
+    engine_.link.handle = -1;
+    ASSERT_NE(Build("VireoGeneralClip", {cuttest::GeneralClipRecord(0, 0, 0, 0, 10, 3, 0.0f, "ef_spark")}), nullptr);
+    Frames(2);
+    EXPECT_TRUE(vireo::effect::testing::takePlayedEffects().empty());
 }
 
 TEST_F(CommandClipTest, GeneralScalarRampJumpsWithNoFramesAndOtherwiseSteps) {

@@ -46,6 +46,16 @@ int Quiet(const char*, int) { return 0; }
 struct Services : vireo::cinema::CinemaServices {
     std::set<std::string> specs = {"c001"};
     bool hasCharaSpec(const FixedName& spec) override { return specs.count(spec.c_str()) != 0; }
+    // The script method "swap_in" answers with the names it was given changed; others give no
+    // answer.
+    bool callScriptNamePair(const FixedName& method, FixedName* character, FixedName* spec) override {
+        asked.push_back(std::string(method.c_str()) + " " + character->c_str() + " " + spec->c_str());
+        if (std::strcmp(method.c_str(), "swap_in") != 0) return false;
+        *character = FixedName::fromText("guard");
+        *spec = FixedName::fromText("c002");
+        return true;
+    }
+    std::vector<std::string> asked;
 };
 
 struct Extension {
@@ -104,15 +114,15 @@ protected:
         Eng::engineLogCallback = saved_;
         vireo::testing::clearScreenMessages();
     }
-    // Actor 0 the proxy, actor 1 a common actor; clip type 0 binds, 1 unbinds.
+    // Actor 0 the proxy, actor 1 a common actor; clip type 0 binds, 1 unbinds, 2 the resource clip.
     S::Scheduler* Build(const Bytes& proxy, const std::vector<Bytes>& clips, std::uint8_t bindVersion = 1) {
         scheduler_.reset();
         object_.reset();
         cuttest::ScheduleSpec s;
-        s.strings = {"ProxyActor", "CommonActor", "BindActorClip", "UnbindActorClip"};
+        s.strings = {"ProxyActor", "CommonActor", "BindActorClip", "UnbindActorClip", "VireoResourceClip"};
         s.actorTypes = {{0, 1}, {1, 1}};
         s.actors = {proxy, cuttest::ActorRecord(1, 6)};
-        s.clipTypes = {{2, bindVersion}, {3, 1}};
+        s.clipTypes = {{2, bindVersion}, {3, 1}, {4, 1}};
         cuttest::BlockSpec b;
         b.length = 6 * F;
         b.clips = clips;
@@ -291,6 +301,28 @@ TEST_F(CutClipProxyTest, UnbindClipUnbindsTheProxyAndRefusesOtherActors) {
     EXPECT_EQ(Reports("[ProxyActor] UnbindActorClip on a non-proxy actor <1>"), 1);
     scheduler_->Reset();
     EXPECT_EQ(Reports("UnBindClipし忘れている"), 0);
+}
+
+TEST_F(CutClipProxyTest, AScriptBindsTheProxyByANamePairOrLeavesItUnbound) {
+    // Resource command 10 on the proxy (clip type 2, actor 0).
+    ASSERT_NE(Build(ProxyRecord("c001", "hero"), {cuttest::ResourceClipRecord(2, 0, 0, 0, 10, "swap_in")}), nullptr);
+    Frames(1);
+    EXPECT_EQ(services_.asked, std::vector<std::string>{"swap_in hero c001"});
+    EXPECT_EQ(Proxy()->bindMode, cc::VireoProxyActor::kBindByNamePair);
+    EXPECT_STREQ(Proxy()->characterName.c_str(), "guard");
+    EXPECT_STREQ(Proxy()->specName.c_str(), "c002");
+    // No answer: nothing bound, the names as they were.
+    services_.asked.clear();
+    ASSERT_NE(Build(ProxyRecord("c001", "hero"), {cuttest::ResourceClipRecord(2, 0, 0, 0, 10, "no_answer")}), nullptr);
+    Frames(1);
+    EXPECT_EQ(services_.asked, std::vector<std::string>{"no_answer hero c001"});
+    EXPECT_EQ(Proxy()->bindMode, cc::VireoProxyActor::kBindNothing);
+    EXPECT_STREQ(Proxy()->characterName.c_str(), "");
+    // A common actor is no proxy: the script is not asked.
+    services_.asked.clear();
+    ASSERT_NE(Build(ProxyRecord("c001", "hero"), {cuttest::ResourceClipRecord(2, 1, 0, 0, 10, "swap_in")}), nullptr);
+    Frames(1);
+    EXPECT_TRUE(services_.asked.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -322,7 +323,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 33);
+    EXPECT_EQ(cc::registerGameClips(clips), 34);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -339,6 +340,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoFadeClip", &S::CreateClip<vireo::clip::VireoFadeClip>},
         {"VireoAllClFadeClip", &S::CreateClip<vireo::clip::VireoAllClFadeClip>},
         {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
+        {"IKTargetClip", &S::CreateClip<cc::VireoIKTargetClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
@@ -358,7 +360,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 28);  // twenty-eight names are new here, five replace
+    EXPECT_EQ(clips.Count(), engineCount + 28);  // twenty-eight names are new here, six replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

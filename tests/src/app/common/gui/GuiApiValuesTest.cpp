@@ -8,13 +8,18 @@
 #include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseItemBag.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 
@@ -52,6 +57,7 @@ const api::BattleValueSource kBattleSource = {
         return gBattle.exists;
     },
     [] { return battleState; },
+    nullptr,
 };
 
 class Ids : public scene::SceneTaskIdServer {
@@ -395,6 +401,87 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     EXPECT_EQ(api::getChoiceResult(other->getId()), -1);
 }
 
+TEST_F(GuiApiTitleTest, TheControllerPictureIsMadeOnceAndForgottenWhenClosed) {
+    EXPECT_EQ(api::setPadPictureButton(3), 0);  // no picture: nothing to tell
+    const std::int32_t id = api::openPadPicture();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(api::openPadPicture(), id);
+    std::int32_t pictures = 0;
+    frame();
+    for (GuiProduct* p : live()) pictures += p->getAccessor(kAccessPadPicture) != nullptr;
+    EXPECT_EQ(pictures, 1);
+    auto* picture = static_cast<GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(kAccessPadPicture));
+    EXPECT_EQ(picture->stateByte(), GuiProduct::kActive);  // opened; without parts it opens at once
+    EXPECT_EQ(api::setPadPictureButton(6), 0);
+    EXPECT_EQ(picture->getButton(), 6);
+    EXPECT_EQ(api::closePadPicture(), 0);
+    EXPECT_EQ(picture->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(manager->getControllerPictureId(), -1);
+    api::setPadPictureButton(9);
+    EXPECT_EQ(picture->getButton(), 6) << "a closed picture is no longer told";
+    EXPECT_NE(api::openPadPicture(), id) << "a new one after closing";
+}
+
+TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
+    const std::int32_t logo = api::openTitleLogo(2);
+    ASSERT_GE(logo, 0);
+    EXPECT_EQ(manager->findProduct(logo, true)->stateByte(), GuiProduct::kOpening);
+    const std::int32_t menuId = api::openTitleMenu();
+    frame();
+    EXPECT_EQ(api::destroyTitleScreens(), 0);
+    frame();
+    EXPECT_EQ(manager->findProduct(logo, true), nullptr);
+    EXPECT_EQ(manager->findProduct(menuId, true), nullptr);
+    EXPECT_EQ(manager->getProvider(GuiManager::kTitleResourceSlot), nullptr);
+
+    api::showTitleDisplay(true, 1, 2, 3);
+    EXPECT_FALSE(api::isTitleDisplayShown()) << "skipped";
+    api::showTitleDisplay(false, 1, 2, 3);
+    EXPECT_TRUE(api::isTitleDisplayShown());
+    const std::int32_t display = manager->getTitleDisplayId();
+    ASSERT_GE(display, 0);
+    EXPECT_EQ(api::closeTitleDisplay(), 0);
+    EXPECT_EQ(manager->getTitleDisplayId(), -1);
+    EXPECT_EQ(manager->findProduct(display, true)->stateByte(), GuiProduct::kClosing);
+    api::closeTitleDisplay();  // none kept: nothing
+
+    EXPECT_FALSE(api::isCreditRollPresent());
+    api::showCreditRoll();
+    EXPECT_TRUE(api::isCreditRollPresent());
+    EXPECT_GE(api::createMovieViewMenu(), 0);
+}
+
+TEST_F(GuiApiTitleTest, TheDownloadedContentListAndItsRefreshRequest) {
+    db::testing::resetDlcList();
+    EXPECT_TRUE(api::isDlcListIdle());
+    api::requestDlcListRefresh();
+    EXPECT_TRUE(db::isDlcScanRequested());
+    EXPECT_TRUE(api::isDlcListIdle()) << "asked for, not yet running";
+    db::testing::resetDlcList();
+    const std::int32_t id = api::showDownloadContentList(0);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->findProduct(id, true)->stateByte(), GuiProduct::kConstructed) << "the caller opens it";
+}
+
+TEST_F(GuiApiTitleTest, PauseWordsAndTheKeyGuideForwards) {
+    EXPECT_EQ(api::beginPause(2), 0);
+    EXPECT_TRUE(api::isPaused());
+    EXPECT_EQ(api::endPause(2), 0);
+    EXPECT_FALSE(api::isPaused());
+    manager->setPauseEndRequest(1);
+    EXPECT_EQ(api::consumePauseEndRequest(), 1);
+    EXPECT_EQ(api::consumePauseEndRequest(), 0) << "the one reader cleared it";
+    EXPECT_EQ(api::pollRestartDialog(), -1);
+    // No resident key guide in this GUI: the forwards do nothing and the state reads 0.
+    EXPECT_EQ(api::openKeyGuide(), 0);
+    EXPECT_EQ(api::setKeyGuideMode(3), 0);
+    EXPECT_EQ(api::setKeyGuideButtonsA(true, 4), 0);
+    EXPECT_EQ(api::setKeyGuideButtonsB(false, 4), 0);
+    EXPECT_EQ(api::touchKeyGuide(), 0);
+    EXPECT_EQ(api::getKeyGuideState(), 0);
+    EXPECT_EQ(api::closeKeyGuide(), 0);
+}
+
 TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {
     for (std::int32_t state : {0, 14, 15, 17, 19, 20, -1}) {
         manager->setPauseChoiceState(state);
@@ -458,15 +545,191 @@ TEST_F(GuiApiTitleTest, WorldMenusWithoutTheirScreensAnswerTheirDefaults) {
 TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     gBattle.running = true;
     const std::size_t before = manager->pendingCount();
-    struct Case {
-        std::int32_t state, expected;
-    } cases[] = {{3, 3}, {-2, -2}, {0, 0}};
-    for (const Case& c : cases) {
-        battleState = c.state;
-        EXPECT_EQ(api::showMemberChangeMenu(1, 2), c.expected) << c.state;
+    for (const std::int32_t state : {3, -2}) {
+        battleState = state;
+        EXPECT_EQ(api::showMemberChangeMenu(1, 2), state);
     }
     EXPECT_EQ(manager->pendingCount(), before);  // nothing opened
     EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), -1);
+    // An idle battle: the menu opens, once.
+    battleState = 0;
+    EXPECT_EQ(api::showMemberChangeMenu(1, 2), 0);
+    const std::int32_t id = api::getProductIdByName(FixedName::fromText("#MemberChange"));
+    ASSERT_GE(id, 0);
+    auto* menu = dynamic_cast<tarka::field::MemberChangeMenu*>(manager->findProduct(id, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->value(0), 1);
+    EXPECT_EQ(menu->value(1), 2);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kOpening);
+    EXPECT_EQ(api::showMemberChangeMenu(5, 6), 0);
+    EXPECT_EQ(api::getProductIdByName(FixedName::fromText("#MemberChange")), id);
+    api::closeMemberChangeMenu(true);
+    EXPECT_TRUE(menu->flags() & GuiProduct::kFlagKeepsRunning);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
+}
+
+TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
+    const std::int32_t inn = api::showInnMenu(4);
+    const std::int32_t dial = api::showCodeInputMenu(1.0f, 2.0f, 3.0f, "$code", true);
+    auto* innMenu = dynamic_cast<tarka::field::InnMenu*>(manager->findProduct(inn, true));
+    auto* dialMenu = dynamic_cast<tarka::field::CodeInputMenu*>(manager->findProduct(dial, true));
+    ASSERT_NE(innMenu, nullptr);
+    ASSERT_NE(dialMenu, nullptr);
+    EXPECT_EQ(innMenu->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(dialMenu->flags() & GuiProduct::kFlagKeepsRunning);
+    EXPECT_EQ(api::getInnMenuResult(inn), -1) << "undecided";
+    innMenu->setResult(2);
+    EXPECT_EQ(api::getInnMenuResult(inn), 2);
+    EXPECT_EQ(api::getInnMenuResult(dial), -1);
+    EXPECT_NE(reports().find("は宿屋メニューではない！！"), std::string::npos);
+    const std::int32_t digits[4] = {1, 9, 8, 4};
+    dialMenu->enter(7, digits);
+    std::int32_t out[4] = {};
+    api::getCodeInputDigits(dial, &out[0], &out[1], &out[2], &out[3]);
+    EXPECT_EQ(out[0] * 1000 + out[1] * 100 + out[2] * 10 + out[3], 1984);
+    EXPECT_EQ(api::getCodeInputResult(dial), 7);
+
+    // The currency plate is one screen; a second show replaces its text and second value.
+    api::showDovinPlate(1, "first", 2);
+    api::showDovinPlate(3, nullptr, 4);
+    auto* plate = dynamic_cast<tarka::field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getValue(), 1);
+    EXPECT_EQ(plate->text(), "");
+    EXPECT_EQ(plate->getValue2(), 4);
+    api::closeDovinPlate();
+    EXPECT_EQ(plate->stateByte(), GuiProduct::kClosing);
+
+    const char* texts[5] = {"n", nullptr, "s", "e", "w"};
+    const std::int32_t board = api::showDirectionBoardMenu(texts);
+    EXPECT_EQ(dynamic_cast<tarka::field::DirectionBoardMenu*>(manager->findProduct(board, true))->text(4), "w");
+
+    api::showFakeIcon(0);
+    frame();
+    ASSERT_NE(manager->getFlags() & GuiManager::kFlagFakeIconShown, 0u);
+    const std::int32_t emblem = api::openQuestStatusEmblem(1, false, 2);
+    EXPECT_GE(emblem, 0);
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagFakeIconShown, 0u) << "the status emblem hides the fake icon";
+    EXPECT_GE(api::showQuestRewardInfo("q_001", 1, false, 2), 0);
+
+    // The bulletin board and the colosseum answer their words once they are there.
+    auto* bulletin = new tarka::field::BulletinBoardMenu();
+    bulletin->setState(4);
+    manager->addProduct(bulletin);
+    auto* colosseum = new tarka::field::CityColosseumMenu();
+    colosseum->setEntryState(2);
+    manager->addProduct(colosseum);
+    EXPECT_EQ(api::getBulletinMenuState(0), 4);
+    EXPECT_EQ(api::getColosseumEntryState(), 2);
+}
+
+TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedPostsOnceAndClosesTheEmblems) {
+    const std::int32_t discovered = api::showQuestDiscoveredEmblem(3, false);
+    battleState = 0;
+    api::showMemberChangeMenu(1, 2);
+    const std::int32_t talk = api::openTrainTalkMenu(6);
+    ASSERT_GE(talk, 0);
+    EXPECT_EQ(manager->findProduct(discovered, true)->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(manager->findProductByName("#MemberChange", true)->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(api::openTrainTalkMenu(9), talk) << "the one menu, opened again";
+    auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), 6);
+    EXPECT_FALSE(api::isTrainTalkFinished()) << "open";
+    EXPECT_EQ(menu->postCount(), 1) << "posted before the answer";
+    EXPECT_FALSE(api::isTrainTalkFinished());
+    EXPECT_EQ(menu->postCount(), 1) << "once";
+    api::closeTrainTalkMenu();
+    EXPECT_TRUE(menu->flags() & GuiProduct::kFlagAutoDestroy);
+    for (int i = 0; i < 3 && manager->findProduct(talk, true) && !api::isProductClosed(talk); ++i) frame();
+    EXPECT_TRUE(api::isTrainTalkFinished());
+}
+
+// The main menu as the facade opens it, with the party's item bags behind the item page.
+class GuiApiMainMenuTest : public GuiApiTitleTest {
+protected:
+    void SetUp() override {
+        GuiApiTitleTest::SetUp();
+        db::DatabasePartyManager::createInstance();
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        GuiApiTitleTest::TearDown();
+    }
+    static void overflow(std::int32_t bag, bool on) {
+        db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+        bags.setEntry(bag, bags.getSize(bag), on ? FixedName::fromText("it_over") : FixedName{}, on ? 1 : 0);
+    }
+    GuiMainMenu* menu() { return dynamic_cast<GuiMainMenu*>(manager->getMainMenu()); }
+};
+
+TEST_F(GuiApiMainMenuTest, TheItemPageGoesToTheFirstOverflowingBag) {
+    struct Case {
+        bool bag1, bag9, bag5;
+        std::int32_t mode, page;
+    } cases[] = {
+        {false, false, true, 21, 5}, {false, true, true, 21, 9}, {true, true, true, 21, 1}, {false, false, false, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bag1 << c.bag9 << c.bag5);
+        overflow(1, c.bag1);
+        overflow(9, c.bag9);
+        overflow(5, c.bag5);
+        const std::int32_t id = api::openMainMenuPage(7, false, nullptr, 0, 3);
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_EQ(menu()->getId(), id);
+        EXPECT_EQ(menu()->mode(), c.mode);
+        EXPECT_EQ(menu()->page(), c.page);
+        EXPECT_EQ(menu()->extra(), 3);
+    }
+    // Other pages pass as they are.
+    api::openMainMenuPage(2, false, nullptr, 4, 5);
+    EXPECT_EQ(menu()->mode(), 2);
+    EXPECT_EQ(menu()->page(), 4);
+}
+
+TEST_F(GuiApiMainMenuTest, OneMenuIsKeptOpenedAndRepagedWhileItLives) {
+    EXPECT_FALSE(api::isMainMenuPresent());
+    EXPECT_FALSE(api::isMainMenuClosing(true));
+    const std::int32_t id = api::openMainMenuPage(3, true, "abc", 1, 2);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(api::isMainMenuPresent());
+    EXPECT_EQ(menu()->getName(), FixedName::fromText("#MainMenu"));
+    EXPECT_STREQ(menu()->data(), "abc");
+    EXPECT_EQ(menu()->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+    EXPECT_EQ(api::setMainMenuOption8(true), 0);
+    EXPECT_EQ(menu()->option(), GuiMainMenu::kOptionBit8);
+    api::setMainMenuOption8(false);
+    EXPECT_EQ(menu()->option(), 0u);
+
+    // Closed and flagged for destruction: a new page withdraws the destruction.
+    frame();
+    api::closeMainMenu();
+    EXPECT_TRUE(api::isMainMenuClosing(false));
+    EXPECT_TRUE(api::isMainMenuClosing(true));
+    for (int i = 0; i < 3 && menu()->stateByte() != GuiProduct::kClosed; ++i) frame();
+    ASSERT_EQ(menu()->stateByte(), GuiProduct::kClosed);
+    EXPECT_FALSE(api::isMainMenuClosing(false));
+    manager->destroyProduct(id, false);  // what its own closing posts
+    EXPECT_EQ(api::openMainMenuPage(5, true, "other", 6, 7), id);
+    EXPECT_STREQ(menu()->data(), "abc") << "the text is not used again";
+    EXPECT_EQ(menu()->mode(), 5);
+    frame();
+    EXPECT_NE(manager->findProduct(id, true), nullptr) << "kept";
+    EXPECT_TRUE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+    // A call without destroy-when-closed clears the bit for good.
+    api::openMainMenuPage(5, false, nullptr, 0, 0);
+    api::openMainMenuPage(5, true, nullptr, 0, 0);
+    EXPECT_FALSE(menu()->flags() & GuiProduct::kFlagAutoDestroy);
+
+    manager->destroyProduct(id, false);
+    frame();
+    EXPECT_FALSE(api::isMainMenuPresent()) << "the manager forgets a destroyed menu";
+    EXPECT_EQ(api::getMainMenuExitFlag(), 1);
+    manager->setMainMenuExit(12, 0);
+    EXPECT_EQ(api::getMainMenuExitCode(), 12);
+    EXPECT_EQ(api::getMainMenuExitFlag(), 0);
 }
 
 

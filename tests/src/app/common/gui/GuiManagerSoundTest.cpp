@@ -52,10 +52,11 @@ public:
     bool battleAcceptsCommands() override { return acceptsCommands; }
     std::int32_t battleStep() override { return step; }
     bool isInBattle() override { return inBattle; }
+    bool isLowHpWarningSilenced() override { return silenced; }
 
     std::vector<std::string> played, stopped;
     std::vector<float> fades;
-    bool held = false, acceptsCommands = false, inBattle = false;
+    bool held = false, acceptsCommands = false, inBattle = false, silenced = false;
     std::int32_t step = -1;
 };
 
@@ -215,6 +216,27 @@ protected:
         return s;
     }
 };
+
+TEST_F(GuiFingerCursorTest, TheHpDangerShowsOnlyInAnUnsilencedBattleWithTheCursorsDangerLook) {
+    SoundRecorder port;
+    setGuiSoundPort(&port);
+    frame();
+    ASSERT_NE(cursor(), nullptr);
+    EXPECT_EQ(manager->showHpDanger(), -1) << "outside a battle";
+    EXPECT_FALSE(cursor()->dangerLook());
+    port.inBattle = true;
+    const std::int32_t id = manager->showHpDanger();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(manager->showHpDanger(), id) << "one frame";
+    EXPECT_TRUE(cursor()->dangerLook());
+    GuiProduct* danger = manager->findProduct(id, true);
+    EXPECT_EQ(danger->stateByte(), GuiProduct::kOpening);
+    port.silenced = true;
+    EXPECT_EQ(manager->showHpDanger(), -1);
+    EXPECT_FALSE(cursor()->dangerLook());
+    EXPECT_EQ(danger->stateByte(), GuiProduct::kClosing);
+    setGuiSoundPort(nullptr);
+}
 
 TEST_F(GuiFingerCursorTest, TakesTheFocusLayerOrEight) {
     frame();

@@ -2,6 +2,8 @@
 // an unknown name reported and replaced by the first shop.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 
 #include <cstring>
 
@@ -78,6 +80,28 @@ TEST_F(GuiShopTest, WithoutAnyShopTheCurrentShopStaysAfterTheReport) {
     EXPECT_EQ(manager->getCurrentShop(), nullptr);
     EXPECT_EQ(manager->getShopKind(), 10);
     EXPECT_STREQ(name, "smith");
+}
+
+TEST_F(GuiShopTest, TheKeptMainMenuTakesTheSpecialShopModeForKindFourOnly) {
+    db::test::addSheet("r_shop", {shop("smith", 1), shop("special", 4)});
+    ASSERT_TRUE(createProductIds());
+    char name[16];
+    setName(name, "special");
+    manager->setCurrentShop(name);  // no main menu: nothing to put into a mode
+    auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(2, false, nullptr, 0, 0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shopMode(), GuiMainMenu::kNoShop);
+    manager->setCurrentShop(name);
+    EXPECT_EQ(menu->shopMode(), GuiMainMenu::kSpecialShop);
+    setName(name, "smith");
+    manager->setCurrentShop(name);
+    EXPECT_EQ(menu->shopMode(), GuiMainMenu::kOrdinaryShop);
+    setName(name, "special");
+    manager->setCurrentShop(name);
+    EXPECT_EQ(menu->shopMode(), GuiMainMenu::kSpecialShop);
+    delete manager;  // the queued menu goes with it, before the id pool
+    manager = nullptr;
+    destroyProductIds();
 }
 
 }  // namespace

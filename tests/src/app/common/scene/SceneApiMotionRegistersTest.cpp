@@ -203,5 +203,28 @@ TEST_F(SceneApiMotionRegistersTest, EntryListRemovesByKindAndTimesInSceneUnits) 
     EXPECT_EQ(entries_.count(), 0);
 }
 
+TEST_F(SceneApiMotionRegistersTest, EntriesAreAddedOnceAndOnlyToALiveActorsList) {
+    ActorFsmEntry a, b;
+    a.kinds = 0x20;
+    a.value = 7;
+    EXPECT_TRUE(api::AddActorFsmEntry(actor_, &a));
+    EXPECT_TRUE(api::AddActorFsmEntry(actor_, &a));  // already there: not linked into a loop
+    EXPECT_EQ(entries_.count(), 1);
+    EXPECT_TRUE(api::AddActorFsmEntry(actor_, &b));
+    EXPECT_EQ(entries_.count(), 2);
+    ActorFsmQuery q;
+    q.kinds = 0x20;
+    EXPECT_EQ(api::GetActorFsmValue(nullptr, actor_, q), 7);
+    EXPECT_FALSE(api::AddActorFsmEntry(actor_, nullptr));
+    EXPECT_FALSE(api::AddActorFsmEntry(-1, &a));
+    api::RemoveActorFsmEntry(actor_, &a);
+    api::RemoveActorFsmEntry(actor_, &b);
+    EXPECT_EQ(entries_.count(), 0);
+    scene_->findActor(actor_)->fsmEntryList = nullptr;
+    EXPECT_FALSE(api::AddActorFsmEntry(actor_, &a));
+    scene_->findActor(actor_)->fsmEntryList = &entries_;
+    EXPECT_EQ(entries_.count(), 0);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

@@ -19,6 +19,22 @@ std::size_t windowMessageRowCount();
 // The title-menu rows of Window and the GUI's counters.
 const NativeRow* windowTitleRows();
 std::size_t windowTitleRowCount();
+// What the blocking main menu asks of the game, which sits above the scripts and hands it
+// in: the game pause with its deny counter (request and release with flags 2), the main
+// state (11 ends every wait), one turn of the thread handover, the party's equipment record,
+// the appearance reload switch, loader 0's command 8 (its task id), and the zone's
+// now-loading release. Without them the menu opens and the call returns at once (said once).
+struct WindowMainMenuServices {
+    void (*requestGamePause)(std::uint32_t flags);
+    void (*releaseGamePause)(std::int32_t request, std::uint32_t flags);
+    std::int32_t (*mainState)();
+    void (*yieldTurns)(std::int32_t turns);
+    void (*recordPartyEquipment)();
+    bool (*appearanceReloadEnabled)();
+    std::uint32_t (*requestLoaderCommand8)(std::int32_t value);
+    void (*hideNowLoading)(std::uint32_t requestBit);
+};
+void setWindowMainMenuServices(const WindowMainMenuServices* services);
 
 // The head-up display rows of Window.
 const NativeRow* windowHudRows();

@@ -4,8 +4,14 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Clock.h>
 
 #include <atomic>
@@ -15,6 +21,7 @@ namespace vireo::lang::java::natives {
 namespace {
 
 namespace api = gui::api;
+namespace tarka = gui::tarka;
 using namespace window;
 
 constexpr std::uint32_t kTitleTimeoutDefaultMs = 8000;
@@ -72,6 +79,139 @@ void pollTitleMenu(VmContext* c) {
     pushInt(c, result);
 }
 
+std::atomic<const WindowMainMenuServices*> gMainMenuServices{nullptr};
+constexpr std::int32_t kMainStateEnd = 11;
+constexpr std::uint32_t kMenuPauseFlags = 2;
+constexpr std::uint32_t kNowLoadingAfterMs = 333;
+
+// A blocking wait goes on while the context is not asked to stop and the main state is not 11.
+bool mayWait(const VmContext* c, const WindowMainMenuServices& s) {
+    return (c->flags & kFlagStopRequested) == 0 && s.mainState() != kMainStateEnd;
+}
+
+// The waits of the equipment reload: the now-loading screen once it has lasted 333 ms.
+struct ReloadWait {
+    std::uint32_t start = plat::os::milliseconds();
+    bool shown = false;
+    void turn(const WindowMainMenuServices& s) {
+        if (!shown && plat::os::milliseconds() - start > kNowLoadingAfterMs) {
+            api::showNowLoading(2, 0, 1);
+            shown = true;
+        }
+        s.yieldTurns(1);
+    }
+};
+
+// Opens the menu on the page with the game paused and returns once it has closed: the
+// field battle the menu may have asked for and the equipment reload are waited for before the
+// pause ends. Every wait, those of the reload too, ends when the context is asked to stop or
+// the main state reaches 11: a request nobody serves must not hold the script's thread.
+void runMainMenu(VmContext* c) {
+    const std::int32_t page = popInt(c);
+    const WindowMainMenuServices* services = gMainMenuServices.load();
+    if (services == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] runMainMenu: no game to pause; the menu opens without waiting\n");
+        api::openMainMenuPage(page, false, nullptr, 0, 0);
+        api::setMainMenuOption8(true);
+        return;
+    }
+    const WindowMainMenuServices& s = *services;
+    s.requestGamePause(kMenuPauseFlags);
+    s.recordPartyEquipment();
+    const std::int32_t id = api::openMainMenuPage(page, false, nullptr, 0, 0);
+    api::setMainMenuOption8(true);
+    while (!api::isProductClosing(id) && !api::isProductClosed(id) && mayWait(c, s)) s.yieldTurns(1);
+
+    db::requestFieldBattle(0);
+    if (s.appearanceReloadEnabled()) {
+        ReloadWait wait;
+        while (db::isFieldBattleRequested() && mayWait(c, s)) wait.turn(s);
+        if (mayWait(c, s)) {
+            const std::uint32_t task = s.requestLoaderCommand8(0);
+            while (main::ScriptTaskIdServer::isValidId(task) && mayWait(c, s)) wait.turn(s);
+        }
+        if (wait.shown) s.hideNowLoading(1);
+    }
+    s.releaseGamePause(1, kMenuPauseFlags);
+    while (!api::isProductClosed(id) && mayWait(c, s)) s.yieldTurns(1);
+    destroyLogged(id);
+}
+
+// The main menu on a page, with option bit 8.
+void openMainMenu(VmContext* c) {
+    const std::int32_t page = popInt(c);
+    const std::int32_t id = api::openMainMenuPage(page, false, nullptr, 0, 0);
+    api::setMainMenuOption8(true);
+    pushInt(c, id);
+}
+
+// Pages 3, 8, 13 and 14 name a shop: the menu gets the name of its version valid now.
+bool pageNamesAShop(std::int32_t page) { return page == 3 || page == 8 || page == 13 || page == 14; }
+
+void openMainMenuWith(VmContext* c) {
+    const std::int32_t b = popInt(c);
+    const std::int32_t a = popInt(c);
+    const VmSlot textSlot = popSlot(c);
+    const std::int32_t page = popInt(c);
+    const char* text = textSlot.value == 0 ? nullptr : vmText(textSlot.value);
+    char version[FixedName::kSize + 1] = {};
+    if (pageNamesAShop(page)) {
+        std::size_t length = 0;
+        while (text != nullptr && length < textSlot.aux && length < FixedName::kSize && text[length] != '\0') ++length;
+        const FixedName base = FixedName::fromText(text ? text : "", length);
+        FixedName current;
+        db::getCurrentShopVersion(&current, &base);
+        std::memcpy(version, current.chars, FixedName::kSize);
+        text = version;
+    }
+    const std::int32_t id = api::openMainMenuPage(page, false, text, a, b);
+    api::setMainMenuOption8(true);
+    pushInt(c, id);
+}
+
+// The title screens and the controller picture.
+void openTitleLogo(VmContext* c) { pushInt(c, api::openTitleLogo(popInt(c))); }
+void openMovieViewMenu(VmContext* c) { pushInt(c, api::createMovieViewMenu()); }
+void openPadPicture(VmContext* c) {
+    popInt(c);
+    popInt(c);
+    pushInt(c, api::openPadPicture());
+}
+// The picture's answer is dropped: scripts always get 0.
+void setPadPictureButton(VmContext* c) {
+    popInt(c);
+    popInt(c);
+    api::setPadPictureButton(popInt(c));
+    pushInt(c, 0);
+}
+void closePadPicture(VmContext* c) {
+    popInt(c);
+    api::closePadPicture();
+}
+// Waits (the arguments kept) until the list has closed, then destroys it; a skipped cinema
+// destroys it at once.
+void showDownloadContentListAndWait(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    if (c->suspendCode == 0) {
+        const std::int32_t id = api::showDownloadContentList(value);
+        api::openProduct(id, false, true);
+        c->userWord = std::uint32_t(id);
+        setSuspend(c, 1);
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (isFastForward(c) || api::isProductClosed(id)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+        }
+    }
+    keepArgumentsWhileWaiting(c, 1);
+}
+
+void showCreditRoll(VmContext*) { api::showCreditRoll(); }
+void closeCreditRoll(VmContext*) { api::closeCreditRoll(); }
+void isCreditRollPresent(VmContext* c) { pushBool(c, api::isCreditRollPresent()); }
+
 // The four tallies of the current shop; any other index reads 0.
 void getShopTally(VmContext* c) {
     const std::int32_t index = popInt(c);
@@ -92,7 +232,65 @@ void getCodeInputDigits(VmContext* c) {
     pushSlot(c, VmSlot{kSlotIntArray, std::uint16_t(sizeof digits), vmOffset(block)});
 }
 
+void showInnMenu(VmContext* c) { pushInt(c, api::showInnMenu(0)); }
+void showInnMenuWith(VmContext* c) { pushInt(c, api::showInnMenu(popInt(c))); }
+void showCodeInputMenu(VmContext* c) {
+    const char* text = popText(c);
+    const float z = popFloat(c);
+    const float y = popFloat(c);
+    const float x = popFloat(c);
+    pushInt(c, api::showCodeInputMenu(x, y, z, text, false));
+}
+void showDirectionBoardMenu(VmContext* c) {
+    const char* texts[5];
+    for (int i = 4; i >= 0; --i) texts[i] = popText(c);
+    pushInt(c, api::showDirectionBoardMenu(texts));
+}
+void showDovinPlate(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    if (popBool(c))
+        api::showDovinPlate(value, nullptr, 1);
+    else
+        api::closeDovinPlate();
+}
+void showDovinPlateText(VmContext* c) {
+    const char* text = popText(c);
+    const std::int32_t value = popInt(c);
+    if (popBool(c))
+        api::showDovinPlate(value, text, 1);
+    else
+        api::closeDovinPlate();
+}
+void openTrainTalkMenu(VmContext* c) { pushInt(c, api::openTrainTalkMenu(popInt(c))); }
+void openTrainTalkMenuForMember(VmContext* c) { pushInt(c, api::openTrainTalkMenuForMember(popInt(c))); }
+void closeTrainTalkMenu(VmContext*) { api::closeTrainTalkMenu(); }
 void isTrainTalkFinished(VmContext* c) { pushBool(c, api::isTrainTalkFinished()); }
+
+// The field menu and its clock; nothing without the field menu.
+tarka::field::FieldMenu* fieldMenu() {
+    gui::GuiManager* manager = api::getGuiManager();
+    return manager ? dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu()) : nullptr;
+}
+void setFieldMenuShown(VmContext* c) {
+    const bool shown = popBool(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
+    if (gui::GuiProduct* menu = manager->getFieldMenu()) {
+        if (shown)
+            menu->open(false, true);
+        else
+            menu->close(false);
+    }
+}
+void setClockMode(VmContext* c) {
+    const std::int32_t mode = popInt(c);
+    if (tarka::field::FieldMenu* menu = fieldMenu()) menu->setClockMode(mode);
+}
+// The clock menu takes its own mode again; the field menu keeps no clock menu yet.
+void refreshClockMode(VmContext*) {}
+void isFieldItemMenuPresent(VmContext* c) { pushBool(c, api::isFieldItemMenuPresent()); }
+void getRuleWindowConfirmed(VmContext* c) { pushInt(c, gui::GuiSnsRuleWindow::ruleConfirmed); }
 void postTrainTalk(VmContext*) { api::postTrainTalk(); }
 void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
 void getMainMenuExitCode(VmContext* c) { pushInt(c, api::getMainMenuExitCode()); }
@@ -144,10 +342,36 @@ const NativeRow kRows[] = {
     {"Window", "openTitleMenu", &openTitleMenu},
     {"Window", "pollTitleMenu", &pollTitleMenu},
     {"Window", "getShopTally", &getShopTally},
+    {"Window", "runMainMenu", &runMainMenu},
+    {"Window", "openTitleLogo", &openTitleLogo},
+    {"Window", "openMovieViewMenu", &openMovieViewMenu},
+    {"Window", "openPadPicture", &openPadPicture},
+    {"Window", "setPadPictureButton", &setPadPictureButton},
+    {"Window", "closePadPicture", &closePadPicture},
+    {"Window", "showCreditRoll", &showCreditRoll},
+    {"Window", "showDownloadContentListAndWait", &showDownloadContentListAndWait},
+    {"Window", "closeCreditRoll", &closeCreditRoll},
+    {"Window", "isCreditRollPresent", &isCreditRollPresent},
+    {"Window", "openMainMenu", &openMainMenu},
+    {"Window", "openMainMenuWith", &openMainMenuWith},
     {"Window", "getInnMenuResult", &getInnMenuResult},
     {"Window", "getCodeInputResult", &getCodeInputResult},
     {"Window", "getCodeInputDigits", &getCodeInputDigits},
     {"Window", "isTrainTalkFinished", &isTrainTalkFinished},
+    {"Window", "showInnMenu", &showInnMenu},
+    {"Window", "showInnMenuWith", &showInnMenuWith},
+    {"Window", "showCodeInputMenu", &showCodeInputMenu},
+    {"Window", "showDirectionBoardMenu", &showDirectionBoardMenu},
+    {"Window", "showDovinPlate", &showDovinPlate},
+    {"Window", "showDovinPlateText", &showDovinPlateText},
+    {"Window", "openTrainTalkMenu", &openTrainTalkMenu},
+    {"Window", "openTrainTalkMenuForMember", &openTrainTalkMenuForMember},
+    {"Window", "closeTrainTalkMenu", &closeTrainTalkMenu},
+    {"Window", "setFieldMenuShown", &setFieldMenuShown},
+    {"Window", "setClockMode", &setClockMode},
+    {"Window", "refreshClockMode", &refreshClockMode},
+    {"Window", "isFieldItemMenuPresent", &isFieldItemMenuPresent},
+    {"Window", "getRuleWindowConfirmed", &getRuleWindowConfirmed},
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},
     {"Window", "getMainMenuExitCode", &getMainMenuExitCode},
@@ -164,6 +388,8 @@ const NativeRow kRows[] = {
 };
 
 }  // namespace
+
+void setWindowMainMenuServices(const WindowMainMenuServices* services) { gMainMenuServices.store(services); }
 
 const NativeRow* windowTitleRows() { return kRows; }
 std::size_t windowTitleRowCount() { return sizeof kRows / sizeof kRows[0]; }

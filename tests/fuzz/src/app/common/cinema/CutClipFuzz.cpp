@@ -141,7 +141,8 @@ struct World {
                                          "VireoFootAdjustmentClip",
                                          "VireoResourceClip",
                                          "VireoGeneralClip",
-                                         "VireoActionEffectClip"};
+                                         "VireoActionEffectClip",
+                                         "IKTargetClip"};
 };
 
 World& world() {

@@ -2,6 +2,13 @@
 // in declared order on a context's operand stack, the answer read from its top; and the
 // demo's resident script, which keeps the demo screen open through them.
 #include "../../gui/GuiScreenFixture.h"
+#include "../../db/DbSheetFixture.h"
+#include <app/common/field/FieldApi.h>
+#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
 
@@ -32,6 +39,7 @@
 #include <plat/os/Clock.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -228,6 +236,36 @@ TEST_F(WindowNativesTest, OpeningByNameWaitsUntilTheScreenIsGoneOrTheCinemaIsSki
         EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
         EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
                   skipped ? 1 : 0);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowNativesTest, TheDownloadedContentListWaitsUntilClosedOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        pushInt(context.get(), 3);
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);  // the argument stays for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(gui::api::findProduct(id), nullptr);
+        frame();
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::closeProduct(id, true);
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            frame();
+            call("showDownloadContentListAndWait");
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed";
         context->flags &= ~(1u << 6);
     }
 }
@@ -1183,6 +1221,234 @@ TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
     for (const Case& c : cases) EXPECT_EQ(script("shopTally", {c.index}), c.expected) << c.index;
 }
 
+
+TEST_F(TitleMenuScriptTest, MainMenuRowsOpenTheirPageAndShopPagesTakeTheShopsCurrentVersion) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    auto shop = [](const char* name, const char* base, int day) {
+        return db::test::Row{name, {{"sBaseId", base}, {"u4Day", std::to_string(day)}}};
+    };
+    db::test::addSheet("r_shop", {shop("abc", "", 0), shop("abc_v1", "abc", 1), shop("abc_v9", "abc", 9)});
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    auto menu = [&] { return dynamic_cast<gui::GuiMainMenu*>(manager->getMainMenu()); };
+    // Live first: an immediate destruction leaves a queued screen alone.
+    auto destroy = [&](std::int32_t menuId) {
+        manager->update(0.016f);
+        gui::api::destroyProduct(menuId, true);
+    };
+
+    const std::int32_t id = script("mainMenu", {5});
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu()->getId(), id);
+    EXPECT_EQ(menu()->mode(), 5);
+    EXPECT_STREQ(menu()->data(), "");
+    EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+    EXPECT_EQ(menu()->stateByte(), gui::GuiProduct::kOpening);
+    destroy(id);
+    ASSERT_EQ(menu(), nullptr);
+
+    struct Case {
+        std::int32_t page;
+        const char* text;
+    } cases[] = {{5, "abc"}, {3, "abc_v1"}, {14, "abc_v1"}, {7, "abc"}};
+    for (const Case& c : cases) {
+        const std::int32_t with = script("mainMenuWith", {c.page});
+        ASSERT_NE(menu(), nullptr) << c.page;
+        EXPECT_STREQ(menu()->data(), c.text) << c.page;
+        EXPECT_EQ(menu()->page(), 1);
+        EXPECT_EQ(menu()->extra(), 2);
+        EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+        destroy(with);
+    }
+    field::api::SetWorldTime(Gf::WorldTime{});
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+}
+
+// The game as the blocking main menu sees it: what it was asked, and a turn that runs one
+// GUI frame and whatever the test wants at that turn.
+struct MenuGame {
+    std::vector<std::string> calls;
+    std::int32_t yields = 0;
+    std::int32_t mainState = 0;
+    bool reload = false;
+    std::function<void(std::int32_t)> onYield;
+};
+MenuGame* gMenuGame = nullptr;
+// The context flag by which the zone or a cutscene asks a script to end.
+constexpr std::uint32_t kStopRequested = 1u << 2;
+const WindowMainMenuServices kMenuServices = {
+    [](std::uint32_t flags) { gMenuGame->calls.push_back("pause " + std::to_string(flags)); },
+    [](std::int32_t request, std::uint32_t flags) {
+        gMenuGame->calls.push_back("release " + std::to_string(request) + " " + std::to_string(flags));
+    },
+    [] { return gMenuGame->mainState; },
+    [](std::int32_t) {
+        ++gMenuGame->yields;
+        if (gMenuGame->onYield) gMenuGame->onYield(gMenuGame->yields);
+    },
+    [] { gMenuGame->calls.push_back("equipment"); },
+    [] { return gMenuGame->reload; },
+    [](std::int32_t value) {
+        gMenuGame->calls.push_back("command8 " + std::to_string(value));
+        return std::uint32_t(0);  // never a valid task id
+    },
+    [](std::uint32_t bit) { gMenuGame->calls.push_back("hide " + std::to_string(bit)); },
+};
+
+class MainMenuScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gMenuGame = &game;
+        setWindowMainMenuServices(&kMenuServices);
+    }
+    void TearDown() override {
+        setWindowMainMenuServices(nullptr);
+        gMenuGame = nullptr;
+        db::FieldBattleApi::destroyInstance();
+        context_->flags &= ~kStopRequested;
+        TitleMenuScriptTest::TearDown();
+    }
+    MenuGame game;
+};
+
+TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
+    std::int32_t id = -1;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) {
+            ASSERT_NE(manager->getMainMenu(), nullptr);
+            id = manager->getMainMenu()->getId();
+            EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment"}));
+        }
+        if (n == 3) gui::api::closeMainMenu();
+        if (n > 50) context_->flags |= kStopRequested;  // never reached when it works
+    };
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "release 1 2"}));
+    EXPECT_LT(game.yields, 10);
+    manager->update(0.016f);  // the destroy request it posted
+    EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
+}
+
+TEST_F(MainMenuScriptTest, AFieldBattleNobodyServesEndsWhenTheScriptIsAskedToStop) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        clock_->AdvanceMilliseconds(100);
+        if (n == 2) gui::api::closeMainMenu();
+        if (n == 8) {
+            EXPECT_TRUE(db::isFieldBattleRequested()) << "still waiting for the battle request";
+            context_->flags |= kStopRequested;
+        }
+        if (n > 200) {  // bounded: without the exit the wait would never end
+            ADD_FAILURE() << "the field battle wait ignores the stop flag";
+            db::FieldBattleApi::destroyInstance();
+        }
+    };
+    EXPECT_EQ(script("runMenu", {1}), 0);
+    EXPECT_LE(game.yields, 8);
+    // No loader command once told to stop; the now-loading screen that came after 333 ms goes.
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "hide 1", "release 1 2"}));
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+}
+
+TEST_F(MainMenuScriptTest, MainStateElevenEndsTheLoaderWaitAndAServedRequestGoesOn) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) gui::api::closeMainMenu();
+        if (n == 3) db::FieldBattleApi::destroyInstance();  // the request is served
+        if (n == 6) game.mainState = 11;
+        if (n > 200) {
+            ADD_FAILURE() << "the loader wait ignores main state 11";
+            game.mainState = 11;
+        }
+    };
+    // The command's task id is never valid here, so the loader wait ends at once; main state
+    // 11 ends the last wait for the closed menu.
+    EXPECT_EQ(script("runMenu", {4}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "command8 0", "release 1 2"}));
+}
+
+TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswersZero) {
+    const std::int32_t answer = script("padPicture", {4});
+    const std::int32_t id = manager->getControllerPictureId();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(answer, id * 10) << "the button row pushes 0";
+    auto* picture = static_cast<gui::GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(gui::kAccessPadPicture));
+    EXPECT_EQ(picture->getButton(), 4);
+    script("closePad", {});
+    EXPECT_EQ(manager->getControllerPictureId(), -1);
+    EXPECT_EQ(script("creditRoll", {}), 1);
+    EXPECT_GE(script("titleLogo", {1}), 0);
+    EXPECT_GE(script("movieViewer", {}), 0);
+}
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
+    namespace field = gui::tarka::field;
+    namespace common = gui::tarka::common;
+    auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
+    ASSERT_NE(inn, nullptr);
+    EXPECT_EQ(inn->getValue(), 0);
+    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->getValue(), 3);
+    auto* dial = dynamic_cast<field::CodeInputMenu*>(manager->findProduct(script("codeDial", {}), true));
+    ASSERT_NE(dial, nullptr);
+    EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
+    EXPECT_FLOAT_EQ(dial->place()[2], 3.5f);
+    EXPECT_EQ(dial->text(), "$dial");
+    EXPECT_FALSE(dial->flags() & gui::GuiProduct::kFlagKeepsRunning);
+    auto* board = dynamic_cast<field::DirectionBoardMenu*>(manager->findProduct(script("board", {}), true));
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->text(0), "n");
+    EXPECT_EQ(board->text(4), "x");
+
+    script("plate", {2});
+    auto* plate = dynamic_cast<field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getValue(), 7);
+    EXPECT_EQ(plate->text(), "coins");
+    EXPECT_EQ(plate->getValue2(), 1);
+    script("plate", {1});
+    EXPECT_EQ(plate->text(), "") << "the plain row shows no text";
+    script("plate", {0});
+    EXPECT_EQ(plate->stateByte(), gui::GuiProduct::kClosing);
+
+    const std::int32_t talk = script("trainTalk", {8});
+    auto* menu = dynamic_cast<common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), 8);
+    EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
+}
+
+TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
+    const std::int32_t rule = gui::GuiSnsRuleWindow::ruleConfirmed;
+    EXPECT_EQ(script("fieldMenu", {1, 2}), rule * 100) << "no field menu: nothing happens";
+    gui::api::createFieldMenu();
+    auto* menu = dynamic_cast<gui::tarka::field::FieldMenu*>(manager->getFieldMenu());
+    ASSERT_NE(menu, nullptr);
+    script("fieldMenu", {1, 2});
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    script("fieldMenu", {0, 9});  // a mode the clock lacks is reported and left
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kClosing);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    gui::api::createFieldItemMenu();
+    gui::GuiSnsRuleWindow::ruleConfirmed = 1;
+    EXPECT_EQ(script("fieldMenu", {0, 1}), 110);
+    gui::GuiSnsRuleWindow::ruleConfirmed = rule;
+}
+
+TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    EXPECT_EQ(script("runMenu", {6}), 0);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
+}
 
 TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
     gui::test::TestScreen* other = new gui::test::TestScreen("#InnMenu");

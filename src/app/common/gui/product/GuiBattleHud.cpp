@@ -1,0 +1,91 @@
+#include <app/common/gui/product/GuiBattleHud.h>
+
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+
+#include <cstdio>
+
+namespace vireo::gui {
+
+bool BattleMenu::build(GuiResourceProvider* panel, GuiResourceProvider* parts) {
+    built_ = panel != nullptr && parts != nullptr;
+    setProvider(parts);
+    return built_;
+}
+
+GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
+    : GuiHudScreen("#TargetInfo"), target_(target) {
+    for (int i = 0; i < 4; ++i) resources_[i] = resources[i];
+    setProvider(resources_[0]);
+}
+
+void GuiBattleTargetInfoWindow::setGauges(std::int32_t a, std::int32_t b) {
+    gauges_[0] = a;
+    secondFrom_ = a;
+    gauges_[1] = b;
+    stored_ = a;
+}
+
+void GuiBattleTargetInfoWindow::updateGauges(std::int32_t value) {
+    gauges_[0] = value;
+    secondFrom_ = stored_;
+    gauges_[1] = value;
+}
+
+void GuiBattleTargetInfoWindow::setVisible(bool visible) {
+    if (getRoot()) getRoot()->setHidden(!visible);
+}
+
+GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
+    : GuiHudScreen("#BtlChain"), font_(font) {
+    setProvider(resource);
+}
+
+void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
+    for (int i = 0; i < 9; ++i) values_[i] = values[i];
+}
+
+GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }
+
+void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::int32_t value) {
+    std::snprintf(label_, sizeof label_, "%d", int(value));
+    if (GuiComponent* root = getRoot()) {
+        root->position.x = position.x - 256.0f;
+        root->position.y = position.y - 32.0f;
+    }
+}
+
+GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts)
+    : GuiHudScreen("#Augur"), enemy_(enemy), value_(value), parts_(parts) {
+    setProvider(resource);
+}
+
+GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
+                                     void* owner)
+    : GuiMessageWindow(nullptr, text, 0, 0, 0, 0, kModeTextOnly), values_{value, a, b}, owner_(owner) {
+    setFlags(kFlagFocusable, false);
+}
+
+GuiResourceProvider* GuiBattleArtsName::chooseResource(GuiResourceProvider* battleParts,
+                                                       GuiResourceProvider* fallback) {
+    return battleParts != nullptr && battleParts->stamp() > kPartsStamp ? battleParts : fallback;
+}
+
+GuiBattleVantorEffect::GuiBattleVantorEffect(GuiResourceProvider* resource, GuiResourceProvider* texts)
+    : texts_(texts) {
+    setProvider(resource);
+}
+
+GuiBattleCinematicCommandText::GuiBattleCinematicCommandText(const char* name, std::int32_t command,
+                                                             std::int32_t value, GuiResourceProvider* resource)
+    : GuiHudScreen(name), command_(command), value_(value) {
+    setProvider(resource);
+}
+
+void GuiBattleCinematicCommandText::finish() {
+    finished_ = true;
+    setFlags(kFlagAutoDestroy, true);
+    close(false);
+}
+
+}  // namespace vireo::gui

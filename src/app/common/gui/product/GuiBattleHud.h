@@ -1,0 +1,190 @@
+// The battle head-up display's screens as far as the GUI manager and the facade drive them:
+// the command menu, the target information window, the chain window, the character
+// information number, the enemy information, the arts name, the formation effect and the
+// cinematic command texts. Each keeps what it is given and answers the queries asked of it,
+// opening and closing through the screen base; their own parts and drawing are not built yet.
+#pragma once
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiResourceProvider;
+
+// The battle command menu "#BattleMenu", built from providers 18 and 50.
+class BattleMenu : public GuiHudScreen {
+public:
+    BattleMenu() : GuiHudScreen("#BattleMenu") { setFlags(kFlagFocusable, true); }
+    // Takes the two providers; false (nothing built) when either is missing.
+    bool build(GuiResourceProvider* panel, GuiResourceProvider* parts);
+    bool isBuilt() const { return built_; }
+
+private:
+    bool built_ = false;
+};
+
+// The target information window "#TargetInfo": the character shown (-1 hides its name), two
+// gauges with the value the second restarts from, the status icons, a position and the
+// chain target word.
+class GuiBattleTargetInfoWindow : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 3;
+    GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4]);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    GuiResourceProvider* resource(std::int32_t i) const { return i >= 0 && i < 4 ? resources_[i] : nullptr; }
+    std::int32_t getTarget() const { return target_; }
+    void setTarget(std::int32_t handle) { target_ = handle; }
+    bool isNameHidden() const { return target_ == -1; }
+    // The first gauge takes a, the second runs from a to b; a is kept.
+    void setGauges(std::int32_t a, std::int32_t b);
+    // Both gauges move to the value, the second from the kept value.
+    void updateGauges(std::int32_t value);
+    std::int32_t firstGauge() const { return gauges_[0]; }
+    std::int32_t secondGauge() const { return gauges_[1]; }
+    std::int32_t secondGaugeFrom() const { return secondFrom_; }
+    std::int32_t storedGauge() const { return stored_; }
+    GuiStatusIconRow& statusIcons() { return status_; }
+    void setVisible(bool visible);
+    void setPosition(const Vector& p) { position_ = p; }
+    const Vector& position() const { return position_; }
+    void setTargetWord(std::int32_t value) { targetWord_ = value; }
+    std::int32_t targetWord() const { return targetWord_; }
+
+private:
+    std::int32_t target_;
+    GuiResourceProvider* resources_[4] = {};
+    std::int32_t gauges_[2] = {};
+    std::int32_t secondFrom_ = 0;
+    std::int32_t stored_ = 0;
+    GuiStatusIconRow status_;
+    Vector position_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t targetWord_ = 0;
+};
+
+// The chain window "#BtlChain": nine values, the target word and its second word, the
+// gauge's hidden bit and the target's screen position (x, y, w).
+class GuiBattleChainInfo : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 36;
+    GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    GuiResourceProvider* font() const { return font_; }
+    void setValues(const std::int32_t values[9]);
+    std::int32_t value(std::int32_t i) const { return i >= 0 && i < 9 ? values_[i] : 0; }
+    void setTargetWord(std::int32_t value) {
+        targetWord_ = value;
+        secondWord_ = 0;
+    }
+    std::int32_t targetWord() const { return targetWord_; }
+    std::int32_t secondWord() const { return secondWord_; }
+    void setSecondWord(std::int32_t value) { secondWord_ = value; }
+    void setGaugeHidden(bool hidden) { gaugeHidden_ = hidden; }
+    bool isGaugeHidden() const { return gaugeHidden_; }
+    void setTargetPosition(float x, float y, float w) {
+        target_[0] = x;
+        target_[1] = y;
+        target_[2] = w;
+    }
+    const float* targetPosition() const { return target_; }
+
+private:
+    GuiResourceProvider* font_;
+    std::int32_t values_[9] = {};
+    std::int32_t targetWord_ = 0;
+    std::int32_t secondWord_ = 0;
+    bool gaugeHidden_ = false;
+    float target_[3] = {0.0f, 0.0f, 1.0f};
+};
+
+// A character information number: the value as "%d" in its label, the root placed at
+// (x - 256, y - 32) of the position.
+class GuiBattleCharaInfo : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 51;
+    explicit GuiBattleCharaInfo(GuiResourceProvider* resource);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    void showNumber(const Vector& position, const Vector& position2, std::int32_t value);
+    const char* label() const { return label_; }
+
+private:
+    char label_[16] = {};
+};
+
+// The enemy information "#Augur": the enemy and value it was made for, its two resources and
+// the pair it was last handed.
+class GuiAugur : public GuiHudScreen {
+public:
+    GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessAugur ? this : nullptr; }
+    const void* enemy() const { return enemy_; }
+    std::int32_t getValue() const { return value_; }
+    GuiResourceProvider* parts() const { return parts_; }
+    void setInfo(std::int32_t a, std::int32_t b) {
+        info_[0] = a;
+        info_[1] = b;
+    }
+    std::int32_t info(std::int32_t i) const { return i == 0 || i == 1 ? info_[i] : 0; }
+
+private:
+    const void* enemy_;
+    std::int32_t value_;
+    GuiResourceProvider* parts_;
+    std::int32_t info_[2] = {};
+};
+
+// The battle arts name: a message window showing the name, with its set-up values and the
+// owner reference its caller clears before letting it go.
+class GuiBattleArtsName : public GuiMessageWindow {
+public:
+    // The stamp a battle parts resource must pass to serve the arts name.
+    static constexpr std::int32_t kPartsStamp = 2009061900;
+    GuiBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b, void* owner);
+    GuiProduct* getAccessor(std::int32_t slot) override {
+        return slot == kAccessArtsName || slot == kAccessMessageWindow ? this : nullptr;
+    }
+    // The battle parts when they are there and newer than the stamp, else the fallback.
+    static GuiResourceProvider* chooseResource(GuiResourceProvider* battleParts, GuiResourceProvider* fallback);
+    std::int32_t value(std::int32_t i) const { return i >= 0 && i < 3 ? values_[i] : 0; }
+    void* owner() const { return owner_; }
+    void clearOwner() { owner_ = nullptr; }
+
+private:
+    std::int32_t values_[3];
+    void* owner_;
+};
+
+// The formation change effect, set up with the "$role_change" texts' resource.
+class GuiBattleVantorEffect : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 32;
+    GuiBattleVantorEffect(GuiResourceProvider* resource, GuiResourceProvider* texts);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    GuiResourceProvider* texts() const { return texts_; }
+
+private:
+    GuiResourceProvider* texts_;
+};
+
+// A cinematic command's text: the command, its value and whether it was told to finish.
+class GuiBattleCinematicCommandText : public GuiHudScreen {
+public:
+    static constexpr std::int32_t kAccessor = 61;
+    GuiBattleCinematicCommandText(const char* name, std::int32_t command, std::int32_t value,
+                                  GuiResourceProvider* resource);
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    std::int32_t command() const { return command_; }
+    std::int32_t getValue() const { return value_; }
+    void setValue(std::int32_t value) { value_ = value; }
+    // Closes it for destruction.
+    void finish();
+    bool isFinished() const { return finished_; }
+
+private:
+    std::int32_t command_;
+    std::int32_t value_;
+    bool finished_ = false;
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,357 @@
+// The battle windows through the facade, over a started GUI: the target information and
+// chain windows and the words they share, the HP and gauge window's one member and its
+// segments, the rolling cinematic command texts, the arts name and its owner, the command
+// menu, the enemy information and the character information number.
+#include "GuiScreenFixture.h"
+
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+bool gCinematic = false;
+const api::BattleValueSource kCinematicSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return gCinematic; },
+};
+
+class GuiBattleWindowsTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        gCinematic = false;
+    }
+    void TearDown() override {
+        api::setBattleValueSource(nullptr);
+        GuiScreenTest::TearDown();
+    }
+    template <class T>
+    T* screen(std::int32_t id, std::int32_t accessor) {
+        GuiProduct* p = manager->findProduct(id, true);
+        return p ? static_cast<T*>(p->getAccessor(accessor)) : nullptr;
+    }
+};
+
+TEST_F(GuiBattleWindowsTest, TheTargetWindowKeepsItsTargetGaugesAndIcons) {
+    const std::int32_t id = api::createTargetInfoWindow(7);
+    auto* window = screen<GuiBattleTargetInfoWindow>(id, GuiBattleTargetInfoWindow::kAccessor);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), FixedName::fromText("#TargetInfo"));
+    EXPECT_EQ(window->getTarget(), 7);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kConstructed);  // made, not opened
+
+    api::setTargetInfoTarget(id, -1);
+    EXPECT_TRUE(window->isNameHidden());
+    api::setTargetInfoTarget(id, 12);
+    EXPECT_FALSE(window->isNameHidden());
+
+    api::setTargetInfoGauges(id, 40, 90);
+    EXPECT_EQ(window->firstGauge(), 40);
+    EXPECT_EQ(window->secondGaugeFrom(), 40);
+    EXPECT_EQ(window->secondGauge(), 90);
+    api::updateTargetInfoGauges(id, 999, 25, 999);
+    EXPECT_EQ(window->firstGauge(), 25);
+    EXPECT_EQ(window->secondGauge(), 25);
+    EXPECT_EQ(window->secondGaugeFrom(), 40) << "the second gauge restarts from the kept value";
+
+    const int list = 0, entries = 0;
+    api::setTargetInfoStatusIcons(id, &list);
+    EXPECT_EQ(window->statusIcons().list, &list);
+    api::setTargetInfoStatusIconList(id, 3, &entries, 5);
+    EXPECT_EQ(window->statusIcons().list, nullptr);
+    EXPECT_EQ(window->statusIcons().count, 3);
+    EXPECT_EQ(window->statusIcons().entries, &entries);
+    EXPECT_EQ(window->statusIcons().value, 5);
+
+    api::setTargetInfoVisible(id, false, 0);
+    EXPECT_TRUE((window->getRoot()->flags & kObjectHidden) != 0);
+    api::setTargetInfoVisible(id, true, 0);
+    EXPECT_FALSE((window->getRoot()->flags & kObjectHidden) != 0);
+
+    window->getRoot()->position = {100.0f, 200.0f, 3.0f, 0.0f};
+    const GuiProduct::Vector rect = api::getTargetInfoRect();
+    EXPECT_FLOAT_EQ(rect.x, 77.0f);
+    EXPECT_FLOAT_EQ(rect.y, 164.0f);
+    EXPECT_FLOAT_EQ(rect.w, 1.0f);
+}
+
+TEST_F(GuiBattleWindowsTest, SettersOfAMissingOrOtherScreenChangeNothing) {
+    TestScreen* other = make("other", 0);
+    const std::int32_t values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (std::int32_t id : {-1, 4095, other->getId()}) {
+        api::setTargetInfoTarget(id, 3);
+        api::setTargetInfoGauges(id, 1, 2);
+        api::setChainInfo(id, values);
+        api::setChainInfoGaugeVisible(id, false);
+        api::setHpQvtMemberHp(id, 0, 10);
+        api::showCharaInfoNumber(id, {}, {}, 5);
+        api::setAugurInfo(id, 1, 2);
+        api::closeArtsNameWindow(id);
+        EXPECT_EQ(api::finishCinematicCommandText(id), 0);
+    }
+    EXPECT_EQ(other->stateByte(), GuiProduct::kConstructed);
+    EXPECT_EQ(api::setTargetInfoFocusable(true), 0);  // no "#TargetInfo"
+    EXPECT_EQ(api::setTargetListFocusable(true), 0);
+}
+
+TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
+    const std::int32_t info = api::createTargetInfoWindow(1);
+    const std::int32_t chainId = api::createBattleChainInfo();
+    auto* chain = screen<GuiBattleChainInfo>(chainId, GuiBattleChainInfo::kAccessor);
+    auto* window = screen<GuiBattleTargetInfoWindow>(info, GuiBattleTargetInfoWindow::kAccessor);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getName(), FixedName::fromText("#BtlChain"));
+
+    chain->setSecondWord(44);
+    api::setBattleChainTarget(9);
+    EXPECT_EQ(chain->targetWord(), 9);
+    EXPECT_EQ(chain->secondWord(), 0);
+    EXPECT_EQ(window->targetWord(), 9);
+
+    api::setBattleTargetPosition(info, {10.0f, 20.0f, 30.0f, 0.5f});
+    EXPECT_FLOAT_EQ(window->position().z, 30.0f);
+    EXPECT_FLOAT_EQ(chain->targetPosition()[0], 10.0f);
+    EXPECT_FLOAT_EQ(chain->targetPosition()[1], 20.0f);
+    EXPECT_FLOAT_EQ(chain->targetPosition()[2], 0.5f);
+    // Another screen's id moves only the chain window's copy.
+    api::setBattleTargetPosition(chainId, {1.0f, 2.0f, 3.0f, 4.0f});
+    EXPECT_FLOAT_EQ(window->position().x, 10.0f);
+    EXPECT_FLOAT_EQ(chain->targetPosition()[0], 1.0f);
+
+    const std::int32_t values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    api::setChainInfo(chainId, values);
+    EXPECT_EQ(chain->value(8), 9);
+    api::setChainInfoGaugeVisible(chainId, false);
+    EXPECT_TRUE(chain->isGaugeHidden());
+    api::setChainInfoGaugeVisible(chainId, true);
+    EXPECT_FALSE(chain->isGaugeHidden());
+
+    EXPECT_FALSE(window->flags() & GuiProduct::kFlagFocusable);
+    api::setTargetInfoFocusable(true);
+    EXPECT_TRUE(window->flags() & GuiProduct::kFlagFocusable);
+    TestScreen* list = make("#BtlTgtList");
+    api::setTargetListFocusable(true);
+    EXPECT_TRUE(list->flags() & GuiProduct::kFlagFocusable);
+}
+
+TEST_F(GuiBattleWindowsTest, TheHpWindowsMemberZeroTakesSegmentsOnTheFullOneOutsideCinematics) {
+    const std::int32_t id = api::createBattleHpQvtWindow();
+    auto* window = dynamic_cast<GuiBattleHpQvtWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(window, nullptr);
+    GuiBattleHpQvtWindowMember& row = *window->member(0);
+    ASSERT_EQ(row.segments[0].maximum, 200);  // the time gauge's limit
+
+    reports();
+    api::setHpQvtMemberHp(id, 1, 500);
+    api::setHpQvtMemberChara(id, 1, 3, 4);
+    api::setHpQvtMemberSegment(id, 1, 50, 2);
+    EXPECT_EQ(row.hp, 0);
+    EXPECT_EQ(row.chara, -1);
+    EXPECT_EQ(row.segments[2].value, 0);
+    EXPECT_EQ(count(reports(), "member"), 0) << "a higher index is quietly ignored";
+    api::setHpQvtMemberHp(id, -1, 500);
+    EXPECT_EQ(row.hp, 0);
+    EXPECT_EQ(count(reports(), "HP window member -1"), 1);
+
+    api::setHpQvtMemberHp(id, 0, 500);
+    api::setHpQvtMemberChara(id, 0, 3, 4);
+    EXPECT_EQ(row.hp, 500);
+    EXPECT_EQ(row.chara, 3);
+    EXPECT_EQ(row.value, 4);
+    EXPECT_EQ(window->layoutRefreshCount(), 1);
+    const bool hidden = false;
+    api::setHpQvtMemberShown(id, 0, &hidden);
+    EXPECT_FALSE(row.shown);
+    api::setHpQvtMemberShown(id, 0, nullptr);
+    EXPECT_FALSE(row.shown);
+
+    // Without a battle, and outside its cinematic mode, segment 0 means segment 2.
+    api::setHpQvtMemberSegment(id, 0, 60, 0);
+    EXPECT_EQ(row.segments[0].value, 0);
+    EXPECT_EQ(row.segments[2].value, 60);
+    api::setBattleValueSource(&kCinematicSource);
+    api::setHpQvtMemberSegment(id, 0, 70, 1);
+    EXPECT_EQ(row.segments[2].value, 70);
+    gCinematic = true;
+    api::setHpQvtMemberSegment(id, 0, 30, 1);
+    api::setHpQvtMemberSegment(id, 0, 99, 3);  // no such segment
+    EXPECT_EQ(row.segments[1].value, 30);
+    api::setHpQvtMemberSegmentWithEffect(id, 0, 199, 0);
+    EXPECT_EQ(row.segments[0].fullEffects, 0);
+    api::setHpQvtMemberSegmentWithEffect(id, 0, 200, 0);
+    EXPECT_EQ(row.segments[0].fullEffects, 1);
+
+    // Values 200, 30, 70 with 25 % of 200 to come: capped at the maximum.
+    api::previewHpQvtMemberSegments(id, 0, 25);
+    EXPECT_EQ(row.segments[0].shown, 200);
+    EXPECT_EQ(row.segments[1].shown, 80);
+    EXPECT_EQ(row.segments[2].shown, 120);
+    api::previewHpQvtMemberSegments(id, 0, 0x7FFFFFFF);
+    EXPECT_EQ(row.segments[1].shown, 200);
+
+    const int list = 0;
+    api::setHpQvtMemberStatusIcons(id, 1, &list);
+    EXPECT_EQ(row.statusIcons.list, nullptr);
+    api::setHpQvtMemberStatusIcons(id, 0, &list);
+    EXPECT_EQ(row.statusIcons.list, &list);
+    api::setHpQvtMemberStatusIconList(id, 0, 2, &list, 8);
+    EXPECT_EQ(row.statusIcons.count, 2);
+
+    api::checkHpQvtMemberCount(id, 3);
+    EXPECT_EQ(window->memberCount(), 3);
+    api::checkHpQvtMemberCount(id, -2);
+    EXPECT_EQ(window->memberCount(), 3);
+    EXPECT_EQ(count(reports(), "member count -2"), 1);
+}
+
+TEST_F(GuiBattleWindowsTest, CinematicCommandTextsRollThroughSixteenNames) {
+    std::int32_t ids[16];
+    for (int i = 0; i < 16; ++i) {
+        ids[i] = api::showCinematicCommandTextWith(100 + i, i);
+        ASSERT_GE(ids[i], 0) << i;
+        char name[16];
+        std::snprintf(name, sizeof name, "#BtCnmCmdTxt%02d", i);
+        EXPECT_EQ(manager->findProduct(ids[i], true)->getName(), FixedName::fromText(name));
+    }
+    auto* first = screen<GuiBattleCinematicCommandText>(ids[0], GuiBattleCinematicCommandText::kAccessor);
+    EXPECT_EQ(first->command(), 100);
+    EXPECT_EQ(first->stateByte(), GuiProduct::kOpening);
+    // The counter wrapped to "00", which is still there.
+    EXPECT_EQ(api::showCinematicCommandText(1), -1);
+    EXPECT_EQ(api::setCinematicCommandTextValue(ids[1], 55), 0);
+    EXPECT_EQ(screen<GuiBattleCinematicCommandText>(ids[1], GuiBattleCinematicCommandText::kAccessor)->getValue(), 55);
+
+    // Finished, "01" closes and goes; the next name ("01") is free again.
+    api::finishCinematicCommandText(ids[1]);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(manager->findProduct(ids[1], true), nullptr);
+    EXPECT_GE(api::showCinematicCommandText(2), 0);
+
+    manager->terminate();  // not initialised: the GUI refuses these
+    EXPECT_EQ(api::showCinematicCommandText(3), -1);
+    EXPECT_EQ(api::showCinematicCommandTextWith(3, 1), -1);
+    EXPECT_EQ(api::setCinematicCommandTextValue(ids[2], 9), 0);
+}
+
+TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
+    int owner = 0;
+    const std::int32_t id = api::openBattleArtsName(1, "Flame Edge", 2, 3, &owner);
+    auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getAccessor(kAccessMessageWindow), name);
+    EXPECT_EQ(name->message(), "Flame Edge");
+    EXPECT_EQ(name->value(0), 1);
+    EXPECT_EQ(name->value(2), 3);
+    EXPECT_EQ(name->owner(), &owner);
+    EXPECT_EQ(name->stateByte(), GuiProduct::kOpening);
+    api::closeArtsNameWindow(id);
+    EXPECT_EQ(name->owner(), nullptr);
+    EXPECT_TRUE(name->flags() & GuiProduct::kFlagAutoDestroy);
+    EXPECT_EQ(name->stateByte(), GuiProduct::kClosing);
+
+    const std::int32_t second = api::openBattleArtsName(0, "Gale", 0, 0, &owner);
+    auto* other = screen<GuiBattleArtsName>(second, kAccessArtsName);
+    api::destroyArtsNameWindow(second);
+    EXPECT_EQ(other->owner(), nullptr);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(manager->findProduct(second, true), nullptr);
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+}
+
+class GuiBattleArtsNameTest : public GuiHeapTest {};
+
+TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
+    auto block = [](std::int32_t stamp) {
+        guiresource::Resource resource;
+        resource.stamp = stamp;
+        return guiresource::writeResource(resource).bytes;
+    };
+    std::vector<std::uint8_t> older = block(2009061900), newer = block(2009061901), other = block(0);
+    GuiResourceProvider oldParts(older.data(), older.size(), 0), newParts(newer.data(), newer.size(), 0);
+    GuiResourceProvider fallback(other.data(), other.size(), 0);
+    ASSERT_TRUE(oldParts.isValid());
+    EXPECT_EQ(newParts.stamp(), 2009061901);
+    EXPECT_EQ(GuiBattleArtsName::chooseResource(&newParts, &fallback), &newParts);
+    EXPECT_EQ(GuiBattleArtsName::chooseResource(&oldParts, &fallback), &fallback);
+    EXPECT_EQ(GuiBattleArtsName::chooseResource(nullptr, &fallback), &fallback);
+}
+
+TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
+    // No battle resources are loaded here: the menu is made, reported and not built.
+    reports();
+    BattleMenu* menu = api::createBattleMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isBuilt());
+    EXPECT_EQ(menu->getName(), FixedName::fromText("#BattleMenu"));
+    EXPECT_EQ(manager->findProductByName("#BattleMenu", true), menu);
+
+    EXPECT_EQ(api::createAugurWindow(nullptr, 1), -1) << "without \"gr_augur\"";
+
+    const std::int32_t info = api::createBattleCharaInfo();
+    auto* chara = screen<GuiBattleCharaInfo>(info, GuiBattleCharaInfo::kAccessor);
+    ASSERT_NE(chara, nullptr);
+    EXPECT_EQ(chara->stateByte(), GuiProduct::kConstructed);
+    api::showCharaInfoNumber(info, {300.0f, 100.0f, 0.0f, 1.0f}, {}, -1234);
+    EXPECT_STREQ(chara->label(), "-1234");
+    EXPECT_FLOAT_EQ(chara->getRoot()->position.x, 44.0f);
+    EXPECT_FLOAT_EQ(chara->getRoot()->position.y, 68.0f);
+
+    const std::int32_t vantor = api::createVantorEffect();
+    auto* effect = screen<GuiBattleVantorEffect>(vantor, GuiBattleVantorEffect::kAccessor);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->stateByte(), GuiProduct::kOpening);
+}
+
+TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
+    // The enemy information as the manager takes it in: the old one flagged to go is destroyed.
+    auto* old = new GuiAugur(nullptr, 1, nullptr, nullptr);
+    old->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    manager->addAugurProduct(old);
+    frame();
+    const std::int32_t oldId = old->getId();
+    auto* fresh = new GuiAugur(nullptr, 2, nullptr, nullptr);
+    manager->addAugurProduct(fresh);
+    EXPECT_EQ(manager->findProduct(oldId, true), nullptr);
+    api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 5);
+    EXPECT_EQ(fresh->info(1), 6);
+}
+
+TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {
+    DamagePopInfo info;
+    const std::int32_t a = api::createDamagePop({1.0f, 2.0f, 3.0f, 0.0f}, info);
+    const std::int32_t b = api::createDamagePop({-1.0f, 0.0f, 5.0f, 0.0f}, info);
+    ASSERT_GE(b, 0);
+    frame();
+    Varn::Kiva::Engine::Math::Matrix44 context{};
+    context.row[0] = {2.0f, 0.0f, 0.0f, 0.0f};
+    context.row[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    context.row[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    context.row[3] = {10.0f, 20.0f, 30.0f, 1.0f};
+    api::transformDamagePopPositions(context);
+    auto* popA = static_cast<GuiDamagePop*>(manager->findProduct(a, true)->getAccessor(kAccessDamagePop));
+    auto* popB = static_cast<GuiDamagePop*>(manager->findProduct(b, true)->getAccessor(kAccessDamagePop));
+    // The stored w of 0 adds no translation; the result's w is 1.
+    EXPECT_FLOAT_EQ(popA->position().x, 2.0f);
+    EXPECT_FLOAT_EQ(popA->position().z, 3.0f);
+    EXPECT_FLOAT_EQ(popA->position().w, 1.0f);
+    EXPECT_FLOAT_EQ(popA->secondW(), 1.0f);
+    // Once w is 1 the translation comes in.
+    api::transformDamagePopPositions(context);
+    EXPECT_FLOAT_EQ(popA->position().x, 14.0f);
+    EXPECT_FLOAT_EQ(popA->position().y, 22.0f);
+    EXPECT_FLOAT_EQ(popB->position().x, -4.0f + 10.0f);
+    EXPECT_FLOAT_EQ(popB->position().z, 35.0f);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
