@@ -82,6 +82,7 @@
 #include "app/common/zone/ZoneInterface.h"
 #include "app/common/zone/ZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
+#include "app/common/main/RegionSettings.h"
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
 #include "util/lib_sys/DebugOptions.h"
@@ -1184,6 +1185,45 @@ TEST_F(AppGameTest, TheZoneWaitsForTheLoadItsLoaderIsRunning) {
     while (!services.loaderIdle(0) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(services.loaderIdle(0));
+    vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
+    delete loaders;
+}
+
+// The scripts' file-list poll waits for the file-list loader to be idle: a command it is
+// still running keeps the poll false although nothing is queued.
+TEST_F(AppGameTest, TheFileListPollWaitsForTheCommandItsLoaderIsRunning) {
+    if (elsewhere) return;
+    Start();
+    // The file list's job opens the extra package by the area's letter (none is in the
+    // test's data: the job finds nothing).
+    vireo::main::setArea(0);
+    vireo::main::markRegionSettingsReady();
+    auto* loaders = new vireo::loader::AsyncLoaderManager();
+    vireo::testing::setAppGameAsyncLoaderManager(*game, loaders);
+    game->MarkMainThreadServices();
+    vireo::main::MainStateMachine* machine = game->GetMainStateMachine();
+    ASSERT_NE(machine, nullptr);
+    vireo::loader::AsyncLoader* fileLoader = loaders->loader(4);
+    auto waitIdle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fileLoader->isIdle(0) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fileLoader->isIdle(0);
+    };
+    EXPECT_FALSE(machine->addFileList());  // the file list is queued
+    ASSERT_TRUE(waitIdle());
+    HeldJob running;
+    fileLoader->requestJob(&running);
+    ASSERT_TRUE(running.waitStarted());
+    ASSERT_EQ(fileLoader->queuedCount(), 0);
+    EXPECT_FALSE(machine->addFileList()) << "the loader still runs a command";
+    running.open();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(machine->addFileList());  // idle: the next call answers
+    EXPECT_TRUE(machine->addFileList());
+    machine->removeFileList();
+    vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+    delete machine;
     vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
     delete loaders;
 }
