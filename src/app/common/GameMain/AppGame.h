@@ -150,6 +150,8 @@ void clearAppGameFlags(AppGame& game, std::uint32_t flags);
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
 // Test-only: a zone interface the test owns (null to detach before the game goes).
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone);
+// Test-only: loaders the test owns (null to detach before the game goes).
+void setAppGameAsyncLoaderManager(AppGame& game, loader::AsyncLoaderManager* loaders);
 // Test-only: the resident script context (null to detach) and whether its entry runs.
 void setAppGameResidentScript(AppGame& game, lang::java::VmContext* context, bool enabled);
 // Test-only: option flags as the resident initialiser sets them; the run mode word.
@@ -162,6 +164,7 @@ class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::clearAppGameFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
     friend void testing::setAppGameZoneInterface(AppGame&, zone::ZoneInterface*);
+    friend void testing::setAppGameAsyncLoaderManager(AppGame&, loader::AsyncLoaderManager*);
     friend void testing::setAppGameResidentScript(AppGame&, lang::java::VmContext*, bool);
     friend void testing::setAppGameOptionFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameRunMode(AppGame&, std::int32_t);

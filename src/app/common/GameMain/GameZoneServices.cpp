@@ -53,7 +53,9 @@
 namespace vireo {
 
 namespace {
-constexpr std::uint64_t kAnyCommand = ~0ull;
+// Mask 0 asks for an empty ring and no command running: the zone waits for its loads to have
+// finished, and a command taken off the ring is still loading.
+constexpr std::uint64_t kNothingQueuedOrRunning = 0;
 constexpr std::int32_t kSecondLoader = 1;
 constexpr std::int32_t kResidentSuccessions = 22;
 
@@ -358,6 +360,13 @@ std::int32_t GameZoneStateServices::battleSceneForEncounter() {
     return sheet->chooseBattleScene(table, &choice);
 }
 
+bool GameZoneStateServices::currentZoneFlags(std::uint32_t* flags) {
+    zone::ZoneInterface* zone = game_ ? game_->GetZoneInterface() : nullptr;
+    if (zone == nullptr || zone->findSlotById(db::getCurrentZoneId()) == nullptr) return false;
+    *flags = 0;
+    return true;
+}
+
 const void* GameZoneStateServices::findSuccession(const char* name16) {
     const ds::Datasheet* sheet = db::getResidentDatasheet(kResidentSuccessions);
     if (sheet == nullptr || name16 == nullptr) return nullptr;
@@ -435,7 +444,7 @@ void GameZoneServices::setArchiveReads(std::int32_t kind, bool on) {
 
 bool GameZoneServices::loaderIdle(std::int32_t index) {
     loader::AsyncLoader* l = loaderOf(game_, index);
-    return !l || l->isIdle(kAnyCommand);
+    return !l || l->isIdle(kNothingQueuedOrRunning);
 }
 
 void GameZoneServices::requestDatasheetLoad(const FixedName& name, const FixedName& parent) {

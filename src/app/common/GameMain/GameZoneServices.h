@@ -105,6 +105,9 @@ public:
     // empty name is a fault of the caller and stops the program).
     std::int32_t battleSceneForEncounter() override;
     void chooseBattleMusic() override;
+    // The description slot of the database's current zone. No data gives a slot flag word, so a
+    // found slot answers with no flag set.
+    bool currentZoneFlags(std::uint32_t* flags) override;
     // Successions: rows of "r_succession" (resident sheet 22) by their 16-byte name; the event
     // actions read word 0 (the flag word) and word 2 (exit blend and field flags).
     const void* findSuccession(const char* name16) override;

@@ -441,7 +441,8 @@ void AppGame::MarkMainThreadServices() {
         };
         hooks.fileListIdle = [](void* game) {
             loader::AsyncLoaderManager* loaders = static_cast<AppGame*>(game)->GetAsyncLoaderManager();
-            return loaders == nullptr || loaders->loader(kFileListLoader)->isIdle(~0ull);
+            // Mask 0: the job the loader is running counts as well as the queued ones.
+            return loaders == nullptr || loaders->loader(kFileListLoader)->isIdle(0);
         };
         hooks.removeFileList = [](void* game) {
             if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();

@@ -1,9 +1,16 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
 // resident script is not part of this project. The demo's entry keeps the demo screen open:
 // a screen named "#demo_screen" made of the frame (parts id 100) of the resident GUI resource
-// 0, "gr103", made again and opened in any frame that finds none.
+// 0, "gr103", made again and opened in any frame that finds none. Its first frame asks once
+// to leave the debug hub for the demo's zone 100.
 public class VireoResident {
+    static boolean zoneAsked;
+
     public static void VireoMain() {
+        if (!zoneAsked) {
+            zoneAsked = true;
+            BattleTestMap.jumpToZone(100);
+        }
         if (Window.getProductIdByName("#demo_screen") >= 0) return;
         int id = Window.createGeneralProduct("#demo_screen");
         if (id < 0) return;

@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -25,6 +26,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +65,9 @@
 #include "app/common/scene/SceneDataSheetMapLoad.h"
 #include "util/lib_gf/SaveCipher.h"
 #include "DemoSheets.h"
+#include "app/common/db/DatabaseApi.h"
+#include "app/common/db/DatabasePartyManager.h"
+#include "app/common/zone/ZoneInterface.h"
 #include "app/common/GameMain/SoundConfigurationText.h"
 #include "app/common/GameMain/VireoWorld.h"
 #include "app/common/io/FileController.h"
@@ -76,6 +82,7 @@
 #include "app/common/zone/ZoneInterface.h"
 #include "app/common/zone/ZoneServices.h"
 #include "app/common/main/MainStateMachine.h"
+#include "app/common/main/RegionSettings.h"
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
 #include "util/lib_sys/DebugOptions.h"
@@ -1127,6 +1134,100 @@ TEST_F(AppGameTest, ZoneServicesAnswerAbsentLoadersAsIdleAndEmpty) {
     EXPECT_FALSE(services.taskIdValid(0));
 }
 
+// A loader job that holds its thread until opened, so a test sees a load taken off the ring
+// but not yet done.
+class HeldJob : public vireo::loader::AsyncLoadJob {
+public:
+    void run() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+    bool waitStarted() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return started_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool open_ = false;
+};
+
+// The zone waits for its loads to be done: a sheet load already taken off the ring (the ring
+// is empty, the load still runs) is not idle, nor is one still queued behind it.
+TEST_F(AppGameTest, TheZoneWaitsForTheLoadItsLoaderIsRunning) {
+    if (elsewhere) return;
+    Start();
+    auto* loaders = new vireo::loader::AsyncLoaderManager();
+    vireo::testing::setAppGameAsyncLoaderManager(*game, loaders);
+    vireo::GameZoneServices services(game);
+    EXPECT_TRUE(services.loaderIdle(0));
+    HeldJob running, queued;
+    vireo::loader::AsyncLoader* first = loaders->loader(0);
+    first->requestJob(&running);
+    ASSERT_TRUE(running.waitStarted());
+    ASSERT_EQ(first->queuedCount(), 0);
+    EXPECT_FALSE(services.loaderIdle(0)) << "the running load";
+    EXPECT_TRUE(services.loaderIdle(1)) << "another loader";
+    first->requestJob(&queued);
+    EXPECT_FALSE(services.loaderIdle(0)) << "a queued load";
+    running.open();
+    queued.open();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!services.loaderIdle(0) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(services.loaderIdle(0));
+    vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
+    delete loaders;
+}
+
+// The scripts' file-list poll waits for the file-list loader to be idle: a command it is
+// still running keeps the poll false although nothing is queued.
+TEST_F(AppGameTest, TheFileListPollWaitsForTheCommandItsLoaderIsRunning) {
+    if (elsewhere) return;
+    Start();
+    // The file list's job opens the extra package by the area's letter (none is in the
+    // test's data: the job finds nothing).
+    vireo::main::setArea(0);
+    vireo::main::markRegionSettingsReady();
+    auto* loaders = new vireo::loader::AsyncLoaderManager();
+    vireo::testing::setAppGameAsyncLoaderManager(*game, loaders);
+    game->MarkMainThreadServices();
+    vireo::main::MainStateMachine* machine = game->GetMainStateMachine();
+    ASSERT_NE(machine, nullptr);
+    vireo::loader::AsyncLoader* fileLoader = loaders->loader(4);
+    auto waitIdle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fileLoader->isIdle(0) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fileLoader->isIdle(0);
+    };
+    EXPECT_FALSE(machine->addFileList());  // the file list is queued
+    ASSERT_TRUE(waitIdle());
+    HeldJob running;
+    fileLoader->requestJob(&running);
+    ASSERT_TRUE(running.waitStarted());
+    ASSERT_EQ(fileLoader->queuedCount(), 0);
+    EXPECT_FALSE(machine->addFileList()) << "the loader still runs a command";
+    running.open();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(machine->addFileList());  // idle: the next call answers
+    EXPECT_TRUE(machine->addFileList());
+    machine->removeFileList();
+    vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+    delete machine;
+    vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
+    delete loaders;
+}
+
 // The zone's bus fades reach the bus manager, which goes with the game.
 TEST_F(AppGameTest, TheZonesBusVolumesReachTheBusManager) {
     if (elsewhere) return;
@@ -1448,4 +1549,62 @@ TEST_F(AppGameDataSheetTest, AnErrorStillInTheRingAtShutdownIsReportedNotFatal) 
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
     EXPECT_EQ(vireo::scene::getCurrentDataSheet(), nullptr);
     EXPECT_NE(capture.Text().find("リそースがないざます <種別 txb>"), std::string::npos) << capture.Text();
+}
+
+namespace {
+// The zone list's attribute sheets, written from the demo world's text by the sheet writer.
+class DemoZoneAttributes : public vireo::zone::ZoneSheetLoader {
+public:
+    std::int32_t load(const ::FixedName& name, const vireo::ds::DatasheetSchema& schema) override {
+        const std::string text = vireo::scene::test::readDemoSheetText(name.c_str());
+        vireo::pack::KvqSheet sheet;
+        std::string error;
+        std::vector<std::uint8_t> bytes;
+        if (text.empty() || !vireo::pack::parseKvqText(text, &sheet, &error) ||
+            !vireo::pack::buildKvq(sheet, false, &bytes, &error))
+            return -1;
+        auto* package = new std::uint8_t[bytes.size()];
+        std::memcpy(package, bytes.data(), bytes.size());
+        return vireo::ds::DatasheetManager::instance()->addSheet(name, ::FixedName{}, package,
+                                                                 std::uint32_t(bytes.size()), schema, false);
+    }
+    void unload(const ::FixedName& name) override { vireo::ds::DatasheetManager::instance()->removeSheet(name); }
+};
+}  // namespace
+
+// The zone's start-up reads the flags of the database's current zone from its description
+// slot: found for a zone of the list (no flag set), absent for another zone or without the
+// zone interface.
+TEST_F(AppGameDataSheetTest, TheZoneStateFindsTheCurrentZonesSlot) {
+    if (elsewhere) return;
+    Start(&readyAtOnce);
+    vireo::scene::test::addDemoSheet("r_zonelist");
+    vireo::db::DatabasePartyManager::createInstance();
+    vireo::db::setCurrentZoneId(100);
+    vireo::GameZoneStateServices services(game);
+    std::uint32_t flags = 0xffffffffu;
+    EXPECT_FALSE(services.currentZoneFlags(&flags)) << "no zone interface";
+    DemoZoneAttributes attributes;
+    vireo::zone::ZoneServices zoneServices;
+    vireo::zone::ZoneInterface zones(&attributes, &services, &zoneServices);
+    zones.buildZoneDescriptions();
+    ASSERT_NE(zones.findSlotById(100), nullptr);
+    vireo::testing::setAppGameZoneInterface(*game, &zones);
+    struct Detach {
+        AppGame* game;
+        ~Detach() { vireo::testing::setAppGameZoneInterface(*game, nullptr); }
+    } detach{game};
+    struct Case {
+        std::int32_t zone;
+        bool found;
+    };
+    for (const Case& c : {Case{100, true}, Case{110, true}, Case{120, false}, Case{-1, false}}) {
+        vireo::db::setCurrentZoneId(c.zone);
+        flags = 0xffffffffu;
+        EXPECT_EQ(services.currentZoneFlags(&flags), c.found) << c.zone;
+        if (c.found) {
+            EXPECT_EQ(flags, 0u) << c.zone;
+        }
+    }
+    vireo::db::DatabasePartyManager::destroyInstance();
 }

@@ -267,12 +267,45 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_LT(sheetAt, run.output.find("<2981>\n"));
     EXPECT_EQ(run.output.find("ef <00000000>"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[SceneDataSheet] no formation AI"), std::string::npos) << run.output;
-    // The demo's resident script class is loaded with the class groups.
-    EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+    // The demo's resident script class is loaded with the class groups. The script then asks
+    // for zone 100, whose road the start-up does not answer for: the hub's part of the log ends
+    // where the zone's creation begins.
+    const std::string start = run.output.substr(0, run.output.find("[ZoneInterface::createZone_l]"));
+    EXPECT_EQ(start.find("can't find class"), std::string::npos) << run.output;
     // The demo package holds every resident sheet and the rows start-up reads: no sheet is
     // recovered from its own file and nothing is reported.
-    EXPECT_EQ(run.output.find("kvq<"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("<("), std::string::npos) << run.output;
+    EXPECT_EQ(start.find("kvq<"), std::string::npos) << run.output;
+    EXPECT_EQ(start.find("<("), std::string::npos) << run.output;
+}
+
+// The demo's resident script leaves the hub for zone 100 on its first frame: the zone's
+// creation loads the zone, starts its state machine and checks for quick-save data, runs
+// the zone's main script (the demo has none) and then waits for the field to start; the
+// program still ends with 0 on SIGTERM.
+TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]step=11 ",
+                                    std::chrono::milliseconds(500));
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
+                             "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
+                             "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
+                             "[ZoneInterface::createZone_l]step=11 "}) {
+        const std::size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
+        at = found;
+    }
+    EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+    // The player's character set is asked of the second loader (its thread prints the line).
+    EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos) << run.output;
+    // The creation waits at its next step: no step past 11 is printed.
+    EXPECT_EQ(run.output.find("[ZoneInterface::createZone_l]step=", at + 1), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds

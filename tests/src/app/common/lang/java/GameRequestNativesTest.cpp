@@ -628,6 +628,38 @@ TEST_F(DescribedZonesTest, SlotNamesComeSortedAndAPartOfANameFindsItsBlock) {
     }
 }
 
+std::string readDemoSheet(const std::string& name) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The demo world's zone list, attribute sheets and test maps, written by the sheet writer:
+// the first test map names its map by text, and that map is Westgate's, so the row starts
+// zone 100's block.
+TEST_F(DescribedZonesTest, TheDemoWorldsFirstTestMapStartsWestgatesBlock) {
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    for (const char* name : {"r_zonelist", "r_bttestmap"}) {
+        const std::string text = readDemoSheet(name);
+        ASSERT_FALSE(text.empty()) << name;
+        sheets->removeSheet(FixedName::fromText(name));
+        add(name, kvq(text), ds::findResidentSchema(name)->schema());
+    }
+    attributes_.clear();
+    for (const char* name : {"z0100", "z0110"}) attributes_[name] = readDemoSheet(name);
+    zones = std::make_unique<zone::ZoneInterface>(this, nullptr, &busy_);
+    zones->buildZoneDescriptions();
+    gZones = zones.get();
+    ASSERT_NE(zones->findSlotById(100), nullptr);
+    setRememberedBattleMapBlock(3);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    call("BattleTestMap", "createTestMapZone");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(rememberedBattleMapBlock(), 100);
+}
+
 TEST_F(DescribedZonesTest, ATestMapRowStartsTheBlockOfItsMapAndRemembersIt) {
     auto testMap = [&](std::int32_t row) {
         pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(row)});

@@ -969,6 +969,13 @@ std::uint8_t* findDemoPackage(const FixedName& name, std::int32_t, std::uint32_t
     return gDemoSystem.data();
 }
 
+// The zones the resident entry asked to jump to (the zone's answer: queued).
+std::vector<std::int32_t> gZoneJumps;
+void recordZoneJump(VmContext* c) {
+    gZoneJumps.push_back(std::int32_t(popSlot(c).value));
+    pushInt(c, 1);
+}
+
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
 protected:
     void SetUp() override {
@@ -985,10 +992,13 @@ protected:
         manager->initialize();
         ASSERT_NE(manager->getProvider(0), nullptr);
         table_ = windowRows();
+        table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
+        gZoneJumps.clear();
         context_ = JavaVm::acquireContext(kPoolNorm);
         test::loadFixture("window", "Window");
+        test::loadFixture("window", "BattleTestMap");
         test::loadFixture("window", "VireoResident");
     }
     void TearDown() override {
@@ -1043,6 +1053,8 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    // Only the first frame asked to leave the hub, for zone 100.
+    EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger
