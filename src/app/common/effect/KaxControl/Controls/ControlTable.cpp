@@ -13,6 +13,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ManyGenerateForm/ManyGenerateForm.h"
 #include "ManyGenerateMotion/ManyGenerateMotion.h"
 #include "ManyGenerateUnit/ManyGenerateUnit.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
@@ -200,6 +201,10 @@ const Describe kDescribed[] = {
     {66, ManyGenerateMotion::describeCylinder},
     {67, ManyGenerateMotion::describeEmission},
     {68, ManyGenerateMotion::describeSphere},
+    {59, ManyGenerateForm::describeAbstract},
+    {60, ManyGenerateForm::describeBox},
+    {62, ManyGenerateForm::describeCylinder},
+    {64, ManyGenerateForm::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},
     {124, ScaleAll::describe},

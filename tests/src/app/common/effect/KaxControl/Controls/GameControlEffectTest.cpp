@@ -3,6 +3,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateForm/ManyGenerateForm.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
@@ -464,6 +465,48 @@ TEST_F(ChildControlEffect, BounceSettingsOutsideTheImageRefuseTheUnit) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Child(effect), nullptr);
     EXPECT_TRUE(log.Contains("bound: settings do not fit the effect data"));
+}
+
+// The form controls publish their blocks in a child unit and build the transform each frame; a
+// block shorter than the form's refuses the unit.
+TEST_F(ChildControlEffect, FormControlsPublishTheirBlocks) {
+    namespace MF = G::ManyGenerateForm;
+    std::vector<std::uint8_t> sphere(MF::kSphereParameterSize, 0);
+    sphere[0] = 0x3C;
+    sphere[28] = 7;
+    sphere[29] = 1;
+    std::vector<std::uint8_t> box(MF::kBoxParameterSize, 0);
+    box[32] = 0x44;
+    box[44] = 2;
+    Kax::Effect* effect =
+        Run(WithChild({"ManyGenerateFormSphere", "ManyGenerateFormBox"}, {{0, sphere, {}}, {1, box, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* first = ChildWork<MF::FormWork>(effect, 0);
+    auto* second = ChildWork<MF::FormWork>(effect, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->output.kind, G::kFormSphere);
+    EXPECT_EQ(first->output.option, 7);
+    EXPECT_EQ(first->output.flags, 1);
+    EXPECT_EQ(first->output.parameters[0], 0x3C);
+    EXPECT_EQ(second->output.kind, G::kFormBox);
+    EXPECT_EQ(second->output.option, 2);
+    EXPECT_EQ(second->output.parameters[80 - 48], 0x44);
+    const Varn::Kiva::Engine::Math::Vector position(1, 2, 3, 1), scale(2, 2, 2, 2);
+    first->values[0] = &position;
+    first->values[1] = &scale;
+    Step();
+    EXPECT_EQ(first->output.position[2], 3.0f);
+    EXPECT_EQ(first->output.scale[0], 2.0f);
+    EXPECT_EQ(first->output.scale[3], 0.0f);
+    first->values[0] = first->values[1] = nullptr;
+}
+
+TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateFormCylinder"}, {}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
 }
 
 }  // namespace
