@@ -5,6 +5,7 @@
 #include "ColorRGBATimeScale/ColorRGBATimeScale.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
+#include "Light/Light.h"
 #include "LeafMatrix/MatrixLeafRand.h"
 #include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
@@ -212,6 +213,7 @@ const Describe kDescribed[] = {
     {126, ScaleAll::describe},
     {10, MatrixCameraMoveVec::describe},
     {50, TriggerSound::describe},
+    {49, Light::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

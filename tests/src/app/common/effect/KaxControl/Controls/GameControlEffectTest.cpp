@@ -3,6 +3,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateForm/ManyGenerateForm.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
@@ -10,6 +11,7 @@
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -504,6 +506,47 @@ TEST_F(ChildControlEffect, FormControlsPublishTheirBlocks) {
 TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
     vfxtest::LogCapture log;
     Kax::Effect* effect = Run(WithChild({"ManyGenerateFormCylinder"}, {}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// A light lives with its unit: made and registered at construction, placed each frame with the
+// range and decay floors, and unregistered and freed with the unit.
+TEST_F(ChildControlEffect, ALightIsRegisteredWhileItsUnitLives) {
+    namespace L = G::Light;
+    Varn::Kiva::Engine::Dw::Renderer::LightManager manager;
+    L::setEffectLightManager(&manager);
+    // The value block: flags 0x08, made switched off.
+    const std::vector<std::uint8_t> values{0x08, 0, 0, 0};
+    Kax::Effect* effect = Run(WithChild({"Light"}, {{0, {0, 0, 0, 0, 0, 0, 3}, {{0, values}}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<L::LightWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->light, nullptr);
+    ASSERT_EQ(manager.GlobalLights().size(), 1u);
+    EXPECT_EQ(manager.GlobalLights()[0], work->light);
+    EXPECT_EQ(work->light->kind, L::LightNode::kPoint);
+    EXPECT_EQ(work->light->enabled, 0) << "flag bit 3: registered but off";
+    // No range or decay value: the floors.
+    EXPECT_FLOAT_EQ(work->light->range, L::kMinimumRange);
+    EXPECT_FLOAT_EQ(work->light->drValue, L::kMinimumDecay);
+    const Varn::Kiva::Engine::Math::Vector range(6, 0, 0, 0), decay(1, 0, 0, 0);
+    work->values[0] = &range;
+    work->values[1] = &decay;
+    Step();
+    EXPECT_FLOAT_EQ(work->light->range, 6.0f);
+    EXPECT_FLOAT_EQ(work->light->drValue, L::kMinimumDecay) << "a decay of 1 becomes 2";
+    work->values[0] = work->values[1] = nullptr;
+    context->DestroyAllEffects();
+    EXPECT_TRUE(manager.GlobalLights().empty());
+    L::setEffectLightManager(nullptr);
+    manager.Shutdown();
+}
+
+TEST_F(ChildControlEffect, ALightWhoseValueBlockLeavesTheImageIsNotCreated) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"Light"}, {{0, {0xF0, 0xFF, 0xFF, 0x0F, 0, 0, 3}, {}}}), 4);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Child(effect), nullptr);
     EXPECT_TRUE(log.Contains("resource error!"));
