@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "ColorRGBABlink/ColorRGBABlink.h"
+#include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "ColorRGBATimeScale/ColorRGBATimeScale.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
@@ -225,6 +226,8 @@ const Describe kDescribed[] = {
     {116, Position3DBound::describe},
     {117, ColorRGBABlink::describe},
     {118, ColorRGBABlink::describe},
+    {119, ColorRGBACameraSpeed::describe},
+    {120, ColorRGBACameraSpeed::describe},
     {121, ColorRGBATimeScale::describe},
     {122, ColorRGBATimeScale::describe},
     {5, LeafLifeEx::describe},

@@ -75,7 +75,7 @@ const char* const kControls[] = {
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
     "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
     "ManyGenerateMotionCylinderRotation", "ManyGenerateFormSphere", "ManyGenerateFormCylinder",
-    "ManyGenerateFormBox", "Light",
+    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

@@ -1,5 +1,6 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
@@ -550,6 +551,54 @@ TEST_F(ChildControlEffect, ALightWhoseValueBlockLeavesTheImageIsNotCreated) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Child(effect), nullptr);
     EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// The camera-speed colour reads its five floats from its block: with a level acceleration and a
+// still camera the level rises frame by frame to its maximum, blending rest to full.
+TEST_F(ChildControlEffect, CameraSpeedColourReadsItsBlock) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    // References 0 and 4 (bound as values), maximum level 2, jump 100, speed factor 0,
+    // acceleration 0.5 per frame, maximum velocity 10.
+    const std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.5f, 10.0f});
+    Kax::Effect* effect = Run(WithChild({"ColorRGBACameraSpeed:CoordPureWorld"}, {{0, block, {}}}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<CS::CameraSpeedWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const Varn::Kiva::Engine::Math::Vector rest(0, 0, 0, 1), full(1, 1, 1, 1);
+    work->values[0] = &rest;
+    work->values[1] = &full;
+    float last = -1.0f;
+    for (int n = 0; n < 3; ++n) {
+        Step();
+        EXPECT_GT(work->output.x, last) << "frame " << n;
+        last = work->output.x;
+    }
+    for (int n = 0; n < 20; ++n) Step();
+    EXPECT_FLOAT_EQ(work->state.level, 2.0f) << "held at the maximum level";
+    EXPECT_FLOAT_EQ(work->output.x, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+    work->values[0] = work->values[1] = nullptr;
+}
+
+TEST(ColorRGBACameraSpeedRows, BothFormsReadTheirBlock) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    for (const char* name : {"ColorRGBACameraSpeed:CoordRoot", "ColorRGBACameraSpeed:CoordPureWorld"}) {
+        const G::ControlModule* m = G::findGameModule(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->version.version, CS::kCameraSpeedParameterSize) << name;
+        EXPECT_EQ(m->flags, 0xc0011u) << name;
+        EXPECT_NE(m->handlers.calc, nullptr) << name;
+    }
+    CS::CameraSpeedParameters p;
+    const std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+    EXPECT_FALSE(CS::readParameters(block.data(), 27, p));
+    EXPECT_FALSE(CS::readParameters(nullptr, 28, p));
+    ASSERT_TRUE(CS::readParameters(block.data(), 28, p));
+    EXPECT_EQ(p.maximumLevel, 2.0f);
+    EXPECT_EQ(p.jumpDistance, 3.0f);
+    EXPECT_EQ(p.speedFactor, 4.0f);
+    EXPECT_EQ(p.levelAcceleration, 5.0f);
+    EXPECT_EQ(p.maximumVelocity, 6.0f);
 }
 
 }  // namespace
