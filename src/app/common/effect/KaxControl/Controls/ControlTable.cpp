@@ -1,10 +1,12 @@
 #include "ControlTable.h"
 
 #include "ColorRGBABlink/ColorRGBABlink.h"
+#include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "ColorRGBATimeScale/ColorRGBATimeScale.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
+#include "Light/Light.h"
 #include "LeafMatrix/MatrixLeafRand.h"
 #include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
@@ -13,6 +15,7 @@
 #include "ManyGenerateDraw/ManyGenerateDrawPoint.h"
 #include "ManyGenerateDraw/ManyGenerateDrawRainFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawSimpleContinualPolygon.h"
+#include "ManyGenerateForm/ManyGenerateForm.h"
 #include "ManyGenerateMotion/ManyGenerateMotion.h"
 #include "ManyGenerateUnit/ManyGenerateUnit.h"
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
@@ -200,6 +203,10 @@ const Describe kDescribed[] = {
     {66, ManyGenerateMotion::describeCylinder},
     {67, ManyGenerateMotion::describeEmission},
     {68, ManyGenerateMotion::describeSphere},
+    {59, ManyGenerateForm::describeAbstract},
+    {60, ManyGenerateForm::describeBox},
+    {62, ManyGenerateForm::describeCylinder},
+    {64, ManyGenerateForm::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},
     {124, ScaleAll::describe},
@@ -207,6 +214,7 @@ const Describe kDescribed[] = {
     {126, ScaleAll::describe},
     {10, MatrixCameraMoveVec::describe},
     {50, TriggerSound::describe},
+    {49, Light::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},
@@ -218,6 +226,8 @@ const Describe kDescribed[] = {
     {116, Position3DBound::describe},
     {117, ColorRGBABlink::describe},
     {118, ColorRGBABlink::describe},
+    {119, ColorRGBACameraSpeed::describe},
+    {120, ColorRGBACameraSpeed::describe},
     {121, ColorRGBATimeScale::describe},
     {122, ColorRGBATimeScale::describe},
     {5, LeafLifeEx::describe},

@@ -74,7 +74,8 @@ const char* const kControls[] = {
     "TriggerSound",        "ManyGenerateUnitDistance",   "ColorRGBDefaultA",        "Wind",
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
     "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
-    "ManyGenerateMotionCylinderRotation",
+    "ManyGenerateMotionCylinderRotation", "ManyGenerateFormSphere", "ManyGenerateFormCylinder",
+    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

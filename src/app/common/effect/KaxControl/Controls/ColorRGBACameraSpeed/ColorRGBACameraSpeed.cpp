@@ -2,8 +2,16 @@
 
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitRecords.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
 
 namespace vireo::effect::KaxControl::Controls::ColorRGBACameraSpeed {
 
@@ -32,6 +40,91 @@ void step(CameraSpeedState& state, const CameraSpeedParameters& p, const Vector&
     state.levelColour = Vector(rest.x + (full.x - rest.x) * w, rest.y + (full.y - rest.y) * w,
                                rest.z + (full.z - rest.z) * w, rest.w + (full.w - rest.w) * w);
     state.lastPosition = camera;
+}
+
+bool readParameters(const std::uint8_t* block, std::uint32_t size, CameraSpeedParameters& out) {
+    if (!block || size < kCameraSpeedParameterSize) return false;
+    float f[5];
+    for (int k = 0; k < 5; ++k) {
+        const std::uint32_t bits = readU32(block + 8 + 4 * k);
+        std::memcpy(&f[k], &bits, sizeof bits);
+    }
+    out.maximumLevel = f[0];
+    out.jumpDistance = f[1];
+    out.speedFactor = f[2];
+    out.levelAcceleration = f[3];
+    out.maximumVelocity = f[4];
+    return true;
+}
+
+namespace {
+
+namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+
+const Vector kWhite(1, 1, 1, 1);
+
+std::uint32_t coordKindOf(const void* work) {
+    auto* node = S::GetControlNode_Static(work);
+    const auto* data = node ? node->GetControlData() : nullptr;
+    return data && data->Module() ? data->Module()->coordinateId : 1;
+}
+
+}  // namespace
+
+bool constructSlot(void* work) {
+    auto* w = static_cast<CameraSpeedWork*>(work);
+    new (&w->state) CameraSpeedState();
+    w->output = w->values[0] ? *w->values[0] : kWhite;
+    w->state.levelColour = w->output;
+    return true;
+}
+
+bool calcSlot(void* work, std::int32_t ticks) {
+    auto* w = static_cast<CameraSpeedWork*>(work);
+    CameraSpeedParameters p;
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (!readParameters(block, size, p)) return true;
+    Matrix44 view{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    S::GetViewMatrix_Static(work, view);
+    Matrix44 camera;
+    view.inverseRigid(camera);
+    const Vector rest = w->values[0] ? *w->values[0] : kWhite;
+    const Vector full = w->values[1] ? *w->values[1] : kWhite;
+    step(w->state, p, camera.row[3], rest, full, ticks);
+    return true;
+}
+
+void secondPassSlot(void* work) {
+    auto* w = static_cast<CameraSpeedWork*>(work);
+    w->output = w->state.levelColour;
+    if (coordKindOf(work) == 1) {
+        const Vector inherited = S::GetResultColor_Static(work);
+        w->output = Vector(w->output.x * inherited.x, w->output.y * inherited.y, w->output.z * inherited.z,
+                           w->output.w * inherited.w);
+    }
+}
+
+void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
+    if (!printer) return;
+    const auto* w = static_cast<const CameraSpeedWork*>(work);
+    printer->Print(kReportInfo, "color(x%08x) %f, %f, %f, %f",
+                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&w->output)), double(w->output.x),
+                   double(w->output.y), double(w->output.z), double(w->output.w));
+}
+
+void describe(ControlModule& module) {
+    module.workSize = sizeof(CameraSpeedWork);
+    module.parameterTableOffset = offsetof(CameraSpeedWork, values);
+    module.parameterCount = 2;
+    module.staticLinkOffset = module.expressionLinkOffset = sizeof(CameraSpeedWork);
+    module.staticLinkCount = module.expressionLinkCount = 0;
+    module.flags = 0xc0011;
+    setControlSignature(module, 0, 0, kCameraSpeedParameterSize);
+    module.handlers.construct = constructSlot;
+    module.handlers.calc = calcSlot;
+    module.handlers.secondPass = secondPassSlot;
+    module.handlers.debugPrint = debugPrintSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::ColorRGBACameraSpeed

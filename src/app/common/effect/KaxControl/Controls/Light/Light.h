@@ -3,6 +3,9 @@
 // the colour's alpha as intensity.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 
@@ -10,6 +13,10 @@
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
 class LightManager;
+}
+
+namespace Varn::Kiva::Engine::Vfx::Common::Io {
+class Printer;
 }
 
 namespace vireo::effect::KaxControl::Controls::Light {
@@ -48,5 +55,29 @@ void setEffectLightManager(Varn::Kiva::Engine::Dw::Renderer::LightManager* manag
 // Adds or removes through the installed manager; false when none is installed.
 bool registerLight(LightNode* light);
 bool unregisterLight(LightNode* light);
+
+// Parameter block: the image offset of the value block (its byte 0 the flags) at 0, the light
+// type at 6.
+inline constexpr std::uint16_t kLightParameterSize = 7;
+inline constexpr std::uint32_t kLightTypeAt = 6;
+
+// The work after the engine's header: the light (from the control's allocator), the animated
+// range, decay, inner and outer cone values, and the links (colour, source and target matrix).
+struct alignas(16) LightWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    LightNode* light;
+    std::uint8_t type;
+    const Vector* values[4];
+    const void* links[3];
+};
+
+// Slots over the engine: Construct makes and registers the light (a value block named but
+// outside the image refuses the unit with "resource error!"), Destruct unregisters and frees
+// it, CalcAfter places and colours it under the effect's context lock.
+bool constructSlot(void* work);
+void destructSlot(void* work);
+void secondPassSlot(void* work);
+void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer);
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::Light

@@ -1,14 +1,18 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/Light/Light.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateForm/ManyGenerateForm.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -464,6 +468,137 @@ TEST_F(ChildControlEffect, BounceSettingsOutsideTheImageRefuseTheUnit) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Child(effect), nullptr);
     EXPECT_TRUE(log.Contains("bound: settings do not fit the effect data"));
+}
+
+// The form controls publish their blocks in a child unit and build the transform each frame; a
+// block shorter than the form's refuses the unit.
+TEST_F(ChildControlEffect, FormControlsPublishTheirBlocks) {
+    namespace MF = G::ManyGenerateForm;
+    std::vector<std::uint8_t> sphere(MF::kSphereParameterSize, 0);
+    sphere[0] = 0x3C;
+    sphere[28] = 7;
+    sphere[29] = 1;
+    std::vector<std::uint8_t> box(MF::kBoxParameterSize, 0);
+    box[32] = 0x44;
+    box[44] = 2;
+    Kax::Effect* effect =
+        Run(WithChild({"ManyGenerateFormSphere", "ManyGenerateFormBox"}, {{0, sphere, {}}, {1, box, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* first = ChildWork<MF::FormWork>(effect, 0);
+    auto* second = ChildWork<MF::FormWork>(effect, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->output.kind, G::kFormSphere);
+    EXPECT_EQ(first->output.option, 7);
+    EXPECT_EQ(first->output.flags, 1);
+    EXPECT_EQ(first->output.parameters[0], 0x3C);
+    EXPECT_EQ(second->output.kind, G::kFormBox);
+    EXPECT_EQ(second->output.option, 2);
+    EXPECT_EQ(second->output.parameters[80 - 48], 0x44);
+    const Varn::Kiva::Engine::Math::Vector position(1, 2, 3, 1), scale(2, 2, 2, 2);
+    first->values[0] = &position;
+    first->values[1] = &scale;
+    Step();
+    EXPECT_EQ(first->output.position[2], 3.0f);
+    EXPECT_EQ(first->output.scale[0], 2.0f);
+    EXPECT_EQ(first->output.scale[3], 0.0f);
+    first->values[0] = first->values[1] = nullptr;
+}
+
+TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"ManyGenerateFormCylinder"}, {}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// A light lives with its unit: made and registered at construction, placed each frame with the
+// range and decay floors, and unregistered and freed with the unit.
+TEST_F(ChildControlEffect, ALightIsRegisteredWhileItsUnitLives) {
+    namespace L = G::Light;
+    Varn::Kiva::Engine::Dw::Renderer::LightManager manager;
+    L::setEffectLightManager(&manager);
+    // The value block: flags 0x08, made switched off.
+    const std::vector<std::uint8_t> values{0x08, 0, 0, 0};
+    Kax::Effect* effect = Run(WithChild({"Light"}, {{0, {0, 0, 0, 0, 0, 0, 3}, {{0, values}}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<L::LightWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->light, nullptr);
+    ASSERT_EQ(manager.GlobalLights().size(), 1u);
+    EXPECT_EQ(manager.GlobalLights()[0], work->light);
+    EXPECT_EQ(work->light->kind, L::LightNode::kPoint);
+    EXPECT_EQ(work->light->enabled, 0) << "flag bit 3: registered but off";
+    // No range or decay value: the floors.
+    EXPECT_FLOAT_EQ(work->light->range, L::kMinimumRange);
+    EXPECT_FLOAT_EQ(work->light->drValue, L::kMinimumDecay);
+    const Varn::Kiva::Engine::Math::Vector range(6, 0, 0, 0), decay(1, 0, 0, 0);
+    work->values[0] = &range;
+    work->values[1] = &decay;
+    Step();
+    EXPECT_FLOAT_EQ(work->light->range, 6.0f);
+    EXPECT_FLOAT_EQ(work->light->drValue, L::kMinimumDecay) << "a decay of 1 becomes 2";
+    work->values[0] = work->values[1] = nullptr;
+    context->DestroyAllEffects();
+    EXPECT_TRUE(manager.GlobalLights().empty());
+    L::setEffectLightManager(nullptr);
+    manager.Shutdown();
+}
+
+TEST_F(ChildControlEffect, ALightWhoseValueBlockLeavesTheImageIsNotCreated) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = Run(WithChild({"Light"}, {{0, {0xF0, 0xFF, 0xFF, 0x0F, 0, 0, 3}, {}}}), 4);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// The camera-speed colour reads its five floats from its block: with a level acceleration and a
+// still camera the level rises frame by frame to its maximum, blending rest to full.
+TEST_F(ChildControlEffect, CameraSpeedColourReadsItsBlock) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    // References 0 and 4 (bound as values), maximum level 2, jump 100, speed factor 0,
+    // acceleration 0.5 per frame, maximum velocity 10.
+    const std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.5f, 10.0f});
+    Kax::Effect* effect = Run(WithChild({"ColorRGBACameraSpeed:CoordPureWorld"}, {{0, block, {}}}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<CS::CameraSpeedWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const Varn::Kiva::Engine::Math::Vector rest(0, 0, 0, 1), full(1, 1, 1, 1);
+    work->values[0] = &rest;
+    work->values[1] = &full;
+    float last = -1.0f;
+    for (int n = 0; n < 3; ++n) {
+        Step();
+        EXPECT_GT(work->output.x, last) << "frame " << n;
+        last = work->output.x;
+    }
+    for (int n = 0; n < 20; ++n) Step();
+    EXPECT_FLOAT_EQ(work->state.level, 2.0f) << "held at the maximum level";
+    EXPECT_FLOAT_EQ(work->output.x, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+    work->values[0] = work->values[1] = nullptr;
+}
+
+TEST(ColorRGBACameraSpeedRows, BothFormsReadTheirBlock) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    for (const char* name : {"ColorRGBACameraSpeed:CoordRoot", "ColorRGBACameraSpeed:CoordPureWorld"}) {
+        const G::ControlModule* m = G::findGameModule(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->version.version, CS::kCameraSpeedParameterSize) << name;
+        EXPECT_EQ(m->flags, 0xc0011u) << name;
+        EXPECT_NE(m->handlers.calc, nullptr) << name;
+    }
+    CS::CameraSpeedParameters p;
+    const std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+    EXPECT_FALSE(CS::readParameters(block.data(), 27, p));
+    EXPECT_FALSE(CS::readParameters(nullptr, 28, p));
+    ASSERT_TRUE(CS::readParameters(block.data(), 28, p));
+    EXPECT_EQ(p.maximumLevel, 2.0f);
+    EXPECT_EQ(p.jumpDistance, 3.0f);
+    EXPECT_EQ(p.speedFactor, 4.0f);
+    EXPECT_EQ(p.levelAcceleration, 5.0f);
+    EXPECT_EQ(p.maximumVelocity, 6.0f);
 }
 
 }  // namespace
