@@ -7,6 +7,10 @@
 //   PROBE_QUIT_ON_FOREGROUND  "1": posts File_Quit once another process brought it to the front
 //   PROBE_REBOOTS           restarts through File_Reboot (WM_COMMAND 1) this many times in
 //                           all, counted in PROBE_REPORT's "start" lines, then quits
+//   PROBE_EFFECT_FRAMES     runs the game's resident start and frame walk with the debug print
+//                           on; at the debug hub, marks a pause change on the effect manager at the
+//                           end of each of this many frames and counts the frames whose effect
+//                           update took the mark; reports "effect frames <taken>/<frames>", quits
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,9 +25,13 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/WinMain.h"
+#include "app/common/effect/EffectManager.h"
+#include "app/common/main/MainStateMachine.h"
 
 namespace {
 
@@ -59,7 +67,8 @@ public:
         Report("start " + std::to_string(generation_) + " " + std::to_string(getpid()));
     }
 
-    void OnUpdateFrameworkEnd(std::int32_t*) override {
+    void OnUpdateFrameworkEnd(std::int32_t* step) override {
+        if (EnvNumber("PROBE_EFFECT_FRAMES", 0) > 0) vireo::AppGame::OnUpdateFrameworkEnd(step);
         ++frames_;
         const pw::Window window = pw::Window(reinterpret_cast<std::intptr_t>(Fw::GetInitialConfiguration()->window));
         if (frames_ == 1) Report("ready");
@@ -71,6 +80,12 @@ public:
         }
         if (frames_ == EnvNumber("PROBE_QUIT_AFTER", -1)) {
             ReportCheckMarks();
+            Post(window, 2);
+            return;
+        }
+        const int effectFrames = EnvNumber("PROBE_EFFECT_FRAMES", 0);
+        if (effectFrames > 0 && CheckEffectFrame(effectFrames)) {
+            Report("effect frames " + std::to_string(effectTaken_) + "/" + std::to_string(effectFrames));
             Post(window, 2);
             return;
         }
@@ -103,12 +118,34 @@ private:
         Report(line);
     }
 
+    // The effect manager's update, run by the frame's effect task, takes a pending pause change;
+    // marking one at each frame's end (the state kept as it is) shows whether the next frame ran
+    // it. True once the frames are counted.
+    bool CheckEffectFrame(int frames) {
+        vireo::main::MainStateMachine* machine = GetMainStateMachine();
+        if (!machine || machine->getStateValue() != vireo::main::STATE_DEBUG_MENU || !Services().effect) return false;
+        vireo::effect::EffectManager* effects = vireo::effect::EffectManager::getInstance();
+        if (!effects) return false;
+        if (effectMarked_) {
+            ++effectChecked_;
+            if (!effects->isPauseChangePending()) ++effectTaken_;
+        }
+        if (effectChecked_ >= frames) return true;
+        effects->setPaused(effects->isPaused());
+        effectMarked_ = true;
+        return false;
+    }
+
     int generation_;
+    int effectChecked_ = 0;
+    int effectTaken_ = 0;
+    bool effectMarked_ = false;
     int frames_ = 0;
     bool posted_ = false;
 };
 
 Fw::Framework* CreateProbeGame(std::string*) {
+    if (EnvNumber("PROBE_EFFECT_FRAMES", 0) > 0) vireo::initDebugLog();
     return new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain")) ProbeGame();
 }
 
@@ -117,5 +154,9 @@ Fw::Framework* CreateProbeGame(std::string*) {
 int main(int argc, char** argv) {
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Fw::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
+    if (EnvNumber("PROBE_EFFECT_FRAMES", 0) > 0) {
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
+    }
     return vireo::WinMain(argc, argv, &CreateProbeGame);
 }

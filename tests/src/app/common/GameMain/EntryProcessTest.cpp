@@ -175,6 +175,21 @@ TEST_F(EntryProcessTest, FileQuitAfterSixtyFramesExitsZeroWithTheDefaultCheckMar
     EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
 }
 
+// At the debug hub of the demo data the resident start has made the effect interface, and the
+// frame's effect task runs the effect manager's update in every frame: each frame takes the
+// pause change marked at the end of the one before. Nothing is reported meanwhile.
+TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
+    const std::string errors = folder + "/errors.txt";
+    const pid_t pid = Start({"PROBE_EFFECT_FRAMES=30"}, errors);
+    EXPECT_EQ(WaitExit(pid), 0);
+    const std::string log = ReadFile(errors);
+    EXPECT_EQ(LinesStartingWith("effect frames"), std::vector<std::string>{"effect frames 30/30"}) << log;
+    EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
+    // Reports reach the log as "<(role)[file/line]...>".
+    EXPECT_EQ(log.find("<("), std::string::npos) << log;
+    EXPECT_EQ(log.find("create effect error!"), std::string::npos) << log;
+}
+
 // Away from the build folder no data folder lies above the program, and it ends early; still
 // in order (the window layer once freed a list from the game's heap after the heap had gone).
 TEST_F(EntryProcessTest, AProgramWithNoDataFolderAboveItStillExitsZero) {
