@@ -133,6 +133,15 @@ void installNativeTable() {
     };
     natives::setZoneNativeSources(sources);
     natives::setWindowMainMenuServices(&gameMainMenuServices());
+    static const natives::WindowZoneNowLoading kZoneNowLoading{
+        [](std::int32_t bit) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->showNowLoading(bit);
+        },
+        [](std::int32_t bit) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->hideNowLoading(bit);
+        },
+    };
+    natives::setWindowZoneNowLoading(&kZoneNowLoading);
 }
 
 }  // namespace

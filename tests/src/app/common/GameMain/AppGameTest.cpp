@@ -1507,3 +1507,55 @@ TEST_F(AppGameTest, TheMainMenusAppearanceReloadWithoutLoadersAnswersNoTaskId) {
     EXPECT_EQ(vireo::resident::gameMainMenuServices().requestLoaderCommand8(0), 0u);
     EXPECT_FALSE(vireo::main::ScriptTaskIdServer::isValidId(0));
 }
+
+// The script row itself on a thread other than the main one, with the game's services and
+// no GUI to open a menu on: the game is paused and given back once, through the main thread,
+// and the call returns.
+std::atomic<vireo::lang::java::VmContext*> gMenuContext{nullptr};
+void runMainMenuRowOffTheMainThread(AppGame* game) {
+    while (gMenuPauseGo.load() == 0) game->WaitForInterval(1);
+    namespace natives = vireo::lang::java::natives;
+    const vireo::lang::java::NativeRow* rows = natives::windowTitleRows();
+    for (std::size_t i = 0; i < natives::windowTitleRowCount(); ++i) {
+        if (std::strcmp(rows[i].methodName, "runMainMenu") != 0) continue;
+        vireo::lang::java::pushInt(gMenuContext.load(), 2);
+        rows[i].function(gMenuContext.load());
+    }
+    game->MarkReady();
+}
+
+TEST_F(AppGameTest, TheMainMenuRowPausesTheGameOnceFromAScriptThread) {
+    if (elsewhere) return;
+    namespace java = vireo::lang::java;
+    Start(&runMainMenuRowOffTheMainThread);
+    InstallServices();
+    vireo::main::MainStateMachine machine;
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    vireo::GameZoneStateServices state(game);
+    vireo::zone::ZoneInterface zone(nullptr, &state, nullptr);
+    vireo::testing::setAppGameZoneInterface(*game, &zone);
+    java::natives::setWindowMainMenuServices(&vireo::resident::gameMainMenuServices());
+    java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
+    ASSERT_NE(context, nullptr);
+    gMenuContext = context;
+    struct Detach {
+        AppGame* game;
+        java::VmContext* context;
+        ~Detach() {
+            java::natives::setWindowMainMenuServices(nullptr);
+            java::JavaVm::releaseContext(context);
+            vireo::testing::setAppGameZoneInterface(*game, nullptr);
+            vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+        }
+    } detach{game, context};
+    const int denyBefore = machine.getDenyCounter();
+    java::VmSlot* const stackBefore = context->stackTop;
+    gMenuPauseGo = 1;
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }, 4000));
+    gMenuPauseGo = 0;
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(machine.getDenyCounter(), denyBefore);
+    EXPECT_EQ(cinema.pauses, 1);
+    EXPECT_EQ(cinema.resumes, 1);
+    EXPECT_EQ(context->stackTop, stackBefore) << "the page popped, nothing pushed";
+}

@@ -50,6 +50,13 @@ struct WindowBattleActors {
     std::int32_t (*damageTarget)(std::int32_t index);
 };
 void setWindowBattleActors(const WindowBattleActors* actors);
+// The zone's now-loading requests that scripts make, by request bit; null while no zone
+// exists (the rows then do nothing, said once).
+struct WindowZoneNowLoading {
+    void (*show)(std::int32_t requestBit);
+    void (*hide)(std::int32_t requestBit);
+};
+void setWindowZoneNowLoading(const WindowZoneNowLoading* zone);
 // Where the HUD rows read the application's flag word (null: 0, every flag clear).
 void setWindowApplicationFlags(std::uint32_t (*source)());
 

@@ -1557,6 +1557,26 @@ TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySe
     EXPECT_EQ(manager->getFlags() & 4u, 0u);
 }
 
+// The zone's own now-loading request is bit 1; without a zone the rows say so once.
+std::vector<std::string> gZoneLoading;
+const WindowZoneNowLoading kZoneNowLoading{
+    [](std::int32_t bit) { gZoneLoading.push_back("show " + std::to_string(bit)); },
+    [](std::int32_t bit) { gZoneLoading.push_back("hide " + std::to_string(bit)); },
+};
+
+TEST_F(HudScriptTest, TheZonesNowLoadingRowsAskTheZoneWithBitOne) {
+    reports();
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    EXPECT_EQ(count(reports(), "[java window] the zone's now-loading: no zone\n"), 1);
+    gZoneLoading.clear();
+    setWindowZoneNowLoading(&kZoneNowLoading);
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    setWindowZoneNowLoading(nullptr);
+    EXPECT_EQ(gZoneLoading, (std::vector<std::string>{"show 1", "hide 1"}));
+}
+
 TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     gui::api::createFieldMenu();
     gui::api::createNaviMap();
