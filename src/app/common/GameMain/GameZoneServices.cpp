@@ -213,7 +213,7 @@ struct PauseCall {
 // The pause is the main thread's: a script's thread hands it over and waits for it.
 void GameZoneStateServices::pauseApplication(bool on, std::uint32_t flags) {
     if (game_ == nullptr) return;
-    if (ThreadUtil::isMainThread()) {
+    if (AppGame::OnMainThread()) {
         game_->SetPause(on, flags);
         return;
     }

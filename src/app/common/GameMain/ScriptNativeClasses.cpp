@@ -174,6 +174,8 @@ const lang::java::natives::WindowMainMenuServices& gameMainMenuServices() {
         [](std::uint32_t requestBit) {
             if (zone::ZoneInterface* zone = zoneInterface()) zone->hideNowLoading(std::int32_t(requestBit));
         },
+        // The game's frames run on its main thread: a script there must not wait for them.
+        [] { return getAppGame() != nullptr && !AppGame::OnMainThread(); },
     };
     return kMainMenu;
 }

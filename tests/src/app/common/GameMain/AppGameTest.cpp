@@ -1459,9 +1459,11 @@ TEST_F(AppGameDataSheetTest, AnErrorStillInTheRingAtShutdownIsReportedNotFatal) 
 std::atomic<int> gMenuPauseGo{0};
 std::atomic<int> gMenuPausedDuring{-1};
 std::atomic<int> gMenuDenyDuring{-1};
+std::atomic<int> gMenuMayWait{-1};
 void menuPauseOffTheMainThread(AppGame* game) {
     while (gMenuPauseGo.load() == 0) game->WaitForInterval(1);
     const vireo::lang::java::natives::WindowMainMenuServices& s = vireo::resident::gameMainMenuServices();
+    gMenuMayWait = s.mayWait() ? 1 : 0;
     s.requestGamePause(2);
     gMenuPausedDuring = game->IsPaused() ? 1 : 0;
     gMenuDenyDuring = game->GetMainStateMachine()->getDenyCounter();
@@ -1490,6 +1492,7 @@ TEST_F(AppGameTest, TheMainMenusPauseFromAScriptThreadGoesThroughTheMainThread) 
     gMenuPauseGo = 1;
     ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }, 4000));
     gMenuPauseGo = 0;
+    EXPECT_EQ(gMenuMayWait.load(), 1) << "a thread other than the main one may wait";
     EXPECT_EQ(gMenuPausedDuring.load(), 1);
     EXPECT_EQ(gMenuDenyDuring.load(), denyBefore + 1);
     EXPECT_FALSE(game->IsPaused());
@@ -1506,6 +1509,8 @@ TEST_F(AppGameTest, TheMainMenusAppearanceReloadWithoutLoadersAnswersNoTaskId) {
     ASSERT_EQ(game->GetAsyncLoaderManager(), nullptr);
     EXPECT_EQ(vireo::resident::gameMainMenuServices().requestLoaderCommand8(0), 0u);
     EXPECT_FALSE(vireo::main::ScriptTaskIdServer::isValidId(0));
+    // The thread the game's frames run on may not wait for them.
+    EXPECT_FALSE(vireo::resident::gameMainMenuServices().mayWait());
 }
 
 // The script row itself on a thread other than the main one, with the game's services and

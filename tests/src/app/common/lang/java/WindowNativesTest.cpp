@@ -1271,6 +1271,7 @@ struct MenuGame {
     std::int32_t yields = 0;
     std::int32_t mainState = 0;
     bool reload = false;
+    bool mayWait = true;
     std::function<void(std::int32_t)> onYield;
 };
 MenuGame* gMenuGame = nullptr;
@@ -1293,6 +1294,7 @@ const WindowMainMenuServices kMenuServices = {
         return std::uint32_t(0);  // never a valid task id
     },
     [](std::uint32_t bit) { gMenuGame->calls.push_back("hide " + std::to_string(bit)); },
+    [] { return gMenuGame->mayWait; },
 };
 
 class MainMenuScriptTest : public TitleMenuScriptTest {
@@ -1330,6 +1332,18 @@ TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
     manager->update(0.016f);  // the destroy request it posted
     EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
+}
+
+// On the thread whose frames would close it the menu cannot be waited for: it opens, the
+// game is not paused and the call returns.
+TEST_F(MainMenuScriptTest, OnAThreadThatMayNotWaitTheMenuOpensWithoutPausing) {
+    game.mayWait = false;
+    reports();
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_EQ(game.yields, 0);
+    ASSERT_NE(manager->getMainMenu(), nullptr);
+    EXPECT_EQ(count(reports(), "[java window] runMainMenu: this thread cannot wait for the game; the menu opens without waiting\n"), 1);
 }
 
 TEST_F(MainMenuScriptTest, AFieldBattleNobodyServesEndsWhenTheScriptIsAskedToStop) {
