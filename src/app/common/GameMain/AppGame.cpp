@@ -538,6 +538,8 @@ void AppGame::OnIntervalFrameworkSwap() {
 
 // --- Pause ---
 
+bool AppGame::OnMainThread() { return isMainThreadOf(gMainThreadId); }
+
 std::int32_t AppGame::SetPause(bool on, std::uint32_t mask) {
     if (!isMainThreadOf(gMainThreadId)) plat::os::fatal("[appGame] setPause called off the main thread");
     if (on == IsPaused()) return 0;

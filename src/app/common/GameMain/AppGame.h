@@ -322,6 +322,8 @@ public:
     bool IsMainArchiveRequired() const { return (GetFlags() & kFlagMainArchiveRequired) != 0; }
     bool IsArchiveOnly() const { return (GetFlags() & kFlagArchiveOnly) != 0; }
 
+    // Whether the caller runs on the thread that made the game (the one its frames run on).
+    static bool OnMainThread();
     // Pause: main thread only (any other thread stops the program); nothing when unchanged.
     // The field's answer when pausing, else 0.
     std::int32_t SetPause(bool on, std::uint32_t mask);

@@ -204,7 +204,30 @@ std::uint32_t GameZoneStateServices::sceneTimeMs() {
     return s ? static_cast<std::uint32_t>(s->totalMsScaled()) : plat::os::milliseconds();
 }
 
-void GameZoneStateServices::pauseApplication(bool on, std::uint32_t flags) { game_->SetPause(on, flags); }
+namespace {
+struct PauseCall {
+    AppGame* game;
+    bool on;
+    std::uint32_t flags;
+};
+}  // namespace
+
+// The pause is the main thread's: a script's thread hands it over and waits for it.
+void GameZoneStateServices::pauseApplication(bool on, std::uint32_t flags) {
+    if (game_ == nullptr) return;
+    if (AppGame::OnMainThread()) {
+        game_->SetPause(on, flags);
+        return;
+    }
+    PauseCall call{game_, on, flags};
+    game_->CallOnMainThread(
+        [](std::uintptr_t argument, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+            const PauseCall& c = *reinterpret_cast<const PauseCall*>(argument);
+            c.game->SetPause(c.on, c.flags);
+            return 0;
+        },
+        reinterpret_cast<std::uintptr_t>(&call));
+}
 
 void GameZoneStateServices::waitForInterval() { game_->WaitForInterval(1); }
 

@@ -4,7 +4,9 @@
 
 #include "AppGame.h"
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Xkq.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -37,6 +39,11 @@ namespace {
 main::MainStateMachine* mainStateMachine() {
     AppGame* game = getAppGame();
     return game ? game->GetMainStateMachine() : nullptr;
+}
+
+zone::ZoneInterface* zoneInterface() {
+    AppGame* game = getAppGame();
+    return game ? game->GetZoneInterface() : nullptr;
 }
 
 // The one native table: every native library's rows, ended by an empty row. Installed before
@@ -125,9 +132,53 @@ void installNativeTable() {
         return game ? game->GetOptionFlags() : 0;
     };
     natives::setZoneNativeSources(sources);
+    natives::setWindowMainMenuServices(&gameMainMenuServices());
+    static const natives::WindowZoneNowLoading kZoneNowLoading{
+        [](std::int32_t bit) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->showNowLoading(bit);
+        },
+        [](std::int32_t bit) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->hideNowLoading(bit);
+        },
+    };
+    natives::setWindowZoneNowLoading(&kZoneNowLoading);
 }
 
 }  // namespace
+
+const lang::java::natives::WindowMainMenuServices& gameMainMenuServices() {
+    static const lang::java::natives::WindowMainMenuServices kMainMenu{
+        [](std::uint32_t flags) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->requestGamePause(flags);
+        },
+        [](std::int32_t lowerDeny, std::uint32_t flags) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->releaseGamePause(lowerDeny, flags);
+        },
+        []() -> std::int32_t {
+            main::MainStateMachine* machine = mainStateMachine();
+            return machine ? machine->getStateValue() : 0;
+        },
+        [](std::int32_t turns) {
+            if (AppGame* game = getAppGame()) game->WaitForInterval(turns);
+        },
+        [] { db::recordPartyEquipment(); },
+        [] { return db::isAppearanceReloadEnabled(); },
+        // Command 8 reloads the current character set; value 0 is the plain reload.
+        [](std::int32_t value) -> std::uint32_t {
+            AppGame* game = getAppGame();
+            loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+            loader::AsyncLoader* first = loaders ? loaders->loader(0) : nullptr;
+            if (first == nullptr) return 0;
+            return value != 0 ? first->requestCharasetReloadFull(nullptr) : first->requestCharasetReload(nullptr);
+        },
+        [](std::uint32_t requestBit) {
+            if (zone::ZoneInterface* zone = zoneInterface()) zone->hideNowLoading(std::int32_t(requestBit));
+        },
+        // The game's frames run on its main thread: a script there must not wait for them.
+        [] { return getAppGame() != nullptr && !AppGame::OnMainThread(); },
+    };
+    return kMainMenu;
+}
 
 const char* registerScriptNativeClasses(const std::uint8_t* package, std::size_t size,
                                         lang::java::LoadedClass* out[kNativeClassCount]) {

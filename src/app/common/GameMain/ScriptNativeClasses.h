@@ -8,6 +8,9 @@
 
 namespace vireo::lang::java {
 struct LoadedClass;
+namespace natives {
+struct WindowMainMenuServices;
+}
 }
 
 namespace vireo::resident {
@@ -25,6 +28,11 @@ const std::uint8_t* nativeClassPackage(std::size_t* size);
 // when it is damaged.
 const char* registerScriptNativeClasses(const std::uint8_t* package, std::size_t size,
                                         lang::java::LoadedClass* out[kNativeClassCount]);
+// What the blocking main menu asks of the running game: the zone's game pause, the main
+// state, the interval turns, the field battle set-up's member record and reload switch,
+// loader 0's character-set reload and the zone's now-loading release. Installed with the
+// native table.
+const lang::java::natives::WindowMainMenuServices& gameMainMenuServices();
 // Unloads the loaded classes of the table, last first, and clears it.
 void releaseScriptNativeClasses(lang::java::LoadedClass* table[kNativeClassCount]);
 

@@ -1207,6 +1207,15 @@ std::int32_t requestFieldBattle(std::int32_t argument) {
     return 1;
 }
 
+void recordPartyEquipment() {
+    if (FieldBattleApi* api = FieldBattleApi::instance()) api->captureFieldMembers(false);
+}
+
+bool isAppearanceReloadEnabled() {
+    const FieldBattleApi* api = FieldBattleApi::instance();
+    return api != nullptr && api->getFlag(6);
+}
+
 void getFieldBattleInfo(FieldEncounterInfo* out) {
     FieldBattleApi* api = FieldBattleApi::instance();
     if (api == nullptr || !api->isEncounterValid())

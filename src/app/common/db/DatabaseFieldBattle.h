@@ -377,6 +377,12 @@ private:
 bool isFieldBattleRequested();
 // Reload step 1 with the argument; 0 without the object.
 std::int32_t requestFieldBattle(std::int32_t argument);
+// The field members' equipment and scene objects as they stand now (the leader's name kept),
+// for the reload after a menu; nothing without the object.
+void recordPartyEquipment();
+// Flag bit 6: members are carried over, so a changed appearance is reloaded. False without
+// the object.
+bool isAppearanceReloadEnabled();
 // A copy of the encounter record; a record without its valid bit stops the program.
 void getFieldBattleInfo(FieldEncounterInfo* out);
 

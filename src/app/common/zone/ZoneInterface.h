@@ -287,6 +287,14 @@ public:
     bool requestAnnalis();
     bool requestFieldAbort();
     std::int32_t getZoneState();
+    // The game paused for a caller's own screen (a script's menu): the deny counter is raised
+    // and the pause flags set through the main thread; off it, the call first waits while the
+    // zone is busy and gives up (counting the deny only) once the game is shutting down.
+    void requestGamePause(std::uint32_t flags) { machine_->requestPause(flags); }
+    // Ends that pause through the main thread; lowerDeny not 0 gives the deny count back.
+    void releaseGamePause(std::int32_t lowerDeny, std::uint32_t flags) {
+        machine_->resumeApplication(lowerDeny != 0, flags);
+    }
     bool isEncountOrBattle();
     // False while the battle camera is denied; else says so and answers true.
     bool canActivateBattleCamera();

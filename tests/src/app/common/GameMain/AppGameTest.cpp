@@ -77,6 +77,9 @@
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
+#include "ScriptNativeClasses.h"
+#include "app/common/lang/java/natives/JavaNativeInterfaceWindow.h"
+#include "app/common/main/ScriptTaskIdServer.h"
 #include <app/common/sound/layout/LayoutController.h>
 #include "app/common/sound/BusManager.h"
 #include "app/common/zone/ZoneInterface.h"
@@ -1607,4 +1610,116 @@ TEST_F(AppGameDataSheetTest, TheZoneStateFindsTheCurrentZonesSlot) {
         }
     }
     vireo::db::DatabasePartyManager::destroyInstance();
+}
+
+// The blocking main menu's game pause, asked from a thread other than the main one as a
+// script's is: the deny counter rises once, the pause with flags 2 is set on the main thread
+// and both are given back.
+std::atomic<int> gMenuPauseGo{0};
+std::atomic<int> gMenuPausedDuring{-1};
+std::atomic<int> gMenuDenyDuring{-1};
+std::atomic<int> gMenuMayWait{-1};
+void menuPauseOffTheMainThread(AppGame* game) {
+    while (gMenuPauseGo.load() == 0) game->WaitForInterval(1);
+    const vireo::lang::java::natives::WindowMainMenuServices& s = vireo::resident::gameMainMenuServices();
+    gMenuMayWait = s.mayWait() ? 1 : 0;
+    s.requestGamePause(2);
+    gMenuPausedDuring = game->IsPaused() ? 1 : 0;
+    gMenuDenyDuring = game->GetMainStateMachine()->getDenyCounter();
+    s.yieldTurns(1);
+    s.releaseGamePause(1, 2);
+    game->MarkReady();
+}
+
+TEST_F(AppGameTest, TheMainMenusPauseFromAScriptThreadGoesThroughTheMainThread) {
+    if (elsewhere) return;
+    Start(&menuPauseOffTheMainThread);
+    InstallServices();
+    vireo::main::MainStateMachine machine;
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    vireo::GameZoneStateServices state(game);
+    vireo::zone::ZoneInterface zone(nullptr, &state, nullptr);
+    vireo::testing::setAppGameZoneInterface(*game, &zone);
+    struct Detach {
+        AppGame* game;
+        ~Detach() {
+            vireo::testing::setAppGameZoneInterface(*game, nullptr);
+            vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+        }
+    } detach{game};
+    const int denyBefore = machine.getDenyCounter();
+    gMenuPauseGo = 1;
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }, 4000));
+    gMenuPauseGo = 0;
+    EXPECT_EQ(gMenuMayWait.load(), 1) << "a thread other than the main one may wait";
+    EXPECT_EQ(gMenuPausedDuring.load(), 1);
+    EXPECT_EQ(gMenuDenyDuring.load(), denyBefore + 1);
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(machine.getDenyCounter(), denyBefore);
+    EXPECT_EQ(cinema.pauses, 1);
+    EXPECT_EQ(cinema.resumes, 1);
+}
+
+// Before the resident initialiser has made the loaders there is no loader 0: the menu's
+// appearance reload gets no task id, so its wait ends at once.
+TEST_F(AppGameTest, TheMainMenusAppearanceReloadWithoutLoadersAnswersNoTaskId) {
+    if (elsewhere) return;
+    Start();
+    ASSERT_EQ(game->GetAsyncLoaderManager(), nullptr);
+    EXPECT_EQ(vireo::resident::gameMainMenuServices().requestLoaderCommand8(0), 0u);
+    EXPECT_FALSE(vireo::main::ScriptTaskIdServer::isValidId(0));
+    // The thread the game's frames run on may not wait for them.
+    EXPECT_FALSE(vireo::resident::gameMainMenuServices().mayWait());
+}
+
+// The script row itself on a thread other than the main one, with the game's services and
+// no GUI to open a menu on: the game is paused and given back once, through the main thread,
+// and the call returns.
+std::atomic<vireo::lang::java::VmContext*> gMenuContext{nullptr};
+void runMainMenuRowOffTheMainThread(AppGame* game) {
+    while (gMenuPauseGo.load() == 0) game->WaitForInterval(1);
+    namespace natives = vireo::lang::java::natives;
+    const vireo::lang::java::NativeRow* rows = natives::windowTitleRows();
+    for (std::size_t i = 0; i < natives::windowTitleRowCount(); ++i) {
+        if (std::strcmp(rows[i].methodName, "runMainMenu") != 0) continue;
+        vireo::lang::java::pushInt(gMenuContext.load(), 2);
+        rows[i].function(gMenuContext.load());
+    }
+    game->MarkReady();
+}
+
+TEST_F(AppGameTest, TheMainMenuRowPausesTheGameOnceFromAScriptThread) {
+    if (elsewhere) return;
+    namespace java = vireo::lang::java;
+    Start(&runMainMenuRowOffTheMainThread);
+    InstallServices();
+    vireo::main::MainStateMachine machine;
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    vireo::GameZoneStateServices state(game);
+    vireo::zone::ZoneInterface zone(nullptr, &state, nullptr);
+    vireo::testing::setAppGameZoneInterface(*game, &zone);
+    java::natives::setWindowMainMenuServices(&vireo::resident::gameMainMenuServices());
+    java::VmContext* context = java::JavaVm::acquireContext(java::kPoolNorm);
+    ASSERT_NE(context, nullptr);
+    gMenuContext = context;
+    struct Detach {
+        AppGame* game;
+        java::VmContext* context;
+        ~Detach() {
+            java::natives::setWindowMainMenuServices(nullptr);
+            java::JavaVm::releaseContext(context);
+            vireo::testing::setAppGameZoneInterface(*game, nullptr);
+            vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+        }
+    } detach{game, context};
+    const int denyBefore = machine.getDenyCounter();
+    java::VmSlot* const stackBefore = context->stackTop;
+    gMenuPauseGo = 1;
+    ASSERT_TRUE(FramesUntil([&] { return game->IsReady(); }, 4000));
+    gMenuPauseGo = 0;
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(machine.getDenyCounter(), denyBefore);
+    EXPECT_EQ(cinema.pauses, 1);
+    EXPECT_EQ(cinema.resumes, 1);
+    EXPECT_EQ(context->stackTop, stackBefore) << "the page popped, nothing pushed";
 }

@@ -710,6 +710,28 @@ TEST_F(FieldBattleSetupTest, CaptureWithoutALeaderLinesThePlacesUp) {
     EXPECT_EQ(t.matrices[1].row[3].x, 0.0f);
 }
 
+// What a menu records before it opens, and whether it reloads changed appearances after:
+// the members with the leader's name kept, and the carry flag; absent without the object.
+TEST_F(FieldBattleSetupTest, TheMenusMemberRecordAndReloadSwitch) {
+    DatabasePartyManager::instance()->currentParty()->addFieldMember(hero_);
+    DatabasePartyManager::instance()->currentParty()->setLeader(hero_);
+    EXPECT_FALSE(isAppearanceReloadEnabled());
+    recordPartyEquipment();
+    EXPECT_TRUE(api_->getFieldTransfer().prepared);
+    EXPECT_EQ(api_->getFieldTransfer().leaderName, name("hero"));
+    api_->setCarryMembers(true);
+    EXPECT_TRUE(isAppearanceReloadEnabled());
+    api_->setFlag(5, true);
+    api_->setCarryMembers(false);
+    EXPECT_FALSE(isAppearanceReloadEnabled()) << "bit 6 only";
+
+    FieldBattleApi::destroyInstance();
+    EXPECT_FALSE(isAppearanceReloadEnabled());
+    recordPartyEquipment();  // nothing to record into
+    FieldBattleApi::createInstance();
+    api_ = FieldBattleApi::instance();
+}
+
 TEST_F(FieldBattleSetupTest, SwappingTheSpecOfAWalkingMember) {
     DatabaseCharaManager* charas = DatabaseCharaManager::instance();
     const std::int32_t walker = charas->createChara(name("c_hero"), true);

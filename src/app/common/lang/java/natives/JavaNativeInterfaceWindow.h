@@ -23,7 +23,9 @@ std::size_t windowTitleRowCount();
 // in: the game pause with its deny counter (request and release with flags 2), the main
 // state (11 ends every wait), one turn of the thread handover, the party's equipment record,
 // the appearance reload switch, loader 0's command 8 (its task id), and the zone's
-// now-loading release. Without them the menu opens and the call returns at once (said once).
+// now-loading release, and whether the calling thread may wait for the game at all (not on
+// the thread whose frames close the menu). Without them, or when it may not wait, the menu
+// opens and the call returns at once (said once).
 struct WindowMainMenuServices {
     void (*requestGamePause)(std::uint32_t flags);
     void (*releaseGamePause)(std::int32_t request, std::uint32_t flags);
@@ -33,6 +35,7 @@ struct WindowMainMenuServices {
     bool (*appearanceReloadEnabled)();
     std::uint32_t (*requestLoaderCommand8)(std::int32_t value);
     void (*hideNowLoading)(std::uint32_t requestBit);
+    bool (*mayWait)();
 };
 void setWindowMainMenuServices(const WindowMainMenuServices* services);
 
@@ -50,6 +53,13 @@ struct WindowBattleActors {
     std::int32_t (*damageTarget)(std::int32_t index);
 };
 void setWindowBattleActors(const WindowBattleActors* actors);
+// The zone's now-loading requests that scripts make, by request bit; null while no zone
+// exists (the rows then do nothing, said once).
+struct WindowZoneNowLoading {
+    void (*show)(std::int32_t requestBit);
+    void (*hide)(std::int32_t requestBit);
+};
+void setWindowZoneNowLoading(const WindowZoneNowLoading* zone);
 // Where the HUD rows read the application's flag word (null: 0, every flag clear).
 void setWindowApplicationFlags(std::uint32_t (*source)());
 

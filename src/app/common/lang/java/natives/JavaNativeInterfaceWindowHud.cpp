@@ -100,6 +100,24 @@ void setPauseFakeIcon(VmContext* c) {
         api::hideFakeIcon();
 }
 
+std::atomic<const WindowZoneNowLoading*> gZoneNowLoading{nullptr};
+
+// The zone's own now-loading request, bit 1.
+void zoneNowLoading(bool show) {
+    const WindowZoneNowLoading* zone = gZoneNowLoading.load();
+    if (zone == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] the zone's now-loading: no zone\n");
+        return;
+    }
+    if (show)
+        zone->show(1);
+    else
+        zone->hide(1);
+}
+void showZoneNowLoading(VmContext*) { zoneNowLoading(true); }
+void hideZoneNowLoading(VmContext*) { zoneNowLoading(false); }
+
 void showFieldHpWindow(VmContext* c) { api::showHideFieldHpQvtWindow(popBool(c)); }
 
 void setHpWindowMemberValue(VmContext* c) {
@@ -211,6 +229,8 @@ const NativeRow kRows[] = {
     {"Window", "showAutoSaveIcon", &showAutoSaveIcon},
     {"Window", "hideAutoSaveIcon", &hideAutoSaveIcon},
     {"Window", "setPauseFakeIcon", &setPauseFakeIcon},
+    {"Window", "showZoneNowLoading", &showZoneNowLoading},
+    {"Window", "hideZoneNowLoading", &hideZoneNowLoading},
     {"Window", "showFieldHpWindow", &showFieldHpWindow},
     {"Window", "setHpWindowMemberValue", &setHpWindowMemberValue},
 };
@@ -220,6 +240,8 @@ const NativeRow kRows[] = {
 void setWindowApplicationFlags(std::uint32_t (*source)()) { gApplicationFlags.store(source); }
 
 void setWindowBattleActors(const WindowBattleActors* actors) { gBattleActors.store(actors); }
+
+void setWindowZoneNowLoading(const WindowZoneNowLoading* zone) { gZoneNowLoading.store(zone); }
 
 const NativeRow* windowHudRows() { return kRows; }
 std::size_t windowHudRowCount() { return sizeof kRows / sizeof kRows[0]; }

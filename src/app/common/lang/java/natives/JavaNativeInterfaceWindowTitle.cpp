@@ -116,6 +116,14 @@ void runMainMenu(VmContext* c) {
         api::setMainMenuOption8(true);
         return;
     }
+    // On the thread the game's frames run on, the menu could never close while it waited.
+    if (!services->mayWait()) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] runMainMenu: this thread cannot wait for the game; the menu opens without waiting\n");
+        api::openMainMenuPage(page, false, nullptr, 0, 0);
+        api::setMainMenuOption8(true);
+        return;
+    }
     const WindowMainMenuServices& s = *services;
     s.requestGamePause(kMenuPauseFlags);
     s.recordPartyEquipment();

@@ -1283,6 +1283,7 @@ struct MenuGame {
     std::int32_t yields = 0;
     std::int32_t mainState = 0;
     bool reload = false;
+    bool mayWait = true;
     std::function<void(std::int32_t)> onYield;
 };
 MenuGame* gMenuGame = nullptr;
@@ -1305,6 +1306,7 @@ const WindowMainMenuServices kMenuServices = {
         return std::uint32_t(0);  // never a valid task id
     },
     [](std::uint32_t bit) { gMenuGame->calls.push_back("hide " + std::to_string(bit)); },
+    [] { return gMenuGame->mayWait; },
 };
 
 class MainMenuScriptTest : public TitleMenuScriptTest {
@@ -1342,6 +1344,18 @@ TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
     manager->update(0.016f);  // the destroy request it posted
     EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
+}
+
+// On the thread whose frames would close it the menu cannot be waited for: it opens, the
+// game is not paused and the call returns.
+TEST_F(MainMenuScriptTest, OnAThreadThatMayNotWaitTheMenuOpensWithoutPausing) {
+    game.mayWait = false;
+    reports();
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_EQ(game.yields, 0);
+    ASSERT_NE(manager->getMainMenu(), nullptr);
+    EXPECT_EQ(count(reports(), "[java window] runMainMenu: this thread cannot wait for the game; the menu opens without waiting\n"), 1);
 }
 
 TEST_F(MainMenuScriptTest, AFieldBattleNobodyServesEndsWhenTheScriptIsAskedToStop) {
@@ -1567,6 +1581,26 @@ TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySe
     gAppFlags = 1u << 27;
     script("pauseFakeIcon", {0});
     EXPECT_EQ(manager->getFlags() & 4u, 0u);
+}
+
+// The zone's own now-loading request is bit 1; without a zone the rows say so once.
+std::vector<std::string> gZoneLoading;
+const WindowZoneNowLoading kZoneNowLoading{
+    [](std::int32_t bit) { gZoneLoading.push_back("show " + std::to_string(bit)); },
+    [](std::int32_t bit) { gZoneLoading.push_back("hide " + std::to_string(bit)); },
+};
+
+TEST_F(HudScriptTest, TheZonesNowLoadingRowsAskTheZoneWithBitOne) {
+    reports();
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    EXPECT_EQ(count(reports(), "[java window] the zone's now-loading: no zone\n"), 1);
+    gZoneLoading.clear();
+    setWindowZoneNowLoading(&kZoneNowLoading);
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    setWindowZoneNowLoading(nullptr);
+    EXPECT_EQ(gZoneLoading, (std::vector<std::string>{"show 1", "hide 1"}));
 }
 
 TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
