@@ -34,13 +34,6 @@ void BattleMain::prepareBattle() {
     scriptBridge.onInit();
 }
 
-void BattleMain::settleBattle() {
-    // The decision has usually named the outcome already; an outcome set from outside is kept.
-    if (battleResult == 0) battleResult = decideEnding();
-    if (battleResult < 1 || battleResult > 3)
-        plat::os::fatal("BattleMain::settleBattle: the battle has no outcome (result %d)", battleResult);
-}
-
 void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
     if (flag(58)) return;
     setFlag(58, true);
