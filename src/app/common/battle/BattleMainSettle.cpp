@@ -126,7 +126,11 @@ void BattleMain::settleScore(bool full) {
         db::setBattleResultGrade(std::uint8_t(grade));
         db::setBattleResultBestScore(newBest ? points : storedPoints);
         db::setBattleResultNewRecord(newBest ? 1 : 0);
-        if (newBest) db::updateBattleBestScore(sceneId, points, seconds, std::uint8_t(grade), difficulty);
+        if (newBest) {
+            db::updateBattleBestScore(sceneId, points, seconds, std::uint8_t(grade), difficulty);
+            db::recordBossTime(difficulty, sceneId);
+        }
+        db::countBossDefeat(difficulty, sceneId);
         if (!flag(21)) db::addTotalBattleScore(sceneId, points);
         const std::int32_t scored = db::countScoredBattleScenes();
         if (scored >= 1) s.unlockTrophy(42);

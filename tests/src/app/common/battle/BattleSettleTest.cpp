@@ -8,6 +8,7 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -265,6 +266,24 @@ TEST_F(BattleSettleTest, StagePlacementStartsTheRunOverUnlessTheGameContinuesIt)
     PlaceBattleStage(request, 0);
     EXPECT_FALSE(battle_->flag(22));
     EXPECT_EQ(index(), 0);
+}
+
+TEST_F(BattleSettleTest, TheDatabaseHearsOfTheDeathZoneGpAndOfTheScenePlayedAtItsDifficulty) {
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    party->setMaxGp(9999);
+    const std::int32_t gpBefore = party->getGp();
+    services_.deathZone = true;
+    for (int i = 0; i < 2; ++i) {
+        decide(42, 1);
+        battle_->settleBattle();
+    }
+    ASSERT_GE(party->getMaxGp(), gpBefore + 3000);
+    EXPECT_EQ(party->getGp(), gpBefore + 3000);
+    // Boss slot 0 (the row's save index): played twice at normal, a time from the first best.
+    EXPECT_EQ(party->getBossDefeatedCount(1, 0), 2);
+    EXPECT_EQ(party->getBossDefeatedCount(0, 0), 0);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 using BattleSettleDeathTest = BattleSettleTest;
