@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
+#include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
@@ -29,9 +30,18 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    // The per-battle tallies the score reads; the cast raises the enemy rank as it joins.
+    highestEnemyRank = 0;
+    usedItemCount = 0;
     scriptBridge.onInitFirst();
     createCast();
     scriptBridge.onInit();
+    gpGained = 0;
+    gpInUse = 0;
+    for (const char* name : {"battle.styleChange", "battle.styleTime", "battle.dead", "battle.qvtOverheat",
+                             "battle.durask", "battle.enhance", "battle.qvtTotal", "battle.qvtRecover",
+                             "battle.qvtRecoverTime"})
+        PlayLogParamTable::instance().findOrAdd(name).setInt(0);
 }
 
 void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {

@@ -10,6 +10,7 @@
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
+#include <util/lib_gf/PlayLog.h>
 
 #include <string>
 #include <utility>
@@ -284,6 +285,22 @@ TEST_F(BattleSettleTest, TheDatabaseHearsOfTheDeathZoneGpAndOfTheScenePlayedAtIt
     EXPECT_EQ(party->getBossDefeatedCount(1, 0), 2);
     EXPECT_EQ(party->getBossDefeatedCount(0, 0), 0);
     db::DatabasePartyManager::destroyInstance();
+}
+
+TEST_F(BattleSettleTest, PreparationStartsTheScoreTalliesAndTheBattlePlayLogFromZero) {
+    battle_->gpGained = 4000;
+    battle_->gpInUse = 300;
+    battle_->usedItemCount = 9;
+    battle_->highestEnemyRank = 12;
+    PlayLogParamTable::instance().findOrAdd("battle.dead").setInt(3);
+    PlayLogParamTable::instance().findOrAdd("battle.qvtRecoverTime").setInt(800);
+    battle_->prepareBattle();
+    EXPECT_EQ(battle_->gpGained, 0);
+    EXPECT_EQ(battle_->gpInUse, 0);
+    EXPECT_EQ(battle_->usedItemCount, 0);
+    EXPECT_EQ(battle_->highestEnemyRank, 0);  // nobody joined
+    EXPECT_EQ(PlayLogParamTable::instance().findOrAdd("battle.dead").getInt(), 0);
+    EXPECT_EQ(PlayLogParamTable::instance().findOrAdd("battle.qvtRecoverTime").getInt(), 0);
 }
 
 using BattleSettleDeathTest = BattleSettleTest;
