@@ -22,7 +22,7 @@ constexpr std::int32_t kEndKindPartial = 5;
 constexpr std::uint32_t kFieldBattleNoRewards = 1u << 15;
 constexpr std::int32_t kBattleCountMax = 2147483647;
 
-::Varn::Kiva::Engine::SaidOnce gNoResultsSaid, gNoCountSaid, gNoTrophySaid, gNoFieldDropSaid;
+::Varn::Kiva::Engine::SaidOnce gNoResultsSaid, gNoCountSaid, gNoTrophySaid, gNoFieldDropSaid, gNoRecordsSaid;
 
 // Scenes whose won items stay out of the field's drops.
 bool keepsFieldDrops(std::int32_t scene) {
@@ -162,6 +162,10 @@ void BattleMain::settleScore(bool full) {
             }
         }
     }
+    // The enemy-information records, the play statistics and the party's experience have no
+    // owner yet.
+    if (gNoRecordsSaid.First())
+        debugPrintf("[battle] no enemy information, statistics or experience yet: not settled\n");
     db::advanceBattleResult();
 }
 
