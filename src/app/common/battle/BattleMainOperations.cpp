@@ -30,6 +30,9 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    // Scenes 9900 and 9901 speak over two long-voice slots; taking over the field's music
+    // belongs to the sound layer.
+    longVoiceDual = sceneId == 9900 || sceneId == 9901 ? 1 : 0;
     // The per-battle tallies the score reads; the cast raises the enemy rank as it joins.
     highestEnemyRank = 0;
     usedItemCount = 0;

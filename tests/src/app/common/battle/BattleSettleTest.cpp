@@ -303,6 +303,15 @@ TEST_F(BattleSettleTest, PreparationStartsTheScoreTalliesAndTheBattlePlayLogFrom
     EXPECT_EQ(PlayLogParamTable::instance().findOrAdd("battle.qvtRecoverTime").getInt(), 0);
 }
 
+TEST_F(BattleSettleTest, ScenesNineThousandNineHundredAndItsNextUseTwoLongVoiceSlots) {
+    for (const auto& [scene, dual] : {std::pair{9900, 1}, {9901, 1}, {9902, 0}, {42, 0}}) {
+        battle_->sceneId = scene;
+        battle_->longVoiceDual = std::uint8_t(1 - dual);
+        battle_->prepareBattle();
+        EXPECT_EQ(battle_->longVoiceDual, dual) << scene;
+    }
+}
+
 using BattleSettleDeathTest = BattleSettleTest;
 
 TEST_F(BattleSettleDeathTest, AFifthBattleInOneRunStops) {
