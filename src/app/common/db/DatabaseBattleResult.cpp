@@ -211,9 +211,16 @@ void DatabaseBattleResultManager::clearScores() {
     std::memset(scores_, 0, sizeof(scores_));
 }
 
+DatabaseBattleResult& DatabaseBattleResultManager::currentResult() {
+    // Four committed battles leave no current record: reading one would read past the table.
+    if (current_ < 0 || current_ >= kBattleResultRecords)
+        plat::os::fatal("battle result: more than %d battles in one run", kBattleResultRecords);
+    return results_[current_];
+}
+
 std::int32_t DatabaseBattleResultManager::copyCurrentResult(DatabaseBattleResult* out) {
     ThreadUtil::MutexExLock guard(&lock_);
-    *out = results_[current_];
+    *out = currentResult();
     return 1;
 }
 

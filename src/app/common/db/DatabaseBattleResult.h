@@ -101,7 +101,8 @@ public:
 
     void resetResults();
     void clearScores();
-    DatabaseBattleResult& currentResult() { return results_[current_]; }
+    // A current index of 4 (a full run) stops the program.
+    DatabaseBattleResult& currentResult();
     std::int32_t getCurrentIndex() const { return current_; }
     // The current index, then one further (the record operations check the bound).
     std::int32_t advanceCurrent() { return current_++; }

@@ -302,6 +302,10 @@ TEST_F(BattleResultTest, RecordOperationsFillTheCurrentRecordAndResetClearsTheRu
 TEST_F(BattleResultTest, AFifthRecordInOneRunOrANestedLockStopsTheProgram) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(advanceBattleResult(), i);
     EXPECT_DEATH(setBattleResultScore(1), "more than 4 battles in one run");
+    // A full run has no current record to copy either.
+    DatabaseBattleResult out;
+    EXPECT_DEATH(manager_->copyCurrentResult(&out), "more than 4 battles in one run");
+    EXPECT_TRUE(manager_->copyPreviousResult(&out));  // the fourth stays readable
     resetBattleResults();
     EXPECT_DEATH(
         {
