@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseBattleResult.h>
 
 #include <plat/os/Process.h>
 
@@ -108,6 +109,9 @@ std::int32_t PlaceBattleStage(const BattleSceneRequest& request, std::int32_t) {
     if (b == nullptr) return -1;
     // The stage and its initial camera come with their subsystems.
     b->sceneId = request.scene;
+    // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
+    b->setFlag(22, (battleServices().applicationFlags() & 8u) != 0);
+    if (!b->flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
     ReloadBattleConstants();
     b->scriptBridge.bindScene(request.scene);
     return 1;

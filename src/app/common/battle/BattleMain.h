@@ -28,6 +28,10 @@ namespace Gf {
 class GfIdNodeList;
 }
 
+namespace vireo::db {
+struct BattleSceneDrop;
+}
+
 namespace vireo::battle {
 
 class BattleServices;
@@ -159,8 +163,18 @@ public:
     // Whether the battle has an outcome (battleResult set by a battle operation) or the cast
     // says nothing is left to fight (checkBattleDecided); the caller holds `lock`.
     bool isBattleDecided() { return battleResult != 0 || checkBattleDecided(false); }
-    // The outcome becomes battleResult; none is an orderly stop.
+    // The outcome becomes battleResult (none is an orderly stop); a win or the scene's own
+    // ending is settled into the current result record, which is then committed; a loss is
+    // not (BattleMainSettle.cpp).
     void settleBattle();
+    // Time, GP, score, best record, battle count, trophies and items into the result record;
+    // full: the scene's drop item and the death-zone GP too.
+    void settleScore(bool full);
+    // The scene's drop item into the result: 1 when added (a chance in 1/10,000 drawn below
+    // 10,000, printed), else 0.
+    std::int32_t rollSceneDropItem(const db::BattleSceneDrop& drop);
+    // GP received in this battle.
+    std::int32_t gpGained = 0;
     // Closes the fight once (bit 46): the enemy AI stops, an open pause mark ends
     // (BattleMainEnd.cpp).
     void closeFight();

@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
+#include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
@@ -29,16 +30,21 @@ void BattleMain::prepareBattle() {
     cameraMode = -1;
     cameraArtsPriority = -1;
     cameraArtsState = 255;
+    // Scenes 9900 and 9901 speak over two long-voice slots; taking over the field's music
+    // belongs to the sound layer.
+    longVoiceDual = sceneId == 9900 || sceneId == 9901 ? 1 : 0;
+    // The per-battle tallies the score reads; the cast raises the enemy rank as it joins.
+    highestEnemyRank = 0;
+    usedItemCount = 0;
     scriptBridge.onInitFirst();
     createCast();
     scriptBridge.onInit();
-}
-
-void BattleMain::settleBattle() {
-    // The decision has usually named the outcome already; an outcome set from outside is kept.
-    if (battleResult == 0) battleResult = decideEnding();
-    if (battleResult < 1 || battleResult > 3)
-        plat::os::fatal("BattleMain::settleBattle: the battle has no outcome (result %d)", battleResult);
+    gpGained = 0;
+    gpInUse = 0;
+    for (const char* name : {"battle.styleChange", "battle.styleTime", "battle.dead", "battle.qvtOverheat",
+                             "battle.durask", "battle.enhance", "battle.qvtTotal", "battle.qvtRecover",
+                             "battle.qvtRecoverTime"})
+        PlayLogParamTable::instance().findOrAdd(name).setInt(0);
 }
 
 void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {

@@ -11,6 +11,7 @@
 
 namespace vireo::db {
 struct BattleDamageSourceEffectRequest;
+struct BattleSceneDrop;
 }
 
 namespace vireo::battle {
@@ -291,6 +292,16 @@ public:
     }
     // Field population: whether this battle is a death-zone battle.
     virtual bool isDeathZoneBattle() { return false; }
+    // Settlement: the field-battle state's flags (bit 15: a battle without rewards), the
+    // scene's drop item (the battle scene record), the database's count of battles fought (-1
+    // while it keeps none), trophy unlocks, the field's item drops and the inventory.
+    virtual std::uint32_t fieldBattleFlags() { return 0; }
+    virtual bool sceneDropItem(std::int32_t scene, db::BattleSceneDrop* out);
+    virtual std::int32_t battleCount();
+    virtual void setBattleCount(std::int32_t /*count*/) {}
+    virtual void unlockTrophy(std::int32_t index);
+    virtual void sendFieldDrop(const FixedName& item, std::int32_t count);
+    virtual void addInventoryItem(const FixedName& item, std::int32_t count);
     // Battle flow: the current item-drop rank 0..5.
     virtual std::int32_t dropRank() { return 0; }
     // The debug switch that makes drop entry index (0..4) drop without a draw.

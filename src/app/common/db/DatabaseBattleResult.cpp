@@ -4,6 +4,8 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <plat/os/Process.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -46,6 +48,7 @@ void forEachScoreRow(F f) {
     constexpr std::size_t kSituation = fieldIndex(ds::schema::kBtScoreRsltFields, "i18BattleSituationId");
     constexpr std::size_t kLastOne = fieldIndex(ds::schema::kBtScoreRsltFields, "u1LastOne");
     constexpr std::size_t kSaveIndex = fieldIndex(ds::schema::kBtScoreRsltFields, "u8SaveIndex");
+    constexpr std::size_t kTitle = fieldIndex(ds::schema::kBtScoreRsltFields, "sTitleId");
     const ds::Datasheet* sheet = manager->find(FixedName::fromText("r_bt_score_rslt"));
     if (sheet == nullptr || !sheet->hasBody()) return;
     const ds::DatasheetBody& body = sheet->body();
@@ -55,7 +58,8 @@ void forEachScoreRow(F f) {
         // Rows shorter than the layout would be read past their end.
         if (data == nullptr || size < 12) continue;
         f(field::readSigned(data, layouts[kSituation]), field::readUnsigned(data, layouts[kLastOne]) != 0,
-          std::int32_t(field::readUnsigned(data, layouts[kSaveIndex])));
+          std::int32_t(field::readUnsigned(data, layouts[kSaveIndex])),
+          sheet->text(ds::readRecordWord(data, layouts[kTitle].word)));
     }
 }
 
@@ -64,11 +68,12 @@ void forEachScoreRow(F f) {
 // DatabaseBattleResult -------------------------------------------------------------------
 
 void DatabaseBattleResult::reset() {
-    std::memset(values_, 0, sizeof(values_));
-    std::memset(bytes_, 0, sizeof(bytes_));
+    scoreName = FixedName();
+    resultTimeMs = score = bestScore = spare = 0;
+    grade = difficulty = newRecord = 0;
+    outcome = percent = 0;
     dropCount_ = 0;
     std::memset(drops_, 0, sizeof(drops_));
-    std::memset(tail_, 0, sizeof(tail_));
     extinctCount_ = 0;
     std::memset(extinct_, 0, sizeof(extinct_));
 }
@@ -206,9 +211,16 @@ void DatabaseBattleResultManager::clearScores() {
     std::memset(scores_, 0, sizeof(scores_));
 }
 
+DatabaseBattleResult& DatabaseBattleResultManager::currentResult() {
+    // Four committed battles leave no current record: reading one would read past the table.
+    if (current_ < 0 || current_ >= kBattleResultRecords)
+        plat::os::fatal("battle result: more than %d battles in one run", kBattleResultRecords);
+    return results_[current_];
+}
+
 std::int32_t DatabaseBattleResultManager::copyCurrentResult(DatabaseBattleResult* out) {
     ThreadUtil::MutexExLock guard(&lock_);
-    *out = results_[current_];
+    *out = currentResult();
     return 1;
 }
 
@@ -258,7 +270,7 @@ void DatabaseBattleResultManager::setScore(std::int32_t key, std::int32_t value,
 }
 
 void DatabaseBattleResultManager::resetScores() {
-    forEachScoreRow([this](std::int32_t key, bool, std::int32_t) {
+    forEachScoreRow([this](std::int32_t key, bool, std::int32_t, const char*) {
         for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d)
             setScore(key, kFreshValue, 0, kFreshMark, d);
     });
@@ -266,7 +278,7 @@ void DatabaseBattleResultManager::resetScores() {
 
 void DatabaseBattleResultManager::countScores(std::int32_t* rows, std::int32_t* found) {
     std::int32_t r = 0, f = 0;
-    forEachScoreRow([&](std::int32_t key, bool lastOne, std::int32_t) {
+    forEachScoreRow([&](std::int32_t key, bool lastOne, std::int32_t, const char*) {
         if (!lastOne) return;
         ++r;
         for (std::int32_t d = 0; d < kBattleScoreDifficulties; ++d) {
@@ -363,7 +375,7 @@ namespace vireo::db {
 
 std::int32_t scoreRowBossIndex(std::int32_t battleId) {
     std::int32_t found = -1;
-    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index) {
+    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index, const char*) {
         if (found < 0 && key == battleId) found = index;
     });
     return found;
@@ -372,7 +384,7 @@ std::int32_t scoreRowBossIndex(std::int32_t battleId) {
 std::int32_t scoreRowBattleId(std::int32_t bossIndex) {
     std::int32_t found = -1;
     bool seen = false;
-    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index) {
+    forEachScoreRow([&](std::int32_t key, bool, std::int32_t index, const char*) {
         if (!seen && index == bossIndex) found = key, seen = true;
     });
     return found;
@@ -380,7 +392,96 @@ std::int32_t scoreRowBattleId(std::int32_t bossIndex) {
 
 bool scoreRowHasBoss(std::int32_t bossIndex) {
     bool seen = false;
-    forEachScoreRow([&](std::int32_t, bool, std::int32_t index) { seen = seen || index == bossIndex; });
+    forEachScoreRow([&](std::int32_t, bool, std::int32_t index, const char*) { seen = seen || index == bossIndex; });
+    return seen;
+}
+
+// The record operations ------------------------------------------------------------------
+
+namespace {
+// Holds the manager's lock over one operation; a nested take would let two operations
+// interleave on the record, so it stops the program instead.
+class ResultLock {
+public:
+    ResultLock() : manager_(DatabaseBattleResultManager::instance()) {
+        if (manager_ == nullptr) plat::os::fatal("battle result: no result manager");
+        ThreadUtil::MutexEx::lock(manager_->lock());
+        if (manager_->lock()->lockCount > 1) plat::os::fatal("battle result: the result lock is already held");
+    }
+    ~ResultLock() { ThreadUtil::MutexEx::unlock(manager_->lock()); }
+    ResultLock(const ResultLock&) = delete;
+    ResultLock& operator=(const ResultLock&) = delete;
+    DatabaseBattleResultManager& manager() { return *manager_; }
+    DatabaseBattleResult& current() {
+        if (manager_->getCurrentIndex() >= kBattleResultRecords)
+            plat::os::fatal("battle result: more than %d battles in one run", kBattleResultRecords);
+        return manager_->currentResult();
+    }
+
+private:
+    DatabaseBattleResultManager* manager_;
+};
+}  // namespace
+
+void resetBattleResults() {
+    ResultLock lock;
+    lock.manager().resetResults();
+}
+void setBattleResultScoreName(const FixedName& name) { ResultLock().current().scoreName = name; }
+void addBattleResultTime(std::int32_t ms) {
+    ResultLock lock;
+    DatabaseBattleResult& r = lock.current();
+    r.resultTimeMs = std::int32_t(std::uint32_t(r.resultTimeMs) + std::uint32_t(ms));
+}
+void setBattleResultScore(std::int32_t points) { ResultLock().current().score = points; }
+void setBattleResultBestScore(std::int32_t points) { ResultLock().current().bestScore = points; }
+void setBattleResultNewRecord(std::uint8_t flag) { ResultLock().current().newRecord = flag; }
+void setBattleResultOutcome(std::int32_t result) { ResultLock().current().outcome = result; }
+void setBattleResultItemName(std::int32_t index, const FixedName& name) {
+    ResultLock().current().setDropItemName(index, name);
+}
+void sortBattleResultItems() {
+    ResultLock lock;
+    DatabaseBattleResult& r = lock.current();
+    if (r.getDropCount() >= 2) r.sortDrops();
+}
+void setBattleResultGrade(std::uint8_t grade) { ResultLock().current().grade = grade; }
+void setBattleResultDifficulty(std::uint8_t difficulty) { ResultLock().current().difficulty = difficulty; }
+void setBattleResultPercent(std::int32_t value) { ResultLock().current().percent = value; }
+void addBattleResultExtinct(const FixedName& name) { ResultLock().current().addExtinctMonster(name); }
+void addBattleResultItem(const FixedName& item, std::uint8_t count, std::uint8_t value, std::uint8_t kind) {
+    ResultLock().current().addDrop(item, count, value, kind);
+}
+DatabaseBattleResult copyBattleResult() { return ResultLock().current(); }
+
+std::int32_t advanceBattleResult() {
+    ResultLock lock;
+    lock.current();  // a fifth record stops here
+    return lock.manager().advanceCurrent();
+}
+
+const BattleScore* findBattleBestScore(std::int32_t scene, std::int32_t difficulty) {
+    return ResultLock().manager().findScore(scene, difficulty);
+}
+
+void updateBattleBestScore(std::int32_t scene, std::int32_t points, std::int32_t seconds, std::uint8_t grade,
+                           std::int32_t difficulty) {
+    ResultLock().manager().setScore(scene, points, seconds, grade, difficulty);
+}
+
+std::int32_t countScoredBattleScenes(std::int32_t* rows) {
+    std::int32_t found = 0;
+    ResultLock().manager().countScores(rows, &found);
+    return found;
+}
+
+bool findScoreResultName(std::int32_t scene, FixedName* out) {
+    bool seen = false;
+    forEachScoreRow([&](std::int32_t key, bool, std::int32_t, const char* title) {
+        if (seen || key != scene) return;
+        seen = true;
+        if (out != nullptr) *out = FixedName::fromText(title);
+    });
     return seen;
 }
 

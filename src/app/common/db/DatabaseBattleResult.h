@@ -52,16 +52,23 @@ public:
     const FixedName& getExtinctMonster(std::int32_t index) const { return extinct_[index]; }  // 0..15
     std::uint32_t getFirstWord() const { return first_; }
     void setFirstWord(std::uint32_t value) { first_ = value; }
-    std::uint32_t getValue(std::int32_t index) const { return values_[index]; }  // 0..7
-    void setValue(std::int32_t index, std::uint32_t value) { values_[index] = value; }
+
+    // What the result screen shows of the battle (or of the run, for the time).
+    FixedName scoreName;          // the scene's score row; empty when it has none
+    std::int32_t resultTimeMs;    // battle time less paused time, added up
+    std::int32_t score;
+    std::int32_t bestScore;       // the larger of the stored best and score
+    std::int32_t spare;
+    std::uint8_t grade;
+    std::uint8_t difficulty;
+    std::uint8_t newRecord;
+    std::int32_t outcome;         // 1 won, 2 lost, 3 the scene's own ending
+    std::int32_t percent;
 
 private:
     std::uint32_t first_ = 0;  // not touched by reset
-    std::uint32_t values_[8];
-    std::uint8_t bytes_[3];
     std::uint8_t dropCount_;
     BattleDrop drops_[kBattleDropCount];
-    std::uint32_t tail_[2];
     std::uint8_t extinctCount_;
     FixedName extinct_[kBattleExtinctCount];
 };
@@ -94,8 +101,11 @@ public:
 
     void resetResults();
     void clearScores();
-    DatabaseBattleResult& currentResult() { return results_[current_]; }
+    // A current index of 4 (a full run) stops the program.
+    DatabaseBattleResult& currentResult();
     std::int32_t getCurrentIndex() const { return current_; }
+    // The current index, then one further (the record operations check the bound).
+    std::int32_t advanceCurrent() { return current_++; }
     // Copies the current record; 1.
     std::int32_t copyCurrentResult(DatabaseBattleResult* out);
     // Copies the record before the current one; false (out unchanged) at index 0.
@@ -148,6 +158,39 @@ private:
 std::int32_t scoreRowBossIndex(std::int32_t battleId);
 std::int32_t scoreRowBattleId(std::int32_t bossIndex);
 bool scoreRowHasBoss(std::int32_t bossIndex);
+
+// The record operations of a battle's end. Each takes the manager's lock for its own effect
+// (the battle may hold its own lock first); taking it while this thread already holds it, a
+// missing manager, or a current index of 4 or more stops the program.
+void resetBattleResults();
+void setBattleResultScoreName(const FixedName& name);
+void addBattleResultTime(std::int32_t ms);
+void setBattleResultScore(std::int32_t points);
+void setBattleResultBestScore(std::int32_t points);
+void setBattleResultNewRecord(std::uint8_t flag);
+void setBattleResultOutcome(std::int32_t result);
+// Renames item index when 0 <= index < the item count; otherwise nothing.
+void setBattleResultItemName(std::int32_t index, const FixedName& name);
+void sortBattleResultItems();  // with at least 2 items
+void setBattleResultGrade(std::uint8_t grade);
+void setBattleResultDifficulty(std::uint8_t difficulty);
+void setBattleResultPercent(std::int32_t value);
+void addBattleResultExtinct(const FixedName& name);
+// Adds an item to the current record (merging as addDrop does).
+void addBattleResultItem(const FixedName& item, std::uint8_t count, std::uint8_t value, std::uint8_t kind);
+// A copy of the current record, taken under the lock.
+DatabaseBattleResult copyBattleResult();
+// The current index, then moves on to the next record.
+std::int32_t advanceBattleResult();
+// The stored best of the scene at the difficulty; null when none, or (reported) for a
+// difficulty outside 0..2.
+const BattleScore* findBattleBestScore(std::int32_t scene, std::int32_t difficulty);
+void updateBattleBestScore(std::int32_t scene, std::int32_t points, std::int32_t seconds, std::uint8_t grade,
+                           std::int32_t difficulty);
+// Scored rows (u1LastOne) with a best record in any difficulty; all scored rows into rows.
+std::int32_t countScoredBattleScenes(std::int32_t* rows = nullptr);
+// The name (sTitleId) of the first "r_bt_score_rslt" row of the scene; false when none.
+bool findScoreResultName(std::int32_t scene, FixedName* out);
 
 namespace testing {
 void destroyBattleResultManager();

@@ -256,5 +256,92 @@ TEST_F(BattleResultTest, CountByteAboveTheTableReadsAs64WithAReport) {
     EXPECT_EQ(manager_->getScoreCount(0), 64);
 }
 
+TEST_F(BattleResultTest, RecordOperationsFillTheCurrentRecordAndResetClearsTheRun) {
+    addSheet("r_item", {item("potion", 1, 1)});
+    setBattleResultScoreName(FixedName::fromText("boss1"));
+    addBattleResultTime(1500);
+    addBattleResultTime(2500);  // added up until the next reset
+    setBattleResultScore(321);
+    setBattleResultBestScore(400);
+    setBattleResultNewRecord(1);
+    setBattleResultOutcome(1);
+    setBattleResultGrade(7);
+    setBattleResultDifficulty(2);
+    setBattleResultPercent(55);
+    addBattleResultItem(FixedName::fromText("potion"), 2, 0, 0);
+    setBattleResultItemName(1, FixedName::fromText("other"));  // index == item count: nothing
+    addBattleResultExtinct(FixedName::fromText("wolf"));
+    DatabaseBattleResult r = copyBattleResult();
+    EXPECT_STREQ(r.scoreName.c_str(), "boss1");
+    EXPECT_EQ(r.resultTimeMs, 4000);
+    EXPECT_EQ(r.score, 321);
+    EXPECT_EQ(r.bestScore, 400);
+    EXPECT_EQ(r.newRecord, 1);
+    EXPECT_EQ(r.outcome, 1);
+    EXPECT_EQ(r.grade, 7);
+    EXPECT_EQ(r.difficulty, 2);
+    EXPECT_EQ(r.percent, 55);
+    ASSERT_EQ(r.getDropCount(), 1);
+    EXPECT_STREQ(r.getDrop(0).item.c_str(), "potion");
+    EXPECT_EQ(r.getExtinctCount(), 1);
+
+    EXPECT_EQ(advanceBattleResult(), 0);
+    EXPECT_EQ(manager_->getCurrentIndex(), 1);
+    EXPECT_EQ(copyBattleResult().score, 0);  // the next battle writes the next record
+    resetBattleResults();
+    EXPECT_EQ(manager_->getCurrentIndex(), 0);
+    r = copyBattleResult();
+    EXPECT_TRUE(r.scoreName.isEmpty());
+    EXPECT_EQ(r.resultTimeMs, 0);
+    EXPECT_EQ(r.score, 0);
+    EXPECT_EQ(r.outcome, 0);
+    EXPECT_EQ(r.getDropCount(), 0);
+    EXPECT_EQ(r.getExtinctCount(), 0);
+}
+
+TEST_F(BattleResultTest, AFifthRecordInOneRunOrANestedLockStopsTheProgram) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(advanceBattleResult(), i);
+    EXPECT_DEATH(setBattleResultScore(1), "more than 4 battles in one run");
+    // A full run has no current record to copy either.
+    DatabaseBattleResult out;
+    EXPECT_DEATH(manager_->copyCurrentResult(&out), "more than 4 battles in one run");
+    EXPECT_TRUE(manager_->copyPreviousResult(&out));  // the fourth stays readable
+    resetBattleResults();
+    EXPECT_DEATH(
+        {
+            ThreadUtil::MutexExLock held(manager_->lock());
+            setBattleResultScore(1);
+        },
+        "already held");
+}
+
+TEST_F(BattleResultTest, BestScoresAndScoredScenesGoThroughTheManager) {
+    addSheet("r_bt_score_rslt", {{"boss1", {{"sTitleId", "sc_boss1"}, {"i18BattleSituationId", "5"}, {"u1LastOne", "1"}}},
+                                 {"boss2", {{"i18BattleSituationId", "-7"}, {"u1LastOne", "1"}}},
+                                 score("mid", 9, 0)});
+    FixedName name = FixedName::fromText("stale");
+    EXPECT_TRUE(findScoreResultName(5, &name));
+    EXPECT_STREQ(name.c_str(), "sc_boss1");
+    EXPECT_TRUE(findScoreResultName(-7, &name));
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_FALSE(findScoreResultName(6, &name));
+
+    EXPECT_EQ(findBattleBestScore(5, 1), nullptr);
+    updateBattleBestScore(5, 900, 61, 4, 1);
+    const BattleScore* best = findBattleBestScore(5, 1);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->value, 900);
+    EXPECT_EQ(best->value2, 61);
+    EXPECT_EQ(best->mark, 4);
+    EXPECT_EQ(findBattleBestScore(5, 3), nullptr);
+    EXPECT_EQ(count(reports(), "難易度の指定がおかしいです。(3)"), 1u);
+
+    std::int32_t rows = 0;
+    EXPECT_EQ(countScoredBattleScenes(&rows), 1);
+    EXPECT_EQ(rows, 2);
+    updateBattleBestScore(9, 10, 1, 1, 0);  // an unscored row counts nothing
+    EXPECT_EQ(countScoredBattleScenes(), 1);
+}
+
 }  // namespace
 }  // namespace vireo::db::test
