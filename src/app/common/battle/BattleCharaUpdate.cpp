@@ -19,8 +19,8 @@ float BattleChara::timeScale() const {
         const BattleMain* battle = BattleMain::instance();
         return battle != nullptr ? battle->timeScale : 1.0f;
     }
-    // A scene object's own speed comes with the scene presence Part.
-    return 1.0f;
+    // Otherwise the character runs at its scene actor's own speed.
+    return sceneObjectHandle != -1 ? battleServices().actorSpeedFactor(sceneObjectHandle) : 1.0f;
 }
 
 void BattleChara::fireTimedAutoAbilities() {
@@ -87,6 +87,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;
     if (!(battle != nullptr && battle->playerHandle == handle())) breakRecord.drawDebug();
+    if (voiceTimer != nullptr) voiceTimer->drawDebug();
     drawAdditionalPartsDebug();
     frameRequestId = 0xffff;
     frameRequestWord = 0;
