@@ -549,6 +549,13 @@ public:
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
+    // The active statuses in the parameters' order (by time left) as icons: as a target only
+    // with flag 34, else for the player side, flag 34 or force; the row gets them with its
+    // slot, the target view with flag 34 or force. Always 0.
+    std::int32_t sendStatusIcons(bool asTarget, bool force);
+    // While the target view is open (and battle flag 26 clear): its battle time and icons.
+    void refreshTargetView();
+    void refreshTargetViewAll();
     // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
     std::uint32_t reactionWord = 0x00050010u;
     std::int16_t hpFraction = 0;
