@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/BattleCharaExMoveControl.h>
 #include <app/common/battle/BattleCharaScript.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaMain.h>
@@ -1521,6 +1522,9 @@ public:
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
+    // The special movement (kind 0 none); while it runs the character does not turn.
+    BattleCharaExMoveSlot exMove;
+    void setExMoveKind(std::int32_t kind) { exMove.setKind(kind, makeExMoveControl(kind)); }
     // The parameters and statuses; their records go back to the battle's pool with the character.
     BattleCharaParam param;
     // The abilities chosen for the character; its cost limit follows parameter 3.

@@ -82,6 +82,7 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     updateAiAndPad_(isStopped(), act);
     updateAction(act);
     stepScaleTween(act);
+    exMove.update(act);
     effect.updateTimers(float(act));
     clearFlag(150);
     fireTimedAutoAbilities();

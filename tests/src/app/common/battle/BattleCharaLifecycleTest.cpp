@@ -387,6 +387,64 @@ TEST_F(BattleCharaLifecycleTest, ACharacterOutsideTheGlobalScaleRunsAtItsActorsS
     c->sceneObjectHandle = -1;
 }
 
+TEST_F(BattleCharaLifecycleTest, TheSpecialMovementRunsEachUpdateAndHoldsTheFacing) {
+    struct Seen {
+        std::int32_t updates = 0, lastMs = 0, deleted = 0;
+        BattleChara* owner = nullptr;
+    } seen;
+    struct Mover : BattleCharaExMoveControl {
+        explicit Mover(Seen* s) : seen(s) {}
+        ~Mover() override { ++seen->deleted; }
+        void update(BattleChara& owner, std::int32_t ms) override {
+            ++seen->updates;
+            seen->lastMs = ms;
+            seen->owner = &owner;
+        }
+        std::uint32_t query() const override { return 77; }
+        Seen* seen;
+    };
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* c = make(0);
+    BattleChara* t = make(1);
+    c->sceneObjectHandle = 5;
+    t->sceneObjectHandle = 6;
+    EXPECT_FALSE(c->exMove.running());
+    c->update(16, 16);
+    c->turnToTargetNow(t->getHandle());
+    EXPECT_EQ(c->linkedHandle, t->getHandle()) << "no movement: the turn runs";
+    c->linkedHandle = -1;
+
+    c->exMove.setKind(1, std::make_unique<Mover>(&seen));
+    battle_->timeScale = 0.5f;
+    c->setFlag(22);
+    c->update(40, 40);
+    EXPECT_EQ(seen.updates, 1);
+    EXPECT_EQ(seen.lastMs, 20) << "the character's scaled time";
+    EXPECT_EQ(seen.owner, c);
+    // While it runs the turns answer the movement's value or nothing, and turn nobody.
+    EXPECT_EQ(c->turnToTarget(t->getHandle(), 0.0f), 77u);
+    EXPECT_EQ(c->turnToTargetContinuously(t->getHandle()), 77u);
+    EXPECT_EQ(c->turnToTargetNow(t->getHandle()), 0);
+    EXPECT_EQ(c->turnToTargetIfNeeded(t->getHandle(), false, true), 0);
+    EXPECT_EQ(c->linkedHandle, -1);
+    // The same kind keeps its control; another kind deletes it.
+    c->exMove.setKind(1, nullptr);
+    EXPECT_NE(c->exMove.control, nullptr);
+    c->setExMoveKind(2);
+    EXPECT_EQ(seen.deleted, 1);
+    EXPECT_EQ(c->exMove.control, nullptr) << "no control of kind 2 is made yet";
+    EXPECT_TRUE(c->exMove.running());
+    EXPECT_EQ(c->turnToTarget(t->getHandle(), 0.0f), 0u);
+    c->update(16, 16);
+    EXPECT_EQ(seen.updates, 1);
+    c->setExMoveKind(0);
+    EXPECT_FALSE(c->exMove.running());
+    c->exMove.setKind(2, std::make_unique<Mover>(&seen));
+    c->sceneObjectHandle = -1;
+    t->sceneObjectHandle = -1;
+}
+
 TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
     BattleChara* killer = make(0);
     BattleChara* c = make(1);
