@@ -12,6 +12,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdio>
 #include <set>
@@ -262,14 +263,18 @@ TEST_F(BattleCharaSetupTest, TheQueueFollowsThePartyMembersQvtMaximum) {
         std::int32_t maxQvt;  // parameter 3: whole points x 100
         std::int32_t limit;
         std::int32_t capacity;
+        bool noRoleLimit = false;  // the developer option sets the maximum to 6000
     };
-    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}};
+    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}, {30000, 60, 6, true}};
     const std::vector<std::int32_t> one = members(1);
     db::DatabasePartyMember* member = party_->getMember(one[0]);
     ASSERT_NE(member, nullptr);
     for (const Case& k : cases) {
         member->setParam(3, k.maxQvt);
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugNoAbilityRoleLimitSwitch, k.noRoleLimit);
         BattleChara* c = registered(0);
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugNoAbilityRoleLimitSwitch, false);
+        EXPECT_EQ(c->maxQvt, k.noRoleLimit ? 6000 : k.maxQvt) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.qvtLimit, k.limit) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.capacity, k.capacity) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.stock.limit, k.capacity) << k.maxQvt;
