@@ -789,6 +789,18 @@ public:
     std::int32_t getDisplayedHp() const { return testFlag(67) != 0 ? heldHp : hp; }
     // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
     std::int32_t getHpPercent() const;
+    // The maximum Qvt (parameter 3's effective value), and the same through the struck part.
+    std::int32_t getQvtMax() const;
+    std::int32_t getQvtMaxForPart() const;
+    void setQvtRecoveryBase(std::int32_t value) { qvtRecoveryBase = value; }
+    // The parameters' status records: one of the row name, its time left (0 when absent), and
+    // the counters of positive statuses and of enchants.
+    bool hasStatusEffectNamed(const FixedName& name) const;
+    std::int32_t getStatusRemainingTimeByName(const FixedName& name) const;
+    std::int32_t getPositiveStatusCount() const;
+    std::int32_t getEnchantCount() const;
+    // The character's own handle, which its AI work takes as its owner.
+    void setSelfHandle(std::int32_t handle);
     bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
     bool isDead() const { return testFlag(4) != 0; }
     bool isJoined() const { return testFlag(2) != 0; }

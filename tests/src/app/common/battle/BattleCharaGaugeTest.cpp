@@ -398,6 +398,38 @@ TEST_F(GaugeTest, StatusIconsReachTheRowAndTheTargetViewInOrderOfTimeLeft) {
     EXPECT_EQ(ui.targetStatusIcons().icons[0].remaining, 500);
 }
 
+TEST_F(GaugeTest, TheFacadeReadsTheQvtMaximumAndTheStatusRecords) {
+    BattleChara* c = make();
+    c->param.setValue(3, kLayerBase, 12000);
+    c->param.recomputeAll();
+    EXPECT_EQ(c->getQvtMax(), 12000);
+    EXPECT_EQ(c->getQvtMaxForPart(), 12000) << "struck on its own body";
+    c->setQvtRecoveryBase(35);
+    EXPECT_EQ(c->qvtRecoveryBase, 35);
+
+    db::StatusEffectInfo row;
+    ASSERT_TRUE(row.assign(db::test::name("s10")));
+    std::int32_t id = -1, check = 0, length = 3000;
+    c->param.applyStatusEffectRow(&id, &check, row, &length, 0, battle_->battleTimeMs, -1, FixedName{}, 0, false,
+                                  1.0f);
+    ASSERT_NE(id, -1);
+    battle_->battleTimeMs = 1000;
+    EXPECT_TRUE(c->hasStatusEffectNamed(db::test::name("s10")));
+    EXPECT_FALSE(c->hasStatusEffectNamed(db::test::name("s11")));
+    EXPECT_EQ(c->getStatusRemainingTimeByName(db::test::name("s10")), 2000);
+    EXPECT_EQ(c->getStatusRemainingTimeByName(db::test::name("s11")), 0);
+    EXPECT_EQ(c->getPositiveStatusCount(), 1);
+    EXPECT_EQ(c->getEnchantCount(), 0);
+
+    // The character's own handle, as the battle gave it, is its AI work's owner too.
+    EXPECT_EQ(c->ai.ownerHandle(), c->getHandle());
+    const std::int32_t own = c->getHandle();
+    c->setSelfHandle(own | 0x30000);
+    EXPECT_EQ(c->getHandle(), own | 0x30000);
+    EXPECT_EQ(c->ai.ownerHandle(), own | 0x30000);
+    c->setSelfHandle(own);
+}
+
 TEST_F(GaugeTest, EnteringDangerTellsTheBattleAndTheActor) {
     BattleChara* c = make();
     c->sceneObjectHandle = 44;
