@@ -1508,6 +1508,13 @@ public:
     std::int32_t joinStamp = 0;
     std::int32_t memberRecord = -1;
     std::int32_t parentHandle = -1;
+    // The argument the body part was set up with.
+    std::int16_t partArg = 0;
+    void setPartLink(std::int32_t parent, std::int32_t arg) {
+        parentHandle = parent;
+        partArg = std::int16_t(arg);
+    }
+    std::int32_t getParentHandle() const { return parentHandle; }
     std::int32_t linkHandles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t lastDefeated = -1;
     std::int32_t linkedHandle = -1;

@@ -233,7 +233,6 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
 
 bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber, const FixedName& partSpec,
                               std::int32_t arg) {
-    (void)arg;
     char text[FixedName::kSize];
     std::snprintf(text, sizeof text, "#bt.%d.%d", int(handle() & 0xffff), int(partNumber));
     db::DatabaseCharaHandle chara;
@@ -257,7 +256,7 @@ bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber
     sortLearnedTables();
     clearFlag(1);
     abilityQueue.setUncheckedReserve(false);
-    parentHandle = parent.getHandle();
+    setPartLink(parent.getHandle(), arg);
     return found;
 }
 

@@ -328,7 +328,7 @@ TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
     db::DatabaseCharaManager::createInstance();
     BattleChara* parent = make(5);
     BattleChara* part = make(0);
-    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 0));
+    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 6));
     char text[16];
     std::snprintf(text, sizeof text, "#bt.%d.3", int(part->getHandle() & 0xffff));
     db::DatabaseCharaHandle found = db::acquireChara(nullptr, name(text));
@@ -336,7 +336,8 @@ TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
     EXPECT_EQ(db::getCharaBattleHandle(found), part->getHandle());
     db::releaseChara(found);
     EXPECT_EQ(part->getGroup(), 5);
-    EXPECT_EQ(part->parentHandle, parent->getHandle());
+    EXPECT_EQ(part->getParentHandle(), parent->getHandle());
+    EXPECT_EQ(part->partArg, 6);
     EXPECT_EQ(part->memberRecord, -1);
     EXPECT_EQ(part->getMaxHp(), 100);
     EXPECT_EQ(part->learnedCount, 1);
