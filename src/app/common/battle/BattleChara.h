@@ -799,6 +799,16 @@ public:
     std::int32_t getStatusRemainingTimeByName(const FixedName& name) const;
     std::int32_t getPositiveStatusCount() const;
     std::int32_t getEnchantCount() const;
+    bool removeStatusEffectByName(const FixedName& name, std::int32_t reason) {
+        return param.removeStatusEffectByName(name, reason);
+    }
+    std::int32_t getEnduranceValue(std::int32_t kind) const { return param.getEnduranceValue(kind); }
+    // The spec's own resistance to a status kind (0 without a spec or for an unknown kind).
+    std::int32_t getSpecStatusResistance(std::int32_t kind) const;
+    // The clip's hit marks: flags 170 and 171.
+    bool hasClipFlag170() const { return testFlag(170) != 0; }
+    bool hasClipFlag171() const { return testFlag(171) != 0; }
+    BattleCharaAbilityQueue& getAbilityQueue() { return abilityQueue; }
     // The character's own handle, which its AI work takes as its owner.
     void setSelfHandle(std::int32_t handle);
     bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }

@@ -383,6 +383,10 @@ std::int32_t BattleChara::getStatusRemainingTimeByName(const FixedName& name) co
 std::int32_t BattleChara::getPositiveStatusCount() const { return std::int8_t(param.positiveCount()); }
 std::int32_t BattleChara::getEnchantCount() const { return param.enchantCount(); }
 
+std::int32_t BattleChara::getSpecStatusResistance(std::int32_t kind) const {
+    return specHandle.isBound() ? specHandle.getStatusResistance(kind) : 0;
+}
+
 void BattleChara::setSelfHandle(std::int32_t h) {
     setHandle(h);
     ai.setOwnerHandle(h);

@@ -37,7 +37,7 @@ class GaugeTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        addSheet("r_bt_chspec", {{"c003", {{"sNameStrResID", "name_c003"}}}});
+        addSheet("r_bt_chspec", {{"c003", {{"sNameStrResID", "name_c003"}, {"u8StatusDef0", "40"}}}});
         addSheet("r_status_eff", {{"s10", {{"i16SysIdx", "10"}, {"i16GroupNo", "10"}, {"u8IconId", "7"}}},
                                   {"s11", {{"i16SysIdx", "11"}, {"i16GroupNo", "11"}, {"u8IconId", "9"}}}});
         addSheet("r_bt_const", {{"iHpRed", {{"ffVal", "20"}}}, {"iHpYellow", {{"ffVal", "50"}}},
@@ -420,6 +420,17 @@ TEST_F(GaugeTest, TheFacadeReadsTheQvtMaximumAndTheStatusRecords) {
     EXPECT_EQ(c->getStatusRemainingTimeByName(db::test::name("s11")), 0);
     EXPECT_EQ(c->getPositiveStatusCount(), 1);
     EXPECT_EQ(c->getEnchantCount(), 0);
+    EXPECT_TRUE(c->removeStatusEffectByName(db::test::name("s10"), 1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(db::test::name("s10")));
+    EXPECT_EQ(c->getPositiveStatusCount(), 0);
+    EXPECT_FALSE(c->removeStatusEffectByName(db::test::name("s10"), 1));
+
+    // The spec's own resistances, 0 without a spec.
+    EXPECT_EQ(c->getSpecStatusResistance(21), 0);
+    ASSERT_TRUE(c->specHandle.assign(db::test::name("c003")));
+    EXPECT_EQ(c->getSpecStatusResistance(21), 40);
+    EXPECT_EQ(c->getSpecStatusResistance(22), 0);
+    EXPECT_EQ(c->getSpecStatusResistance(999), 0);
 
     // The character's own handle, as the battle gave it, is its AI work's owner too.
     EXPECT_EQ(c->ai.ownerHandle(), c->getHandle());
