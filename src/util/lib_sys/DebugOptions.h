@@ -62,6 +62,10 @@ constexpr std::uint32_t kDebugBreakAtOnceSwitch = 1u << 7;
 constexpr std::uint32_t kDebugBreakOffSwitch = 1u << 8;
 // Word 4: the debug pad switch (the steered character runs while the pad's button 0x400 is held).
 constexpr std::uint32_t kDebugPadSwitch = 1u << 9;
+// Word 4: "battle_disp_voice_info" (every voice timer draws its lines each frame) while set.
+constexpr std::uint32_t kDebugVoiceInfoSwitch = 1u << 10;
+// Word 4: "bt_no_ability_role_limit" (a party member's maximum Qvt is 6000) while set.
+constexpr std::uint32_t kDebugNoAbilityRoleLimitSwitch = 1u << 11;
 
 // Word 3: the battle score rank is fixed at the debug score rank value while this is set.
 constexpr int kDebugFixedScoreRankWord = 3;

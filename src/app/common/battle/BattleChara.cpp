@@ -33,6 +33,7 @@ BattleChara* charaOf(std::int32_t handle) {
 BattleChara::BattleChara() {
     param.setOwner(this);
     effect.setOwner(this);
+    exMove.owner = this;
     setFlag(79);
     setFlag(112);
     const std::int32_t longAgo = battleTimeNow() - kBattleStampLongAgo;

@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/BattleCharaExMoveControl.h>
 #include <app/common/battle/BattleCharaScript.h>
 #include <app/common/battle/BattleCharaHandle.h>
 #include <app/common/battle/BattleCharaMain.h>
@@ -549,6 +550,13 @@ public:
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
+    // The active statuses in the parameters' order (by time left) as icons: as a target only
+    // with flag 34, else for the player side, flag 34 or force; the row gets them with its
+    // slot, the target view with flag 34 or force. Always 0.
+    std::int32_t sendStatusIcons(bool asTarget, bool force);
+    // While the target view is open (and battle flag 26 clear): its battle time and icons.
+    void refreshTargetView();
+    void refreshTargetViewAll();
     // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
     std::uint32_t reactionWord = 0x00050010u;
     std::int16_t hpFraction = 0;
@@ -781,6 +789,28 @@ public:
     std::int32_t getDisplayedHp() const { return testFlag(67) != 0 ? heldHp : hp; }
     // Percent of the maximum in single precision: 100 only when full, 1..99 otherwise, 0 at 0.
     std::int32_t getHpPercent() const;
+    // The maximum Qvt (parameter 3's effective value), and the same through the struck part.
+    std::int32_t getQvtMax() const;
+    std::int32_t getQvtMaxForPart() const;
+    void setQvtRecoveryBase(std::int32_t value) { qvtRecoveryBase = value; }
+    // The parameters' status records: one of the row name, its time left (0 when absent), and
+    // the counters of positive statuses and of enchants.
+    bool hasStatusEffectNamed(const FixedName& name) const;
+    std::int32_t getStatusRemainingTimeByName(const FixedName& name) const;
+    std::int32_t getPositiveStatusCount() const;
+    std::int32_t getEnchantCount() const;
+    bool removeStatusEffectByName(const FixedName& name, std::int32_t reason) {
+        return param.removeStatusEffectByName(name, reason);
+    }
+    std::int32_t getEnduranceValue(std::int32_t kind) const { return param.getEnduranceValue(kind); }
+    // The spec's own resistance to a status kind (0 without a spec or for an unknown kind).
+    std::int32_t getSpecStatusResistance(std::int32_t kind) const;
+    // The clip's hit marks: flags 170 and 171.
+    bool hasClipFlag170() const { return testFlag(170) != 0; }
+    bool hasClipFlag171() const { return testFlag(171) != 0; }
+    BattleCharaAbilityQueue& getAbilityQueue() { return abilityQueue; }
+    // The character's own handle, which its AI work takes as its owner.
+    void setSelfHandle(std::int32_t handle);
     bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
     bool isDead() const { return testFlag(4) != 0; }
     bool isJoined() const { return testFlag(2) != 0; }
@@ -1488,6 +1518,13 @@ public:
     std::int32_t joinStamp = 0;
     std::int32_t memberRecord = -1;
     std::int32_t parentHandle = -1;
+    // The argument the body part was set up with.
+    std::int16_t partArg = 0;
+    void setPartLink(std::int32_t parent, std::int32_t arg) {
+        parentHandle = parent;
+        partArg = std::int16_t(arg);
+    }
+    std::int32_t getParentHandle() const { return parentHandle; }
     std::int32_t linkHandles[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t lastDefeated = -1;
     std::int32_t linkedHandle = -1;
@@ -1514,6 +1551,9 @@ public:
     std::uint16_t frameRequestId = 0xffff;
     std::uint16_t frameRequestWord = 0;
     BattleAi ai;
+    // The special movement (kind 0 none); while it runs the character does not turn.
+    BattleCharaExMoveSlot exMove;
+    void setExMoveKind(std::int32_t kind) { exMove.setKind(kind, makeExMoveControl(kind)); }
     // The parameters and statuses; their records go back to the battle's pool with the character.
     BattleCharaParam param;
     // The abilities chosen for the character; its cost limit follows parameter 3.

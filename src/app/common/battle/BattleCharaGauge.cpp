@@ -235,7 +235,41 @@ void BattleChara::registerHudRow() {
     row->maxHp = maxHp;
     row->hp = getDisplayedHp();
     refreshHudRow();
+    sendStatusIcons(false, false);
 }
+
+std::int32_t BattleChara::sendStatusIcons(bool asTarget, bool force) {
+    const bool shown = asTarget ? testFlag(34) != 0 : isPlayerGroup() || testFlag(34) != 0 || force;
+    BattleUiManager* ui = hud();
+    if (!shown || ui == nullptr) return 0;
+    BattleUiManager::StatusIcon icons[BattleUiManager::kStatusIconMax];
+    std::int32_t count = 0;
+    const std::int32_t now = getBattleTime();
+    for (const BattleCharaStatusEffect* r = param.statusList().head;
+         r != nullptr && count < BattleUiManager::kStatusIconMax; r = r->next) {
+        if ((r->flags & BattleCharaStatusEffect::kEnded) != 0) continue;
+        BattleUiManager::StatusIcon& icon = icons[count++];
+        icon.name = r->statusName;
+        icon.icon = r->row.getIcon();
+        icon.remaining = r->remaining(now);
+        icon.maximum = r->duration;
+        // Nothing marks a status as carried over yet.
+        icon.carried = 0;
+    }
+    if (!asTarget && isPlayerGroup()) ui->setMemberStatusIcons(getStandingPosition(), icons, count);
+    if (testFlag(34) != 0 || force) ui->setTargetStatusIcons(icons, count);
+    return 0;
+}
+
+void BattleChara::refreshTargetView() {
+    const BattleMain* battle = BattleMain::instance();
+    BattleUiManager* ui = hud();
+    if (ui == nullptr || !ui->targetViewOpen || (battle != nullptr && battle->flag(26))) return;
+    ui->targetViewTime = getBattleTime();
+    sendStatusIcons(true, false);
+}
+
+void BattleChara::refreshTargetViewAll() { refreshTargetView(); }
 
 std::int32_t BattleChara::notifyHud(std::int32_t what, std::int32_t value) {
     // The character's own panel (flag 51) is not part of the HUD yet: its hit points (value),

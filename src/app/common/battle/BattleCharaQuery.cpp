@@ -368,4 +368,28 @@ bool BattleChara::isAtHomePoint() const {
     return battle != nullptr && battle->cameraSeesPoint(position, kComebackViewMargin, kComebackViewMargin);
 }
 
+std::int32_t BattleChara::getQvtMax() const { return param.getValue(3, kLayerValue); }
+
+std::int32_t BattleChara::getQvtMaxForPart() const {
+    return param.getPartValue(3, kLayerValue, std::int32_t(hitPartSlot));
+}
+
+bool BattleChara::hasStatusEffectNamed(const FixedName& name) const { return param.findStatusEffect(name) != nullptr; }
+
+std::int32_t BattleChara::getStatusRemainingTimeByName(const FixedName& name) const {
+    return param.getRemainingTime(name);
+}
+
+std::int32_t BattleChara::getPositiveStatusCount() const { return std::int8_t(param.positiveCount()); }
+std::int32_t BattleChara::getEnchantCount() const { return param.enchantCount(); }
+
+std::int32_t BattleChara::getSpecStatusResistance(std::int32_t kind) const {
+    return specHandle.isBound() ? specHandle.getStatusResistance(kind) : 0;
+}
+
+void BattleChara::setSelfHandle(std::int32_t h) {
+    setHandle(h);
+    ai.setOwnerHandle(h);
+}
+
 }  // namespace vireo::battle

@@ -256,6 +256,7 @@ bool BattleChara::mayTurnTo(std::int32_t target) const {
 }
 
 std::uint32_t BattleChara::turnToTarget(std::int32_t target, float angle) {
+    if (exMove.running()) return exMove.value();
     if (!mayTurnTo(target)) return 0;
     // No hit volumes give a joint nearest to the aim point yet: the turn faces the object.
     return scene::api::TurnObjectToTarget(sceneObjectHandle, BattleMain::getBattleChara(target)->sceneObjectHandle, -1,
@@ -263,6 +264,7 @@ std::uint32_t BattleChara::turnToTarget(std::int32_t target, float angle) {
 }
 
 std::uint32_t BattleChara::turnToTargetContinuously(std::int32_t target) {
+    if (exMove.running()) return exMove.value();
     if (!mayTurnTo(target)) return 0;
     return scene::api::TurnObjectToObject(sceneObjectHandle, BattleMain::getBattleChara(target)->sceneObjectHandle, -1,
                                           1.0f);

@@ -13,6 +13,7 @@
 #include <app/common/db/DatabasePartyMember.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,8 @@ namespace {
 constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::uint32_t kRolePlanner = 19;
 constexpr std::int32_t kMemberNamesMax = 192;
+// A party member's maximum Qvt while abilities are offered without role limits.
+constexpr std::int32_t kNoRoleLimitMaxQvt = 6000;
 constexpr std::int32_t kSpecAbilitySlots = 32;
 
 std::int32_t saturate(double value) {
@@ -230,7 +233,6 @@ void BattleChara::registerBattleMember(const BattleMemberInfo& info) {
 
 bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber, const FixedName& partSpec,
                               std::int32_t arg) {
-    (void)arg;
     char text[FixedName::kSize];
     std::snprintf(text, sizeof text, "#bt.%d.%d", int(handle() & 0xffff), int(partNumber));
     db::DatabaseCharaHandle chara;
@@ -254,7 +256,7 @@ bool BattleChara::setupAsPart(const BattleChara& parent, std::int32_t partNumber
     sortLearnedTables();
     clearFlag(1);
     abilityQueue.setUncheckedReserve(false);
-    parentHandle = parent.getHandle();
+    setPartLink(parent.getHandle(), arg);
     return found;
 }
 
@@ -318,6 +320,8 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
         param.recomputeAll();
         levelOffset = param.getValue(11, kLayerValue) - std::int32_t(spec.getKeepVal());
         copySpecValues();
+        if ((debugOptionWord(kDebugBattleQvtWord) & kDebugNoAbilityRoleLimitSwitch) != 0)
+            param.setValue(3, kLayerBase, kNoRoleLimitMaxQvt);
         param.recomputeAll();
         // One entry per ten whole points of the maximum (the queue's cost limit).
         abilityQueue.setCapacity(std::min(abilityQueue.qvtLimit / 10, kAbilityQueueSize));

@@ -121,7 +121,7 @@ void BattleChara::refreshAim() {
 
 bool BattleChara::turnsHeld_() const {
     const std::int32_t s = getBattleState();
-    return s == 34 || s == 35 || s == 43;
+    return exMove.running() || s == 34 || s == 35 || s == 43;
 }
 
 float BattleChara::flatAngleTo_(const BattleChara& t) const {

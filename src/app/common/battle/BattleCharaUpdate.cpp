@@ -19,8 +19,8 @@ float BattleChara::timeScale() const {
         const BattleMain* battle = BattleMain::instance();
         return battle != nullptr ? battle->timeScale : 1.0f;
     }
-    // A scene object's own speed comes with the scene presence Part.
-    return 1.0f;
+    // Otherwise the character runs at its scene actor's own speed.
+    return sceneObjectHandle != -1 ? battleServices().actorSpeedFactor(sceneObjectHandle) : 1.0f;
 }
 
 void BattleChara::fireTimedAutoAbilities() {
@@ -82,11 +82,13 @@ void BattleChara::update(std::int32_t actionMs, std::int32_t gaugeMs) {
     updateAiAndPad_(isStopped(), act);
     updateAction(act);
     stepScaleTween(act);
+    exMove.update(act);
     effect.updateTimers(float(act));
     clearFlag(150);
     fireTimedAutoAbilities();
     for (std::uint8_t& b : frameRequest) b = 0;
     if (!(battle != nullptr && battle->playerHandle == handle())) breakRecord.drawDebug();
+    if (voiceTimer != nullptr) voiceTimer->drawDebug();
     drawAdditionalPartsDebug();
     frameRequestId = 0xffff;
     frameRequestWord = 0;

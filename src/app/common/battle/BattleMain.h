@@ -779,6 +779,11 @@ public:
     std::int32_t joinedCharaCount = 0;
     void raiseHighestEnemyRank(std::int32_t rank);
     void notifyJoined(bool joined, std::int32_t handle);
+    // The living enemy side's hit points over their sum when the fight started (0 when that
+    // sum is 0), and the taking of that sum.
+    float getEnemyHpRatio() const;
+    void storeEnemyHpTotal();
+    std::int64_t enemyHpTotalAtStart = 0;
     // A character's clip asks for a reinforcement of a kind and entry with three values. No
     // reinforcement of this kind is made yet: the request is kept (the last eight) and
     // refused with -1 and a report.

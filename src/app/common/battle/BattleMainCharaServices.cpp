@@ -240,3 +240,25 @@ const db::BattleLink kDatabaseLink{&linkIsIdle, &linkReadValue};
 void installDatabaseLink(bool on) { db::setBattleLink(on ? &kDatabaseLink : nullptr); }
 
 }  // namespace vireo::battle
+
+namespace vireo::battle {
+
+namespace {
+std::int64_t livingEnemyHp(const BattleObjectList& charas) {
+    std::int64_t sum = 0;
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        const BattleChara* c = o->asBattleChara();
+        if (c != nullptr && c->isEnemyGroup() && c->isJoined() && !c->isDead()) sum += c->getHp();
+    }
+    return sum;
+}
+}  // namespace
+
+void BattleMain::storeEnemyHpTotal() { enemyHpTotalAtStart = livingEnemyHp(charas); }
+
+float BattleMain::getEnemyHpRatio() const {
+    if (enemyHpTotalAtStart <= 0) return 0.0f;
+    return float(double(livingEnemyHp(charas)) / double(enemyHpTotalAtStart));
+}
+
+}  // namespace vireo::battle

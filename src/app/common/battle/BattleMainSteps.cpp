@@ -347,6 +347,7 @@ void BattleMain::stepPrepare() {
         startEnemyAi();
         scriptBridge.onBattleStart();
         fightStartTimeMs = battleTimeMs;
+        storeEnemyHpTotal();
         s.recordBattleStart();
         setStep(4, true);
         break;

@@ -221,8 +221,7 @@ std::int32_t BattleMain::createBattleChara() {
     const std::int32_t handle = makeHandle(slot);
     objects[slot.slot] = chara;
     charas.append(chara);
-    chara->setHandle(handle);
-    chara->ai.setOwnerHandle(handle);
+    chara->setSelfHandle(handle);
     createObjectHandle(chara);
     return handle;
 }

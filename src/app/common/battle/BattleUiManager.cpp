@@ -84,6 +84,24 @@ const BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) const 
     return slot >= 0 && slot < kHudRowCount ? &hudRows_[slot] : nullptr;
 }
 
+namespace {
+void keepIcons(BattleUiManager::StatusIconList& list, const BattleUiManager::StatusIcon* icons, std::int32_t count) {
+    if (count < 0) count = 0;
+    if (count > BattleUiManager::kStatusIconMax) count = BattleUiManager::kStatusIconMax;
+    for (std::int32_t i = 0; i < count; ++i) list.icons[i] = icons[i];
+    list.count = count;
+    ++list.sends;
+}
+}  // namespace
+
+void BattleUiManager::setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count) {
+    if (HudRow* row = hudRow(slot)) keepIcons(row->statusIcons, icons, count);
+}
+
+void BattleUiManager::setTargetStatusIcons(const StatusIcon* icons, std::int32_t count) {
+    keepIcons(targetIcons_, icons, count);
+}
+
 void BattleUiManager::highlightButton(std::int32_t button) {
     ++abilities_.highlights;
     abilities_.lastButton = button;

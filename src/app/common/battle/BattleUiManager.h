@@ -48,6 +48,22 @@ public:
     };
     const RowNotices& rowNotices() const { return rows_; }
 
+    // One status icon of a row or of the target view: the status's name, its icon number, its
+    // remaining and full time (-1 unlimited) and whether it was carried over.
+    static constexpr std::int32_t kStatusIconMax = 55;
+    struct StatusIcon {
+        FixedName name{};
+        std::int32_t icon = 0;
+        std::int32_t remaining = 0;
+        std::int32_t maximum = 0;
+        std::int32_t carried = 0;
+    };
+    struct StatusIconList {
+        StatusIcon icons[kStatusIconMax];
+        std::int32_t count = 0;
+        std::int32_t sends = 0;
+    };
+
     // A party member's HUD row by standing position 0..7 (null outside): what the battle last
     // wrote into it. The HUD draws none of it yet.
     static constexpr std::int32_t kHudRowCount = 8;
@@ -66,12 +82,20 @@ public:
         std::int32_t time = 0;
         std::int32_t countdown = -1;
         std::int32_t refreshes = 0;
+        StatusIconList statusIcons;
     };
     void clearHudRow(std::int32_t slot);
     HudRow* hudRow(std::int32_t slot);
     const HudRow* hudRow(std::int32_t slot) const;
     // The target view's battle time, when it was last told.
     std::int32_t targetViewTime = -1;
+    // The status icons of a row (a slot outside 0..7 is ignored) or of the target view; at
+    // most kStatusIconMax are kept.
+    void setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count);
+    void setTargetStatusIcons(const StatusIcon* icons, std::int32_t count);
+    const StatusIconList& targetStatusIcons() const { return targetIcons_; }
+    // Whether the target view is open: it never is while no HUD is up.
+    bool targetViewOpen = false;
 
     // What a character's ability shows: a command button highlighted, the ability name window
     // of a character for a time (and its early close), the cannot-act notice of a standing
@@ -117,6 +141,7 @@ private:
     std::int32_t lockedTarget_ = -1;
     std::int32_t lockedTargetCalls_ = 0;
     HudRow hudRows_[kHudRowCount];
+    StatusIconList targetIcons_;
 };
 
 }  // namespace vireo::battle

@@ -1,6 +1,9 @@
 #include <app/common/battle/BattleVoiceTimer.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdio>
 
@@ -58,6 +61,23 @@ void BattleVoiceTimer::formatDebugLines(char (&lines)[3][96], float playerHpRati
     std::snprintf(lines[1], sizeof lines[1], "[st %d][tr %d] Timer[at %.2f][st %.2f][dm %.2f]", int(state),
                   int(pendingTrigger), double(attackTimer), double(stateTimer), double(damagedTimer));
     std::snprintf(lines[2], sizeof lines[2], "[pcHP %.2f][emPH %.2f]", double(playerHpRatio), double(enemyHpRatio));
+}
+
+void BattleVoiceTimer::drawDebug() const {
+    if ((debugOptionWord(kDebugBattleQvtWord) & kDebugVoiceInfoSwitch) == 0) return;
+    BattleMain* battle = BattleMain::instance();
+    const BattleChara* chara = BattleMain::getBattleChara(owner);
+    if (battle == nullptr || chara == nullptr || chara->sceneObjectHandle == -1) return;
+    BattleServices& s = battleServices();
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    if (!s.sceneMatrix(chara->sceneObjectHandle, -1, &m)) return;
+    float x = 0.0f, y = 0.0f;
+    if (!s.projectToScreen(m.row[3], &x, &y)) return;
+    const BattleChara* player = BattleMain::getBattleChara(battle->playerHandle);
+    const float playerHp = player != nullptr ? float(player->getHpPercent()) * 0.01f : 0.0f;
+    char lines[3][96];
+    formatDebugLines(lines, playerHp, battle->getEnemyHpRatio());
+    for (int i = 0; i < 3; ++i) debug::DebugDraw::drawText(x, y + 12.0f * float(i), 0xfff0f0f0u, lines[i]);
 }
 
 void BattleChara::createVoiceTimer() {

@@ -22,6 +22,9 @@ public:
     void update(std::int32_t frameMs);
     // The three debug lines, each NUL-terminated in its row.
     void formatDebugLines(char (&lines)[3][96], float playerHpRatio, float enemyHpRatio) const;
+    // The three lines at the owner's scene object on the screen, under the voice-info option;
+    // nothing when the owner has no scene object or it does not project.
+    void drawDebug() const;
 
     std::int32_t owner;
     float damagedTimer;

@@ -37,7 +37,9 @@ class GaugeTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        addSheet("r_bt_chspec", {{"c003", {{"sNameStrResID", "name_c003"}}}});
+        addSheet("r_bt_chspec", {{"c003", {{"sNameStrResID", "name_c003"}, {"u8StatusDef0", "40"}}}});
+        addSheet("r_status_eff", {{"s10", {{"i16SysIdx", "10"}, {"i16GroupNo", "10"}, {"u8IconId", "7"}}},
+                                  {"s11", {{"i16SysIdx", "11"}, {"i16GroupNo", "11"}, {"u8IconId", "9"}}}});
         addSheet("r_bt_const", {{"iHpRed", {{"ffVal", "20"}}}, {"iHpYellow", {{"ffVal", "50"}}},
                                 {"iHpGreen", {{"ffVal", "80"}}}, {"fQvtOhCoef", {{"ffVal", "1"}}},
                                 {"fQvtOhBase", {{"ffVal", "0"}}}, {"fQvtOhVel", {{"ffVal", "0.5"}}}});
@@ -321,6 +323,122 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
         if (slot != 2) {
             EXPECT_EQ(battle_->uiManager->hudRow(slot)->refreshes, 0) << slot;
         }
+}
+
+TEST_F(GaugeTest, StatusIconsReachTheRowAndTheTargetViewInOrderOfTimeLeft) {
+    const auto apply = [&](BattleChara* c, const char* status, std::int32_t ms) {
+        db::StatusEffectInfo row;
+        ASSERT_TRUE(row.assign(db::test::name(status)));
+        std::int32_t id = -1, check = 0, length = ms;
+        c->param.applyStatusEffectRow(&id, &check, row, &length, 0, battle_->battleTimeMs, -1, FixedName{}, 0,
+                                      false, 1.0f);
+        ASSERT_NE(id, -1) << status;
+    };
+    BattleUiManager& ui = *battle_->uiManager;
+    BattleChara* c = make();
+    c->setStandingPosition(1, true);
+    apply(c, "s10", 5000);
+    apply(c, "s11", 2000);
+    battle_->battleTimeMs = 1000;
+    c->registerHudRow();
+    const BattleUiManager::StatusIconList& icons = ui.hudRow(1)->statusIcons;
+    ASSERT_EQ(icons.count, 2);
+    EXPECT_EQ(std::string(icons.icons[0].name.chars, strnlen(icons.icons[0].name.chars, 16)), "s11");
+    EXPECT_EQ(icons.icons[0].icon, 9);
+    EXPECT_EQ(icons.icons[0].remaining, 1000);
+    EXPECT_EQ(icons.icons[0].maximum, 2000);
+    EXPECT_EQ(icons.icons[1].icon, 7);
+    EXPECT_EQ(icons.icons[1].remaining, 4000);
+    EXPECT_EQ(ui.targetStatusIcons().sends, 0) << "not the target";
+
+    struct Case {
+        const char* what;
+        std::int32_t group;
+        bool target, asTarget, force;
+        bool row, view;
+    } cases[] = {
+        {"party member as a row", 0, false, false, false, true, false},
+        {"party member shown as target", 0, true, false, false, true, true},
+        {"as target without the mark", 0, false, true, false, false, false},
+        {"as target with the mark", 1, true, true, false, false, true},
+        {"enemy row", 1, false, false, false, false, false},
+        {"enemy forced", 1, false, false, true, false, true},
+    };
+    for (const Case& k : cases) {
+        BattleChara* e = make();
+        e->setGroup(k.group);
+        e->setStandingPosition(3, true);
+        apply(e, "s10", 3000);
+        if (k.target) e->setFlag(34);
+        const std::int32_t rowSends = ui.hudRow(3)->statusIcons.sends;
+        const std::int32_t viewSends = ui.targetStatusIcons().sends;
+        EXPECT_EQ(e->sendStatusIcons(k.asTarget, k.force), 0);
+        EXPECT_EQ(ui.hudRow(3)->statusIcons.sends - rowSends, k.row ? 1 : 0) << k.what;
+        EXPECT_EQ(ui.targetStatusIcons().sends - viewSends, k.view ? 1 : 0) << k.what;
+        if (k.view) {
+            EXPECT_EQ(ui.targetStatusIcons().count, 1) << k.what;
+        }
+    }
+
+    // The target view is refreshed only while it is open and battle flag 26 is clear.
+    c->setFlag(34);
+    battle_->battleTimeMs = 1500;
+    const std::int32_t viewSends = ui.targetStatusIcons().sends;
+    ui.targetViewTime = -1;
+    c->refreshTargetViewAll();
+    EXPECT_EQ(ui.targetViewTime, -1);
+    ui.targetViewOpen = true;
+    battle_->setFlag(26, true);
+    c->refreshTargetView();
+    EXPECT_EQ(ui.targetViewTime, -1);
+    battle_->setFlag(26, false);
+    c->refreshTargetView();
+    EXPECT_EQ(ui.targetViewTime, 1500);
+    EXPECT_EQ(ui.targetStatusIcons().sends, viewSends + 1);
+    EXPECT_EQ(ui.targetStatusIcons().icons[0].remaining, 500);
+}
+
+TEST_F(GaugeTest, TheFacadeReadsTheQvtMaximumAndTheStatusRecords) {
+    BattleChara* c = make();
+    c->param.setValue(3, kLayerBase, 12000);
+    c->param.recomputeAll();
+    EXPECT_EQ(c->getQvtMax(), 12000);
+    EXPECT_EQ(c->getQvtMaxForPart(), 12000) << "struck on its own body";
+    c->setQvtRecoveryBase(35);
+    EXPECT_EQ(c->qvtRecoveryBase, 35);
+
+    db::StatusEffectInfo row;
+    ASSERT_TRUE(row.assign(db::test::name("s10")));
+    std::int32_t id = -1, check = 0, length = 3000;
+    c->param.applyStatusEffectRow(&id, &check, row, &length, 0, battle_->battleTimeMs, -1, FixedName{}, 0, false,
+                                  1.0f);
+    ASSERT_NE(id, -1);
+    battle_->battleTimeMs = 1000;
+    EXPECT_TRUE(c->hasStatusEffectNamed(db::test::name("s10")));
+    EXPECT_FALSE(c->hasStatusEffectNamed(db::test::name("s11")));
+    EXPECT_EQ(c->getStatusRemainingTimeByName(db::test::name("s10")), 2000);
+    EXPECT_EQ(c->getStatusRemainingTimeByName(db::test::name("s11")), 0);
+    EXPECT_EQ(c->getPositiveStatusCount(), 1);
+    EXPECT_EQ(c->getEnchantCount(), 0);
+    EXPECT_TRUE(c->removeStatusEffectByName(db::test::name("s10"), 1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(db::test::name("s10")));
+    EXPECT_EQ(c->getPositiveStatusCount(), 0);
+    EXPECT_FALSE(c->removeStatusEffectByName(db::test::name("s10"), 1));
+
+    // The spec's own resistances, 0 without a spec.
+    EXPECT_EQ(c->getSpecStatusResistance(21), 0);
+    ASSERT_TRUE(c->specHandle.assign(db::test::name("c003")));
+    EXPECT_EQ(c->getSpecStatusResistance(21), 40);
+    EXPECT_EQ(c->getSpecStatusResistance(22), 0);
+    EXPECT_EQ(c->getSpecStatusResistance(999), 0);
+
+    // The character's own handle, as the battle gave it, is its AI work's owner too.
+    EXPECT_EQ(c->ai.ownerHandle(), c->getHandle());
+    const std::int32_t own = c->getHandle();
+    c->setSelfHandle(own | 0x30000);
+    EXPECT_EQ(c->getHandle(), own | 0x30000);
+    EXPECT_EQ(c->ai.ownerHandle(), own | 0x30000);
+    c->setSelfHandle(own);
 }
 
 TEST_F(GaugeTest, EnteringDangerTellsTheBattleAndTheActor) {

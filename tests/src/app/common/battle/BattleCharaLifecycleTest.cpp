@@ -327,6 +327,124 @@ TEST_F(BattleCharaLifecycleTest, TheBreakablePartsViewIsDrawnWhileItsOptionIsOn)
     c->sceneObjectHandle = -1;
 }
 
+TEST_F(BattleCharaLifecycleTest, TheVoiceViewShowsThePlayersHitPointsAndTheEnemiesShare) {
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* hero = make(0);
+    BattleChara* a = make(1);
+    BattleChara* b = make(1);
+    BattleChara* late = make(1);
+    EXPECT_FLOAT_EQ(battle_->getEnemyHpRatio(), 0.0f) << "no sum taken yet";
+    a->setJoined(1);
+    b->setJoined(1);
+    battle_->storeEnemyHpTotal();
+    EXPECT_EQ(battle_->enemyHpTotalAtStart, 1000) << "an enemy not joined at the start does not count";
+    late->setJoined(1);
+    a->setHp(250);
+    EXPECT_FLOAT_EQ(battle_->getEnemyHpRatio(), 1.25f);
+    late->setJoined(0);
+    b->setFlag(4);
+    EXPECT_FLOAT_EQ(battle_->getEnemyHpRatio(), 0.25f) << "the dead and the departed count nothing";
+    hero->voiceTimer = std::make_unique<BattleVoiceTimer>();
+    hero->voiceTimer->init(hero->getHandle(), 0);
+    hero->sceneObjectHandle = 7;
+    hero->setHp(125);
+    battle_->playerHandle = hero->getHandle();
+    debug::testing::takeDrawnTexts();
+    const auto drawn = [&] {
+        hero->update(0, 0);
+        return debug::testing::takeDrawnTexts();
+    };
+    EXPECT_TRUE(drawn().empty());
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugVoiceInfoSwitch, true);
+    const std::vector<std::string> lines = drawn();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "BattleVoice");
+    EXPECT_EQ(lines[2], "[pcHP 0.25][emPH 0.25]");
+    hero->sceneObjectHandle = -1;
+    EXPECT_TRUE(drawn().empty()) << "no scene object, nothing to draw at";
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugVoiceInfoSwitch, false);
+}
+
+TEST_F(BattleCharaLifecycleTest, ACharacterOutsideTheGlobalScaleRunsAtItsActorsSpeed) {
+    struct SlowActor : PadServices {
+        float actorSpeedFactor(std::int32_t object) override { return object == 7 ? 0.25f : 1.0f; }
+    } slow;
+    setBattleServices(&slow);
+    BattleChara* c = make(1);
+    battle_->timeScale = 2.0f;
+    const auto stepOf = [&](std::int32_t ms) {
+        c->effect.styleChangeTimer = 100.0f;
+        c->update(ms, ms);
+        return 100.0f - c->effect.styleChangeTimer;
+    };
+    EXPECT_FLOAT_EQ(stepOf(40), 40.0f) << "no scene object: its own time";
+    c->sceneObjectHandle = 7;
+    EXPECT_FLOAT_EQ(stepOf(40), 10.0f);
+    EXPECT_EQ(c->lastActMs, 10);
+    c->setFlag(22);
+    EXPECT_FLOAT_EQ(stepOf(40), 80.0f) << "following the battle's scale, the actor's speed does not count";
+    c->sceneObjectHandle = -1;
+}
+
+TEST_F(BattleCharaLifecycleTest, TheSpecialMovementRunsEachUpdateAndHoldsTheFacing) {
+    struct Seen {
+        std::int32_t updates = 0, lastMs = 0, deleted = 0;
+        BattleChara* owner = nullptr;
+    } seen;
+    struct Mover : BattleCharaExMoveControl {
+        explicit Mover(Seen* s) : seen(s) {}
+        ~Mover() override { ++seen->deleted; }
+        void update(BattleChara& owner, std::int32_t ms) override {
+            ++seen->updates;
+            seen->lastMs = ms;
+            seen->owner = &owner;
+        }
+        std::uint32_t query() const override { return 77; }
+        Seen* seen;
+    };
+    PadServices pad;
+    setBattleServices(&pad);
+    BattleChara* c = make(0);
+    BattleChara* t = make(1);
+    c->sceneObjectHandle = 5;
+    t->sceneObjectHandle = 6;
+    EXPECT_FALSE(c->exMove.running());
+    c->update(16, 16);
+    c->turnToTargetNow(t->getHandle());
+    EXPECT_EQ(c->linkedHandle, t->getHandle()) << "no movement: the turn runs";
+    c->linkedHandle = -1;
+
+    c->exMove.setKind(1, std::make_unique<Mover>(&seen));
+    battle_->timeScale = 0.5f;
+    c->setFlag(22);
+    c->update(40, 40);
+    EXPECT_EQ(seen.updates, 1);
+    EXPECT_EQ(seen.lastMs, 20) << "the character's scaled time";
+    EXPECT_EQ(seen.owner, c);
+    // While it runs the turns answer the movement's value or nothing, and turn nobody.
+    EXPECT_EQ(c->turnToTarget(t->getHandle(), 0.0f), 77u);
+    EXPECT_EQ(c->turnToTargetContinuously(t->getHandle()), 77u);
+    EXPECT_EQ(c->turnToTargetNow(t->getHandle()), 0);
+    EXPECT_EQ(c->turnToTargetIfNeeded(t->getHandle(), false, true), 0);
+    EXPECT_EQ(c->linkedHandle, -1);
+    // The same kind keeps its control; another kind deletes it.
+    c->exMove.setKind(1, nullptr);
+    EXPECT_NE(c->exMove.control, nullptr);
+    c->setExMoveKind(2);
+    EXPECT_EQ(seen.deleted, 1);
+    EXPECT_EQ(c->exMove.control, nullptr) << "no control of kind 2 is made yet";
+    EXPECT_TRUE(c->exMove.running());
+    EXPECT_EQ(c->turnToTarget(t->getHandle(), 0.0f), 0u);
+    c->update(16, 16);
+    EXPECT_EQ(seen.updates, 1);
+    c->setExMoveKind(0);
+    EXPECT_FALSE(c->exMove.running());
+    c->exMove.setKind(2, std::make_unique<Mover>(&seen));
+    c->sceneObjectHandle = -1;
+    t->sceneObjectHandle = -1;
+}
+
 TEST_F(BattleCharaLifecycleTest, PendingInstantDeathKillsOrHoldsAtOneHitPoint) {
     BattleChara* killer = make(0);
     BattleChara* c = make(1);

@@ -12,6 +12,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cstdio>
 #include <set>
@@ -262,14 +263,18 @@ TEST_F(BattleCharaSetupTest, TheQueueFollowsThePartyMembersQvtMaximum) {
         std::int32_t maxQvt;  // parameter 3: whole points x 100
         std::int32_t limit;
         std::int32_t capacity;
+        bool noRoleLimit = false;  // the developer option sets the maximum to 6000
     };
-    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}};
+    const Case cases[] = {{3500, 35, 3}, {9900, 99, 9}, {16000, 160, 16}, {30000, 300, 16}, {30000, 60, 6, true}};
     const std::vector<std::int32_t> one = members(1);
     db::DatabasePartyMember* member = party_->getMember(one[0]);
     ASSERT_NE(member, nullptr);
     for (const Case& k : cases) {
         member->setParam(3, k.maxQvt);
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugNoAbilityRoleLimitSwitch, k.noRoleLimit);
         BattleChara* c = registered(0);
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugNoAbilityRoleLimitSwitch, false);
+        EXPECT_EQ(c->maxQvt, k.noRoleLimit ? 6000 : k.maxQvt) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.qvtLimit, k.limit) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.capacity, k.capacity) << k.maxQvt;
         EXPECT_EQ(c->abilityQueue.stock.limit, k.capacity) << k.maxQvt;
@@ -323,7 +328,7 @@ TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
     db::DatabaseCharaManager::createInstance();
     BattleChara* parent = make(5);
     BattleChara* part = make(0);
-    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 0));
+    ASSERT_TRUE(part->setupAsPart(*parent, 3, name("wolf"), 6));
     char text[16];
     std::snprintf(text, sizeof text, "#bt.%d.3", int(part->getHandle() & 0xffff));
     db::DatabaseCharaHandle found = db::acquireChara(nullptr, name(text));
@@ -331,7 +336,8 @@ TEST_F(BattleCharaSetupTest, ABodyPartHasItsOwnDatabaseCharacter) {
     EXPECT_EQ(db::getCharaBattleHandle(found), part->getHandle());
     db::releaseChara(found);
     EXPECT_EQ(part->getGroup(), 5);
-    EXPECT_EQ(part->parentHandle, parent->getHandle());
+    EXPECT_EQ(part->getParentHandle(), parent->getHandle());
+    EXPECT_EQ(part->partArg, 6);
     EXPECT_EQ(part->memberRecord, -1);
     EXPECT_EQ(part->getMaxHp(), 100);
     EXPECT_EQ(part->learnedCount, 1);
