@@ -55,10 +55,13 @@ std::int32_t BattleChara::registerExecution(bool force) {
     return battle->registerExecution(currentAbilityName, handle());
 }
 
-bool BattleChara::hasFollowUp_() const {
+bool BattleChara::hasFollowUp_() {
     if (abilityQueue.reserved.count == 0) return false;
     std::int32_t actionSlot = -1, reactionSlot = -1;
-    return findChainLink(abilityQueue.getReservedAbilityName(0), &actionSlot, &reactionSlot) != 0;
+    if (findChainLink(abilityQueue.getReservedAbilityName(0), &actionSlot, &reactionSlot) == 0) return false;
+    actionMotionSlot = std::int8_t(actionSlot);
+    reactionMotionSlot = std::int8_t(reactionSlot);
+    return true;
 }
 
 bool BattleChara::wantsStepBack_(bool afterJump) const {

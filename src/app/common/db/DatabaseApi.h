@@ -592,6 +592,9 @@ float getStyleWeaponFactor(std::int32_t style, std::int32_t kind);
 float getStyleBreakFactor(std::int32_t style, std::int32_t number);
 // Whether menu bit n has been unlocked. The database keeps no menu bits yet: false, said once.
 bool isMenuUnlocked(std::int32_t bit);
+// Whether a style lets an action's property span value reach the leader's actor. The style
+// records keep no such allowance yet: false, said once.
+bool isActionPropAllowed(std::int32_t style);
 // The character name of the index-th party member; empty past the count.
 FixedName getPartyMemberRecord(std::int32_t index);
 

@@ -318,6 +318,19 @@ public:
     }
     std::map<std::int32_t, std::int32_t> modeFields;
     std::map<std::int32_t, std::string> actionNames;
+    // Ability actions asked of the actors, with their motion slots.
+    struct AbilityAction {
+        std::int32_t object;
+        std::string action;
+        std::int32_t slot, reactionSlot;
+        bool replace;
+    };
+    void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t, std::int32_t slot,
+                                   std::int32_t reactionSlot, std::int32_t, bool replace) override {
+        abilityActions.push_back({object, std::string(action.chars, strnlen(action.chars, 16)), slot, reactionSlot,
+                                  replace});
+    }
+    std::vector<AbilityAction> abilityActions;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
