@@ -38,7 +38,10 @@ protected:
                    {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"fYDistanceMax", "1"}, {"sReplaceAirAttack", "jmp"}}},
                   {"jmp", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4JumpAttackType", "1"}}},
                   {"c000_at900_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}},
-                  {"c000_at910_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}}});
+                  {"c000_at910_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}},
+                  {"opener", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"sActionId0", "at_open"}}},
+                  {"link",
+                   {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"sActionId0", "at_link"}, {"u8ShortCutNo", "3"}}}});
         db::lookUpResidentDatasheets();
         scene::testing::takeCommands();
         battle_->battleTimeMs = 10000;
@@ -248,8 +251,22 @@ TEST_F(ActionStatesTest, TheApproachMovesUntilItsTimeRunsOut) {
     EXPECT_NE(c->testFlag(10), 0);
     const std::int32_t limit = c->turnLimitMs;
     EXPECT_GT(limit, 1000);
+    // Each frame on the way moves straight on toward the target's actor (command 67).
+    posted(c);
     step(c, limit);
     EXPECT_EQ(state(c), stateNumber(S::MOVE_TO_ACTION_POS));
+    const std::vector<scene::SceneApiCall> moves = posted(c);
+    ASSERT_EQ(std::count_if(moves.begin(), moves.end(), [](const scene::SceneApiCall& m) { return m.number == 67; }), 1);
+    for (const scene::SceneApiCall& m : moves) {
+        if (m.number != 67) continue;
+        EXPECT_EQ(m.values[0], get(foe_)->sceneObjectHandle);
+        EXPECT_FLOAT_EQ(m.vectors[1].z, 1.0f);  // after the target
+    }
+    // Backing away (flag 10 clear) leaves the move of the approach's start alone.
+    c->clearFlag(10);
+    step(c, 0);
+    EXPECT_FALSE(has(posted(c), 67));
+    c->setFlag(10);
     step(c, 1);
     EXPECT_EQ(state(c), stateNumber(S::ACTION));
     EXPECT_EQ(c->motionWord & 0xfu, 2u);
@@ -291,6 +308,51 @@ TEST_F(ActionStatesTest, TheChainGoesOnWithTheNextQueuedAbility) {
     EXPECT_EQ(battle_->executions.count, 2);
     step(c, 16);
     EXPECT_EQ(state(c), stateNumber(S::IDLE));
+}
+
+TEST_F(ActionStatesTest, AShortcutLinkHandsItsMotionSlotsToTheChainedAbility) {
+    struct Case {
+        const char* what;
+        std::int16_t clipValue;
+        std::int32_t slot, reactionSlot;
+    };
+    // A clip value of 0 lets anything follow at slot 0; the link's own number s puts it at s.
+    const Case cases[] = {{"any follower", 0, 0, -1}, {"the numbered link", 3, 3, 0}};
+    for (const Case& k : cases) {
+        BattleChara* c = me();
+        const std::int32_t o = c->sceneObjectHandle;
+        queue(c, "opener", foe_);
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        ASSERT_FALSE(scene_.abilityActions.empty()) << k.what;
+        EXPECT_EQ(scene_.abilityActions.back().action, "at_open") << k.what;
+        // The opener's motion runs on; its shortcut-out clip opens the link.
+        scene_.motionRunning.insert(o);
+        scene_.actionRunning.insert(o);
+        scene_.actionCodes[o] = 512;
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        queue(c, "link", foe_);
+        c->setFlag(15);
+        c->shortcutOutValues[0] = k.clipValue;
+        c->shortcutOutCount = 1;
+        scene_.abilityActions.clear();
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        EXPECT_EQ(text(c->currentAbilityName), "link") << k.what;
+        ASSERT_EQ(scene_.abilityActions.size(), 1u) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].action, "at_link") << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].slot, k.slot) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].reactionSlot, k.reactionSlot) << k.what;
+        EXPECT_EQ(c->actionMotionSlot, -1) << k.what;  // handed on, then cleared
+        // The link's motion ends: the action ends in standby.
+        scene_.motionRunning.clear();
+        scene_.actionRunning.clear();
+        scene_.actionCodes.clear();
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(S::IDLE)) << k.what;
+        scene_.abilityActions.clear();
+    }
 }
 
 TEST_F(ActionStatesTest, AHeldRequestIsPushedBeforeTheChainDecision) {
