@@ -1246,6 +1246,8 @@ public:
     std::int32_t landingStamp = 0;
     std::int32_t turnLimitMs = 0;
     std::int32_t minActionMs = 0;
+    // Under flag 140 the ability's motion state waits while the scene still knows this id.
+    std::uint32_t waitedSceneId = 0;
     // The ability state 7 starts without the queue.
     FixedName revengeAbilityName{};
     // The name kept with the spec script (a forced AI's start clears it).

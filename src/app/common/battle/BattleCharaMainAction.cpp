@@ -356,7 +356,9 @@ bool BattleChara::updateActionMotion_() {
         stopMovingAndTurning();
         cancelCamArtsOnOwn_();
     } else {
-        if (testFlag(80) != 0) {
+        if (testFlag(140) != 0) {
+            if (services.sceneKnowsId(waitedSceneId)) return false;
+        } else if (testFlag(80) != 0) {
             if (stateElapsedMs() < minActionMs) return false;
         } else if (!isActorFree() && !(followUp || cancellable || breakEnd || motionEnded)) {
             return false;
@@ -366,6 +368,8 @@ bool BattleChara::updateActionMotion_() {
                              "アクションキャンセル(3)(%d,%d,%d,%d / %d,%d,%d,%d,%d)\n", int(followUp),
                              int(cancellable), int(breakEnd), int(motionEnded), int(services.actorActionCode(object)),
                              int(isActorFree()), int(testFlag(80)), int(stateElapsedMs()), int(minActionMs));
+        // The scene has let the id go: it is forgotten.
+        if (testFlag(140) != 0) waitedSceneId = 0;
         if (testFlag(1) != 0 && testFlag(153) != 0) {
             executeForcedAbility();
             return false;

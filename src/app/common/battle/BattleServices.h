@@ -370,6 +370,8 @@ public:
     // placement value.
     virtual std::int32_t actorActionCode(std::int32_t object);
     virtual bool actorCancelBit(std::int32_t object);
+    // Whether the scene still holds the id among its live ids (false without a scene).
+    virtual bool sceneKnowsId(std::uint32_t id);
     virtual bool actorActionEnded(std::int32_t /*object*/) { return true; }
     virtual bool actorMotionEnded(std::int32_t /*object*/) { return true; }
     virtual bool actorActionDone(std::int32_t /*object*/) { return true; }

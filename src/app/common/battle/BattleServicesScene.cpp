@@ -130,6 +130,9 @@ void BattleServices::playActorMotionId(std::int32_t object, std::int32_t motion)
     scene::api::PlayActorMotionSimple(object, motion, 0);
 }
 bool BattleServices::actorCancelBit(std::int32_t object) { return scene::api::IsActorCancelBitSet(object); }
+bool BattleServices::sceneKnowsId(std::uint32_t id) {
+    return scene::Scene::getInstance() != nullptr && scene::api::IsKnownId(id);
+}
 std::int32_t BattleServices::actorMotionSlot(std::int32_t object, std::int32_t index) {
     return scene::api::GetActorMotionSlot(object, index);
 }

@@ -355,6 +355,35 @@ TEST_F(ActionStatesTest, AShortcutLinkHandsItsMotionSlotsToTheChainedAbility) {
     }
 }
 
+TEST_F(ActionStatesTest, UnderFlag140TheMotionWaitsForTheScenesIdAlone) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    queue(c, "opener", foe_);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::ACTION));
+    // A free actor would end the action now; the known id holds it, whatever the actor does.
+    c->setFlag(140);
+    c->waitedSceneId = 77;
+    scene_.knownIds.insert(77);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    scene_.motionRunning.insert(o);
+    scene_.actionRunning.insert(o);
+    scene_.actionCodes[o] = 512;
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    // Once the scene lets the id go the action ends at once, its motion still running, and
+    // the id is forgotten.
+    scene_.knownIds.clear();
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::IDLE));
+    EXPECT_EQ(c->waitedSceneId, 0u);
+    scene_.motionRunning.clear();
+    scene_.actionRunning.clear();
+    scene_.actionCodes.clear();
+    c->clearFlag(140);
+}
+
 TEST_F(ActionStatesTest, AHeldRequestIsPushedBeforeTheChainDecision) {
     BattleChara* c = me();
     queue(c, "atk", foe_);

@@ -331,6 +331,8 @@ public:
                                   replace});
     }
     std::vector<AbilityAction> abilityActions;
+    bool sceneKnowsId(std::uint32_t id) override { return knownIds.count(id) != 0; }
+    std::set<std::uint32_t> knownIds;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
