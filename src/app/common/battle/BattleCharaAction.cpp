@@ -496,7 +496,8 @@ void BattleChara::applyPropSpanValue(float value) {
 
 void BattleChara::stopAirMovement() {
     if (testFlag(91) != 0) return;
-    if (sceneObjectHandle != -1) {
+    // An actor of placement kind 2 keeps its own air movement.
+    if (sceneObjectHandle != -1 && battleServices().actorPlacementKind(sceneObjectHandle) != 2) {
         const db::BattleConstants constants;
         scene::SceneApiCall fall;
         fall.object = sceneObjectHandle;

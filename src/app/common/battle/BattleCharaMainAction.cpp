@@ -205,7 +205,7 @@ bool BattleChara::updateActionRequest_() {
         if (airborne) {
             if (testFlag(68) == 0) {
                 const float stop[7] = {};
-                if (object != -1) {
+                if (object != -1 && services.actorPlacementKind(object) != 2) {
                     scene::api::PostCommand114(object, stop);
                     scene::api::PostCommand113(object);
                 }

@@ -377,6 +377,8 @@ public:
     virtual bool actorActionDone(std::int32_t /*object*/) { return true; }
     virtual std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index);
     virtual float actorPlacementValue(std::int32_t /*object*/) { return 0.0f; }
+    // The kind word of the actor's placement record (0 without an actor).
+    virtual std::int32_t actorPlacementKind(std::int32_t object);
     // The actor's mode field (signed 6 bits; 0 without an actor) and the name of its current
     // action (false, empty, without one).
     virtual std::int32_t actorModeField(std::int32_t /*object*/) { return 0; }

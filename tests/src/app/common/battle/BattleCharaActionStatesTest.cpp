@@ -709,6 +709,38 @@ TEST_F(ActionStatesTest, AnUnsettledStartWaitsForTheLandingAndThen299Ms) {
     EXPECT_EQ(c->testFlag(68), 0);
 }
 
+TEST_F(ActionStatesTest, AnActorOfPlacementKind2KeepsItsAirMovement) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.placementKinds[o] = 2;
+    queue(c, "atk", foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    scene_.inAir.insert(o);
+    scene_.actionCodes[o] = 260;
+    posted(c);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_REQUEST));
+    EXPECT_NE(c->testFlag(68), 0);  // the landing wait has begun all the same
+    std::vector<scene::SceneApiCall> calls = posted(c);
+    EXPECT_FALSE(has(calls, 114) || has(calls, 113));
+    // The air stop: once per action (flag 91), its commands only for other placement kinds.
+    for (std::int32_t kind : {2, 0}) {
+        scene_.placementKinds[o] = kind;
+        c->clearFlag(91);
+        c->stopAirMovement();
+        c->stopAirMovement();
+        EXPECT_NE(c->testFlag(91), 0) << kind;
+        calls = posted(c);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const scene::SceneApiCall& m) { return m.number == 114; }),
+                  kind == 2 ? 0 : 1)
+            << kind;
+        EXPECT_EQ(has(calls, 113), kind != 2) << kind;
+    }
+    scene_.inAir.clear();
+    scene_.actionCodes.clear();
+    scene_.placementKinds.clear();
+}
+
 TEST_F(ActionStatesTest, AChoiceWithNothingReservedIsReportedAndEnds) {
     BattleChara* c = me();
     c->setActionTarget(foe_);

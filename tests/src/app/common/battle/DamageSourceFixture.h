@@ -332,6 +332,11 @@ public:
     }
     std::vector<AbilityAction> abilityActions;
     bool sceneKnowsId(std::uint32_t id) override { return knownIds.count(id) != 0; }
+    std::int32_t actorPlacementKind(std::int32_t object) override {
+        auto it = placementKinds.find(object);
+        return it != placementKinds.end() ? it->second : 0;
+    }
+    std::map<std::int32_t, std::int32_t> placementKinds;
     std::set<std::uint32_t> knownIds;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
