@@ -345,7 +345,10 @@ bool BattleChara::updateActionMotion_() {
     }
     const bool cancellable = isCancellable();
     const bool breakEnd = isBreakEndReady();
-    const bool motionEnded = services.actorMotionEnded(object);
+    // Its motion ended with the technique stack back at the depth the action expects.
+    const std::int32_t code = services.actorActionCode(object);
+    const std::int32_t depth = code == 770 ? services.actorMotionSlot(object, 0) + 1 : 0;
+    const bool motionEnded = services.actorMotionEnded(object) && services.actorTechniqueStackDepth(object) == depth;
     if (testFlag(122) != 0) return false;
     if (testFlag(153) != 0 && testFlag(157) != 0 && testFlag(158) == 0) {
         endContinuousAbility();
@@ -426,6 +429,11 @@ bool BattleChara::updateJumpAttackAction_() {
         if (abilityQueue.getEntryCount() > 0) return false;
         if (isCancellable()) stopAirMovement();
         return false;
+    }
+    if (services.actorTechniqueStackDepth(object) != 0) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammerColour, "技アクションスタッククリア<%.16s>\n",
+                         currentSpecName.chars);
+        services.clearActorTechniqueStack(object);
     }
     if (testFlag(111) == 0 && testFlag(0) != 0)
         reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammerColour, "アクションキャンセル(4)\n");

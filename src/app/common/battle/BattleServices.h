@@ -374,6 +374,10 @@ public:
     virtual bool sceneKnowsId(std::uint32_t id);
     virtual bool actorActionEnded(std::int32_t /*object*/) { return true; }
     virtual bool actorMotionEnded(std::int32_t /*object*/) { return true; }
+    // The depth of the actor's technique-action stack (6 bits) and its clearing. The scene
+    // actor keeps no such stack yet: it reads empty and a clear does nothing.
+    virtual std::int32_t actorTechniqueStackDepth(std::int32_t /*object*/) { return 0; }
+    virtual void clearActorTechniqueStack(std::int32_t /*object*/) {}
     virtual bool actorActionDone(std::int32_t /*object*/) { return true; }
     virtual std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index);
     virtual float actorPlacementValue(std::int32_t /*object*/) { return 0.0f; }

@@ -741,6 +741,57 @@ TEST_F(ActionStatesTest, AnActorOfPlacementKind2KeepsItsAirMovement) {
     scene_.placementKinds.clear();
 }
 
+TEST_F(ActionStatesTest, TheMotionEndsOnlyWithTheTechniqueStackAtItsDepth) {
+    struct Case {
+        const char* what;
+        std::int32_t code, slot0, depth;
+        bool ends;
+    };
+    // The actor's action runs on and its motion has ended; only the stack depth decides.
+    const Case cases[] = {{"empty stack", 512, -1, 0, true},
+                          {"a technique left on the stack", 512, -1, 1, false},
+                          {"code 770 at slot 0 + 1", 770, 2, 3, true},
+                          {"code 770 short of it", 770, 2, 2, false}};
+    for (const Case& k : cases) {
+        BattleChara* c = me();
+        const std::int32_t o = c->sceneObjectHandle;
+        queue(c, "opener", foe_);
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        scene_.actionRunning.insert(o);
+        scene_.actionCodes[o] = k.code;
+        scene_.motionSlots[{o, 0}] = k.slot0;
+        scene_.techniqueDepths[o] = k.depth;
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(k.ends ? S::IDLE : S::ACTION)) << k.what;
+        scene_.actionRunning.clear();
+        scene_.actionCodes.clear();
+        scene_.motionSlots.clear();
+        scene_.techniqueDepths.clear();
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::IDLE)) << k.what;
+    }
+}
+
+TEST_F(ActionStatesTest, TheJumpsEndClearsALeftoverTechniqueStack) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    queue(c, "atk", foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::ACTION));
+    // Landed (261) with a technique still stacked: the end clears it once.
+    c->setActionState(stateNumber(S::JUMP_ATTACK_ACTION), true);
+    scene_.actionCodes[o] = 261;
+    scene_.techniqueDepths[o] = 2;
+    scene_.techniqueClears = 0;
+    step(c, 16);
+    EXPECT_NE(state(c), stateNumber(S::JUMP_ATTACK_ACTION));
+    EXPECT_EQ(scene_.techniqueClears, 1);
+    EXPECT_EQ(scene_.techniqueDepths.count(o), 0u);
+    scene_.actionCodes.clear();
+}
+
 TEST_F(ActionStatesTest, AChoiceWithNothingReservedIsReportedAndEnds) {
     BattleChara* c = me();
     c->setActionTarget(foe_);

@@ -337,6 +337,16 @@ public:
         return it != placementKinds.end() ? it->second : 0;
     }
     std::map<std::int32_t, std::int32_t> placementKinds;
+    std::int32_t actorTechniqueStackDepth(std::int32_t object) override {
+        auto it = techniqueDepths.find(object);
+        return it != techniqueDepths.end() ? it->second : 0;
+    }
+    void clearActorTechniqueStack(std::int32_t object) override {
+        techniqueDepths.erase(object);
+        ++techniqueClears;
+    }
+    std::map<std::int32_t, std::int32_t> techniqueDepths;
+    std::int32_t techniqueClears = 0;
     std::set<std::uint32_t> knownIds;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
