@@ -609,6 +609,9 @@ bool checkCharasInBattleArea(std::int32_t areaObject);
 std::int32_t getAbilityItemValue(std::int32_t id, std::int32_t kind);
 // The item's ability name; empty for -1 or an empty slot.
 FixedName* getAbilityItemName(std::int32_t id, FixedName* out);
+// The 16-bit mode value of an ability item (0 and 1 ordinary). The items keep no mode yet:
+// every item reads 0, said once; -1 or a slot outside the manager reads 0 too.
+std::int32_t getAbilityItemMode(std::int32_t id);
 // A battle's ability reward: the item of the named item's ability at its level (1 for a
 // placeholder) plus levelOffset is added to the ability bag; the new item's id in its text
 // form, empty when no item of the ability is found or the bag refuses it.
