@@ -258,11 +258,8 @@ std::int32_t startRuntimeDamageSources(std::int32_t chara, const BattleRuntimeDa
 }
 
 void setActionPropSpan(std::int32_t chara, float value) {
-    (void)value;
     locked(0, [&](BattleMain& b) {
-        if (charaOf(b, chara) == nullptr) return 0;
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        absent(said, "the action-prop span value");
+        if (BattleChara* c = charaOf(b, chara)) c->applyPropSpanValue(value);
         return 0;
     });
 }

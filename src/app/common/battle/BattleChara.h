@@ -387,8 +387,9 @@ private:
     bool startAbility_(bool jump);
     // The camera events of the first frame of the motion (states 14 and 15).
     void sendMotionStartCameraEvents_();
-    // A queued ability may follow now through the current action's shortcut-out clips.
-    bool hasFollowUp_() const;
+    // A queued ability may follow now through the current action's shortcut-out clips; the
+    // link's motion slots become the action's, so the chained ability plays at them.
+    bool hasFollowUp_();
     bool wantsStepBack_(bool afterJump) const;
     void setChainedActionCount_(std::int32_t n) {
         motionWord = (motionWord & ~0x0000f000u) | (std::uint32_t(n) & 0xfu) << 12;
@@ -1245,6 +1246,9 @@ public:
     // player-side actor still acting leaves its battle mode and motion layer 2 when the battle
     // returns costs (setting 0 is 1) and its flag 0x800 is clear.
     void cleanUpAfterBattle();
+    // An action-property span value from a clip: the leader's actor takes it (command 99) when
+    // the database allows it for the battle's current style.
+    void applyPropSpanValue(float value);
     // The pending matrix of the scene object with its height on the battle's ground; a model
     // read back at the origin is reported.
     void verifyModelPosition(Varn::Kiva::Engine::Math::Matrix44* out) const;
@@ -1272,6 +1276,8 @@ public:
     std::int32_t landingStamp = 0;
     std::int32_t turnLimitMs = 0;
     std::int32_t minActionMs = 0;
+    // Under flag 140 the ability's motion state waits while the scene still knows this id.
+    std::uint32_t waitedSceneId = 0;
     // The ability state 7 starts without the queue.
     FixedName revengeAbilityName{};
     // The name kept with the spec script (a forced AI's start clears it).

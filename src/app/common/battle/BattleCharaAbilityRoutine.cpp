@@ -298,6 +298,11 @@ std::int32_t BattleChara::getDamageSourceBonus(const BattleDamageSource& source,
             if (item->kind() == 111 && d >= reach) result += std::int32_t(item->extra2);
         }
     }
+    if (hasAutoAbility(151, style) && source.abilityButton != -1) {
+        const std::int32_t s = style == -1 ? BattleMain::getCurrentStyleIndex() : style;
+        const std::int32_t id = db::getStyleAbilityId(s, source.abilityButton);
+        if (id != -1 && db::getAbilityItemMode(id) == 2) result += getAutoAbilityValue(151, style);
+    }
     if (testFlag(154) != 0 && ability.isBound()) result += ability.getTechBonusRate();
     if (result > 0x7fffffff) return 0x7fffffff;
     if (result < -0x7fffffff - 1) return -0x7fffffff - 1;

@@ -483,9 +483,21 @@ void BattleChara::cleanUpAfterBattle() {
     battleServices().setActorMotionLayer(sceneObjectHandle, 2, false);
 }
 
+void BattleChara::applyPropSpanValue(float value) {
+    if (testFlag(1) == 0 || sceneObjectHandle == -1) return;
+    if (!db::isActionPropAllowed(BattleMain::getCurrentStyleIndex())) return;
+    scene::SceneApiCall call;
+    call.object = sceneObjectHandle;
+    call.number = 99;
+    call.call = "BattleChara::applyPropSpanValue";
+    call.reals[0] = value;
+    scene::api::PostCommand(call);
+}
+
 void BattleChara::stopAirMovement() {
     if (testFlag(91) != 0) return;
-    if (sceneObjectHandle != -1) {
+    // An actor of placement kind 2 keeps its own air movement.
+    if (sceneObjectHandle != -1 && battleServices().actorPlacementKind(sceneObjectHandle) != 2) {
         const db::BattleConstants constants;
         scene::SceneApiCall fall;
         fall.object = sceneObjectHandle;

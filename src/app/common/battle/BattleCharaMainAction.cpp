@@ -55,10 +55,13 @@ std::int32_t BattleChara::registerExecution(bool force) {
     return battle->registerExecution(currentAbilityName, handle());
 }
 
-bool BattleChara::hasFollowUp_() const {
+bool BattleChara::hasFollowUp_() {
     if (abilityQueue.reserved.count == 0) return false;
     std::int32_t actionSlot = -1, reactionSlot = -1;
-    return findChainLink(abilityQueue.getReservedAbilityName(0), &actionSlot, &reactionSlot) != 0;
+    if (findChainLink(abilityQueue.getReservedAbilityName(0), &actionSlot, &reactionSlot) == 0) return false;
+    actionMotionSlot = std::int8_t(actionSlot);
+    reactionMotionSlot = std::int8_t(reactionSlot);
+    return true;
 }
 
 bool BattleChara::wantsStepBack_(bool afterJump) const {
@@ -202,7 +205,7 @@ bool BattleChara::updateActionRequest_() {
         if (airborne) {
             if (testFlag(68) == 0) {
                 const float stop[7] = {};
-                if (object != -1) {
+                if (object != -1 && services.actorPlacementKind(object) != 2) {
                     scene::api::PostCommand114(object, stop);
                     scene::api::PostCommand113(object);
                 }
@@ -342,7 +345,10 @@ bool BattleChara::updateActionMotion_() {
     }
     const bool cancellable = isCancellable();
     const bool breakEnd = isBreakEndReady();
-    const bool motionEnded = services.actorMotionEnded(object);
+    // Its motion ended with the technique stack back at the depth the action expects.
+    const std::int32_t code = services.actorActionCode(object);
+    const std::int32_t depth = code == 770 ? services.actorMotionSlot(object, 0) + 1 : 0;
+    const bool motionEnded = services.actorMotionEnded(object) && services.actorTechniqueStackDepth(object) == depth;
     if (testFlag(122) != 0) return false;
     if (testFlag(153) != 0 && testFlag(157) != 0 && testFlag(158) == 0) {
         endContinuousAbility();
@@ -353,7 +359,9 @@ bool BattleChara::updateActionMotion_() {
         stopMovingAndTurning();
         cancelCamArtsOnOwn_();
     } else {
-        if (testFlag(80) != 0) {
+        if (testFlag(140) != 0) {
+            if (services.sceneKnowsId(waitedSceneId)) return false;
+        } else if (testFlag(80) != 0) {
             if (stateElapsedMs() < minActionMs) return false;
         } else if (!isActorFree() && !(followUp || cancellable || breakEnd || motionEnded)) {
             return false;
@@ -363,6 +371,8 @@ bool BattleChara::updateActionMotion_() {
                              "アクションキャンセル(3)(%d,%d,%d,%d / %d,%d,%d,%d,%d)\n", int(followUp),
                              int(cancellable), int(breakEnd), int(motionEnded), int(services.actorActionCode(object)),
                              int(isActorFree()), int(testFlag(80)), int(stateElapsedMs()), int(minActionMs));
+        // The scene has let the id go: it is forgotten.
+        if (testFlag(140) != 0) waitedSceneId = 0;
         if (testFlag(1) != 0 && testFlag(153) != 0) {
             executeForcedAbility();
             return false;
@@ -419,6 +429,11 @@ bool BattleChara::updateJumpAttackAction_() {
         if (abilityQueue.getEntryCount() > 0) return false;
         if (isCancellable()) stopAirMovement();
         return false;
+    }
+    if (services.actorTechniqueStackDepth(object) != 0) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammerColour, "技アクションスタッククリア<%.16s>\n",
+                         currentSpecName.chars);
+        services.clearActorTechniqueStack(object);
     }
     if (testFlag(111) == 0 && testFlag(0) != 0)
         reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammerColour, "アクションキャンセル(4)\n");

@@ -326,8 +326,14 @@ bool BattleChara::updateMoveToActionPos_() {
         } else {
             postMoveDirection_(Vector(-moveInput[0], 0.0f, moveInput[1] < 0.0f ? -1.0f : 1.0f, 0.0f), 1.0f);
         }
+    } else if (testFlag(10) != 0 && sceneObjectHandle != -1) {
+        // Straight on toward the target's actor, as the approach started.
+        const BattleChara* target = actionTarget == -1 ? nullptr : BattleMain::getBattleChara(actionTarget);
+        if (target != nullptr)
+            scene::api::MoveObjectByDirection(sceneObjectHandle, Vector(0.0f, 0.0f, 1.0f, 1.0f),
+                                              target->sceneObjectHandle, -1);
     }
-    // Otherwise the move toward the target started in state 9 carries on.
+    // Otherwise the move started in state 9 (backing away) carries on.
     return false;
 }
 

@@ -130,6 +130,15 @@ void BattleServices::playActorMotionId(std::int32_t object, std::int32_t motion)
     scene::api::PlayActorMotionSimple(object, motion, 0);
 }
 bool BattleServices::actorCancelBit(std::int32_t object) { return scene::api::IsActorCancelBitSet(object); }
+std::int32_t BattleServices::actorPlacementKind(std::int32_t object) {
+    FixedName placement{};
+    std::int32_t kind = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
+    if (object >= 0) scene::api::GetActorPlacementInfo(object, &placement, &kind, &b, &c, &d, &e, &f, &g, &h);
+    return kind;
+}
+bool BattleServices::sceneKnowsId(std::uint32_t id) {
+    return scene::Scene::getInstance() != nullptr && scene::api::IsKnownId(id);
+}
 std::int32_t BattleServices::actorMotionSlot(std::int32_t object, std::int32_t index) {
     return scene::api::GetActorMotionSlot(object, index);
 }

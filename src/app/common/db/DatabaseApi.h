@@ -594,6 +594,9 @@ float getStyleWeaponFactor(std::int32_t style, std::int32_t kind);
 float getStyleBreakFactor(std::int32_t style, std::int32_t number);
 // Whether menu bit n has been unlocked. The database keeps no menu bits yet: false, said once.
 bool isMenuUnlocked(std::int32_t bit);
+// Whether a style lets an action's property span value reach the leader's actor. The style
+// records keep no such allowance yet: false, said once.
+bool isActionPropAllowed(std::int32_t style);
 // The character name of the index-th party member; empty past the count.
 FixedName getPartyMemberRecord(std::int32_t index);
 
@@ -608,6 +611,9 @@ bool checkCharasInBattleArea(std::int32_t areaObject);
 std::int32_t getAbilityItemValue(std::int32_t id, std::int32_t kind);
 // The item's ability name; empty for -1 or an empty slot.
 FixedName* getAbilityItemName(std::int32_t id, FixedName* out);
+// The 16-bit mode value of an ability item (0 and 1 ordinary). The items keep no mode yet:
+// every item reads 0, said once; -1 or a slot outside the manager reads 0 too.
+std::int32_t getAbilityItemMode(std::int32_t id);
 // A battle's ability reward: the item of the named item's ability at its level (1 for a
 // placeholder) plus levelOffset is added to the ability bag; the new item's id in its text
 // form, empty when no item of the ability is found or the bag refuses it.

@@ -1,8 +1,10 @@
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {
 
@@ -20,6 +22,12 @@ std::int32_t getAbilityItemValue(std::int32_t id, std::int32_t kind) {
     DatabaseAbilityItemManager* a = DatabaseAbilityItemManager::instance();
     const AbilityItem* item = a != nullptr && id != AbilityId::kNone ? a->getItem(AbilityId(id)) : nullptr;
     return item != nullptr ? item->getValue(kind) : 0;
+}
+
+std::int32_t getAbilityItemMode(std::int32_t id) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[DB] ability items keep no mode value yet: item %d reads mode 0\n", int(id));
+    return 0;
 }
 
 FixedName* getAbilityItemName(std::int32_t id, FixedName* out) {

@@ -1,9 +1,11 @@
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseAbilityItem.h>
 #include <app/common/db/DatabaseEquipment.h>
 #include <app/common/db/DatabaseItemRef.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 
@@ -195,6 +197,12 @@ float getStyleWeaponFactor(std::int32_t style, std::int32_t kind) {
 float getStyleBreakFactor(std::int32_t style, std::int32_t number) {
     if (style == -1 || number == 0) return 1.0f;
     return getStyleWeaponFactor(style, number);
+}
+
+bool isActionPropAllowed(std::int32_t style) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[DB] the styles keep no action-property allowance yet: style %d refuses it\n", int(style));
+    return false;
 }
 
 FixedName getPartyMemberRecord(std::int32_t index) {

@@ -38,7 +38,10 @@ protected:
                    {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"fYDistanceMax", "1"}, {"sReplaceAirAttack", "jmp"}}},
                   {"jmp", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"u4JumpAttackType", "1"}}},
                   {"c000_at900_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}},
-                  {"c000_at910_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}}});
+                  {"c000_at910_00", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}}},
+                  {"opener", {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"sActionId0", "at_open"}}},
+                  {"link",
+                   {{"u8AbilityKind", "3"}, {"fDistanceMax", "100"}, {"sActionId0", "at_link"}, {"u8ShortCutNo", "3"}}}});
         db::lookUpResidentDatasheets();
         scene::testing::takeCommands();
         battle_->battleTimeMs = 10000;
@@ -248,8 +251,22 @@ TEST_F(ActionStatesTest, TheApproachMovesUntilItsTimeRunsOut) {
     EXPECT_NE(c->testFlag(10), 0);
     const std::int32_t limit = c->turnLimitMs;
     EXPECT_GT(limit, 1000);
+    // Each frame on the way moves straight on toward the target's actor (command 67).
+    posted(c);
     step(c, limit);
     EXPECT_EQ(state(c), stateNumber(S::MOVE_TO_ACTION_POS));
+    const std::vector<scene::SceneApiCall> moves = posted(c);
+    ASSERT_EQ(std::count_if(moves.begin(), moves.end(), [](const scene::SceneApiCall& m) { return m.number == 67; }), 1);
+    for (const scene::SceneApiCall& m : moves) {
+        if (m.number != 67) continue;
+        EXPECT_EQ(m.values[0], get(foe_)->sceneObjectHandle);
+        EXPECT_FLOAT_EQ(m.vectors[1].z, 1.0f);  // after the target
+    }
+    // Backing away (flag 10 clear) leaves the move of the approach's start alone.
+    c->clearFlag(10);
+    step(c, 0);
+    EXPECT_FALSE(has(posted(c), 67));
+    c->setFlag(10);
     step(c, 1);
     EXPECT_EQ(state(c), stateNumber(S::ACTION));
     EXPECT_EQ(c->motionWord & 0xfu, 2u);
@@ -291,6 +308,80 @@ TEST_F(ActionStatesTest, TheChainGoesOnWithTheNextQueuedAbility) {
     EXPECT_EQ(battle_->executions.count, 2);
     step(c, 16);
     EXPECT_EQ(state(c), stateNumber(S::IDLE));
+}
+
+TEST_F(ActionStatesTest, AShortcutLinkHandsItsMotionSlotsToTheChainedAbility) {
+    struct Case {
+        const char* what;
+        std::int16_t clipValue;
+        std::int32_t slot, reactionSlot;
+    };
+    // A clip value of 0 lets anything follow at slot 0; the link's own number s puts it at s.
+    const Case cases[] = {{"any follower", 0, 0, -1}, {"the numbered link", 3, 3, 0}};
+    for (const Case& k : cases) {
+        BattleChara* c = me();
+        const std::int32_t o = c->sceneObjectHandle;
+        queue(c, "opener", foe_);
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        ASSERT_FALSE(scene_.abilityActions.empty()) << k.what;
+        EXPECT_EQ(scene_.abilityActions.back().action, "at_open") << k.what;
+        // The opener's motion runs on; its shortcut-out clip opens the link.
+        scene_.motionRunning.insert(o);
+        scene_.actionRunning.insert(o);
+        scene_.actionCodes[o] = 512;
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        queue(c, "link", foe_);
+        c->setFlag(15);
+        c->shortcutOutValues[0] = k.clipValue;
+        c->shortcutOutCount = 1;
+        scene_.abilityActions.clear();
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        EXPECT_EQ(text(c->currentAbilityName), "link") << k.what;
+        ASSERT_EQ(scene_.abilityActions.size(), 1u) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].action, "at_link") << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].slot, k.slot) << k.what;
+        EXPECT_EQ(scene_.abilityActions[0].reactionSlot, k.reactionSlot) << k.what;
+        EXPECT_EQ(c->actionMotionSlot, -1) << k.what;  // handed on, then cleared
+        // The link's motion ends: the action ends in standby.
+        scene_.motionRunning.clear();
+        scene_.actionRunning.clear();
+        scene_.actionCodes.clear();
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(S::IDLE)) << k.what;
+        scene_.abilityActions.clear();
+    }
+}
+
+TEST_F(ActionStatesTest, UnderFlag140TheMotionWaitsForTheScenesIdAlone) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    queue(c, "opener", foe_);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::ACTION));
+    // A free actor would end the action now; the known id holds it, whatever the actor does.
+    c->setFlag(140);
+    c->waitedSceneId = 77;
+    scene_.knownIds.insert(77);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    scene_.motionRunning.insert(o);
+    scene_.actionRunning.insert(o);
+    scene_.actionCodes[o] = 512;
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION));
+    // Once the scene lets the id go the action ends at once, its motion still running, and
+    // the id is forgotten.
+    scene_.knownIds.clear();
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::IDLE));
+    EXPECT_EQ(c->waitedSceneId, 0u);
+    scene_.motionRunning.clear();
+    scene_.actionRunning.clear();
+    scene_.actionCodes.clear();
+    c->clearFlag(140);
 }
 
 TEST_F(ActionStatesTest, AHeldRequestIsPushedBeforeTheChainDecision) {
@@ -616,6 +707,89 @@ TEST_F(ActionStatesTest, AnUnsettledStartWaitsForTheLandingAndThen299Ms) {
     step(c, 1);
     EXPECT_EQ(state(c), stateNumber(S::ACTION));
     EXPECT_EQ(c->testFlag(68), 0);
+}
+
+TEST_F(ActionStatesTest, AnActorOfPlacementKind2KeepsItsAirMovement) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.placementKinds[o] = 2;
+    queue(c, "atk", foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    scene_.inAir.insert(o);
+    scene_.actionCodes[o] = 260;
+    posted(c);
+    step(c, 16);
+    EXPECT_EQ(state(c), stateNumber(S::ACTION_REQUEST));
+    EXPECT_NE(c->testFlag(68), 0);  // the landing wait has begun all the same
+    std::vector<scene::SceneApiCall> calls = posted(c);
+    EXPECT_FALSE(has(calls, 114) || has(calls, 113));
+    // The air stop: once per action (flag 91), its commands only for other placement kinds.
+    for (std::int32_t kind : {2, 0}) {
+        scene_.placementKinds[o] = kind;
+        c->clearFlag(91);
+        c->stopAirMovement();
+        c->stopAirMovement();
+        EXPECT_NE(c->testFlag(91), 0) << kind;
+        calls = posted(c);
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const scene::SceneApiCall& m) { return m.number == 114; }),
+                  kind == 2 ? 0 : 1)
+            << kind;
+        EXPECT_EQ(has(calls, 113), kind != 2) << kind;
+    }
+    scene_.inAir.clear();
+    scene_.actionCodes.clear();
+    scene_.placementKinds.clear();
+}
+
+TEST_F(ActionStatesTest, TheMotionEndsOnlyWithTheTechniqueStackAtItsDepth) {
+    struct Case {
+        const char* what;
+        std::int32_t code, slot0, depth;
+        bool ends;
+    };
+    // The actor's action runs on and its motion has ended; only the stack depth decides.
+    const Case cases[] = {{"empty stack", 512, -1, 0, true},
+                          {"a technique left on the stack", 512, -1, 1, false},
+                          {"code 770 at slot 0 + 1", 770, 2, 3, true},
+                          {"code 770 short of it", 770, 2, 2, false}};
+    for (const Case& k : cases) {
+        BattleChara* c = me();
+        const std::int32_t o = c->sceneObjectHandle;
+        queue(c, "opener", foe_);
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::ACTION)) << k.what;
+        scene_.actionRunning.insert(o);
+        scene_.actionCodes[o] = k.code;
+        scene_.motionSlots[{o, 0}] = k.slot0;
+        scene_.techniqueDepths[o] = k.depth;
+        step(c, 16);
+        EXPECT_EQ(state(c), stateNumber(k.ends ? S::IDLE : S::ACTION)) << k.what;
+        scene_.actionRunning.clear();
+        scene_.actionCodes.clear();
+        scene_.motionSlots.clear();
+        scene_.techniqueDepths.clear();
+        step(c, 16);
+        ASSERT_EQ(state(c), stateNumber(S::IDLE)) << k.what;
+    }
+}
+
+TEST_F(ActionStatesTest, TheJumpsEndClearsALeftoverTechniqueStack) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    queue(c, "atk", foe_);
+    c->setActionState(stateNumber(S::TO_ACTION), true);
+    step(c, 16);
+    ASSERT_EQ(state(c), stateNumber(S::ACTION));
+    // Landed (261) with a technique still stacked: the end clears it once.
+    c->setActionState(stateNumber(S::JUMP_ATTACK_ACTION), true);
+    scene_.actionCodes[o] = 261;
+    scene_.techniqueDepths[o] = 2;
+    scene_.techniqueClears = 0;
+    step(c, 16);
+    EXPECT_NE(state(c), stateNumber(S::JUMP_ATTACK_ACTION));
+    EXPECT_EQ(scene_.techniqueClears, 1);
+    EXPECT_EQ(scene_.techniqueDepths.count(o), 0u);
+    scene_.actionCodes.clear();
 }
 
 TEST_F(ActionStatesTest, AChoiceWithNothingReservedIsReportedAndEnds) {

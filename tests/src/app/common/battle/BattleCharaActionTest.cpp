@@ -1,10 +1,12 @@
 // Action-state operations and tests of a battle character over ability, status, auto-ability
 // and damage-source rows written by vireo-pack's sheet writer.
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
@@ -467,6 +469,26 @@ TEST_F(ActionTest, TheEndOfABattleEndsOverheatAndLeavesTheBattleMode) {
     }
     battle_->setFlag(11, false);
     battle_->costReturnMode = 0;
+}
+
+TEST_F(ActionTest, APropSpanValueReachesNoActorWhileTheStylesAllowNone) {
+    // The styles keep no allowance yet, so neither the leader nor anyone else passes it on;
+    // the battle's entry point takes only live characters.
+    BattleChara* leader = make();
+    BattleChara* member = make();
+    leader->setFlag(1);
+    leader->sceneObjectHandle = 5;
+    member->sceneObjectHandle = 6;
+    for (std::int32_t style : {-1, 0, 1, 2}) EXPECT_FALSE(db::isActionPropAllowed(style)) << style;
+    scene::testing::takeCommands();
+    leader->applyPropSpanValue(2.5f);
+    member->applyPropSpanValue(2.5f);
+    BattleApi::setActionPropSpan(leader->getHandle(), 2.5f);
+    BattleApi::setActionPropSpan(-1, 2.5f);
+    BattleApi::setActionPropSpan(0x7fff0001, 2.5f);
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) EXPECT_NE(call.number, 99);
+    leader->sceneObjectHandle = -1;
+    member->sceneObjectHandle = -1;
 }
 
 TEST_F(ActionTest, PlacingAtTheTargetAimsTheActorAtTheTargetsPoint) {

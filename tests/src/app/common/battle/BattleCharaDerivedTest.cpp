@@ -258,5 +258,18 @@ TEST_F(DerivedTest, ANewDamageSourcesReachBonusesByDistance) {
     EXPECT_EQ(c->getDamageSourceBonus(source, -1), 30 + 1);
 }
 
+TEST_F(DerivedTest, TheButtonItemBonusWaitsForItemsOfMode2) {
+    // Ability items keep no mode yet, so none reads 2 and effect 151 adds nothing, with or
+    // without a button on the source.
+    BattleChara* c = leader();
+    addAuto(c, 151, 40, 0);
+    for (std::int32_t id : {-1, 0, 0x10000, 0x101e7}) EXPECT_EQ(db::getAbilityItemMode(id), 0) << id;
+    for (std::int8_t button : {std::int8_t(-1), std::int8_t(0), std::int8_t(3)}) {
+        BattleDamageSource source(c->getHandle(), -1, -1, name("four"), FixedName{}, 0, 0, nullptr);
+        source.abilityButton = button;
+        EXPECT_EQ(c->getDamageSourceBonus(source, -1), 0) << int(button);
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -318,6 +318,36 @@ public:
     }
     std::map<std::int32_t, std::int32_t> modeFields;
     std::map<std::int32_t, std::string> actionNames;
+    // Ability actions asked of the actors, with their motion slots.
+    struct AbilityAction {
+        std::int32_t object;
+        std::string action;
+        std::int32_t slot, reactionSlot;
+        bool replace;
+    };
+    void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t, std::int32_t slot,
+                                   std::int32_t reactionSlot, std::int32_t, bool replace) override {
+        abilityActions.push_back({object, std::string(action.chars, strnlen(action.chars, 16)), slot, reactionSlot,
+                                  replace});
+    }
+    std::vector<AbilityAction> abilityActions;
+    bool sceneKnowsId(std::uint32_t id) override { return knownIds.count(id) != 0; }
+    std::int32_t actorPlacementKind(std::int32_t object) override {
+        auto it = placementKinds.find(object);
+        return it != placementKinds.end() ? it->second : 0;
+    }
+    std::map<std::int32_t, std::int32_t> placementKinds;
+    std::int32_t actorTechniqueStackDepth(std::int32_t object) override {
+        auto it = techniqueDepths.find(object);
+        return it != techniqueDepths.end() ? it->second : 0;
+    }
+    void clearActorTechniqueStack(std::int32_t object) override {
+        techniqueDepths.erase(object);
+        ++techniqueClears;
+    }
+    std::map<std::int32_t, std::int32_t> techniqueDepths;
+    std::int32_t techniqueClears = 0;
+    std::set<std::uint32_t> knownIds;
     std::map<std::int32_t, float> radii;
     std::set<std::int32_t> inAir;
     std::vector<Played> played;
