@@ -1,13 +1,15 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
 // resident script is not part of this project. The demo's entry keeps the demo screen open:
 // a screen named "#demo_screen" made of the frame (parts id 100) of the resident GUI resource
-// 0, "gr103", made again and opened in any frame that finds none.
+// 0, "gr103", made again and opened in any frame that finds none; its title label (parts id
+// 101) shows the "system" text pack's "$demo_title" in the game's language.
 public class VireoResident {
     public static void VireoMain() {
         if (Window.getProductIdByName("#demo_screen") >= 0) return;
         int id = Window.createGeneralProduct("#demo_screen");
         if (id < 0) return;
         Window.addProductParts(id, 0, 100);
+        Window.setGeneralProductTexts(id, 101, "$demo_title");
         Window.openProduct(id);
     }
 }
