@@ -186,16 +186,22 @@ void GuiLabel::layOut(const GuiFont& font) {
 }
 
 void GuiLabel::draw(int layer) {
-    // Unlike other objects a label is drawn at alpha 0 too (its text takes the alpha).
+    // A label without a font of its own draws as any other object.
+    const GuiFont* font = labelFont();
+    if (!font) return GuiComponent::draw(layer);
+    // Unlike other objects a text label is drawn at alpha 0 too (its text takes the alpha).
     if (drawLayer != layer || (flags & kObjectHidden)) return;
     drawBeforeChildren(0);
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling())
         child->draw(layer);
-    const GuiFont* font = labelFont();
-    if (!font || !textId || !*textId) return;
-    if (textId != laidOut_ || font != laidOutFont_) {
+    if (!textId || !*textId) return;
+    // A screen may write a new text into the same buffer: the bytes are compared by hash.
+    std::uint32_t hash = 0x811C9DC5u;
+    for (const char* p = textId; *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
+    if (textId != laidOut_ || font != laidOutFont_ || hash != laidOutHash_) {
         textX_ = textY_ = 0;
         layOut(*font);
+        laidOutHash_ = hash;
     }
     if (text_.glyphCount + text_.buttonCount + text_.rubyCount == 0) return;
     GuiTextDrawParams params;

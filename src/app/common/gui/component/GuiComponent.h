@@ -59,7 +59,8 @@ public:
 
 // A label draws its text on top of its children, laid out in lines of its box width (1,088
 // pixels without a box) and placed in the box by its alignment kind. The text is laid out
-// again whenever its pointer or font changes; a label without a font draws no text.
+// again whenever its bytes, pointer or font change; a label without a font draws as any other
+// object and shows no text.
 class GuiLabel : public GuiComponent {
 public:
     ~GuiLabel() override;
@@ -87,6 +88,7 @@ private:
     GuiFontState text_;
     const char* laidOut_ = nullptr;
     const GuiFont* laidOutFont_ = nullptr;
+    std::uint32_t laidOutHash_ = 0;
     void* textMemory_ = nullptr;
     float textX_ = 0, textY_ = 0;
 };

@@ -224,6 +224,17 @@ TEST_F(GuiLabelDrawTest, ATextLabelDrawsSixVerticesAGlyphThroughItsPlace) {
     context.clearBatch();
     screen->draw(0);
     EXPECT_EQ(context.getWritePosition(), 2 * kQuadBytes);
+    // A new text written into the same buffer is laid out again too.
+    char buffer[8] = "wxyz";
+    label->textId = buffer;
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 4 * kQuadBytes);
+    buffer[1] = 0;
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), kQuadBytes);
+    label->textId = "de";
 
     label->setHidden(true);
     context.clearBatch();
