@@ -11,6 +11,7 @@
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/sound/SoundModule.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/FileIdProbe.h>
 
 #include <cstring>
@@ -35,9 +36,13 @@ AppGameFrame* makeSoundLoader(sound::ResourceStorage* storage, sound::IResourceL
 }
 
 // The sound dictionary's rows for the file-id probe, from the resident sheet "r_soundfdic"
-// (the row name and its first word). Every other probe question keeps its absent answer.
+// (the row name and its first word), and the run's area and language, so that ids of
+// language files (text packs) name the game's language. Every other probe question keeps its
+// absent answer.
 class SoundDictionarySheets final : public IFileIdServices {
 public:
+    std::int32_t area() override { return main::isRegionSettingsReady() ? main::getArea() : 0; }
+    std::int32_t languageIndex() override { return main::isRegionSettingsReady() ? main::getLanguageIndex() : 0; }
     std::int32_t sheetRowCount(const char* name) override {
         const ds::Datasheet* s = sheet(name);
         return s ? s->body().getRowCount() : -1;

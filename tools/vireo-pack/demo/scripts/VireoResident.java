@@ -1,8 +1,9 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
 // resident script is not part of this project. The demo's entry keeps the demo screen open:
 // a screen named "#demo_screen" made of the frame (parts id 100) of the resident GUI resource
-// 0, "gr103", made again and opened in any frame that finds none. Its first frame asks once
-// to leave the debug hub for the demo's zone 100.
+// 0, "gr103", made again and opened in any frame that finds none; its title label (parts id
+// 101) shows the "system" text pack's "$demo_title" in the game's language. Its first frame
+// asks once to leave the debug hub for the demo's zone 100.
 public class VireoResident {
     static boolean zoneAsked;
 
@@ -15,6 +16,7 @@ public class VireoResident {
         int id = Window.createGeneralProduct("#demo_screen");
         if (id < 0) return;
         Window.addProductParts(id, 0, 100);
+        Window.setGeneralProductTexts(id, 101, "$demo_title");
         Window.openProduct(id);
     }
 }

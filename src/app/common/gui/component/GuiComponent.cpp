@@ -1,6 +1,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -112,6 +113,119 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
         storeColour(vertex.color, corners[k], scale);
         std::memset(vertex.unused, 0, sizeof vertex.unused);
     }
+}
+
+GuiLabel::~GuiLabel() { releaseText(); }
+
+void GuiLabel::releaseText() {
+    GuiMemoryAllocator::free(textMemory_);
+    textMemory_ = nullptr;
+    text_ = GuiFontState{};
+    laidOut_ = nullptr;
+    laidOutFont_ = nullptr;
+}
+
+void GuiLabel::layOut(const GuiFont& font) {
+    releaseText();
+    laidOut_ = textId;
+    laidOutFont_ = &font;
+    constexpr std::int32_t kUnboxedWidth = 1088;
+    const std::int32_t maxWidth = boxWidth > 0 ? boxWidth : kUnboxedWidth;
+    // First pass: the lines and what they hold, to size the buffers once.
+    struct Line {
+        const char* start;
+        std::uint32_t count;
+    };
+    Line lines[32];
+    std::uint32_t lineCount = 0, glyphs = 0, buttons = 0, ruby = 0;
+    TextRunState state;
+    for (const char* at = textId; at && *at && lineCount < 32;) {
+        const LineLayout line = GuiFont::layoutText(font, false, at, maxWidth, 0, state);
+        state = line.state;
+        const std::uint32_t count = std::uint32_t(line.end - line.start);
+        std::uint32_t g = 0, b = 0, r = 0;
+        GuiFont::countGlyphs(line.start, count, &g, &b, &r);
+        glyphs += g;
+        buttons += b;
+        ruby += r;
+        lines[lineCount++] = {line.start, count};
+        if (line.next <= at) break;
+        at = line.next;
+    }
+    if (glyphs + buttons + ruby == 0 || glyphs > 0xFFFF || buttons > 0xFFFF || ruby > 0xFFFF) return;
+    const std::uint32_t bitWords = (glyphs + 31) / 32;
+    const std::size_t vertexBytes = sizeof(GuiGlyphVertex) * 4 * (std::size_t(glyphs) + buttons + ruby);
+    textMemory_ = GuiMemoryAllocator::allocate(vertexBytes + sizeof(std::uint32_t) * bitWords);
+    if (!textMemory_) return;
+    std::memset(textMemory_, 0, vertexBytes + sizeof(std::uint32_t) * bitWords);
+    auto* vertices = static_cast<GuiGlyphVertex*>(textMemory_);
+    text_.glyphs = vertices;
+    text_.glyphCapacity = std::uint16_t(glyphs);
+    text_.buttons = vertices + 4 * std::size_t(glyphs);
+    text_.buttonCapacity = std::uint16_t(buttons);
+    text_.ruby = text_.buttons + 4 * std::size_t(buttons);
+    text_.rubyCapacity = std::uint16_t(ruby);
+    text_.extensionBits = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(textMemory_) + vertexBytes);
+    text_.extensionBitCount = glyphs;
+    text_.buttonTexture = font.buttonTexture;
+    text_.bindFont(&font, nullptr);
+    const float height = float(GuiFont::lineHeight(font));
+    for (std::uint32_t i = 0; i < lineCount; ++i) text_.buildLine(lines[i].start, lines[i].count, 0, height * float(i));
+
+    // Placed in the box by the alignment kind; without a box the text stays at the origin.
+    if (boxWidth == 0 && boxHeight == 0) return;
+    const std::int32_t w = boxWidth, h = boxHeight, lineH = std::int32_t(height), textW = std::int32_t(text_.widest);
+    switch (alignmentKind) {
+        case 1: textY_ = float((h - lineH) / 2); break;
+        case 2: textX_ = float((w - textW) / 2), textY_ = float((h - lineH) / 2 + lineH); break;
+        case 3: textX_ = float((w - textW) / 2); break;
+        case 4: textX_ = float(std::int32_t(float(w) - float(textW) * worldMatrix[0].x)), textY_ = float((h - lineH) / 2); break;
+        case 5: textX_ = float((w - textW) / 2), textY_ = float((h - lineH) / 2); break;
+        default: break;
+    }
+}
+
+void GuiLabel::draw(int layer) {
+    // A label without a font of its own draws as any other object.
+    const GuiFont* font = labelFont();
+    if (!font) return GuiComponent::draw(layer);
+    // Unlike other objects a text label is drawn at alpha 0 too (its text takes the alpha).
+    if (drawLayer != layer || (flags & kObjectHidden)) return;
+    drawBeforeChildren(0);
+    for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling())
+        child->draw(layer);
+    if (!textId || !*textId) return;
+    // A screen may write a new text into the same buffer: the bytes are compared by hash.
+    std::uint32_t hash = 0x811C9DC5u;
+    for (const char* p = textId; *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
+    if (textId != laidOut_ || font != laidOutFont_ || hash != laidOutHash_) {
+        textX_ = textY_ = 0;
+        layOut(*font);
+        laidOutHash_ = hash;
+    }
+    if (text_.glyphCount + text_.buttonCount + text_.rubyCount == 0) return;
+    GuiTextDrawParams params;
+    params.context = &getGuiManager()->getRenderContext();
+    params.world = worldMatrix;
+    const Matrix44& m = worldMatrix;
+    params.world[3].x = m[3].x + textX_ * m[0].x + textY_ * m[1].x;
+    params.world[3].y = m[3].y + textX_ * m[0].y + textY_ * m[1].y;
+    params.world[3].z = m[3].z + textX_ * m[0].z + textY_ * m[1].z;
+    // The text and edge colours (R, G, B, A) times the drawn colour, packed 0xAARRGGBB.
+    auto packed = [this](const std::uint8_t rgba[4]) {
+        std::uint8_t b[4];
+        for (int k = 0; k < 4; ++k) b[k] = std::uint8_t(unsigned(rgba[k]) * computedColor[k] / 255u);
+        return std::uint32_t(b[3]) << 24 | std::uint32_t(b[0]) << 16 | std::uint32_t(b[1]) << 8 | b[2];
+    };
+    params.fill = packed(colors[0]);
+    params.edge = packed(colors[1]);
+    for (int k = 0; k < 4; ++k) params.colourScale[k] = float(computedColor[k]) / 255.0f;
+    text_.draw(params);
+}
+
+const GuiFont* GuiTextLabel::labelFont() const {
+    GuiManager* manager = getGuiManager();
+    return manager ? &manager->getFont(fontSlot + 1) : nullptr;
 }
 
 void argbToRgba(std::uint32_t argb, std::uint8_t out[4]) {

@@ -3,6 +3,7 @@
 // draws yet. Data pointers point into the resource block, which outlives the tree.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiFontState.h>
 
 #include <cstdint>
 
@@ -56,8 +57,19 @@ public:
     GuiActionObject* part;  // a child of the gauge
 };
 
+// A label draws its text on top of its children, laid out in lines of its box width (1,088
+// pixels without a box) and placed in the box by its alignment kind. The text is laid out
+// again whenever its bytes, pointer or font change; a label without a font draws as any other
+// object and shows no text.
 class GuiLabel : public GuiComponent {
 public:
+    ~GuiLabel() override;
+    void draw(int layer) override;
+    // The glyphs of the text as last laid out (empty before the first draw).
+    const GuiFontState& textState() const { return text_; }
+    float textX() const { return textX_; }
+    float textY() const { return textY_; }
+
     std::uint32_t textOptions = 0;
     std::uint32_t labelOptions = 0;
     std::uint32_t alignmentCode = 0;
@@ -66,12 +78,28 @@ public:
     std::int32_t boxHeight = 0;
     std::uint8_t colors[3][4] = {};
     const char* textId = nullptr;  // the text ("$" id) its screen set; not owned
+
+protected:
+    virtual const GuiFont* labelFont() const { return nullptr; }
+
+private:
+    void layOut(const GuiFont& font);
+    void releaseText();
+    GuiFontState text_;
+    const char* laidOut_ = nullptr;
+    const GuiFont* laidOutFont_ = nullptr;
+    std::uint32_t laidOutHash_ = 0;
+    void* textMemory_ = nullptr;
+    float textX_ = 0, textY_ = 0;
 };
 
 class GuiTextLabel : public GuiLabel {
 public:
     // The GUI manager's first, second or third font (0, 1, 2).
     std::int32_t fontSlot = 0;
+
+protected:
+    const GuiFont* labelFont() const override;
 };
 
 class GuiFontLabel : public GuiLabel {

@@ -597,6 +597,84 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     EXPECT_TRUE(lastDrawn) << seen;
 }
 
+// The brightest channel value (0-1) of a region of a picture as ImageMagick reads it; -1 when
+// it cannot.
+double BrightestIn(const std::string& path, int x, int y, int w, int h) {
+    const std::string said = ImageMagickSays("convert '" + path + "' -crop " + std::to_string(w) + "x" +
+                                             std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                             " +repage -format '%[fx:maxima]' info:");
+    return said.empty() ? -1.0 : std::atof(said.c_str());
+}
+
+// The demo screen's title label shows the "system" text pack's "$demo_title" drawn with the
+// demo font at (336, 196): "Hollinfall" in language 0 (the demo data as built, whose file
+// lists carry no area letter), "Bienvenue a Hollinfall" in French, which the game takes from
+// the store's language once the data's file lists are those of an area other than Japan
+// (here "v", international with Japanese voices). Each run's title row has ink where its
+// text lies; only the French one reaches past the end of "Hollinfall".
+TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool french;
+    };
+    for (const Case& c : {Case{"language 0", false}, Case{"French", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        std::string program = HOLLINFALL_PATH;
+        if (c.french) {
+            program = CopyDemoGame(folder).string();
+            const fs::path sys = fs::path(folder) / "game" / "tarka_data" / "sys";
+            for (const char* name : {"filelist", "filelist2", "filelist_scr", "vireo_img", "vireo_img2", "vireo_scr"})
+                fs::rename(sys / (std::string(name) + ".win32.bin"), sys / (std::string(name) + "v.win32.bin"));
+            const fs::path store = fs::path(folder) / "VireoStore" / "1049";
+            fs::create_directories(store);
+            FILE* f = std::fopen((store / "language.txt").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("french\n", f);
+            std::fclose(f);
+        }
+        const std::string frames = folder + "/frames";
+        const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+        double head = 0, tail = 0;
+        std::string seen;
+        std::map<std::string, std::pair<double, double>> read;
+        auto look = [&] {
+            std::vector<std::string> pictures;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(frames, error))
+                if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+            std::sort(pictures.begin(), pictures.end());
+            if (!pictures.empty()) pictures.pop_back();  // may still be being written
+            for (const std::string& picture : pictures) {
+                if (read.count(picture)) continue;
+                const double h = BrightestIn(picture, 336, 188, 60, 28), t = BrightestIn(picture, 425, 188, 80, 28);
+                read[picture] = {h, t};
+                seen += picture.substr(picture.rfind('/') + 1) + ": " + std::to_string(h) + " " + std::to_string(t) + "\n";
+            }
+            // The newest read picture's verdict: the screen has slid in and stays open.
+            if (read.empty()) return false;
+            head = read.rbegin()->second.first;
+            tail = read.rbegin()->second.second;
+            return read.size() >= 6 && head > 0.5;
+        };
+        const RunResult run = RunLogged(program, folder, hub, std::chrono::milliseconds(0), true,
+                                        {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+        look();
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
+        EXPECT_GT(head, 0.5) << seen;
+        if (c.french)
+            EXPECT_GT(tail, 0.5) << seen;
+        else
+            EXPECT_EQ(tail, 0.0) << seen;
+    }
+}
+
 // Arguments the program does not read: one line names them, and the game runs on. Its own
 // options, values included, are not named.
 TEST(GameMain, UnknownArgumentsAreNamedOnceAndIgnored) {

@@ -1,9 +1,10 @@
-// The demo "font" packs of Korean, Simplified and Traditional Chinese as the GUI reads them:
+// The demo "font" packs as the GUI reads them. Korean, Simplified and Traditional Chinese:
 // the language's code-page table loaded from the pack, the four fonts bound to their metrics
 // items in the language's map layout, the characters of the pack's set found on the sheet
 // while one outside it shows the hollow square. Korean and Traditional Chinese go through the
 // GUI's start-up; Simplified Chinese, which the region settings never store as the running
-// language, through the same binders the start-up calls.
+// language, through the same binders the start-up calls. The Japanese and Western pack: the
+// demo title drawn with its font on the stand-in device.
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiCodePage.h>
@@ -131,6 +132,106 @@ TEST_F(GuiLanguageFontPackTest, EveryPackBindsThroughTheFontReaders) {
         const GuiFont* const bound[4] = {&fonts[0], &fonts[1], &fonts[2], &fonts[3]};
         expectLanguageFonts(c, bound);
         util::testing::unloadCodePageTables();
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <plat/gpu/Testing.h>
+
+#include <utility>
+
+namespace vireo::gui::test {
+namespace {
+
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = plat::gpu::testing;
+
+std::vector<std::uint8_t> readDemoFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The demo title of the demo "system" text pack of language 0 and of French, shown by a text
+// label in the demo's 16-pixel font of the demo "font" pack on the stand-in device: one draw
+// from the font's sheet, two triangles for each glyph of the text (spaces draw none).
+TEST_F(GuiLanguageFontPackTest, TheDemoTitleDrawsFromTheFontSheetInTheJournal) {
+    struct Case {
+        std::int32_t language;
+        const char* pack;
+        const char* title;
+    };
+    const Case cases[] = {{0, "system.txb", "Hollinfall"}, {5, "system_fr.txb", "Bienvenue a Hollinfall"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pack);
+        probe::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        main::testing::resetRegionSettings();
+        main::setLanguage(c.language);
+        main::markRegionSettingsReady();
+        gFont = readDemoFile(std::string(VIREO_DEMO_GUI) + "/font.dat");
+        ASSERT_FALSE(gFont.empty());
+        std::vector<std::uint8_t> texts = readDemoFile(std::string(VIREO_DEMO_TEXT) + "/" + c.pack);
+        ASSERT_FALSE(texts.empty());
+        GuiTextureManager::createInstance();
+        int source = 0;
+        api::createGuiTextures("font", gFont.data(), std::uint32_t(gFont.size()), &source);
+        GuiTextureManager::getInstance()->update();
+        GuiPackageSource packages;
+        packages.find = &findPackage;
+        setGuiPackageSource(packages);
+        {
+            GuiManager manager;
+            setGuiManager(&manager);
+            manager.initialize();
+            ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+            const GuiFont& font = manager.getFont(2);
+            ASSERT_NE(font.mainTexture, nullptr);
+            ASSERT_NE(font.mainTexture->drawTexture(), nullptr);
+            {
+                GuiString title;
+                title.set("$demo_title", true);
+                ASSERT_STREQ(title.text(), c.title);
+                GuiTextLabel label;
+                label.fontSlot = 1;
+                label.textId = title.text();
+                for (int k = 0; k < 4; ++k) label.colors[0][k] = 0xFF;
+                probe::clearJournal();
+                RI::BeginFrame();
+                RI::BeginScene();
+                label.draw(0);
+                manager.getRenderContext().flush();
+                RI::EndScene();
+                std::uint32_t glyphs = 0;
+                for (const char* p = c.title; *p; ++p) glyphs += *p != ' ';
+                EXPECT_EQ(label.textState().glyphCount, glyphs);
+                // Each draw with the stage-0 texture bound when it is made.
+                const void* bound = nullptr;
+                std::vector<std::pair<const void*, std::uint32_t>> draws;
+                for (const probe::Entry& e : probe::journal()) {
+                    if (e.op == probe::Op::SetTexture && e.index == 0) bound = e.object;
+                    if (e.op == probe::Op::Draw) draws.emplace_back(bound, e.value);
+                }
+                const void* sheet = font.mainTexture->drawTexture()->texture;
+                EXPECT_EQ(draws, (std::vector<std::pair<const void*, std::uint32_t>>{{sheet, 2 * glyphs}}));
+            }
+            api::unloadTextResource(FixedName::fromText("system"));
+            manager.terminate();
+            setGuiManager(nullptr);
+        }
+        GuiTextureManager::destroyInstance();
+        util::testing::unloadCodePageTables();
+        RI::Finalize();
+        probe::reset();
     }
 }
 

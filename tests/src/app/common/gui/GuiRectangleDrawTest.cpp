@@ -7,6 +7,7 @@
 
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
@@ -167,6 +168,92 @@ TEST_F(GuiRectangleDrawTest, TheRecordChoosesMirroredWrappedOrClampedAddressing)
         provider_.reset();
     }
     Ri::setSamplerAddress(0, saved.addressU, saved.addressV, saved.addressW, saved.extra);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// The layout reads the current language.
+struct EnglishRun {
+    EnglishRun() {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+    }
+    ~EnglishRun() { main::testing::resetRegionSettings(); }
+};
+
+class GuiLabelDrawTest : public GuiScreenTest {
+protected:
+    EnglishRun language_;
+};
+
+// A text label draws its text on top of its children with the text program: two triangles a
+// glyph, through its world matrix, in its colour times its drawn alpha; a new text is laid out
+// again, a hidden label draws nothing and one at alpha 0 still draws.
+TEST_F(GuiLabelDrawTest, ATextLabelDrawsSixVerticesAGlyphThroughItsPlace) {
+    TestScreen* screen = make("#label", 0, 0.0f, 0.0f);
+    auto* label = new GuiTextLabel();
+    label->position = GuiActionObject::Vector{40.0f, 30.0f, 0.0f, 1.0f};
+    label->flags |= kObjectDirty;
+    for (int c = 0; c < 4; ++c) label->colors[0][c] = 0xFF;
+    label->colors[0][0] = 0x20;
+    label->textId = "abc";
+    screen->getRoot()->appendChild(label);
+    frame();
+    screen->open(true, false);
+    frame();
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    screen->draw(0);
+    ASSERT_EQ(context.getWritePosition(), 3 * kQuadBytes);
+    EXPECT_EQ(context.getPixelShaderMode(), 3);
+    const GuiVertex* v = context.getHostVertices();
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_GE(v[i].x, 40.0f) << i;
+        EXPECT_GE(v[i].y, 30.0f) << i;
+        EXPECT_EQ(v[i].color[0], 0xFF);  // stored A, R, G, B
+        EXPECT_EQ(v[i].color[1], 0x20);
+    }
+    EXPECT_EQ(label->textState().glyphCount, 3);
+
+    label->textId = "de";
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 2 * kQuadBytes);
+    // A new text written into the same buffer is laid out again too.
+    char buffer[8] = "wxyz";
+    label->textId = buffer;
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 4 * kQuadBytes);
+    buffer[1] = 0;
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), kQuadBytes);
+    label->textId = "de";
+
+    label->setHidden(true);
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 0u);
+    label->setHidden(false);
+    label->baseColor[3] = 0;
+    label->flags |= kObjectDirty;
+    frame();
+    context.clearBatch();
+    screen->draw(0);
+    ASSERT_EQ(context.getWritePosition(), 2 * kQuadBytes);
+    EXPECT_EQ(context.getHostVertices()[0].color[0], 0);
+
+    // No text, no glyphs.
+    label->textId = "";
+    context.clearBatch();
+    screen->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 0u);
 }
 
 }  // namespace
