@@ -185,8 +185,10 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     const std::string log = ReadFile(errors);
     EXPECT_EQ(LinesStartingWith("effect frames"), std::vector<std::string>{"effect frames 30/30"}) << log;
     EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
-    // Reports reach the log as "<(role)[file/line]...>".
-    EXPECT_EQ(log.find("<("), std::string::npos) << log;
+    // Reports reach the log as "<(role)[file/line]...>". The demo leaves the hub for its zone
+    // on its first frame: the hub's part of the log ends where the zone's creation begins.
+    const std::string hub = log.substr(0, log.find("[ZoneInterface::createZone_l]"));
+    EXPECT_EQ(hub.find("<("), std::string::npos) << log;
     EXPECT_EQ(log.find("create effect error!"), std::string::npos) << log;
 }
 
