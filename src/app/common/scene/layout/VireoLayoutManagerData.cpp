@@ -30,7 +30,9 @@ std::int32_t VireoLayoutManager::attributeGroup(const SceneAttributeEntry& entry
 void VireoLayoutManager::onUnitHeader(const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView& chunk,
                                       std::uint32_t first, std::uint32_t second) {
     std::uint32_t v1 = 0, v2 = 0;
-    if (!chunk.U32(first + 12, &v1) || !chunk.U32(second + 12, &v2) ||
+    // Offsets near 2^32 would wrap to the chunk's start: a header must lie inside the chunk.
+    const bool inside = chunk.Contains(first, 16) && chunk.Contains(second, 16);
+    if (!inside || !chunk.U32(first + 12, &v1) || !chunk.U32(second + 12, &v2) ||
         static_cast<std::int32_t>(v1) < kOldestUnitVersion || static_cast<std::int32_t>(v2) < kOldestUnitVersion) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleLayoutData,
                          ".lybバージョンが古いです。コンバートしなおしてください。");
@@ -65,10 +67,10 @@ void VireoLayoutManager::onUnitHeader(const ::Varn::Kiva::Engine::KivaVfx::Resou
         }
     }
     if (static_cast<std::int32_t>(v1) >= kEnvWordsVersion && static_cast<std::int32_t>(v2) >= kEnvWordsVersion &&
-        chunk.Contains(first + 64, 8) && chunk.Contains(second + 64, 8)) {
+        chunk.Contains(std::uint64_t(first) + 64, 8) && chunk.Contains(std::uint64_t(second) + 64, 8)) {
         // The layout data is the resource's own copy, written in place like the record conversions.
         auto* base = const_cast<std::uint8_t*>(chunk.Base());
-        std::memmove(base + first + 64, base + second + 64, 8);
+        std::memmove(base + std::uint64_t(first) + 64, base + std::uint64_t(second) + 64, 8);
     }
 }
 

@@ -397,6 +397,26 @@ TEST_F(InstanceGameDataTest, UnitHeadersAreCheckedAndTheFirstAttributeTableIsTak
     EXPECT_EQ(-1, manager.findAttribute("late"));
 }
 
+// A header offset near 2^32 wrapped onto the chunk's first words: their version reads new
+// enough, and the environment words were then copied to an address far past the chunk.
+TEST_F(InstanceGameDataTest, AHeaderOffsetOutsideTheChunkIsReportedAndNothingIsWritten) {
+    ::vireo::testing::clearScreenMessages();
+    UnitHeaders h(11, 11, kOcl);
+    // An offset whose version word, 12 bytes on, wraps to a word of the chunk that reads 11 or more.
+    std::uint32_t wrapped = 0;
+    for (std::uint32_t at = 0; at < 12 && wrapped == 0; ++at)
+        if (h.word(at) >= 11u) wrapped = at - 12u;
+    ASSERT_NE(wrapped, 0u) << "first " << h.first << " second " << h.second;
+    VireoLayoutManager manager;
+    manager.onUnitHeader(h.chunk(), wrapped, h.second);
+    EXPECT_EQ(1u, listedReports());
+    EXPECT_EQ(-1, manager.getAttributeCount());
+    ::vireo::testing::clearScreenMessages();
+    manager.onUnitHeader(h.chunk(), h.first, wrapped);
+    EXPECT_EQ(1u, listedReports());
+    EXPECT_EQ(0u, h.word(h.first + 64));
+}
+
 TEST_F(InstanceGameDataTest, AnAttributeTableOutsideTheLayoutDataIsReportedAndTakenEmpty) {
     ::vireo::testing::clearScreenMessages();
     UnitHeaders h(9, 9, kOcl, 40);  // 40 entries where 2 are written
