@@ -185,10 +185,12 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     const std::string log = ReadFile(errors);
     EXPECT_EQ(LinesStartingWith("effect frames"), std::vector<std::string>{"effect frames 30/30"}) << log;
     EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
-    // Reports reach the log as "<(role)[file/line]...>". The demo leaves the hub for its zone
-    // on its first frame: the hub's part of the log ends where the zone's creation begins.
-    const std::string hub = log.substr(0, log.find("[ZoneInterface::createZone_l]"));
-    EXPECT_EQ(hub.find("<("), std::string::npos) << log;
+    // Reports reach the log as "<(role)[file/line]...>", the hub's and those of the zone the
+    // demo leaves for on its first frame. The one report left: the demo installs no script id
+    // sheet, so the zone's start-up script is not found.
+    const std::string missingScript = "<(プランナの誰か)[JavaInterface/484]指定したスクリプトID<scm_init_para>";
+    for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2))
+        EXPECT_EQ(log.compare(at, missingScript.size(), missingScript), 0) << log.substr(at, log.find('\n', at) - at);
     EXPECT_EQ(log.find("create effect error!"), std::string::npos) << log;
 }
 

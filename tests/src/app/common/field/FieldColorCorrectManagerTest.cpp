@@ -53,7 +53,12 @@ class ColorCorrectTest : public PeripheryTest {
 protected:
     void SetUp() override {
         PeripheryTest::SetUp();
-        manager_.setTables(addSheet("r_colorcustom"), addSheet("r_colorcorrect"));
+        // The demo's outfits are sound; the table check's faults are the test's own rows.
+        manager_.setTables(addSheet("r_colorcustom", -1,
+                                    "keyed cos_broken sNode0Name=broken fNode0Red=1 uColorSet=200\n"
+                                    "keyed cos_twin_a sNode0Name=twin fNode0Red=1 uColorSet=5\n"
+                                    "keyed cos_twin_b sNode0Name=twin fNode0Green=1 uColorSet=5\n"),
+                           addSheet("r_colorcorrect"));
         setFieldColorCorrectDatabase(&db_);
         savedLog_ = Varn::Kiva::Engine::engineLogCallback;
         Varn::Kiva::Engine::engineLogCallback = [](const char* text, int level) {

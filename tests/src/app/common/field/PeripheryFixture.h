@@ -58,9 +58,11 @@ protected:
         ds::DatasheetManager::destroyInstance();
         ::vireo::testing::clearScreenMessages();
     }
-    // Adds the demo sheet and answers it as resident sheet number (-1: not resident).
-    const ds::Datasheet* addSheet(const std::string& name, std::int32_t number = -1) {
-        scene::test::addDemoSheet(name);
+    // Adds the demo sheet (with the test's extra rows) and answers it as resident sheet number
+    // (-1: not resident).
+    const ds::Datasheet* addSheet(const std::string& name, std::int32_t number = -1,
+                                  const std::string& extraRows = "") {
+        scene::test::addDemoSheet(name, extraRows);
         const ds::Datasheet* sheet = ds::DatasheetManager::instance()->findNoLock(FixedName::fromText(name.c_str()));
         if (number >= 0) residentSheets()[number] = sheet;
         return sheet;

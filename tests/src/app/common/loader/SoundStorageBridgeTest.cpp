@@ -102,7 +102,7 @@ TEST_F(SoundStorageBridgeTest, TheDemosResidentFilesHoldTheMenuSoundsByName) {
     soundLoader.setStorage(bridge.get(), &reader);
     onLoaderThread([&] { soundLoader.onInitialize(); });
     for (const char* name : {"system_syserr", "system_me_cance", "system_hinsi", "system_tutorial", "menu_cancel2",
-                             "menu_kettei2", "menu_cusor2", "menu_beep"})
+                             "menu_kettei2", "menu_cusor2", "menu_beep", "menu_kakoi"})
         EXPECT_NE(storage->getDataId(N("resident"), N(name)), 0u) << name;
     EXPECT_EQ(storage->getDataId(N("resident"), N("menu_sort")), 0u) << "not in the demo";
     onLoaderThread([&] { soundLoader.onTerminate(); });

@@ -23,10 +23,11 @@ inline std::string readDemoSheetText(const std::string& name) {
     return text.str();
 }
 
-inline void addDemoSheet(const std::string& name) {
+// extraRows: lines of the test's own, after the demo sheet's (rows the demo must not carry).
+inline void addDemoSheet(const std::string& name, const std::string& extraRows = "") {
     pack::KvqSheet sheet;
     std::string error;
-    ASSERT_TRUE(pack::parseKvqText(readDemoSheetText(name), &sheet, &error)) << name << ": " << error;
+    ASSERT_TRUE(pack::parseKvqText(readDemoSheetText(name) + extraRows, &sheet, &error)) << name << ": " << error;
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << name << ": " << error;
     const ds::ResidentSchema* schema = ds::findResidentSchema(name.c_str());
