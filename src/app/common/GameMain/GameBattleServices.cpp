@@ -11,6 +11,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
 
 #include <cstdio>
 
@@ -113,5 +114,8 @@ std::uint32_t GameBattleServices::padButtons() {
     const io::PadState* pad = firstPad();
     return pad != nullptr ? pad->buttons : 0;
 }
+
+// The same queue the scripts' trophy requests take; the settlement never waits for it.
+void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
 
 }  // namespace vireo

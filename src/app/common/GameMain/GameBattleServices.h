@@ -1,6 +1,6 @@
 // The battle's neighbours as the game has them: the application's flags, pause and main state,
-// the asynchronous loaders, the battle scene sheet and the zone's state machine. Everything
-// else keeps the battle's own absent answers until its subsystem exists.
+// the asynchronous loaders, the battle scene sheet, the zone's state machine and the trophy
+// queue. Everything else keeps the battle's own absent answers until its subsystem exists.
 #pragma once
 #include <app/common/battle/BattleServices.h>
 
@@ -44,6 +44,8 @@ public:
     bool sceneWantsOpeningCamera(std::int32_t scene) override;
     std::int32_t sceneEndingKind(std::int32_t scene) override;
     bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
+    // The settlement's trophies go to the trophy queue.
+    void unlockTrophy(std::int32_t index) override;
 
 private:
     AppGame* game_;

@@ -137,7 +137,7 @@ std::int32_t BattleServices::actorPlacementKind(std::int32_t object) {
     return kind;
 }
 bool BattleServices::sceneKnowsId(std::uint32_t id) {
-    return scene::Scene::getInstance() != nullptr && scene::api::IsKnownId(id);
+    return scene::api::IsKnownId(id);
 }
 std::int32_t BattleServices::actorMotionSlot(std::int32_t object, std::int32_t index) {
     return scene::api::GetActorMotionSlot(object, index);

@@ -220,7 +220,8 @@ void ReleaseSceneTaskId(std::uint32_t id) {
     Scene::getInstance()->releaseTaskId(id);
 }
 bool IsKnownId(std::uint32_t id) {
-    return Scene::getInstance()->isKnownTaskId(id);
+    Scene* scene = Scene::getInstance();
+    return scene != nullptr && scene->isKnownTaskId(id);
 }
 
 // The model resource id is the variant the set-up loads; the model load goes to the loader

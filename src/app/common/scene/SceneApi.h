@@ -88,6 +88,7 @@ bool IsSceneCommandQueueEmpty();
 // 0 when the scene has no task id server.
 std::uint32_t IssueSceneTaskId();
 void ReleaseSceneTaskId(std::uint32_t id);
+// False without a scene.
 bool IsKnownId(std::uint32_t id);
 
 // Makes an actor (kind 1) and, under its lock, gives it the chara spec as its current and base

@@ -4,10 +4,13 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/io/Hid.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 #include <set>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -91,6 +94,35 @@ TEST(GameZoneBattleTest, TheBattleReadsTheFirstPadsStickAndButtons) {
     EXPECT_EQ(0x400u, battle.padButtons());
     io::setHid(nullptr);
     hid.pads[0] = nullptr;
+}
+
+// The settlement's trophies take the trophy queue the scripts use: posted to "GameUpdate",
+// nothing unlocked before it runs, then each listed trophy is recorded and queued for the
+// "Trophy" thread, and an unlisted one is dropped there.
+std::vector<std::int32_t> gRecordedTrophies;
+TEST(GameZoneBattleTest, TheSettlementsTrophiesGoThroughTheTrophyQueue) {
+    DelegateQueue queue(nullptr, 4096);
+    queue.setAlive(true);
+    trophy::TrophyHost host;
+    host.updateQueue = &queue;
+    host.wakeTrophyThread = [] {};
+    host.recordFirstUnlock = [](std::int32_t index) { gRecordedTrophies.push_back(index); };
+    trophy::setHost(&host);
+    trophy::TrophyCoreImpl core;
+    gRecordedTrophies.clear();
+
+    GameBattleServices battle(nullptr);
+    battle::BattleServices& services = battle;
+    services.unlockTrophy(42);
+    services.unlockTrophy(44);
+    services.unlockTrophy(34);
+    EXPECT_EQ(queue.getPendingCount(), 3);
+    EXPECT_TRUE(gRecordedTrophies.empty());
+    EXPECT_EQ(core.pendingCount(), 0);
+    queue.run();
+    EXPECT_EQ(gRecordedTrophies, (std::vector<std::int32_t>{42, 34}));
+    EXPECT_EQ(core.pendingCount(), 2);
+    trophy::setHost(nullptr);
 }
 
 }  // namespace

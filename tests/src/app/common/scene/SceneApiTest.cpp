@@ -103,6 +103,13 @@ TEST_F(SceneTest, SceneTaskIdsAreKnownFromIssueToRelease) {
     EXPECT_FALSE(api::IsKnownId(id));
 }
 
+// With no scene, the lookups answer "none" instead of reaching for the missing instance.
+TEST(SceneApiNoScene, LookupsAnswerNoneWithoutAScene) {
+    ASSERT_EQ(Scene::getInstance(), nullptr);
+    for (std::uint32_t id : {0u, 1u, 0xFFFFFFFFu}) EXPECT_FALSE(api::IsKnownId(id)) << id;
+    EXPECT_EQ(api::FindObjectByName(FixedName::fromText("cam_a")), -1);
+}
+
 using SceneApiDeathTest = SceneTest;
 TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) {
     EXPECT_DEATH(api::WaitSceneCommandsDone(), "not offered");

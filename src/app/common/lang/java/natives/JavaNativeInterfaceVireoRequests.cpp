@@ -9,6 +9,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/Geometry.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -224,9 +225,21 @@ void refreshAppMode2(VmContext* c) {
     fieldAbsent("refreshAppMode2");
 }
 
+// The script's own pause: flags 2, with the deny counter raised while it holds.
+constexpr std::uint32_t kScriptPauseFlags = 2;
+
 void setGamePause(VmContext* c) {
-    popBool(c);
-    sayAbsent("setGamePause", "the zone's game pause");
+    const bool pause = popBool(c);
+    const ZoneNativeSources& sources = zoneNativeSources();
+    zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr;
+    if (!z) {
+        sayAbsent("setGamePause", "the zone's game pause");
+        return;
+    }
+    if (pause)
+        z->requestGamePause(kScriptPauseFlags);
+    else
+        z->releaseGamePause(1, kScriptPauseFlags);
 }
 
 void getBattleResultRate(VmContext* c) {

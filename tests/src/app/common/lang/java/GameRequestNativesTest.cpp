@@ -465,6 +465,52 @@ TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
     }
 }
 
+// The script's game pause goes to the zone's: raising the deny counter before the pause
+// with flags 2, and ending the pause of flags 2 before giving the count back, on the main
+// thread as off it.
+class GamePauseNativeTest : public GameRequestNativesTest, public zone::ZoneStateServices {
+protected:
+    void SetUp() override {
+        GameRequestNativesTest::SetUp();
+        zones = std::make_unique<zone::ZoneInterface>(nullptr, this);
+        gZones = zones.get();
+        ZoneNativeSources sources;
+        sources.zone = [] { return gZones; };
+        setZoneNativeSources(sources);
+    }
+    void TearDown() override {
+        gZones = nullptr;
+        zones.reset();
+        GameRequestNativesTest::TearDown();
+    }
+    void deny(bool release) override { steps.push_back(release ? "allow" : "deny"); }
+    bool isMainThread() override { return mainThread; }
+    void pauseApplication(bool on, std::uint32_t flags) override {
+        steps.push_back((on ? "pause " : "resume ") + std::to_string(flags));
+    }
+    void setGamePause(bool on) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, on ? 1u : 0u});
+        call("Game", "setGamePause");
+        EXPECT_EQ(depth(), 0);
+    }
+    bool mainThread = true;
+    std::vector<std::string> steps;
+    static zone::ZoneInterface* gZones;
+    std::unique_ptr<zone::ZoneInterface> zones;
+};
+zone::ZoneInterface* GamePauseNativeTest::gZones = nullptr;
+
+TEST_F(GamePauseNativeTest, PausingDeniesFirstAndReleasingGivesTheDenyBackLast) {
+    for (bool main : {true, false}) {
+        mainThread = main;
+        steps.clear();
+        setGamePause(true);
+        setGamePause(false);
+        EXPECT_EQ(steps, (std::vector<std::string>{"deny", "pause 2", "resume 2", "allow"})) << main;
+    }
+    EXPECT_EQ(reports().find("setGamePause"), std::string::npos);
+}
+
 TEST_F(ZoneNativesTest, ReleasesCreationsAndQueriesOfAnEmptyZone) {
     call("BattleTestMap", "destroyZoneStep2");
     EXPECT_EQ(popResult(), 1);  // no zone object: released at once
