@@ -167,6 +167,19 @@ const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size)
     return Varn::Kiva::Engine::Vfx::Kax::ControlService::GetParameterBlock_Static(work, &size);
 }
 
+std::uint32_t controlCoordinateKind(const void* work) {
+    auto* node = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetControlNode_Static(work);
+    const auto* data = node ? node->GetControlData() : nullptr;
+    return data && data->Module() ? data->Module()->coordinateId : 1;
+}
+
+Varn::Kiva::Engine::Math::Vector inheritedColour(const void* work, const Varn::Kiva::Engine::Math::Vector& colour) {
+    using Varn::Kiva::Engine::Math::Vector;
+    if (controlCoordinateKind(work) != 1) return colour;
+    const Vector inherited = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetResultColor_Static(work);
+    return Vector(colour.x * inherited.x, colour.y * inherited.y, colour.z * inherited.z, colour.w * inherited.w);
+}
+
 const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size) {
     namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
     auto* effect = work ? S::GetEffect_Static(work) : nullptr;

@@ -80,6 +80,10 @@ std::uint32_t blendModeCode(std::uint8_t blend);
 // A control's parameter block (the one its record in the effect data names) and its size in
 // bytes; null (size 0) without one or without a control node behind the work.
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size);
+// The coordinate kind of the control's module; 1 (the parent's colour is inherited) without one.
+std::uint32_t controlCoordinateKind(const void* work);
+// colour times the parent's result colour when the control inherits it (coordinate kind 1).
+Varn::Kiva::Engine::Math::Vector inheritedColour(const void* work, const Varn::Kiva::Engine::Math::Vector& colour);
 // The size bytes at an image offset of the control's effect data (a "pointer" of a parameter
 // block), checked against the image; null for offset 0, when they do not fit, or without an
 // effect or data behind the work.

@@ -8,6 +8,8 @@
 
 namespace vireo::lang::java::natives::game {
 
+using window::dropArguments;
+using window::dropArgumentsAnswering;
 using window::popBool;
 using window::popFloat;
 using window::popInt;

@@ -510,15 +510,6 @@ void getDebugOptionValue(VmContext* c) {
 
 // --- rows without an effect ---
 
-template <int Pops>
-void dropArguments(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-}
-template <int Pops, std::int32_t Answer>
-void dropArgumentsAnswering(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-    pushInt(c, Answer);
-}
 void answerNullReference(VmContext* c) { pushZeroSlot(c); }
 
 const NativeRow kRows[] = {

@@ -304,15 +304,6 @@ void absentEmptyName(VmContext* c) {
 
 // --- rows with a fixed answer ---
 
-template <int Pops, std::int32_t Answer>
-void dropArgumentsAnswering(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-    pushInt(c, Answer);
-}
-template <int Pops>
-void dropArguments(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-}
 void answerEmptyName(VmContext* c) {
     popSlot(c);
     pushName(c, FixedName::fromText(""));

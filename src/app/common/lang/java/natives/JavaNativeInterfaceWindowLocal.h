@@ -59,6 +59,17 @@ constexpr std::uint32_t kFlagStopRequested = 1u << 2;
 
 inline bool isFastForward(const VmContext* c) { return (c->flags & kFlagFastForward) != 0; }
 
+// Rows that do no work: their arguments are dropped, their answers fixed.
+template <int Pops>
+void dropArguments(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+}
+template <int Pops, std::int32_t Answer>
+void dropArgumentsAnswering(VmContext* c) {
+    for (int i = 0; i < Pops; ++i) popSlot(c);
+    pushInt(c, Answer);
+}
+
 // A waiting native keeps its screen's id in the context's native wait word between calls;
 // while it still waits, its arguments stay on the stack for the repeated call.
 inline void keepArgumentsWhileWaiting(VmContext* c, int arguments) {

@@ -153,13 +153,6 @@ void requestFade(VmContext* c, std::int32_t kind, std::int32_t layer, std::int32
     cinema::performFadeRequest(request);
 }
 
-float popFloat(VmContext* c) {
-    const std::uint32_t bits = popSlot(c).value;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 void fadeScreen(VmContext* c) {
     const float time = popFloat(c);
     requestFade(c, popInt(c), -1, 0, time);
@@ -196,16 +189,7 @@ void isCinemaGuiReady(VmContext* c) {
     pushInt(c, api::isCinemaGuiReady(popInt(c)));
 }
 
-// Rows that do no GUI work: their arguments are dropped, their answers fixed.
-template <int Pops>
-void dropArguments(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-}
-template <int Pops, std::int32_t Answer>
-void dropArgumentsAnswering(VmContext* c) {
-    for (int i = 0; i < Pops; ++i) popSlot(c);
-    pushInt(c, Answer);
-}
+// Rows that do no GUI work.
 void dropName(VmContext* c) { popName(c); }
 void dropNameAnsweringMinusOne(VmContext* c) {
     popName(c);

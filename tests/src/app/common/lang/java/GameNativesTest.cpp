@@ -26,10 +26,8 @@
 #include "KvqWriter.h"
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -718,22 +716,9 @@ TEST_F(GameNativesTest, NullSignalNamesNeverWaitAndReadClear) {
     main::testing::resetScriptTaskIds();
 }
 
-struct ListedNative {
-    std::string className, row, method, descriptor;
-};
+using test::ListedNative;
 
-std::vector<ListedNative> listedNatives() {
-    std::ifstream in(VIREO_GAME_NATIVES);
-    std::vector<ListedNative> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        ListedNative n;
-        fields >> n.className >> n.row >> n.method >> n.descriptor;
-        out.push_back(n);
-    }
-    return out;
-}
+std::vector<ListedNative> listedNatives() { return test::listedNatives(VIREO_GAME_NATIVES); }
 
 // Task ids the scripts wait on.
 class DemoTasks : public main::ScriptTaskIdServer {

@@ -53,40 +53,16 @@ NativeFunction rowOf(const char* className, const char* method) {
     return nullptr;
 }
 
-struct ListedNative {
-    std::string className, row, method, descriptor;
-    // Argument slots and whether a result is pushed, read from the descriptor.
-    int arguments() const {
-        int n = 0;
-        for (std::size_t i = 1; descriptor[i] != ')'; ++i, ++n) {
-            while (descriptor[i] == '[') ++i;
-            if (descriptor[i] == 'L') i = descriptor.find(';', i);
-        }
-        return n;
-    }
-    bool pushes() const { return descriptor.back() != 'V'; }
-};
-
-std::vector<ListedNative> listed(const char* path) {
-    std::ifstream in(path);
-    std::vector<ListedNative> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        ListedNative n;
-        fields >> n.className >> n.row >> n.method >> n.descriptor;
-        out.push_back(n);
-    }
-    return out;
-}
+using test::ListedNative;
+using test::listedNatives;
 
 // The listed natives of these tables: Game's list also holds the script and state rows,
 // which their own test covers.
 std::vector<ListedNative> allListed() {
     std::vector<ListedNative> out;
-    for (const ListedNative& n : listed(VIREO_GAME_NATIVES))
+    for (const ListedNative& n : listedNatives(VIREO_GAME_NATIVES))
         if (rowOf(n.className.c_str(), n.method.c_str())) out.push_back(n);
-    const std::vector<ListedNative> testMap = listed(VIREO_BATTLE_TEST_MAP_NATIVES);
+    const std::vector<ListedNative> testMap = listedNatives(VIREO_BATTLE_TEST_MAP_NATIVES);
     out.insert(out.end(), testMap.begin(), testMap.end());
     return out;
 }

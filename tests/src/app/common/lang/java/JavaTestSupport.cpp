@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace vireo::lang::java::test {
 
@@ -58,6 +59,28 @@ std::int32_t callInt(VmContext* context, const char* className, const char* meth
     const int r = callByName(context, className, method, nullptr, 0, &result, kHostInt);
     if (code) *code = r;
     return static_cast<std::int32_t>(result.value);
+}
+
+int ListedNative::arguments() const {
+    int n = 0;
+    for (std::size_t i = 1; descriptor[i] != ')'; ++i, ++n) {
+        while (descriptor[i] == '[') ++i;
+        if (descriptor[i] == 'L') i = descriptor.find(';', i);
+    }
+    return n;
+}
+
+std::vector<ListedNative> listedNatives(const char* path) {
+    std::ifstream in(path);
+    std::vector<ListedNative> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ListedNative n;
+        fields >> n.className >> n.row >> n.method >> n.descriptor;
+        out.push_back(n);
+    }
+    return out;
 }
 
 }  // namespace vireo::lang::java::test

@@ -33,4 +33,14 @@ LoadedClass* loadFixture(const std::string& group, const std::string& name);
 // Calls the static int method with no arguments; the call's return code in *code.
 std::int32_t callInt(VmContext* context, const char* className, const char* method, int* code = nullptr);
 
+// One line of a natives list file: the class, its row, the method and its descriptor.
+struct ListedNative {
+    std::string className, row, method, descriptor;
+    // Argument slots and whether a result is pushed, read from the descriptor.
+    int arguments() const;
+    bool pushes() const { return descriptor.back() != 'V'; }
+};
+// The natives of a list file, skipping blank and '#' lines; empty when it cannot be read.
+std::vector<ListedNative> listedNatives(const char* path);
+
 }  // namespace vireo::lang::java::test

@@ -41,7 +41,6 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -762,22 +761,9 @@ TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
     EXPECT_EQ(depth(), 0);
 }
 
-struct ListedNative {
-    std::string className, row, method, descriptor;
-};
+using test::ListedNative;
 
-std::vector<ListedNative> listedNatives() {
-    std::ifstream in(VIREO_WINDOW_NATIVES);
-    std::vector<ListedNative> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        ListedNative n;
-        fields >> n.className >> n.row >> n.method >> n.descriptor;
-        out.push_back(n);
-    }
-    return out;
-}
+std::vector<ListedNative> listedNatives() { return test::listedNatives(VIREO_WINDOW_NATIVES); }
 
 class WindowBindingTest : public test::MachineTest {
 protected:

@@ -131,8 +131,6 @@ void step(BlinkState& state, const BlinkParameters& p, EffectRandom& random, std
 
 namespace {
 
-namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
-
 EffectRandom& threadRandom() {
     thread_local EffectRandom random(0xb1e4c0deu);
     return random;
@@ -142,12 +140,6 @@ bool parameters(const void* work, BlinkParameters& p) {
     std::uint32_t size = 0;
     const std::uint8_t* block = controlParameterBlock(work, size);
     return readBlinkParameters(block, size, p);
-}
-
-std::uint32_t coordKindOf(const void* work) {
-    auto* node = S::GetControlNode_Static(work);
-    const auto* data = node ? node->GetControlData() : nullptr;
-    return data && data->Module() ? data->Module()->coordinateId : 1;
 }
 
 }  // namespace
@@ -170,12 +162,7 @@ bool calcSlot(void* work, std::int32_t ticks) {
 
 void secondPassSlot(void* work) {
     auto* w = static_cast<BlinkWork*>(work);
-    Vector out = w->state.blended;
-    if (coordKindOf(work) == 1) {
-        const Vector inherited = S::GetResultColor_Static(work);
-        out = Vector(out.x * inherited.x, out.y * inherited.y, out.z * inherited.z, out.w * inherited.w);
-    }
-    w->output = out;
+    w->output = inheritedColour(work, w->state.blended);
 }
 
 void describe(ControlModule& module) {

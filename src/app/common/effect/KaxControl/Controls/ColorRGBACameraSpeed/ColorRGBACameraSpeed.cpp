@@ -63,12 +63,6 @@ namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
 const Vector kWhite(1, 1, 1, 1);
 
-std::uint32_t coordKindOf(const void* work) {
-    auto* node = S::GetControlNode_Static(work);
-    const auto* data = node ? node->GetControlData() : nullptr;
-    return data && data->Module() ? data->Module()->coordinateId : 1;
-}
-
 }  // namespace
 
 bool constructSlot(void* work) {
@@ -97,12 +91,7 @@ bool calcSlot(void* work, std::int32_t ticks) {
 
 void secondPassSlot(void* work) {
     auto* w = static_cast<CameraSpeedWork*>(work);
-    w->output = w->state.levelColour;
-    if (coordKindOf(work) == 1) {
-        const Vector inherited = S::GetResultColor_Static(work);
-        w->output = Vector(w->output.x * inherited.x, w->output.y * inherited.y, w->output.z * inherited.z,
-                           w->output.w * inherited.w);
-    }
+    w->output = inheritedColour(work, w->state.levelColour);
 }
 
 void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {

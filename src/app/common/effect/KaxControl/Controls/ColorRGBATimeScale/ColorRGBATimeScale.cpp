@@ -127,12 +127,6 @@ Table tableOf(const void* work) {
     return t;
 }
 
-std::uint32_t coordKindOf(const void* work) {
-    auto* node = S::GetControlNode_Static(work);
-    const auto* data = node ? node->GetControlData() : nullptr;
-    return data && data->Module() ? data->Module()->coordinateId : 1;
-}
-
 }  // namespace
 
 bool constructSlot(void* work) {
@@ -151,8 +145,8 @@ bool calcSlot(void* work, std::int32_t ticks) {
 
 void secondPassSlot(void* work) {
     auto* w = static_cast<TimeScaleWork*>(work);
-    const Vector inherited = coordKindOf(work) == 1 ? S::GetResultColor_Static(work) : Vector(1, 1, 1, 1);
-    w->output = output(w->state, w->value, coordKindOf(work) == 1 ? &inherited : nullptr);
+    const Vector inherited = controlCoordinateKind(work) == 1 ? S::GetResultColor_Static(work) : Vector(1, 1, 1, 1);
+    w->output = output(w->state, w->value, controlCoordinateKind(work) == 1 ? &inherited : nullptr);
 }
 
 void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
