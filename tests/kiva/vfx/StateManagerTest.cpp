@@ -7,11 +7,14 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
 #include <Kiva/Engine/Vfx/Kax/Debug/StateManager.h>
 #include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Thread/ThreadManager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
@@ -586,6 +589,90 @@ TEST(StateManagerThreads, PageSevenListsTheEffectThreadsAndTheirFourCounters) {
         scope.context->GetThreadManager()->SetThreadModeByIndex(0);
     }
     Varn::Kiva::Engine::Vfx::Common::Thread::SetProcessorCountForTesting(0);
+}
+
+int gGpuUnitDraws = 0;
+
+// An effect drawn through the renderer's pass over the stand-in device: its layers' replay
+// is bracketed by one pair of GPU marks, whose span the next root phase moves into the gpu
+// row once, in thousandths.
+TEST_F(StateManagerTest, TheEffectLayersGpuTimeLandsInTheGpuRowOnce) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace probe = ::plat::gpu::testing;
+    using Varn::Kiva::Engine::Math::Matrix44;
+    using Varn::Kiva::Engine::Math::Vector;
+    probe::reset();
+    probe::setTimestampFrequency(1000000);  // a tick a microsecond
+    RI::Initialize();
+    RI::CreateDevice(0, 0);
+    RI::ResetDeviceState();
+    gGpuUnitDraws = 0;
+    scope->modules[1].handlers.draw = [](void*, void*) { ++gGpuUnitDraws; };
+    scope->modules[1].handlers.bounds = [](void*, void* out) {
+        auto* report = static_cast<Kax::Unit::BoundsReport*>(out);
+        report->matrix.setIdentity();
+        report->matrix[3] = Vector(0, 0, 0.5f, 1);
+        report->box.set(Vector(-0.25f, -0.25f, -0.25f, 1), Vector(0.25f, 0.25f, 0.25f, 1));
+        return true;
+    };
+    {
+        Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+        const std::int32_t set = renderer.AddBucketSet(1, 1, 2);
+        renderer.AddDrawLayer("other", set);
+        renderer.AddDrawLayer("effects", set);
+        Matrix44 identity;
+        identity.setIdentity();
+        renderer.context.SetViewProjection(identity);
+        renderer.context.SetFrustum(identity);
+        VeffDescription d = Plain();
+        d.units[0].flags |= 2;
+        const std::uint8_t settings[7] = {0, 1, 0, 0, 1, 0, 0};
+        std::memcpy(d.instances[0].drawSettings, settings, 7);
+        Loaded drawn(VeffWriter(d).Build(1), scope->context);
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn.resource->GetLeaf());
+        ASSERT_NE(effect, nullptr);
+        effect->Play();
+        // The device's stamps in the order it takes them: the layers' start and end, then the
+        // next frame's base.
+        probe::queueTimestamps({1000, 1250, 5000});
+        scope->effects.UpdateRootPhase(5000);
+        scope->context->UpdateRoot(5000);
+        scope->context->UpdateCalc(5000);
+        scope->context->UpdateDrawConstruct();
+        scope->context->Settle();
+        renderer.UpdateClip();
+        renderer.Schedule();
+        renderer.queue.Render();
+        renderer.EndFrame();
+        EXPECT_EQ(gGpuUnitDraws, 1);
+        RI::BeginFrame();
+        scope->effects.UpdateRootPhase(5000);
+        EXPECT_EQ(Dbg::StateManager::GetTiming(0, 8), 250000);
+        scope->effects.UpdateRootPhase(5000);
+        EXPECT_EQ(Dbg::StateManager::GetTiming(0, 8), 0) << "taken once";
+        // A device without timestamps gives no figure.
+        probe::setTimestampFrequency(0);
+        RI::Finalize();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::ResetDeviceState();
+        renderer.queue.Clear();
+        scope->context->UpdateRoot(5000);
+        scope->context->UpdateCalc(5000);
+        scope->context->UpdateDrawConstruct();
+        scope->context->Settle();
+        renderer.UpdateClip();
+        renderer.Schedule();
+        renderer.queue.Render();
+        renderer.EndFrame();
+        EXPECT_EQ(gGpuUnitDraws, 2);
+        RI::BeginFrame();
+        scope->effects.UpdateRootPhase(5000);
+        EXPECT_EQ(Dbg::StateManager::GetTiming(0, 8), 0);
+        delete effect;
+    }
+    RI::Finalize();
+    probe::reset();
 }
 
 TEST_F(StateManagerTest, TheManagersPhasesWriteTheirTimesIntoTheTimingTable) {

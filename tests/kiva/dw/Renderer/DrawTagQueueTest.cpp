@@ -125,6 +125,39 @@ TEST_F(Queue, TranslucentCellsDrawFarToNearAndLayersLastToFirst) {
     EXPECT_EQ(6, hooks);
 }
 
+// The layer replay hook: "[" before the highest layer of its range the set has, "]" after
+// the lowest, nothing when the range meets none of the set's layers.
+TEST_F(Queue, TheLayerReplayHookBracketsItsLayersOfTheGrid) {
+    queue_.AddBucketSet(1, 1, 2);  // 4 layers
+    queue_.currentSet = queue_.sets[0];
+    auto l0 = Make("L0", 3, 0.5f, -1, 0), l1 = Make("L1", 3, 0.5f, -1, 1), l2 = Make("L2", 3, 0.5f, -1, 2),
+         l3 = Make("L3", 3, 0.5f, -1, 3);
+    for (Tag* t : {l0.get(), l1.get(), l2.get(), l3.get()}) queue_.Insert(t);
+    queue_.passFlags = 0xFF;
+    const struct {
+        std::int32_t first, last;
+        bool installed;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {0, -1, false, {"L3", "L2", "L1", "L0"}},
+        {1, 2, true, {"L3", "[", "L2", "L1", "]", "L0"}},
+        {0, 7, true, {"[", "L3", "L2", "L1", "L0", "]"}},
+        {3, 3, true, {"[", "L3", "]", "L2", "L1", "L0"}},
+        {5, 7, true, {"L3", "L2", "L1", "L0"}},
+        {2, 1, true, {"L3", "L2", "L1", "L0"}},
+    };
+    for (const auto& c : cases) {
+        gJournal.clear();
+        R::DrawTagQueue::LayerReplayHook hook;
+        if (c.installed)
+            hook = {c.first, c.last, [] { gJournal.push_back("["); }, [] { gJournal.push_back("]"); }};
+        R::DrawTagQueue::SetLayerReplayHook(hook);
+        queue_.Render();
+        EXPECT_EQ(c.journal, gJournal) << c.first << ".." << c.last;
+    }
+    R::DrawTagQueue::SetLayerReplayHook({});
+}
+
 TEST_F(Queue, DefaultLayerIsTheLastWhenThereAreFewerThanFour) {
     queue_.AddBucketSet(1, 1, 1);  // 2 layers
     queue_.currentSet = queue_.sets[0];

@@ -15,6 +15,7 @@ namespace Math = ::Varn::Kiva::Engine::Math;
 
 namespace {
 DrawTagQueue* gQueue = nullptr;
+DrawTagQueue::LayerReplayHook gLayerHook;  // drawing thread only
 
 std::int32_t Pow2(std::uint32_t bits) { return std::int32_t(1) << std::min<std::uint32_t>(bits, 24); }
 
@@ -190,6 +191,8 @@ void DrawTagQueue::RenderList(DrawTag* head) {
     }
 }
 
+void DrawTagQueue::SetLayerReplayHook(const LayerReplayHook& hook) { gLayerHook = hook; }
+
 void DrawTagQueue::Render() {
     DrawContext* context = GetDrawContext();
     for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -215,10 +218,14 @@ void DrawTagQueue::Render() {
         if (passFlags & 0xFF) {
             passWord = 255;
             ClearCaches();
+            const LayerReplayHook hook = gLayerHook;
+            const std::int32_t top = std::min(hook.last, set.layerCount - 1);
             for (std::int32_t layer = set.layerCount - 1; layer >= 0; --layer) {
+                if (layer == top && layer >= hook.first && hook.begin) hook.begin();
                 if (passFlags & (1u << layer))
                     for (std::int32_t slot = set.slotCount - 1; slot >= 0; --slot)
                         RenderList(set.grid[std::size_t(layer * set.layerStride + slot * set.slotStride)]);
+                if (layer == hook.first && top >= hook.first && hook.end) hook.end();
                 if (layer == 3 && context && context->bucket3Hook) {
                     context->bucket3Hook(3);
                     ClearCaches();

@@ -48,6 +48,16 @@ public:
     // depth), clamped to 0 .. slotCount - 1; NaN gives 0.
     static std::int32_t SlotOf(float depth, std::int32_t sortKey, float slotScale, std::int32_t slotCount);
 
+    // Told when the replay of the translucent layers first .. last of a set begins (before
+    // the highest of them present, layers replay from the top down) and ends (after the
+    // lowest); process-wide, none by default. A profiler brackets its layers with it.
+    struct LayerReplayHook {
+        std::int32_t first = 0, last = -1;
+        void (*begin)() = nullptr;
+        void (*end)() = nullptr;
+    };
+    static void SetLayerReplayHook(const LayerReplayHook& hook);
+
     std::vector<BucketSet*> sets;
     BucketSet* currentSet = nullptr;
     DrawableNode* currentGroup = nullptr;

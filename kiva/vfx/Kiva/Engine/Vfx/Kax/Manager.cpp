@@ -65,6 +65,7 @@ Manager::Manager(const ManagerSettings* settings) {
     if (gManager) Common::Io::StopProgram("[Manager] a second effects manager");
     gManager = this;
     Initialize_(settings);
+    Debug::StateManager::InstallGpuTimer(true);
 }
 
 Manager* Manager::GetInstance() { return gManager; }
@@ -114,6 +115,7 @@ Manager::~Manager() {
         flags_ &= ~kFlagDrawing;
     }
     Terminate();
+    Debug::StateManager::InstallGpuTimer(false);
     // The pads first, then the state manager (which leaves every effect it listens to).
     if (pads_) {
         pads_->~DebugPadArray();
@@ -254,6 +256,7 @@ private:
 void Manager::UpdateRootPhase(std::int32_t time) {
     // The frame before was drawn by now: its draw time goes into the table once.
     Debug::StateManager::SetTiming(0, 7, Debug::StateManager::TakeDrawTime());
+    Debug::StateManager::SetTiming(0, 8, Debug::StateManager::TakeGpuTime());
     if (!current_) return;
     PhaseTimer timer(0);
     frameTime_ = time;

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawTagQueue.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
@@ -32,6 +33,17 @@ namespace {
 std::int64_t gTimings[StateManager::kMeterGroups][StateManager::kMeterEntries] = {};
 // Drawing may run on another thread than the phases that take it.
 std::atomic<std::int64_t> gDrawTime{0};
+// The marks of the effects' layers; written when the render interface resolves them.
+std::uint64_t gGpuBegin = 0, gGpuEnd = 0;
+std::atomic<bool> gGpuBegun{false};
+
+// Only the first replay of a frame marks the start; every one moves the end.
+void OnEffectLayersBegin() {
+    if (!gGpuBegun.exchange(true)) Dw::RenderInterface::MarkGpuTime(&gGpuBegin);
+}
+void OnEffectLayersEnd() {
+    if (gGpuBegun.load()) Dw::RenderInterface::MarkGpuTime(&gGpuEnd);
+}
 
 std::int32_t Wrap(std::int32_t index, std::int32_t count, bool next) {
     if (count <= 0) return 0;
@@ -408,6 +420,20 @@ void StateManager::AddDrawTime(std::int64_t microseconds) {
 }
 
 std::int64_t StateManager::TakeDrawTime() { return gDrawTime.exchange(0, std::memory_order_relaxed); }
+
+void StateManager::InstallGpuTimer(bool on) {
+    Dw::Renderer::DrawTagQueue::LayerReplayHook hook;
+    if (on) hook = {0, 7, &OnEffectLayersBegin, &OnEffectLayersEnd};  // the eight translucent layers
+    Dw::Renderer::DrawTagQueue::SetLayerReplayHook(hook);
+}
+
+std::int64_t StateManager::TakeGpuTime() {
+    const bool begun = gGpuBegun.exchange(false);
+    const std::int64_t span =
+        begun && gGpuBegin && gGpuEnd >= gGpuBegin ? std::int64_t(gGpuEnd - gGpuBegin) * 1000 : 0;
+    gGpuBegin = gGpuEnd = 0;
+    return span;
+}
 
 DrawTimer::DrawTimer() : start_(plat::os::microseconds()) {}
 DrawTimer::~DrawTimer() { StateManager::AddDrawTime(std::int64_t(plat::os::microseconds() - start_)); }

@@ -179,12 +179,19 @@ public:
     // thousandths), process-wide; then the meters of one frame.
     // The manager's root, graph, calc, draw-construct and ended phases time themselves into
     // entries 0, 1, 2, 4 and 5 of group 0; the root phase also moves the effects' draw time
-    // of the frame before into entry 7; the rest stay 0 (no per-effect or GPU timing).
+    // of the frame before into entry 7 and their GPU time into entry 8; the rest stay 0 (no
+    // per-effect timing).
     static void SetTiming(std::int32_t group, std::int32_t entry, std::int64_t value);
     static std::int64_t GetTiming(std::int32_t group, std::int32_t entry);
     // The draw time gathered since the last take (any thread); the take resets it.
     static void AddDrawTime(std::int64_t microseconds);
     static std::int64_t TakeDrawTime();
+    // While installed, the renderer's replay of the translucent layers the effect tags draw
+    // in is bracketed by one pair of GPU timer marks a frame; the take answers the span of
+    // the frame drawn before the render interface's last frame start, in thousandths of a
+    // microsecond (0 when nothing was bracketed or the device gives no times), and resets it.
+    static void InstallGpuTimer(bool on);
+    static std::int64_t TakeGpuTime();
     void UpdatePeakMeters();
     void FeedMeter(std::int32_t group, std::int32_t entry, std::int64_t value);
     const Meter& GetMeter(std::int32_t group, std::int32_t entry) const { return meters_[group][entry]; }
