@@ -264,6 +264,11 @@ void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t 
         actors->withActor(index, [&](const CinemaActor& a) { a.postCommand96(name, value); });
 }
 
+bool TestActorValue(std::int32_t index, std::int32_t value) {
+    const std::int32_t object = objectOf(index);
+    return object != -1 && sapi::TestActorValue(object, value);
+}
+
 void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag) {
     const std::int32_t object = objectOf(index);
     if (object != -1) sapi::PostCommand192Tagged(object, value, flag);

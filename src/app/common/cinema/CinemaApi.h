@@ -100,6 +100,8 @@ void GetActorVector(std::int32_t index, Vector* out);
 std::uint32_t PlayActorAction(std::int32_t index, const FixedName& action,
                               const ::vireo::animation::MotionPlayParam* request);
 void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t value);
+// State flag n of the actor's action controller; false without a scene object.
+bool TestActorValue(std::int32_t index, std::int32_t value);
 // Command 192 with bit 28 of the value set (a visibility group).
 void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag);
 // The state-machine entry list of the actor's scene object: -1 / nothing / false without one.

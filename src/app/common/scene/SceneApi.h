@@ -881,6 +881,9 @@ void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
 // The actor's action controller reset: not offered by the actor layer yet (said once).
 void ResetActorActionController(std::int32_t object);
+// Bit n (0-31) of the actor's action controller state flags; false without an actor, its
+// controller or for another n.
+bool TestActorValue(std::int32_t object, std::int32_t n);
 // The kind of the actor's control component, 101 for kind 3 with its flag 0x10; 1 for a
 // non-actor, and for every actor until actors keep a control component (said once).
 std::int32_t GetActorControlKind(std::int32_t object);

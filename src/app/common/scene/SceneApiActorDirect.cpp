@@ -234,6 +234,12 @@ std::int32_t ClearActorMainPartBit20(std::int32_t object) {
     return 1;
 }
 
+bool TestActorValue(std::int32_t object, std::int32_t n) {
+    SceneActor* a = detail::actor(object);
+    if (!a || !a->actionController || n < 0 || n > 31) return false;
+    return (a->actionController->stateFlags >> n) & 1u;
+}
+
 std::int32_t CreateActorDebugViewer(std::int32_t object) {
     SceneActor* a = detail::actor(object);
     SceneActorActionPlayer* main = a && a->actionController ? a->actionController->mainPart : nullptr;

@@ -1,5 +1,6 @@
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/db/DatabasePartyLookup.h>
@@ -103,6 +104,13 @@ void VireoActionEffectClip::play() {
         sound::playGeneralBoundToActorPart(&sound_, soundName_, static_cast<std::uint32_t>(object_), slot_, kBodyCenter,
                                            0.0f, player_ ? 0 : 1);
     }
+}
+
+std::int32_t SVireoActionEffectClip::MotionStopMode(std::int32_t cinemaActor, bool cutShort) {
+    namespace capi = ::vireo::cinema::api;
+    const bool held = cutShort && capi::TestActorValue(cinemaActor, 7) &&
+                      (capi::TestActorValue(cinemaActor, 8) || capi::TestActorValue(cinemaActor, 9));
+    return held ? 5 : 1;
 }
 
 void VireoActionEffectClip::enterMotionEffect(Sched::ClipParameter& parameter, ActionEffectWorld& world) {
@@ -217,7 +225,8 @@ void VireoActionEffectClip::OnExit(Sched::ClipParameter& parameter) {
             effect_ = -1;
         }
     }
-    if (cinemaActor_ != -1 && gWorld) gWorld->stopCinemaMotion(cinemaActor_, motion_);
+    if (cinemaActor_ != -1 && gWorld)
+        gWorld->stopCinemaMotion(cinemaActor_, motion_, Record::MotionStopMode(cinemaActor_, cutclip::endOption(parameter)));
     cinemaActor_ = -1;
     motion_ = FixedName{};
 }

@@ -49,7 +49,9 @@ public:
     virtual bool playCinemaMotion(std::int32_t /*cinemaActor*/, const FixedName& /*motion*/, std::uint32_t /*flags*/) {
         return false;
     }
-    virtual void stopCinemaMotion(std::int32_t /*cinemaActor*/, const FixedName& /*motion*/) {}
+    // Mode 5 stops a motion cut short while the actor's controller holds it (state flag 7
+    // with 8 or 9), mode 1 any other.
+    virtual void stopCinemaMotion(std::int32_t /*cinemaActor*/, const FixedName& /*motion*/, std::int32_t /*mode*/) {}
 };
 // Null: absent.
 void setActionEffectWorld(ActionEffectWorld* world);
@@ -68,6 +70,9 @@ struct SVireoActionEffectClip {
     // The slot-mask bit a sound motion name selects (its sixth character), -1 when that is
     // not a digit.
     static std::int32_t MotionBit(const FixedName& motion);
+    // The stop mode of a motion played on the cinema actor: 5 when cut short while its action
+    // controller has state flag 7 and flag 8 or 9, else 1.
+    static std::int32_t MotionStopMode(std::int32_t cinemaActor, bool cutShort);
 };
 
 class VireoActionEffectClip : public Sched::BaseClipImpl<SVireoActionEffectClip> {

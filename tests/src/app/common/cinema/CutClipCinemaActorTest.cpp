@@ -8,6 +8,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
@@ -376,6 +377,63 @@ TEST_F(CinemaActorClipTest, AProxysVisibilityGroupGoesThroughItsCinemaActor) {
         Frames(1);
         EXPECT_EQ(Posted(), c.posted) << c.group;
     }
+}
+
+// A motion effect "cast" whose first "fm" definition selects bit 3 with the motion "mot_cast";
+// the motions played and stopped on cinema actors, as "index motion mode".
+class MotionEffects : public vireo::cinema::clip::ActionEffectWorld {
+public:
+    bool findEffectDefinition(const FixedName& name, vireo::cinema::clip::ActionEffectDefinition* out) override {
+        const std::string n = name.c_str();
+        if (n != "cast" && n != "castfm0") return false;
+        out->slotMask = n == "cast" ? 0u : 0x8u;
+        out->sound = FixedName::fromText(n == "cast" ? "se_cast" : "mot_cast");
+        return true;
+    }
+    FixedName soundMotionName(const FixedName&) override { return FixedName::fromText("abcde3"); }
+    bool playCinemaMotion(std::int32_t index, const FixedName& motion, std::uint32_t) override {
+        played.push_back(std::to_string(index) + " " + motion.c_str());
+        return true;
+    }
+    void stopCinemaMotion(std::int32_t index, const FixedName& motion, std::int32_t mode) override {
+        stopped.push_back(std::to_string(index) + " " + motion.c_str() + " " + std::to_string(mode));
+    }
+    std::vector<std::string> played, stopped;
+};
+
+TEST_F(CinemaActorClipTest, AMotionEffectCutShortWhileItsControllerHoldsItStopsWithMode5) {
+    vireo::scene::SceneActorActionController* controller = scene_->findActor(hero_.link.handle)->actionController;
+    ASSERT_NE(controller, nullptr);
+    const std::uint32_t kept = controller->stateFlags;
+    struct Case {
+        std::uint32_t flags;
+        bool cutShort;
+        std::int32_t mode;
+    } cases[] = {{0x180, true, 5}, {0x280, true, 5}, {0x380, true, 5}, {0x080, true, 1},
+                 {0x300, true, 1}, {0x180, false, 1}, {0, false, 1}};
+    MotionEffects world;
+    vireo::cinema::clip::setActionEffectWorld(&world);
+    for (const Case& c : cases) {
+        world.played.clear();
+        world.stopped.clear();
+        controller->stateFlags = (kept & ~0x380u) | c.flags;
+        ASSERT_NE(BuildOne("VireoActionEffectClip", 1, cuttest::ActionEffectClipRecord(0, 0, 0, 0, 5 * F, 5, "cast")),
+                  nullptr);
+        Frames(2);
+        if (c.cutShort) scheduler_->RequestStop();
+        Frames(8);
+        EXPECT_EQ(world.played, std::vector<std::string>{"0 mot_cast"}) << c.flags;
+        EXPECT_EQ(world.stopped, std::vector<std::string>{"0 mot_cast " + std::to_string(c.mode)}) << c.flags;
+    }
+    vireo::cinema::clip::setActionEffectWorld(nullptr);
+    controller->stateFlags = kept | 0x380u;
+    // Only the actor's own controller answers, and only for flags 0-31.
+    EXPECT_TRUE(vireo::cinema::api::TestActorValue(0, 8));
+    EXPECT_FALSE(vireo::cinema::api::TestActorValue(1, 8));
+    EXPECT_FALSE(vireo::cinema::api::TestActorValue(5, 8));
+    EXPECT_FALSE(vireo::cinema::api::TestActorValue(0, 40));
+    EXPECT_FALSE(vireo::scene::api::TestActorValue(-1, 8));
+    controller->stateFlags = kept;
 }
 
 }  // namespace
