@@ -5,6 +5,14 @@ if(VIREO_WERROR)
   list(APPEND VIREO_WARNINGS -Werror)
 endif()
 
+# Debug info goes to .dwo files beside the objects instead of into every linked
+# executable: with hundreds of statically linked tests the copies otherwise fill tens
+# of gigabytes and slow each link.
+option(VIREO_SPLIT_DWARF "Keep debug info out of linked executables (-gsplit-dwarf)" ON)
+if(VIREO_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-gsplit-dwarf)
+endif()
+
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
 # Each one in use defines VIREO_SANITIZE_<NAME>=1, so a test can say why it skips under it.
 if(NOT SANITIZE STREQUAL "")
