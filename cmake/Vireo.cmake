@@ -5,12 +5,19 @@ if(VIREO_WERROR)
   list(APPEND VIREO_WARNINGS -Werror)
 endif()
 
-# Debug info goes to .dwo files beside the objects instead of into every linked
-# executable: with hundreds of statically linked tests the copies otherwise fill tens
-# of gigabytes and slow each link.
-option(VIREO_SPLIT_DWARF "Keep debug info out of linked executables (-gsplit-dwarf)" ON)
-if(VIREO_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# Debug info goes to .dwo files beside the objects and the linker compresses what stays in
+# each executable: with hundreds of statically linked tests the plain copies filled tens of
+# gigabytes. Sanitizer builds keep plain debug info, which their own symbolizers read.
+option(VIREO_SPLIT_DWARF "Keep debug info out of linked executables" ON)
+if(VIREO_SPLIT_DWARF AND SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-gsplit-dwarf)
+  if(NOT VIREO_FUZZ)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" VIREO_LD_ZSTD)
+    if(VIREO_LD_ZSTD)
+      add_link_options(-Wl,--compress-debug-sections=zstd)
+    endif()
+  endif()
 endif()
 
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
