@@ -5,18 +5,15 @@ if(VIREO_WERROR)
   list(APPEND VIREO_WARNINGS -Werror)
 endif()
 
-# Debug info goes to .dwo files beside the objects and the linker compresses what stays in
-# each executable: with hundreds of statically linked tests the plain copies filled tens of
-# gigabytes. Sanitizer builds keep plain debug info, which their own symbolizers read.
-option(VIREO_SPLIT_DWARF "Keep debug info out of linked executables" ON)
-if(VIREO_SPLIT_DWARF AND SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options(-gsplit-dwarf)
-  if(NOT VIREO_FUZZ)
-    include(CheckLinkerFlag)
-    check_linker_flag(CXX "-Wl,--compress-debug-sections=zstd" VIREO_LD_ZSTD)
-    if(VIREO_LD_ZSTD)
-      add_link_options(-Wl,--compress-debug-sections=zstd)
-    endif()
+# The linker compresses each executable's debug sections (zlib, which gdb, valgrind and the
+# sanitizers' symbolizers all read): hundreds of statically linked tests with plain copies
+# filled tens of gigabytes of disk.
+option(VIREO_COMPRESS_DEBUG "Compress the debug sections of linked executables" ON)
+if(VIREO_COMPRESS_DEBUG)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" VIREO_LD_COMPRESS)
+  if(VIREO_LD_COMPRESS)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
 endif()
 
