@@ -44,6 +44,7 @@ public:
         core->SetAlphaTestEnable((call.settings.flags & 1) != 0);
         core->SetAlphaBlendEnable(true);
         core->SetStreamSource(0, call.vertexBuffer, call.streamOffset, call.stride);
+        if (call.declaration) core->SetVertexDeclaration(call.declaration);
         if (call.indexBuffer) {
             core->SetIndices(call.indexBuffer);
             core->DrawIndexedPrimitive(call.primitive, 0, call.vertexCount ? call.vertexCount - 1 : 0, call.firstIndex,

@@ -281,7 +281,7 @@ void releaseTrailBuffers(ParticleRenderer& renderer, void** vertexBuffer, void**
     *vertexBuffer = *indexBuffer = nullptr;
 }
 
-bool bindTrailWriters(const TrailDrawRecord& record, VertexBufferWriter& vertices, IndexBufferWriter& indices) {
+bool bindTrailWriters(TrailDrawRecord& record, VertexBufferWriter& vertices, IndexBufferWriter& indices) {
     if (!record.vertexBuffer || !record.indexBuffer) return false;
     if (record.material && record.material->useModelMaterial) {
         // A model's mesh comes from the effect model services, which none provides yet.
@@ -291,6 +291,7 @@ bool bindTrailWriters(const TrailDrawRecord& record, VertexBufferWriter& vertice
     }
     if (vertices.SetupVertex(record.vertexBuffer, Resource::kRibbonVertexStride) == 0) return false;
     vertices.SetWriteFunction(Resource::encodeRibbonVertex);
+    if (!record.declaration) record.declaration = Resource::effectVertexDeclaration(record.work);
     return indices.SetupIndex(record.indexBuffer) != 0;
 }
 
@@ -303,6 +304,7 @@ void drawTrail(ParticleRenderer& renderer, const TrailDrawRecord& record) {
     call.indexBuffer = record.indexBuffer;
     call.vertexCount = static_cast<std::uint32_t>(record.vertexCount - record.startVertex);
     call.stride = Resource::kRibbonVertexStride;
+    call.declaration = record.declaration;
     call.streamOffset = static_cast<std::uint32_t>(record.startVertex) * Resource::kRibbonVertexStride;
     call.matrix = *record.trailMatrix;
     call.colour = record.colour ? *record.colour : kWhite;

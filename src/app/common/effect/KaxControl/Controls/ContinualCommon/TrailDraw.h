@@ -77,6 +77,7 @@ struct TrailDrawRecord {
     const Resource::ShapeMaterialRecord* material = nullptr;
     void* vertexBuffer = nullptr;
     void* indexBuffer = nullptr;
+    void* declaration = nullptr;  // filled by bindTrailWriters when not given
 };
 
 // Makes whichever of the two buffers is still missing: vertexCount x 32 bytes, and indexCount
@@ -87,8 +88,9 @@ bool createTrailBuffers(ParticleRenderer& renderer, const void* work, void** ver
                         void** indexBuffer, std::int64_t indexCount, std::int32_t subdivisions, std::uint8_t mode);
 void releaseTrailBuffers(ParticleRenderer& renderer, void** vertexBuffer, void** indexBuffer);
 // False unless both buffers exist and the mesh can be had; the vertex writer then covers the
-// vertex buffer with stride 32 and encodeRibbonVertex, the index writer the index buffer.
-bool bindTrailWriters(const TrailDrawRecord& record, VertexBufferWriter& vertices, IndexBufferWriter& indices);
+// vertex buffer with stride 32 and encodeRibbonVertex, the index writer the index buffer, and
+// the record holds the effects' vertex declaration.
+bool bindTrailWriters(TrailDrawRecord& record, VertexBufferWriter& vertices, IndexBufferWriter& indices);
 // One trail: a strip from its start vertex with the primitive count, nothing for a count of 0
 // or below. Crossed ribbons draw both strips, each as far as the trail has grown.
 void drawTrail(ParticleRenderer& renderer, const TrailDrawRecord& record);

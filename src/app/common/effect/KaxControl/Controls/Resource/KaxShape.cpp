@@ -2,11 +2,28 @@
 
 #include "LocusShape.h"
 
+#include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 
 namespace vireo::effect::KaxControl::Controls::Resource {
+
+void* effectVertexDeclaration(const void* work) {
+    namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+    // Layout 2 of the context's resource manager is the one laid out as the ribbon vertex.
+    constexpr std::uint32_t kRibbonLayout = 2;
+    Kax::Context* context = work ? Kax::ControlService::GetContext_Static(work) : nullptr;
+    Kax::Resource::Manager* manager = context ? context->GetResourceManager() : nullptr;
+    if (!manager) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("effect ribbon: no effect context for the vertex declaration\n");
+        return nullptr;
+    }
+    return manager->GetLayout(kRibbonLayout).declaration;
+}
 
 bool KaxShape::bindVertexWriter(VertexBufferWriter& writer) const {
     if (!vertexBuffer_ || !indexBuffer_) return false;
@@ -35,6 +52,7 @@ void KaxShape::draw(ParticleRenderer& renderer, std::int32_t vertexCount, std::i
     call.matrix = matrix;
     call.colour = colour;
     call.stride = kRibbonVertexStride;
+    call.declaration = effectVertexDeclaration(work_);
     // A model's mesh keeps its own settings; the default mesh takes the control's.
     if (settings && !model_) call.settings = *settings;
     renderer.draw(call);

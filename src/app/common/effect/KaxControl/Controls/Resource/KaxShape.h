@@ -10,6 +10,10 @@ namespace vireo::effect::KaxControl::Controls::Resource {
 
 inline constexpr std::uint32_t kPrimitiveTriangleStrip = 5;
 
+// The effects' shared vertex declaration of the control's context (position, packed colour,
+// u and v, packed normal), what ribbon vertices are drawn with; null without a context.
+void* effectVertexDeclaration(const void* work);
+
 // The material a model-drawn ribbon takes from its model's first mesh.
 struct ShapeMaterialRecord {
     const void* model = nullptr;
@@ -44,12 +48,15 @@ public:
     const void* model() const { return model_; }
     void setModel(const void* model) { model_ = model; }
     const Matrix44& matrix() const { return matrix_; }
+    // The control the shape draws for (its context's vertex declaration).
+    void setWork(const void* work) { work_ = work; }
 
 protected:
     Matrix44 matrix_{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     void* vertexBuffer_ = nullptr;
     void* indexBuffer_ = nullptr;
     const void* model_ = nullptr;
+    const void* work_ = nullptr;
 };
 
 }  // namespace vireo::effect::KaxControl::Controls::Resource

@@ -90,6 +90,7 @@ std::int32_t LocusShape::writeIndices(std::uint16_t* out, std::int32_t capacity)
 
 bool LocusShape::build(ParticleRenderer& renderer, const void* work) {
     releaseBuffers(renderer);
+    work_ = work;
     if (indexCount_ <= 0) {
         VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
         return false;
