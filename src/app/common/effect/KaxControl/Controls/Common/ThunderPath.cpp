@@ -69,7 +69,6 @@ void ThunderPath::reset(const ThunderSettings& settings, const ThunderTiming& ti
     visible_ = hidden_ = walked_ = 0;
     maxLength_ = settings.maxLengthBase + randomUnit(random) * settings.maxLengthRange;
     if (empty()) return;
-    targets_ = std::min(targets_, timing.targetCount);
     if (spanReached_) {
         std::memset(spanReached_, 0, static_cast<std::size_t>(targets_ - 1));
         std::memset(spanPending_, 0, static_cast<std::size_t>(targets_ - 1));
@@ -221,7 +220,8 @@ void ThunderPath::resetSpawnMarks(const ThunderSettings& settings) {
 }
 
 void ThunderPath::advance(const ThunderSettings& settings, const ThunderTiming& timing) {
-    if (empty()) return;
+    // Nothing to walk before the first build.
+    if (empty() || !currentValid_) return;
     head_ += static_cast<float>(timing.elapsed) / kTicksPerUnit * speed_;
     if (settings.limited()) {
         if (settings.stopsAtLength())

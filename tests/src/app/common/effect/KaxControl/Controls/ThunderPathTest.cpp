@@ -106,6 +106,14 @@ TEST(ThunderPathTest, FewerThanTwoTargetsBuildNothing) {
         EXPECT_EQ(bolt.path.visiblePoints(), 0);
     }
     EXPECT_EQ(thunderBufferSize(0, 1, true), 0u);
+    // Targets gone after the path was sized: it is not built, and nothing is walked.
+    Bolt bolt(straight(2, 1), targetsAt({0, 4, 8}));
+    bolt.timing.targetCount = 0;
+    bolt.path.reset(bolt.settings, bolt.timing, bolt.random);
+    bolt.path.step(bolt.settings, kIdentity, bolt.timing, bolt.random, nullptr, GenerationTarget{});
+    EXPECT_FALSE(bolt.path.currentValid());
+    EXPECT_EQ(bolt.path.visiblePoints(), 0);
+    EXPECT_EQ(bolt.path.records()[0].kind, kThunderUnbuilt);
 }
 
 TEST(ThunderPathTest, JagAndInterpolatedPoints) {
