@@ -301,6 +301,85 @@ void stepSphereRotation(const SphereRotationSettings& settings, std::int32_t ela
     rotateAroundSphere(settings, particle, state);
 }
 
+void startParticleMotion(const ManyMotionSettings& motion, const ManyEmitter& emitter, EffectRandom& random,
+                         ParticleHeader& particle) {
+    void* state = &particle + 1;
+    switch (motion.type) {
+    case kManyMotionEmission:
+        startEmissionMotion(motion.emission, emitter, random, particle, *static_cast<EmissionMotionState*>(state));
+        break;
+    case kManyMotionCylinderRotation:
+        startCylinderRotation(motion.cylinder, emitter, random, particle, *static_cast<CylinderRotationState*>(state));
+        break;
+    case kManyMotionSphereRotation:
+        startSphereRotation(motion.sphere, emitter, random, particle, *static_cast<SphereRotationState*>(state));
+        break;
+    default:
+        break;
+    }
+}
+
+void stepParticleMotion(const ManyMotionSettings& motion, std::int32_t elapsed, ParticleHeader& particle) {
+    if (elapsed == 0) return;
+    void* state = &particle + 1;
+    switch (motion.type) {
+    case kManyMotionEmission:
+        stepEmissionMotion(motion.emission, elapsed, particle, *static_cast<EmissionMotionState*>(state));
+        break;
+    case kManyMotionCylinderRotation:
+        stepCylinderRotation(motion.cylinder, elapsed, particle, *static_cast<CylinderRotationState*>(state));
+        break;
+    case kManyMotionSphereRotation:
+        stepSphereRotation(motion.sphere, elapsed, particle, *static_cast<SphereRotationState*>(state));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Emission ----
+
+std::int32_t emitParticles(const ManyEmission& emission, std::int32_t count, EffectRandom& random,
+                           const Vector* origin) {
+    LinkArray* array = emission.array;
+    if (!array || !emission.form || count <= 0) return 0;
+    Matrix44 placement = emission.formMatrix;
+    if (origin) placement.row[3] = Vector(origin->x, origin->y, origin->z, 1.0f);
+    std::int32_t emitted = 0;
+    std::int32_t block = 0;
+    for (; emitted < count; ++emitted) {
+        const std::int32_t index = array->findFree(&block);
+        if (index < 0) break;
+        LinkArray& b = array[block];
+        b.unlink(index);
+        b.insertAfter(b.usedHead(), index);
+        ++b.usedCount;
+        auto* particle = static_cast<ParticleHeader*>(b.item(index));
+        sampleManyForm(*emission.form, placement, emission.emitter.attached, emission.source, random, *particle);
+        if (emission.motion) startParticleMotion(*emission.motion, emission.emitter, random, *particle);
+        if (emission.onNew) emission.onNew(emission.newContext, *particle);
+    }
+    return emitted;
+}
+
+namespace {
+struct DistanceContext {
+    const ManyEmission* emission;
+    EffectRandom* random;
+};
+bool emitOneAt(void* context, const Vector& origin) {
+    auto* c = static_cast<DistanceContext*>(context);
+    return emitParticles(*c->emission, 1, *c->random, &origin) == 1;
+}
+}  // namespace
+
+std::int32_t emitParticlesByDistance(const ManyEmission& emission, DistanceEmitterState& state,
+                                     const DistanceEmission& settings, const Vector& emitterPosition,
+                                     EffectRandom& random) {
+    DistanceContext context{&emission, &random};
+    return emitByDistance(state, settings, emitterPosition, random, emitOneAt, &context);
+}
+
 // ---- Drawing jitter ----
 
 bool checkManyDrawResource(const void* work, const ManyDrawSettings& settings) {

@@ -158,6 +158,42 @@ void rotateAroundSphere(const SphereRotationSettings& settings, ParticleHeader& 
 void stepSphereRotation(const SphereRotationSettings& settings, std::int32_t elapsed, ParticleHeader& particle,
                         SphereRotationState& state);
 
+// The motion of a module by its type byte; other types leave the particle alone.
+struct ManyMotionSettings {
+    std::uint8_t type = 0;
+    EmissionMotionSettings emission;
+    CylinderRotationSettings cylinder;
+    SphereRotationSettings sphere;
+};
+// The motion state is the particle's data after its header.
+void startParticleMotion(const ManyMotionSettings& motion, const ManyEmitter& emitter, EffectRandom& random,
+                         ParticleHeader& particle);
+void stepParticleMotion(const ManyMotionSettings& motion, std::int32_t elapsed, ParticleHeader& particle);
+
+// ---- Emission ----
+
+// What a unit module emits into: the array, the form and its matrix, the motion and the
+// drawing module's callback for each new particle.
+struct ManyEmission {
+    LinkArray* array = nullptr;
+    const ManyFormSettings* form = nullptr;
+    Matrix44 formMatrix;
+    ManyFormSource source;
+    const ManyMotionSettings* motion = nullptr;
+    ManyEmitter emitter;
+    NewParticleCallback onNew = nullptr;
+    void* newContext = nullptr;
+};
+// Up to count particles from free items (none once the array is full), each placed in the
+// form, started moving and handed to the callback; origin, when given, replaces the form
+// matrix's translation. Answers the particles emitted.
+std::int32_t emitParticles(const ManyEmission& emission, std::int32_t count, EffectRandom& random,
+                           const Vector* origin = nullptr);
+// The distance mode over emitParticles: count particles at every next distance covered.
+std::int32_t emitParticlesByDistance(const ManyEmission& emission, DistanceEmitterState& state,
+                                     const DistanceEmission& settings, const Vector& emitterPosition,
+                                     EffectRandom& random);
+
 // ---- Drawing jitter ----
 
 enum ManyDrawKind : std::uint8_t {

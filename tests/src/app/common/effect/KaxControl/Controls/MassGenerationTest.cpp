@@ -3,10 +3,12 @@
 #include <app/common/effect/KaxControl/Controls/Common/HermiteCurve.h>
 #include <app/common/effect/KaxControl/Controls/Common/MassGeneration.h>
 
+#include "ParticleDrawDoubles.h"
 #include "PrinterHistory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -410,6 +412,71 @@ TEST(MassGenerationTest, CurvesAndBounds) {
     const ControlBounds b = particleBounds(Vector(1, -5, 2, 0), Vector(0, 1, 0, 0), 0.5f, 0.5f, 2.0f);
     EXPECT_EQ(b.maximum.x, 6.0f);
     EXPECT_EQ(b.minimum.y, -6.0f);
+}
+
+void countNew(void* context, ParticleHeader&) { ++*static_cast<int*>(context); }
+
+TEST(MassGenerationTest, EmissionFillsTheArrayAndStartsMotions) {
+    particle_test::HeapMemory memory;
+    LinkArray* array = createLinkArray(memory, 4, sizeof(ParticleHeader) + 48);
+    ASSERT_NE(array, nullptr);
+    EffectRandom random(6);
+    ManyFormSettings form;
+    form.type = kManyFormSphere;
+    form.radiusBase = 1.0f;
+    ManyMotionSettings motion;
+    motion.type = kManyMotionEmission;
+    motion.emission.speedBase = 3.0f;
+    int created = 0;
+    ManyEmission emission;
+    emission.array = array;
+    emission.form = &form;
+    emission.formMatrix = identity();
+    emission.motion = &motion;
+    emission.onNew = countNew;
+    emission.newContext = &created;
+    // A full array ends the emission quietly.
+    EXPECT_EQ(emitParticles(emission, 6, random), 4);
+    EXPECT_EQ(array->usedTotal(), 4);
+    EXPECT_EQ(created, 4);
+    EXPECT_EQ(emitParticles(emission, 1, random), 0);
+    for (std::int32_t i = firstParticle(*array); i >= 0; i = nextParticle(*array, i)) {
+        auto& p = *static_cast<ParticleHeader*>(array->item(i));
+        EXPECT_NEAR(length3(p.position), 1.0f, 1e-4f);
+        EXPECT_NEAR(length3(p.velocity), 3.0f, 1e-4f);
+        const Vector start = p.position, v = p.velocity;
+        // A factor of 1: the particle moves through its axis velocity, a time unit a step.
+        stepParticleMotion(motion, 5000, p);
+        EXPECT_NEAR(p.position.x, start.x + v.x, 1e-5f);
+        EXPECT_NEAR(p.position.z, start.z + v.z, 1e-5f);
+    }
+    destroyLinkArray(memory, array);
+    EXPECT_EQ(memory.live, 0);
+}
+
+TEST(MassGenerationTest, DistanceEmissionPlacesFormsAlongTheMove) {
+    particle_test::HeapMemory memory;
+    LinkArray* array = createLinkArray(memory, 16, sizeof(ParticleHeader) + 48);
+    ASSERT_NE(array, nullptr);
+    EffectRandom random(6);
+    ManyFormSettings point;
+    point.type = kManyFormSphere;  // radius 0: at the placement's origin
+    ManyEmission emission;
+    emission.array = array;
+    emission.form = &point;
+    emission.formMatrix = identity();
+    DistanceEmission settings;
+    settings.count = 1;
+    settings.nextBase = 1.0f;
+    DistanceEmitterState state;
+    state.previous = Vector(0, 0, 0, 1);
+    EXPECT_EQ(emitParticlesByDistance(emission, state, settings, Vector(0, 0, 5, 1), random), 5);
+    std::vector<float> zs;
+    for (std::int32_t i = firstParticle(*array); i >= 0; i = nextParticle(*array, i))
+        zs.push_back(static_cast<ParticleHeader*>(array->item(i))->position.z);
+    std::sort(zs.begin(), zs.end());
+    EXPECT_EQ(zs, (std::vector<float>{1, 2, 3, 4, 5}));
+    destroyLinkArray(memory, array);
 }
 
 }  // namespace
