@@ -114,6 +114,12 @@ TEST(ThunderPathTest, FewerThanTwoTargetsBuildNothing) {
     EXPECT_FALSE(bolt.path.currentValid());
     EXPECT_EQ(bolt.path.visiblePoints(), 0);
     EXPECT_EQ(bolt.path.records()[0].kind, kThunderUnbuilt);
+    // Subdivisions that no longer fit the path it was sized for write nothing outside it.
+    Bolt resized(straight(2, 1), targetsAt({0, 4, 8}));
+    resized.settings.subdivisions = 5;
+    resized.path.build(resized.settings, resized.timing, resized.random);
+    EXPECT_FALSE(resized.path.currentValid());
+    EXPECT_EQ(resized.path.pointCount(), 5);
 }
 
 TEST(ThunderPathTest, JagAndInterpolatedPoints) {
