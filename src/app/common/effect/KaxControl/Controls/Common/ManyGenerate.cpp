@@ -43,10 +43,11 @@ public:
         if (!core) return;
         core->SetAlphaTestEnable((call.settings.flags & 1) != 0);
         core->SetAlphaBlendEnable(true);
-        core->SetStreamSource(0, call.vertexBuffer, 0, kPointVertexStride);
+        core->SetStreamSource(0, call.vertexBuffer, call.streamOffset, call.stride);
+        if (call.declaration) core->SetVertexDeclaration(call.declaration);
         if (call.indexBuffer) {
             core->SetIndices(call.indexBuffer);
-            core->DrawIndexedPrimitive(call.primitive, 0, call.vertexCount ? call.vertexCount - 1 : 0, 0,
+            core->DrawIndexedPrimitive(call.primitive, 0, call.vertexCount ? call.vertexCount - 1 : 0, call.firstIndex,
                                        call.indexCount);
         } else {
             core->DrawPrimitive(call.primitive, 0, call.vertexCount);

@@ -144,6 +144,10 @@ struct ParticleDrawCall {
     Vector colour;
     std::uint32_t blend = 0;  // the render blend value
     DrawSettings settings;
+    std::uint32_t stride = 16;        // bytes a vertex (the ribbons' vertices are 32)
+    std::uint32_t streamOffset = 0;   // bytes into the vertex buffer where the stream starts
+    std::uint32_t firstIndex = 0;     // indexed draws: where in the index buffer they start
+    void* declaration = nullptr;      // the vertex declaration that takes the stream to the device (null: none set)
 };
 
 // The renderer side: buffers and draws.

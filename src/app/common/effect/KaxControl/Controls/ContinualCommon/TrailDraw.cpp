@@ -1,8 +1,10 @@
 #include "TrailDraw.h"
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -234,6 +236,98 @@ std::int32_t buildTrailVertices(std::uint8_t options, const TrailBuildInput& in)
         }
     }
     return trailIndexCount(std::min(rings, in.subdivisions) - 1, mode);
+}
+
+bool createTrailBuffers(ParticleRenderer& renderer, const void* work, void** vertexBuffer, std::int64_t vertexCount,
+                        void** indexBuffer, std::int64_t indexCount, std::int32_t subdivisions, std::uint8_t mode) {
+    const std::int64_t pattern = subdivisions > 0 ? trailIndexCount(subdivisions, mode) : 0;
+    // The counts come from effect parameters: a buffer they cannot fill, or indices past 16
+    // bits, would draw whatever memory held.
+    if (vertexCount <= 0 || vertexCount > static_cast<std::int64_t>(kMaxIndexedVertices) || indexCount <= 0 ||
+        indexCount * 2 > static_cast<std::int64_t>(kMaxParticleBufferBytes) || pattern <= 0 || pattern > indexCount) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    if (!*vertexBuffer) {
+        *vertexBuffer = renderer.createVertexBuffer(static_cast<std::uint32_t>(vertexCount) * Resource::kRibbonVertexStride);
+        if (!*vertexBuffer) {
+            VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+            return false;
+        }
+    }
+    if (!*indexBuffer) {
+        *indexBuffer = renderer.createIndexBuffer(static_cast<std::uint32_t>(indexCount) * 2);
+        if (!*indexBuffer) {
+            VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+            return false;
+        }
+        IndexBufferWriter writer;
+        writer.Setup(*indexBuffer, 2, static_cast<std::uint32_t>(indexCount) * 2);
+        if (!writer.Begin()) {
+            renderer.deleteIndexBuffer(*indexBuffer);
+            *indexBuffer = nullptr;
+            return false;
+        }
+        writeTrailIndices(static_cast<std::uint16_t*>(writer.LockedAddress()), static_cast<std::int32_t>(indexCount),
+                          subdivisions, mode);
+        writer.End();
+    }
+    return true;
+}
+
+void releaseTrailBuffers(ParticleRenderer& renderer, void** vertexBuffer, void** indexBuffer) {
+    if (*vertexBuffer) renderer.deleteVertexBuffer(*vertexBuffer);
+    if (*indexBuffer) renderer.deleteIndexBuffer(*indexBuffer);
+    *vertexBuffer = *indexBuffer = nullptr;
+}
+
+bool bindTrailWriters(TrailDrawRecord& record, VertexBufferWriter& vertices, IndexBufferWriter& indices) {
+    if (!record.vertexBuffer || !record.indexBuffer) return false;
+    if (record.material && record.material->useModelMaterial) {
+        // A model's mesh comes from the effect model services, which none provides yet.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("effect trail: no model mesh service\n");
+        return false;
+    }
+    if (vertices.SetupVertex(record.vertexBuffer, Resource::kRibbonVertexStride) == 0) return false;
+    vertices.SetWriteFunction(Resource::encodeRibbonVertex);
+    if (!record.declaration) record.declaration = Resource::effectVertexDeclaration(record.work);
+    return indices.SetupIndex(record.indexBuffer) != 0;
+}
+
+void drawTrail(ParticleRenderer& renderer, const TrailDrawRecord& record) {
+    if (record.primitiveCount <= 0 || !record.vertexBuffer || !record.indexBuffer || !record.trailMatrix) return;
+    if (record.startVertex < 0 || record.startVertex >= record.vertexCount) return;
+    ParticleDrawCall call;
+    call.primitive = Resource::kPrimitiveTriangleStrip;
+    call.vertexBuffer = record.vertexBuffer;
+    call.indexBuffer = record.indexBuffer;
+    call.vertexCount = static_cast<std::uint32_t>(record.vertexCount - record.startVertex);
+    call.stride = Resource::kRibbonVertexStride;
+    call.declaration = record.declaration;
+    call.streamOffset = static_cast<std::uint32_t>(record.startVertex) * Resource::kRibbonVertexStride;
+    call.matrix = *record.trailMatrix;
+    call.colour = record.colour ? *record.colour : kWhite;
+    if (record.settings) call.settings = *record.settings;
+    if (record.texture) call.blend = record.texture->blend;
+    auto strip = [&](std::int64_t first, std::int64_t primitives) {
+        // The core counts a strip by its indices, two more than its triangles; never past the buffer.
+        const std::int64_t indices = std::min<std::int64_t>(primitives + 2, record.indexCount - first);
+        if (primitives <= 0 || indices < 3) return;
+        call.firstIndex = static_cast<std::uint32_t>(first);
+        call.indexCount = static_cast<std::uint32_t>(indices);
+        renderer.draw(call);
+    };
+    if (record.mode != 2) {
+        strip(0, record.primitiveCount);
+        return;
+    }
+    // The two crossed strips lie one after the other, joined by two indices: a trail still
+    // growing draws each as far as it has grown rather than the first whole and the second's start.
+    const std::int64_t segments = (record.primitiveCount - 2) / 16;
+    const std::int64_t second = static_cast<std::int64_t>(trailIndexCount(record.subdivisions, 0)) + 2;
+    strip(0, 8 * segments);
+    strip(second, 8 * segments);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls

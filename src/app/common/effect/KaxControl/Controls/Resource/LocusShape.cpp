@@ -35,7 +35,8 @@ void encodeRibbonVertex(void* destination, const void* record) {
 }
 
 bool LocusShape::setup(std::int32_t rows, std::int32_t columns, const void* work) {
-    *this = LocusShape{};
+    vertexCount_ = indicesPerRow_ = indexCount_ = 0;
+    rows_ = columns_ = 0;
     const std::int64_t vertices = static_cast<std::int64_t>(columns) * (static_cast<std::int64_t>(rows) + 1);
     if (rows < 1 || columns < 1 || rows > 32767 || columns > 32767 || vertices > 65536) {
         VIREO_CONTROL_REPORT(work, kReportNotice, "locus grid out of range");
@@ -85,6 +86,36 @@ std::int32_t LocusShape::writeIndices(std::uint16_t* out, std::int32_t capacity)
         }
     }
     return written;
+}
+
+bool LocusShape::build(ParticleRenderer& renderer, const void* work) {
+    releaseBuffers(renderer);
+    work_ = work;
+    if (indexCount_ <= 0) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    vertexBuffer_ = renderer.createVertexBuffer(static_cast<std::uint32_t>(vertexCount_) * kRibbonVertexStride);
+    if (!vertexBuffer_) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    indexBuffer_ = renderer.createIndexBuffer(static_cast<std::uint32_t>(indexCount_) * 2);
+    if (!indexBuffer_) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        releaseBuffers(renderer);
+        return false;
+    }
+    IndexBufferWriter writer;
+    writer.Setup(indexBuffer_, 2, static_cast<std::uint32_t>(indexCount_) * 2);
+    // A strip that could not be written would draw whatever the buffer held.
+    if (!writer.Begin()) {
+        releaseBuffers(renderer);
+        return false;
+    }
+    writeIndices(static_cast<std::uint16_t*>(writer.LockedAddress()), indexCount_);
+    writer.End();
+    return true;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::Resource

@@ -2,6 +2,7 @@
 // boundary, stitched into one triangle strip by 16-bit indices; and the 32-byte ribbon vertex.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "KaxShape.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ void encodeRibbonVertex(void* destination, const void* record);
 
 // The grid counts: vertex count columns x (rows + 1), indices per row 2 x columns + 2 (5 for
 // two columns), index count rows x indices per row.
-class LocusShape {
+class LocusShape : public KaxShape {
 public:
     // Refuses (level 3, counts left 0) rows or columns below 1 and grids past what 16-bit
     // indices reach.
@@ -33,6 +34,10 @@ public:
     std::int16_t columns() const { return columns_; }
     // Writes the strip (capacity permitting); answers the indices written.
     std::int32_t writeIndices(std::uint16_t* out, std::int32_t capacity) const;
+    // The vertex buffer (vertex count x 32 bytes) and the index buffer holding the strip; a
+    // buffer the renderer does not make is reported ("null ptr", level 2) and leaves the shape
+    // without either. Nothing is made before a setup that succeeded.
+    bool build(ParticleRenderer& renderer, const void* work);
 
 private:
     std::int32_t vertexCount_ = 0;
