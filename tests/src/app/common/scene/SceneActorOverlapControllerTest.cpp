@@ -344,5 +344,41 @@ TEST_F(OverlapControllerTest, ContactsOfTwoModelsReachTheResultUnlessTheRulesIgn
     EXPECT_EQ(result.recordCount(), 1);
 }
 
+// A development overlap viewer sees every contact found, also of a controller without a
+// result, and its answer becomes the callback's; pairs without contact never reach it.
+std::vector<float> gViewedDepths;
+bool gViewerAnswer = false;
+bool viewContact(const OverlapContact& contact) {
+    gViewedDepths.push_back(contact.depth);
+    return gViewerAnswer;
+}
+TEST_F(OverlapControllerTest, AnOverlapViewerSeesEveryContactAndAnswersForTheCallback) {
+    SceneActorOverlapController::setOwnerQuery(&ownerFacts);
+    Model a(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0, 0, 0}}}}), kEntries, 1);
+    Model b(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0.6f, 0, 0}}}}), kEntries, 2);
+    a.controller->bindAdditionalData();
+    b.controller->bindAdditionalData();
+    SceneActorOverlapResult result;
+    result.init();
+    result.setMode(1);
+    gViewedDepths.clear();
+    SceneActorOverlapController::setOverlapViewer(&viewContact);
+    gViewerAnswer = true;
+    EXPECT_TRUE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));  // no result: the viewer answers
+    a.controller->setResult(&result);
+    gViewerAnswer = false;
+    EXPECT_FALSE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    EXPECT_EQ(result.recordCount(), 1) << "the result still takes the contact";
+    const Vector touching = b.body(0, 0)->GetMatrix().row[3];
+    b.body(0, 0)->SetPosition(Vector(5, 0, 0, 1));
+    EXPECT_FALSE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    ASSERT_EQ(gViewedDepths.size(), 2u);
+    EXPECT_NEAR(gViewedDepths[0], 0.4f, 1e-5f);
+    SceneActorOverlapController::setOverlapViewer(nullptr);
+    b.body(0, 0)->SetPosition(touching);
+    EXPECT_TRUE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    EXPECT_EQ(gViewedDepths.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
