@@ -137,6 +137,19 @@ Result checkSheetPackage(Bytes bytes) {
     return r;
 }
 
+// A map block's scene pack: its path entries ("path...") are path resources the path reader
+// takes; the attribute and physics entries are read where the block's own files are.
+Result checkBlockScenePack(Bytes bytes) {
+    Result r{"block-scene-pack", ""};
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) {
+        if (std::strncmp(name.c_str(), "path", 4) != 0) return std::string();
+        const std::string why = checkPathResource(bytes.data() + offset, length);
+        return why.empty() ? why : std::string("path ") + name.c_str() + ": " + why;
+    });
+    return r;
+}
+
 // A sound package (a resident bank file the sound loader cuts into named banks): every entry
 // is a bank the bank check takes.
 Result checkSoundPackage(Bytes bytes) {
@@ -272,6 +285,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     if (ext == "xkq") return checkSheetPackage(std::move(bytes));
+    if (ext == "scp") return checkBlockScenePack(std::move(bytes));
     if (ext == "pack") return checkClassPack(std::move(bytes));
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
     if (ext == "lst") {

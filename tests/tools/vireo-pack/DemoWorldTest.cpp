@@ -72,6 +72,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/BlockScenePack.h>
+#include <app/common/loader/SceneDataLoader.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
+#include <util/lib_gf/FileIdProbe.h>
+#include <writers/PathDataWriter.h>
 #include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
@@ -720,6 +725,65 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     drawable_ = nullptr;
     loader.unloadAll();
     EXPECT_EQ(nullptr, context->skyChromaTexture) << "the tables go with their block";
+    gMapSets = nullptr;
+}
+
+// Zone z0100's path graph reaches the path search as the game reads it: the zone's path block
+// is the scene's "path" file (scene 1000), and block 0's scene pack in that scene carries the
+// path resource, whose entry the background loader's pack build offers to the search when the
+// map set loads. A search then walks the loop; the block goes with its pack.
+vireo::scene::SceneIndexPathSearch* gDemoPathSearch = nullptr;
+TEST_F(DemoWorld, TheZonesPathGraphReachesThePathSearchWithBlockZerosScenePack) {
+    namespace S = vireo::scene;
+    std::vector<std::uint8_t> meshNode =
+        archive_.Read(FileIdProbe::makeFileId(6, vireo::loader::makeSceneName(1000), 1000, "path"));
+    ASSERT_FALSE(meshNode.empty());
+    S::SceneIndexPathSearch slot0(0);
+    gDemoPathSearch = &slot0;
+    ASSERT_TRUE(slot0.loadMeshNodeBinary(meshNode.data(), std::uint32_t(meshNode.size()), true));
+    ASSERT_EQ(1, slot0.blockCount());
+    EXPECT_EQ(nullptr, slot0.block(0)) << "no block before its pack";
+
+    std::vector<std::uint8_t> sheet = archive_.Read(kMapSet001Id);
+    ASSERT_FALSE(sheet.empty());
+    vireo::ds::DatasheetBody mapSets;
+    ASSERT_GE(mapSets.map("MapSet001", sheet.data(), std::uint32_t(sheet.size()), true,
+                          vireo::ds::DatasheetSchema{0, 0, nullptr, nullptr, 0}),
+              0);
+    gMapSets = &mapSets;
+    vireo::loader::BgLoaderHooks hooks;
+    hooks.findMapSetRow = [](const FixedName& name) { return gMapSets->findRow(name); };
+    hooks.mapSetSheetsLoaded = [] { return true; };
+    hooks.locationOfMapSet = [](const FixedName& name) { return gMapSets->findRow(name) ? 1 : -1; };
+    hooks.sceneNumber = []() -> std::int32_t { return 1000; };
+    vireo::loader::SceneDataLoader scenes(nullptr, nullptr);
+    vireo::loader::setBlockPackSceneLoader(&scenes);
+    vireo::loader::setBgPackCalls(vireo::loader::blockPackCalls());
+    vireo::loader::setBlockScenePathSearch([]() -> vireo::loader::IScenePathSearch* { return gDemoPathSearch; });
+    {
+        vireo::loader::BgLoader loader;
+        loader.setHooks(hooks);
+        ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
+        ASSERT_TRUE(loader.isBlockLoaded(0));
+        ASSERT_NE(nullptr, slot0.block(0)) << "block 0's path entry was not registered";
+        EXPECT_EQ(1, slot0.count);
+        // The demo pack carries no floor resource: the block runs in safe mode.
+        EXPECT_EQ(0u, slot0.block(0)->version);
+        // Around the loop from node 0 to node 3, and out along the spur to node 6.
+        for (std::uint32_t goal : {3u, 6u}) {
+            slot0.startBetween(fixtures::pathId(0, 0), fixtures::pathId(0, goal), 0, 0, 0, 1);
+            std::int32_t code = 3;
+            for (int i = 0; i < 100 && code == 3; ++i) code = slot0.step(100);
+            EXPECT_EQ(4, code) << goal;
+        }
+        loader.unloadAll();
+        EXPECT_EQ(nullptr, slot0.block(0)) << "the block goes with its pack";
+    }
+    vireo::loader::setBlockScenePathSearch(nullptr);
+    vireo::loader::setBgPackCalls({});
+    vireo::loader::setBlockPackSceneLoader(nullptr);
+    slot0.unloadPathData();
+    gDemoPathSearch = nullptr;
     gMapSets = nullptr;
 }
 

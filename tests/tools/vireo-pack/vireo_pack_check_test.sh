@@ -125,6 +125,7 @@ cases=(
   'effect/demo_acteff.aetb|action-effect-table|item count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
   'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
+  'map/loc001/s01000_b000.scp|block-scene-pack|path count'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -154,6 +155,7 @@ for entry in "${cases[@]}"; do
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no end-cancel record in $path"
       put_byte "$source" $((at + 2)) 004 ;;
+    'path count') put_byte "$source" $(($(first_block "$source") + 19)) 177 ;;  # path entries far past the resource
     'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)

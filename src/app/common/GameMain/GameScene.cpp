@@ -48,6 +48,10 @@
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BlockScenePack.h>
+#include <app/common/loader/SceneDataLoader.h>
+#include <app/common/io/FileController.h>
+#include <util/lib_gf/FileIdProbe.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -367,6 +371,26 @@ GameFieldNpcSeSound gFieldNpcSeSound;
 // number, the physics world's rays and the scene's flags. The others (home sheets, cube-map
 // table, player node, frame time, stream banks, layout collision) are not built yet and answer
 // absent.
+// The zone's path block: the loaded scene's mesh-to-node file (its scene file "path"), read
+// afresh for each map since slot 0 of the searches converts it in place. The previous map's
+// bytes go when the next map asks: its searches were remade before.
+io::FileMemoryAllocatorDefault gZonePathAllocator;
+void* gZonePathBlock = nullptr;
+std::uint8_t* readZonePathBlock(std::uint32_t* size) {
+    *size = 0;
+    if (gZonePathBlock != nullptr) gZonePathAllocator.release(gZonePathBlock);
+    gZonePathBlock = nullptr;
+    loader::SceneDataLoader* scenes = loader::blockPackSceneLoader();
+    const std::int32_t scene = scenes != nullptr ? scenes->getSceneId() : -1;
+    if (scene < 0) return nullptr;
+    const std::uint64_t id = FileIdProbe::makeFileId(6, loader::makeSceneName(scene), std::uint32_t(scene), "path");
+    std::int32_t read = 0;
+    gZonePathBlock = io::FileController::loadById(id, &read, &gZonePathAllocator, 0, -1);
+    if (gZonePathBlock == nullptr || read <= 0) return nullptr;
+    *size = std::uint32_t(read);
+    return static_cast<std::uint8_t*>(gZonePathBlock);
+}
+
 void installMapServices() {
     scene::MapServiceHooks hooks;
     hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
@@ -626,6 +650,7 @@ void installGameScene() {
         using Factory = scene::Layout::VireoLayoutObjectFactory;
         return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
     };
+    mapLoad.zonePathBlock = &readZonePathBlock;
     scene::setMapLoadHooks(mapLoad);
     // The field's effect schedule, reset by the map load and the map deletion.
     scene::MapDeleteHooks mapDelete;

@@ -12,6 +12,8 @@
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/SceneDataLoader.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::loader {
@@ -93,13 +95,41 @@ PackedResourceData* build(const Entry& e, const char* letters, const FixedName& 
     return buildPackedResourceData(e.data, e.size, e.name, letters, pack, nullptr, nullptr, nullptr, 1);
 }
 
+// The background loader keeps a scene pack in ordinary memory, but a path node is made only
+// over a movable block: each "path" record is built over a copy of its entry in the resource
+// heap, freed with the record. The path entries go on reading the pack's own bytes.
+std::map<const PackedResourceData*, MovableHandle*> gPathBlocks;
+PackedResourceData* buildPathRecord(const Entry& e, const FixedName& pack) {
+    namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+    Alt::ISpace* space = Alt::GetResourceSeparateHeap();
+    MovableHandle* block = space && e.size > 0 ? space->AllocateHandle(e.size, 16, "Vireo.Resource.Path") : nullptr;
+    if (!block) {
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s: no resource memory for its path node (%u bytes)",
+                            pack.c_str(), e.name.c_str(), e.size);
+        return nullptr;
+    }
+    std::memcpy(block->GetAddress(), e.data, e.size);
+    PackedResourceData* pab = buildPackedResourceData(static_cast<std::uint8_t*>(block->GetAddress()), e.size,
+                                                      e.name, "pab", pack, block, nullptr, nullptr, 1);
+    if (!pab) {
+        space->FreeHandle(block);
+        return nullptr;
+    }
+    gPathBlocks[pab] = block;
+    return pab;
+}
+
 void dropRecord(SceneDataLoader* loader, std::int32_t table, PackedResourceData* record) {
     if (record->node()) {
         unloadResourceNode(record->node());
         record->setNode(nullptr);
     }
     bucketOf(loader, table, record->name()).remove(record);
-    record->destroy();
+    auto copy = gPathBlocks.find(record);
+    MovableHandle* block = copy != gPathBlocks.end() ? copy->second : nullptr;
+    if (block) gPathBlocks.erase(copy);
+    record->destroy();  // gives back its sub-handle of the copy first
+    if (block && block->GetSpace()) block->GetSpace()->FreeHandle(block);
 }
 
 // The block's attribute rows from "m%03d" along "sNext"; a row met again ends the walk.
@@ -270,7 +300,7 @@ void buildScenePack(const BlockPackRecord& record) {
         if (startsWith(e.name, "path")) {
             const std::int32_t entries = pathBlockCount(e.data, e.size);
             if (entries < 0) continue;  // refused with its report
-            PackedResourceData* pab = build(e, "pab", record.pair);
+            PackedResourceData* pab = buildPathRecord(e, record.pair);
             if (!pab) continue;
             bucketOf(loader, 3, pab->name()).pushBack(pab);
             std::vector<AttributeInfoToNodeId*>& list = gPathEntries[pab];

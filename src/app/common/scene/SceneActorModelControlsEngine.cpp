@@ -1,6 +1,7 @@
 // The model controls' set-up from a part's engine actor: its skeleton's joints and its physics
-// controller's named objects. What the engine does not offer yet answers absent: the objects
-// have no sub-parts, bodies or start and stop operations.
+// controller's named objects with the bodies of its overlap and static-body objects. What the
+// engine does not offer yet answers absent: the objects have no sub-parts or start and stop
+// operations.
 #include <app/common/scene/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -10,6 +11,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -25,6 +30,8 @@ namespace {
 namespace Math = ::Varn::Kiva::Engine::Math;
 namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 using PhysicsController = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsController;
+namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
 
 class EngineJoints final : public animation::PoseJoints {
 public:
@@ -69,9 +76,10 @@ private:
     SG::Skeleton* skeleton_ = nullptr;
 };
 
-class EnginePhysics final : public SceneActorPhysicsObjects {
+class EnginePhysics final : public SceneActorInstanceBodies {
 public:
-    explicit EnginePhysics(PhysicsController* controller) : controller_(controller) {}
+    explicit EnginePhysics(PhysicsController* controller)
+        : SceneActorInstanceBodies(controller->GetPhysicsInstance()), controller_(controller) {}
     std::int32_t objectCount() const override { return controller_->GetObjectCount(); }
     const char* objectName(std::int32_t i) const override {
         return i >= 0 && i < objectCount() ? controller_->GetObjectName(i) : nullptr;
@@ -93,11 +101,85 @@ public:
     }
     void setTimeScale(float scale) override { controller_->SetControllerFactor(scale); }
 
+
 private:
     PhysicsController* controller_;
 };
 
 }  // namespace
+
+KC::BaseInstance* SceneActorInstanceBodies::bodyObject(std::int32_t i) const {
+    KC::BaseInstance* object = instance_ ? instance_->GetObjectInstance(i) : nullptr;
+    if (!object) return nullptr;
+    return object->GetKind() == KC::kOverlapKind || object->GetKind() == KC::kStaticBodyKind ? object : nullptr;
+}
+
+RD::RigidBody* SceneActorInstanceBodies::bodyAt(std::int32_t i, std::int32_t b) const {
+    KC::BaseInstance* object = bodyObject(i);
+    if (!object || b < 0) return nullptr;
+    const KC::BodyList& list = object->GetKind() == KC::kOverlapKind
+                                   ? static_cast<KC::OverlapInstance*>(object)->GetBodies()
+                                   : static_cast<KC::StaticBodyInstance*>(object)->GetBodies();
+    return std::size_t(b) < list.Size() ? list[std::size_t(b)] : nullptr;
+}
+
+std::int32_t SceneActorInstanceBodies::objectCount() const { return instance_ ? instance_->GetSlotCount() : 0; }
+
+const char* SceneActorInstanceBodies::objectName(std::int32_t i) const {
+    return instance_ && i >= 0 && i < instance_->GetSlotCount() ? instance_->GetObjectName(i) : nullptr;
+}
+
+std::int32_t SceneActorInstanceBodies::findObject(const char* name) const {
+    return instance_ && name ? instance_->FindObject(name) : -1;
+}
+
+void SceneActorInstanceBodies::enableObject(std::int32_t i, float blend, std::int32_t option) {
+    if (instance_ && i >= 0 && i < instance_->GetSlotCount()) instance_->EnableObject(i, blend, option);
+}
+
+void SceneActorInstanceBodies::disableObject(std::int32_t i, float blend, std::int32_t option) {
+    if (instance_ && i >= 0 && i < instance_->GetSlotCount()) instance_->DisableObject(i, blend, option);
+}
+
+std::int32_t SceneActorInstanceBodies::objectKind(std::int32_t i) const {
+    return instance_ && i >= 0 && i < instance_->GetSlotCount() ? instance_->GetObjectKind(i) : 0;
+}
+
+std::int32_t SceneActorInstanceBodies::bodyCount(std::int32_t i) const {
+    KC::BaseInstance* object = bodyObject(i);
+    if (!object) return 0;
+    return std::int32_t(object->GetKind() == KC::kOverlapKind
+                            ? static_cast<KC::OverlapInstance*>(object)->GetBodies().Size()
+                            : static_cast<KC::StaticBodyInstance*>(object)->GetBodies().Size());
+}
+
+void* SceneActorInstanceBodies::body(std::int32_t i, std::int32_t b) { return bodyAt(i, b); }
+
+const char* SceneActorInstanceBodies::shapeName(std::int32_t i, std::int32_t b) const {
+    KC::BaseInstance* object = bodyObject(i);
+    if (!object || b < 0) return nullptr;
+    if (object->GetKind() == KC::kOverlapKind)
+        return static_cast<KC::OverlapInstance*>(object)->GetEntryName(std::uint32_t(b));
+    return static_cast<KC::StaticBodyInstance*>(object)->GetEntryName(std::uint32_t(b));
+}
+
+void SceneActorInstanceBodies::setShapeGroup(std::int32_t i, std::int32_t b, std::int32_t group) {
+    if (RD::RigidBody* r = bodyAt(i, b)) r->SetCollisionGroup(std::uint8_t(group));
+}
+
+std::int32_t SceneActorInstanceBodies::shapeGroup(std::int32_t i, std::int32_t b) const {
+    RD::RigidBody* r = bodyAt(i, b);
+    const RD::Shape* shape = r ? r->GetFirstShape() : nullptr;
+    return shape ? shape->GetCollisionGroup() : 0;
+}
+
+void SceneActorInstanceBodies::setShapeUserValue(std::int32_t i, std::int32_t b, std::intptr_t value) {
+    if (RD::RigidBody* r = bodyAt(i, b)) r->SetShapeUserValue(std::int32_t(value));
+}
+
+void SceneActorInstanceBodies::setBodyUserData(std::int32_t i, std::int32_t b, void* data) {
+    if (RD::RigidBody* r = bodyAt(i, b)) r->SetUserData(data);
+}
 
 void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsController* controller, bool mainPart,
                                     bool extra) {

@@ -30,6 +30,7 @@ namespace {
 constexpr std::uint32_t kRoleBattlePlanner = 19;
 constexpr std::uint32_t kStaysInactive = 0x80;
 std::atomic<SceneActorOverlapController::OwnerQuery> gOwnerQuery{nullptr};
+std::atomic<SceneActorOverlapController::OverlapViewer> gOverlapViewer{nullptr};
 
 // The scene's object of the handle: its world position, name and (for actors) push weight.
 void sceneOwnerFacts(std::int32_t handle, OverlapSide* side) {
@@ -77,6 +78,7 @@ bool nameIs(const AdditionalCollisionEntry& entry, const char* name, bool partne
 }  // namespace
 
 void SceneActorOverlapController::setOwnerQuery(OwnerQuery query) { gOwnerQuery.store(query); }
+void SceneActorOverlapController::setOverlapViewer(OverlapViewer viewer) { gOverlapViewer.store(viewer); }
 
 // ---- records ----
 
@@ -460,9 +462,9 @@ bool SceneActorOverlapController::onContact(RD::RigidBody* own, RD::RigidBody* o
     fillSide(own, &contact.a);
     fillSide(other, &contact.b);
     contact.position = contact.a.bodyPosition;
-    if (!result_) return false;
-    result_->addContact(contact);
-    return true;
+    if (result_) result_->addContact(contact);
+    if (OverlapViewer viewer = gOverlapViewer.load()) return viewer(contact);
+    return result_ != nullptr;
 }
 
 }  // namespace vireo::scene

@@ -130,6 +130,10 @@ public:
     // object of the handle (its push weight when an actor; nothing without a scene).
     using OwnerQuery = void (*)(std::int32_t handle, OverlapSide* side);
     static void setOwnerQuery(OwnerQuery query);
+    // A development overlap viewer (none in normal play): it is handed every contact found,
+    // after the result, and its answer becomes the callback's. Null removes it.
+    using OverlapViewer = bool (*)(const OverlapContact& contact);
+    static void setOverlapViewer(OverlapViewer viewer);
 
     bool inert() const { return instance_ == nullptr; }
     std::int32_t boundCount() const { return count_; }

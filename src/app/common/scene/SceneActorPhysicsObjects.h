@@ -5,6 +5,14 @@
 #pragma once
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Kinet::Controller {
+class BaseInstance;
+class PhysicsInstance;
+}  // namespace Varn::Kiva::Engine::Kinet::Controller
+namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
+class RigidBody;
+}  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+
 namespace vireo::scene {
 
 class SceneActorPhysicsObjects {
@@ -63,6 +71,33 @@ public:
                               float value) {
         (void)object, (void)subPart, (void)data, (void)option, (void)value;
     }
+};
+
+// The objects of a physics instance with the bodies of its overlap (kind 2) and static-body
+// (kind 1) objects, named by their shape entries; objects of other kinds have no bodies. An
+// engine part's adapter switches the objects through its controller instead.
+class SceneActorInstanceBodies : public SceneActorPhysicsObjects {
+public:
+    explicit SceneActorInstanceBodies(::Varn::Kiva::Engine::Kinet::Controller::PhysicsInstance* instance)
+        : instance_(instance) {}
+    std::int32_t objectCount() const override;
+    const char* objectName(std::int32_t object) const override;
+    std::int32_t findObject(const char* name) const override;
+    void enableObject(std::int32_t object, float blend, std::int32_t option) override;
+    void disableObject(std::int32_t object, float blend, std::int32_t option) override;
+    std::int32_t objectKind(std::int32_t object) const override;
+    std::int32_t bodyCount(std::int32_t object) const override;
+    void* body(std::int32_t object, std::int32_t body) override;
+    const char* shapeName(std::int32_t object, std::int32_t body) const override;
+    void setShapeGroup(std::int32_t object, std::int32_t body, std::int32_t group) override;
+    std::int32_t shapeGroup(std::int32_t object, std::int32_t body) const override;
+    void setShapeUserValue(std::int32_t object, std::int32_t body, std::intptr_t value) override;
+    void setBodyUserData(std::int32_t object, std::int32_t body, void* data) override;
+
+private:
+    ::Varn::Kiva::Engine::Kinet::Controller::BaseInstance* bodyObject(std::int32_t object) const;
+    ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodyAt(std::int32_t object, std::int32_t body) const;
+    ::Varn::Kiva::Engine::Kinet::Controller::PhysicsInstance* instance_;
 };
 
 }  // namespace vireo::scene

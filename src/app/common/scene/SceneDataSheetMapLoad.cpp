@@ -44,6 +44,7 @@ enum Absent : std::int32_t {
     kAbsentLayers,
     kAbsentCommands,
     kAbsentResourceErrors,
+    kAbsentPathBlock,
     kAbsentCount
 };
 std::atomic<bool> gSaid[kAbsentCount];
@@ -114,6 +115,15 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             mapId = mapSubId = sceneNo = id;
             FixedName::clear(mapLayoutName);
             createPathSearches();
+            {
+                // The searches take the zone's path block; blocks already loaded are offered to them.
+                std::uint32_t pathSize = 0;
+                std::uint8_t* pathBlock = hooks.zonePathBlock != nullptr ? hooks.zonePathBlock(&pathSize) : nullptr;
+                if (pathBlock != nullptr)
+                    loadPathData(pathBlock, pathSize);
+                else
+                    absent(kAbsentPathBlock, "the zone has no path block: the path searches find no way");
+            }
             loadTimeScale = 5.0f;
             setMinimumTriggerHeight(loadTimeScale);
             fieldObjectCount = 0;

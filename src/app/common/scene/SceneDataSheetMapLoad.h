@@ -57,6 +57,10 @@ struct MapLoadHooks {
     // At the load's end: the resource manager tells the data sheet's resource-error events
     // from here on, until the map deletion drops them.
     void (*registerResourceErrorEvents)() = nullptr;
+    // The zone's path block (the map's mesh-to-node file) with its length: writable bytes that
+    // stay until the next map's load asks again (slot 0 converts them in place); null when the
+    // zone has none.
+    std::uint8_t* (*zonePathBlock)(std::uint32_t* size) = nullptr;
 };
 void setMapLoadHooks(const MapLoadHooks& hooks);
 const MapLoadHooks& mapLoadHooks();

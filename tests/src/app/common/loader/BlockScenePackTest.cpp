@@ -245,7 +245,10 @@ TEST_F(BlockScenePacks, AScenePackFillsTheTablesOffersItsPathsAndLeavesCleanly) 
                                     {"zz_other", "", std::vector<std::uint8_t>(8, 3), ""}}),
                                12);
     output();
+    const std::size_t handles = space_.liveCount();
     buildScenePack(r);
+    // The path record lies over a copy in the resource heap; the entries read the pack itself.
+    EXPECT_EQ(handles + 1, space_.liveCount());
     EXPECT_EQ(0u, tableCount(1));
     EXPECT_EQ(2u, tableCount(2));  // the attribute and the floor; the wall without physics data is skipped
     EXPECT_EQ(1u, tableCount(3));
@@ -264,6 +267,7 @@ TEST_F(BlockScenePacks, AScenePackFillsTheTablesOffersItsPathsAndLeavesCleanly) 
     const AttributeInfoToNodeId& nine = *(*entries)[2];
     EXPECT_EQ(0x1234u, nine.version);  // the floor came first (entries sort by name)
     EXPECT_EQ(12, nine.block);
+    EXPECT_TRUE(nine.pathData >= r.data && nine.pathData < r.data + r.size);
     EXPECT_EQ(4u, nine.values123[1]);
     EXPECT_EQ(6u, nine.values456[2]);
     EXPECT_EQ(2u, search_.count);
@@ -280,6 +284,27 @@ TEST_F(BlockScenePacks, AScenePackFillsTheTablesOffersItsPathsAndLeavesCleanly) 
     EXPECT_EQ(nullptr, search_.tail);
     EXPECT_EQ(1, gGroupCommands);
     EXPECT_EQ(nullptr, pathEntriesOf(pab));
+    EXPECT_EQ(handles, space_.liveCount()) << "the path record's copy goes with it";
+    scenes_->unloadScene(-1);
+}
+
+// Without resource memory for its copy a path record is not made (with a report) and its
+// entries are not offered; the rest of the pack loads.
+TEST_F(BlockScenePacks, APathRecordWithoutResourceMemoryIsReportedAndOffersNothing) {
+    ASSERT_EQ(0, scenes_->loadScene(5));
+    BlockPackRecord r = record(xkq({{"a_loc012", "fab", std::vector<std::uint8_t>(24, 1), ""},
+                                    {"path012", "pab", pathBlock({{5, 1, 2, 3}}), ""}}),
+                               12);
+    output();
+    space_.full = true;
+    buildScenePack(r);
+    space_.full = false;
+    EXPECT_NE(std::string::npos, output().find("path012: no resource memory for its path node"));
+    EXPECT_EQ(0u, tableCount(3));
+    EXPECT_EQ(1u, tableCount(2));
+    EXPECT_TRUE(search_.offered.empty());
+    releaseScenePack(r);
+    EXPECT_EQ(0u, tableCount(2));
     scenes_->unloadScene(-1);
 }
 

@@ -4,6 +4,7 @@
 // contacts two models' volumes hand to an overlap result.
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
+#include <app/common/scene/SceneActorPhysicsObjects.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
@@ -342,6 +343,106 @@ TEST_F(OverlapControllerTest, ContactsOfTwoModelsReachTheResultUnlessTheRulesIgn
     const KC::OverlapRecord record{a.body(0, 0), b.body(0, 0), 0};
     a.instance.GetOverlapCallback()(a.instance.GetOverlapUser(), &record);
     EXPECT_EQ(result.recordCount(), 1);
+}
+
+// A development overlap viewer sees every contact found, also of a controller without a
+// result, and its answer becomes the callback's; pairs without contact never reach it.
+std::vector<float> gViewedDepths;
+bool gViewerAnswer = false;
+bool viewContact(const OverlapContact& contact) {
+    gViewedDepths.push_back(contact.depth);
+    return gViewerAnswer;
+}
+TEST_F(OverlapControllerTest, AnOverlapViewerSeesEveryContactAndAnswersForTheCallback) {
+    SceneActorOverlapController::setOwnerQuery(&ownerFacts);
+    Model a(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0, 0, 0}}}}), kEntries, 1);
+    Model b(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0.6f, 0, 0}}}}), kEntries, 2);
+    a.controller->bindAdditionalData();
+    b.controller->bindAdditionalData();
+    SceneActorOverlapResult result;
+    result.init();
+    result.setMode(1);
+    gViewedDepths.clear();
+    SceneActorOverlapController::setOverlapViewer(&viewContact);
+    gViewerAnswer = true;
+    EXPECT_TRUE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));  // no result: the viewer answers
+    a.controller->setResult(&result);
+    gViewerAnswer = false;
+    EXPECT_FALSE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    EXPECT_EQ(result.recordCount(), 1) << "the result still takes the contact";
+    const Vector touching = b.body(0, 0)->GetMatrix().row[3];
+    b.body(0, 0)->SetPosition(Vector(5, 0, 0, 1));
+    EXPECT_FALSE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    ASSERT_EQ(gViewedDepths.size(), 2u);
+    EXPECT_NEAR(gViewedDepths[0], 0.4f, 1e-5f);
+    SceneActorOverlapController::setOverlapViewer(nullptr);
+    b.body(0, 0)->SetPosition(touching);
+    EXPECT_TRUE(a.controller->onContact(a.body(0, 0), b.body(0, 0)));
+    EXPECT_EQ(gViewedDepths.size(), 2u);
+}
+
+// The model controls reach the bodies of a real instance's overlap and static-body objects:
+// counts, entry names (a static entry's class name), groups, user values and user data; an
+// object of another kind or an index outside has none.
+TEST_F(OverlapControllerTest, TheInstanceBodiesOfOverlapAndStaticObjectsAreNamedAndSwitchable) {
+    phbtest::PhbWriter w(false);
+    w.Header(288);
+    std::vector<std::size_t> table;
+    const float none[3] = {0, 0, 0};
+    {
+        const std::size_t o = w.Object(1, "p_body", true, 0, 40);
+        table.push_back(o);
+        const float at[2][3] = {{0, 0, 0}, {0, 1, 0}};
+        const char* names[2] = {"co_hit", "ca_cam"};
+        const std::size_t first = w.Take(24);
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t shape = w.Shape(1, "s", "", 64, at[i], none);
+            w.F32(shape + 40, 0.3f);
+            w.Ref(first + 12 * std::size_t(i), shape);
+            w.Ref(first + 12 * std::size_t(i) + 4, w.Name(names[i]));
+        }
+        w.List(o + 24, first, 2);
+    }
+    {
+        const std::size_t o = w.Object(2, "f_touch", true, 0, 40);
+        table.push_back(o);
+        const std::size_t shape = w.Shape(1, "touch", "", 64, none, none);
+        w.F32(shape + 40, 0.5f);
+        const std::size_t first = w.Take(12);
+        w.Ref(first, shape);
+        w.List(o + 24, first, 1);
+    }
+    w.Objects(table);
+    KC::PhysicsInstance instance(host_.get());
+    ASSERT_TRUE(instance.Load(w.bytes.data(), w.bytes.size(), nullptr));
+    instance.EnableObject(0, 0.0f, 0);
+    instance.EnableObject(1, 0.0f, 0);
+    SceneActorInstanceBodies bodies(&instance);
+    EXPECT_EQ(bodies.objectKind(0), 1);
+    EXPECT_EQ(bodies.objectKind(1), 2);
+    ASSERT_EQ(bodies.bodyCount(0), 2);
+    ASSERT_EQ(bodies.bodyCount(1), 1);
+    EXPECT_STREQ(bodies.shapeName(0, 0), "co_hit");
+    EXPECT_STREQ(bodies.shapeName(0, 1), "ca_cam");
+    EXPECT_STREQ(bodies.shapeName(1, 0), "touch");
+    auto* hit = static_cast<RD::RigidBody*>(bodies.body(0, 0));
+    ASSERT_NE(hit, nullptr);
+    bodies.setShapeGroup(0, 0, 7);
+    EXPECT_EQ(bodies.shapeGroup(0, 0), 7);
+    bodies.setShapeUserValue(0, 0, 3);
+    EXPECT_EQ(hit->GetFirstShape()->GetShapeData()->userValue, 3);
+    int marker = 0;
+    bodies.setBodyUserData(1, 0, &marker);
+    EXPECT_EQ(static_cast<RD::RigidBody*>(bodies.body(1, 0))->GetUserData(), &marker);
+    bodies.setBodyUserData(1, 0, nullptr);
+    for (const std::int32_t object : {-1, 2, 9}) {
+        EXPECT_EQ(bodies.bodyCount(object), 0) << object;
+        EXPECT_EQ(bodies.body(object, 0), nullptr) << object;
+        EXPECT_EQ(bodies.shapeName(object, 0), nullptr) << object;
+    }
+    EXPECT_EQ(bodies.body(0, 2), nullptr);
+    EXPECT_EQ(bodies.body(0, -1), nullptr);
+    EXPECT_EQ(SceneActorInstanceBodies(nullptr).bodyCount(0), 0);
 }
 
 }  // namespace

@@ -154,6 +154,46 @@ TEST_F(SceneMapLoadTest, TheFirstStepMakesThePathSearchesAfresh) {
     sheet_->unloadPathData();
 }
 
+// The first step hands the zone's path block to the new searches: slot 0 converts it once and
+// every slot is loaded; a damaged block leaves them unloaded with the reader's report, and a
+// zone without one loads nothing.
+fixtures::Bytes gZoneBlock;
+bool gHasZoneBlock = false;
+TEST_F(SceneMapLoadTest, TheFirstStepLoadsTheZonesPathBlockIntoTheSearches) {
+    fixtures::PathGraphDesc graph;
+    std::string error;
+    ASSERT_TRUE(fixtures::parsePathText("block 0 first\nnode 0 0 0\nnode 2 0 0\nedge 0 1\n", &graph, &error)) << error;
+    const fixtures::Bytes file = fixtures::writeMeshNodeFile(graph);
+    MapLoadHooks hooks = testHooks();
+    hooks.zonePathBlock = [](std::uint32_t* size) -> std::uint8_t* {
+        *size = std::uint32_t(gZoneBlock.size());
+        return gHasZoneBlock ? gZoneBlock.data() : nullptr;
+    };
+    setMapLoadHooks(hooks);
+    struct Case {
+        bool present;
+        bool damaged;
+        std::int32_t state;
+        std::int32_t blocks;
+    };
+    for (const Case c : {Case{true, false, 2, 1}, Case{true, true, 0, 0}, Case{false, false, 0, 0}}) {
+        gZoneBlock = file;
+        if (c.damaged) gZoneBlock[15] = 15;  // header size 15
+        gHasZoneBlock = c.present;
+        sheet_->loadStage = 0;
+        printed();
+        ASSERT_EQ(0, sheet_->stepMapLoad(-1));
+        for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(c.state, sheet_->getPathSearch(i)->loadState()) << i;
+        EXPECT_EQ(c.blocks, sheet_->getPathSearch(0)->blockCount());
+        EXPECT_EQ(c.damaged ? 3u : 0u, countOf(printed(), "変換バイナリの読み込みに失敗")) << c.damaged;
+        // Only slot 0 rewrote the words: the header size now reads little-endian.
+        if (c.state == 2) {
+            EXPECT_EQ(16, gZoneBlock[12]);
+        }
+    }
+    sheet_->unloadPathData();
+}
+
 TEST_F(SceneMapLoadTest, WithoutAMapSetTheLoadFinishesAndReportsUnlessTheApplicationExpectsIt) {
     struct Case {
         std::uint32_t flags;

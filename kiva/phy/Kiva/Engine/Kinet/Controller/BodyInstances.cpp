@@ -331,6 +331,13 @@ void StaticBodyInstance::SetUserDataAndGroups(void* userData, std::uint8_t coGro
     }
 }
 
+const char* StaticBodyInstance::GetEntryName(std::uint32_t i) const {
+    const unsigned char* r = Record();
+    if (!r || i >= ListCount(r + 24)) return "";
+    const char* name = NameAt(ListRecord(r + 24, 12, i) + 4);
+    return name ? name : "";
+}
+
 // ---- Clipping volumes
 
 ClippingInstance::ClippingInstance(PhysicsInstance* owner, IJointObjectProxy* proxy, const void* record,

@@ -100,6 +100,8 @@ public:
     // "bg" 17; otherwise 9.
     void SetUserDataAndGroups(void* userData, std::uint8_t coGroup);
     const BodyList& GetBodies() const { return bodies_; }
+    // Entry i's class name (body i is made from entry i); "" without one or past the entries.
+    const char* GetEntryName(std::uint32_t i) const;
     bool IsFollowing() const { return following_; }
 
 private:
