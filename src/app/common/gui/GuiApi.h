@@ -496,6 +496,14 @@ std::uint8_t getMainMenuExitFlag();
 // without a manager.
 std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
                               std::int32_t value);
+// The main menu on the item-bag page of the first of bags 1, 9 and 5 with overflowing items
+// (page 21, destroyed when closed); its id, -1 when no bag overflows.
+std::int32_t openItemBagPage();
+// The battle-result sequence started (the value has no effect); idle while it waits for
+// nothing or only for the zone, and then the result wait is cancelled (neither state changes).
+// Without a manager: nothing, idle.
+void startBattleResult(std::int32_t value);
+bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();
 bool isMainMenuPresent();

@@ -33,6 +33,7 @@ void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
         // The pause screens and the field's resume come with the HUD services.
         (void)(pauseFlags & kPauseSkipScreens);
     } else {
+        endPauseSequence();
         pauseMode_ = -1;
     }
 }
