@@ -468,6 +468,8 @@ std::int32_t beginPause(std::uint32_t flags);
 std::int32_t endPause(std::uint32_t flags);
 // The pause choice's cancel request, cleared as it is read.
 std::int32_t consumePauseEndRequest();
+// The pause choice's window closed for destruction (its sequence at 20); 0.
+std::int32_t closePauseChoice();
 // The quit confirmation: 0 confirmed, 2 declined, else -1; a restart window already there.
 std::int32_t pollRestartDialog();
 GuiProduct* findRestartDialog();

@@ -186,6 +186,11 @@ std::int32_t consumePauseEndRequest() {
     return request;
 }
 
+std::int32_t closePauseChoice() {
+    if (GuiManager* manager = getGuiManager()) manager->closePauseChoice();
+    return 0;
+}
+
 std::int32_t pollRestartDialog() {
     GuiManager* manager = getGuiManager();
     return manager ? manager->pollRestartDialog() : -1;

@@ -515,10 +515,16 @@ public:
     // where meaning (0 save, 1 leave, 2 cancel) stands in a window of count choices, -1 absent.
     static std::int32_t choicePosition(std::int32_t count, std::int32_t meaning);
     void updatePauseChoice();
-    // closePauseChoice closes the window (state 20); endPauseSequence (no lock) clears the
-    // live-event selector mode, destroys the window, closes "#PAUSEMENU" and the key guide.
+    // closePauseChoice closes the window for destruction (state 20); endPauseSequence (no
+    // lock) clears the live-event selector mode, destroys the window, closes "#PAUSEMENU" for
+    // destruction and closes the key guide. openPauseScreens (unless skip) shows the finger
+    // cursor, opens a pause menu when there is none and the key guide, and arms the choice
+    // (state 1) while the key guide's state word is 3 or 4, else 0. createPauseMenu: a
+    // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
     void closePauseChoice();
     void endPauseSequence();
+    void openPauseScreens(bool skip);
+    GuiProduct* createPauseMenu();
     // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).
     // startBattleResult (no lock; the value has no effect) lowers the deny counter, makes and
     // opens the result screen and starts the wait; pollResultScreens is true once no result

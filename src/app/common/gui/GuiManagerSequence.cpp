@@ -3,11 +3,13 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiPauseMenu.h>
 #include <app/common/sns/PlayStatistics.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -26,6 +28,7 @@ constexpr std::int32_t kConfirmIndex = 0;  // the first choice confirms
 constexpr std::int32_t kDeclineIndex = 1;
 
 constexpr std::int32_t kBattleResultResource = 16;  // "gr_result"
+constexpr std::int32_t kPauseMenuResource = 13;     // "gr_pause"
 constexpr std::uint32_t kHudResultClosing = 0x200;
 constexpr std::int32_t kFieldAbortTrigger = 58;
 constexpr std::int32_t kMainMenuFromPause = 5;
@@ -288,8 +291,25 @@ void GuiManager::updateRestartSequence() {
 }
 
 void GuiManager::closePauseChoice() {
-    if (GuiProduct* window = findProductByName("#PAUSECHOICE", false)) window->close(false);
+    closeAndDestroyProductByName("#PAUSECHOICE", false);
     pauseChoiceState_ = 20;
+}
+
+GuiProduct* GuiManager::createPauseMenu() {
+    auto* menu = makeScreen<GuiPauseMenu>(this);
+    if (menu) menu->setProvider(getProvider(kPauseMenuResource));
+    return menu;
+}
+
+void GuiManager::openPauseScreens(bool skip) {
+    if (skip) return;
+    GuiManagerHold hold(this);
+    setFingerCursorVisible(true);
+    if (!findProductByName("#PAUSEMENU", false))
+        if (GuiProduct* menu = createPauseMenu()) menu->open(false, true);
+    openKeyGuide();
+    const std::int32_t guide = getKeyGuideState();
+    pauseChoiceState_ = guide == 3 || guide == 4 ? 1 : 0;
 }
 
 void GuiManager::endPauseSequence() {
@@ -298,8 +318,9 @@ void GuiManager::endPauseSequence() {
         liveEventSelectorMode_ = 0;
     }
     if (GuiProduct* window = findProductByName("#PAUSECHOICE", false)) destroyProduct(window->getId(), false);
-    // The pause menu's id is not tracked: it is found by its name.
-    if (GuiProduct* menu = findProductByName("#PAUSEMENU", false)) menu->close(false);
+    // The pause menu's id is not tracked: it is found by its name. It goes once closed, so
+    // that the next pause opens a menu of its own rather than finding this one closed.
+    closeAndDestroyProductByName("#PAUSEMENU", false);
     closeKeyGuide();
     debugPrintf("[GuiManager::endPauseSequence] end\n");
 }

@@ -220,6 +220,46 @@ TEST_F(GuiSequenceTest, ThePauseChoiceWaitsForThePauseMenuThenOffersCancelFirst)
     EXPECT_EQ(api::consumePauseEndRequest(), 1);
 }
 
+TEST_F(GuiSequenceTest, ThePauseOpensItsMenuOnceAndItsEndLetsTheMenuGo) {
+    manager->setPauseMode(true, 0x40);  // the screens skipped
+    frame();
+    EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    manager->setPauseMode(false, 0);
+    manager->setPauseChoiceState(4);
+    manager->setPauseMode(true, 0);
+    // Without a key guide in its choice states the choice is not armed.
+    EXPECT_EQ(manager->getPauseChoiceState(), 0);
+    GuiProduct* menu = manager->findProductByName("#PAUSEMENU", true);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getAccessor(kAccessPauseMenu), menu);
+    EXPECT_TRUE(menu->flags() & GuiProduct::kFlagKeepsRunning);
+    manager->setPauseMode(true, 0);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "it runs while paused";
+    EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), menu) << "one menu";
+    manager->setPauseChoiceState(1);
+    frame();
+    ASSERT_NE(choiceWindow(), nullptr);
+    manager->setPauseMode(false, 0);  // the pause's end takes the choice and the menu with it
+    for (int i = 0; i < 20 && manager->findProductByName("#PAUSEMENU", true); ++i) frame();
+    EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    EXPECT_EQ(choiceWindow(), nullptr);
+    // The next pause has an open menu of its own.
+    manager->setPauseMode(true, 0);
+    frame();
+    menu = manager->findProductByName("#PAUSEMENU", true);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->stateByte(), GuiProduct::kClosed);
+    // Closing the choice from outside lets its window go.
+    manager->setPauseChoiceState(1);
+    frame();
+    ASSERT_NE(choiceWindow(), nullptr);
+    EXPECT_EQ(api::closePauseChoice(), 0);
+    EXPECT_EQ(manager->getPauseChoiceState(), 20);
+    for (int i = 0; i < 20 && choiceWindow(); ++i) frame();
+    EXPECT_EQ(choiceWindow(), nullptr);
+}
+
 TEST_F(GuiSequenceTest, SavingRaisesTheDenyCounterOnceAndRebuildsTheWindowOnSave) {
     TestScreen* menu = pauseMenu();
     armPauseChoice();
@@ -296,8 +336,17 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     frame();
     confirm = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSERESTART2", true));
     ASSERT_NE(confirm, nullptr);
+    // Confirming closes what the field showed over the game.
+    const std::int32_t emblem = api::showQuestDiscoveredEmblem(1, false);
+    api::createFieldMenu();
+    api::showHideFieldMenu(true, false);
+    ASSERT_NE(manager->getHudFlags() & GuiManager::kHudFieldMenuShown, 0u);
+    frame();
     confirm->decide(0);
     frame();
+    EXPECT_EQ(manager->getHudFlags() & GuiManager::kHudFieldMenuShown, 0u);
+    ASSERT_NE(manager->findProduct(emblem, true), nullptr);
+    EXPECT_NE(manager->findProduct(emblem, true)->stateByte(), GuiProduct::kActive);
     EXPECT_EQ(manager->getPauseChoiceState(), 0);
     EXPECT_EQ(manager->pollRestartDialog(), 0);
     for (int i = 0; i < 20 && choiceWindow(); ++i) frame();
