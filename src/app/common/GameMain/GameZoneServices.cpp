@@ -799,7 +799,7 @@ std::int32_t GameZoneStateServices::gameOverChoice() {
 
 void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
 
-void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode); }
+void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 
 bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }
 

@@ -473,6 +473,8 @@ std::int32_t closePauseChoice();
 // The quit confirmation: 0 confirmed, 2 declined, else -1; a restart window already there.
 std::int32_t pollRestartDialog();
 GuiProduct* findRestartDialog();
+// An active "#PAUSERESTART" closed, the quit confirmation declined.
+void closeRestartDialog();
 // The resident key guide, each forwarding to the manager; the int answers are 0 (the state
 // its state word).
 std::int32_t openKeyGuide();
@@ -504,7 +506,7 @@ std::int32_t openItemBagPage();
 // The battle-result sequence started (the value has no effect); idle while it waits for
 // nothing or only for the zone, and then the result wait is cancelled (neither state changes).
 // Without a manager: nothing, idle.
-void startBattleResult(std::int32_t value);
+void startBattleResult(std::int32_t ignored, std::int32_t value);
 bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();

@@ -196,6 +196,10 @@ std::int32_t pollRestartDialog() {
     return manager ? manager->pollRestartDialog() : -1;
 }
 
+void closeRestartDialog() {
+    if (GuiManager* manager = getGuiManager()) manager->closeRestartDialog();
+}
+
 GuiProduct* findRestartDialog() {
     GuiManager* manager = getGuiManager();
     return manager ? manager->findRestartDialog() : nullptr;
@@ -284,7 +288,8 @@ std::int32_t openItemBagPage() {
     return bag < 0 ? -1 : openMainMenuPage(21, true, nullptr, bag, 0);
 }
 
-void startBattleResult(std::int32_t value) {
+void startBattleResult(std::int32_t ignored, std::int32_t value) {
+    (void)ignored;
     if (GuiManager* manager = getGuiManager()) manager->startBattleResult(value);
 }
 

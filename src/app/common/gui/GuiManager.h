@@ -508,6 +508,8 @@ public:
     GuiProduct* findRestartDialog();
     void updateRestartSequence();
     std::int32_t pollRestartDialog();
+    // An active "#PAUSERESTART" closed, the confirmation declined (state 11); no lock.
+    void closeRestartDialog();
     std::int32_t getRestartState() const { return restartState_; }
     // The pause choice "#PAUSECHOICE" (0 idle, 1 armed, 2 build the window, 3 resume it, 4
     // waiting for a choice, 10 leave asked, 11 the quit confirmation decides, 12-14 saving,

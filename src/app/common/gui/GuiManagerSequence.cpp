@@ -325,6 +325,13 @@ void GuiManager::endPauseSequence() {
     debugPrintf("[GuiManager::endPauseSequence] end\n");
 }
 
+void GuiManager::closeRestartDialog() {
+    GuiProduct* window = findProductByName("#PAUSERESTART", false);
+    if (!window || window->stateByte() != GuiProduct::kActive) return;
+    window->close(false);
+    restartState_ = 11;
+}
+
 std::int32_t GuiManager::pollRestartDialog() {
     GuiManagerHold hold(this);
     if (restartState_ == 10) {

@@ -123,7 +123,7 @@ TEST(GuiChoicePosition, MeaningsStandWhereTheTableRowOfTheCountPutsThem) {
 }
 
 TEST_F(GuiSequenceTest, TheBattleResultWaitsForItsScreenThenForTheZoneWithEmptyBags) {
-    api::startBattleResult(99);
+    api::startBattleResult(99, 7);
     EXPECT_EQ(manager->getResultState(), 1);
     EXPECT_EQ(gDeny, -1) << "lowered while the result shows";
     auto* screen = dynamic_cast<GuiBattleResult*>(manager->findProduct(manager->getBattleResultId(), true));
@@ -351,6 +351,22 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     EXPECT_EQ(manager->pollRestartDialog(), 0);
     for (int i = 0; i < 20 && choiceWindow(); ++i) frame();
     EXPECT_EQ(choiceWindow(), nullptr) << "destroyed by the end of the pause";
+}
+
+TEST_F(GuiSequenceTest, ClosingTheRestartWindowDeclinesOnlyOnceItIsActive) {
+    api::closeRestartDialog();  // no window: nothing
+    EXPECT_EQ(manager->getRestartState(), 0);
+    GuiMessageWindow* window = manager->openRestartDialog("#PAUSERESTART");
+    ASSERT_NE(window, nullptr);
+    window->open(false, true);
+    api::closeRestartDialog();
+    EXPECT_EQ(manager->getRestartState(), 0) << "not active yet";
+    for (int i = 0; i < 10 && window->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(window->stateByte(), GuiProduct::kActive);
+    api::closeRestartDialog();
+    EXPECT_EQ(manager->getRestartState(), 11);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(api::pollRestartDialog(), 2);
 }
 
 TEST_F(GuiSequenceTest, TheMainMenuFromThePauseHidesThePauseUntilTheMenuIsGone) {

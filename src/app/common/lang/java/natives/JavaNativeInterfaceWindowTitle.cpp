@@ -232,7 +232,7 @@ void getShopTally(VmContext* c) {
 void startBattleResultSequence(VmContext* c) {
     popInt(c);
     popInt(c);
-    api::startBattleResult(popInt(c));
+    api::startBattleResult(popInt(c), 1);
 }
 void isBattleResultSequenceIdle(VmContext* c) {
     popInt(c);
