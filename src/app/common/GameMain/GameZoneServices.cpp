@@ -799,6 +799,10 @@ std::int32_t GameZoneStateServices::gameOverChoice() {
 
 void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
 
+void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
+
+bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }
+
 void GameZoneServices::showNowLoading(std::int32_t flags) { gui::api::showNowLoading(0, 0, std::uint32_t(flags)); }
 
 void GameZoneServices::hideNowLoading(std::uint32_t requestFlags) { gui::api::hideNowLoading(requestFlags); }

@@ -186,6 +186,10 @@ public:
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;
+    // The GUI's battle-result sequence: started, and over for the zone once only the zone's
+    // own result is awaited.
+    void openResultScreen(std::int32_t mode) override;
+    bool resultScreenClosing() override;
 
 private:
     AppGame* game_;

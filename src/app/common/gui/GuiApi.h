@@ -468,9 +468,13 @@ std::int32_t beginPause(std::uint32_t flags);
 std::int32_t endPause(std::uint32_t flags);
 // The pause choice's cancel request, cleared as it is read.
 std::int32_t consumePauseEndRequest();
+// The pause choice's window closed for destruction (its sequence at 20); 0.
+std::int32_t closePauseChoice();
 // The quit confirmation: 0 confirmed, 2 declined, else -1; a restart window already there.
 std::int32_t pollRestartDialog();
 GuiProduct* findRestartDialog();
+// An active "#PAUSERESTART" closed, the quit confirmation declined.
+void closeRestartDialog();
 // The resident key guide, each forwarding to the manager; the int answers are 0 (the state
 // its state word).
 std::int32_t openKeyGuide();
@@ -496,6 +500,14 @@ std::uint8_t getMainMenuExitFlag();
 // without a manager.
 std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const char* text, std::int32_t subPage,
                               std::int32_t value);
+// The main menu on the item-bag page of the first of bags 1, 9 and 5 with overflowing items
+// (page 21, destroyed when closed); its id, -1 when no bag overflows.
+std::int32_t openItemBagPage();
+// The battle-result sequence started (the value has no effect); idle while it waits for
+// nothing or only for the zone, and then the result wait is cancelled (neither state changes).
+// Without a manager: nothing, idle.
+void startBattleResult(std::int32_t ignored, std::int32_t value);
+bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();
 bool isMainMenuPresent();

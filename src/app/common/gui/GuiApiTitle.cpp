@@ -6,6 +6,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/db/DatabaseAreaTable.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -185,9 +186,18 @@ std::int32_t consumePauseEndRequest() {
     return request;
 }
 
+std::int32_t closePauseChoice() {
+    if (GuiManager* manager = getGuiManager()) manager->closePauseChoice();
+    return 0;
+}
+
 std::int32_t pollRestartDialog() {
     GuiManager* manager = getGuiManager();
     return manager ? manager->pollRestartDialog() : -1;
+}
+
+void closeRestartDialog() {
+    if (GuiManager* manager = getGuiManager()) manager->closeRestartDialog();
 }
 
 GuiProduct* findRestartDialog() {
@@ -271,6 +281,25 @@ std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const c
     const std::int32_t id = manager->createMainMenuId(page, destroyWhenClosed, text, subPage, value);
     if (id >= 0) openProduct(id, false, true);
     return id;
+}
+
+std::int32_t openItemBagPage() {
+    const std::int32_t bag = util::findNonEmptyCategory(-1);
+    return bag < 0 ? -1 : openMainMenuPage(21, true, nullptr, bag, 0);
+}
+
+void startBattleResult(std::int32_t ignored, std::int32_t value) {
+    (void)ignored;
+    if (GuiManager* manager = getGuiManager()) manager->startBattleResult(value);
+}
+
+bool isResultSequenceIdle() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return true;
+    GuiManagerHold hold(manager);
+    if (!manager->isResultSequenceIdle()) return false;
+    manager->cancelResultWait();
+    return true;
 }
 
 void closeMainMenu() {

@@ -86,7 +86,7 @@ void GuiManager::resetState() {
     guiClock_ = 0.0f;
     debugOverlay_ = nullptr;
     restartRequested_ = resultState_ = restartState_ = gameOverState_ = 0;
-    gameOverId_ = -1;
+    gameOverId_ = battleResultId_ = resultItemPageId_ = -1;
     largeFont_ = largeFontChanged_ = helpTextOff_ = 0;
     pauseChoiceState_ = pauseEndRequest_ = 0;
     lastPauseChoice_ = -1;
@@ -135,6 +135,7 @@ void GuiManager::resetServiceState() {
     hideCount_ = 0;
     hidden_ = 0;
     resultState_ = restartState_ = gameOverState_ = 0;
+    battleResultId_ = resultItemPageId_ = -1;
     timeScale_ = 1.0f;
     menuBackgroundLayer_ = 12;
 }

@@ -508,7 +508,58 @@ public:
     GuiProduct* findRestartDialog();
     void updateRestartSequence();
     std::int32_t pollRestartDialog();
+    // An active "#PAUSERESTART" closed, the confirmation declined (state 11); no lock.
+    void closeRestartDialog();
     std::int32_t getRestartState() const { return restartState_; }
+    // The pause choice "#PAUSECHOICE" (0 idle, 1 armed, 2 build the window, 3 resume it, 4
+    // waiting for a choice, 10 leave asked, 11 the quit confirmation decides, 12-14 saving,
+    // 17-18 the main menu asked from outside, 20 closed), one step an update. choicePosition:
+    // where meaning (0 save, 1 leave, 2 cancel) stands in a window of count choices, -1 absent.
+    static std::int32_t choicePosition(std::int32_t count, std::int32_t meaning);
+    void updatePauseChoice();
+    // closePauseChoice closes the window for destruction (state 20); endPauseSequence (no
+    // lock) clears the live-event selector mode, destroys the window, closes "#PAUSEMENU" for
+    // destruction and closes the key guide. openPauseScreens (unless skip) shows the finger
+    // cursor, opens a pause menu when there is none and the key guide, and arms the choice
+    // (state 1) while the key guide's state word is 3 or 4, else 0. createPauseMenu: a
+    // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
+    void closePauseChoice();
+    void endPauseSequence();
+    void openPauseScreens(bool skip);
+    GuiProduct* createPauseMenu();
+    // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).
+    // startBattleResult (no lock; the value has no effect) lowers the deny counter, makes and
+    // opens the result screen and starts the wait; pollResultScreens is true once no result
+    // screen runs (the closed result followed by the item-bag page of the first overflowing
+    // bag); once the zone has no result pending the sequence ends.
+    void createBattleResult();
+    void startBattleResult(std::int32_t value);
+    void updateResultSequence();
+    bool pollResultScreens();
+    bool isResultSequenceIdle() const {
+        const std::int32_t state = resultState_;
+        return state == 0 || state == 6;
+    }
+    void cancelResultWait() {
+        std::int32_t state = resultState_;
+        while (state != 6 && !resultState_.compare_exchange_weak(state, 0)) {
+        }
+    }
+    std::int32_t getResultState() const { return resultState_; }
+    std::int32_t getBattleResultId() const { return battleResultId_; }
+    std::int32_t getResultItemPageId() const { return resultItemPageId_; }
+    // What the sequences ask of the game: the main state machine's deny counter (release
+    // lowers it), its value, the save-data creator's busy flag, a zone trigger, the field's
+    // notice that the pause choice begins, the battle score for the play statistics. A null
+    // entry is absent (said once): no change, a counter of 0.
+    struct SequenceHooks {
+        void (*changeDenyCounter)(bool release) = nullptr;
+        std::int32_t (*denyCounter)() = nullptr;
+        void (*setSaveBusy)(bool busy) = nullptr;
+        void (*sendZoneTrigger)(std::int32_t trigger) = nullptr;
+        void (*beginPauseChoice)() = nullptr;
+    };
+    static void setSequenceHooks(const SequenceHooks& hooks);
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
     // The pause choice's cancel, which only its one reader clears.
     std::int32_t getPauseEndRequest() const { return pauseEndRequest_; }
@@ -919,7 +970,7 @@ private:
     std::int32_t screenInput_ = 1;
     std::int32_t screenInputRequest_ = 1;
     std::uint32_t enabledInputMask_ = 0xFFFFFFFFu;
-    std::int32_t pauseChoiceState_ = 0;
+    std::atomic<std::int32_t> pauseChoiceState_{0};
     std::int32_t pauseEndRequest_ = 0;
     std::int32_t lastPauseChoice_ = -1;
     InputWait inputWait_;
@@ -932,7 +983,9 @@ private:
     std::int32_t largeFont_ = 0;
     std::int32_t largeFontChanged_ = 0;
     std::int32_t restartRequested_ = 0;
-    std::int32_t resultState_ = 0;
+    std::atomic<std::int32_t> resultState_{0};
+    std::int32_t battleResultId_ = -1;
+    std::int32_t resultItemPageId_ = -1;
     std::int32_t restartState_ = 0;
     std::int32_t gameOverState_ = 0;
     std::int32_t gameOverId_ = -1;

@@ -3,6 +3,7 @@
 // the world menus and the downloaded-content list.
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
@@ -142,11 +143,9 @@ void GuiManager::setMainMenu(GuiProduct* menu) {
 GuiProduct* GuiManager::createMainMenu(std::int32_t mode, bool autoDestroy, const char* data, std::int32_t page,
                                        std::int32_t extra) {
     if (mode == kItemPage) {
-        for (const std::int32_t bag : {1, 9, 5}) {
-            if (!db::hasOverflowItems(bag)) continue;
+        if (const std::int32_t bag = util::findNonEmptyCategory(-1); bag >= 0) {
             mode = kItemBagPage;
             page = bag;
-            break;
         }
     }
     if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_)) {

@@ -30,9 +30,9 @@ void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
     pause_ = paused ? 1 : 0;
     if (paused) {
         pauseMode_ = kPauseMenu;
-        // The pause screens and the field's resume come with the HUD services.
-        (void)(pauseFlags & kPauseSkipScreens);
+        openPauseScreens((pauseFlags & kPauseSkipScreens) != 0);
     } else {
+        endPauseSequence();
         pauseMode_ = -1;
     }
 }

@@ -1,10 +1,20 @@
-// The GUI manager's sequences: the quit confirmation and the game-over notice.
+// The GUI manager's sequences: the pause choice with its save and main-menu detours, the
+// quit confirmation, the game-over notice and the battle result.
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiPauseMenu.h>
+#include <app/common/sns/PlayStatistics.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui {
@@ -17,7 +27,198 @@ constexpr std::int32_t kBlackFadeIndex = 5;  // "Prog3DAfterFade"
 constexpr std::int32_t kConfirmIndex = 0;  // the first choice confirms
 constexpr std::int32_t kDeclineIndex = 1;
 
+constexpr std::int32_t kBattleResultResource = 16;  // "gr_result"
+constexpr std::int32_t kPauseMenuResource = 13;     // "gr_pause"
+constexpr std::uint32_t kHudResultClosing = 0x200;
+constexpr std::int32_t kFieldAbortTrigger = 58;
+constexpr std::int32_t kMainMenuFromPause = 5;
+
+// The meaning of each position of a window of 1, 2 or 3 choices.
+constexpr std::int32_t kChoiceMeanings[3][3] = {{2, -1, -1}, {1, 2, -1}, {0, 1, 2}};
+constexpr std::int32_t kSaveChoice = 0, kLeaveChoice = 1, kCancelChoice = 2;
+const char* const kChoiceTexts[3] = {"$pause_save", "$pause_exit", "$pause_cancel"};
+
+GuiManager::SequenceHooks gHooks;
+
+// One line per missing service, not one a frame.
+enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kNoResultFilter, kAbsentCount };
+Varn::Kiva::Engine::SaidOnce gAbsentSaid[kAbsentCount];
+constexpr const char* kAbsentNames[kAbsentCount] = {"deny counter", "save busy flag", "zone trigger",
+                                                     "field pause-choice notice", "result interface",
+                                                     "cross interface", "result filter"};
+
+void absent(Absent what) {
+    if (gAbsentSaid[what].First()) debugPrintf("[GUI] no %s: absent\n", kAbsentNames[what]);
+}
+
+void changeDenyCounter(bool release) {
+    if (gHooks.changeDenyCounter) {
+        gHooks.changeDenyCounter(release);
+    } else {
+        absent(kNoDeny);
+    }
+}
+
+std::int32_t denyCounter() {
+    if (gHooks.denyCounter) return gHooks.denyCounter();
+    absent(kNoDeny);
+    return 0;
+}
+
+void setSaveBusy(bool busy) {
+    if (gHooks.setSaveBusy) {
+        gHooks.setSaveBusy(busy);
+    } else {
+        absent(kNoBusy);
+    }
+}
+
+// The pause and result filters come later: every start, end and query of them is idle.
+void resultFilter(bool start, float ms) {
+    (void)start, (void)ms;
+    absent(kNoResultFilter);
+}
+
+void setPauseMenuHidden(GuiManager* manager, bool hidden) {
+    GuiProduct* menu = manager->findProductByName("#PAUSEMENU", false);
+    if (menu && menu->getRoot()) menu->getRoot()->setHidden(hidden);
+}
+
 }  // namespace
+
+void GuiManager::setSequenceHooks(const SequenceHooks& hooks) { gHooks = hooks; }
+
+std::int32_t GuiManager::choicePosition(std::int32_t count, std::int32_t meaning) {
+    if (count < 1 || count > 3) return -1;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (kChoiceMeanings[count - 1][i] == meaning) return i;
+    return -1;
+}
+
+void GuiManager::updatePauseChoice() {
+    switch (pauseChoiceState_) {
+    case 1:
+        // The pause filter has no start of its own yet: it is always idle.
+        if (!pause_ || pauseMode_ != kPauseMenu) return;
+        if (gHooks.beginPauseChoice) {
+            gHooks.beginPauseChoice();
+        } else {
+            absent(kNoFieldNotice);
+        }
+        pauseChoiceState_ = 2;
+        lastPauseChoice_ = -1;
+        [[fallthrough]];
+    case 2: {
+        constexpr std::int32_t n = 3;
+        const char* texts[n];
+        for (std::int32_t i = 0; i < n; ++i) texts[i] = kChoiceTexts[kChoiceMeanings[n - 1][i]];
+        std::int32_t cursor = choicePosition(n, kCancelChoice);
+        GuiProduct* menu = findProductByName("#PAUSEMENU", false);
+        if (menu && menu->isHiddenForDraw()) {
+            if (menu->getRoot()) menu->getRoot()->setHidden(false);
+            const std::int32_t last = lastPauseChoice_ != -1 ? choicePosition(n, lastPauseChoice_) : -1;
+            if (last >= 0) cursor = last;
+        }
+        const std::int32_t id = createNamedChoiceMessage("#PAUSECHOICE", 0, 400, "", texts, n, true, 0, 0.0f,
+                                                         std::int32_t(GuiMessageWindow::kModeDecideOrCancel), 0, 0, 2);
+        auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false));
+        if (!window) return;  // tried again next update
+        window->setCursorIndex(cursor);
+        window->setPlacement(1, 0);
+        updateRestartChoices(window);
+        window->setDrawLayer(2);
+        window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+        window->open(false, true);
+        pauseChoiceState_ = 3;
+        lastPauseChoice_ = -1;
+        return;
+    }
+    case 3:
+        if (auto* window = dynamic_cast<GuiMessageWindow*>(findProductByName("#PAUSECHOICE", false)))
+            window->isFinished(true);
+        pauseChoiceState_ = 4;
+        return;
+    case 4: {
+        auto* window = dynamic_cast<GuiMessageWindow*>(findProductByName("#PAUSECHOICE", false));
+        if (!window) return;
+        if (!window->isFinished(false)) {
+            updateRestartChoices(window);
+            return;
+        }
+        const std::int32_t n = window->choiceCount();
+        const std::int32_t chosen = window->selectedIndex();
+        // A cancelled window (no position) means cancel, as the table's last column does.
+        const std::int32_t meaning =
+            n >= 1 && n <= 3 && chosen >= 0 && chosen < n ? kChoiceMeanings[n - 1][chosen] : kCancelChoice;
+        if (meaning == kSaveChoice) {
+            // Gone once closed: the window rebuilt after the save takes its name, and the
+            // name lookups find the oldest screen first.
+            window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+            window->close(false);
+            setPauseMenuHidden(this, true);
+            lastPauseChoice_ = kSaveChoice;
+            pauseChoiceState_ = 12;
+        } else if (meaning == kLeaveChoice) {
+            pauseChoiceState_ = 10;
+        } else {
+            pauseEndRequest_ = 1;
+        }
+        return;
+    }
+    case 10:
+        if (findProductByName("#PAUSERESTART2", false)) return;
+        if (gHooks.sendZoneTrigger) {
+            gHooks.sendZoneTrigger(kFieldAbortTrigger);
+        } else {
+            absent(kNoTrigger);
+        }
+        return;
+    case 12:
+        if (denyCounter() != 0) return;
+        setSaveBusy(true);
+        changeDenyCounter(false);
+        pauseChoiceState_ = 13;
+        return;
+    case 13: {
+        GuiInterface* frame = getGuiInterface();
+        IGuiAnnalisCrossInterface* cross = frame ? frame->crossInterface : nullptr;
+        if (!cross) {
+            absent(kNoCross);
+            return;  // the save never gives up
+        }
+        const char name16[16] = {};
+        if (!cross->saveBeforeJump(name16, -1, "", 1, 0)) return;
+        debugPrintf("[GUI] m_AutoSaveIconId=%d\n", autoSaveIconId_);
+        pauseChoiceState_ = 14;
+        return;
+    }
+    case 14:
+        if (autoSaveIconId_ >= 0) return;
+        changeDenyCounter(true);
+        setSaveBusy(false);
+        pauseChoiceState_ = 2;
+        return;
+    case 17:
+        if (denyCounter() != 0) return;
+        setPauseMenuHidden(this, true);
+        setFieldMessagesVisible(false);
+        if (GuiProduct* menu = createMainMenu(kMainMenuFromPause, true, nullptr, -1, 0)) menu->open(false, true);
+        setSaveBusy(true);
+        changeDenyCounter(false);
+        pauseChoiceState_ = 18;
+        return;
+    case 18:
+        if (mainMenu_) return;
+        setFieldMessagesVisible(true);
+        setPauseMenuHidden(this, false);
+        changeDenyCounter(true);
+        setSaveBusy(false);
+        pauseChoiceState_ = 20;
+        return;
+    default:
+        return;
+    }
+}
 
 GuiMessageWindow* GuiManager::openRestartDialog(const char* name) {
     GuiString question, answers;
@@ -58,7 +259,10 @@ void GuiManager::updateRestartSequence() {
     if (restartState_ == 7) {
         if (GuiMessageWindow* window = openRestartDialog("#PAUSERESTART2")) window->open(false, true);
         restartState_ = 8;
-        if (restartRequested_) pauseChoiceState_ = 11;
+        if (restartRequested_) {
+            closeKeyGuide();
+            pauseChoiceState_ = 11;
+        }
         return;
     }
     if (restartState_ != 8) return;
@@ -76,7 +280,56 @@ void GuiManager::updateRestartSequence() {
         return;
     }
     restartState_ = 10;
-    if (restartRequested_) pauseChoiceState_ = 0;
+    api::destroyFieldReceiveMessage();
+    showHideFieldMenu(false, true);
+    api::closeQuestDiscoveredEmblem(true);
+    api::closeMemberChangeMenu(true);
+    if (restartRequested_) {
+        endPauseSequence();
+        pauseChoiceState_ = 0;
+    }
+}
+
+void GuiManager::closePauseChoice() {
+    closeAndDestroyProductByName("#PAUSECHOICE", false);
+    pauseChoiceState_ = 20;
+}
+
+GuiProduct* GuiManager::createPauseMenu() {
+    auto* menu = makeScreen<GuiPauseMenu>(this);
+    if (menu) menu->setProvider(getProvider(kPauseMenuResource));
+    return menu;
+}
+
+void GuiManager::openPauseScreens(bool skip) {
+    if (skip) return;
+    GuiManagerHold hold(this);
+    setFingerCursorVisible(true);
+    if (!findProductByName("#PAUSEMENU", false))
+        if (GuiProduct* menu = createPauseMenu()) menu->open(false, true);
+    openKeyGuide();
+    const std::int32_t guide = getKeyGuideState();
+    pauseChoiceState_ = guide == 3 || guide == 4 ? 1 : 0;
+}
+
+void GuiManager::endPauseSequence() {
+    if (liveEventSelectorMode_) {
+        debugPrintf("[GuiManager::endPauseSequence] m_bLiveEventActionSelectorMode TRUE -> FALSE\n");
+        liveEventSelectorMode_ = 0;
+    }
+    if (GuiProduct* window = findProductByName("#PAUSECHOICE", false)) destroyProduct(window->getId(), false);
+    // The pause menu's id is not tracked: it is found by its name. It goes once closed, so
+    // that the next pause opens a menu of its own rather than finding this one closed.
+    closeAndDestroyProductByName("#PAUSEMENU", false);
+    closeKeyGuide();
+    debugPrintf("[GuiManager::endPauseSequence] end\n");
+}
+
+void GuiManager::closeRestartDialog() {
+    GuiProduct* window = findProductByName("#PAUSERESTART", false);
+    if (!window || window->stateByte() != GuiProduct::kActive) return;
+    window->close(false);
+    restartState_ = 11;
 }
 
 std::int32_t GuiManager::pollRestartDialog() {
@@ -149,6 +402,77 @@ std::int32_t GuiManager::takeGameOverResult() {
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     fadeToByIndex(kBlackFadeIndex, clear, 0.0f, 0);
     return result;
+}
+
+}  // namespace vireo::gui
+
+namespace vireo::gui {
+
+void GuiManager::createBattleResult() {
+    GuiManagerHold hold(this);
+    if (battleResultId_ >= 0) return;
+    auto* screen = new GuiBattleResult();
+    if (screen->getId() < 0) {
+        delete screen;
+        return;
+    }
+    screen->setProvider(getProvider(kBattleResultResource));
+    addProduct(screen);
+    screen->open(false, true);
+    battleResultId_ = screen->getId();
+    resultFilter(true, 500.0f);
+}
+
+void GuiManager::startBattleResult(std::int32_t value) {
+    (void)value;
+    changeDenyCounter(true);
+    createBattleResult();
+    resultState_ = 1;
+    sns::recordBattleScore();
+}
+
+bool GuiManager::pollResultScreens() {
+    GuiManagerHold hold(this);
+    bool idle = true;
+    if (GuiProduct* result = findProduct(battleResultId_, false); result && result->getAccessor(kAccessBattleResult)) {
+        idle = false;
+        if (result->stateByte() == GuiProduct::kClosed) {
+            destroyProduct(battleResultId_, false);
+            hudFlags_ |= kHudResultClosing;
+            battleResultId_ = -1;
+            resultItemPageId_ = api::openItemBagPage();
+            hudFlags_ &= ~kHudResultClosing;
+            idle = true;
+        }
+    }
+    if (GuiProduct* page = findProduct(resultItemPageId_, false)) {
+        if (page->stateByte() == GuiProduct::kClosed) {
+            destroyProduct(resultItemPageId_, false);
+            resultItemPageId_ = -1;
+        } else {
+            idle = false;
+        }
+    }
+    return idle;
+}
+
+void GuiManager::updateResultSequence() {
+    if (resultState_ == 1) {
+        if (!pollResultScreens()) return;
+        changeDenyCounter(false);
+        resultState_ = 6;
+        return;
+    }
+    if (resultState_ != 6) return;
+    GuiInterface* frame = getGuiInterface();
+    IGuiResultInterface* zone = frame ? frame->resultInterface : nullptr;
+    if (zone) {
+        if (!zone->isResultClosable()) return;
+    } else {
+        absent(kNoResultInterface);  // no zone: nothing of its result is pending
+    }
+    resultFilter(false, 500.0f);
+    resultState_ = 0;
 }
 
 }  // namespace vireo::gui

@@ -19,11 +19,11 @@ namespace {
 
 constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0
 
-// Later GUI services (textures, loads, pause and result sequences, filters, fades, debug
-// texts) are not in this build; the update passes over them, said once.
+// Later GUI services (textures, loads, the pause, result and shine filters, debug texts) are
+// not in this build; the update passes over them, said once.
 void noteLaterServices() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no textures, filters or sequences yet: the update passes them by\n");
+    if (said.First()) debugPrintf("[GUI] no textures or pause, result and shine filters yet: the update passes them by\n");
 }
 
 }  // namespace
@@ -120,6 +120,7 @@ void GuiManager::update(float seconds) {
     noteLaterServices();  // textures and loads
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->update();
     stepMenuTest();
+    updatePauseChoice();
     saveScreenBridge_.serve();  // the save worker's waiting calls
     processRequests();
     if (mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening || mainMenu_->stateByte() == GuiProduct::kActive) &&
@@ -140,7 +141,8 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
-    // The pause, result and shine filters and the other sequences pass by (noteLaterServices).
+    // The pause, result and shine filters pass by (noteLaterServices).
+    updateResultSequence();
     updateRestartSequence();
     updateGameOver();
     crossFadeFilter_.update(seconds);

@@ -131,6 +131,9 @@ public:
     void clearLoadStatus() { loadStatus_ = 0; }
     void setQuietSave(bool quiet) { quietSave_ = quiet; }
     bool autoSaveRunning = false;
+    // Set by the GUI while its pause save or main menu runs from the pause.
+    void setBusy(bool busy) { busy_.store(busy); }
+    bool isBusy() const { return busy_.load(); }
 
     // The slot check the scripts request: request() through the base, then stepped once per
     // frame by the application with updateRequest.
@@ -191,6 +194,7 @@ private:
     AutoSaveIconRequest autoSaveIcon_;
     std::atomic<std::uint8_t> request_{0};
     std::atomic<std::uint32_t> requestLocked_{0};
+    std::atomic<bool> busy_{false};
     std::atomic<std::uint8_t> requestArgument_{0};
     std::atomic<bool> served_{false};
     SaveSlotList* slotList_ = nullptr;  // attached while the screen is open

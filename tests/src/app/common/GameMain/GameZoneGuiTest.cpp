@@ -76,6 +76,22 @@ TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
     EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
 }
 
+TEST_F(GameZoneGuiTest, TheZonesResultScreenIsTheGuisBattleResultAndClosesWhenOnlyTheZoneIsAwaited) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_TRUE(state.resultScreenClosing()) << "no result runs";
+    state.openResultScreen(0);
+    EXPECT_EQ(manager->getResultState(), 1);
+    gui::GuiProduct* screen = manager->findProduct(manager->getBattleResultId(), true);
+    ASSERT_NE(screen, nullptr);
+    manager->update(0.05f);
+    EXPECT_FALSE(state.resultScreenClosing());
+    screen->close(false);
+    for (int i = 0; i < 20 && !state.resultScreenClosing(); ++i) manager->update(0.05f);
+    EXPECT_TRUE(state.resultScreenClosing());
+    EXPECT_EQ(manager->getBattleResultId(), -1);
+}
+
 TEST_F(GameZoneGuiTest, TheZoneOpensAndClosesTheMainMenuAndWatchesItsState) {
     GameZoneStateServices game(nullptr);
     zone::ZoneStateServices& state = game;

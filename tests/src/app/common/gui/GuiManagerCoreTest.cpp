@@ -171,8 +171,9 @@ TEST_F(GuiManagerCoreTest, WhilePausedOnlyKeepRunningScreensUpdateAndTakeTheFocu
     manager->setPauseMode(true, 0);
     EXPECT_EQ(manager->getPauseMode(), 0);
     const std::int32_t before = plain->updates, runningBefore = running->updates;
-    manager->setFocusProduct(plain, true);  // refused even with force
-    EXPECT_EQ(manager->pendingCount(), 0u);
+    const std::uint32_t pending = manager->pendingCount();  // the pause menu's own requests
+    manager->setFocusProduct(plain, true);                  // refused even with force
+    EXPECT_EQ(manager->pendingCount(), pending);
     frame();
     EXPECT_EQ(plain->updates, before);
     EXPECT_EQ(running->updates, runningBefore + 1);

@@ -192,6 +192,32 @@ TEST_F(GuiStartupTest, TheResidentKeyGuideTakesItsModeAndButtonMasks) {
     manager->terminate();
 }
 
+TEST_F(GuiStartupTest, APauseOpensTheKeyGuideAndArmsThePauseChoiceOnlyInItsChoiceStates) {
+    manager->initialize();
+    manager->update(0.016f);
+    auto* guide = static_cast<GuiKeyGuide*>(liveWith(kAccessKeyGuide));
+    ASSERT_NE(guide, nullptr);
+    struct Case {
+        std::int32_t word, choiceState;
+    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 0}};
+    for (const Case& c : cases) {
+        guide->setStateWord(c.word);
+        manager->setPauseChoiceState(7);
+        manager->setPauseMode(true, 0);
+        EXPECT_EQ(manager->getPauseChoiceState(), c.choiceState) << c.word;
+        EXPECT_EQ(guide->stateByte(), GuiProduct::kOpening) << c.word;
+        manager->setPauseMode(false, 0);
+        EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing) << c.word;
+    }
+    guide->setStateWord(3);
+    manager->setPauseChoiceState(7);
+    manager->setPauseMode(true, 0x40);  // screens skipped: nothing is armed or opened
+    EXPECT_EQ(manager->getPauseChoiceState(), 7);
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
+    manager->setPauseMode(false, 0);
+    manager->terminate();
+}
+
 TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
     manager->initialize();
     manager->update(0.016f);

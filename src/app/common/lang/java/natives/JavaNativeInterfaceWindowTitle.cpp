@@ -228,6 +228,18 @@ void getShopTally(VmContext* c) {
 }
 
 // The world menus' answers.
+// The battle-result sequence; the two further values have no effect.
+void startBattleResultSequence(VmContext* c) {
+    popInt(c);
+    popInt(c);
+    api::startBattleResult(popInt(c), 1);
+}
+void isBattleResultSequenceIdle(VmContext* c) {
+    popInt(c);
+    pushBool(c, api::isResultSequenceIdle());
+}
+void openItemBagMenu(VmContext* c) { pushInt(c, api::openItemBagPage()); }
+
 void getInnMenuResult(VmContext* c) { pushInt(c, api::getInnMenuResult(popInt(c))); }
 void getCodeInputResult(VmContext* c) { pushInt(c, api::getCodeInputResult(popInt(c))); }
 
@@ -393,6 +405,9 @@ const NativeRow kRows[] = {
     {"Window", "setNaviMapShown", &setNaviMapShown},
     {"Window", "addDestinationPoint", &addDestinationPoint},
     {"Window", "removeDestinationPoint", &removeDestinationPoint},
+    {"Window", "startBattleResultSequence", &startBattleResultSequence},
+    {"Window", "isBattleResultSequenceIdle", &isBattleResultSequenceIdle},
+    {"Window", "openItemBagMenu", &openItemBagMenu},
 };
 
 }  // namespace

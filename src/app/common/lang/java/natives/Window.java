@@ -148,6 +148,9 @@ public final class Window {
     public static native void setNaviMapShown(boolean shown);
     public static native void addDestinationPoint(int id);
     public static native void removeDestinationPoint(int id);
+    public static native void startBattleResultSequence(int value, int ignored1, int ignored2);
+    public static native boolean isBattleResultSequenceIdle(int ignored);
+    public static native int openItemBagMenu();
     public static native void setNaviMapCenter(float x, float y, float z, int a);
     public static native void setNaviMapDestination(float x, float y, float z);
     public static native void showMissionTitle(String text, int a, int sound);

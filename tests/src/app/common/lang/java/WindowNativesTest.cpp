@@ -122,6 +122,30 @@ TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
     }
 }
 
+TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequencesIdleness) {
+    pushInt(context.get(), 42);  // the caller's own slot stays
+    pushInt(context.get(), 0);
+    pushInt(context.get(), 5);
+    pushInt(context.get(), 6);
+    const char* full = reinterpret_cast<const char*>(context->stackTop);
+    call("startBattleResultSequence");
+    EXPECT_EQ(reinterpret_cast<const char*>(context->stackTop) - full, 24) << "its three values taken";
+    EXPECT_EQ(popResult(), 42);
+    EXPECT_EQ(manager->getResultState(), 1);
+    pushInt(context.get(), 7);
+    call("isBattleResultSequenceIdle");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0) << "its screen runs";
+    manager->findProduct(manager->getBattleResultId(), true)->close(false);
+    for (int i = 0; i < 20 && manager->getResultState() == 1; ++i) frame();
+    pushInt(context.get(), 7);
+    call("isBattleResultSequenceIdle");
+    EXPECT_EQ(popResult(), 1) << "only the zone is awaited";
+    call("openItemBagMenu");
+    EXPECT_EQ(popResult(), -1) << "no bag overflows";
+    EXPECT_EQ(depth(), 0);
+}
+
 TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
     TestScreen* a = make("#win");
     a->open(true, false);
@@ -1207,6 +1231,14 @@ TEST_F(TitleMenuScriptTest, TheDeadlineSurvivesTheWrapOfTheMillisecondTick) {
     EXPECT_FALSE(closing(id));
     clock_->AdvanceMilliseconds(4001);
     EXPECT_EQ(script("pollTitle", {id}), -1);
+}
+
+TEST_F(TitleMenuScriptTest, AScriptStartsTheBattleResultAndWaitsOnIt) {
+    EXPECT_EQ(script("battleResult", {}), 0) << "started: its screen runs";
+    EXPECT_EQ(manager->getResultState(), 1);
+    manager->findProduct(manager->getBattleResultId(), true)->close(false);
+    for (int i = 0; i < 20 && manager->getResultState() == 1; ++i) manager->update(0.05f);
+    EXPECT_EQ(script("battleResultIdle", {}), 1);
 }
 
 TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {

@@ -1,0 +1,18 @@
+#include <app/common/gui/util/GuiMenuUtil.h>
+
+#include <app/common/db/DatabaseApi.h>
+
+namespace vireo::gui::util {
+
+std::int32_t findNonEmptyCategory(std::int32_t kind) {
+    static constexpr std::int32_t kBags[] = {1, 9, 5};
+    std::int32_t first = 0;
+    if (kind != -1) {
+        while (first < 3 && kBags[first] != kind) ++first;
+    }
+    for (std::int32_t i = first; i < 3; ++i)
+        if (db::hasOverflowItems(kBags[i])) return kBags[i];
+    return -1;
+}
+
+}  // namespace vireo::gui::util
