@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "CameraShake/CameraShake.h"
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
@@ -215,6 +216,7 @@ const Describe kDescribed[] = {
     {10, MatrixCameraMoveVec::describe},
     {50, TriggerSound::describe},
     {49, Light::describe},
+    {16, CameraShake::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -385,6 +386,23 @@ const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* si
     Control::ControlNode* node = work ? GetControlNode_Static(work) : nullptr;
     const Data::ControlData* data = node ? node->GetControlData() : nullptr;
     return data ? data->GetParameterBlock(size) : nullptr;
+}
+
+const void* ResolveValue_Static(const void* work, std::uint32_t reference) {
+    const auto table = static_cast<std::int16_t>(reference & 0xFFFFu);
+    const auto entry = static_cast<std::int16_t>(reference >> 16);
+    Unit::UnitNode* unit = GetUnit_Static(work);
+    if (!unit) return nullptr;
+    const std::uint32_t kind = table < 0 ? 1 : 0;
+    const std::int32_t set = table < 0 ? -1 - std::int32_t(table) : table;
+    Graph::GraphSetInstance* instance = unit->GetGraphSet(kind, std::uint32_t(set));
+    Graph::GraphState* state = instance && entry >= 0 ? instance->GetState(std::uint32_t(entry)) : nullptr;
+    if (!state) {
+        Out()->Print(2, "[ResolveValue_Static] no value %d of table %d (%s)", int(entry), int(table),
+                     GetModuleName_Static(work));
+        return nullptr;
+    }
+    return state->GetWork();
 }
 
 std::uint32_t GetControlDataWordFromMember_Static(const void* member) {

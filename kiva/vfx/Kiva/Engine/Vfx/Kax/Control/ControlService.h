@@ -131,6 +131,13 @@ std::uint32_t GetControlDataWord_Static(const void* work);
 // The control's parameter block in its effect data and its size in bytes, read-only; null
 // (size 0) when the data gives it none or work is no control's.
 const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* size);
+// The current 16-byte value of an animated parameter a parameter block names by a value
+// reference: the low s16 a graph-set index of the control's unit (first kind; a negative
+// index -1 - n is the unit's second-kind set n, the one stepped after the transforms), the
+// high s16 the graph in it. The value lives in the unit and moves with nothing, so a
+// construct may keep it. Null, with one level-2 line, for a reference outside the unit's
+// graphs or a work that is no control's.
+const void* ResolveValue_Static(const void* work, std::uint32_t reference);
 // The same for a member 16 bytes into the control record.
 std::uint32_t GetControlDataWordFromMember_Static(const void* member);
 // A unit of unitData under the control's unit (null, with the unit error set, on failure);

@@ -1,5 +1,7 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
@@ -11,13 +13,17 @@
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Utility.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
@@ -198,9 +204,10 @@ protected:
         for (int n = 0; n < frames; ++n) Step();
         return effect;
     }
-    // A frame with its calc-after pass, where output values settle.
+    // A frame with its graph and calc-after passes, where output values settle.
     void Step() {
         context->UpdateRoot(5000);
+        context->UpdateGraph(5000);
         context->UpdateCalc(5000);
         context->UpdateCalcAfter();
         context->UpdateDrawConstruct();
@@ -602,3 +609,178 @@ TEST(ColorRGBACameraSpeedRows, BothFormsReadTheirBlock) {
 }
 
 }  // namespace
+
+// Value references: a child whose unit steps three first-kind graph sets and one second-kind
+// set. Set 0 holds three vectors (shake, strength, per-camera), set 1 a float rising from 0
+// to 10 over 50,000 ticks, set 2 (second kind) one float.
+VeffDescription WithGraphs(VeffDescription d) {
+    VeffDescription::GraphSet vectors;
+    vectors.code = 0x04;  // immediate four-float keys
+    vectors.graphs = {{{0}, {0.1f, 0.2f, 0.3f, 0.0f}}, {{0}, {0.5f, 0, 0, 0}}, {{0}, {0.25f, 0, 0, 0}}};
+    VeffDescription::GraphSet rising;
+    rising.code = 0x11;  // linear floats
+    rising.graphs = {{{0, 50000}, {0.0f, 1.0f, 10.0f, 0.0f}}};  // value and slope per frame
+    VeffDescription::GraphSet after;
+    after.graphs = {{{0}, {7.0f}}};
+    d.graphSets = {vectors, rising, after};
+    d.units.back().graphs = {{0, 3}, {1, 1}};
+    d.units.back().graphsAfter = {{2, 1}};
+    return d;
+}
+
+std::uint32_t Ref(std::int16_t table, std::int16_t entry) {
+    return std::uint32_t(std::uint16_t(table)) | std::uint32_t(std::uint16_t(entry)) << 16;
+}
+
+// The shake block: a pointer to the description (value references of the shake vector, a
+// secondary value, the strength and the per-camera value, then the flag word), kind 1.
+VeffDescription::ParameterBlock ShakeBlock(std::uint32_t flags, std::uint32_t strengthRef = Ref(0, 1)) {
+    const std::uint32_t description[5] = {Ref(0, 0), Ref(1, 0), strengthRef, Ref(0, 2), flags};
+    std::vector<std::uint8_t> bytes(sizeof description);
+    std::memcpy(bytes.data(), description, sizeof description);
+    return {0, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, bytes}}};
+}
+
+TEST_F(ChildControlEffect, AValueReferenceNamesAGraphOfTheUnit) {
+    Kax::Effect* effect = Run(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0)})), 2);
+    ASSERT_NE(effect, nullptr);
+    Kax::Unit::UnitNode* child = Child(effect);
+    ASSERT_NE(child, nullptr);
+    void* work = child->GetControlNode(0)->GetWork();
+    namespace S = Kax::ControlService;
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(0, 1)), child->GetGraphSet(0, 0)->GetState(1)->GetWork());
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(1, 0)), child->GetGraphSet(0, 1)->GetState(0)->GetWork());
+    // A negative table names the second-kind sets: -1 is set 0 (stepped only for units whose
+    // controls ask for the after pass, which this one does not).
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(-1, 0)), child->GetGraphSet(1, 0)->GetState(0)->GetWork());
+    // The value is the graph's current one: it follows the unit's time.
+    const auto* rising = G::resolveValue(work, Ref(1, 0));
+    ASSERT_NE(rising, nullptr);
+    const float before = rising->x;
+    for (int n = 0; n < 3; ++n) Step();
+    EXPECT_NEAR(rising->x - before, 3.0f, 1e-4f);
+    vfxtest::LogCapture log;
+    for (std::uint32_t bad : {Ref(3, 0), Ref(0, 3), Ref(0, -1), Ref(-2, 0), Ref(-32768, 0), Ref(32767, 32767)})
+        EXPECT_EQ(S::ResolveValue_Static(work, bad), nullptr) << std::hex << bad;
+    EXPECT_TRUE(log.Contains("[ResolveValue_Static] no value 3 of table 0"));
+    EXPECT_EQ(S::ResolveValue_Static(nullptr, Ref(0, 0)), nullptr);
+    const std::uint8_t notAWork[64] = {};
+    EXPECT_EQ(S::ResolveValue_Static(notAWork, Ref(0, 0)), nullptr);
+}
+
+class ShakeEffect : public ChildControlEffect {
+protected:
+    Kax::Draw::ScreenManager* Screens() { return context ? context->GetScreenManager() : nullptr; }
+    Kax::Effect* RunShake(const VeffDescription& d, int frames) {
+        Start(d, false, [](Kax::Context& c) {
+            G::installGameControlModules(c);
+            c.SetWorld(nullptr);
+            c.GetScreenManager()->AddScreen(0);
+        });
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Step();
+        return effect;
+    }
+    void ExpectRefused(const VeffDescription::ParameterBlock& block);
+    void TearDown() override {
+        vireo::effect::setEffectManagerMode(0, 0);
+        ChildControlEffect::TearDown();
+    }
+};
+
+TEST_F(ShakeEffect, AShakeWritesItsValuesIntoItsScreenEntryWhileItLives) {
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(1)})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->slot, G::CameraShake::kNoShakeSlot);
+    const std::uint8_t slot = work->slot;
+    EXPECT_TRUE(Screens()->IsModifierSlotClaimed(slot));
+    const auto* entry = Screens()->GetModifier(slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+    EXPECT_FLOAT_EQ(entry->offset.z, 0.3f);
+    EXPECT_FLOAT_EQ(entry->offset.w, 0.5f) << "the strength";
+    EXPECT_FLOAT_EQ(entry->roll, 0.25f) << "the flag word enables the per-camera value";
+    // The game's switch silences it.
+    G::CameraShake::setCameraShakeEnabled(false);
+    Step();
+    EXPECT_EQ(entry->offset.x, 0.0f);
+    EXPECT_EQ(entry->offset.w, 0.0f);
+    G::CameraShake::setCameraShakeEnabled(true);
+    context->DestroyAllEffects();
+    EXPECT_FALSE(Screens()->IsModifierSlotClaimed(slot));
+}
+
+TEST_F(ShakeEffect, WithoutItsFlagWordThePerCameraValueStays) {
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0)})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.y, 0.2f);
+    EXPECT_EQ(entry->roll, 0.0f);
+}
+
+TEST_F(ShakeEffect, AStrengthNamingNoValueShakesWithStrengthZero) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0, Ref(9, 0))})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->values.strength, nullptr);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+    EXPECT_EQ(entry->offset.w, 0.0f);
+    EXPECT_TRUE(log.Contains("[ResolveValue_Static] no value 0 of table 9"));
+}
+
+void ShakeEffect::ExpectRefused(const VeffDescription::ParameterBlock& block) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {block})), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+    for (std::uint32_t s = 0; s < Kax::Draw::ScreenManager::kModifierSlots; ++s)
+        EXPECT_FALSE(Screens()->IsModifierSlotClaimed(s));
+}
+
+TEST_F(ShakeEffect, ABlockWithoutADescriptionRefusesTheUnit) {
+    VeffDescription::ParameterBlock block = ShakeBlock(0);
+    block.pointees.clear();
+    ExpectRefused(block);
+}
+
+TEST_F(ShakeEffect, ADescriptionPastTheImageRefusesTheUnit) {
+    VeffDescription::ParameterBlock block = ShakeBlock(0);
+    block.pointees.clear();
+    const std::uint32_t past = 0x7FFFFFF0u;
+    std::memcpy(block.bytes.data(), &past, 4);
+    ExpectRefused(block);
+}
+
+// Under the effect manager's mode the shaken camera must stay above the battle stage.
+TEST(CameraShakeEntry, AShakeThatWouldSinkTheCameraUnderTheStageIsDropped) {
+    namespace CS = G::CameraShake;
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    view.setIdentity();
+    view.row[3] = Varn::Kiva::Engine::Math::Vector(0, -1.0f, 0, 1);  // the camera one unit up
+    CS::ShakeRequest request;
+    request.shake = Varn::Kiva::Engine::Math::Vector(0, 0.05f, 0, 0);
+    request.strength = 1.0f;
+    struct Case {
+        std::int32_t mode;
+        float stage;
+        bool kept;
+    } cases[] = {{0, 5.0f, true}, {1, 0.9f, true}, {1, 0.94f, false}, {1, 2.0f, false}};
+    for (const Case& c : cases) {
+        const CS::ShakeRequest out = CS::entryRequest(request, view, c.mode, c.stage);
+        EXPECT_EQ(out.strength, c.kept ? 1.0f : 0.0f) << c.mode << " " << c.stage;
+        EXPECT_EQ(out.shake.y, c.kept ? 0.05f : 0.0f) << c.mode << " " << c.stage;
+    }
+}
