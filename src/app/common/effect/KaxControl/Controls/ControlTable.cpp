@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "CameraShake/CameraShake.h"
+#include "ClearDepth/ClearDepth.h"
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
@@ -217,6 +218,7 @@ const Describe kDescribed[] = {
     {50, TriggerSound::describe},
     {49, Light::describe},
     {16, CameraShake::describe},
+    {17, ClearDepth::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},
