@@ -784,3 +784,22 @@ TEST(CameraShakeEntry, AShakeThatWouldSinkTheCameraUnderTheStageIsDropped) {
         EXPECT_EQ(out.shake.y, c.kept ? 0.05f : 0.0f) << c.mode << " " << c.stage;
     }
 }
+
+// The camera-speed colours are value references of its block: resolved at construction, the
+// rest colour shows while the level stays 0.
+TEST_F(ChildControlEffect, CameraSpeedColoursComeFromTheirValueReferences) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.0f, 10.0f});
+    const std::uint32_t rest = Ref(0, 0), full = Ref(0, 1);
+    std::memcpy(block.data(), &rest, 4);
+    std::memcpy(block.data() + 4, &full, 4);
+    Kax::Effect* effect =
+        Run(WithGraphs(WithChild({"ColorRGBACameraSpeed:CoordPureWorld"}, {{0, block, {}}})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<CS::CameraSpeedWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->values[0], G::resolveValue(work, rest));
+    EXPECT_EQ(work->values[1], G::resolveValue(work, full));
+    EXPECT_FLOAT_EQ(work->output.x, 0.1f);
+    EXPECT_FLOAT_EQ(work->output.z, 0.3f);
+}
