@@ -803,3 +803,25 @@ TEST_F(ChildControlEffect, CameraSpeedColoursComeFromTheirValueReferences) {
     EXPECT_FLOAT_EQ(work->output.x, 0.1f);
     EXPECT_FLOAT_EQ(work->output.z, 0.3f);
 }
+
+// The light's value block names its range and decay by value references: a range of 0.5
+// stays, a decay of 0.25 becomes the least decay 2.
+TEST_F(ChildControlEffect, ALightTakesRangeAndDecayFromItsValueReferences) {
+    namespace L = G::Light;
+    Varn::Kiva::Engine::Dw::Renderer::LightManager manager;
+    L::setEffectLightManager(&manager);
+    const std::uint32_t refs[5] = {0, Ref(0, 1), Ref(0, 2), Ref(7, 0), Ref(7, 0)};
+    std::vector<std::uint8_t> values(sizeof refs);
+    std::memcpy(values.data(), refs, sizeof refs);
+    Kax::Effect* effect =
+        Run(WithGraphs(WithChild({"Light"}, {{0, {0, 0, 0, 0, 0, 0, 3}, {{0, values}}}})), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<L::LightWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->light, nullptr);
+    EXPECT_EQ(work->values[2], nullptr) << "a reference naming no value";
+    EXPECT_FLOAT_EQ(work->light->range, 0.5f);
+    EXPECT_FLOAT_EQ(work->light->drValue, 2.0f);
+    context->DestroyAllEffects();
+    L::setEffectLightManager(nullptr);
+}
