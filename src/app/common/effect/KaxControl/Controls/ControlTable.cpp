@@ -6,6 +6,7 @@
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "ColorRGBATimeScale/ColorRGBATimeScale.h"
+#include "ColorRGBAZoneJump/ColorRGBAZoneJump.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "Light/Light.h"
@@ -219,6 +220,7 @@ const Describe kDescribed[] = {
     {49, Light::describe},
     {16, CameraShake::describe},
     {17, ClearDepth::describe},
+    {105, ColorRGBAZoneJump::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

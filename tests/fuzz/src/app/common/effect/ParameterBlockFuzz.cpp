@@ -80,7 +80,7 @@ const char* const kControls[] = {
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
     "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
     "ManyGenerateMotionCylinderRotation", "ManyGenerateFormSphere", "ManyGenerateFormCylinder",
-    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot", "CameraShake",
+    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot", "CameraShake", "ColorRGBAZoneJump",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

@@ -388,6 +388,14 @@ const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* si
     return data ? data->GetParameterBlock(size) : nullptr;
 }
 
+void SetEffectColor_Static(const void* work, const Math::Vector& colour) {
+    if (BaseUpdatableEffect* effect = GetEffect_Static(work)) effect->SetColor(colour);
+}
+
+void SetEffectMatrix_Static(const void* work, const Math::Matrix44& matrix) {
+    if (BaseUpdatableEffect* effect = GetEffect_Static(work)) effect->SetMatrix(matrix);
+}
+
 const void* ResolveValue_Static(const void* work, std::uint32_t reference) {
     const auto table = static_cast<std::int16_t>(reference & 0xFFFFu);
     const auto entry = static_cast<std::int16_t>(reference >> 16);

@@ -107,6 +107,9 @@ const char* GetModuleName_Static(const void* work);  // "..." when absent
 void* GetModel_Static(const void* work, const void* id);
 void* GetTexture_Static(const void* work, const void* id);
 
+// The colour and matrix of the whole effect the control belongs to (nothing without one).
+void SetEffectColor_Static(const void* work, const Math::Vector& colour);
+void SetEffectMatrix_Static(const void* work, const Math::Matrix44& matrix);
 void LockContext_Static(const void* work);
 void UnlockContext_Static(const void* work);
 void DisableCulling_Static(const void* work);

@@ -4,6 +4,7 @@
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
@@ -824,4 +825,31 @@ TEST_F(ChildControlEffect, ALightTakesRangeAndDecayFromItsValueReferences) {
     EXPECT_FLOAT_EQ(work->light->drValue, 2.0f);
     context->DestroyAllEffects();
     L::setEffectLightManager(nullptr);
+}
+
+// The zone-jump colour takes its request through the parameter slot and colours the whole
+// effect: a request of 0 ms shows its colour at once.
+TEST_F(ChildControlEffect, ZoneJumpColourColoursTheWholeEffect) {
+    namespace ZJ = G::ColorRGBAZoneJump;
+    Kax::Effect* effect = Run(WithChild({"ColorRGBAZoneJump"}, {{0, Floats({1.0f, 1.0f, 1.0f, 0.0f}), {}}}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<ZJ::ZoneJumpWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const float request[5] = {0.5f, 0.25f, 1.0f, 1.0f, 0.0f};
+    const G::ControlModule* row = G::findGameModule("ColorRGBAZoneJump");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->handlers.parameter, &ZJ::parameterSlot);
+    row->handlers.parameter(work, 7, reinterpret_cast<std::uintptr_t>(request));
+    Step();
+    EXPECT_FLOAT_EQ(work->state.output.x, 1.0f) << "only kind 8 is a colour request";
+    row->handlers.parameter(work, ZJ::kColourRequest, reinterpret_cast<std::uintptr_t>(request));
+    for (int n = 0; n < 2; ++n) Step();
+    EXPECT_FLOAT_EQ(work->state.output.x, 0.5f);
+    EXPECT_FLOAT_EQ(work->state.output.y, 0.25f);
+    const Varn::Kiva::Engine::Math::Vector colour = effect->GetResultColor();
+    EXPECT_FLOAT_EQ(colour.x, 0.5f);
+    EXPECT_FLOAT_EQ(colour.y, 0.25f);
+    // No pad tilt: the effect keeps facing forward.
+    const Varn::Kiva::Engine::Math::Matrix44 m = effect->GetResultMatrix();
+    EXPECT_NEAR(m.row[2].z, 1.0f, 1e-6f);
 }
