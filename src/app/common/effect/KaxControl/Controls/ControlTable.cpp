@@ -24,6 +24,7 @@
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
+#include "Position3DSun/Position3DSun.h"
 #include "ScaleAll/ScaleAll.h"
 #include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
@@ -221,6 +222,7 @@ const Describe kDescribed[] = {
     {16, CameraShake::describe},
     {17, ClearDepth::describe},
     {105, ColorRGBAZoneJump::describe},
+    {85, Position3DSun::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

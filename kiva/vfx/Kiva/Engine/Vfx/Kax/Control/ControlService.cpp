@@ -110,6 +110,20 @@ void GetViewMatrix_Static(const void* work, Math::Matrix44& out) {
     out.setIdentity();
 }
 
+bool GetCameraDepths_Static(const void* work, float* nearDepth, float* farDepth) {
+    if (nearDepth) *nearDepth = 0.0f;
+    if (farDepth) *farDepth = 0.0f;
+    Context* context = GetContext_Static(work);
+    Draw::ScreenManager* screens = context ? context->GetScreenManager() : nullptr;
+    Draw::ScreenItem* item = screens ? screens->GetCurrentScreenItem() : nullptr;
+    if (!item && screens) item = screens->GetDummyScreenItem();
+    IVfxObject::ICamera* camera = item ? item->GetCamera(0) : nullptr;
+    if (!camera) return false;
+    if (nearDepth) *nearDepth = camera->GetNear();
+    if (farDepth) *farDepth = camera->GetFar();
+    return true;
+}
+
 std::uint32_t DecodeTextureStage_Static(std::uint16_t code) {
     if ((code >> 14) == 1) return code & 0xFu;
     Out()->Print(2, "[ShaderParameterHint] non texture code");

@@ -12,6 +12,7 @@
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
+#include <app/common/effect/KaxControl/Controls/Position3DSun/Position3DSun.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
@@ -852,4 +853,34 @@ TEST_F(ChildControlEffect, ZoneJumpColourColoursTheWholeEffect) {
     // No pad tilt: the effect keeps facing forward.
     const Varn::Kiva::Engine::Math::Matrix44 m = effect->GetResultMatrix();
     EXPECT_NEAR(m.row[2].z, 1.0f, 1e-6f);
+}
+
+bool SunUp(Varn::Kiva::Engine::Math::Vector& out) {
+    out = Varn::Kiva::Engine::Math::Vector(0, 1, 0, 0);
+    return true;
+}
+
+// The sun sits along the environment's sun direction from the effect camera, just inside its
+// far plane: near 1 and far 1,000 put it 495 up; without a sun the position stays.
+TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
+    namespace SUN = G::Position3DSun;
+    Kax::Effect* effect = RunShake(WithChild({"Position3DSun"}, {}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<SUN::SunWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->output.y, 0.0f) << "no sun yet";
+    auto* camera = Screens()->GetScreenItem(0)->GetCamera(0);
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    view.setIdentity();
+    view.row[3] = Varn::Kiva::Engine::Math::Vector(-2, 0, 0, 1);  // the camera at x = 2
+    camera->SetViewMatrix(view);
+    camera->SetNear(1.0f);
+    camera->SetFar(1000.0f);
+    camera->Update();
+    SUN::setSunDirectionSource(SunUp);
+    Step();
+    SUN::setSunDirectionSource(nullptr);
+    EXPECT_FLOAT_EQ(work->output.x, 2.0f);
+    EXPECT_FLOAT_EQ(work->output.y, 495.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
 }
