@@ -26,6 +26,7 @@
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
 #include "Position3DSun/Position3DSun.h"
 #include "ScaleAll/ScaleAll.h"
+#include "Thunder/Thunder.h"
 #include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
 
@@ -223,6 +224,8 @@ const Describe kDescribed[] = {
     {17, ClearDepth::describe},
     {105, ColorRGBAZoneJump::describe},
     {85, Position3DSun::describe},
+    {81, Thunder::describeNormal},
+    {83, Thunder::describeCaster},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

@@ -14,6 +14,7 @@
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/Position3DSun/Position3DSun.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
+#include <app/common/effect/KaxControl/Controls/Thunder/Thunder.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
 
@@ -883,4 +884,72 @@ TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
     EXPECT_FLOAT_EQ(work->output.x, 2.0f);
     EXPECT_FLOAT_EQ(work->output.y, 495.0f);
     EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+}
+
+// The normal thunder targets: a table of two points, the second with a positive random
+// offset of up to 1 on each axis, published as the bolt's target block.
+VeffDescription::ParameterBlock NormalTargetBlock(std::int32_t count, bool withTable) {
+    std::vector<std::uint8_t> table(2 * 32, 0);
+    const float p0[3] = {1, 2, 3}, p1[3] = {4, 5, 6}, range[3] = {1, 1, 1};
+    std::memcpy(table.data(), p0, sizeof p0);
+    table[12] = 1;  // fixed
+    std::memcpy(table.data() + 32, p1, sizeof p1);
+    table[32 + 13] = 1;  // positive offsets
+    table[32 + 14] = 1;  // random offset on
+    std::memcpy(table.data() + 32 + 16, range, sizeof range);
+    std::vector<std::uint8_t> block(8, 0);
+    std::memcpy(block.data() + 4, &count, 4);
+    if (!withTable) {
+        const std::uint32_t past = 0x7FFFFFF0u;
+        std::memcpy(block.data(), &past, 4);
+        return {0, block, {}};
+    }
+    return {0, block, {{0, table}}};
+}
+
+TEST_F(ChildControlEffect, NormalThunderTargetsPublishTheirPoints) {
+    namespace T = G::Thunder;
+    Kax::Effect* effect = Run(WithChild({"ThunderTargetNormal"}, {NormalTargetBlock(2, true)}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<T::TargetWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.count, 2);
+    ASSERT_NE(work->output.targets, nullptr);
+    const T::ThunderTarget& fixed = work->output.targets[0];
+    EXPECT_EQ(fixed.fixed, 1);
+    EXPECT_FLOAT_EQ(fixed.world.x, 1.0f);
+    EXPECT_FLOAT_EQ(fixed.world.z, 3.0f);
+    const T::ThunderTarget& loose = work->output.targets[1];
+    EXPECT_EQ(loose.fixed, 0);
+    for (float v : {loose.world.x - 4.0f, loose.world.y - 5.0f, loose.world.z - 6.0f}) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+}
+
+class RefusedTargets : public ChildControlEffect {
+protected:
+    void ExpectRefused(std::int32_t count, bool withTable) {
+        vfxtest::LogCapture log;
+        Kax::Effect* effect = Run(WithChild({"ThunderTargetNormal"}, {NormalTargetBlock(count, withTable)}), 3);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(Child(effect), nullptr);
+        EXPECT_TRUE(log.Contains("resource error!"));
+    }
+};
+
+TEST_F(RefusedTargets, ATablePastTheImage) { ExpectRefused(2, false); }
+TEST_F(RefusedTargets, ANegativeCount) { ExpectRefused(-1, true); }
+TEST_F(RefusedTargets, MorePointsThanTheTableHolds) { ExpectRefused(1 << 20, true); }
+
+TEST_F(ChildControlEffect, CasterAndTargetPublishTwoTargets) {
+    namespace T = G::Thunder;
+    Kax::Effect* effect = Run(WithChild({"ThunderTargetCasterTarget"}, {}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<T::TargetWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.count, 2);
+    // Without matrices to follow both stand at the origin.
+    EXPECT_FLOAT_EQ(work->output.targets[1].world.w, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.targets[1].world.x, 0.0f);
 }
