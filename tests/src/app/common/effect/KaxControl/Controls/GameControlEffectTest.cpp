@@ -20,6 +20,7 @@
 
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
@@ -32,6 +33,7 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -952,4 +955,92 @@ TEST_F(ChildControlEffect, CasterAndTargetPublishTwoTargets) {
     // Without matrices to follow both stand at the origin.
     EXPECT_FLOAT_EQ(work->output.targets[1].world.w, 1.0f);
     EXPECT_FLOAT_EQ(work->output.targets[1].world.x, 0.0f);
+}
+
+// Four effects, each with a child running the shake, the normal thunder targets, the zone-jump
+// colour and the camera-speed colour, stepped on two effects threads: every unit is made, each
+// shake holds its own modifier slot and writes it, and all slots are back when the effects go.
+// Bounded by a fixed number of frames and a deadline.
+TEST(GameControlThreads, FourEffectsRunTheseControlsOnTheEffectThreads) {
+    namespace CT = Varn::Kiva::Engine::Vfx::Common::Thread;
+    CT::SetProcessorCountForTesting(4);
+    Kax::ManagerSettings settings;
+    settings.mask = Kax::ManagerSettings::kThreadsGiven;
+    settings.threads.mask = 3;
+    X::ExResourceManager resources{nullptr, 16000};
+    X::ExResourceManager::SetDefault(&resources);
+    vfxtest::NullFinder finder;
+    {
+        Kax::Manager effects{&settings};
+        effects.CreateDefaultContext();
+        Kax::Context* context = effects.GetDefaultContext();
+        ASSERT_NE(context, nullptr);
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
+        G::installGameControlModules(*context);
+        context->SetWorld(nullptr);
+        ASSERT_TRUE(context->GetScreenManager()->AddScreen(0));
+        Material::CreateMaterialParameterTable();
+        context->GetThreadManager()->SetThreadModeByIndex(1);
+        ASSERT_EQ(context->GetThreadManager()->GetThreadCount(), 2u);
+
+        std::vector<VeffDescription::ParameterBlock> blocks = {ShakeBlock(1), NormalTargetBlock(2, true),
+                                                               {2, Floats({1.0f, 1.0f, 1.0f, 0.0f}), {}}};
+        blocks[1].control = 1;
+        std::vector<std::uint8_t> speed = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.5f, 10.0f});
+        const std::uint32_t rest = Ref(0, 0), full = Ref(0, 1);
+        std::memcpy(speed.data(), &rest, 4);
+        std::memcpy(speed.data() + 4, &full, 4);
+        blocks.push_back({3, speed, {}});
+        const VeffDescription d = WithGraphs(WithChild(
+            {"CameraShake", "ThunderTargetNormal", "ColorRGBAZoneJump", "ColorRGBACameraSpeed:CoordPureWorld"},
+            blocks));
+        std::vector<std::uint8_t> binary = VeffWriter(d).Build(1);
+        {
+            M::Handle handle(M::kCategoryIntermediateResource, binary.data(), 0);
+            X::ExEffectResource resource(M::kCategoryIntermediateResource, &handle, std::uint32_t(binary.size()),
+                                         nullptr, context);
+            resource.Build();
+            const Kax::Data::Leaf* leaf = resource.GetLeaf();
+            ASSERT_NE(leaf, nullptr);
+            std::vector<Kax::Effect*> running;
+            for (int i = 0; i < 4; ++i) {
+                Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+                ASSERT_NE(effect, nullptr);
+                effect->Play();
+                running.push_back(effect);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int f = 0; f < 20 && std::chrono::steady_clock::now() < deadline; ++f) {
+                context->UpdateRoot(5000);
+                context->UpdateGraph(5000);
+                context->UpdateCalc(5000);
+                context->UpdateCalcAfter();
+                context->UpdateDrawConstruct();
+                context->Settle();
+            }
+            std::vector<std::uint8_t> slots;
+            for (Kax::Effect* effect : running) {
+                auto* carrier = effect->GetRootUnit()->GetChildren().Head();
+                auto* tag = carrier ? carrier->owner->GetChildren().Head() : nullptr;
+                ASSERT_NE(tag, nullptr);
+                auto* shake = static_cast<G::CameraShake::ShakeWork*>(tag->owner->GetControlNode(0)->GetWork());
+                ASSERT_NE(shake->slot, G::CameraShake::kNoShakeSlot);
+                slots.push_back(shake->slot);
+                const auto* entry = context->GetScreenManager()->GetModifier(shake->slot, 0);
+                ASSERT_NE(entry, nullptr);
+                EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+                auto* targets = static_cast<G::Thunder::TargetWork*>(tag->owner->GetControlNode(1)->GetWork());
+                EXPECT_EQ(targets->output.count, 2);
+            }
+            std::sort(slots.begin(), slots.end());
+            EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end()) << "one slot per shake";
+            context->DestroyAllEffects();
+            for (std::uint8_t slot : slots) EXPECT_FALSE(context->GetScreenManager()->IsModifierSlotClaimed(slot));
+        }
+        Material::DestroyMaterialParameterTable();
+        context->SetResourceReference(nullptr);
+    }
+    X::ExResourceManager::SetDefault(nullptr);
+    CT::SetProcessorCountForTesting(0);
 }
