@@ -46,6 +46,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -1043,4 +1045,53 @@ TEST(GameControlThreads, FourEffectsRunTheseControlsOnTheEffectThreads) {
     }
     X::ExResourceManager::SetDefault(nullptr);
     CT::SetProcessorCountForTesting(0);
+}
+
+// The demo effect fx_quake as vireo-pack wrote it: its child's shake reads the shake vector,
+// strength and roll through value references into the child's graphs.
+class DemoQuake : public ShakeEffect {
+protected:
+    Kax::Effect* RunFile(const char* path, int frames) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        binary.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
+        G::installGameControlModules(*context);
+        context->SetWorld(nullptr);
+        context->GetScreenManager()->AddScreen(0);
+        Material::CreateMaterialParameterTable();
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+        leaf = resource->GetLeaf();
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Step();
+        return effect;
+    }
+};
+
+TEST_F(DemoQuake, TheDemoEffectShakesByItsValueReferences) {
+    Kax::Effect* effect = RunFile(VIREO_DEMO_VEFFBIN "/fx_quake.ps3.veff", 3);
+    ASSERT_NE(effect, nullptr) << "the demo effect " VIREO_DEMO_VEFFBIN "/fx_quake.ps3.veff";
+    Kax::Unit::UnitNode* child = effect->GetRootUnit()->GetChildren().Head()
+                                     ? effect->GetRootUnit()->GetChildren().Head()->owner
+                                     : nullptr;
+    ASSERT_NE(child, nullptr);
+    auto* work = static_cast<G::CameraShake::ShakeWork*>(child->GetControlNode(0)->GetWork());
+    ASSERT_NE(work->slot, G::CameraShake::kNoShakeSlot);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.05f);
+    EXPECT_FLOAT_EQ(entry->offset.y, 0.02f);
+    EXPECT_FLOAT_EQ(entry->offset.w, 0.5f);
+    EXPECT_FLOAT_EQ(entry->roll, 0.01f);
 }
