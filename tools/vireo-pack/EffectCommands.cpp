@@ -590,6 +590,40 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
         pointee.at = std::uint32_t(a);
         if (!HexBytes(w, 2, &pointee.bytes)) return *why = "a pointer line takes hex bytes, two digits each", false;
         block.pointees.push_back(std::move(pointee));
+    } else if (item == "graphset") {
+        // A graph set of one type code, its graphs on the graph lines that follow.
+        if (!count(2) || !whole(1, 0, 255, &a)) return false;
+        if (d.graphSets.size() >= 0xFFFF) return *why = "too many graph sets", false;
+        fixtures::VeffDescription::GraphSet set;
+        set.code = std::uint8_t(a);
+        d.graphSets.push_back(set);
+    } else if (item == "graph") {
+        // graph N T1 .. TN V ..: N key times in ticks, then the key values as floats.
+        if (d.graphSets.empty()) return *why = "a graph before any graphset", false;
+        if (!whole(1, 0, 32767, &a)) return false;
+        const std::size_t keys = std::size_t(a);
+        if (w.size() < 2 + keys || (keys > 0 && w.size() == 2 + keys))
+            return *why = "a graph gives its key times, then at least one value", false;
+        fixtures::VeffDescription::Graph graph;
+        for (std::size_t k = 0; k < keys; ++k) {
+            if (!whole(2 + k, 0, 0x7FFFFFFF, &b)) return false;
+            graph.times.push_back(std::int32_t(b));
+        }
+        for (std::size_t k = 2 + keys; k < w.size(); ++k) {
+            float v = 0.0f;
+            if (!parseFloatWord(w[k], &v)) return *why = "\"" + w[k] + "\" is no float", false;
+            graph.values.push_back(v);
+        }
+        if (d.graphSets.back().graphs.size() >= 255) return *why = "a graph set has at most 255 graphs", false;
+        d.graphSets.back().graphs.push_back(std::move(graph));
+    } else if (item == "graphs" || item == "graphsafter") {
+        // The last unit steps graph set S (its first or second kind) with its C graphs.
+        if (!*unitsGiven) return *why = "a " + item + " line before any unit", false;
+        if (!count(3) || !whole(1, 0, (long long)(d.graphSets.size()) - 1, &a))
+            return *why = "a " + item + " line names no graphset above it", false;
+        if (!whole(2, 0, 0xFFFF, &b)) return false;
+        auto& list = item == "graphs" ? d.units.back().graphs : d.units.back().graphsAfter;
+        list.emplace_back(std::uint16_t(a), std::uint16_t(b));
     } else if (item == "unit") {
         if (!*unitsGiven) d.units.clear();
         *unitsGiven = true;
@@ -642,8 +676,8 @@ bool ParseVeffLine(const TextLine& line, fixtures::VeffDescription& d, bool* uni
         }
     } else {
         *why =
-            "not a rid, version, length, flags, bounds, model, texture, module, control, params, pointer, unit, "
-            "key, repeat, end, instance, name or leaf line";
+            "not a rid, version, length, flags, bounds, model, texture, module, control, params, pointer, "
+            "graphset, graph, graphs, graphsafter, unit, key, repeat, end, instance, name or leaf line";
         return false;
     }
     return true;

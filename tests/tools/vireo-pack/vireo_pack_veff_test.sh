@@ -15,6 +15,7 @@ mkdir -p "$WORK/data/fx"
 "$PACK" vfxmodel "$DEMO/spark.vfxm.txt" "$WORK/spark.vfxm" 2> /dev/null || fail "vfxmodel"
 "$PACK" veff "$DEMO/fx_spark.veff.txt" "$WORK/data/fx/fx_spark.ps3.veff" || fail "veff"
 "$PACK" veff "$DEMO/fx_chime.veff.txt" "$WORK/data/fx/fx_chime.ps3.veff" || fail "veff with a parameter block"
+"$PACK" veff "$DEMO/fx_quake.veff.txt" "$WORK/data/fx/fx_quake.ps3.veff" || fail "veff with graphs"
 "$PACK" vtex "$DEMO/tx_spark.vtex.txt" "$WORK/data/fx/tx_spark.ps3.vtex" || fail "vtex"
 "$PACK" vmdl "$DEMO/md_spark.vmdl.txt" "$WORK/spark.vfxm" "$WORK/data/fx/md_spark.ps3.vmdl" 2> /dev/null || fail "vmdl"
 "$PACK" pkl "$DEMO/demo.pkl.txt" "$WORK/data/fx/demo.pkl" || fail "pkl"
@@ -28,7 +29,8 @@ set +e
 "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
 set -e
 [ $status -eq 1 ] || fail "check passed damaged files: $(cat "$WORK/out.txt")"
-for line in 'fx/fx_spark.ps3.veff effect ok' 'fx/fx_chime.ps3.veff effect ok' 'fx/tx_spark.ps3.vtex effect-texture ok' \
+for line in 'fx/fx_spark.ps3.veff effect ok' 'fx/fx_chime.ps3.veff effect ok' 'fx/fx_quake.ps3.veff effect ok' \
+    'fx/tx_spark.ps3.vtex effect-texture ok' \
     'fx/md_spark.ps3.vmdl effect-model-resource ok' 'fx/demo.pkl effect-package-list ok'; do
   grep -qx "$line" "$WORK/out.txt" || fail "no line \"$line\": $(cat "$WORK/out.txt")"
 done
@@ -55,6 +57,11 @@ cases=(
   "veff|a pointer before its params|$MODULE\ncontrol 0 -3\npointer 0 00|line 3"
   "veff|a pointer word past its block|$MODULE\ncontrol 0 -3\nparams 000000\npointer 0 00|line 4"
   "veff|an end before any unit|end 5|line 1"
+  "veff|a graph before any graphset|graph 1 0 1|line 1"
+  "veff|a graph with times and no value|graphset 1\ngraph 2 0 5000|line 2"
+  "veff|a graphs line before any unit|graphset 1\ngraphs 0 1|line 2"
+  "veff|a graphs line naming no graphset|$MODULE\ncontrol 0 -3\nunit 0 0\ngraphs 0 1|line 4"
+  "veff|a graph key time that is no number|graphset 1\ngraph 1 x 1|line 2"
   "veff|bounds inside out|bounds 1 0 0 0 0 0|line 1"
   "veff|no control|$MODULE|no module or no control"
   "veff|an instance of a unit that does not exist|$MODULE\ncontrol 0 -3\ninstance 4 0 0 0 0|the effect check refuses it (stand-in effect)"

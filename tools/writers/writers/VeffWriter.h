@@ -55,6 +55,7 @@ struct VeffDescription {
         std::uint8_t repeatCount = 0;  // 255 endless
         std::uint8_t flags = 0;        // bit 0 born by generation keys, bit 1 has a drawable
         std::int32_t endTime = 0;      // ticks
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> graphsAfter;  // second kind: as graphs
     };
     std::vector<Unit> units{Unit{}};
     struct Instance {
@@ -150,13 +151,17 @@ public:
                 m.Pointer(at, 56, 0x10, list);
                 m.U32(at + 0x14, n);
             }
-            if (!u.graphs.empty()) {
-                const auto n = std::uint32_t(u.graphs.size());
+            const auto graphList = [&](const std::vector<std::pair<std::uint16_t, std::uint16_t>>& graphs,
+                                       std::uint32_t field) {
+                if (graphs.empty()) return;
+                const auto n = std::uint32_t(graphs.size());
                 const std::uint32_t list = m.Alloc(12 * n);
-                for (std::uint32_t k = 0; k < n; ++k) m.U16(list + 12 * k, u.graphs[k].first), m.U16(list + 12 * k + 8, u.graphs[k].second);
-                m.Pointer(at, 56, 0x18, list);
-                m.U32(at + 0x1C, n);
-            }
+                for (std::uint32_t k = 0; k < n; ++k) m.U16(list + 12 * k, graphs[k].first), m.U16(list + 12 * k + 8, graphs[k].second);
+                m.Pointer(at, 56, field, list);
+                m.U32(at + field + 4, n);
+            };
+            graphList(u.graphs, 0x18);
+            graphList(u.graphsAfter, 0x20);
             m.U32(at + 0x28, std::uint32_t(u.endTime));
             m.U32(at + 0x2C, std::uint32_t(u.repeatStart));
             m.U32(at + 0x30, std::uint32_t(u.repeatLength));

@@ -212,6 +212,9 @@ public:
 
     PadState* pads[2] = {};
     PadVibration* vibrations[2] = {};
+    // The player's pad input floats (one 16-byte block) that effect controls read without a
+    // lock; no pad device gives them yet, so they stay zero.
+    alignas(16) float padInput[4] = {};
 };
 
 // The hub the game reads, or null.

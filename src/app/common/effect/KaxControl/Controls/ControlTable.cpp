@@ -1,9 +1,12 @@
 #include "ControlTable.h"
 
+#include "CameraShake/CameraShake.h"
+#include "ClearDepth/ClearDepth.h"
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
 #include "ColorRGBALeafEx/ColorRGBALeafEx.h"
 #include "ColorRGBATimeScale/ColorRGBATimeScale.h"
+#include "ColorRGBAZoneJump/ColorRGBAZoneJump.h"
 #include "ColorRGBDefaultA/ColorRGBDefaultA.h"
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "Light/Light.h"
@@ -21,7 +24,9 @@
 #include "MatrixCameraMoveVec/MatrixCameraMoveVec.h"
 #include "Position3DBound/Position3DBound.h"
 #include "Position3DBoundColorRGBA/Position3DBoundColorRGBA.h"
+#include "Position3DSun/Position3DSun.h"
 #include "ScaleAll/ScaleAll.h"
+#include "Thunder/Thunder.h"
 #include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
 
@@ -215,6 +220,12 @@ const Describe kDescribed[] = {
     {10, MatrixCameraMoveVec::describe},
     {50, TriggerSound::describe},
     {49, Light::describe},
+    {16, CameraShake::describe},
+    {17, ClearDepth::describe},
+    {105, ColorRGBAZoneJump::describe},
+    {85, Position3DSun::describe},
+    {81, Thunder::describeNormal},
+    {83, Thunder::describeCaster},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

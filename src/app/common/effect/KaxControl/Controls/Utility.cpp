@@ -180,6 +180,11 @@ Varn::Kiva::Engine::Math::Vector inheritedColour(const void* work, const Varn::K
     return Vector(colour.x * inherited.x, colour.y * inherited.y, colour.z * inherited.z, colour.w * inherited.w);
 }
 
+const Varn::Kiva::Engine::Math::Vector* resolveValue(const void* work, std::uint32_t reference) {
+    return static_cast<const Varn::Kiva::Engine::Math::Vector*>(
+        Varn::Kiva::Engine::Vfx::Kax::ControlService::ResolveValue_Static(work, reference));
+}
+
 const std::uint8_t* controlDataAt(const void* work, std::uint32_t offset, std::uint32_t size) {
     namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
     auto* effect = work ? S::GetEffect_Static(work) : nullptr;

@@ -80,6 +80,9 @@ std::uint32_t blendModeCode(std::uint8_t blend);
 // A control's parameter block (the one its record in the effect data names) and its size in
 // bytes; null (size 0) without one or without a control node behind the work.
 const std::uint8_t* controlParameterBlock(const void* work, std::uint32_t& size);
+// The current 16-byte value a value reference of the parameter block names (the unit's graph
+// state, which lives as long as the unit); null when the reference names no value.
+const Varn::Kiva::Engine::Math::Vector* resolveValue(const void* work, std::uint32_t reference);
 // The coordinate kind of the control's module; 1 (the parent's colour is inherited) without one.
 std::uint32_t controlCoordinateKind(const void* work);
 // colour times the parent's result colour when the control inherits it (coordinate kind 1).

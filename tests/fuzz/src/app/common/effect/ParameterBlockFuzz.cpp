@@ -2,7 +2,8 @@
 // one, in a child unit of a writer-built effect over the engine's and the game's control
 // tables. Byte 0 picks the control, byte 1 how the block is sized (the size the control
 // declares, a size from byte 2, or a raw size word from bytes 2-5 written over the record),
-// the rest are the block's bytes and, at its first word, a pointer to the bytes after it. The
+// the rest are the block's bytes and, at its first word, a pointer to the bytes after it; the
+// child unit has two vector graphs for the value references a block names. The
 // effect is created, stepped and destroyed: the loader's checks, the size rule and every read
 // the control makes of its block and what that names run on these bytes.
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
@@ -13,6 +14,7 @@
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
@@ -61,6 +63,9 @@ struct Setup {
         context->SetControlModuleTable(Kax::Control::Controls::GetEngineControlModuleTable());
         context->CreateRootEffect_();
         G::installGameControlModules(*context);
+        // One screen, so that controls holding camera-modifier slots take one.
+        context->SetWorld(nullptr);
+        context->GetScreenManager()->AddScreen(0);
         Varn::Kiva::Engine::Vfx::VfxResourceModel::Material::CreateMaterialParameterTable();
     }
 };
@@ -75,7 +80,8 @@ const char* const kControls[] = {
     "MatrixCameraMoveVec", "Position3DBound:CoordWorld", "ColorRGBABlink:CoordRoot", "Position3DBoundColorRGBA",
     "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
     "ManyGenerateMotionCylinderRotation", "ManyGenerateFormSphere", "ManyGenerateFormCylinder",
-    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot",
+    "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot", "CameraShake", "ColorRGBAZoneJump",
+    "ThunderTargetNormal",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 
@@ -111,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     child.controls = {3};
     child.flags = 1;
     child.endTime = 1000000;
+    // Two vector graphs, so that value references in the block name real values or none.
+    child.graphs = {{0, 2}};
+    fixtures::VeffDescription::GraphSet vectors;
+    vectors.code = 0x04;
+    vectors.graphs = {{{0}, {1, 2, 3, 4}}, {{0}, {0.5f, 0, 0, 0}}};
+    d.graphSets = {vectors};
     d.units.push_back(child);
     d.instances.push_back({});
     d.instances.back().unit = 1;

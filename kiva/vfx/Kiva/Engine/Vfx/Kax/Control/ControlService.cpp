@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
@@ -107,6 +108,20 @@ void GetViewMatrix_Static(const void* work, Math::Matrix44& out) {
     static std::atomic<bool> said{false};
     SayAbsent(said, "[ControlService] effect cameras: absent, the view is the identity");
     out.setIdentity();
+}
+
+bool GetCameraDepths_Static(const void* work, float* nearDepth, float* farDepth) {
+    if (nearDepth) *nearDepth = 0.0f;
+    if (farDepth) *farDepth = 0.0f;
+    Context* context = GetContext_Static(work);
+    Draw::ScreenManager* screens = context ? context->GetScreenManager() : nullptr;
+    Draw::ScreenItem* item = screens ? screens->GetCurrentScreenItem() : nullptr;
+    if (!item && screens) item = screens->GetDummyScreenItem();
+    IVfxObject::ICamera* camera = item ? item->GetCamera(0) : nullptr;
+    if (!camera) return false;
+    if (nearDepth) *nearDepth = camera->GetNear();
+    if (farDepth) *farDepth = camera->GetFar();
+    return true;
 }
 
 std::uint32_t DecodeTextureStage_Static(std::uint16_t code) {
@@ -385,6 +400,31 @@ const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* si
     Control::ControlNode* node = work ? GetControlNode_Static(work) : nullptr;
     const Data::ControlData* data = node ? node->GetControlData() : nullptr;
     return data ? data->GetParameterBlock(size) : nullptr;
+}
+
+void SetEffectColor_Static(const void* work, const Math::Vector& colour) {
+    if (BaseUpdatableEffect* effect = GetEffect_Static(work)) effect->SetColor(colour);
+}
+
+void SetEffectMatrix_Static(const void* work, const Math::Matrix44& matrix) {
+    if (BaseUpdatableEffect* effect = GetEffect_Static(work)) effect->SetMatrix(matrix);
+}
+
+const void* ResolveValue_Static(const void* work, std::uint32_t reference) {
+    const auto table = static_cast<std::int16_t>(reference & 0xFFFFu);
+    const auto entry = static_cast<std::int16_t>(reference >> 16);
+    Unit::UnitNode* unit = GetUnit_Static(work);
+    if (!unit) return nullptr;
+    const std::uint32_t kind = table < 0 ? 1 : 0;
+    const std::int32_t set = table < 0 ? -1 - std::int32_t(table) : table;
+    Graph::GraphSetInstance* instance = unit->GetGraphSet(kind, std::uint32_t(set));
+    Graph::GraphState* state = instance && entry >= 0 ? instance->GetState(std::uint32_t(entry)) : nullptr;
+    if (!state) {
+        Out()->Print(2, "[ResolveValue_Static] no value %d of table %d (%s)", int(entry), int(table),
+                     GetModuleName_Static(work));
+        return nullptr;
+    }
+    return state->GetWork();
 }
 
 std::uint32_t GetControlDataWordFromMember_Static(const void* member) {

@@ -52,6 +52,8 @@ IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index);
 // The view matrix of the camera the effect is drawn with (camera 0 of the context's current
 // screen): identity without a context or screens (one log line).
 void GetViewMatrix_Static(const void* work, Math::Matrix44& out);
+// The near and far depths of that camera's projection; false (both 0) without one.
+bool GetCameraDepths_Static(const void* work, float* nearDepth, float* farDepth);
 
 // Bits 0-3 of a texture hint (bits 14-15 = 01); any other code: 0 and a level-2 line.
 std::uint32_t DecodeTextureStage_Static(std::uint16_t code);
@@ -107,6 +109,9 @@ const char* GetModuleName_Static(const void* work);  // "..." when absent
 void* GetModel_Static(const void* work, const void* id);
 void* GetTexture_Static(const void* work, const void* id);
 
+// The colour and matrix of the whole effect the control belongs to (nothing without one).
+void SetEffectColor_Static(const void* work, const Math::Vector& colour);
+void SetEffectMatrix_Static(const void* work, const Math::Matrix44& matrix);
 void LockContext_Static(const void* work);
 void UnlockContext_Static(const void* work);
 void DisableCulling_Static(const void* work);
@@ -131,6 +136,13 @@ std::uint32_t GetControlDataWord_Static(const void* work);
 // The control's parameter block in its effect data and its size in bytes, read-only; null
 // (size 0) when the data gives it none or work is no control's.
 const std::uint8_t* GetParameterBlock_Static(const void* work, std::uint32_t* size);
+// The current 16-byte value of an animated parameter a parameter block names by a value
+// reference: the low s16 a graph-set index of the control's unit (first kind; a negative
+// index -1 - n is the unit's second-kind set n, the one stepped after the transforms), the
+// high s16 the graph in it. The value lives in the unit and moves with nothing, so a
+// construct may keep it. Null, with one level-2 line, for a reference outside the unit's
+// graphs or a work that is no control's.
+const void* ResolveValue_Static(const void* work, std::uint32_t reference);
 // The same for a member 16 bytes into the control record.
 std::uint32_t GetControlDataWordFromMember_Static(const void* member);
 // A unit of unitData under the control's unit (null, with the unit error set, on failure);

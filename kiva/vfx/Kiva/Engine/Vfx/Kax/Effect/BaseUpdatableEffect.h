@@ -271,7 +271,9 @@ public:
     virtual void CalcAfterRoot_(std::int32_t) {}
     virtual std::int32_t UpdateUnits_() { return kStepFine; }
     virtual void CalcAfterUnits_() {}
-    virtual void CalcUnits_(std::int32_t) {}
+    // The graph pass: every unit of process list 3 steps its first-kind graphs by the last
+    // step up to last step + its time, so the values its controls read follow the unit.
+    virtual void CalcUnits_(std::int32_t);
     virtual bool PreDraw_() { return true; }
     // The effect's debug drawing (the context's debug phase); then its children's.
     virtual void DrawConstruct_();

@@ -336,4 +336,11 @@ std::int32_t BaseUpdatableEffect::GetDrawObjectsUnitsFirst_(void** out, std::int
     return first + ListEffectDrawables(drawables_, out + first, capacity - first, skip);
 }
 
+void BaseUpdatableEffect::CalcUnits_(std::int32_t) {
+    for (const auto* tag = GetUnitProcessList(3).Head(); tag; tag = tag->next) {
+        Unit::UnitNode* unit = tag->owner;
+        unit->CalcGraphs(lastStep, false, lastStep + unit->GetTime());
+    }
+}
+
 }  // namespace Varn::Kiva::Engine::Vfx::Kax

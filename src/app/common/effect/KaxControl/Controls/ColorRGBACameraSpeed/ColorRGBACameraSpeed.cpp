@@ -68,6 +68,12 @@ const Vector kWhite(1, 1, 1, 1);
 bool constructSlot(void* work) {
     auto* w = static_cast<CameraSpeedWork*>(work);
     new (&w->state) CameraSpeedState();
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (block && size >= 8) {
+        if (const Vector* rest = resolveValue(work, readU32(block))) w->values[0] = rest;
+        if (const Vector* full = resolveValue(work, readU32(block + 4))) w->values[1] = full;
+    }
     w->output = w->values[0] ? *w->values[0] : kWhite;
     w->state.levelColour = w->output;
     return true;

@@ -34,8 +34,9 @@ struct CameraSpeedState {
 void step(CameraSpeedState& state, const CameraSpeedParameters& p, const Vector& camera, const Vector& rest,
           const Vector& full, std::int32_t ticks);
 
-// Parameter block: the rest and full colours' references (words 0 and 4, bound as values 0
-// and 1), then the five floats from byte 8 in the order of CameraSpeedParameters.
+// Parameter block: the rest and full colours' value references (words 0 and 4, resolved at
+// construction into values 0 and 1; one that names no value leaves the slot as the engine
+// bound it), then the five floats from byte 8 in the order of CameraSpeedParameters.
 inline constexpr std::uint16_t kCameraSpeedParameterSize = 28;
 // False when the block is missing or shorter than its floats.
 bool readParameters(const std::uint8_t* block, std::uint32_t size, CameraSpeedParameters& out);

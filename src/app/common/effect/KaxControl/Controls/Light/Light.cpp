@@ -124,6 +124,10 @@ bool constructSlot(void* work) {
             return false;
         }
         flags = values[0];
+        // A value block long enough for them names range, decay and the two cone angles.
+        if (const std::uint8_t* refs = controlDataAt(work, at, kLightValueBlockSize))
+            for (std::uint32_t k = 0; k < 4; ++k)
+                if (const Vector* value = resolveValue(work, D::ReadU32(refs + 4 + 4 * k))) w->values[k] = value;
     }
     w->type = block[kLightTypeAt];
     auto* node = S::GetControlNode_Static(work);

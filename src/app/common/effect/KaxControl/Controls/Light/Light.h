@@ -60,6 +60,10 @@ bool unregisterLight(LightNode* light);
 // type at 6.
 inline constexpr std::uint16_t kLightParameterSize = 7;
 inline constexpr std::uint32_t kLightTypeAt = 6;
+// The value block after its flags: value references of the range (4), decay (8), inner (12)
+// and outer (16) cone angles, resolved at construction into the four values; a block too short
+// for them, or a reference that names no value, leaves the value as the engine bound it.
+inline constexpr std::uint32_t kLightValueBlockSize = 20;
 
 // The work after the engine's header: the light (from the control's allocator), the animated
 // range, decay, inner and outer cone values, and the links (colour, source and target matrix).

@@ -1,5 +1,11 @@
 #include "Position3DSun.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+#include <cstddef>
+
 namespace vireo::effect::KaxControl::Controls::Position3DSun {
 
 float sunDistance(float nearDepth, float farDepth) {
@@ -11,6 +17,52 @@ float sunDistance(float nearDepth, float farDepth) {
 Vector sunPosition(const Vector& camera, const Vector& sunDirection, float nearDepth, float farDepth) {
     const float k = sunDistance(nearDepth, farDepth);
     return Vector(camera.x + sunDirection.x * k, camera.y + sunDirection.y * k, camera.z + sunDirection.z * k, 1.0f);
+}
+
+namespace {
+
+namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+
+std::atomic<bool (*)(Vector&)> gSun{nullptr};
+
+void place(void* work) {
+    auto* w = static_cast<SunWork*>(work);
+    bool (*source)(Vector&) = gSun.load();
+    Vector sun(0, 0, 0, 0);
+    if (!source || !source(sun)) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("effect sun: no sun direction from the drawing environment\n");
+        return;
+    }
+    float nearDepth = 0.0f, farDepth = 0.0f;
+    if (!S::GetCameraDepths_Static(work, &nearDepth, &farDepth)) return;
+    Matrix44 view, camera;
+    S::GetViewMatrix_Static(work, view);
+    view.inverseRigid(camera);
+    w->output = sunPosition(camera.row[3], sun, nearDepth, farDepth);
+}
+
+}  // namespace
+
+void setSunDirectionSource(bool (*direction)(Vector& out)) { gSun.store(direction); }
+
+bool calcSlot(void* work, std::int32_t) {
+    place(work);
+    return true;
+}
+
+void secondPassSlot(void* work) { place(work); }
+
+void describe(ControlModule& module) {
+    module.workSize = sizeof(SunWork);
+    module.parameterTableOffset = offsetof(SunWork, values);
+    module.parameterCount = 2;
+    module.staticLinkOffset = module.expressionLinkOffset = sizeof(SunWork);
+    module.staticLinkCount = module.expressionLinkCount = 0;
+    module.flags = 0x40013;
+    setControlSignature(module, 0, 0, 0);
+    module.handlers.calc = calcSlot;
+    module.handlers.secondPass = secondPassSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::Position3DSun

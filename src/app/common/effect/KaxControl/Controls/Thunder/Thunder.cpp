@@ -2,8 +2,14 @@
 
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
+#include <Kiva/Engine/Vfx/Kax/Data/UnitRecords.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace vireo::effect::KaxControl::Controls::Thunder {
 
@@ -129,6 +135,125 @@ void calcVertexTargets(ThunderTarget* targets, std::int32_t count, bool withOrig
 void calcCasterTargets(ThunderTarget targets[2], const Matrix44* caster, const Matrix44* target) {
     targets[0].world = caster ? caster->row[3] : Vector(0, 0, 0, 1);
     targets[1].world = target ? target->row[3] : Vector(0, 0, 0, 1);
+}
+
+namespace {
+
+namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+namespace D = Varn::Kiva::Engine::Vfx::Kax::Data;
+
+EffectRandom& threadRandom() {
+    thread_local EffectRandom random(0x7a1d3e55u);
+    return random;
+}
+
+// The point table the block names, checked against the effect data; null when it does not fit.
+const std::uint8_t* normalTable(const void* work, std::int32_t& count) {
+    count = 0;
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (!block || size < kNormalTargetParameterSize) return nullptr;
+    const std::int32_t n = D::ReadS32(block + 4);
+    const std::uint64_t bytes = n > 0 ? std::uint64_t(n) * kNormalPointSize : 0;
+    if (n < 0 || bytes > 0xFFFFFFFFu) return nullptr;
+    static const std::uint8_t kNone = 0;
+    const std::uint8_t* table = n == 0 ? &kNone : controlDataAt(work, D::ReadU32(block), std::uint32_t(bytes));
+    if (table) count = n;
+    return table;
+}
+
+bool allocateTargets(void* work, std::int32_t count) {
+    auto* w = static_cast<TargetWork*>(work);
+    w->output = TargetBlock{};
+    if (count == 0) return true;
+    auto* node = S::GetControlNode_Static(work);
+    void* memory = node ? node->ControlsMalloc(std::size_t(count) * sizeof(ThunderTarget), alignof(ThunderTarget),
+                                               "effect.control.thunder.targets", __FILE__, __LINE__)
+                        : nullptr;
+    if (!memory) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    w->output.targets = static_cast<ThunderTarget*>(memory);
+    for (std::int32_t i = 0; i < count; ++i) new (&w->output.targets[i]) ThunderTarget{};
+    w->output.count = count;
+    return true;
+}
+
+void describeTarget(ControlModule& module, std::uint32_t links, std::uint16_t parameterSize) {
+    module.workSize = sizeof(TargetWork);
+    module.parameterTableOffset = offsetof(TargetWork, links);
+    module.parameterCount = 0;
+    module.staticLinkOffset = offsetof(TargetWork, links);
+    module.staticLinkCount = links;
+    module.expressionLinkOffset = sizeof(TargetWork);
+    module.expressionLinkCount = 0;
+    module.flags = 0x13;
+    setControlSignature(module, std::uint8_t(links), 0, parameterSize);
+    module.handlers.destruct = destructTargetSlot;
+}
+
+}  // namespace
+
+bool constructNormalSlot(void* work) {
+    auto* w = static_cast<TargetWork*>(work);
+    w->output = TargetBlock{};
+    std::int32_t count = 0;
+    const std::uint8_t* table = normalTable(work, count);
+    if (!table) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "resource error!");
+        return false;
+    }
+    if (!allocateTargets(work, count)) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        NormalPoint point;
+        readNormalPoints(table + std::size_t(i) * kNormalPointSize, kNormalPointSize, 1, &point);
+        setupNormalTargets(&point, 1, &w->output.targets[i]);
+    }
+    return true;
+}
+
+bool calcNormalSlot(void* work, std::int32_t) {
+    auto* w = static_cast<TargetWork*>(work);
+    std::int32_t count = 0;
+    const std::uint8_t* table = normalTable(work, count);
+    // The table is read again each frame, since the effect data may have moved.
+    if (!table || count != w->output.count) return true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        NormalPoint point;
+        readNormalPoints(table + std::size_t(i) * kNormalPointSize, kNormalPointSize, 1, &point);
+        calcNormalTargets(&point, 1, &w->output.targets[i], threadRandom());
+    }
+    return true;
+}
+
+bool constructCasterSlot(void* work) { return allocateTargets(work, 2); }
+
+bool calcCasterSlot(void* work, std::int32_t) {
+    auto* w = static_cast<TargetWork*>(work);
+    if (w->output.count != 2) return true;
+    calcCasterTargets(w->output.targets, static_cast<const Matrix44*>(w->links[0]),
+                      static_cast<const Matrix44*>(w->links[1]));
+    return true;
+}
+
+void destructTargetSlot(void* work) {
+    auto* w = static_cast<TargetWork*>(work);
+    if (w->output.targets)
+        if (auto* node = S::GetControlNode_Static(work)) node->ControlsFree(w->output.targets);
+    w->output = TargetBlock{};
+}
+
+void describeNormal(ControlModule& module) {
+    describeTarget(module, 0, kNormalTargetParameterSize);
+    module.handlers.construct = constructNormalSlot;
+    module.handlers.calc = calcNormalSlot;
+}
+
+void describeCaster(ControlModule& module) {
+    describeTarget(module, 2, 0);
+    module.handlers.construct = constructCasterSlot;
+    module.handlers.calc = calcCasterSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::Thunder

@@ -4,6 +4,9 @@
 // The bolt path and ribbon geometry are the locus shape's.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstdint>
 
@@ -72,5 +75,26 @@ void calcVertexTargets(ThunderTarget* targets, std::int32_t count, bool withOrig
 
 // The caster and target control: the translations of its two matrices.
 void calcCasterTargets(ThunderTarget targets[2], const Matrix44* caster, const Matrix44* target);
+
+// The target controls over the engine. Their work publishes the target block first, where the
+// bolt's link reads it; the caster-and-target control also keeps its two matrix links.
+struct alignas(16) TargetWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    TargetBlock output;
+    const void* links[2];
+};
+// The normal targets' block: the image offset of the point table, then its count.
+inline constexpr std::uint16_t kNormalTargetParameterSize = 8;
+
+// Normal targets: a point table that does not fit the effect data refuses the unit with
+// "resource error!"; the array comes from the control's allocator ("null ptr" when it fails).
+bool constructNormalSlot(void* work);
+bool calcNormalSlot(void* work, std::int32_t step);
+bool constructCasterSlot(void* work);
+bool calcCasterSlot(void* work, std::int32_t step);
+// Shared by the target controls: frees the target array.
+void destructTargetSlot(void* work);
+void describeNormal(ControlModule& module);
+void describeCaster(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::Thunder

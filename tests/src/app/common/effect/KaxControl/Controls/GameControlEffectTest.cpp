@@ -1,7 +1,10 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
@@ -9,20 +12,28 @@
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
+#include <app/common/effect/KaxControl/Controls/Position3DSun/Position3DSun.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
+#include <app/common/effect/KaxControl/Controls/Thunder/Thunder.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Utility.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
+#include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
+#include <Kiva/Engine/Vfx/Kax/Draw/ScreenManager.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Leaf.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
+#include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
 
@@ -33,7 +44,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -198,9 +212,10 @@ protected:
         for (int n = 0; n < frames; ++n) Step();
         return effect;
     }
-    // A frame with its calc-after pass, where output values settle.
+    // A frame with its graph and calc-after passes, where output values settle.
     void Step() {
         context->UpdateRoot(5000);
+        context->UpdateGraph(5000);
         context->UpdateCalc(5000);
         context->UpdateCalcAfter();
         context->UpdateDrawConstruct();
@@ -602,3 +617,481 @@ TEST(ColorRGBACameraSpeedRows, BothFormsReadTheirBlock) {
 }
 
 }  // namespace
+
+// Value references: a child whose unit steps three first-kind graph sets and one second-kind
+// set. Set 0 holds three vectors (shake, strength, per-camera), set 1 a float rising from 0
+// to 10 over 50,000 ticks, set 2 (second kind) one float.
+VeffDescription WithGraphs(VeffDescription d) {
+    VeffDescription::GraphSet vectors;
+    vectors.code = 0x04;  // immediate four-float keys
+    vectors.graphs = {{{0}, {0.1f, 0.2f, 0.3f, 0.0f}}, {{0}, {0.5f, 0, 0, 0}}, {{0}, {0.25f, 0, 0, 0}}};
+    VeffDescription::GraphSet rising;
+    rising.code = 0x11;  // linear floats
+    rising.graphs = {{{0, 50000}, {0.0f, 1.0f, 10.0f, 0.0f}}};  // value and slope per frame
+    VeffDescription::GraphSet after;
+    after.graphs = {{{0}, {7.0f}}};
+    d.graphSets = {vectors, rising, after};
+    d.units.back().graphs = {{0, 3}, {1, 1}};
+    d.units.back().graphsAfter = {{2, 1}};
+    return d;
+}
+
+std::uint32_t Ref(std::int16_t table, std::int16_t entry) {
+    return std::uint32_t(std::uint16_t(table)) | std::uint32_t(std::uint16_t(entry)) << 16;
+}
+
+// The shake block: a pointer to the description (value references of the shake vector, a
+// secondary value, the strength and the per-camera value, then the flag word), kind 1.
+VeffDescription::ParameterBlock ShakeBlock(std::uint32_t flags, std::uint32_t strengthRef = Ref(0, 1)) {
+    const std::uint32_t description[5] = {Ref(0, 0), Ref(1, 0), strengthRef, Ref(0, 2), flags};
+    std::vector<std::uint8_t> bytes(sizeof description);
+    std::memcpy(bytes.data(), description, sizeof description);
+    return {0, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, bytes}}};
+}
+
+TEST_F(ChildControlEffect, AValueReferenceNamesAGraphOfTheUnit) {
+    Kax::Effect* effect = Run(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0)})), 2);
+    ASSERT_NE(effect, nullptr);
+    Kax::Unit::UnitNode* child = Child(effect);
+    ASSERT_NE(child, nullptr);
+    void* work = child->GetControlNode(0)->GetWork();
+    namespace S = Kax::ControlService;
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(0, 1)), child->GetGraphSet(0, 0)->GetState(1)->GetWork());
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(1, 0)), child->GetGraphSet(0, 1)->GetState(0)->GetWork());
+    // A negative table names the second-kind sets: -1 is set 0 (stepped only for units whose
+    // controls ask for the after pass, which this one does not).
+    EXPECT_EQ(S::ResolveValue_Static(work, Ref(-1, 0)), child->GetGraphSet(1, 0)->GetState(0)->GetWork());
+    // The value is the graph's current one: it follows the unit's time.
+    const auto* rising = G::resolveValue(work, Ref(1, 0));
+    ASSERT_NE(rising, nullptr);
+    const float before = rising->x;
+    for (int n = 0; n < 3; ++n) Step();
+    EXPECT_NEAR(rising->x - before, 3.0f, 1e-4f);
+    vfxtest::LogCapture log;
+    for (std::uint32_t bad : {Ref(3, 0), Ref(0, 3), Ref(0, -1), Ref(-2, 0), Ref(-32768, 0), Ref(32767, 32767)})
+        EXPECT_EQ(S::ResolveValue_Static(work, bad), nullptr) << std::hex << bad;
+    EXPECT_TRUE(log.Contains("[ResolveValue_Static] no value 3 of table 0"));
+    EXPECT_EQ(S::ResolveValue_Static(nullptr, Ref(0, 0)), nullptr);
+    const std::uint8_t notAWork[64] = {};
+    EXPECT_EQ(S::ResolveValue_Static(notAWork, Ref(0, 0)), nullptr);
+}
+
+class ShakeEffect : public ChildControlEffect {
+protected:
+    Kax::Draw::ScreenManager* Screens() { return context ? context->GetScreenManager() : nullptr; }
+    Kax::Effect* RunShake(const VeffDescription& d, int frames) {
+        Start(d, false, [](Kax::Context& c) {
+            G::installGameControlModules(c);
+            c.SetWorld(nullptr);
+            c.GetScreenManager()->AddScreen(0);
+        });
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Step();
+        return effect;
+    }
+    void ExpectRefused(const VeffDescription::ParameterBlock& block);
+    void TearDown() override {
+        vireo::effect::setEffectManagerMode(0, 0);
+        ChildControlEffect::TearDown();
+    }
+};
+
+TEST_F(ShakeEffect, AShakeWritesItsValuesIntoItsScreenEntryWhileItLives) {
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(1)})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->slot, G::CameraShake::kNoShakeSlot);
+    const std::uint8_t slot = work->slot;
+    EXPECT_TRUE(Screens()->IsModifierSlotClaimed(slot));
+    const auto* entry = Screens()->GetModifier(slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+    EXPECT_FLOAT_EQ(entry->offset.z, 0.3f);
+    EXPECT_FLOAT_EQ(entry->offset.w, 0.5f) << "the strength";
+    EXPECT_FLOAT_EQ(entry->roll, 0.25f) << "the flag word enables the per-camera value";
+    // The game's switch silences it.
+    G::CameraShake::setCameraShakeEnabled(false);
+    Step();
+    EXPECT_EQ(entry->offset.x, 0.0f);
+    EXPECT_EQ(entry->offset.w, 0.0f);
+    G::CameraShake::setCameraShakeEnabled(true);
+    context->DestroyAllEffects();
+    EXPECT_FALSE(Screens()->IsModifierSlotClaimed(slot));
+}
+
+TEST_F(ShakeEffect, WithoutItsFlagWordThePerCameraValueStays) {
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0)})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.y, 0.2f);
+    EXPECT_EQ(entry->roll, 0.0f);
+}
+
+TEST_F(ShakeEffect, AStrengthNamingNoValueShakesWithStrengthZero) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {ShakeBlock(0, Ref(9, 0))})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<G::CameraShake::ShakeWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->values.strength, nullptr);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+    EXPECT_EQ(entry->offset.w, 0.0f);
+    EXPECT_TRUE(log.Contains("[ResolveValue_Static] no value 0 of table 9"));
+}
+
+void ShakeEffect::ExpectRefused(const VeffDescription::ParameterBlock& block) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunShake(WithGraphs(WithChild({"CameraShake"}, {block})), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+    for (std::uint32_t s = 0; s < Kax::Draw::ScreenManager::kModifierSlots; ++s)
+        EXPECT_FALSE(Screens()->IsModifierSlotClaimed(s));
+}
+
+TEST_F(ShakeEffect, ABlockWithoutADescriptionRefusesTheUnit) {
+    VeffDescription::ParameterBlock block = ShakeBlock(0);
+    block.pointees.clear();
+    ExpectRefused(block);
+}
+
+TEST_F(ShakeEffect, ADescriptionPastTheImageRefusesTheUnit) {
+    VeffDescription::ParameterBlock block = ShakeBlock(0);
+    block.pointees.clear();
+    const std::uint32_t past = 0x7FFFFFF0u;
+    std::memcpy(block.bytes.data(), &past, 4);
+    ExpectRefused(block);
+}
+
+// Under the effect manager's mode the shaken camera must stay above the battle stage.
+TEST(CameraShakeEntry, AShakeThatWouldSinkTheCameraUnderTheStageIsDropped) {
+    namespace CS = G::CameraShake;
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    view.setIdentity();
+    view.row[3] = Varn::Kiva::Engine::Math::Vector(0, -1.0f, 0, 1);  // the camera one unit up
+    CS::ShakeRequest request;
+    request.shake = Varn::Kiva::Engine::Math::Vector(0, 0.05f, 0, 0);
+    request.strength = 1.0f;
+    struct Case {
+        std::int32_t mode;
+        float stage;
+        bool kept;
+    } cases[] = {{0, 5.0f, true}, {1, 0.9f, true}, {1, 0.94f, false}, {1, 2.0f, false}};
+    for (const Case& c : cases) {
+        const CS::ShakeRequest out = CS::entryRequest(request, view, c.mode, c.stage);
+        EXPECT_EQ(out.strength, c.kept ? 1.0f : 0.0f) << c.mode << " " << c.stage;
+        EXPECT_EQ(out.shake.y, c.kept ? 0.05f : 0.0f) << c.mode << " " << c.stage;
+    }
+}
+
+// The camera-speed colours are value references of its block: resolved at construction, the
+// rest colour shows while the level stays 0.
+TEST_F(ChildControlEffect, CameraSpeedColoursComeFromTheirValueReferences) {
+    namespace CS = G::ColorRGBACameraSpeed;
+    std::vector<std::uint8_t> block = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.0f, 10.0f});
+    const std::uint32_t rest = Ref(0, 0), full = Ref(0, 1);
+    std::memcpy(block.data(), &rest, 4);
+    std::memcpy(block.data() + 4, &full, 4);
+    Kax::Effect* effect =
+        Run(WithGraphs(WithChild({"ColorRGBACameraSpeed:CoordPureWorld"}, {{0, block, {}}})), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<CS::CameraSpeedWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->values[0], G::resolveValue(work, rest));
+    EXPECT_EQ(work->values[1], G::resolveValue(work, full));
+    EXPECT_FLOAT_EQ(work->output.x, 0.1f);
+    EXPECT_FLOAT_EQ(work->output.z, 0.3f);
+}
+
+// The light's value block names its range and decay by value references: a range of 0.5
+// stays, a decay of 0.25 becomes the least decay 2.
+TEST_F(ChildControlEffect, ALightTakesRangeAndDecayFromItsValueReferences) {
+    namespace L = G::Light;
+    Varn::Kiva::Engine::Dw::Renderer::LightManager manager;
+    L::setEffectLightManager(&manager);
+    const std::uint32_t refs[5] = {0, Ref(0, 1), Ref(0, 2), Ref(7, 0), Ref(7, 0)};
+    std::vector<std::uint8_t> values(sizeof refs);
+    std::memcpy(values.data(), refs, sizeof refs);
+    Kax::Effect* effect =
+        Run(WithGraphs(WithChild({"Light"}, {{0, {0, 0, 0, 0, 0, 0, 3}, {{0, values}}}})), 4);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<L::LightWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->light, nullptr);
+    EXPECT_EQ(work->values[2], nullptr) << "a reference naming no value";
+    EXPECT_FLOAT_EQ(work->light->range, 0.5f);
+    EXPECT_FLOAT_EQ(work->light->drValue, 2.0f);
+    context->DestroyAllEffects();
+    L::setEffectLightManager(nullptr);
+}
+
+// The zone-jump colour takes its request through the parameter slot and colours the whole
+// effect: a request of 0 ms shows its colour at once.
+TEST_F(ChildControlEffect, ZoneJumpColourColoursTheWholeEffect) {
+    namespace ZJ = G::ColorRGBAZoneJump;
+    Kax::Effect* effect = Run(WithChild({"ColorRGBAZoneJump"}, {{0, Floats({1.0f, 1.0f, 1.0f, 0.0f}), {}}}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<ZJ::ZoneJumpWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    const float request[5] = {0.5f, 0.25f, 1.0f, 1.0f, 0.0f};
+    const G::ControlModule* row = G::findGameModule("ColorRGBAZoneJump");
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->handlers.parameter, &ZJ::parameterSlot);
+    row->handlers.parameter(work, 7, reinterpret_cast<std::uintptr_t>(request));
+    Step();
+    EXPECT_FLOAT_EQ(work->state.output.x, 1.0f) << "only kind 8 is a colour request";
+    row->handlers.parameter(work, ZJ::kColourRequest, reinterpret_cast<std::uintptr_t>(request));
+    for (int n = 0; n < 2; ++n) Step();
+    EXPECT_FLOAT_EQ(work->state.output.x, 0.5f);
+    EXPECT_FLOAT_EQ(work->state.output.y, 0.25f);
+    const Varn::Kiva::Engine::Math::Vector colour = effect->GetResultColor();
+    EXPECT_FLOAT_EQ(colour.x, 0.5f);
+    EXPECT_FLOAT_EQ(colour.y, 0.25f);
+    // No pad tilt: the effect keeps facing forward.
+    const Varn::Kiva::Engine::Math::Matrix44 m = effect->GetResultMatrix();
+    EXPECT_NEAR(m.row[2].z, 1.0f, 1e-6f);
+}
+
+bool SunUp(Varn::Kiva::Engine::Math::Vector& out) {
+    out = Varn::Kiva::Engine::Math::Vector(0, 1, 0, 0);
+    return true;
+}
+
+// The sun sits along the environment's sun direction from the effect camera, just inside its
+// far plane: near 1 and far 1,000 put it 495 up; without a sun the position stays.
+TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
+    namespace SUN = G::Position3DSun;
+    Kax::Effect* effect = RunShake(WithChild({"Position3DSun"}, {}), 2);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<SUN::SunWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    EXPECT_FLOAT_EQ(work->output.y, 0.0f) << "no sun yet";
+    auto* camera = Screens()->GetScreenItem(0)->GetCamera(0);
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    view.setIdentity();
+    view.row[3] = Varn::Kiva::Engine::Math::Vector(-2, 0, 0, 1);  // the camera at x = 2
+    camera->SetViewMatrix(view);
+    camera->SetNear(1.0f);
+    camera->SetFar(1000.0f);
+    camera->Update();
+    SUN::setSunDirectionSource(SunUp);
+    Step();
+    SUN::setSunDirectionSource(nullptr);
+    EXPECT_FLOAT_EQ(work->output.x, 2.0f);
+    EXPECT_FLOAT_EQ(work->output.y, 495.0f);
+    EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+}
+
+// The normal thunder targets: a table of two points, the second with a positive random
+// offset of up to 1 on each axis, published as the bolt's target block.
+VeffDescription::ParameterBlock NormalTargetBlock(std::int32_t count, bool withTable) {
+    std::vector<std::uint8_t> table(2 * 32, 0);
+    const float p0[3] = {1, 2, 3}, p1[3] = {4, 5, 6}, range[3] = {1, 1, 1};
+    std::memcpy(table.data(), p0, sizeof p0);
+    table[12] = 1;  // fixed
+    std::memcpy(table.data() + 32, p1, sizeof p1);
+    table[32 + 13] = 1;  // positive offsets
+    table[32 + 14] = 1;  // random offset on
+    std::memcpy(table.data() + 32 + 16, range, sizeof range);
+    std::vector<std::uint8_t> block(8, 0);
+    std::memcpy(block.data() + 4, &count, 4);
+    if (!withTable) {
+        const std::uint32_t past = 0x7FFFFFF0u;
+        std::memcpy(block.data(), &past, 4);
+        return {0, block, {}};
+    }
+    return {0, block, {{0, table}}};
+}
+
+TEST_F(ChildControlEffect, NormalThunderTargetsPublishTheirPoints) {
+    namespace T = G::Thunder;
+    Kax::Effect* effect = Run(WithChild({"ThunderTargetNormal"}, {NormalTargetBlock(2, true)}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<T::TargetWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.count, 2);
+    ASSERT_NE(work->output.targets, nullptr);
+    const T::ThunderTarget& fixed = work->output.targets[0];
+    EXPECT_EQ(fixed.fixed, 1);
+    EXPECT_FLOAT_EQ(fixed.world.x, 1.0f);
+    EXPECT_FLOAT_EQ(fixed.world.z, 3.0f);
+    const T::ThunderTarget& loose = work->output.targets[1];
+    EXPECT_EQ(loose.fixed, 0);
+    for (float v : {loose.world.x - 4.0f, loose.world.y - 5.0f, loose.world.z - 6.0f}) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+}
+
+class RefusedTargets : public ChildControlEffect {
+protected:
+    void ExpectRefused(std::int32_t count, bool withTable) {
+        vfxtest::LogCapture log;
+        Kax::Effect* effect = Run(WithChild({"ThunderTargetNormal"}, {NormalTargetBlock(count, withTable)}), 3);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(Child(effect), nullptr);
+        EXPECT_TRUE(log.Contains("resource error!"));
+    }
+};
+
+TEST_F(RefusedTargets, ATablePastTheImage) { ExpectRefused(2, false); }
+TEST_F(RefusedTargets, ANegativeCount) { ExpectRefused(-1, true); }
+TEST_F(RefusedTargets, MorePointsThanTheTableHolds) { ExpectRefused(1 << 20, true); }
+
+TEST_F(ChildControlEffect, CasterAndTargetPublishTwoTargets) {
+    namespace T = G::Thunder;
+    Kax::Effect* effect = Run(WithChild({"ThunderTargetCasterTarget"}, {}), 3);
+    ASSERT_NE(effect, nullptr);
+    auto* work = ChildWork<T::TargetWork>(effect, 0);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->output.count, 2);
+    // Without matrices to follow both stand at the origin.
+    EXPECT_FLOAT_EQ(work->output.targets[1].world.w, 1.0f);
+    EXPECT_FLOAT_EQ(work->output.targets[1].world.x, 0.0f);
+}
+
+// Four effects, each with a child running the shake, the normal thunder targets, the zone-jump
+// colour and the camera-speed colour, stepped on two effects threads: every unit is made, each
+// shake holds its own modifier slot and writes it, and all slots are back when the effects go.
+// Bounded by a fixed number of frames and a deadline.
+TEST(GameControlThreads, FourEffectsRunTheseControlsOnTheEffectThreads) {
+    namespace CT = Varn::Kiva::Engine::Vfx::Common::Thread;
+    CT::SetProcessorCountForTesting(4);
+    Kax::ManagerSettings settings;
+    settings.mask = Kax::ManagerSettings::kThreadsGiven;
+    settings.threads.mask = 3;
+    X::ExResourceManager resources{nullptr, 16000};
+    X::ExResourceManager::SetDefault(&resources);
+    vfxtest::NullFinder finder;
+    {
+        Kax::Manager effects{&settings};
+        effects.CreateDefaultContext();
+        Kax::Context* context = effects.GetDefaultContext();
+        ASSERT_NE(context, nullptr);
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
+        G::installGameControlModules(*context);
+        context->SetWorld(nullptr);
+        ASSERT_TRUE(context->GetScreenManager()->AddScreen(0));
+        Material::CreateMaterialParameterTable();
+        context->GetThreadManager()->SetThreadModeByIndex(1);
+        ASSERT_EQ(context->GetThreadManager()->GetThreadCount(), 2u);
+
+        std::vector<VeffDescription::ParameterBlock> blocks = {ShakeBlock(1), NormalTargetBlock(2, true),
+                                                               {2, Floats({1.0f, 1.0f, 1.0f, 0.0f}), {}}};
+        blocks[1].control = 1;
+        std::vector<std::uint8_t> speed = Floats({0.0f, 0.0f, 2.0f, 100.0f, 0.0f, 0.5f, 10.0f});
+        const std::uint32_t rest = Ref(0, 0), full = Ref(0, 1);
+        std::memcpy(speed.data(), &rest, 4);
+        std::memcpy(speed.data() + 4, &full, 4);
+        blocks.push_back({3, speed, {}});
+        const VeffDescription d = WithGraphs(WithChild(
+            {"CameraShake", "ThunderTargetNormal", "ColorRGBAZoneJump", "ColorRGBACameraSpeed:CoordPureWorld"},
+            blocks));
+        std::vector<std::uint8_t> binary = VeffWriter(d).Build(1);
+        {
+            M::Handle handle(M::kCategoryIntermediateResource, binary.data(), 0);
+            X::ExEffectResource resource(M::kCategoryIntermediateResource, &handle, std::uint32_t(binary.size()),
+                                         nullptr, context);
+            resource.Build();
+            const Kax::Data::Leaf* leaf = resource.GetLeaf();
+            ASSERT_NE(leaf, nullptr);
+            std::vector<Kax::Effect*> running;
+            for (int i = 0; i < 4; ++i) {
+                Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+                ASSERT_NE(effect, nullptr);
+                effect->Play();
+                running.push_back(effect);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int f = 0; f < 20 && std::chrono::steady_clock::now() < deadline; ++f) {
+                context->UpdateRoot(5000);
+                context->UpdateGraph(5000);
+                context->UpdateCalc(5000);
+                context->UpdateCalcAfter();
+                context->UpdateDrawConstruct();
+                context->Settle();
+            }
+            std::vector<std::uint8_t> slots;
+            for (Kax::Effect* effect : running) {
+                auto* carrier = effect->GetRootUnit()->GetChildren().Head();
+                auto* tag = carrier ? carrier->owner->GetChildren().Head() : nullptr;
+                ASSERT_NE(tag, nullptr);
+                auto* shake = static_cast<G::CameraShake::ShakeWork*>(tag->owner->GetControlNode(0)->GetWork());
+                ASSERT_NE(shake->slot, G::CameraShake::kNoShakeSlot);
+                slots.push_back(shake->slot);
+                const auto* entry = context->GetScreenManager()->GetModifier(shake->slot, 0);
+                ASSERT_NE(entry, nullptr);
+                EXPECT_FLOAT_EQ(entry->offset.x, 0.1f);
+                auto* targets = static_cast<G::Thunder::TargetWork*>(tag->owner->GetControlNode(1)->GetWork());
+                EXPECT_EQ(targets->output.count, 2);
+            }
+            std::sort(slots.begin(), slots.end());
+            EXPECT_EQ(std::unique(slots.begin(), slots.end()), slots.end()) << "one slot per shake";
+            context->DestroyAllEffects();
+            for (std::uint8_t slot : slots) EXPECT_FALSE(context->GetScreenManager()->IsModifierSlotClaimed(slot));
+        }
+        Material::DestroyMaterialParameterTable();
+        context->SetResourceReference(nullptr);
+    }
+    X::ExResourceManager::SetDefault(nullptr);
+    CT::SetProcessorCountForTesting(0);
+}
+
+// The demo effect fx_quake as vireo-pack wrote it: its child's shake reads the shake vector,
+// strength and roll through value references into the child's graphs.
+class DemoQuake : public ShakeEffect {
+protected:
+    Kax::Effect* RunFile(const char* path, int frames) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        binary.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        namespace M = Varn::Kiva::Engine::Vfx::Common::Memory;
+        X::ExResourceManager::SetDefault(&resources);
+        effects.CreateDefaultContext();
+        context = effects.GetDefaultContext();
+        context->SetResourceReference(&finder);
+        context->SetControlModuleTable(EngineControls::GetEngineControlModuleTable());
+        G::installGameControlModules(*context);
+        context->SetWorld(nullptr);
+        context->GetScreenManager()->AddScreen(0);
+        Material::CreateMaterialParameterTable();
+        handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
+        resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
+                                                         std::uint32_t(binary.size()), nullptr, context);
+        resource->Build();
+        leaf = resource->GetLeaf();
+        if (!leaf) return nullptr;
+        Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+        if (!effect) return nullptr;
+        effect->Play();
+        for (int n = 0; n < frames; ++n) Step();
+        return effect;
+    }
+};
+
+TEST_F(DemoQuake, TheDemoEffectShakesByItsValueReferences) {
+    Kax::Effect* effect = RunFile(VIREO_DEMO_VEFFBIN "/fx_quake.ps3.veff", 3);
+    ASSERT_NE(effect, nullptr) << "the demo effect " VIREO_DEMO_VEFFBIN "/fx_quake.ps3.veff";
+    Kax::Unit::UnitNode* child = effect->GetRootUnit()->GetChildren().Head()
+                                     ? effect->GetRootUnit()->GetChildren().Head()->owner
+                                     : nullptr;
+    ASSERT_NE(child, nullptr);
+    auto* work = static_cast<G::CameraShake::ShakeWork*>(child->GetControlNode(0)->GetWork());
+    ASSERT_NE(work->slot, G::CameraShake::kNoShakeSlot);
+    const auto* entry = Screens()->GetModifier(work->slot, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FLOAT_EQ(entry->offset.x, 0.05f);
+    EXPECT_FLOAT_EQ(entry->offset.y, 0.02f);
+    EXPECT_FLOAT_EQ(entry->offset.w, 0.5f);
+    EXPECT_FLOAT_EQ(entry->roll, 0.01f);
+}

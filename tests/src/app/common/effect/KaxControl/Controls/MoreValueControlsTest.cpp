@@ -60,6 +60,48 @@ TEST(ZoneJumpColour, FadesToTheRequestedColour) {
     EXPECT_EQ(state.fadeElapsed, 30000);
 }
 
+// The tilt turns the effect: x is negated (and back with flag 1), a turn of 10,000 ticks is
+// half done after 5,000, and with no tilt the effect turns back to forward.
+TEST(ZoneJumpTurn, TheTiltTurnsTowardsWhereThePadPoints) {
+    const float scale[4] = {1, 1, 1, 1};
+    const float none[4] = {0, 0, 0, 0}, right[4] = {1, 0, 0, 0};
+    struct Case {
+        const float* input;
+        bool flag1;
+        std::int32_t limit;
+        float x, z;  // the forward axis after one step of 5,000 ticks
+    } cases[] = {
+        {none, false, 0, 0.0f, 1.0f},
+        {right, false, 0, -0.70710677f, 0.70710677f},
+        {right, true, 0, 0.70710677f, 0.70710677f},
+        {right, false, 10000, -0.38268343f, 0.92387953f},  // half of the 45-degree turn
+    };
+    for (const Case& c : cases) {
+        ZJ::TurnState turn;
+        ZJ::stepTurn(turn, c.input, scale, c.limit, false, c.flag1, 5000);
+        EXPECT_NEAR(turn.last.x, c.x, 1e-5f) << c.limit << " " << c.flag1;
+        EXPECT_NEAR(turn.last.z, c.z, 1e-5f) << c.limit << " " << c.flag1;
+        EXPECT_NEAR(turn.last.y, 0.0f, 1e-6f);
+    }
+    // Released after two tilted frames, it turns back from the tilt towards forward.
+    ZJ::TurnState turn;
+    ZJ::stepTurn(turn, right, scale, 0, false, false, 5000);
+    ZJ::stepTurn(turn, right, scale, 0, false, false, 5000);
+    ZJ::stepTurn(turn, none, scale, 10000, false, false, 5000);
+    EXPECT_NEAR(turn.last.x, -0.38268343f, 1e-5f) << "half way back";
+    ZJ::stepTurn(turn, none, scale, 10000, false, false, 5000);
+    EXPECT_NEAR(turn.last.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(turn.last.z, 1.0f, 1e-5f);
+    // Flag 0 flips the vertical tilt; a tilt straight back has no direction and reads forward.
+    const float up[4] = {0, 1, 0, 0}, back[4] = {0, 0, -1, 0};
+    ZJ::TurnState flipped;
+    ZJ::stepTurn(flipped, up, scale, 0, true, false, 5000);
+    EXPECT_NEAR(flipped.last.y, -0.70710677f, 1e-5f);
+    ZJ::TurnState straight;
+    ZJ::stepTurn(straight, back, scale, 0, false, false, 5000);
+    EXPECT_NEAR(straight.last.z, 1.0f, 1e-5f);
+}
+
 TEST(BoundColour, FadesAfterTheBounceAndEndsTheUnit) {
     BC::BoundColourState state;
     const Vector value(1, 0.5f, 1, 0.8f), inherited(1, 1, 0.5f, 1);
