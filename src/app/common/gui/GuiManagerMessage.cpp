@@ -485,6 +485,14 @@ std::int32_t GuiManager::createTipsWindow(const char* name) {
     return window->getId();
 }
 
+std::int32_t GuiManager::createTipsWindowWithText(const char* name, const char* text, std::int32_t value) {
+    GuiManagerHold hold(this);
+    GuiTipsWindow* window = keepIfIdentified(new GuiTipsWindow(name, text, value));
+    if (!window) return -1;
+    addProduct(window);
+    return window->getId();
+}
+
 std::int32_t GuiManager::openTitleLogo(std::int32_t argument) {
     GuiManagerHold hold(this);
     GuiTitleLogo* logo = keepIfIdentified(new GuiTitleLogo(argument));

@@ -1,0 +1,347 @@
+// The tips window's pages over a started GUI whose main font (cell 18, single-byte advance 10)
+// comes from a font package made by the font writer and whose texts come from a written text
+// table: cutting texts into pages, the page counter, page turning by the pad with its sounds,
+// the button guide, and what the window draws (its body and guide labels).
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+#include <writers/GuiFontWriter.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GuiFixture.h"
+#include "KvqWriter.h"
+#include "TextTableWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> gPackages;
+
+std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    auto it = gPackages.find(name.c_str());
+    if (it == gPackages.end()) return nullptr;
+    *size = std::uint32_t(it->second.size());
+    return it->second.data();
+}
+
+std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
+    std::vector<pack::XkqEntrySpec> specs;
+    for (const auto& e : entries) specs.push_back({e.first, "", e.second, ""});
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
+    return out;
+}
+
+class Sounds : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+// "l1@rl2@r...": n short lines.
+std::string lines(int first, int last, const char* stem = "l") {
+    std::string out;
+    for (int i = first; i <= last; ++i) {
+        if (!out.empty()) out += "@r";
+        out += stem + std::to_string(i);
+    }
+    return out;
+}
+
+class GuiTipsWindowTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        writers::GuiFontItem metrics(1, 18, 16, 2);
+        for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
+        gPackages["font"] = package({{"wfnt18t", metrics.bytes}});
+        ASSERT_TRUE(createProductIds());
+        manager = new GuiManager();
+        setGuiManager(manager);
+        manager->initialize();
+        texts_ = plainTable({{"$m_fltu_btn_00", "Next"},
+                             {"$m_fltu_btn_01", "Close"},
+                             {"$m_fltu_btn_02", "Turn"},
+                             {"$m_fltu_btn_03", "Keys"},
+                             {"$tip_long", lines(1, 20)}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        setGuiSoundPort(&sounds);
+        hub_.pads[0] = &pad_;
+        io::setHid(&hub_);
+        savedConfirm_ = io::confirmButtonMask;
+        savedCancel_ = io::cancelButtonMask;
+        io::confirmButtonMask = 0x20;
+        io::cancelButtonMask = 0x80;
+    }
+    void TearDown() override {
+        io::confirmButtonMask = savedConfirm_;
+        io::cancelButtonMask = savedCancel_;
+        io::setHid(nullptr);
+        hub_.pads[0] = nullptr;  // the hub deletes the pads it holds
+        setGuiSoundPort(nullptr);
+        api::resetTextTable();
+        delete manager;
+        setGuiManager(nullptr);
+        destroyProductIds();
+        setGuiPackageSource(GuiPackageSource{});
+        gPackages.clear();
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+    void frame() { manager->update(0.016f); }
+    // A window over the texts, opened and run until it is active and has the focus.
+    GuiTipsWindow* show(const char* texts, std::int32_t listFlag) {
+        const std::int32_t id = manager->createTipsWindowWithText("tips_test", texts, listFlag);
+        EXPECT_GE(id, 0);
+        frame();
+        auto* window = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        window->open(false, true);
+        for (int i = 0; i < 10 && !window->isActive(); ++i) frame();
+        frame();
+        EXPECT_TRUE(window->isActive());
+        EXPECT_EQ(manager->getFocusProduct(), window);
+        sounds.played.clear();
+        return window;
+    }
+    void press(std::uint32_t buttons) {
+        pad_.pressed = buttons;
+        manager->handleInput();
+        pad_.pressed = 0;
+        frame();
+    }
+    // Page texts of a text cut as the window cuts it without pictures (32 characters of 18 +
+    // 2 pixels, 15 lines).
+    std::vector<std::string> cut(const std::string& text, std::int32_t linesPerPage = 15) {
+        TipsPageList list;
+        paginateTipsText(list, manager->getFont(1), 1, 0, 32, linesPerPage, 2, text.c_str(), 1);
+        std::vector<std::string> out;
+        for (const TipsPage* p = list.first; p; p = p->next) out.push_back(p->text.text());
+        EXPECT_EQ(list.count, std::int32_t(out.size()));
+        return out;
+    }
+
+    GuiManager* manager = nullptr;
+    Sounds sounds;
+    std::vector<std::uint8_t> texts_;
+    io::PadState pad_;
+    io::Hid hub_;
+    std::uint32_t savedConfirm_ = 0, savedCancel_ = 0;
+};
+
+const std::string kPage = GuiManager::soundName(29), kClose = GuiManager::soundName(83);
+
+TEST_F(GuiTipsWindowTest, PixelSpacesAreAdvanceCodesOfAtMostSixtyTwo) {
+    struct Case {
+        std::int32_t pixels;
+        std::string bytes;
+    };
+    const Case cases[] = {{0, ""},
+                          {-5, ""},
+                          {62, "\xFF\x7E"},
+                          {63, "\xFF\x7E\xFF\x41"},
+                          {130, std::string("\xFF\x7E\xFF\x7E\xFF\x46")}};
+    for (const Case& c : cases) {
+        char buffer[16] = {};
+        EXPECT_EQ(appendPixelSpace(buffer, c.pixels), c.bytes.size()) << c.pixels;
+        EXPECT_EQ(std::string(buffer, c.bytes.size()), c.bytes) << c.pixels;
+    }
+}
+
+TEST_F(GuiTipsWindowTest, TextsAreCutIntoPagesAtBreaksBlankLinesAndPageCodes) {
+    // Full pages end at the last line's break, which the next page skips.
+    EXPECT_EQ(cut(lines(1, 20)), (std::vector<std::string>{lines(1, 15), lines(16, 20)}));
+    // "@p" at a line start ends the page after the line before it.
+    EXPECT_EQ(cut("a@rb@r@pc"), (std::vector<std::string>{"a@rb", "c"}));
+    // A paragraph that would be split moves whole behind the blank line before it.
+    EXPECT_EQ(cut(lines(1, 12, "p") + "@r@r" + lines(1, 5, "q")),
+              (std::vector<std::string>{lines(1, 12, "p"), lines(1, 5, "q")}));
+    // Words wider than a line wrap: eight words of 120 pixels take two lines of 640.
+    std::string words;
+    for (int i = 0; i < 8; ++i) words += i ? " xxxxxxxxx" : "xxxxxxxxx";
+    EXPECT_EQ(cut(words + "@ry@rz", 2), (std::vector<std::string>{words, "y@rz"}));
+    // Nothing gives no page, only breaks one empty page.
+    EXPECT_TRUE(cut("").empty());
+    EXPECT_EQ(cut("@r@r"), (std::vector<std::string>{""}));
+}
+
+TEST_F(GuiTipsWindowTest, APageCutInsideAColourOrTheMarkClosesAndReopensIt) {
+    // Colour 3 (0xF9, 0x43) from line 1 on, the 0x02 mark from line 2 on, both open at the cut.
+    const std::string text = "\xF9\x43" "a@r\x02" "b@rc";
+    const std::vector<std::string> pages = cut(text, 2);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], "\xF9\x43" "a@r\x02" "b" "\xF9\x40" "\x02");
+    EXPECT_EQ(pages[1], "\xF9\x43" "\x02" "c" "\xF9\x40" "\x02");
+}
+
+TEST_F(GuiTipsWindowTest, TheCounterCountsPagesWithTwoDigitsFromTen) {
+    for (int count : {9, 10}) {
+        SCOPED_TRACE(count);
+        std::string list;
+        for (int i = 0; i < count; ++i) list += "page" + std::to_string(i) + '\0';
+        list += '\0';
+        GuiTipsWindow* window = show(list.c_str(), 1);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->pageCount(), count);
+        std::vector<std::string> counters{window->pageCounterText()};
+        for (int i = 1; i < count; ++i) {
+            press(io::pad::kLeftButtonRight);
+            counters.push_back(window->pageCounterText());
+        }
+        EXPECT_EQ(counters.front(), count == 9 ? "1/9" : "01/10");
+        EXPECT_EQ(counters.back(), count == 9 ? "9/9" : "10/10");
+        EXPECT_EQ(counters[4], count == 9 ? "5/9" : "05/10");
+        EXPECT_EQ(std::string(window->currentPage()->text.text()), "page" + std::to_string(count - 1));
+        manager->destroyProduct(window->getId(), true);
+    }
+}
+
+TEST_F(GuiTipsWindowTest, ListsKeepSixteenTextsAndStopAtAOneCharacterEntry) {
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "t" + std::to_string(i) + '\0';
+    twenty += '\0';
+    GuiTipsWindow* window = show(twenty.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textCount(), 16);
+    EXPECT_EQ(window->pageCount(), 16);
+    manager->destroyProduct(window->getId(), true);
+
+    // A first entry of one character gives no text: one empty page, 1/1.
+    window = show("x\0longer\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textCount(), 0);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_STREQ(window->pageCounterText(), "1/1");
+    EXPECT_STREQ(window->currentPage()->text.text(), "");
+    manager->destroyProduct(window->getId(), true);
+
+    // Without the list flag the text is one text id, resolved and cut.
+    window = show("$tip_long", 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 2);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 15));
+}
+
+TEST_F(GuiTipsWindowTest, ThePadTurnsPagesAndClosesOnlyFromTheLastPage) {
+    GuiTipsWindow* window = show("one\0two\0three\0", 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->pageCount(), 3);
+    // On the first page left does nothing and makes no sound.
+    press(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->pageIndex(), 0);
+    EXPECT_TRUE(sounds.played.empty());
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->pageIndex(), 1);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kPage});
+    // Cancel on page 2 of 3 is ignored; decide turns to page 3.
+    press(0x80);
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(window->pageIndex(), 1);
+    press(0x20);
+    EXPECT_EQ(window->pageIndex(), 2);
+    EXPECT_STREQ(window->pageCounterText(), "3/3");
+    // On the last page right does nothing; decide closes with sound 83.
+    sounds.played.clear();
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->pageIndex(), 2);
+    EXPECT_TRUE(sounds.played.empty());
+    press(0x20);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    for (int i = 0; i < 10 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
+    manager->destroyProduct(window->getId(), true);
+
+    // A single page closes on cancel too.
+    window = show("only\0", 1);
+    ASSERT_NE(window, nullptr);
+    press(0x80);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    EXPECT_NE(window->stateByte(), GuiProduct::kActive);
+}
+
+TEST_F(GuiTipsWindowTest, TheGuideAndTheBodyAreTheLabelsItDraws) {
+    GuiTipsWindow* window = show("first\0second\0", 1);
+    ASSERT_NE(window, nullptr);
+    // Several pages: the turn hint, then "next" until the last page, where it is "close".
+    const std::string first = window->keyGuideText();
+    EXPECT_EQ(first.find("Turn"), 0u);
+    EXPECT_NE(first.find("Next"), std::string::npos);
+    EXPECT_EQ(first.find("Close"), std::string::npos);
+    EXPECT_STREQ(window->guideLabel()->textId, window->keyGuideText());
+    EXPECT_STREQ(window->bodyLabel()->textId, "first");
+    // A short Western page stands at (354, 238), 32 characters of 20 pixels wide.
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.x, 354.0f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.y, 238.0f);
+    EXPECT_EQ(window->bodyLabel()->boxWidth, 640);
+
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    window->draw(0);
+    // One glyph per character of the body and the guide, spaces too (the fixture's font
+    // gives every byte a width).
+    EXPECT_EQ(window->bodyLabel()->textState().glyphCount, 5);
+    const std::uint32_t guideGlyphs = window->guideLabel()->textState().glyphCount;
+    EXPECT_GE(guideGlyphs, 8u);
+    EXPECT_GT(context.getWritePosition(), 0u);
+
+    press(io::pad::kLeftButtonRight);
+    EXPECT_STREQ(window->bodyLabel()->textId, "second");
+    const std::string last = window->keyGuideText();
+    EXPECT_NE(last.find("Close"), std::string::npos);
+    EXPECT_EQ(last.find("Next"), std::string::npos);
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(window->bodyLabel()->textState().glyphCount, 6);
+    // Right-aligned in its 684-pixel box: the guide's text ends at the box's right edge.
+    const float guideWidth = window->guideLabel()->textState().widest;
+    EXPECT_FLOAT_EQ(window->guideLabel()->textX(), float(std::int32_t(684.0f - guideWidth)));
+    manager->destroyProduct(window->getId(), true);
+
+    // A single page: only "close"; losing the focus empties the guide.
+    window = show("alone\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(window->keyGuideText()).find("Turn"), std::string::npos);
+    EXPECT_NE(std::string(window->keyGuideText()).find("Close"), std::string::npos);
+    window->deactivate();
+    EXPECT_STREQ(window->keyGuideText(), "");
+}
+
+TEST_F(GuiTipsWindowTest, TheLargeFontPlacesLongerPagesByTheirLineCount) {
+    manager->setLargeFont(true);
+    // Ten lines: no longer the short-page place; lifted by the lines the page leaves free.
+    const std::string ten = lines(1, 10) + '\0' + '\0';
+    GuiTipsWindow* window = show(ten.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.x, 235.0f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.y, 184.0f + 26.0f * 0.6666667f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->scaleX, 1.3333334f);
+    manager->destroyProduct(window->getId(), true);
+    // Eleven lines a page with the large font.
+    const std::string twelve = lines(1, 12) + '\0' + '\0';
+    window = show(twelve.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 2);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 11));
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
