@@ -1,18 +1,21 @@
 // The tips window's pages over a started GUI whose main font (cell 18, single-byte advance 10)
 // comes from a font package made by the font writer and whose texts come from a written text
 // table: cutting texts into pages, the page counter, page turning by the pad with its sounds,
-// the button guide, and what the window draws (its body and guide labels).
+// the button guide, and what the window draws (its body and guide labels). And the labels the
+// system message window draws over the same font.
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -341,6 +344,69 @@ TEST_F(GuiTipsWindowTest, TheLargeFontPlacesLongerPagesByTheirLineCount) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->pageCount(), 2);
     EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 11));
+}
+
+using GuiMessageWindowDrawTest = GuiTipsWindowTest;
+
+std::string colourOf(const GuiTextLabel* label) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%02X%02X%02X%02X", label->colors[0][3], label->colors[0][0], label->colors[0][1],
+                  label->colors[0][2]);
+    return out;
+}
+
+TEST_F(GuiMessageWindowDrawTest, TheMessageAndChoicesAreLabelsSizedByTheirTexts) {
+    const std::int32_t id = manager->createSystemMessage(100, 50, 10, 3, "Save?|Yes|No", true, 0.0f, 0, 0, 4, 0,
+                                                         false, 0);
+    ASSERT_GE(id, 0);
+    frame();
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(window, nullptr);
+    window->open(false, true);
+    frame();
+    EXPECT_EQ(window->messageLabel(), nullptr) << "laid out when first drawn";
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    window->draw(0);
+    ASSERT_NE(window->messageLabel(), nullptr);
+    ASSERT_NE(window->choiceLabel(1), nullptr);
+    EXPECT_EQ(window->choiceLabel(2), nullptr);
+    EXPECT_STREQ(window->messageLabel()->textId, "Save?");
+    EXPECT_STREQ(window->choiceLabel(0)->textId, "Yes");
+    EXPECT_STREQ(window->choiceLabel(1)->textId, "No");
+    // 50 pixels of message and two margins of 40 make 130; three lines of 26 in a window 110
+    // high are too tall for that, so it widens by two margins more: 210. The choices stand
+    // centred on the widest (30), below the message.
+    EXPECT_EQ(window->textWindowWidth(), 210);
+    EXPECT_EQ(window->textWindowHeight(), 110);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 40.0f);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.x, 90.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.y, 46.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(1)->position.y, 72.0f);
+    // Each label drew its glyphs: 5 + 3 + 2 quads of six vertices.
+    EXPECT_EQ(window->messageLabel()->textState().glyphCount, 5);
+    EXPECT_EQ(context.getWritePosition(), 10u * 6u * kGuiVertexStride);
+    // The cursor's choice and a disabled one have their own colours.
+    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFFFF0DC");
+    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFDCFFFF");
+    EXPECT_EQ(colourOf(window->messageLabel()), "FFDCFFFF");
+    window->setChoiceEnabled(0, false);
+    window->setCursorIndex(1);
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFDCDCDC");
+    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFFFF0DC");
+
+    // A new text is laid out anew at the next draw; an empty message is centred in the least
+    // width of 90.
+    window->setText("");
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(window->choiceLabel(0), nullptr);
+    EXPECT_EQ(window->textWindowWidth(), 90);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 45.0f);
+    EXPECT_EQ(context.getWritePosition(), 0u);
 }
 
 }  // namespace
