@@ -2,6 +2,7 @@
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo::gui {
@@ -132,6 +133,121 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
         position = cut.resume;
         state = cut.state;
     }
+}
+
+namespace {
+
+// The ideographic space of a language.
+void ideographicSpace(std::int32_t language, std::uint8_t out[2]) {
+    out[0] = language == 8 || language == 9 || language == 10 ? 0xA1 : 0x81;
+    out[1] = language == 8 || language == 9 ? 0xA1 : 0x40;
+}
+
+// The bytes of the separator run at p: ideographic spaces, then ASCII spaces, within end.
+std::size_t separatorRun(const char* p, const char* end, const std::uint8_t space[2]) {
+    const char* q = p;
+    while (end - q >= 2 && std::uint8_t(q[0]) == space[0] && std::uint8_t(q[1]) == space[1]) q += 2;
+    while (q < end && *q == ' ') ++q;
+    return std::size_t(q - p);
+}
+
+// Writes into a bounded output; what does not fit (one byte kept for each terminator) is cut.
+struct Output {
+    char* buffer;
+    std::size_t size;
+    std::size_t length = 0;
+    void put(const char* bytes, std::size_t count) {
+        const std::size_t room = size - 2 - length;
+        if (count > room) count = room;
+        std::memcpy(buffer + length, bytes, count);
+        length += count;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    void space(std::int32_t pixels) {
+        char codes[64];
+        // 32 pairs cover 1,984 pixels, wider than any screen.
+        put(codes, appendPixelSpace(codes, pixels < 1984 ? pixels : 1984));
+    }
+};
+
+constexpr std::size_t kGlossarySize = 1024;
+constexpr std::size_t kWorkSize = 256;
+constexpr std::int32_t kTermLimit = 100, kColumnGap = 12;
+
+}  // namespace
+
+bool GlossaryLineReader::next() {
+    if (!at_ || !*at_) return false;
+    const char* start = at_;
+    const char* breakAt = std::strstr(start, "@r");
+    const char* end = breakAt ? breakAt : start + std::strlen(start);
+    at_ = breakAt ? breakAt + 2 : end;
+    std::uint8_t space[2];
+    ideographicSpace(language_, space);
+    for (const char* p = start; p < end; ++p) {
+        const std::size_t run = separatorRun(p, end, space);
+        if (run == 0) continue;
+        term = start;
+        termLength = std::size_t(p - start);
+        description = p + run;
+        descriptionLength = std::size_t(end - description);
+        isGlossaryLine = true;
+        return true;
+    }
+    term = start;
+    termLength = 0;
+    description = start;
+    descriptionLength = std::size_t(end - start);
+    isGlossaryLine = false;
+    return true;
+}
+
+char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t width, std::int32_t spacing,
+                         std::int32_t language) {
+    auto* buffer = static_cast<char*>(GuiMemoryAllocator::allocate(kGlossarySize));
+    if (!buffer) return nullptr;
+    char work[kWorkSize];
+    auto measure = [&](const char* bytes, std::size_t count) {
+        const std::size_t n = count < kWorkSize - 1 ? count : kWorkSize - 1;
+        std::memcpy(work, bytes, n);
+        work[n] = 0;
+        return GuiFont::measureText(font, false, work, kTermLimit, spacing, language).width;
+    };
+    std::int32_t column = 0;
+    for (GlossaryLineReader lines(text, language); lines.next();)
+        if (lines.isGlossaryLine) column = std::max(column, measure(lines.term, lines.termLength));
+
+    Output out{buffer, kGlossarySize};
+    bool first = true;
+    for (GlossaryLineReader lines(text, language); lines.next(); first = false) {
+        if (!first) out.put("@r");
+        if (!lines.isGlossaryLine) {
+            out.put(lines.description, lines.descriptionLength);
+            continue;
+        }
+        const std::int32_t d = column - measure(lines.term, lines.termLength);
+        out.space(d / 2);
+        out.put(lines.term, lines.termLength);
+        out.space(d - d / 2 + kColumnGap);
+        // The description alone, so that its layout ends with the line.
+        const std::size_t n = lines.descriptionLength < kWorkSize - 1 ? lines.descriptionLength : kWorkSize - 1;
+        std::memcpy(work, lines.description, n);
+        work[n] = 0;
+        TextRunState state;
+        for (const char* part = work; *part;) {
+            if (part != work) {
+                out.put("@r");
+                out.space(column + kColumnGap);
+            }
+            const LineLayout laid =
+                GuiFont::layoutText(font, false, part, width - column - kColumnGap, spacing, state, language);
+            out.put(laid.start, std::size_t(laid.end - laid.start));
+            if (laid.next <= part) break;
+            part = laid.next;
+        }
+    }
+    buffer[out.length] = buffer[out.length + 1] = 0;
+    return buffer;
 }
 
 std::int32_t countTextLines(const GuiFont& font, const char* text, std::int32_t width, std::int32_t language) {

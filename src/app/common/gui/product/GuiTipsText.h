@@ -51,6 +51,30 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
                       std::int32_t charactersPerLine, std::int32_t linesPerPage, std::int32_t spacing, const char* text,
                       std::int32_t language);
 
+// Reads a glossary text line by line ("@r" ends a line): a line whose term is followed by a
+// run of ideographic spaces and then ASCII spaces is a glossary line with that term and the
+// rest as its description; any other line is all description.
+class GlossaryLineReader {
+public:
+    GlossaryLineReader(const char* text, std::int32_t language) : at_(text), language_(language) {}
+    bool next();
+    const char* term = nullptr;
+    std::size_t termLength = 0;
+    const char* description = nullptr;
+    std::size_t descriptionLength = 0;
+    bool isGlossaryLine = false;
+
+private:
+    const char* at_;
+    std::int32_t language_;
+};
+
+// A new GUI text (GUI heap, the caller's; 1,024 bytes, longer texts cut) laying a glossary
+// out in two columns: each term centred in a column as wide as the widest term (at most 100
+// pixels), 12 pixels before its description, which wraps within width with a hanging indent.
+char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t width, std::int32_t spacing,
+                         std::int32_t language);
+
 // Lines of text laid out at width as a label lays it out (letter spacing 0).
 std::int32_t countTextLines(const GuiFont& font, const char* text, std::int32_t width, std::int32_t language);
 

@@ -138,9 +138,17 @@ void GuiTipsWindow::buildPages(std::int32_t pictureSet, const char* text) {
     const bool large = largeFont();
     const std::int32_t language = main::getLanguageIndex();
     const std::int32_t spacing = language == 0 ? 1 : 2;
-    paginateTipsText(pages_, getGuiManager()->getFont(1), pictureSet, pictures,
-                     large ? shape.largeCharacters : shape.characters, large ? shape.largeLines : shape.lines, spacing,
+    const GuiFont& font = getGuiManager()->getFont(1);
+    const std::int32_t characters = large ? shape.largeCharacters : shape.characters;
+    // The glossary tip lays its terms and descriptions out in two columns first.
+    char* glossary = nullptr;
+    if (std::strcmp(tipsName_.c_str(), "atps_000") == 0 && text) {
+        glossary = formatGlossaryText(font, text, (std::int32_t(font.cell) + spacing) * characters, spacing, language);
+        if (glossary) text = glossary;
+    }
+    paginateTipsText(pages_, font, pictureSet, pictures, characters, large ? shape.largeLines : shape.lines, spacing,
                      text, language);
+    GuiMemoryAllocator::free(glossary);
 }
 
 void GuiTipsWindow::refreshPage() {

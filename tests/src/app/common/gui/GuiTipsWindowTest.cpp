@@ -16,6 +16,7 @@
 #include <writers/GuiFontWriter.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -344,6 +345,46 @@ TEST_F(GuiTipsWindowTest, TheLargeFontPlacesLongerPagesByTheirLineCount) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->pageCount(), 2);
     EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 11));
+}
+
+// Terms of 24 and 48 pixels (12 a character): the shorter stands 12 pixels in and 24 before
+// its description, the longer 12 before; a line without a separator stays as it is; a long
+// description wraps behind an indent of the column and the gap (60 pixels: 0xFF 0x7C).
+TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescriptions) {
+    const GuiFont& font = manager->getFont(1);
+    char* laid = formatGlossaryText(font, "ab  first thing@rabcd  second@rplainline", 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(std::string(laid), "\xFF\x4C" "ab" "\xFF\x58" "first thing" "@r" "abcd" "\xFF\x4C" "second" "@r"
+                                 "plainline");
+    GuiMemoryAllocator::free(laid);
+    laid = formatGlossaryText(font, "abcd  aaaa bbbb cccc", 160, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    const std::string wrapped(laid);
+    GuiMemoryAllocator::free(laid);
+    EXPECT_EQ(wrapped.find("abcd\xFF\x4C" "aaaa"), 0u) << wrapped;
+    EXPECT_NE(wrapped.find("@r\xFF\x7C" "bbbb"), std::string::npos) << wrapped;
+    EXPECT_NE(wrapped.find("@r\xFF\x7C" "cccc"), std::string::npos) << wrapped;
+    // A text longer than the buffer is cut within its 1,024 bytes.
+    std::string huge;
+    for (int i = 0; i < 200; ++i) huge += "ab  cdefgh@r";
+    laid = formatGlossaryText(font, huge.c_str(), 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(std::strlen(laid), 1022u);
+    GuiMemoryAllocator::free(laid);
+
+    // The glossary tip lays its given text out so before cutting it into pages.
+    GuiTipsWindow* window = show("ab  x@rabcd  y\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()).find("ab"), 0u) << "another tip is not laid out";
+    manager->destroyProduct(window->getId(), true);
+    const std::int32_t id = manager->createTipsWindowWithText("atps_000", "ab  x@rabcd  y", 0);
+    frame();
+    auto* glossary = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(glossary, nullptr);
+    glossary->open(false, true);
+    for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
+    ASSERT_NE(glossary->firstPage(), nullptr);
+    EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
 }
 
 using GuiMessageWindowDrawTest = GuiTipsWindowTest;
