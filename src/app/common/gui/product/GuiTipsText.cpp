@@ -88,6 +88,8 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
     if (!text) return;
     // The advance of a double-byte character is the cell.
     const std::int32_t lineWidth = (std::int32_t(font.cell) + spacing) * charactersPerLine;
+    // A page holds at least one line, so every page moves the text on.
+    if (linesPerPage < 1) linesPerPage = 1;
     TextRunState state;
     const char* position = text;
     while (*position) {
@@ -130,6 +132,7 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
         makeStateWrappedText(page->text, pageStart, cut.end, startState.colourCode, startState.italic,
                              cut.state.colourCode, cut.state.italic, language);
         list.append(page);
+        if (cut.resume <= pageStart) break;  // cannot happen with a line a page; never loop
         position = cut.resume;
         state = cut.state;
     }

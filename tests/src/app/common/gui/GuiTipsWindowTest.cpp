@@ -25,6 +25,8 @@
 #include "KvqWriter.h"
 #include "TextTableWriter.h"
 
+extern "C" int GuiTipsTextFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::gui::test {
 namespace {
 
@@ -385,6 +387,19 @@ TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescripti
     for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
     ASSERT_NE(glossary->firstPage(), nullptr);
     EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
+}
+
+// The fuzz entry over damaged texts: page codes and breaks at the ends, open colour and literal
+// spans, lone lead bytes, advance codes, every language's spaces; each input at every length.
+TEST_F(GuiTipsWindowTest, FuzzEntryCutsDamagedTexts) {
+    const std::vector<std::string> inputs = {
+        std::string("\x01\x05\x03\x02" "@p@r@@p\x05@p\x05@r@r@p\xF9\x45" "ab@p", 24),
+        std::string("\x00\x00\x00\x00" "\x81\x40\x81\x40 x@r\x82", 14),
+        std::string("\x08\x3F\x13\x01" "\xA1\xA1 term  desc@r\x02\xFF\x7E" "long long long", 33),
+        std::string("\x0A\x01\x01\x03" "\n\n\n\x05\x05\x04\x04\xFE\x41\x85", 14),
+    };
+    for (const std::string& in : inputs)
+        for (std::size_t n = 4; n <= in.size(); ++n) GuiTipsTextFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), n);
 }
 
 using GuiMessageWindowDrawTest = GuiTipsWindowTest;
