@@ -154,7 +154,10 @@ void GuiTipsWindow::buildPages(std::int32_t pictureSet, const char* text) {
 void GuiTipsWindow::refreshPage() {
     const std::int32_t count = pages_.count;
     std::snprintf(counter_, sizeof counter_, count < 10 ? "%d/%d" : "%02d/%d", pageIndex_ + 1, count);
-    if (!page_) return;
+    if (!page_) {
+        body_->textId = nullptr;
+        return;
+    }
     const std::int32_t pictures = page_->pictureCount < 0 ? 0 : page_->pictureCount > 2 ? 2 : page_->pictureCount;
     const bool large = largeFont();
     const std::int32_t language = main::getLanguageIndex();

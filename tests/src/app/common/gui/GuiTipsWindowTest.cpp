@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
@@ -463,6 +464,32 @@ TEST_F(GuiMessageWindowDrawTest, TheMessageAndChoicesAreLabelsSizedByTheirTexts)
     EXPECT_EQ(window->textWindowWidth(), 90);
     EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 45.0f);
     EXPECT_EQ(context.getWritePosition(), 0u);
+}
+
+// A cutscene message draws its text as the message window does, and nothing while cutscene
+// messages are switched off.
+TEST_F(GuiMessageWindowDrawTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
+    const std::int32_t id = manager->createCinemaMessage("Hello", 1000.0f, 0, 0);
+    ASSERT_GE(id, 0);
+    frame();
+    auto* cinema = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
+    ASSERT_NE(cinema, nullptr);
+    cinema->open(false, false);
+    frame();
+    GuiRenderContext& context = manager->getRenderContext();
+    struct Case {
+        bool shown;
+        std::uint32_t vertices;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 5 * 6}, Case{false, 0}}) {
+        manager->setCinemaMessageShown(c.shown);
+        context.clearBatch();
+        cinema->draw(0);
+        EXPECT_EQ(context.getWritePosition(), c.vertices * kGuiVertexStride) << c.shown;
+    }
+    manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
+    ASSERT_NE(cinema->messageLabel(), nullptr);
+    EXPECT_STREQ(cinema->messageLabel()->textId, "Hello");
 }
 
 }  // namespace
