@@ -9,12 +9,14 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
+#include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,43 @@ std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::
     return out;
 }
 
+namespace gr = guiresource;
+
+// The received-message trees: announcement parts 1365 (background, label at x 20, a last
+// child) and item parts 1500 (background, label at x 20, two icons), in a resource stamped
+// after the single-icon date.
+std::vector<std::uint8_t> receiveTrees() {
+    gr::Resource r;
+    r.stamp = 2011060900;
+    auto node = [](std::uint32_t type, std::int32_t id, std::int32_t parent) {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        return c;
+    };
+    for (std::int32_t root : {1365, 1500}) {
+        r.components.push_back(node(1, root, -1));
+        gr::Component background = node(0, root + 1, root);
+        background.tail = gr::primitiveTail(7);
+        r.components.push_back(background);
+        gr::Component label = node(5, root + 2, root);
+        label.position[0] = 20.0f;
+        gr::TextStyle style;
+        style.fontSelector = 18;
+        label.tail = gr::textStyle(style);
+        r.components.push_back(label);
+        r.components.push_back(node(1, root + 3, root));
+        if (root == 1500) r.components.push_back(node(1, root + 4, root));
+    }
+    gr::Image image;
+    image.texture = "panel";
+    image.width = 64;
+    image.height = 32;
+    r.parts = {{0, 7, gr::imagePart(image)}};
+    return gr::writeResource(r).bytes;
+}
+
 class Sounds : public GuiSoundPort {
 public:
     void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
@@ -79,6 +118,7 @@ protected:
         writers::GuiFontItem metrics(1, 18, 16, 2);
         for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
         gPackages["font"] = package({{"wfnt18t", metrics.bytes}});
+        gPackages["system"] = package({{"gr_btlparts01", receiveTrees()}});
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
@@ -87,7 +127,9 @@ protected:
                              {"$m_fltu_btn_01", "Close"},
                              {"$m_fltu_btn_02", "Turn"},
                              {"$m_fltu_btn_03", "Keys"},
-                             {"$tip_long", lines(1, 20)}});
+                             {"$tip_long", lines(1, 20)},
+                             {"$itm_potion", "Potion"},
+                             {"$m_res_atcr_rs", "Reward"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
         setGuiSoundPort(&sounds);
         hub_.pads[0] = &pad_;
@@ -490,6 +532,76 @@ TEST_F(GuiMessageWindowDrawTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
     manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
     ASSERT_NE(cinema->messageLabel(), nullptr);
     EXPECT_STREQ(cinema->messageLabel()->textId, "Hello");
+}
+
+GuiFieldReceiveMessage* newestReceiveMessage(GuiManager* manager) {
+    GuiFieldReceiveMessage* found = nullptr;
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* m = dynamic_cast<GuiFieldReceiveMessage*>(p)) found = m;
+    return found;
+}
+
+// An item notice shows the item's name centred (a 60-pixel name with its label at x 20 is 84
+// wide: x (1280 - 84) / 2), one icon of two; announcements stand at x 98; both at y 126.
+TEST_F(GuiMessageWindowDrawTest, ReceivedMessagesShowTheirTextInTheirTree) {
+    char name[16] = "$itm_potion";
+    manager->showReceiveMessageFor(9, name, 3000);  // any other kind: type 2
+    frame();
+    GuiFieldReceiveMessage* item = newestReceiveMessage(manager);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->type(), 2);
+    EXPECT_EQ(item->getRoot()->partsId, 1500);
+    ASSERT_NE(item->label(), nullptr);
+    EXPECT_STREQ(item->label()->textId, "Potion");
+    EXPECT_FLOAT_EQ(item->getRoot()->position.x, 598.0f);
+    EXPECT_FLOAT_EQ(item->getRoot()->position.y, 126.0f);
+    GuiActionObject* lastIcon = GuiActionObject::findById(item->getRoot(), 1504);
+    GuiActionObject* firstIcon = GuiActionObject::findById(item->getRoot(), 1503);
+    ASSERT_NE(lastIcon, nullptr);
+    EXPECT_TRUE(lastIcon->flags & kObjectHidden);
+    EXPECT_FALSE(firstIcon->flags & kObjectHidden);
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    item->draw(0);
+    EXPECT_EQ(item->label()->textState().glyphCount, 6);
+    EXPECT_EQ(context.getWritePosition(), (6u + 1u) * 6u * kGuiVertexStride) << "the name and the background";
+
+    // The large font scales item notices at once, not announcements.
+    for (std::int32_t kind : {0, 20}) {
+        SCOPED_TRACE(kind);
+        manager->showFieldReceiveMessage(kind, 3000);
+        frame();
+        GuiFieldReceiveMessage* other = newestReceiveMessage(manager);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->getRoot()->partsId, 1365);
+        EXPECT_STREQ(other->label()->textId, "Reward");
+        EXPECT_FLOAT_EQ(other->getRoot()->position.x, 98.0f);
+        manager->setLargeFont(true);
+        frame();
+        EXPECT_FLOAT_EQ(item->getRoot()->scaleX, 1.3333334f);
+        EXPECT_FLOAT_EQ(other->getRoot()->scaleX, 1.0f);
+        manager->setLargeFont(false);
+        frame();
+        EXPECT_FLOAT_EQ(item->getRoot()->scaleX, 1.0f);
+    }
+}
+
+// 3,000 ms keep a notice active for 2,000 once it has opened; then it closes and goes.
+TEST_F(GuiMessageWindowDrawTest, AReceivedMessageStaysItsTimeLessASecond) {
+    manager->showFieldReceiveMessage(7, 3000);
+    frame();
+    GuiFieldReceiveMessage* m = newestReceiveMessage(manager);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 5 && !m->isActive(); ++i) frame();
+    ASSERT_TRUE(m->isActive());
+    manager->update(1.0f);
+    EXPECT_TRUE(m->isActive());
+    manager->update(0.9f);
+    EXPECT_TRUE(m->isActive());
+    manager->update(0.1f);
+    EXPECT_FALSE(m->isActive());
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(newestReceiveMessage(manager), nullptr) << "destroyed once closed";
 }
 
 }  // namespace
