@@ -119,7 +119,7 @@ std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t
                                                   bool front, float displayTime, std::int32_t option1,
                                                   std::int32_t option2, std::int32_t option3, std::int32_t option4,
                                                   bool unscaled, std::int32_t kind) {
-    (void)option1, (void)unscaled;
+    (void)option1;
     GuiManagerHold hold(this);
     if (!initialized_) return -1;
     GuiString resolved;
@@ -130,6 +130,7 @@ std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t
         return -1;
     }
     window->setOptions(option2, option4, kind);
+    if (unscaled) window->windowFlags |= GuiMessageWindow::kWindowUnscaled;
     window->setFlags(GuiProduct::kFlagFront, front);
     window->setDrawLayer(front ? 8 : 10);
     if (displayTime > 0.0f) window->setDisplayTime(displayTime);

@@ -161,7 +161,24 @@ bool GuiMessageWindow::isFinished(bool clear) {
     return stateByte() == kClosing || stateByte() == kClosed;
 }
 
+bool GuiMessageWindow::isScaled() const {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isLargeFont() && !(windowFlags & kWindowUnscaled);
+}
+
 void GuiMessageWindow::update(float ms) {
+    if (GuiComponent* root = getRoot()) {
+        float scale = 1.0f;
+        if (isScaled()) {
+            scale = kLargeScale;
+            if (textWidth_ > 0) scale = std::min(scale, 1088.0f / float(textWidth_));
+            if (textHeight_ > 0) scale = std::min(scale, 612.0f / float(textHeight_));
+        }
+        if (root->scaleX != scale || root->scaleY != scale) {
+            root->scaleX = root->scaleY = scale;
+            root->flags |= kObjectDirty;
+        }
+    }
     GuiProduct::update(ms);
     onStateChanged(&seenState_, this);
     seenState_ = stateByte();

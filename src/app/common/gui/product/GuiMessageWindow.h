@@ -24,6 +24,7 @@ public:
     static constexpr std::uint32_t kWindowChoices = 0x02;   // the text has choices
     static constexpr std::uint32_t kWindowDecided = 0x08;   // decided in mode 4; the finished test consumes it
     static constexpr std::uint32_t kWindowSaveData = 0x20;  // rebuilt on reload; a save-data window kept in suspend data
+    static constexpr std::uint32_t kWindowUnscaled = 0x40;  // not enlarged with the large font
     static constexpr std::uint32_t kWindowMarked = 0x80;
     // Window modes (option 3).
     static constexpr std::uint32_t kModeTextOnly = 2;
@@ -89,6 +90,10 @@ public:
     static constexpr std::uint32_t kCursorColours[2] = {0xFFFFF0DCu, 0xFFDCA000u};
     static constexpr std::uint32_t kDisabledColours[2] = {0xFFDCDCDCu, 0xFF808080u};
     static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
+    // With the GUI's large font a window is drawn 4/3 the size (no larger than 1,088 x 612
+    // for its texts' size), unless it is unscaled.
+    bool isScaled() const;
+    static constexpr float kLargeScale = 1.3333334f;
     // The labels as last laid out (null and none before the first draw).
     GuiTextLabel* messageLabel() const { return messageLabel_; }
     GuiTextLabel* choiceLabel(std::int32_t i) const {

@@ -534,6 +534,32 @@ TEST_F(GuiMessageWindowDrawTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
     EXPECT_STREQ(cinema->messageLabel()->textId, "Hello");
 }
 
+// With the large font a window is drawn 4/3 the size unless made unscaled; a window too wide
+// for that is enlarged only as far as 1,088 pixels.
+TEST_F(GuiMessageWindowDrawTest, TheLargeFontEnlargesWindowsThatAreNotUnscaled) {
+    const std::int32_t scaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, false, 0);
+    const std::int32_t unscaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, true, 0);
+    const std::string wide(100, 'w');  // 1,000 pixels, 1,080 with the margins
+    const std::int32_t big = manager->createSystemMessage(0, 0, 10, 2, wide.c_str(), false, 0.0f, 0, 0, 2, 0, false, 0);
+    frame();
+    auto window = [&](std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true)); };
+    ASSERT_NE(window(scaled), nullptr);
+    ASSERT_NE(window(unscaled), nullptr);
+    ASSERT_NE(window(big), nullptr);
+    window(big)->draw(0);  // measured at its first draw
+    EXPECT_EQ(window(big)->textWindowWidth(), 1080);
+    manager->setLargeFont(true);
+    frame();
+    EXPECT_TRUE(window(scaled)->isScaled());
+    EXPECT_FALSE(window(unscaled)->isScaled());
+    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleX, 1.3333334f);
+    EXPECT_FLOAT_EQ(window(unscaled)->getRoot()->scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(window(big)->getRoot()->scaleX, 1088.0f / 1080.0f);
+    manager->setLargeFont(false);
+    frame();
+    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleY, 1.0f);
+}
+
 GuiFieldReceiveMessage* newestReceiveMessage(GuiManager* manager) {
     GuiFieldReceiveMessage* found = nullptr;
     for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
