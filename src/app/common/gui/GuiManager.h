@@ -650,6 +650,9 @@ public:
     // "#TipsWin": the social-network rule window for "_sns_rule", else the tips of that name;
     // queued, not opened. Its id, -1 when none can be made.
     std::int32_t createTipsWindow(const char* name);
+    // "#TipsWin" showing the text given instead of the tip's own (with value 1 a list of
+    // texts each ended by a zero byte); queued, not opened. Its id, -1 when none can be made.
+    std::int32_t createTipsWindowWithText(const char* name, const char* text, std::int32_t value);
 
     // The title screens and the credit roll. openTitleLogo uses the title parts when they
     // are loaded, else the title resource. showTitleDisplay makes one display (placed at
@@ -782,6 +785,7 @@ public:
         largeFontChanged_ = largeFont_ != std::int32_t(on);
         largeFont_ = on;
     }
+    bool isLargeFont() const { return largeFont_ != 0; }
     void startMenuTest() { menuTestState_ = 1; }
     std::int32_t getMenuTestState() const { return menuTestState_; }
     // The input wait of the wait-for-button prompt: armed waits take only the confirm button.

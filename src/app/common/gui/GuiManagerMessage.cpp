@@ -119,7 +119,7 @@ std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t
                                                   bool front, float displayTime, std::int32_t option1,
                                                   std::int32_t option2, std::int32_t option3, std::int32_t option4,
                                                   bool unscaled, std::int32_t kind) {
-    (void)option1, (void)unscaled;
+    (void)option1;
     GuiManagerHold hold(this);
     if (!initialized_) return -1;
     GuiString resolved;
@@ -130,6 +130,7 @@ std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t
         return -1;
     }
     window->setOptions(option2, option4, kind);
+    if (unscaled) window->windowFlags |= GuiMessageWindow::kWindowUnscaled;
     window->setFlags(GuiProduct::kFlagFront, front);
     window->setDrawLayer(front ? 8 : 10);
     if (displayTime > 0.0f) window->setDisplayTime(displayTime);
@@ -481,6 +482,14 @@ std::int32_t GuiManager::createTipsWindow(const char* name) {
     GuiTipsWindow* window = name && std::strcmp(name, "_sns_rule") == 0 ? new GuiSnsRuleWindow(1)
                                                                          : new GuiTipsWindow(name);
     if (!keepIfIdentified(window)) return -1;
+    addProduct(window);
+    return window->getId();
+}
+
+std::int32_t GuiManager::createTipsWindowWithText(const char* name, const char* text, std::int32_t value) {
+    GuiManagerHold hold(this);
+    GuiTipsWindow* window = keepIfIdentified(new GuiTipsWindow(name, text, value));
+    if (!window) return -1;
     addProduct(window);
     return window->getId();
 }

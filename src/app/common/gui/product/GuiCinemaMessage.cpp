@@ -17,4 +17,8 @@ void GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int
     kind_ = kind;
 }
 
+void GuiCinemaMessage::draw(std::int32_t pass) {
+    if (messagesShown) GuiMessageWindow::draw(pass);
+}
+
 }  // namespace vireo::gui

@@ -2,8 +2,9 @@
 // tokens expanded), its two layout arguments and its display time, and closes itself when the
 // time has run out. The switches are shared by every instance: whether cutscene messages are
 // drawn at all, whether the speaking actor is shown, and the layout (0 as authored, 1 middle,
-// 2 down); the GUI manager sets them from the configuration under its lock. The HUD's own
-// drawing of the message is not built yet.
+// 2 down); the GUI manager sets them from the configuration under its lock. It draws as the
+// message window draws its text, and nothing while cutscene messages are switched off (it
+// still lives and times out then). The subtitle's own place and speaker plate are not built.
 #pragma once
 #include <app/common/gui/product/GuiMessageWindow.h>
 
@@ -19,6 +20,7 @@ public:
     }
     // text: a "$" id or a literal, resolved with conversion.
     void setMessage(const char* text, std::int32_t value, std::int32_t kind);
+    void draw(std::int32_t pass) override;
     std::int32_t layoutValue() const { return value_; }
     std::int32_t layoutKind() const { return kind_; }
 

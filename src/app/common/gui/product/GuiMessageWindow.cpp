@@ -1,9 +1,12 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
+
+#include <algorithm>
 
 namespace vireo::gui {
 namespace {
@@ -47,6 +50,81 @@ void GuiMessageWindow::setText(const char* text) {
     else
         windowFlags |= kWindowChoices;
     cursor_ = 0;
+    labelsDirty_ = true;
+}
+
+void GuiMessageWindow::draw(std::int32_t pass) {
+    if (labelsDirty_) layOutLabels();
+    refreshChoiceColours();
+    GuiProduct::draw(pass);
+}
+
+void GuiMessageWindow::layOutLabels() {
+    labelsDirty_ = false;
+    GuiComponent* root = getRoot();
+    GuiManager* manager = getGuiManager();
+    if (!root || !manager) return;
+    // The old labels go with their texts.
+    auto drop = [](GuiTextLabel* label) {
+        if (!label) return;
+        label->detach();
+        delete label;
+    };
+    for (GuiTextLabel* label : choiceLabels_) drop(label);
+    choiceLabels_.clear();
+    drop(messageLabel_);
+    messageLabel_ = nullptr;
+
+    const GuiFont& font = manager->getFont(1);
+    const std::int32_t size = std::int32_t(font.cell), pitch = size + 8;
+    auto widthOf = [&](const std::string& text) { return GuiFont::textWidth(font, size, text.c_str(), true, 0); };
+    const std::int32_t messageWidth = widthOf(message_);
+    std::int32_t widest = messageWidth, widestChoice = 0;
+    for (const std::string& choice : choices_) widestChoice = std::max(widestChoice, widthOf(choice));
+    widest = std::max(widest, widestChoice);
+    const std::int32_t messageHeight = message_.empty() ? 0 : GuiFont::textHeight(font, size, message_.c_str(), 0);
+    const std::int32_t height = messageHeight + pitch * choiceCount();
+    const std::int32_t lines = pitch > 0 ? height / pitch : 0;
+    std::int32_t width = widest + 2 * kMarginX;
+    const std::int32_t windowHeight = height + 2 * kMarginY - 8;
+    // A tall window of several lines is widened; a narrow one is widened to the least width
+    // with its message centred.
+    if (lines >= 2 && windowHeight > 0 && float(width) / float(windowHeight) < 1.6f) width += 2 * kMarginX;
+    bool centred = false;
+    if (width < kLeastWidth) {
+        width = kLeastWidth;
+        centred = true;
+    }
+    textWidth_ = width;
+    textHeight_ = windowHeight;
+
+    auto label = [&](const std::string& text, float x, float y) {
+        auto* l = new GuiTextLabel();
+        l->textId = text.c_str();
+        l->position = GuiActionObject::Vector{x, y, 0.0f, 1.0f};
+        argbToRgba(kNormalColours[0], l->colors[0]);
+        argbToRgba(kNormalColours[1], l->colors[1]);
+        l->flags |= kObjectDirty;
+        root->appendChild(l);
+        return l;
+    };
+    messageLabel_ = label(message_, float(centred ? (width - messageWidth) >> 1 : kMarginX), float(kMarginY));
+    float y = float(messageHeight + kMarginY);
+    const float x = float((width - widestChoice) >> 1);
+    for (const std::string& choice : choices_) {
+        choiceLabels_.push_back(label(choice, x, y));
+        y += float(GuiFont::textHeight(font, size, choice.c_str(), 0));
+    }
+}
+
+void GuiMessageWindow::refreshChoiceColours() {
+    for (std::size_t i = 0; i < choiceLabels_.size(); ++i) {
+        const std::uint32_t* colours = !enabled_[i]                          ? kDisabledColours
+                                       : std::int32_t(i) == cursor_ ? kCursorColours
+                                                                            : kNormalColours;
+        argbToRgba(colours[0], choiceLabels_[i]->colors[0]);
+        argbToRgba(colours[1], choiceLabels_[i]->colors[1]);
+    }
 }
 
 void GuiMessageWindow::setPlacement(std::int32_t horizontal, std::int32_t vertical) {
@@ -83,7 +161,24 @@ bool GuiMessageWindow::isFinished(bool clear) {
     return stateByte() == kClosing || stateByte() == kClosed;
 }
 
+bool GuiMessageWindow::isScaled() const {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isLargeFont() && !(windowFlags & kWindowUnscaled);
+}
+
 void GuiMessageWindow::update(float ms) {
+    if (GuiComponent* root = getRoot()) {
+        float scale = 1.0f;
+        if (isScaled()) {
+            scale = kLargeScale;
+            if (textWidth_ > 0) scale = std::min(scale, 1088.0f / float(textWidth_));
+            if (textHeight_ > 0) scale = std::min(scale, 612.0f / float(textHeight_));
+        }
+        if (root->scaleX != scale || root->scaleY != scale) {
+            root->scaleX = root->scaleY = scale;
+            root->flags |= kObjectDirty;
+        }
+    }
     GuiProduct::update(ms);
     onStateChanged(&seenState_, this);
     seenState_ = stateByte();

@@ -4,6 +4,10 @@
 // base class's actions (an empty root: it is active at once) and reads pad 0 itself: the
 // cursor moves over the enabled choices; in mode 4 decide or cancel sets the decided bit and
 // the answer (the cursor's choice, or -1 for cancel). Mode 2 shows the text and takes no input.
+// It draws its message and choices as text labels of the main font: the message at the
+// margins (centred in a window widened to its least width), the choices below it centred on
+// the widest, each line the font size + 8 lower; the cursor's choice and disabled choices in
+// their own colours. The labels are laid out again at the first draw after a new text.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -12,12 +16,15 @@
 
 namespace vireo::gui {
 
+class GuiTextLabel;
+
 class GuiMessageWindow : public GuiProduct, private GuiProduct::HidListener {
 public:
     // Bits of the option word.
     static constexpr std::uint32_t kWindowChoices = 0x02;   // the text has choices
     static constexpr std::uint32_t kWindowDecided = 0x08;   // decided in mode 4; the finished test consumes it
     static constexpr std::uint32_t kWindowSaveData = 0x20;  // rebuilt on reload; a save-data window kept in suspend data
+    static constexpr std::uint32_t kWindowUnscaled = 0x40;  // not enlarged with the large font
     static constexpr std::uint32_t kWindowMarked = 0x80;
     // Window modes (option 3).
     static constexpr std::uint32_t kModeTextOnly = 2;
@@ -28,6 +35,7 @@ public:
                      std::int32_t height, std::uint32_t option);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessMessageWindow ? this : nullptr; }
     void update(float ms) override;
+    void draw(std::int32_t pass) override;
     bool canTakeInput() override;
 
     // Placement codes per axis: horizontal 1 centre, 2 left edge of the central 85 % of the
@@ -77,7 +85,27 @@ public:
     std::int32_t placementV() const { return placementV_; }
     std::uint32_t windowFlags = 0;
 
+    // Text colours (0xAARRGGBB, top and bottom) of a normal, cursor and disabled line.
+    static constexpr std::uint32_t kNormalColours[2] = {0xFFDCFFFFu, 0xFF80DCDCu};
+    static constexpr std::uint32_t kCursorColours[2] = {0xFFFFF0DCu, 0xFFDCA000u};
+    static constexpr std::uint32_t kDisabledColours[2] = {0xFFDCDCDCu, 0xFF808080u};
+    static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
+    // With the GUI's large font a window is drawn 4/3 the size (no larger than 1,088 x 612
+    // for its texts' size), unless it is unscaled.
+    bool isScaled() const;
+    static constexpr float kLargeScale = 1.3333334f;
+    // The labels as last laid out (null and none before the first draw).
+    GuiTextLabel* messageLabel() const { return messageLabel_; }
+    GuiTextLabel* choiceLabel(std::int32_t i) const {
+        return i >= 0 && std::size_t(i) < choiceLabels_.size() ? choiceLabels_[std::size_t(i)] : nullptr;
+    }
+    // The size the texts ask for in pixels, from the last lay-out.
+    std::int32_t textWindowWidth() const { return textWidth_; }
+    std::int32_t textWindowHeight() const { return textHeight_; }
+
 private:
+    void layOutLabels();
+    void refreshChoiceColours();
     void onInput(std::uint32_t hidId, GuiProduct* product) override;
     void moveCursor(std::int32_t step);
 
@@ -96,6 +124,11 @@ private:
     std::int32_t layout_ = 0;
     std::int32_t kind_ = 0;
     std::uint8_t seenState_ = kConstructed;
+    bool labelsDirty_ = true;
+    GuiTextLabel* messageLabel_ = nullptr;
+    std::vector<GuiTextLabel*> choiceLabels_;
+    std::int32_t textWidth_ = 0;
+    std::int32_t textHeight_ = 0;
 };
 
 }  // namespace vireo::gui

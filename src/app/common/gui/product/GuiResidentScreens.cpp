@@ -1,11 +1,13 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 
 #include <cstdio>
 
 namespace vireo::gui {
 namespace {
+constexpr std::uint32_t kActionOpen = 1, kActionLoop = 2;
 GuiDebugProduct* gDebugProduct = nullptr;
 }  // namespace
 
@@ -38,15 +40,63 @@ const char* GuiDebugProduct::labelText(std::int32_t label) const {
     return label >= 0 && label <= 1 ? texts_[label] : "";
 }
 
+GuiFingerCursor::GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {
+    GuiActionObject* tree = provider ? provider->createPartsFrom(0, 0) : nullptr;
+    GuiComponent* root = tree ? tree->asComponent() : nullptr;
+    if (tree && !root) {
+        // A bare primitive still needs a component above it to be a screen's root.
+        root = new GuiFrame();
+        root->appendChild(tree);
+    }
+    setRoot(root ? root : new GuiFrame());
+    setFlags(kFlagFront | kFlagKeepsRunning, true);
+    setDrawLayer(8);
+}
+
 void GuiFingerCursor::moveTo(const Vector& target) {
     if (target.w == 0.0f) {
         if (stateByte() == kOpening || stateByte() == kActive) close(false);
+        target_ = target;
         return;
     }
-    jumped_ = stateByte() == kClosing || stateByte() == kClosed || target_.w == 0.0f;
+    jumped_ = stateByte() == kClosing || stateByte() == kClosed || stateByte() == kConstructed || target_.w == 0.0f;
     target_ = target;
+    if (jumped_) current_ = target;
     update(0.0f);
     open(false, false);
+}
+
+void GuiFingerCursor::update(float ms) {
+    // Half the way a frame, whatever the frame's length.
+    current_.x += (target_.x - current_.x) * 0.5f;
+    current_.y += (target_.y - current_.y) * 0.5f;
+    current_.w = 1.0f;
+    if (GuiComponent* root = getRoot()) {
+        root->position = Vector{current_.x, current_.y + 5.0f, 0.0f, 1.0f};
+        root->flags |= kObjectDirty;
+    }
+    GuiProduct::update(ms);
+}
+
+void GuiFingerCursor::updateOpening(float) {
+    // It points at once: the loop starts without waiting for the opening to play out.
+    if (GuiComponent* root = getRoot()) {
+        root->stopAction(kActionOpen);
+        root->playAction(kActionLoop);
+    }
+    setState(kActive);
+}
+
+void GuiFingerCursor::setDangerLook(bool on) {
+    if (on == dangerLook_) return;
+    dangerLook_ = on;
+    if (GuiComponent* root = getRoot()) {
+        if (on) {
+            root->playAction(kDangerAction);
+        } else {
+            root->stopAction(kDangerAction);
+        }
+    }
 }
 
 }  // namespace vireo::gui

@@ -1,7 +1,7 @@
 // The screens the GUI keeps for the whole run, as far as its start-up needs them: the debug
-// overlay, the key guide, the help window and the finger cursor. Until their own screens come
-// they keep the provider they were given, stay persistent (0x40), take neither focus nor
-// input and draw nothing; each answers its accessor slot.
+// overlay, the key guide, the help window and the finger cursor. They keep the provider they
+// were given, stay persistent (0x40), take neither focus nor input and, but for the finger
+// cursor, draw nothing yet; each answers its accessor slot.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -48,24 +48,33 @@ public:
     explicit GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(kAccessHelpWindow, provider) {}
 };
 
-// The finger cursor points at the focus screen's cursor rectangle and follows it.
+// The finger cursor points at the focus screen's cursor rectangle and follows it: its tree is
+// the first tree of its resource ("gr_cursor001", else "gr_finger01"), standing 5 pixels below
+// the point it has reached. Each frame it moves half the way left to its target; it opens and
+// loops at once, and plays its "dying" action while the HP is in danger.
 class GuiFingerCursor : public GuiResidentScreen {
 public:
     static constexpr std::uint32_t kFlagFront = 0x10;  // drawn in front (layer 8)
+    static constexpr std::uint32_t kDangerAction = 73;
 
-    explicit GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {}
+    explicit GuiFingerCursor(GuiResourceProvider* provider);
     // A target of height 0 closes an opening or active cursor; any other is taken, at once
     // when the cursor was closing or closed or had no height, else by gliding; then the
     // cursor updates once and opens.
     void moveTo(const Vector& target);
     const Vector& target() const { return target_; }
+    // Where the glide has got to (x, y; the rectangle's width and height are no place).
+    const Vector& current() const { return current_; }
     bool jumped() const { return jumped_; }
     // The look it takes while the HP is in danger.
-    void setDangerLook(bool on) { dangerLook_ = on; }
+    void setDangerLook(bool on);
     bool dangerLook() const { return dangerLook_; }
+    void update(float ms) override;
+    void updateOpening(float ms) override;
 
 private:
     Vector target_{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector current_{0.0f, 0.0f, 0.0f, 1.0f};
     bool jumped_ = false;
     bool dangerLook_ = false;
 };

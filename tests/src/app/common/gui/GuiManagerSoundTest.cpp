@@ -1,6 +1,7 @@
 // The menu sounds through a recorder in place of the sound layer, and the finger cursor
 // following the focus screen of a started GUI.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -8,6 +9,7 @@
 #include <writers/GuiResourceWriter.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,26 @@ std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* si
 }
 
 std::vector<std::uint8_t> systemPackage() {
+    // A frame holding a 32 x 16 image rectangle at (4, 2).
     guiresource::Resource r;
     guiresource::Component root;
     root.type = 1;
     root.id = 1;
-    r.components.push_back(root);
+    guiresource::Component image;
+    image.type = 0;
+    image.id = 2;
+    image.parentId = 1;
+    image.position[0] = 4.0f;
+    image.position[1] = 2.0f;
+    image.tail = guiresource::primitiveTail(7);
+    image.tail[4] = 1;
+    r.components = {root, image};
+    guiresource::Image part;
+    part.texture = "finger";
+    part.width = 32;
+    part.height = 16;
+    for (auto& corner : part.corners) corner = 0xFFFFFFFF;
+    r.parts = {{0, 7, guiresource::imagePart(part)}};
     std::vector<pack::XkqEntrySpec> specs{{"gr_finger01", "", guiresource::writeResource(r).bytes, ""}};
     std::vector<std::uint8_t> out;
     std::string error;
@@ -274,6 +291,57 @@ TEST_F(GuiFingerCursorTest, ClosesWithoutTargetAndJumpsWhenClosed) {
     EXPECT_EQ(manager->getFocusProduct(), nullptr);
     const std::uint8_t state = cursor()->stateByte();
     EXPECT_TRUE(state == GuiProduct::kClosing || state == GuiProduct::kClosed) << int(state);
+}
+
+// The cursor glides half the way a frame, jumps when it pointed at nothing, and stands 5
+// pixels below its point; its tree is the resource's, drawn there.
+TEST_F(GuiFingerCursorTest, GlidesHalfWayAFrameAndDrawsItsTreeThere) {
+    frame();
+    GuiFingerCursor* c = cursor();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->getRoot(), nullptr);
+    GuiActionObject* image = GuiActionObject::findById(c->getRoot(), 2);
+    ASSERT_NE(image, nullptr) << "the first tree of its resource";
+    auto rootAt = [&] { return std::make_pair(c->getRoot()->position.x, c->getRoot()->position.y); };
+    c->moveTo(GuiProduct::Vector(100.0f, 200.0f, 0.0f, 20.0f));
+    EXPECT_TRUE(c->jumped());
+    EXPECT_EQ(rootAt(), std::make_pair(100.0f, 205.0f));
+    c->moveTo(GuiProduct::Vector(300.0f, 200.0f, 0.0f, 20.0f));
+    EXPECT_FALSE(c->jumped());
+    EXPECT_EQ(rootAt(), std::make_pair(200.0f, 205.0f)) << "the update inside the move";
+    c->update(0.016f);
+    EXPECT_EQ(rootAt(), std::make_pair(250.0f, 205.0f));
+    c->update(0.016f);
+    EXPECT_EQ(rootAt(), std::make_pair(275.0f, 205.0f));
+    EXPECT_TRUE(c->isActive()) << "open at once";
+
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    c->draw(0);
+    ASSERT_EQ(context.getWritePosition(), 6 * kGuiVertexStride);
+    EXPECT_FLOAT_EQ(context.getHostVertices()[0].x, 279.0f);
+    EXPECT_FLOAT_EQ(context.getHostVertices()[0].y, 207.0f);
+
+    // A point not shown hides it, wherever it is; the next one is taken at once.
+    c->moveTo(GuiProduct::Vector(50.0f, 60.0f, 0.0f, 0.0f));
+    const std::uint8_t hidden = c->stateByte();
+    EXPECT_TRUE(hidden == GuiProduct::kClosing || hidden == GuiProduct::kClosed) << int(hidden);
+    c->moveTo(GuiProduct::Vector(300.0f, 200.0f, 0.0f, 20.0f));
+    EXPECT_TRUE(c->jumped());
+    EXPECT_EQ(rootAt(), std::make_pair(300.0f, 205.0f));
+}
+
+TEST_F(GuiFingerCursorTest, TheDangerLookPlaysTheDyingActionWhileOn) {
+    frame();
+    GuiFingerCursor* c = cursor();
+    ASSERT_NE(c, nullptr);
+    GuiAction* dying = GuiAction::create(GuiFingerCursor::kDangerAction, nullptr, 0, 0);
+    dying->endTime = 1000.0f;
+    c->getRoot()->addAction(dying);
+    c->setDangerLook(true);
+    EXPECT_TRUE(c->getRoot()->isActionPlaying(GuiFingerCursor::kDangerAction));
+    c->setDangerLook(false);
+    EXPECT_FALSE(c->getRoot()->isActionPlaying(GuiFingerCursor::kDangerAction));
 }
 
 TEST_F(GuiFingerCursorTest, FrontFlagAndLayer) {

@@ -12,6 +12,7 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <cstring>
 #include <string>
@@ -33,11 +34,16 @@ class GuiTalkAndTitleTest : public GuiScreenTest {
 protected:
     void SetUp() override {
         GuiScreenTest::SetUp();
+        // The tips windows lay their pages out in the current language.
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
         setGuiSoundPort(&sounds);
         GuiAutoTalkLog::autoHide = GuiAutoTalkLog::lockWord = 0;
     }
     void TearDown() override {
         setGuiSoundPort(nullptr);
+        main::testing::resetRegionSettings();
         GuiScreenTest::TearDown();
     }
     template <class T>
@@ -224,7 +230,10 @@ TEST_F(GuiTalkAndTitleTest, TipsWindowsAndTheRuleFlag) {
     EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0) << "not before it has closed";
     runUntil(r2, GuiProduct::kClosed);
     EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
-    EXPECT_EQ(sounds.played, (std::vector<std::string>{GuiManager::soundName(3), GuiManager::soundName(4)}));
+    // Each rule window opens with sound 82.
+    const std::string opened = GuiManager::soundName(82);
+    EXPECT_EQ(sounds.played,
+              (std::vector<std::string>{opened, GuiManager::soundName(3), opened, GuiManager::soundName(4)}));
 }
 
 TEST_F(GuiTalkAndTitleTest, ThePadConfirmsOrCancelsTheFocusTipsWindow) {
@@ -265,6 +274,7 @@ TEST_F(GuiTalkAndTitleTest, ThePadConfirmsOrCancelsTheFocusTipsWindow) {
     io::confirmButtonMask = savedConfirm;
     io::cancelButtonMask = savedCancel;
     io::setHid(nullptr);
+    hub.pads[0] = nullptr;  // the hub deletes the pads it holds
 }
 
 TEST_F(GuiTalkAndTitleTest, TitleScreensTakeTheirNamesAndResources) {

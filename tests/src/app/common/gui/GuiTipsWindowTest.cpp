@@ -1,0 +1,634 @@
+// The tips window's pages over a started GUI whose main font (cell 18, single-byte advance 10)
+// comes from a font package made by the font writer and whose texts come from a written text
+// table: cutting texts into pages, the page counter, page turning by the pad with its sounds,
+// the button guide, and what the window draws (its body and guide labels). And the labels the
+// system message window draws over the same font.
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/product/GuiFieldReceiveMessage.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTipsText.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+#include <writers/GuiFontWriter.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GuiFixture.h"
+#include "KvqWriter.h"
+#include "TextTableWriter.h"
+
+extern "C" int GuiTipsTextFuzzEntry(const std::uint8_t* data, std::size_t size);
+
+namespace vireo::gui::test {
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> gPackages;
+
+std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    auto it = gPackages.find(name.c_str());
+    if (it == gPackages.end()) return nullptr;
+    *size = std::uint32_t(it->second.size());
+    return it->second.data();
+}
+
+std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
+    std::vector<pack::XkqEntrySpec> specs;
+    for (const auto& e : entries) specs.push_back({e.first, "", e.second, ""});
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
+    return out;
+}
+
+namespace gr = guiresource;
+
+// The received-message trees: announcement parts 1365 (background, label at x 20, a last
+// child) and item parts 1500 (background, label at x 20, two icons), in a resource stamped
+// after the single-icon date.
+std::vector<std::uint8_t> receiveTrees() {
+    gr::Resource r;
+    r.stamp = 2011060900;
+    auto node = [](std::uint32_t type, std::int32_t id, std::int32_t parent) {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        return c;
+    };
+    for (std::int32_t root : {1365, 1500}) {
+        r.components.push_back(node(1, root, -1));
+        gr::Component background = node(0, root + 1, root);
+        background.tail = gr::primitiveTail(7);
+        r.components.push_back(background);
+        gr::Component label = node(5, root + 2, root);
+        label.position[0] = 20.0f;
+        gr::TextStyle style;
+        style.fontSelector = 18;
+        label.tail = gr::textStyle(style);
+        r.components.push_back(label);
+        r.components.push_back(node(1, root + 3, root));
+        if (root == 1500) r.components.push_back(node(1, root + 4, root));
+    }
+    gr::Image image;
+    image.texture = "panel";
+    image.width = 64;
+    image.height = 32;
+    r.parts = {{0, 7, gr::imagePart(image)}};
+    return gr::writeResource(r).bytes;
+}
+
+class Sounds : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+// "l1@rl2@r...": n short lines.
+std::string lines(int first, int last, const char* stem = "l") {
+    std::string out;
+    for (int i = first; i <= last; ++i) {
+        if (!out.empty()) out += "@r";
+        out += stem + std::to_string(i);
+    }
+    return out;
+}
+
+class GuiTipsWindowTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
+        writers::GuiFontItem metrics(1, 18, 16, 2);
+        for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
+        gPackages["font"] = package({{"wfnt18t", metrics.bytes}});
+        gPackages["system"] = package({{"gr_btlparts01", receiveTrees()}});
+        ASSERT_TRUE(createProductIds());
+        manager = new GuiManager();
+        setGuiManager(manager);
+        manager->initialize();
+        texts_ = plainTable({{"$m_fltu_btn_00", "Next"},
+                             {"$m_fltu_btn_01", "Close"},
+                             {"$m_fltu_btn_02", "Turn"},
+                             {"$m_fltu_btn_03", "Keys"},
+                             {"$tip_long", lines(1, 20)},
+                             {"$itm_potion", "Potion"},
+                             {"$m_res_atcr_rs", "Reward"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        setGuiSoundPort(&sounds);
+        hub_.pads[0] = &pad_;
+        io::setHid(&hub_);
+        savedConfirm_ = io::confirmButtonMask;
+        savedCancel_ = io::cancelButtonMask;
+        io::confirmButtonMask = 0x20;
+        io::cancelButtonMask = 0x80;
+    }
+    void TearDown() override {
+        io::confirmButtonMask = savedConfirm_;
+        io::cancelButtonMask = savedCancel_;
+        io::setHid(nullptr);
+        hub_.pads[0] = nullptr;  // the hub deletes the pads it holds
+        setGuiSoundPort(nullptr);
+        api::resetTextTable();
+        delete manager;
+        setGuiManager(nullptr);
+        destroyProductIds();
+        setGuiPackageSource(GuiPackageSource{});
+        gPackages.clear();
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+    void frame() { manager->update(0.016f); }
+    // A window over the texts, opened and run until it is active and has the focus.
+    GuiTipsWindow* show(const char* texts, std::int32_t listFlag) {
+        const std::int32_t id = manager->createTipsWindowWithText("tips_test", texts, listFlag);
+        EXPECT_GE(id, 0);
+        frame();
+        auto* window = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        window->open(false, true);
+        for (int i = 0; i < 10 && !window->isActive(); ++i) frame();
+        frame();
+        EXPECT_TRUE(window->isActive());
+        EXPECT_EQ(manager->getFocusProduct(), window);
+        sounds.played.clear();
+        return window;
+    }
+    void press(std::uint32_t buttons) {
+        pad_.pressed = buttons;
+        manager->handleInput();
+        pad_.pressed = 0;
+        frame();
+    }
+    // Page texts of a text cut as the window cuts it without pictures (32 characters of 18 +
+    // 2 pixels, 15 lines).
+    std::vector<std::string> cut(const std::string& text, std::int32_t linesPerPage = 15) {
+        TipsPageList list;
+        paginateTipsText(list, manager->getFont(1), 1, 0, 32, linesPerPage, 2, text.c_str(), 1);
+        std::vector<std::string> out;
+        for (const TipsPage* p = list.first; p; p = p->next) out.push_back(p->text.text());
+        EXPECT_EQ(list.count, std::int32_t(out.size()));
+        return out;
+    }
+
+    GuiManager* manager = nullptr;
+    Sounds sounds;
+    std::vector<std::uint8_t> texts_;
+    io::PadState pad_;
+    io::Hid hub_;
+    std::uint32_t savedConfirm_ = 0, savedCancel_ = 0;
+};
+
+const std::string kPage = GuiManager::soundName(29), kClose = GuiManager::soundName(83);
+
+TEST_F(GuiTipsWindowTest, PixelSpacesAreAdvanceCodesOfAtMostSixtyTwo) {
+    struct Case {
+        std::int32_t pixels;
+        std::string bytes;
+    };
+    const Case cases[] = {{0, ""},
+                          {-5, ""},
+                          {62, "\xFF\x7E"},
+                          {63, "\xFF\x7E\xFF\x41"},
+                          {130, std::string("\xFF\x7E\xFF\x7E\xFF\x46")}};
+    for (const Case& c : cases) {
+        char buffer[16] = {};
+        EXPECT_EQ(appendPixelSpace(buffer, c.pixels), c.bytes.size()) << c.pixels;
+        EXPECT_EQ(std::string(buffer, c.bytes.size()), c.bytes) << c.pixels;
+    }
+}
+
+TEST_F(GuiTipsWindowTest, TextsAreCutIntoPagesAtBreaksBlankLinesAndPageCodes) {
+    // Full pages end at the last line's break, which the next page skips.
+    EXPECT_EQ(cut(lines(1, 20)), (std::vector<std::string>{lines(1, 15), lines(16, 20)}));
+    // "@p" at a line start ends the page after the line before it.
+    EXPECT_EQ(cut("a@rb@r@pc"), (std::vector<std::string>{"a@rb", "c"}));
+    // A paragraph that would be split moves whole behind the blank line before it.
+    EXPECT_EQ(cut(lines(1, 12, "p") + "@r@r" + lines(1, 5, "q")),
+              (std::vector<std::string>{lines(1, 12, "p"), lines(1, 5, "q")}));
+    // Words wider than a line wrap: eight words of 120 pixels take two lines of 640.
+    std::string words;
+    for (int i = 0; i < 8; ++i) words += i ? " xxxxxxxxx" : "xxxxxxxxx";
+    EXPECT_EQ(cut(words + "@ry@rz", 2), (std::vector<std::string>{words, "y@rz"}));
+    // Nothing gives no page, only breaks one empty page.
+    EXPECT_TRUE(cut("").empty());
+    EXPECT_EQ(cut("@r@r"), (std::vector<std::string>{""}));
+}
+
+TEST_F(GuiTipsWindowTest, APageCutInsideAColourOrTheMarkClosesAndReopensIt) {
+    // Colour 3 (0xF9, 0x43) from line 1 on, the 0x02 mark from line 2 on, both open at the cut.
+    const std::string text = "\xF9\x43" "a@r\x02" "b@rc";
+    const std::vector<std::string> pages = cut(text, 2);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], "\xF9\x43" "a@r\x02" "b" "\xF9\x40" "\x02");
+    EXPECT_EQ(pages[1], "\xF9\x43" "\x02" "c" "\xF9\x40" "\x02");
+}
+
+TEST_F(GuiTipsWindowTest, TheCounterCountsPagesWithTwoDigitsFromTen) {
+    for (int count : {9, 10}) {
+        SCOPED_TRACE(count);
+        std::string list;
+        for (int i = 0; i < count; ++i) list += "page" + std::to_string(i) + '\0';
+        list += '\0';
+        GuiTipsWindow* window = show(list.c_str(), 1);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->pageCount(), count);
+        std::vector<std::string> counters{window->pageCounterText()};
+        for (int i = 1; i < count; ++i) {
+            press(io::pad::kLeftButtonRight);
+            counters.push_back(window->pageCounterText());
+        }
+        EXPECT_EQ(counters.front(), count == 9 ? "1/9" : "01/10");
+        EXPECT_EQ(counters.back(), count == 9 ? "9/9" : "10/10");
+        EXPECT_EQ(counters[4], count == 9 ? "5/9" : "05/10");
+        EXPECT_EQ(std::string(window->currentPage()->text.text()), "page" + std::to_string(count - 1));
+        manager->destroyProduct(window->getId(), true);
+    }
+}
+
+TEST_F(GuiTipsWindowTest, ListsKeepSixteenTextsAndStopAtAOneCharacterEntry) {
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += "t" + std::to_string(i) + '\0';
+    twenty += '\0';
+    GuiTipsWindow* window = show(twenty.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textCount(), 16);
+    EXPECT_EQ(window->pageCount(), 16);
+    manager->destroyProduct(window->getId(), true);
+
+    // A first entry of one character gives no text: one empty page, 1/1.
+    window = show("x\0longer\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textCount(), 0);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_STREQ(window->pageCounterText(), "1/1");
+    EXPECT_STREQ(window->currentPage()->text.text(), "");
+    manager->destroyProduct(window->getId(), true);
+
+    // Without the list flag the text is one text id, resolved and cut.
+    window = show("$tip_long", 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 2);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 15));
+}
+
+TEST_F(GuiTipsWindowTest, ThePadTurnsPagesAndClosesOnlyFromTheLastPage) {
+    GuiTipsWindow* window = show("one\0two\0three\0", 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->pageCount(), 3);
+    // On the first page left does nothing and makes no sound.
+    press(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->pageIndex(), 0);
+    EXPECT_TRUE(sounds.played.empty());
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->pageIndex(), 1);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kPage});
+    // Cancel on page 2 of 3 is ignored; decide turns to page 3.
+    press(0x80);
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(window->pageIndex(), 1);
+    press(0x20);
+    EXPECT_EQ(window->pageIndex(), 2);
+    EXPECT_STREQ(window->pageCounterText(), "3/3");
+    // On the last page right does nothing; decide closes with sound 83.
+    sounds.played.clear();
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->pageIndex(), 2);
+    EXPECT_TRUE(sounds.played.empty());
+    press(0x20);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    for (int i = 0; i < 10 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
+    manager->destroyProduct(window->getId(), true);
+
+    // A single page closes on cancel too.
+    window = show("only\0", 1);
+    ASSERT_NE(window, nullptr);
+    press(0x80);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    EXPECT_NE(window->stateByte(), GuiProduct::kActive);
+}
+
+TEST_F(GuiTipsWindowTest, TheGuideAndTheBodyAreTheLabelsItDraws) {
+    GuiTipsWindow* window = show("first\0second\0", 1);
+    ASSERT_NE(window, nullptr);
+    // Several pages: the turn hint, then "next" until the last page, where it is "close".
+    const std::string first = window->keyGuideText();
+    EXPECT_EQ(first.find("Turn"), 0u);
+    EXPECT_NE(first.find("Next"), std::string::npos);
+    EXPECT_EQ(first.find("Close"), std::string::npos);
+    EXPECT_STREQ(window->guideLabel()->textId, window->keyGuideText());
+    EXPECT_STREQ(window->bodyLabel()->textId, "first");
+    // A short Western page stands at (354, 238), 32 characters of 20 pixels wide.
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.x, 354.0f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.y, 238.0f);
+    EXPECT_EQ(window->bodyLabel()->boxWidth, 640);
+
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    window->draw(0);
+    // One glyph per character of the body and the guide, spaces too (the fixture's font
+    // gives every byte a width).
+    EXPECT_EQ(window->bodyLabel()->textState().glyphCount, 5);
+    const std::uint32_t guideGlyphs = window->guideLabel()->textState().glyphCount;
+    EXPECT_GE(guideGlyphs, 8u);
+    EXPECT_GT(context.getWritePosition(), 0u);
+
+    press(io::pad::kLeftButtonRight);
+    EXPECT_STREQ(window->bodyLabel()->textId, "second");
+    const std::string last = window->keyGuideText();
+    EXPECT_NE(last.find("Close"), std::string::npos);
+    EXPECT_EQ(last.find("Next"), std::string::npos);
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(window->bodyLabel()->textState().glyphCount, 6);
+    // Right-aligned in its 684-pixel box: the guide's text ends at the box's right edge.
+    const float guideWidth = window->guideLabel()->textState().widest;
+    EXPECT_FLOAT_EQ(window->guideLabel()->textX(), float(std::int32_t(684.0f - guideWidth)));
+    manager->destroyProduct(window->getId(), true);
+
+    // A single page: only "close"; losing the focus empties the guide.
+    window = show("alone\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(window->keyGuideText()).find("Turn"), std::string::npos);
+    EXPECT_NE(std::string(window->keyGuideText()).find("Close"), std::string::npos);
+    window->deactivate();
+    EXPECT_STREQ(window->keyGuideText(), "");
+}
+
+TEST_F(GuiTipsWindowTest, TheLargeFontPlacesLongerPagesByTheirLineCount) {
+    manager->setLargeFont(true);
+    // Ten lines: no longer the short-page place; lifted by the lines the page leaves free.
+    const std::string ten = lines(1, 10) + '\0' + '\0';
+    GuiTipsWindow* window = show(ten.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.x, 235.0f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->position.y, 184.0f + 26.0f * 0.6666667f);
+    EXPECT_FLOAT_EQ(window->bodyLabel()->scaleX, 1.3333334f);
+    manager->destroyProduct(window->getId(), true);
+    // Eleven lines a page with the large font.
+    const std::string twelve = lines(1, 12) + '\0' + '\0';
+    window = show(twelve.c_str(), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->pageCount(), 2);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()), lines(1, 11));
+}
+
+// Terms of 24 and 48 pixels (12 a character): the shorter stands 12 pixels in and 24 before
+// its description, the longer 12 before; a line without a separator stays as it is; a long
+// description wraps behind an indent of the column and the gap (60 pixels: 0xFF 0x7C).
+TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescriptions) {
+    const GuiFont& font = manager->getFont(1);
+    char* laid = formatGlossaryText(font, "ab  first thing@rabcd  second@rplainline", 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(std::string(laid), "\xFF\x4C" "ab" "\xFF\x58" "first thing" "@r" "abcd" "\xFF\x4C" "second" "@r"
+                                 "plainline");
+    GuiMemoryAllocator::free(laid);
+    laid = formatGlossaryText(font, "abcd  aaaa bbbb cccc", 160, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    const std::string wrapped(laid);
+    GuiMemoryAllocator::free(laid);
+    EXPECT_EQ(wrapped.find("abcd\xFF\x4C" "aaaa"), 0u) << wrapped;
+    EXPECT_NE(wrapped.find("@r\xFF\x7C" "bbbb"), std::string::npos) << wrapped;
+    EXPECT_NE(wrapped.find("@r\xFF\x7C" "cccc"), std::string::npos) << wrapped;
+    // A text longer than the buffer is cut within its 1,024 bytes.
+    std::string huge;
+    for (int i = 0; i < 200; ++i) huge += "ab  cdefgh@r";
+    laid = formatGlossaryText(font, huge.c_str(), 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(std::strlen(laid), 1022u);
+    GuiMemoryAllocator::free(laid);
+
+    // The glossary tip lays its given text out so before cutting it into pages.
+    GuiTipsWindow* window = show("ab  x@rabcd  y\0", 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(window->firstPage()->text.text()).find("ab"), 0u) << "another tip is not laid out";
+    manager->destroyProduct(window->getId(), true);
+    const std::int32_t id = manager->createTipsWindowWithText("atps_000", "ab  x@rabcd  y", 0);
+    frame();
+    auto* glossary = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(glossary, nullptr);
+    glossary->open(false, true);
+    for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
+    ASSERT_NE(glossary->firstPage(), nullptr);
+    EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
+}
+
+// The fuzz entry over damaged texts: page codes and breaks at the ends, open colour and literal
+// spans, lone lead bytes, advance codes, every language's spaces; each input at every length.
+TEST_F(GuiTipsWindowTest, FuzzEntryCutsDamagedTexts) {
+    const std::vector<std::string> inputs = {
+        std::string("\x01\x05\x03\x02" "@p@r@@p\x05@p\x05@r@r@p\xF9\x45" "ab@p", 24),
+        std::string("\x00\x00\x00\x00" "\x81\x40\x81\x40 x@r\x82", 14),
+        std::string("\x08\x3F\x13\x01" "\xA1\xA1 term  desc@r\x02\xFF\x7E" "long long long", 33),
+        std::string("\x0A\x01\x01\x03" "\n\n\n\x05\x05\x04\x04\xFE\x41\x85", 14),
+    };
+    for (const std::string& in : inputs)
+        for (std::size_t n = 4; n <= in.size(); ++n) GuiTipsTextFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), n);
+}
+
+using GuiMessageWindowDrawTest = GuiTipsWindowTest;
+
+std::string colourOf(const GuiTextLabel* label) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%02X%02X%02X%02X", label->colors[0][3], label->colors[0][0], label->colors[0][1],
+                  label->colors[0][2]);
+    return out;
+}
+
+TEST_F(GuiMessageWindowDrawTest, TheMessageAndChoicesAreLabelsSizedByTheirTexts) {
+    const std::int32_t id = manager->createSystemMessage(100, 50, 10, 3, "Save?|Yes|No", true, 0.0f, 0, 0, 4, 0,
+                                                         false, 0);
+    ASSERT_GE(id, 0);
+    frame();
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    ASSERT_NE(window, nullptr);
+    window->open(false, true);
+    frame();
+    EXPECT_EQ(window->messageLabel(), nullptr) << "laid out when first drawn";
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    window->draw(0);
+    ASSERT_NE(window->messageLabel(), nullptr);
+    ASSERT_NE(window->choiceLabel(1), nullptr);
+    EXPECT_EQ(window->choiceLabel(2), nullptr);
+    EXPECT_STREQ(window->messageLabel()->textId, "Save?");
+    EXPECT_STREQ(window->choiceLabel(0)->textId, "Yes");
+    EXPECT_STREQ(window->choiceLabel(1)->textId, "No");
+    // 50 pixels of message and two margins of 40 make 130; three lines of 26 in a window 110
+    // high are too tall for that, so it widens by two margins more: 210. The choices stand
+    // centred on the widest (30), below the message.
+    EXPECT_EQ(window->textWindowWidth(), 210);
+    EXPECT_EQ(window->textWindowHeight(), 110);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 40.0f);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.x, 90.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.y, 46.0f);
+    EXPECT_FLOAT_EQ(window->choiceLabel(1)->position.y, 72.0f);
+    // Each label drew its glyphs: 5 + 3 + 2 quads of six vertices.
+    EXPECT_EQ(window->messageLabel()->textState().glyphCount, 5);
+    EXPECT_EQ(context.getWritePosition(), 10u * 6u * kGuiVertexStride);
+    // The cursor's choice and a disabled one have their own colours.
+    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFFFF0DC");
+    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFDCFFFF");
+    EXPECT_EQ(colourOf(window->messageLabel()), "FFDCFFFF");
+    window->setChoiceEnabled(0, false);
+    window->setCursorIndex(1);
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFDCDCDC");
+    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFFFF0DC");
+
+    // A new text is laid out anew at the next draw; an empty message is centred in the least
+    // width of 90.
+    window->setText("");
+    context.clearBatch();
+    window->draw(0);
+    EXPECT_EQ(window->choiceLabel(0), nullptr);
+    EXPECT_EQ(window->textWindowWidth(), 90);
+    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 45.0f);
+    EXPECT_EQ(context.getWritePosition(), 0u);
+}
+
+// A cutscene message draws its text as the message window does, and nothing while cutscene
+// messages are switched off.
+TEST_F(GuiMessageWindowDrawTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
+    const std::int32_t id = manager->createCinemaMessage("Hello", 1000.0f, 0, 0);
+    ASSERT_GE(id, 0);
+    frame();
+    auto* cinema = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
+    ASSERT_NE(cinema, nullptr);
+    cinema->open(false, false);
+    frame();
+    GuiRenderContext& context = manager->getRenderContext();
+    struct Case {
+        bool shown;
+        std::uint32_t vertices;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 5 * 6}, Case{false, 0}}) {
+        manager->setCinemaMessageShown(c.shown);
+        context.clearBatch();
+        cinema->draw(0);
+        EXPECT_EQ(context.getWritePosition(), c.vertices * kGuiVertexStride) << c.shown;
+    }
+    manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
+    ASSERT_NE(cinema->messageLabel(), nullptr);
+    EXPECT_STREQ(cinema->messageLabel()->textId, "Hello");
+}
+
+// With the large font a window is drawn 4/3 the size unless made unscaled; a window too wide
+// for that is enlarged only as far as 1,088 pixels.
+TEST_F(GuiMessageWindowDrawTest, TheLargeFontEnlargesWindowsThatAreNotUnscaled) {
+    const std::int32_t scaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, false, 0);
+    const std::int32_t unscaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, true, 0);
+    const std::string wide(100, 'w');  // 1,000 pixels, 1,080 with the margins
+    const std::int32_t big = manager->createSystemMessage(0, 0, 10, 2, wide.c_str(), false, 0.0f, 0, 0, 2, 0, false, 0);
+    frame();
+    auto window = [&](std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true)); };
+    ASSERT_NE(window(scaled), nullptr);
+    ASSERT_NE(window(unscaled), nullptr);
+    ASSERT_NE(window(big), nullptr);
+    window(big)->draw(0);  // measured at its first draw
+    EXPECT_EQ(window(big)->textWindowWidth(), 1080);
+    manager->setLargeFont(true);
+    frame();
+    EXPECT_TRUE(window(scaled)->isScaled());
+    EXPECT_FALSE(window(unscaled)->isScaled());
+    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleX, 1.3333334f);
+    EXPECT_FLOAT_EQ(window(unscaled)->getRoot()->scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(window(big)->getRoot()->scaleX, 1088.0f / 1080.0f);
+    manager->setLargeFont(false);
+    frame();
+    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleY, 1.0f);
+}
+
+GuiFieldReceiveMessage* newestReceiveMessage(GuiManager* manager) {
+    GuiFieldReceiveMessage* found = nullptr;
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* m = dynamic_cast<GuiFieldReceiveMessage*>(p)) found = m;
+    return found;
+}
+
+// An item notice shows the item's name centred (a 60-pixel name with its label at x 20 is 84
+// wide: x (1280 - 84) / 2), one icon of two; announcements stand at x 98; both at y 126.
+TEST_F(GuiMessageWindowDrawTest, ReceivedMessagesShowTheirTextInTheirTree) {
+    char name[16] = "$itm_potion";
+    manager->showReceiveMessageFor(9, name, 3000);  // any other kind: type 2
+    frame();
+    GuiFieldReceiveMessage* item = newestReceiveMessage(manager);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->type(), 2);
+    EXPECT_EQ(item->getRoot()->partsId, 1500);
+    ASSERT_NE(item->label(), nullptr);
+    EXPECT_STREQ(item->label()->textId, "Potion");
+    EXPECT_FLOAT_EQ(item->getRoot()->position.x, 598.0f);
+    EXPECT_FLOAT_EQ(item->getRoot()->position.y, 126.0f);
+    GuiActionObject* lastIcon = GuiActionObject::findById(item->getRoot(), 1504);
+    GuiActionObject* firstIcon = GuiActionObject::findById(item->getRoot(), 1503);
+    ASSERT_NE(lastIcon, nullptr);
+    EXPECT_TRUE(lastIcon->flags & kObjectHidden);
+    EXPECT_FALSE(firstIcon->flags & kObjectHidden);
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    item->draw(0);
+    EXPECT_EQ(item->label()->textState().glyphCount, 6);
+    EXPECT_EQ(context.getWritePosition(), (6u + 1u) * 6u * kGuiVertexStride) << "the name and the background";
+
+    // The large font scales item notices at once, not announcements.
+    for (std::int32_t kind : {0, 20}) {
+        SCOPED_TRACE(kind);
+        manager->showFieldReceiveMessage(kind, 3000);
+        frame();
+        GuiFieldReceiveMessage* other = newestReceiveMessage(manager);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->getRoot()->partsId, 1365);
+        EXPECT_STREQ(other->label()->textId, "Reward");
+        EXPECT_FLOAT_EQ(other->getRoot()->position.x, 98.0f);
+        manager->setLargeFont(true);
+        frame();
+        EXPECT_FLOAT_EQ(item->getRoot()->scaleX, 1.3333334f);
+        EXPECT_FLOAT_EQ(other->getRoot()->scaleX, 1.0f);
+        manager->setLargeFont(false);
+        frame();
+        EXPECT_FLOAT_EQ(item->getRoot()->scaleX, 1.0f);
+    }
+}
+
+// 3,000 ms keep a notice active for 2,000 once it has opened; then it closes and goes.
+TEST_F(GuiMessageWindowDrawTest, AReceivedMessageStaysItsTimeLessASecond) {
+    manager->showFieldReceiveMessage(7, 3000);
+    frame();
+    GuiFieldReceiveMessage* m = newestReceiveMessage(manager);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 5 && !m->isActive(); ++i) frame();
+    ASSERT_TRUE(m->isActive());
+    manager->update(1.0f);
+    EXPECT_TRUE(m->isActive());
+    manager->update(0.9f);
+    EXPECT_TRUE(m->isActive());
+    manager->update(0.1f);
+    EXPECT_FALSE(m->isActive());
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(newestReceiveMessage(manager), nullptr) << "destroyed once closed";
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
