@@ -120,6 +120,7 @@ FieldTrainManager::FieldTrainManager() {
 }
 
 FieldTrainManager::~FieldTrainManager() {
+    FieldSuspendSaveContainer::unregisterListener(this);
     if (gInstalled == this) gInstalled = nullptr;
 }
 

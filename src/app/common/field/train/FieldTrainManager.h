@@ -78,7 +78,8 @@ public:
     // Blocks shorter than their sizes are refused (reported) and leave the records empty.
     bool readSuspendBytes(const std::uint8_t* names, std::int32_t nameSize, const std::uint8_t* positions,
                           std::int32_t positionSize);
-    std::int32_t getSuspendDataSize() override { return kPositionBlockSize; }
+    // Both blocks: the section's reserve must hold everything written into it.
+    std::int32_t getSuspendDataSize() override { return kNameBlockSize + kPositionBlockSize; }
     void readSuspendData(Gf::SaveDataSerializer& serializer) override;
     void writeSuspendData(Gf::SaveDataSerializer& serializer) override;
     void onNewGame() override { clearSuspendRecords(); }

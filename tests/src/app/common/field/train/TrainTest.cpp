@@ -6,6 +6,7 @@
 #include <app/common/field/train/TrainCurve.h>
 #include <app/common/field/train/TrainServices.h>
 #include <gtest/gtest.h>
+#include <util/lib_gf/SaveData.h>
 #include <writers/TrainPathWriter.h>
 
 #include <cmath>
@@ -451,6 +452,28 @@ TEST_F(TrainTest, SuspendBlocksCarryParkFlagsAndCapturedTransforms) {
     // The new game clears the records.
     other_.onNewGame();
     EXPECT_EQ(0u, other_.suspendRecord(slot).flags);
+}
+
+TEST_F(TrainTest, TheSuspendSectionReservesBothBlocksAndRefusesAShortOne) {
+    EXPECT_EQ(128 + 768, manager_.getSuspendDataSize());
+    struct Section : Gf::SaveDataSerializer {
+        void serialize() override {}
+        void deserialize() override {}
+        std::uint32_t getVersion() override { return 1; }
+        std::uint32_t getRevision() override { return 1; }
+        std::int32_t getSizeEstimate() override { return 0; }
+        void getName(FixedName* out) override { *out = FixedName{}; }
+    } empty;
+    std::uint8_t names[128] = {}, positions[768] = {};
+    FixedName::encodeForSave(name("tr_a"), names);
+    names[15] = 2;
+    ASSERT_TRUE(manager_.readSuspendBytes(names, 128, positions, 768));
+    ASSERT_EQ(2u, manager_.suspendRecord(0).flags);
+    clearReports();
+    manager_.readSuspendData(empty);
+    EXPECT_EQ(1u, count("suspend blocks"));
+    EXPECT_EQ(0u, manager_.suspendRecord(0).flags);
+    EXPECT_EQ("", str(manager_.suspendRecord(0).name));
 }
 
 TEST_F(TrainTest, LoadRunsInZone100Only) {
