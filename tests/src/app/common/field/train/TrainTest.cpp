@@ -9,6 +9,7 @@
 #include <util/lib_gf/SaveData.h>
 #include <writers/TrainPathWriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -77,7 +78,8 @@ struct ServicesDouble : TrainServices {
     }
     void stopSound(std::int32_t) override {}
     void setSoundVolume(std::int32_t, float) override {}
-    void* findActor(const FixedName&) override { return nullptr; }
+    void* actor = nullptr;  // every instance's actor when set
+    void* findActor(const FixedName&) override { return actor; }
     bool hasLayoutInstance(const FixedName&) override { return true; }
     void playBgAnim(const FixedName& i, const char* a) override { calls.push_back(std::string(i.chars) + " " + a); }
     void setActorTransform(void*, const float*, const float*) override {}
@@ -143,10 +145,12 @@ protected:
                                   row("ts_c", "tp_run", "ts_d", leg(9, 0, 10, 0)) + row("ts_d", "tp_run", "ts_c", leg(10, 15, 11, 0)) +
                                   row("ts_e", "tp_run", "ts_f", leg(9, 0, 10, 0)) + row("ts_f", "tp_run", "ts_e", leg(10, 14, 11, 0)) +
                                   row("ts_g", "tp_run", "ts_h", leg(23, 0, 23, 50)) + row("ts_h", "tp_run", "ts_g", leg(1, 0, 1, 30)) +
-                                  row("ts_i", "tp_run", "ts_j", leg(23, 0, 23, 50)) + row("ts_j", "tp_run", "ts_i", leg(0, 10, 1, 0)));
+                                  row("ts_i", "tp_run", "ts_j", leg(23, 0, 23, 50)) + row("ts_j", "tp_run", "ts_i", leg(0, 10, 1, 0)) +
+                                  row("ts_k", "tp_run", "ts_l", leg(9, 30, 10, 0, 2)) + row("ts_l", "tp_run", "ts_k", leg(10, 30, 11, 0, 0)));
         trains_ = addSheet("r_train", -1,
                            trainRow("tr_a", "ts_a") + trainRow("tr_c", "ts_c") + trainRow("tr_e", "ts_e") +
-                               trainRow("tr_g", "ts_g") + trainRow("tr_i", "ts_i"));
+                               trainRow("tr_g", "ts_g") + trainRow("tr_i", "ts_i") + trainRow("tr_k", "ts_k") +
+                               trainRow("tr_z", "ts_a"));  // an eighth row
         manager_.setTables(trains_, schedules_);
         other_.setTables(trains_, schedules_);
         setTrainServices(&services_);
@@ -250,6 +254,57 @@ TEST_F(TrainTest, CallbacksHoldSixteenAndIgnoreUnknownRemovals) {
     t.removeCallback(&cbs[16]);
     t.removeCallback(&cbs[3]);
     EXPECT_TRUE(t.addCallback(&cbs[16]));
+}
+
+// Through the stations of the demo sheet: path type 2 leaves the yard (doors left) for the
+// harbour (doors right), type 0 runs to the lake (doors left).
+TEST_F(TrainTest, StationsHearTheTrainAndSetTheDoorSide) {
+    FieldStationManager stations;
+    stations.setTables(addSheet("r_station"), schedules_);
+    stations.buildStations();
+    manager_.setStations(&stations);
+    FieldTrainManager::install(&manager_);
+    int actor = 0;
+    services_.actor = &actor;
+    Train& t = setUpTrain("tr_k", at(1, 9, 30));
+    EXPECT_EQ(2u, t.pathType());
+    EXPECT_EQ(static_cast<ITrainListener*>(stations.findStationById(4)), t.station());
+    EXPECT_EQ(4, std::count(services_.calls.begin(), services_.calls.end(), "play sharedtrains"));
+    // The yard took the train's route and listens to it.
+    RecordingCallback heard;
+    stations.findStationById(4)->registerCallback(&heard);
+    EXPECT_EQ(Station::kAssigned, stations.findStationById(4)->state());
+    FieldWorldTimerManager& clock = FieldWorldTimerManager::instance();
+    auto step = [&] {
+        clock.setTime(t.alarmTimeForStep(t.step()));
+        t.onAlarm(clock.currentTime());
+    };
+    services_.calls.clear();
+    step();  // arrival: the harbour becomes the train's station
+    EXPECT_EQ(static_cast<ITrainListener*>(stations.findStationById(1)), t.station());
+    step();  // doors open on the harbour's right
+    EXPECT_NE(0u, t.flags() & Train::kDoorsRight);
+    EXPECT_EQ(2, std::count(services_.calls.begin(), services_.calls.end(), "tr_k_c0 door_opening_r") +
+                     std::count(services_.calls.begin(), services_.calls.end(), "tr_k_c3 door_opening_r"));
+    EXPECT_EQ((std::vector<std::int32_t>{4}), heard.events);
+    EXPECT_TRUE(t.isDoorsOpenPhase());
+
+    // Parked, the train keeps to its timetable with no callbacks and no doors.
+    t.requestPark();
+    t.setFlags(t.flags() | Train::kParked);
+    services_.calls.clear();
+    heard.events.clear();
+    while (t.step() != kStopWait) step();
+    EXPECT_EQ("ts_l", str(t.legName()));
+    EXPECT_TRUE(heard.events.empty());
+    for (const std::string& c : services_.calls) EXPECT_EQ(std::string::npos, c.find("door")) << c;
+    t.cancelPark();
+    step();  // arrival at the lake
+    step();  // doors open on its left
+    EXPECT_EQ(0u, t.flags() & Train::kDoorsRight);
+    stations.findStationById(4)->unregisterCallback(&heard);
+    stations.detachAll();
+    FieldTrainManager::install(nullptr);
 }
 
 // ---- paths ----
@@ -483,8 +538,14 @@ TEST_F(TrainTest, LoadRunsInZone100Only) {
     EXPECT_TRUE(services_.calls.empty());
     field::test::zoneId() = 100;
     FieldWorldTimerManager::instance().setTime(at(1, 3, 0));
+    clearReports();
     manager_.load();
     EXPECT_EQ("bank load", services_.calls.at(0));
+    // Seven trains at most: the eighth row is reported and left out.
+    EXPECT_EQ(1u, count("rows past 7 are ignored"));
+    EXPECT_EQ(nullptr, manager_.findTrain(name("tr_z")));
+    EXPECT_NE(nullptr, manager_.findTrain(name("tr_k")));
+    EXPECT_EQ(0u, manager_.slot(7).flags() & Train::kActive);
     ASSERT_NE(nullptr, manager_.findTrain(name("tr_demo")));
     // 03:00 lies in the first leg's window, but its arrival (00:30) has passed: the next leg.
     EXPECT_EQ("trs_d1", str(manager_.findTrain(name("tr_demo"))->legName()));
