@@ -450,6 +450,34 @@ TEST_F(TrainTest, TheRearCarWaitsUntilTheHeadHasPulledAway) {
     manager_.releasePathsOf(&block);
 }
 
+TEST_F(TrainTest, TheSegmentSearchStaysConstantInSteadyMotion) {
+    // 100 points 10 apart: a frame of 1/30 s moves the head well under one segment.
+    fixtures::TrainPathDesc d;
+    d.name = "tp_run";
+    d.end = 990.0f, d.start = 0.0f, d.easedStart = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        fixtures::TrainPathPointDesc p;
+        p.position = {10.0f * i, 0, 0};
+        p.length = 10.0f;
+        p.tangentIn = p.tangentOut = {10, 0, 0};
+        d.points.push_back(p);
+    }
+    BlockDouble block(fixtures::writeTrainPathRecord(d));
+    ASSERT_TRUE(manager_.addPath(&block, 0));
+    Train& t = setUpTrain("tr_a", at(1, 9, 30));
+    const float camera[3] = {0, 0, 0};
+    std::uint32_t most = 0, frames = 0;
+    while ((t.flags() & Train::kArrived) == 0 && frames < 10000) {
+        t.update(10000.0f, camera, false);
+        for (std::int32_t c = 0; c < Train::kCars; ++c) most = std::max(most, t.car(c).lastSearchSteps());
+        ++frames;
+    }
+    EXPECT_GT(frames, 1000u);
+    EXPECT_LE(most, 1u);
+    EXPECT_EQ(98u, t.car(0).cursor());
+    manager_.releasePathsOf(&block);
+}
+
 // ---- suspend ----
 
 TEST_F(TrainTest, SuspendBlocksCarryParkFlagsAndCapturedTransforms) {
