@@ -307,6 +307,49 @@ TEST_F(TrainTest, StationsHearTheTrainAndSetTheDoorSide) {
     FieldTrainManager::install(nullptr);
 }
 
+TEST_F(TrainTest, RestartForcedArrivalAndHeldTrains) {
+    FieldStationManager stations;
+    stations.setTables(addSheet("r_station"), schedules_);
+    stations.buildStations();
+    manager_.setStations(&stations);
+    FieldTrainManager::install(&manager_);
+    int actor = 0;
+    services_.actor = &actor;
+    // The demo train's day: legs at 00:00, 06:00, 12:00 and 18:00. At 01:00 the first leg has
+    // arrived, so the 06:00 leg is current.
+    Train& t = setUpTrain("tr_demo", at(1, 1, 0));
+    EXPECT_EQ("trs_d1", str(t.legName()));
+    FieldWorldTimerManager& clock = FieldWorldTimerManager::instance();
+    // Restart: the next leg's departure (12:00) plus a minute lies in the 12:00 leg; one
+    // time-of-day alarm at its arrival.
+    t.restartSchedule();
+    EXPECT_EQ("trs_d2", str(t.legName()));
+    EXPECT_EQ(0u, t.pathType());
+    EXPECT_EQ(kStopWait, t.step());
+    EXPECT_EQ(1, clock.pendingAlarmCount());
+    // A forced arrival points at the arrival station (type 0: the lake, doors left) and opens
+    // no doors at the next door step; a held train shows its doors open there when started.
+    t.forceArrival();
+    EXPECT_EQ(static_cast<ITrainListener*>(stations.findStationById(3)), t.station());
+    EXPECT_NE(0u, t.flags() & Train::kArrivalForced);
+    services_.calls.clear();
+    t.setRunning(false);
+    EXPECT_FALSE(t.running());
+    t.setRunning(true);
+    EXPECT_EQ(1, std::count(services_.calls.begin(), services_.calls.end(), "trn_demo_c0 door_opened_l"));
+    clock.setTime(at(1, 12, 30));
+    t.onAlarm(clock.currentTime());  // StopWait
+    services_.calls.clear();
+    t.onAlarm(clock.currentTime());  // DoorOpenStart, forced
+    for (const std::string& c : services_.calls) EXPECT_EQ(std::string::npos, c.find("door_opening")) << c;
+    EXPECT_EQ(0u, t.flags() & Train::kArrivalForced);
+    // The next leg of a leg, and of a leg without a row.
+    EXPECT_EQ(schedules_->findRecord(name("ts_k")), manager_.findNextLeg(name("ts_l")));
+    EXPECT_EQ(nullptr, manager_.findNextLeg(name("ts_gone")));
+    stations.detachAll();
+    FieldTrainManager::install(nullptr);
+}
+
 // ---- paths ----
 
 TEST_F(TrainTest, DamagedPathRecordsAreRefused) {
