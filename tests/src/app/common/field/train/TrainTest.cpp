@@ -480,6 +480,43 @@ TEST_F(TrainTest, ARunSendsItsNoticesInOrderAndArrivesEarly) {
     manager_.releasePathsOf(&block);
 }
 
+TEST_F(TrainTest, TheArrivalStationHearsTheArrivalAndAParkedTrainHoldsItsTransform) {
+    FieldStationManager stations;
+    stations.setTables(addSheet("r_station"), schedules_);
+    stations.buildStations();
+    manager_.setStations(&stations);
+    FieldTrainManager::install(&manager_);
+    BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_run")));
+    ASSERT_TRUE(manager_.addPath(&block, 0));
+    // ts_k (type 2) leaves the yard (4) for the harbour (1).
+    Train& t = setUpTrain("tr_k", at(1, 9, 55));
+    const float camera[3] = {0, 0, 0};
+    t.requestPark();
+    while ((t.flags() & Train::kArrived) == 0) t.update(300000.0f, camera, false);
+    // The arrival notice goes to the station of that frame (the yard, which the train left);
+    // then the early arrival makes the harbour the train's station.
+    EXPECT_NE(0u, stations.findStationById(4)->flags() & Station::kNotified);
+    EXPECT_EQ(static_cast<ITrainListener*>(stations.findStationById(1)), t.station());
+    EXPECT_NE(0u, stations.findStationById(1)->flags() & Station::kBoardBlank);  // a park is requested
+    // Parked at the arrival: the cars keep the captured transform while the train runs on.
+    ASSERT_NE(0u, t.flags() & Train::kParked);
+    const float x = t.car(0).capturedPosition()[0];
+    FieldWorldTimerManager::instance().setTime(at(1, 10, 40));
+    t.onAlarm(at(1, 10, 30));  // whatever step: the timetable goes on
+    t.update(300000.0f, camera, false);
+    EXPECT_EQ(x, t.car(0).position()[0]);
+    // The two station tables of the path types.
+    const std::int32_t departure[7] = {0, 3, 4, 1, 2, 5, 6}, arrival[7] = {3, 0, 1, 2, 4, 6, 5};
+    for (std::uint32_t type = 0; type < 7; ++type) {
+        EXPECT_EQ(departure[type], FieldTrainManager::departureStationOf(type));
+        EXPECT_EQ(arrival[type], FieldTrainManager::arrivalStationOf(type));
+    }
+    EXPECT_EQ(-1, FieldTrainManager::arrivalStationOf(7));
+    manager_.releasePathsOf(&block);
+    stations.detachAll();
+    FieldTrainManager::install(nullptr);
+}
+
 TEST_F(TrainTest, TheRearCarWaitsUntilTheHeadHasPulledAway) {
     BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_run")));
     ASSERT_TRUE(manager_.addPath(&block, 0));
