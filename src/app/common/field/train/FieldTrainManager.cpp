@@ -126,7 +126,19 @@ FieldTrainManager::~FieldTrainManager() {
 
 FieldTrainManager& FieldTrainManager::instance() { return gInstalled != nullptr ? *gInstalled : resident(); }
 
-void FieldTrainManager::install(FieldTrainManager* manager) { gInstalled = manager; }
+void FieldTrainManager::install(FieldTrainManager* manager) {
+    FieldTrainManager& from = instance();
+    gInstalled = manager;
+    FieldTrainManager& to = instance();
+    if (&from == &to) return;
+    for (TrainPath& p : from.paths_) {
+        if (!p.inUse()) continue;
+        TrainPath::IHandle* handle = p.handle();
+        const std::uint32_t offset = p.offset();
+        p.release();
+        to.addPath(handle, offset);
+    }
+}
 
 const ds::Datasheet* FieldTrainManager::trainTable() const {
     return trainTable_ != nullptr ? trainTable_ : sceneTable(kTrainTableIndex);

@@ -47,6 +47,7 @@ public:
     FieldTrainManager(const FieldTrainManager&) = delete;
     FieldTrainManager& operator=(const FieldTrainManager&) = delete;
     // The manager in use (never null); install(null) goes back to the resident one without trains.
+    // The manager taking over holds the paths the one before it held (packs may load first).
     static FieldTrainManager& instance();
     static void install(FieldTrainManager* manager);
 

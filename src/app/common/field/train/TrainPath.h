@@ -56,6 +56,7 @@ public:
     void release();
     bool inUse() const { return handle_ != nullptr; }
     IHandle* handle() const { return handle_; }
+    std::uint32_t offset() const { return offset_; }
     // The record at the block's current address; invalid when free.
     TrainPathRecord record() const;
 

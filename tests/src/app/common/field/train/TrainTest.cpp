@@ -388,6 +388,19 @@ TEST_F(TrainTest, DamagedPathRecordsAreRefused) {
     manager_.releasePathsOf(&block);
 }
 
+TEST_F(TrainTest, TheManagerTakingOverHoldsThePathsLoadedBefore) {
+    BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_early")));
+    ASSERT_TRUE(FieldTrainManager::instance().addPath(&block, 0));
+    FieldTrainManager::install(&manager_);
+    EXPECT_NE(nullptr, manager_.findPath(name("tp_early")));
+    EXPECT_EQ(&manager_.path(0), block.listener());
+    FieldTrainManager::install(nullptr);
+    EXPECT_EQ(nullptr, manager_.findPath(name("tp_early")));
+    EXPECT_NE(nullptr, FieldTrainManager::instance().findPath(name("tp_early")));
+    FieldTrainManager::instance().releasePathsOf(&block);
+    EXPECT_EQ(nullptr, block.listener());
+}
+
 TEST_F(TrainTest, TheWriterTextFormReadsBack) {
     fixtures::TrainPathDesc d;
     std::string error;
