@@ -1,5 +1,6 @@
 // Trains over written sheets, writer-built path records in a movable-block double, the world
 // clock and recording services.
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/train/FieldStationManager.h>
 #include <app/common/field/train/FieldTrainManager.h>
@@ -650,6 +651,29 @@ TEST_F(TrainTest, TheSuspendSectionReservesBothBlocksAndRefusesAShortOne) {
     EXPECT_EQ(1u, count("suspend blocks"));
     EXPECT_EQ(0u, manager_.suspendRecord(0).flags);
     EXPECT_EQ("", str(manager_.suspendRecord(0).name));
+}
+
+// The field object manager's trains: set up with its stations in zone 100, released when the
+// field is set up again for a zone without trains.
+TEST_F(TrainTest, TheFieldSetsUpItsTrainsWithItsStations) {
+    FieldObjectManager* objects = FieldObjectManager::create();
+    ASSERT_NE(nullptr, objects);
+    objects->trains().setTables(trains_, schedules_);
+    objects->stations().setTables(addSheet("r_station"), schedules_);
+    FieldWorldTimerManager::instance().setTime(at(1, 9, 40));
+    objects->setUpManagers();
+    EXPECT_EQ(&objects->trains(), &FieldTrainManager::instance());
+    Train* k = objects->trains().findTrain(name("tr_k"));
+    ASSERT_NE(nullptr, k);
+    EXPECT_EQ(static_cast<ITrainListener*>(objects->stations().findStationById(4)), k->station());
+    services_.calls.clear();
+    field::test::zoneId() = 12;
+    objects->setUpManagers();
+    EXPECT_EQ(nullptr, objects->trains().findTrain(name("tr_k")));
+    EXPECT_EQ("stop resident", services_.calls.at(0));
+    const FieldTrainManager* own = &objects->trains();
+    FieldObjectManager::destroy();
+    EXPECT_NE(own, &FieldTrainManager::instance());
 }
 
 TEST_F(TrainTest, LoadRunsInZone100Only) {
