@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
+#include "TrainPathCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -347,6 +348,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "cap") return Result{"caption", checkCaption(bytes.data(), bytes.size())};
     if (ext == "aetb") return Result{"action-effect-table", checkActionEffectTableFile(bytes.data(), bytes.size())};
     if (ext == "cam") return Result{"rail-camera", checkRailCameraFile(bytes.data(), bytes.size())};
+    if (ext == "trp") return Result{"train-path", checkTrainPathFile(bytes.data(), bytes.size())};
     if (ext == "txb") {
         Result r{"text-table", ""};
         gui::GuiTxtResManager tables;

@@ -36,6 +36,7 @@
 #include "ScheduleCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
+#include "TrainPathCommand.h"
 #include "JointExpressionCommand.h"
 #include "LipSyncCommand.h"
 #include "SceneSaveWriter.h"
@@ -83,6 +84,7 @@ int usage() {
                  "       vireo-pack caption TEXT OUT\n"
                  "       vireo-pack acteffect TEXT OUT\n"
                  "       vireo-pack railcam TEXT OUT\n"
+                 "       vireo-pack trainpath TEXT OUT\n"
                  "       vireo-pack jointexpr TEXT OUT\n"
                  "       vireo-pack lipsync TEXT OUT\n"
                  "       vireo-pack scenesection TEXT OUT\n"
@@ -608,6 +610,7 @@ int main(int argc, char** argv) {
     if (command == "caption" && argc == 4) return vireo::pack::captionCommand(argv[2], argv[3]);
     if (command == "acteffect" && argc == 4) return vireo::pack::actionEffectCommand(argv[2], argv[3]);
     if (command == "railcam" && argc == 4) return vireo::pack::railCameraCommand(argv[2], argv[3]);
+    if (command == "trainpath" && argc == 4) return vireo::pack::trainPathCommand(argv[2], argv[3]);
     if (command == "jointexpr" && argc == 4) return vireo::pack::jointExpressionCommand(argv[2], argv[3]);
     if (command == "lipsync" && argc == 4) return vireo::pack::lipSyncCommand(argv[2], argv[3]);
     if (command == "scenesection" && argc == 4) return vireo::pack::sceneSectionCommand(argv[2], argv[3]);

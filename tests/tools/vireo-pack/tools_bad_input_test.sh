@@ -40,6 +40,10 @@ printf 'channel Plain\njoint j\nconstant 1\nrecord Plain j 4 13 0\n' > "$WORK/in
 printf 'channel Plain\njoint j\nrecord Plain k 4 13 0\n' > "$WORK/in/jointexpr-name.txt"
 printf 'channel Plain\njoint j\nrecord Plain j 4 13 5\n' > "$WORK/in/jointexpr-constant.txt"
 printf 'record 0 mouth 1 2\nrecord 5\n' > "$WORK/in/lipsync.txt"
+printf 'path tp 100 0 0\npoint 0 0 0 100\n' > "$WORK/in/trainpath-one.txt"
+printf 'path tp_name_is_too_long 100 0 0\npoint 0 0 0 100\npoint 1 0 0 1\n' > "$WORK/in/trainpath-name.txt"
+printf 'path tp 100 0 0\npoint 0 0 0 100\npoint 100 0 0 100 rot 0 90\n' > "$WORK/in/trainpath-bad.txt"
+printf 'path tp 100 0 0\npoint 0 0 0 100 tout 100 0 0\npoint 100 0 0 100 tin 100 0 0\n' > "$WORK/in/trainpath.txt"
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -92,6 +96,10 @@ refusals=(
   "railcam: no clip line|no clip line|$WORK/out.cam|$PACK railcam $WORK/in/empty.txt $WORK/out.cam"
   "railcam: one point|needs two points|$WORK/out.cam|$PACK railcam $WORK/in/railcam-one.txt $WORK/out.cam"
   "railcam: a word for a number|three finite floats|$WORK/out.cam|$PACK railcam $WORK/in/railcam-bad.txt $WORK/out.cam"
+  "trainpath: text is a folder|cannot read $WORK/folder|$WORK/out.trp|$PACK trainpath $WORK/folder $WORK/out.trp"
+  "trainpath: one point|at least two points|$WORK/out.trp|$PACK trainpath $WORK/in/trainpath-one.txt $WORK/out.trp"
+  "trainpath: a long name|at most 15 characters|$WORK/out.trp|$PACK trainpath $WORK/in/trainpath-name.txt $WORK/out.trp"
+  "trainpath: a short rotation|rot X Y Z|$WORK/out.trp|$PACK trainpath $WORK/in/trainpath-bad.txt $WORK/out.trp"
   "jointexpr: an unknown joint|names a channel and a joint given before it|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-name.txt $WORK/out.jeb"
   "jointexpr: a constant past the table|constant index lies past the data|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-constant.txt $WORK/out.jeb"
   "lipsync: text is a folder|cannot read $WORK/folder|$WORK/out.srd|$PACK lipsync $WORK/folder $WORK/out.srd"
@@ -125,6 +133,7 @@ outputs=(
   "layout|$PACK layout $WORK/in/layout.txt"
   "acteffect|$PACK acteffect $WORK/in/acteffect.txt"
   "railcam|$PACK railcam $WORK/in/railcam.txt"
+  "trainpath|$PACK trainpath $WORK/in/trainpath.txt"
   "jointexpr|$PACK jointexpr $WORK/in/jointexpr.txt"
   "lipsync|$PACK lipsync $WORK/in/lipsync.txt"
 )

@@ -123,6 +123,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001.acdb|overlap-data|resource 12 +4'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner VRKTlyb'
   'effect/demo_acteff.aetb|action-effect-table|item count'
+  'map/demo_train.trp|train-path|point count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
   'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
   'map/loc001/s01000_b000.scp|block-scene-pack|path count'
@@ -150,6 +151,7 @@ for entry in "${cases[@]}"; do
     'texture length') put_byte "$source" $(($(first_block "$source") + 15)) 377 ;;  # a first texture's e past its entry
     header) put_byte "$source" 0 377 ;;
     'item count') put_byte "$source" 7 177 ;;                        # items far past the file's end
+    'point count') put_byte "$source" 4 377 ;;                       # 255 points, past the record
     revision) put_byte "$source" 8 001 ;;  # a format revision below 2
     'short clip')  # the end-cancel record (20 bytes, type 7) named a prop clip (type 4, 68 bytes)
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)

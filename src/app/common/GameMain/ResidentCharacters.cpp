@@ -10,6 +10,7 @@
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgLoader.h>
@@ -29,6 +30,12 @@ void waitOneInterval() {
 
 loader::ChrLoader* gSpareOwner = nullptr;
 actor::ResourceNode* spareModelNode() { return gSpareOwner ? gSpareOwner->getSpareModelNode() : nullptr; }
+
+// The trains' path records of a loaded pack, given to the field's train manager in use.
+void registerTrainPath(loader::MovableHandle* block, std::uint32_t offset) {
+    field::train::FieldTrainManager::instance().addPath(block, offset);
+}
+void unregisterTrainPaths(loader::MovableHandle* block) { field::train::FieldTrainManager::instance().releasePathsOf(block); }
 
 FixedName currentStyleEquipment() {
     FixedName name{};
@@ -53,6 +60,8 @@ loader::ActionLoaderServices residentActionLoaderServices() {
     loader::ActionLoaderServices services;
     services.currentZoneId = &db::getCurrentZoneId;
     services.currentStyleEquipment = &currentStyleEquipment;
+    services.registerTrainData = &registerTrainPath;
+    services.unregisterTrainData = &unregisterTrainPaths;
     return services;
 }
 

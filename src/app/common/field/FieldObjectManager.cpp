@@ -96,6 +96,17 @@ void FieldObjectManager::setUpManagers() {
     colorCorrect_.validateTable();
     stations_.detachAll();
     stations_.buildStations();
+    // The trains tell these stations and are the ones the stations find. Trains of the zone
+    // before are released first (the next zone may have none).
+    for (std::int32_t i = 0; i < train::FieldTrainManager::kTrains; ++i)
+        if ((trains_.slot(i).flags() & train::Train::kActive) != 0) {
+            trains_.unload();
+            break;
+        }
+    trains_.setStations(&stations_);
+    train::FieldTrainManager::install(&trains_);
+    FieldSuspendSaveContainer::registerListener(&trains_);
+    trains_.load();
     shutters_.clear();
     streams_.releaseAll();
     streams_.registerTimeListener();
@@ -114,6 +125,7 @@ void FieldObjectManager::updateManagers(std::int64_t frameTicks) {
     bgmSchedule_.update(ticks);
     bgmPriority_.update(ticks);
     npcSounds_.update(frameTicks);
+    trains_.update(float(frameTicks));
     stations_.update();
     updateNearestTreasureBox();
 }

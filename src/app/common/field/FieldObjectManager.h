@@ -134,13 +134,14 @@ public:
     FieldSimpleEffectGenerator& consumedDaysEffects() { return consumedDays_; }
     FieldColorCorrectManager& colorCorrect() { return colorCorrect_; }
     train::FieldStationManager& stations() { return stations_; }
+    train::FieldTrainManager& trains() { return trains_; }
     FieldStreamManager& streams() { return streams_; }
     FieldQuestManager& quests() { return quests_; }
     FieldItemDropManager& itemDrops() { return itemDrops_; }
     FieldShutterManager& shutters() { return shutters_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped, the down effect and recovery orbs are cleared, the
-    // outfit colour table is checked, the stations and the quest table are built anew, the
+    // outfit colour table is checked, the stations, the trains and the quest table are built anew, the
     // item-drop searches are freed, the shutters forgotten and the light streams are released
     // and hear the clock's time jumps again.
     void setUpManagers();
@@ -174,6 +175,7 @@ private:
     FieldSimpleEffectGenerator consumedDays_;
     FieldColorCorrectManager colorCorrect_;
     train::FieldStationManager stations_;
+    train::FieldTrainManager trains_;
     FieldStreamManager streams_;
     FieldQuestManager quests_;
     FieldItemDropManager itemDrops_;

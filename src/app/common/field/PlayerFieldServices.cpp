@@ -7,6 +7,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
+#include <app/common/field/VehicleController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -430,8 +431,8 @@ void PlayerFieldServices::placeFieldObject(std::int32_t) {
 }
 
 std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
-    // The dismount control is not built: the control gets the empty base listener.
-    return createPlayerObjectController(m, new FieldPlayerControllerEvent());
+    // The control owns its listener, the dismount control.
+    return createPlayerObjectController(m, new VehicleController());
 }
 
 void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {

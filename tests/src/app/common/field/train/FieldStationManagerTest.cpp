@@ -266,7 +266,9 @@ TEST_F(StationTest, WithoutTrainsNoStationIsAssigned) {
     manager_.getTimetable(1, t);
     EXPECT_EQ((std::vector<std::int32_t>(8, -1)), std::vector<std::int32_t>(t, t + 8));
     EXPECT_EQ(nullptr, FieldTrainManager::instance().findTrainRow(key(7)));
-    EXPECT_EQ(-1, FieldTrainManager::instance().stationIdOfKind(2));
+    // The path types' arrival stations are a fixed table, trains or not.
+    EXPECT_EQ(1, FieldTrainManager::instance().stationIdOfKind(2));
+    EXPECT_EQ(-1, FieldTrainManager::instance().stationIdOfKind(7));
 }
 
 }  // namespace
