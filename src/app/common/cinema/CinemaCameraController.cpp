@@ -297,9 +297,13 @@ void CinemaCameraControllerMove::run(scene::SceneCamera* object) {
         float* values[2] = {eye, target};
         const float* previous[2] = {previousEye, previousTarget};
         for (int k = 0; k < 2; ++k) {
-            const scene::SceneObject* followed = s != nullptr ? s->findObjectByName(followRecords[k].object) : nullptr;
+            scene::SceneObject* followed = s != nullptr ? s->findObjectByName(followRecords[k].object) : nullptr;
             if (followed != nullptr) {
-                const Vector at = followed->getWorldPosition();
+                Vector at = followed->getWorldPosition();
+                if (const scene::SceneActor* actor = followed->asActor()) {
+                    const Vector& offset = actor->getOffsetVector();
+                    at = Vector{at.x + offset.x, at.y + offset.y, at.z + offset.z, at.w};
+                }
                 values[k][0] += at.x - followRecords[k].reference[0];
                 values[k][1] += at.y - followRecords[k].reference[1];
                 values[k][2] += at.z - followRecords[k].reference[2];

@@ -7,6 +7,7 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -629,9 +630,11 @@ bool CinemaCameraManager::getProjectionMatrix(std::int32_t id, float out[16]) co
         return false;
     }
     Matrix44 projection;
-    const float nearClip = c->nearClip < 0.1f ? 0.1f : c->nearClip;
+    const float nearClip = scene::SceneCamera::clampNearClip(c->nearClip);
+    // No farther than the scene camera may see.
+    const float farClip = scene::SceneCamera::clampFarClip(c->farClip);
     ::Varn::Kiva::Engine::Math::makePerspectiveDepth01(projection, c->fov * 3.1415927f / 180.0f, c->aspect, nearClip,
-                                                       c->farClip);
+                                                       farClip);
     for (int r = 0; r < 4; ++r) {
         out[4 * r + 0] = projection[r].x;
         out[4 * r + 1] = projection[r].y;

@@ -410,6 +410,21 @@ TEST_F(CameraCommands, TheAutomaticCameraTakesOverAndCancelsTheRest) {
     EXPECT_EQ(cameras().usedCommandSlots(), 0);
 }
 
+TEST_F(CameraCommands, TheProjectionMatrixKeepsNearAndFarInTheSceneCameraRange) {
+    scene::setCameraFarLimitSource([] { return 100.0f; });
+    cameras().setProjection(15, 60.0f, 0.01f, 5000.0f, 1.0f);
+    float out[16];
+    ASSERT_TRUE(cameras().getProjectionMatrix(15, out));
+    scene::setCameraFarLimitSource(nullptr);
+    Matrix44 expected;
+    Varn::Kiva::Engine::Math::makePerspectiveDepth01(expected, 60.0f * 3.1415927f / 180.0f, 1.0f, 0.1f, 100.0f);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_NEAR(out[4 * r + 2], expected[r].z, 1e-4f) << r;
+        EXPECT_NEAR(out[4 * r + 0], expected[r].x, 1e-4f) << r;
+    }
+    EXPECT_FALSE(cameras().getProjectionMatrix(-1, out));
+}
+
 // Script threads start commands while the scene runs them: the locks keep the pool, the list
 // and the cameras whole.
 TEST_F(CameraCommands, CommandsFromAnotherThreadWhileTheSceneRuns) {
