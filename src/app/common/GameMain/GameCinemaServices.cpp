@@ -120,6 +120,16 @@ void GameCinemaServices::deleteSceneObject(std::int32_t handle) {
 
 void GameCinemaServices::postCameraOverride(bool) { absent_.say("the camera override command"); }
 
+void GameCinemaServices::fieldCameraCinemaUsers(std::int32_t) {
+    absent_.say("the field camera's count of cinema camera users");
+}
+
+void GameCinemaServices::cinemaCameraActivates() { absent_.say("the zone manager's cinema camera notice"); }
+
+void GameCinemaServices::setCameraEffect(std::int32_t, bool) { absent_.say("the scene camera's effect parameters"); }
+
+void GameCinemaServices::setCameraMode(std::int32_t, std::int32_t) { absent_.say("the scene camera's mode value"); }
+
 void GameCinemaServices::movieStarts() { absent_.say("the zone manager's movie start"); }
 
 void GameCinemaServices::setAllBackgroundVisible(bool visible) {

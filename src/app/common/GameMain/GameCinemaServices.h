@@ -45,6 +45,10 @@ public:
     void resetScreenFades() override;
     // Not built yet by their subsystems: one log line each, the first time.
     void postCameraOverride(bool on) override;
+    void fieldCameraCinemaUsers(std::int32_t delta) override;
+    void cinemaCameraActivates() override;
+    void setCameraEffect(std::int32_t camera, bool on) override;
+    void setCameraMode(std::int32_t camera, std::int32_t value) override;
     void movieStarts() override;
     void setMovieRequestHold(std::int32_t hold) override;
     void setLoaderRunWord(std::int32_t run) override;

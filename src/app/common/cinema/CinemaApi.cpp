@@ -293,4 +293,60 @@ void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entr
     if (object != -1) sapi::RemoveActorFsmEntry(object, entry);
 }
 
+namespace {
+CinemaCameraManager* cameras() {
+    CinemaController* controller = getCinemaController();
+    return controller != nullptr ? &controller->cameraManager() : nullptr;
+}
+}  // namespace
+
+void ActivateCamera(std::int32_t id, std::int32_t duration, std::int32_t curve, bool primary, bool collision,
+                    std::int32_t delay, std::int32_t extra) {
+    if (CinemaCameraManager* m = cameras()) m->activate(nullptr, id, duration, curve, true, primary, collision, delay, extra);
+}
+
+void DeactivateCamera(std::int32_t id, std::int32_t duration, std::int32_t curve) {
+    if (CinemaCameraManager* m = cameras()) m->activate(nullptr, id, duration, curve, false, true, false, 0, 0);
+}
+
+void SetCameraLookAt(std::int32_t id, const float eye[3], const float target[3], const float up[3]) {
+    if (CinemaCameraManager* m = cameras()) m->setLookAt(id, eye, target, up);
+}
+
+void SetCameraFov(std::int32_t id, float fov) {
+    if (CinemaCameraManager* m = cameras()) m->setFov(id, fov);
+}
+
+void SetCameraPrimary(std::int32_t id, bool on) {
+    if (CinemaCameraManager* m = cameras()) m->setPrimary(id, on);
+}
+
+void CancelOtherCameraCommands(std::int32_t id) {
+    if (CinemaCameraManager* m = cameras()) m->cancelOthers(id);
+}
+
+void SetCameraEffect(std::int32_t id, bool on) {
+    if (CinemaCameraManager* m = cameras()) m->setEffect(id, on);
+}
+
+void SetCameraMode(std::int32_t id, std::int32_t value) {
+    if (CinemaCameraManager* m = cameras()) m->setMode(id, value);
+}
+
+std::uint32_t MoveCamera(std::int32_t id, const float* eyeKeys, std::int32_t eyeCount, const float* targetKeys,
+                         std::int32_t targetCount, const float* upKeys, std::int32_t upCount, const float* fovKeys,
+                         std::int32_t fovCount, const float* timeKeys, std::int32_t timeCount, std::int32_t duration,
+                         const CinemaCameraFollowRecord* follow, bool followDelayed) {
+    CinemaController* controller = getCinemaController();
+    if (controller == nullptr) return 0;
+    const std::uint32_t task = controller->issueId();
+    controller->cameraManager().move(id, eyeKeys, eyeCount, targetKeys, targetCount, upKeys, upCount, fovKeys,
+                                     fovCount, timeKeys, timeCount, task, true, duration, follow, followDelayed);
+    return task;
+}
+
+void TakeOverFieldCamera() {
+    if (CinemaCameraManager* m = cameras()) m->takeOverFieldCamera();
+}
+
 }  // namespace vireo::cinema::api

@@ -73,6 +73,24 @@ std::uint32_t GetAutomaticCameraState();
 void MakeNamePair(NamePair* out, const char* first, const char* second);
 
 
+// The cinema cameras (ids 0..31; any other id does nothing); nothing without a controller.
+// Durations and delays in ms of scene time.
+void ActivateCamera(std::int32_t id, std::int32_t duration, std::int32_t curve, bool primary, bool collision,
+                    std::int32_t delay, std::int32_t extra);
+void DeactivateCamera(std::int32_t id, std::int32_t duration, std::int32_t curve);
+void SetCameraLookAt(std::int32_t id, const float eye[3], const float target[3], const float up[3]);
+void SetCameraFov(std::int32_t id, float fov);
+void SetCameraPrimary(std::int32_t id, bool on);
+void CancelOtherCameraCommands(std::int32_t id);
+void SetCameraEffect(std::int32_t id, bool on);
+void SetCameraMode(std::int32_t id, std::int32_t value);
+// A spline move under a new task id of the controller, which the move gives back when it ends
+// (at once when it is refused); the id, 0 without a controller.
+std::uint32_t MoveCamera(std::int32_t id, const float* eyeKeys, std::int32_t eyeCount, const float* targetKeys,
+                         std::int32_t targetCount, const float* upKeys, std::int32_t upCount, const float* fovKeys,
+                         std::int32_t fovCount, const float* timeKeys, std::int32_t timeCount, std::int32_t duration,
+                         const CinemaCameraFollowRecord* follow, bool followDelayed);
+void TakeOverFieldCamera();
 std::int32_t CreateActor(const FixedName& name, const FixedName& spec, std::uint32_t flags);  // -1
 void ReleaseActor(std::int32_t index);
 std::int32_t FindActorIndex(const FixedName& name);  // -1

@@ -1,5 +1,13 @@
 #include "CinemaCameraManager.h"
 
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
+#include <app/common/cinema/CinemaCameraController.h>
+#include <app/common/cinema/CinemaCameraPath.h>
+#include <app/common/field/FieldCameraController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -12,16 +20,156 @@ namespace vireo::cinema {
 namespace {
 constexpr std::uint32_t kRoleEvent = 20;
 constexpr std::int32_t kSceneCameraType = 2;
+
+std::int32_t sceneTimeMs() {
+    scene::Scene* s = scene::Scene::getInstance();
+    return s != nullptr ? static_cast<std::int32_t>(s->totalMsScaled()) : 0;
+}
 }  // namespace
 
 CinemaCameraManager::CinemaCameraManager(CinemaServices* services) : services_(services) {
     ThreadUtil::MutexEx::prepare(&cameraLock_);
     ThreadUtil::MutexEx::create(&cameraLock_);
+    ThreadUtil::MutexEx::prepare(&controllerLock_);
+    ThreadUtil::MutexEx::create(&controllerLock_);
+    for (std::int32_t i = 0; i < kCommandSlots; ++i) {
+        commandSlots_[i].manager = this;
+        commandSlots_[i].index = i;
+    }
 }
 
 CinemaCameraManager::~CinemaCameraManager() {
+    // The scene would delete commands left on it into a pool that is gone: they go now.
+    dropAllCommands();
     destroyCameras();
+    ThreadUtil::MutexEx::close(&controllerLock_);
     ThreadUtil::MutexEx::close(&cameraLock_);
+}
+
+void CinemaCameraManager::dropAllCommands() {
+    scene::Scene* s = scene::Scene::getInstance();
+    for (;;) {
+        std::int32_t handle = -1;
+        {
+            ThreadUtil::MutexExLock lock(&controllerLock_);
+            if (runningHead_ == nullptr) {
+                return;
+            }
+            handle = runningHead_->record->handle;
+        }
+        if (s == nullptr || !s->removeControlSlot(handle)) {
+            // Not in a scene's table (no scene): nobody else will delete it.
+            scene::SceneObjectControlBase* record = nullptr;
+            {
+                ThreadUtil::MutexExLock lock(&controllerLock_);
+                record = runningHead_ != nullptr ? runningHead_->record : nullptr;
+            }
+            delete record;
+        }
+    }
+}
+
+void* CinemaCameraManager::takeCommandSlot() {
+    ThreadUtil::MutexExLock lock(&controllerLock_);
+    for (std::int32_t i = 0; i < kCommandSlots; ++i) {
+        if ((commandUsed_ & (1u << i)) == 0) {
+            commandUsed_ |= 1u << i;
+            ++commandCount_;
+            return commandSlots_[i].storage;
+        }
+    }
+    return nullptr;
+}
+
+void CinemaCameraManager::freeCommandSlot(void* storage) {
+    auto* slot = reinterpret_cast<CommandSlot*>(static_cast<unsigned char*>(storage) - offsetof(CommandSlot, storage));
+    CinemaCameraManager* m = slot->manager;
+    ThreadUtil::MutexExLock lock(&m->controllerLock_);
+    m->commandUsed_ &= ~(1u << slot->index);
+    --m->commandCount_;
+}
+
+void CinemaCameraManager::linkCommand(CinemaCameraCommandState* command) {
+    {
+        ThreadUtil::MutexExLock lock(&controllerLock_);
+        command->prev = nullptr;
+        command->next = runningHead_;
+        if (runningHead_ != nullptr) {
+            runningHead_->prev = command;
+        }
+        runningHead_ = command;
+        ++runningCount_;
+    }
+    services_->fieldCameraCinemaUsers(1);
+}
+
+void CinemaCameraManager::unlinkCommand(CinemaCameraCommandState* command) {
+    {
+        ThreadUtil::MutexExLock lock(&controllerLock_);
+        if (command->prev != nullptr) {
+            command->prev->next = command->next;
+        } else if (runningHead_ == command) {
+            runningHead_ = command->next;
+        }
+        if (command->next != nullptr) {
+            command->next->prev = command->prev;
+        }
+        command->prev = command->next = nullptr;
+        --runningCount_;
+    }
+    services_->fieldCameraCinemaUsers(-1);
+}
+
+std::int32_t CinemaCameraManager::runningCommands() const {
+    ThreadUtil::MutexExLock lock(&controllerLock_);
+    return runningCount_;
+}
+
+std::int32_t CinemaCameraManager::usedCommandSlots() const {
+    ThreadUtil::MutexExLock lock(&controllerLock_);
+    return commandCount_;
+}
+
+std::int32_t CinemaCameraManager::attachCommand(CinemaCamera& c, scene::SceneObjectControlBase* command) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s == nullptr || s->findObject(c.sceneObject) == nullptr) {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[cinema] no scene camera object to run camera commands on\n");
+        }
+        delete command;
+        return -1;
+    }
+    const std::int32_t handle = s->addControlSlot(command);
+    scene::api::SwitchObjectControl(c.sceneObject, handle, kCommandGroup, c.activeControl);
+    c.activeControl = handle;
+    return handle;
+}
+
+void CinemaCameraManager::cancelOthers(std::int32_t id) {
+    ThreadUtil::MutexExLock lock(&controllerLock_);
+    for (CinemaCameraCommandState* command = runningHead_; command != nullptr; command = command->next) {
+        if (command->camera->index != id) {
+            command->cancelled = true;
+        }
+    }
+}
+
+std::int32_t CinemaCameraManager::activeControl(std::int32_t id) const {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    const CinemaCamera* c = camera(id);
+    return c != nullptr ? c->activeControl : -1;
+}
+
+bool CinemaCameraManager::getLookTarget(std::int32_t id, float out[3]) const {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    const CinemaCamera* c = camera(id);
+    if (c == nullptr) {
+        return false;
+    }
+    std::memcpy(out, c->lookTarget, sizeof c->lookTarget);
+    return true;
 }
 
 CinemaCamera* CinemaCameraManager::camera(std::int32_t id) const {
@@ -45,6 +193,8 @@ void CinemaCameraManager::createCameras() {
                              "cinema camera <%s> could not be created", name);
             continue;
         }
+        // Inactive until an activation blends into it.
+        scene::api::SetCameraLive(object, 0);
         auto* c = new CinemaCamera;
         c->sceneObject = object;
         c->index = i;
@@ -53,6 +203,8 @@ void CinemaCameraManager::createCameras() {
 }
 
 void CinemaCameraManager::destroyCameras() {
+    // Called between frames on the main thread: no command may outlive the camera it reads.
+    dropAllCommands();
     ThreadUtil::MutexExLock lock(&cameraLock_);
     for (CinemaCamera*& c : cameras_) {
         if (c != nullptr) {
@@ -68,9 +220,12 @@ bool CinemaCameraManager::hasCamera(std::int32_t id) const {
     return camera(id) != nullptr;
 }
 
-void CinemaCameraManager::activate(const void* owner, std::int32_t id, std::int32_t /*duration*/,
-                                   std::int32_t /*curve*/, bool active, bool primary, bool collision,
-                                   std::int32_t /*delay*/, std::int32_t /*extra*/) {
+void CinemaCameraManager::activate(const void* owner, std::int32_t id, std::int32_t duration, std::int32_t curve,
+                                   bool active, bool primary, bool collision, std::int32_t delay,
+                                   std::int32_t /*extra*/) {
+    if (active) {
+        services_->cinemaCameraActivates();
+    }
     ThreadUtil::MutexExLock lock(&cameraLock_);
     CinemaCamera* c = camera(id);
     if (c == nullptr) {
@@ -92,6 +247,16 @@ void CinemaCameraManager::activate(const void* owner, std::int32_t id, std::int3
     }
     if (collision) {
         c->flags |= CinemaCamera::kCollision;
+    }
+    const std::int32_t now = sceneTimeMs();
+    const std::int32_t start = now + delay;
+    if (void* slot = takeCommandSlot()) {
+        auto* command = new (slot) CinemaCameraControllerActivate(*this, *c, owner, active, curve,
+                                                                  static_cast<float>(duration), start,
+                                                                  delay != 0 ? start : 0);
+        attachCommand(*c, command);
+    } else {
+        reportDebugError(nullptr, "CinemaCameraManager", __LINE__, kRoleEvent, "camera command pool full");
     }
     if (active) {
         currentCamera_ = id;
@@ -116,6 +281,9 @@ void CinemaCameraManager::setFov(std::int32_t id, float fov) {
     ThreadUtil::MutexExLock lock(&cameraLock_);
     if (CinemaCamera* c = camera(id)) {
         c->fov = fov;
+        if (void* slot = takeCommandSlot()) {
+            attachCommand(*c, new (slot) CinemaCameraControllerSetFov(*this, *c, fov));
+        }
     }
 }
 
@@ -172,6 +340,12 @@ void CinemaCameraManager::clearOwner(const void* owner) {
     for (CinemaCamera* c : cameras_) {
         if (c != nullptr && c->owner == owner) {
             c->owner = nullptr;
+        }
+    }
+    ThreadUtil::MutexExLock commands(&controllerLock_);
+    for (CinemaCameraCommandState* command = runningHead_; command != nullptr; command = command->next) {
+        if (command->owner == owner) {
+            command->owner = nullptr;
         }
     }
 }
@@ -306,6 +480,123 @@ void CinemaCameraManager::setLookAt(std::int32_t id, const float eye[3], const f
         c->matrix[15] = 1.0f;
     }
     c->flags |= CinemaCamera::kMatrixSet;
+    std::memcpy(c->eye, e, sizeof e);
+    std::memcpy(c->target, t, sizeof t);
+    std::memcpy(c->up, up, sizeof c->up);
+    std::memcpy(c->lookTarget, t, sizeof t);
+    if (void* slot = takeCommandSlot()) {
+        attachCommand(*c, new (slot) CinemaCameraControllerSetMatrix(*this, *c, e, t, up));
+    }
+}
+
+void CinemaCameraManager::storeCommandFrame(CinemaCamera& c, const float eye[3], const float target[3],
+                                            const float up[3], const float* fov) {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    if (!buildFrame(c.matrix, eye, target, up)) {
+        for (int k = 0; k < 3; ++k) {
+            c.matrix[12 + k] = eye[k];
+        }
+    }
+    c.flags |= CinemaCamera::kMatrixSet;
+    std::memcpy(c.eye, eye, sizeof c.eye);
+    std::memcpy(c.target, target, sizeof c.target);
+    std::memcpy(c.up, up, sizeof c.up);
+    std::memcpy(c.lookTarget, target, sizeof c.lookTarget);
+    if (fov != nullptr) {
+        c.fov = *fov;
+    }
+}
+
+std::int32_t CinemaCameraManager::move(std::int32_t id, const float* eyeKeys, std::int32_t eyeCount,
+                                       const float* targetKeys, std::int32_t targetCount, const float* upKeys,
+                                       std::int32_t upCount, const float* fovKeys, std::int32_t fovCount,
+                                       const float* timeKeys, std::int32_t timeCount, std::uint32_t taskId,
+                                       bool hasTask, std::int32_t durationMs, const CinemaCameraFollowRecord* follow,
+                                       bool followDelayed) {
+    // Every refusal gives a waiting script its id back at once.
+    auto refuse = [&]() {
+        if (hasTask) {
+            main::ScriptTaskIdServer::releaseId(taskId);
+        }
+        return -1;
+    };
+    if (eyeKeys == nullptr || targetKeys == nullptr || upKeys == nullptr || timeKeys == nullptr || eyeCount <= 0 ||
+        targetCount <= 0 || upCount <= 0 || timeCount <= 0) {
+        reportDebugError(nullptr, "CinemaCameraManager", __LINE__, kRoleEvent,
+                         "camera %d: a move needs keys on every curve (eye %d, target %d, up %d, time %d)",
+                         static_cast<int>(id), static_cast<int>(eyeCount), static_cast<int>(targetCount),
+                         static_cast<int>(upCount), static_cast<int>(timeCount));
+        return refuse();
+    }
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    CinemaCamera* c = camera(id);
+    if (c == nullptr) {
+        return refuse();
+    }
+    void* slot = takeCommandSlot();
+    if (slot == nullptr) {
+        reportDebugError(nullptr, "CinemaCameraManager", __LINE__, kRoleEvent, "camera command pool full");
+        return refuse();
+    }
+    float first = fovCount > 0 && fovKeys != nullptr ? fovKeys[0] : 0.0f;
+    {
+        // Stored at once, so readers see the move's start before its first update.
+        if (!buildFrame(c->matrix, eyeKeys, targetKeys, upKeys)) {
+            for (int k = 0; k < 3; ++k) {
+                c->matrix[12 + k] = eyeKeys[k];
+            }
+        }
+        c->flags |= CinemaCamera::kMatrixSet;
+        std::memcpy(c->lookTarget, targetKeys, sizeof c->lookTarget);
+        if (fovCount > 0 && fovKeys != nullptr) {
+            c->fov = first;
+        }
+    }
+    auto* path = new CinemaCameraPath(eyeKeys, eyeCount, targetKeys, targetCount, upKeys, upCount, fovKeys,
+                                      fovCount, timeKeys, timeCount, static_cast<float>(durationMs));
+    auto* command = new (slot) CinemaCameraControllerMove(*this, *c, path, follow, followDelayed);
+    command->taskId = taskId;
+    command->hasTask = hasTask;
+    return attachCommand(*c, command);
+}
+
+void CinemaCameraManager::setEffect(std::int32_t id, bool on) {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    if (CinemaCamera* c = camera(id)) {
+        services_->setCameraEffect(c->sceneObject, on);
+    }
+}
+
+void CinemaCameraManager::setMode(std::int32_t id, std::int32_t value) {
+    ThreadUtil::MutexExLock lock(&cameraLock_);
+    if (CinemaCamera* c = camera(id)) {
+        services_->setCameraMode(c->sceneObject, value);
+    }
+}
+
+void CinemaCameraManager::takeOverFieldCamera() {
+    CinemaAutomaticScheduler* scheduler = getAutomaticScheduler();
+    if (scheduler == nullptr) {
+        return;
+    }
+    const std::int32_t id = scheduler->cameraSlot;
+    cancelOthers(id);
+    setEffect(id, true);
+    setMode(id, 0);
+    field::FieldCameraController* fieldCamera = field::FieldCameraController::getInstance();
+    if (fieldCamera != nullptr) {
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        ::Varn::Kiva::Engine::Math::Vector aim;
+        fieldCamera->getCameraMatrix(&m, &aim);
+        const float eye[3] = {m[3].x, m[3].y, m[3].z};
+        const float target[3] = {eye[0] + m[2].x, eye[1] + m[2].y, eye[2] + m[2].z};
+        const float up[3] = {0.0f, 1.0f, 0.0f};
+        setLookAt(id, eye, target, up);
+        setFov(id, fieldCamera->getFieldOfView() * 0.5f);
+    } else {
+        debugPrintf("[cinema] no field camera to take the view over from\n");
+    }
+    activate(nullptr, id, 0, 0, true, false, false, 0, 0);
 }
 
 void CinemaCameraManager::setProjection(std::int32_t id, float fov, float nearClip, float farClip, float aspect) {
@@ -315,6 +606,9 @@ void CinemaCameraManager::setProjection(std::int32_t id, float fov, float nearCl
         c->nearClip = nearClip;
         c->farClip = farClip;
         c->aspect = aspect;
+        if (void* slot = takeCommandSlot()) {
+            attachCommand(*c, new (slot) CinemaCameraControllerSetProjection(*this, *c, fov, nearClip, farClip, aspect));
+        }
     }
 }
 
@@ -336,9 +630,11 @@ bool CinemaCameraManager::getProjectionMatrix(std::int32_t id, float out[16]) co
         return false;
     }
     Matrix44 projection;
-    const float nearClip = c->nearClip < 0.1f ? 0.1f : c->nearClip;
+    const float nearClip = scene::SceneCamera::clampNearClip(c->nearClip);
+    // No farther than the scene camera may see.
+    const float farClip = scene::SceneCamera::clampFarClip(c->farClip);
     ::Varn::Kiva::Engine::Math::makePerspectiveDepth01(projection, c->fov * 3.1415927f / 180.0f, c->aspect, nearClip,
-                                                       c->farClip);
+                                                       farClip);
     for (int r = 0; r < 4; ++r) {
         out[4 * r + 0] = projection[r].x;
         out[4 * r + 1] = projection[r].y;

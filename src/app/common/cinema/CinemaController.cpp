@@ -40,7 +40,9 @@ void setCinemaController(CinemaController* controller) {
 }
 
 CinemaController::CinemaController(CinemaServices* services)
-    : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {}
+    : services_(services != nullptr ? services : &defaultServices_), cameraManager_(services_) {
+    cameraManager_.setController(this);
+}
 
 void CinemaController::onInitialize() {
     createGenerator();

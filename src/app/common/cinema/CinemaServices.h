@@ -144,6 +144,13 @@ public:
     virtual std::int32_t createSceneObject(std::int32_t /*type*/, const char* /*name*/) { return -1; }
     virtual void deleteSceneObject(std::int32_t /*handle*/) {}
     virtual void postCameraOverride(bool /*on*/) {}
+    // The field camera's count of cinema camera users (each running camera command is one),
+    // whose first user sets its cinema flag; the zone hears a cinema camera become active;
+    // the scene camera's effect parameter set (on: the cinema set) and mode value.
+    virtual void fieldCameraCinemaUsers(std::int32_t /*delta*/) {}
+    virtual void cinemaCameraActivates() {}
+    virtual void setCameraEffect(std::int32_t /*camera*/, bool /*on*/) {}
+    virtual void setCameraMode(std::int32_t /*camera*/, std::int32_t /*value*/) {}
     // The field camera's sphere sweep against the collision geometry (mode 0 or 1): true
     // with the hit point and normal on a hit. Its blend of a stored camera frame toward a new
     // one by rate (false: no blend, the new frame holds). The scene's last time step.

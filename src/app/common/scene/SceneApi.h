@@ -249,6 +249,9 @@ void SetObjectMainControl(std::int32_t object, std::int32_t control, std::int32_
 void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std::int32_t group,
                                  std::int32_t order);
 void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t order);
+// The control takes the place of the previous one (-1: none), which is released; nothing for
+// a stale object.
+void SwitchObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t previous);
 // Index 0..19 (outside: the program stops); zeros without a move control.
 std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::int32_t value, Vector* out);
 // 0: the move control keeps no target block yet, so no result is given.

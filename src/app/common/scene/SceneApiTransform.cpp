@@ -242,6 +242,13 @@ void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t
     scene->registerControl(control, group, -1, true);
 }
 
+void SwitchObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t previous) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || !scene->findObject(object)) return;
+    if (previous != -1 && previous != control) scene->detachObjectControl(object, previous);
+    AttachObjectControl(object, control, group, 0);
+}
+
 std::int32_t GetObjectMovePoint(std::int32_t object, std::int32_t index, std::int32_t value, Vector* out) {
     if (index < 0 || index > 19) plat::os::fatal("[Scene] GetObjectMovePoint: no move point %d", index);
     *out = {0.0f, 0.0f, 0.0f, 0.0f};
