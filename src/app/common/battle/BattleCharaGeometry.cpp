@@ -6,6 +6,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <util/lib_gf/Geometry.h>
 
 #include <cmath>
 
@@ -246,6 +247,84 @@ bool BattleChara::isLockTargetInAttackRange() const {
     const float length = measured.specHandle.isBound() ? measured.specHandle.getAtkLen() : 3.0f;
     // The battle-area probe passes everywhere until the stage gives a battle area.
     return horizontalGapTo(lockTarget, 0) < length;
+}
+
+void BattleChara::getGlobalMatrix(Matrix44* out) const {
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, out)) out->setIdentity();
+}
+
+void BattleChara::getPendingMatrix(Matrix44* out) const {
+    if (sceneObjectHandle == -1 || !battleServices().pendingGlobalSceneMatrix(sceneObjectHandle, out)) out->setIdentity();
+}
+
+bool BattleChara::getGroundedMatrix(Matrix44* out) const {
+    getGlobalMatrix(out);
+    Matrix44 field;
+    BattleMain::getFieldMatrix(&field);
+    out->row[3].y = field.row[3].y;
+    return true;
+}
+
+void BattleChara::getGroundedPosition(Vector* out) const {
+    Matrix44 m;
+    getGroundedMatrix(&m);
+    *out = m.row[3];
+}
+
+float BattleChara::getHeight() const {
+    return sceneObjectHandle == -1 ? 0.0f : 2.0f * battleServices().actorHalfHeight(sceneObjectHandle);
+}
+
+void BattleChara::getTopPosition(Vector* out) const {
+    getPosition(out);
+    out->y += getHeight();
+}
+
+void BattleChara::setRelativePlacement(const Matrix44& reference) {
+    Matrix44 inverse;
+    reference.inverseRigid(inverse);
+    // The placement first, then into the reference's frame.
+    inverse.multiply(relativePlacement, placement);
+}
+
+std::int32_t BattleChara::getNamePlateJoint() const {
+    const std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getNameElemId()) : 0;
+    return joint != 0 ? joint : 132;
+}
+
+void BattleChara::getNamePlatePosition(Vector* out) const {
+    getJointPosition(out, getNamePlateJoint());
+    out->w = 1.0f;
+}
+
+void BattleChara::getTargetGlobalMatrix(Matrix44* out) const {
+    const BattleChara* t = validChara(getTargetHandle());
+    (t != nullptr && !t->isDead() ? t : this)->getGlobalMatrix(out);
+}
+
+void BattleChara::getHorizontalVectorTo(Vector* out, std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    Vector own, other;
+    getPosition(&own);
+    if (t != nullptr) t->getPosition(&other);
+    else other = own;
+    *out = Vector(other.x - own.x, 0.0f, other.z - own.z, 1.0f);
+}
+
+float BattleChara::getAngleToLive(std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr || t->isDead() || t == this) return 0.0f;
+    Matrix44 own, other;
+    getGlobalMatrix(&own);
+    t->getGlobalMatrix(&other);
+    const Vector d(other.row[3].x - own.row[3].x, other.row[3].y - own.row[3].y, other.row[3].z - own.row[3].z,
+                   other.row[3].w - own.row[3].w);
+    if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w <= 0.0001f) return 0.0f;
+    return Gf::signedAngleXZ(d, own.row[2]);
+}
+
+std::int32_t BattleChara::getTargetForHostility(std::int32_t other) const {
+    return isHostileTo(other) ? getTargetHandle() : handle();
 }
 
 }  // namespace vireo::battle

@@ -11,6 +11,8 @@
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <plat/os/Process.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,12 +164,10 @@ void BattleChara::stepScaleTween(std::int32_t ms) {
 float BattleChara::getAngleTo(std::int32_t target) const {
     const BattleChara* t = target == -1 ? nullptr : BattleMain::getBattleChara(target);
     if (t == nullptr) return 0.0f;
-    Vector own, other;
-    getPosition(&own);
-    t->getPosition(&other);
-    const Vector v(other.x - own.x, 0.0f, other.z - own.z, 1.0f);
+    Vector v;
+    getHorizontalVectorTo(&v, target);
     Matrix44 m;
-    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) m.setIdentity();
+    getGlobalMatrix(&m);
     // The w of 1 counts in the length: the test passes for every vector of this form.
     if (v.x * v.x + v.z * v.z + v.w * v.w <= 0.001f) return 0.0f;
     return Gf::signedAngleXZ(v, m.row[2]);
@@ -458,6 +458,107 @@ std::int32_t BattleChara::copyLearnedNames(FixedName* out, std::int32_t count) c
     const std::int32_t n = count < learnedCount ? count : learnedCount;
     for (std::int32_t i = 0; i < n; ++i) out[i] = learnedAbilities[i].name;
     return n < 0 ? 0 : n;
+}
+
+void BattleChara::applyStandingLayers() const {
+    const std::int32_t o = sceneObjectHandle;
+    if (o == -1) return;
+    if (testFlag(146) != 0) {
+        scene::api::PostCommand(o, 50, "BattleChara::applyStandingLayers", 3);
+        scene::api::PostCommand(o, 53, "BattleChara::applyStandingLayers", 5);
+        if (testFlag(147) == 0) scene::api::PostCommand(o, 50, "BattleChara::applyStandingLayers", 4);
+        scene::api::SetActorParam(o, 14, 1);
+    } else {
+        for (std::int32_t layer : {5, 3, 4}) scene::api::PostCommand(o, 53, "BattleChara::applyStandingLayers", layer);
+        scene::api::SetActorParam(o, 14, 0);
+    }
+}
+
+void BattleChara::restorePlacement() const {
+    if (testFlag(37) != 0 || sceneObjectHandle == -1) return;
+    Matrix44 m = placement;
+    if (testFlag(146) == 0) {
+        Matrix44 field;
+        BattleMain::getFieldMatrix(&field);
+        m.row[3].y = field.row[3].y;
+    }
+    battleServices().setSceneMatrix(sceneObjectHandle, m);
+}
+
+void BattleChara::setCostReturnDisplay() const {
+    const BattleMain* battle = BattleMain::instance();
+    if (!isPlayerGroup() || sceneObjectHandle == -1 || battle == nullptr) return;
+    // Bit 0x800 of the battle's first flag word.
+    if (battle->getCostReturnMode() != 1 || battle->flag(11)) {
+        scene::api::SetActorMode(sceneObjectHandle, 2, 1);
+    } else {
+        scene::api::SetActorMode(sceneObjectHandle, 2, 0);
+        scene::api::SetActorMode(sceneObjectHandle, 1, 0);
+    }
+}
+
+bool BattleChara::isSpecialActorKind() const {
+    return sceneObjectHandle != -1 && isSpecialCharaKind(battleServices().actorActionCode(sceneObjectHandle));
+}
+
+bool BattleChara::isInLaunchState() const { return isState15_17_21_23(getBattleState()); }
+
+FixedName BattleChara::getDatabaseCharaName() const {
+    if (databaseChara.isEmpty()) return FixedName{};
+    // The handle's name query is not const, though it reads only.
+    return const_cast<db::DatabaseCharaHandle&>(databaseChara).getName();
+}
+
+std::int32_t BattleChara::getUserValue(std::int32_t index) const {
+    if (index < 0 || index >= kBattleUserValueCount)
+        plat::os::fatal("BattleChara::getUserValue: index %d outside 0..7", int(index));
+    return userValue[index];
+}
+
+bool BattleChara::setSectionState(std::int32_t section, const FixedName& state) {
+    if (section < 0 || section >= kBreakSectionCount)
+        plat::os::fatal("BattleChara::setSectionState: section %d outside 0..7", int(section));
+    return breakRecord.sectionStates[section].assign(state);
+}
+
+void BattleChara::restoreDisplay() {
+    if (testFlag(52) != 0) callScriptEventValue(7, 0, 0, 0, 0);
+    if (sceneObjectHandle != -1) {
+        scene::api::PostCommand212(sceneObjectHandle, 2, 1.0f, 0.0f);
+        scene::api::ClearObjectFlag(sceneObjectHandle, 39);
+    }
+    effect.stopAll(false);
+    clearFlag(77);
+}
+
+bool BattleChara::setEffectOriginFromJoint(EffectOriginRequest& request) const {
+    if (testFlag(138) != 0) return false;
+    const BattleMain* battle = BattleMain::instance();
+    switch (request.kind) {
+    case 1:
+    case 2:
+        if (request.target == -1) return false;
+        break;
+    case 3:
+        if (battle != nullptr && battle->flag(26)) return false;
+        break;
+    case 4:
+    case 6:
+        break;
+    default:
+        return false;
+    }
+    std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getElemIdRsv1()) : 0;
+    if (joint == 0) joint = 131;
+    if (battle != nullptr && battle->flag(19)) {
+        FixedName model;
+        std::int32_t scale = 0;
+        if (readModelOfSpec(specHandle, &model, &scale, false) && std::strcmp(model.chars, "m387_x1") == 0) joint = 0;
+    }
+    Matrix44 m;
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, joint, &m)) m.setIdentity();
+    request.origin = m.row[3];
+    return true;
 }
 
 }  // namespace vireo::battle

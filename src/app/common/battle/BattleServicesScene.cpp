@@ -183,4 +183,9 @@ std::int32_t BattleServices::currentGp() { return db::getGp(); }
 
 void BattleServices::refundGp(std::int32_t amount) { db::addGp(amount, 0); }
 
+void BattleServices::releaseSceneObjectEffects(std::int32_t, bool) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the effect manager cannot release a scene object's effects yet\n");
+}
+
 }  // namespace vireo::battle
