@@ -992,6 +992,17 @@ public:
     // Row 3 the position, the other rows' w 0; joint 4097 takes the battle origin's height.
     void getJointMatrix(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
     void getJointPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t joint) const;
+    // The same through the scene object's second joint query; the camera target is its joint 133.
+    void getJointMatrixAlt(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
+    void getCameraTargetMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // Joint 0 for a part character, else the aim joint (8 when it is 0), and its position row.
+    void getAimMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getAimMatrixPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The scene object's own nearest-point query and a hit volume by name: the scene offers
+    // no hit volumes yet, so neither finds a point (said once).
+    bool getAimPointAlt(Varn::Kiva::Engine::Math::Vector* out, const Varn::Kiva::Engine::Math::Vector& viewer,
+                        std::int32_t mask) const;
+    bool getNamedAimVolume(Varn::Kiva::Engine::Math::Vector* out, const FixedName& volume) const;
     // An id outside 1..206 stores 133 (the camera target point).
     void setCameraJoint(std::int32_t joint);
     // An id outside 1..206 stores 0 (the spec's aim joint).

@@ -7,6 +7,8 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_gf/Geometry.h>
+#include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <cmath>
 
@@ -22,6 +24,8 @@ constexpr std::int32_t kAimKindMasks[7] = {0, 2, -1, 2, 32, 64, 16};
 // Joint number standing for the position at the battle's ground level.
 constexpr std::int32_t kGroundJoint = 4097;
 constexpr std::int32_t kCameraTargetJoint = 133;
+// The aim matrix's joint when the character has no aim joint.
+constexpr std::int32_t kDefaultAimMatrixJoint = 8;
 constexpr std::int32_t kLastAttachJoint = 206;
 // Height blend of a part character toward its body for the camera.
 constexpr float kPartCameraBlend = 1.0f;
@@ -109,6 +113,53 @@ void BattleChara::getCameraMatrix(Matrix44* out) const {
             out->row[3].y = (1.0f - kPartCameraBlend) * out->row[3].y + kPartCameraBlend * b.row[3].y;
     }
     out->row[3].w = 1.0f;
+}
+
+void BattleChara::getJointMatrixAlt(Matrix44* out, std::int32_t joint) const {
+    const BattleChara* source = modelSource(joint);
+    const std::int32_t node = joint == kGroundJoint ? -1 : joint;
+    const bool found = source->sceneObjectHandle != -1 &&
+                       (node == -1 ? battleServices().sceneMatrix(source->sceneObjectHandle, -1, out)
+                                   : battleServices().sceneNodeMatrix(source->sceneObjectHandle, node, out));
+    if (!found) out->setIdentity();
+    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
+    out->row[3].w = 1.0f;
+    if (joint == kGroundJoint) {
+        Matrix44 origin;
+        BattleMain::getFieldMatrix(&origin);
+        out->row[3].y = origin.row[3].y;
+    }
+}
+
+void BattleChara::getCameraTargetMatrix(Matrix44* out) const { getJointMatrixAlt(out, kCameraTargetJoint); }
+
+void BattleChara::getAimMatrix(Matrix44* out) const {
+    std::int32_t joint = 0;
+    if (testFlag(37) == 0) {
+        joint = getAimJoint();
+        if (joint == 0) joint = kDefaultAimMatrixJoint;
+    }
+    getJointMatrix(out, joint);
+}
+
+void BattleChara::getAimMatrixPosition(Vector* out) const {
+    Matrix44 m;
+    getAimMatrix(&m);
+    *out = m.row[3];
+}
+
+bool BattleChara::getAimPointAlt(Vector* out, const Vector& viewer, std::int32_t mask) const {
+    (void)out, (void)viewer, (void)mask;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects offer no hit volumes yet: no aim point\n");
+    return false;
+}
+
+bool BattleChara::getNamedAimVolume(Vector* out, const FixedName& volume) const {
+    (void)out, (void)volume;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects offer no named hit volumes yet\n");
+    return false;
 }
 
 void BattleChara::getAimPosition(Vector* out) const {

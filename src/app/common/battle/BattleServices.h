@@ -429,6 +429,8 @@ public:
     // False (out identity) for a stale object; node -1 is the object's own global matrix.
     virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // The scene object's second joint query (by node), false (out identity) for a stale object.
+    virtual bool sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     // The motion programs' side of an object: the matrix it will have after the pending
     // requests (local and global), a request (with the scene's two request arguments) and
     // the detachment from the object it follows. The scene keeps no pending matrices yet,

@@ -71,6 +71,10 @@ bool BattleServices::sceneMatrix(std::int32_t object, std::int32_t node, Matrix4
     return scene::api::GetObjectJointMatrix(object, out, node) == 1;
 }
 
+bool BattleServices::sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
+    return scene::api::GetObjectNodeMatrix(object, out, node) == 1;
+}
+
 void BattleServices::setSceneMatrix(std::int32_t object, const Matrix44& matrix) {
     scene::api::SetObjectMatrix(object, matrix, 0);
 }

@@ -764,5 +764,28 @@ TEST_F(SceneSideTest, DisplayRestoreAndEffectOrigin) {
     battle_->setFlag(26, false);
 }
 
+TEST_F(SceneSideTest, AimAndCameraTargetMatrices) {
+    addSheet("r_bt_chspec", {{"aimed", {{"u14TgElemId0", "9"}}}, {"plain", {}}});
+    BattleChara* c = me();
+    scene_.matrices[c->sceneObjectHandle] = at(1.0f, 0.5f, 0.0f);
+    Matrix44 m;
+    c->getCameraTargetMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[3].y, 2.5f);  // through the second query
+    c->getJointMatrixAlt(&m, 4097);
+    EXPECT_FLOAT_EQ(m.row[3].y, 0.0f);  // at the battle origin's height
+    EXPECT_FLOAT_EQ(m.row[3].w, 1.0f);
+    Vector p;
+    // Without an aim joint the aim matrix is joint 8's; any joint sits above the object.
+    c->getAimMatrixPosition(&p);
+    EXPECT_FLOAT_EQ(p.y, 1.5f);
+    // A part character aims with its own object (joint 0).
+    c->setFlag(37);
+    c->getAimMatrixPosition(&p);
+    EXPECT_FLOAT_EQ(p.y, 0.5f);
+    c->clearFlag(37);
+    EXPECT_FALSE(c->getAimPointAlt(&p, Vector(0.0f, 0.0f, 0.0f, 1.0f), 0));
+    EXPECT_FALSE(c->getNamedAimVolume(&p, name("head")));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
