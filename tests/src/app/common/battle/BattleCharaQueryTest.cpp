@@ -27,7 +27,8 @@ protected:
         addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}},
                                   {"disp", {{"i16SysIdx", "40"}, {"i16GroupNo", "40"}, {"u1EnableDespel", "1"}, {"u8IconId", "7"}}},
                                   {"cure", {{"i16SysIdx", "41"}, {"i16GroupNo", "41"}, {"u1Bad", "1"}, {"u1EnableMendra", "1"}}},
-                                  {"stuck", {{"i16SysIdx", "42"}, {"i16GroupNo", "42"}, {"u1Bad", "1"}, {"u1EnableDespel", "1"}}}});
+                                  {"stuck", {{"i16SysIdx", "42"}, {"i16GroupNo", "42"}, {"u1Bad", "1"}, {"u1EnableDespel", "1"}}},
+                                  {"bad0", {{"i16GroupNo", "43"}, {"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
         addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
                                   {"free", {{"u8AbilityKind", "2"}}},
@@ -582,6 +583,19 @@ TEST_F(QueryTest, StoppingAllEffectsCanReleaseTheSceneSide) {
     c->stopAllEffects(true, false);
     EXPECT_EQ(services_.released, (std::vector<std::int32_t>{13, 12}));
     c->sceneObjectHandle = -1;
+}
+
+TEST_F(QueryTest, NegativeStatusCountIsTheParametersCounter) {
+    BattleChara* c = make();
+    EXPECT_EQ(c->getNegativeStatusCount(), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("cure"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_EQ(c->getNegativeStatusCount(), 1);
+    EXPECT_EQ(c->getPositiveStatusCount(), 1);
+    // A status without a kind is kept in the list but counted by neither.
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("bad0"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_NE(c->hasStatusEffectNamed(name("bad0")), false);
+    EXPECT_EQ(c->getNegativeStatusCount(), 1);
 }
 
 }  // namespace
