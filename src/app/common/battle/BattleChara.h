@@ -241,8 +241,9 @@ public:
     // Invincible, or a developer invincibility option covers the character's side.
     bool isDamageInvincible() const;
     // The affinity class of an element: 0 normal, 1 weak, 2 halved, 3 strongly resisted,
-    // 4 immune, 5 absorbed.
-    std::int32_t getElementAffinity(std::int32_t element) const { return param.getElementClass(element); }
+    // 4 immune, 5 absorbed; 0 while flag 117 hides an element the information record has not
+    // opened (nothing sets flag 117 yet).
+    std::int32_t getElementAffinity(std::int32_t element) const;
     // Percent of the maximum rounded up, 1..99 between empty and full.
     std::int32_t getHpPercentCeil() const;
 

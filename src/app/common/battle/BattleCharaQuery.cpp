@@ -469,6 +469,10 @@ bool BattleChara::isElementHidden(std::int32_t element) const {
     return testFlag(117) != 0 && !(linkedRecord != nullptr && linkedRecord->isRevealed(10 + element));
 }
 
+std::int32_t BattleChara::getElementAffinity(std::int32_t element) const {
+    return isElementHidden(element) ? 0 : param.getElementClass(element);
+}
+
 std::int32_t BattleChara::getVisibleSpecBase(std::int32_t index) const {
     return isElementHidden(index) ? 100 : param.getSpecBase(index);
 }

@@ -373,14 +373,19 @@ TEST_F(QueryTest, SkinAndPartSpecsAnswerBySlot) {
 TEST_F(QueryTest, HiddenElementsShowTheNeutralBase) {
     BattleChara* c = make();
     c->param.setSpecBase(2, 30);
+    const std::int32_t affinity = c->param.getElementClass(2);
+    ASSERT_NE(affinity, 0);
     EXPECT_EQ(c->getVisibleSpecBase(2), 30);
+    EXPECT_EQ(c->getElementAffinity(2), affinity);
     c->setFlag(117);
     EXPECT_EQ(c->getVisibleSpecBase(2), 100);  // no record: nothing revealed
+    EXPECT_EQ(c->getElementAffinity(2), 0);
     db::AugurInfo record;
     c->linkedRecord = &record;
     EXPECT_EQ(c->getVisibleSpecBase(2), 100);
     record.setRevealed(12, true);
     EXPECT_EQ(c->getVisibleSpecBase(2), 30);
+    EXPECT_EQ(c->getElementAffinity(2), affinity);
     EXPECT_EQ(c->getVisibleSpecBase(3), 100);
 }
 
