@@ -1212,6 +1212,12 @@ public:
     // The scene object back at the placement, at the field's height unless flag 146; nothing
     // for a child section.
     void restorePlacement() const;
+    // A living character's actor back to its motion: modes 3 and 10 off, layer 3 off, command
+    // 143 (1, 1); flag 94 clears in any case.
+    void resumeSceneMotion();
+    // The pending matrix moved on by t ms at the motion velocity of the object's attachment
+    // parent (else its own; xyz scaled by w), position w 1.
+    void getPredictedMatrix(Varn::Kiva::Engine::Math::Matrix44* out, float ms) const;
     // A player-side character shows the cost return unless the battle's mode is 1 without its
     // bit 0x800.
     void setCostReturnDisplay() const;

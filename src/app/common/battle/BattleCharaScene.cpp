@@ -561,4 +561,29 @@ bool BattleChara::setEffectOriginFromJoint(EffectOriginRequest& request) const {
     return true;
 }
 
+void BattleChara::resumeSceneMotion() {
+    if (sceneObjectHandle != -1 && !isDead()) {
+        scene::api::SetActorMode(sceneObjectHandle, 3, 0);
+        scene::api::SetActorMode(sceneObjectHandle, 10, 0);
+        // The layer switch (layer 3, off) is the layer-off command.
+        scene::api::PostCommand(sceneObjectHandle, 53, "BattleChara::resumeSceneMotion", 3);
+        scene::api::PostCommand143(sceneObjectHandle, 1, 1);
+    }
+    clearFlag(94);
+}
+
+void BattleChara::getPredictedMatrix(Matrix44* out, float ms) const {
+    getPendingMatrix(out);
+    if (sceneObjectHandle == -1) return;
+    BattleServices& s = battleServices();
+    const std::int32_t parent = s.sceneParent(sceneObjectHandle);
+    Vector v;
+    s.sceneMotionVelocity(parent != -1 ? parent : sceneObjectHandle, &v);
+    const float k = ms * 0.001f * v.w;
+    out->row[3].x += v.x * k;
+    out->row[3].y += v.y * k;
+    out->row[3].z += v.z * k;
+    out->row[3].w = 1.0f;
+}
+
 }  // namespace vireo::battle

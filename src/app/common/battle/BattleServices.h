@@ -429,6 +429,10 @@ public:
     // False (out identity) for a stale object; node -1 is the object's own global matrix.
     virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // The scene object's attachment parent (-1 under the root) and its motion velocity; the
+    // scene keeps no motion velocity yet, so it reads 0 (said once).
+    virtual std::int32_t sceneParent(std::int32_t object);
+    virtual void sceneMotionVelocity(std::int32_t object, Vector* out);
     // The scene object's second joint query (by node), false (out identity) for a stale object.
     virtual bool sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     // The motion programs' side of an object: the matrix it will have after the pending

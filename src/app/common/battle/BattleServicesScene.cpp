@@ -71,6 +71,14 @@ bool BattleServices::sceneMatrix(std::int32_t object, std::int32_t node, Matrix4
     return scene::api::GetObjectJointMatrix(object, out, node) == 1;
 }
 
+std::int32_t BattleServices::sceneParent(std::int32_t object) { return scene::api::GetObjectParent(object); }
+
+void BattleServices::sceneMotionVelocity(std::int32_t, Vector* out) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects keep no motion velocity yet: it reads 0\n");
+    *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 bool BattleServices::sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
     return scene::api::GetObjectNodeMatrix(object, out, node) == 1;
 }

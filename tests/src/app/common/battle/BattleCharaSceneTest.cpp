@@ -787,5 +787,39 @@ TEST_F(SceneSideTest, AimAndCameraTargetMatrices) {
     EXPECT_FALSE(c->getNamedAimVolume(&p, name("head")));
 }
 
+TEST_F(SceneSideTest, PredictedMatrixFollowsTheMotionVelocity) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.matrices[o] = at(1.0f, 0.0f, 0.0f);
+    Matrix44 m;
+    c->getPredictedMatrix(&m, 500.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 1.0f);  // standing still
+    scene_.velocities[o] = Vector(1.0f, 0.0f, 2.0f, 2.0f);  // xyz scaled by w
+    c->getPredictedMatrix(&m, 500.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].z, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].w, 1.0f);
+    // Attached to a moving object, the character moves with it.
+    scene_.parents[o] = 77;
+    scene_.velocities[77] = Vector(0.0f, 4.0f, 0.0f, 1.0f);
+    c->getPredictedMatrix(&m, 250.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.row[3].y, 1.0f);
+}
+
+TEST_F(SceneSideTest, ResumingTheSceneMotion) {
+    BattleChara* c = me();
+    c->setFlag(94);
+    c->resumeSceneMotion();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{142, 142, 53, 143}));
+    EXPECT_EQ(c->testFlag(94), 0);
+    c->setFlag(94);
+    c->setFlag(4);
+    c->resumeSceneMotion();
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_EQ(c->testFlag(94), 0);
+    c->clearFlag(4);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
