@@ -930,6 +930,10 @@ public:
     bool openRandomInfoEntry();
     // The information record of the character's kind (memory only; null without one).
     db::AugurInfo* linkedRecord = nullptr;
+    // The linked record's kind, 255 without one; the letter in bits 0-15 with that kind as a
+    // signed byte above it, a sort key of the battle.
+    std::int32_t getLinkedRecordKind() const;
+    std::int32_t getLetterAndRecordKind() const;
     // ---- Skins and breakable parts by slot 0..7 (8 or more stops the program). ----
     bool hasSkinSpec(std::int32_t slot) const;
     bool hasPartSpec(std::int32_t slot) const;

@@ -306,6 +306,13 @@ void BattleChara::noteAugurUse(std::int32_t target) {
     setFlag(100);
 }
 
+std::int32_t BattleChara::getLinkedRecordKind() const { return linkedRecord != nullptr ? linkedRecord->getKind() : 255; }
+
+std::int32_t BattleChara::getLetterAndRecordKind() const {
+    const std::uint32_t kind = std::uint32_t(std::int32_t(std::int8_t(getLinkedRecordKind())));
+    return std::int32_t((std::uint32_t(letterIndex) & 0xffffu) | kind << 16);
+}
+
 bool BattleChara::openRandomInfoEntry() {
     if (linkedRecord == nullptr) return false;
     std::int32_t closed[db::AugurInfo::kItemCount];

@@ -603,5 +603,17 @@ TEST_F(QueryTest, NegativeStatusCountIsTheParametersCounter) {
     EXPECT_EQ(c->getNegativeStatusCount(), 1);
 }
 
+TEST_F(QueryTest, LinkedRecordKindAndTheLetterSortKey) {
+    BattleChara* c = make();
+    c->setLetterIndex(2);
+    EXPECT_EQ(c->getLinkedRecordKind(), 255);
+    EXPECT_EQ(std::uint32_t(c->getLetterAndRecordKind()), 0xffff0002u);  // 255 read as -1
+    db::AugurInfo record;
+    record.setKind(3);
+    c->linkedRecord = &record;
+    EXPECT_EQ(c->getLinkedRecordKind(), 3);
+    EXPECT_EQ(c->getLetterAndRecordKind(), 0x00030002);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
