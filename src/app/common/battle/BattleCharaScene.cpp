@@ -34,6 +34,8 @@ constexpr std::int32_t kMotionBlowAway = 0x80102;
 constexpr std::int32_t kMotionAir = 0x80103;
 // Battle flag of the slowed launch of enemies (bit 0x4000 of the battle's first flag word).
 constexpr std::int32_t kBattleFlagSlowLaunch = 14;
+// Bit 0x800 of the battle's first flag word: the cost return shows in any mode.
+constexpr std::int32_t kBattleFlagCostReturn = 11;
 constexpr float kLeastScale = 0.001f;
 constexpr std::int32_t kCmdStateSwitch = 142;
 constexpr std::int32_t kMotionDefeated = 576;
@@ -488,8 +490,7 @@ void BattleChara::restorePlacement() const {
 void BattleChara::setCostReturnDisplay() const {
     const BattleMain* battle = BattleMain::instance();
     if (!isPlayerGroup() || sceneObjectHandle == -1 || battle == nullptr) return;
-    // Bit 0x800 of the battle's first flag word.
-    if (battle->getCostReturnMode() != 1 || battle->flag(11)) {
+    if (battle->getCostReturnMode() != 1 || battle->flag(kBattleFlagCostReturn)) {
         scene::api::SetActorMode(sceneObjectHandle, 2, 1);
     } else {
         scene::api::SetActorMode(sceneObjectHandle, 2, 0);
