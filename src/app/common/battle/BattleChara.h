@@ -663,6 +663,8 @@ public:
     std::int32_t autoTarget(bool retarget);
     // The Qvt the queue may reserve against: the maximum while Qvt is free.
     std::int32_t offeredQvtUnits() const;
+    // The queue reserves what that Qvt pays for.
+    void offerQvtToQueue() { abilityQueue.reserve(offeredQvtUnits()); }
     FixedName forcedAbilityName{};
     FixedName repeatAbilityName{};
     FixedName stanceName{};

@@ -33,7 +33,8 @@ protected:
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
                                   {"free", {{"u8AbilityKind", "2"}}},
                                   {"gp4", {{"u8AbilityKind", "19"}}},
-                                  {"gp1", {{"u8AbilityKind", "16"}}}});
+                                  {"gp1", {{"u8AbilityKind", "16"}}},
+                                  {"c20", {{"u8AbilityKind", "2"}, {"i17QvtCount", "20"}, {"u1SeqParts", "1"}}}});
         addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}, {"iStEfUpSpeed", {{"ffVal", "7"}}},
                                 {"iStEfEndEnmRec", {{"ffVal", "9"}}}, {"iKeepBonusPc", {{"ffVal", "5"}}},
                                 {"iKeepBonusZako", {{"ffVal", "60"}}}});
@@ -613,6 +614,35 @@ TEST_F(QueryTest, LinkedRecordKindAndTheLetterSortKey) {
     c->linkedRecord = &record;
     EXPECT_EQ(c->getLinkedRecordKind(), 3);
     EXPECT_EQ(c->getLetterAndRecordKind(), 0x00030002);
+}
+
+TEST_F(QueryTest, OfferedQvtReservesWhatItPaysFor) {
+    BattleChara* c = make();
+    c->setGroup(1);
+    c->maxQvt = 10000;
+    c->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    c->setQvt(3000);  // 30 points
+    c->offerQvtToQueue();
+    EXPECT_EQ(c->getReservedCount(), 1);
+    EXPECT_EQ(c->abilityQueue.reservedQvt, 20);
+    c->setQvt(4000);
+    c->offerQvtToQueue();
+    EXPECT_EQ(c->getReservedCount(), 2);
+    EXPECT_EQ(c->abilityQueue.reservedQvt, 40);
+    // While Qvt is free the whole maximum is offered.
+    BattleChara* d = make();
+    d->setGroup(1);
+    d->maxQvt = 10000;
+    d->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(d->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    d->setQvt(0);
+    d->offerQvtToQueue();
+    EXPECT_EQ(d->getReservedCount(), 0);
+    d->setFlag(20);
+    d->offerQvtToQueue();
+    EXPECT_EQ(d->getReservedCount(), 1);
 }
 
 }  // namespace
