@@ -902,6 +902,22 @@ public:
     std::int32_t cancelLastQueueEntries(std::int32_t count, std::int32_t reason) {
         return abilityQueue.cancelLastEntries(count, reason);
     }
+    // Forwards to the parameters' statuses and endurance.
+    void removeEnduranceOfKind(std::int32_t kind) { param.removeEnduranceOfKind(kind); }
+    bool extendStatusEffects(std::int32_t ms, bool negative) { return param.extendStatusEffects(ms, negative); }
+    bool dispel(std::int32_t count) { return param.dispel(count); }
+    bool cure(std::int32_t count) { return param.cure(count); }
+    // Forwards to the queue: the payable stock for qvt in whole points, and its names by index.
+    std::int32_t getPayableStockCount() const { return abilityQueue.getPayableStockCount(roundHundredths(qvt)); }
+    FixedName getReservedAbilityName(std::int32_t i) const { return abilityQueue.getReservedAbilityName(i); }
+    FixedName getReservedRequestedName(std::int32_t i) const { return abilityQueue.getReservedRequestedName(i); }
+    FixedName getExecutingAbilityName(std::int32_t i) const { return abilityQueue.getExecutingAbilityName(i); }
+    FixedName getStockAbilityName(std::int32_t i) const { return abilityQueue.getStockAbilityName(i); }
+    FixedName getLastStockRequestedName() const { return abilityQueue.getLastStockRequestedName(); }
+    // An effect made elsewhere kept by the effect record (kind 5, else kind 4).
+    void adoptEffect(bool toKind5, std::int32_t id) { effect.adoptEffect(toKind5, id); }
+    // The battle's aggressive action for this character alone; its handle or -1.
+    std::int32_t createAggressiveAction(std::int32_t action) const;
     // Executing entries not yet executed.
     std::int32_t getExecutingRemaining() const { return abilityQueue.executing.count - abilityQueue.executedCount; }
     std::int32_t getExecutingCount() const { return abilityQueue.getExecutingCount(); }

@@ -581,4 +581,9 @@ bool BattleChara::hasAnyBreakSlot() const {
     return false;
 }
 
+std::int32_t BattleChara::createAggressiveAction(std::int32_t action) const {
+    BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->createAggressiveAction(handle(), action) : -1;
+}
+
 }  // namespace vireo::battle

@@ -645,5 +645,27 @@ TEST_F(QueryTest, OfferedQvtReservesWhatItPaysFor) {
     EXPECT_EQ(d->getReservedCount(), 1);
 }
 
+TEST_F(QueryTest, QueueAndStatusForwards) {
+    BattleChara* c = make();
+    c->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    c->qvt = 2450;  // 24.5 points round to 25: one entry is payable
+    EXPECT_EQ(c->getPayableStockCount(), 1);
+    c->qvt = 3950;
+    EXPECT_EQ(c->getPayableStockCount(), 2);
+    EXPECT_EQ(c->getStockAbilityName(1), name("c20"));
+    EXPECT_EQ(c->getLastStockRequestedName(), name("c20"));
+    EXPECT_EQ(c->getReservedAbilityName(0), FixedName{});
+
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("cure"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_TRUE(c->dispel(1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(name("disp")));
+    EXPECT_TRUE(c->cure(1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(name("cure")));
+    EXPECT_FALSE(c->cure(1));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
