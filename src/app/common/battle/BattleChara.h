@@ -1049,6 +1049,16 @@ public:
                            std::int32_t target) const;
     // ownHeight: types 1 and 2 test the character's own height instead of the row's range.
     bool isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const;
+    // The same questions by ability name: false (nothing written) for a name without a row.
+    bool getApproachPoint(Varn::Kiva::Engine::Math::Vector* out, const FixedName& ability, std::int32_t target,
+                          float factor) const;
+    bool getApproachDistances(float* nearDistance, float* farDistance, const FixedName& ability,
+                              std::int32_t target) const;
+    bool isInVerticalReach(const Varn::Kiva::Engine::Math::Vector& point, const FixedName& ability,
+                           std::int32_t target) const;
+    bool isTargetInReach(const FixedName& ability, std::int32_t target, bool ownHeight) const;
+    bool isOutOfReach(const FixedName& ability, std::int32_t target) const;
+    bool needsTurn(const FixedName& ability, std::int32_t target, float tolerance) const;
     // The distance to the target's aim point less the target's extent, at least 0.
     float distanceTo(std::int32_t target, std::int32_t aimKind) const;
     // The horizontal distance less both extents, at least 0.

@@ -378,4 +378,37 @@ std::int32_t BattleChara::getTargetForHostility(std::int32_t other) const {
     return isHostileTo(other) ? getTargetHandle() : handle();
 }
 
+bool BattleChara::getApproachPoint(Vector* out, const FixedName& name, std::int32_t target, float factor) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && getApproachPoint(out, ability, target, factor);
+}
+
+bool BattleChara::getApproachDistances(float* nearDistance, float* farDistance, const FixedName& name,
+                                       std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    if (!ability.assign(name)) return false;
+    getApproachDistances(nearDistance, farDistance, ability, target);
+    return true;
+}
+
+bool BattleChara::isInVerticalReach(const Vector& point, const FixedName& name, std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isInVerticalReach(point, ability, target);
+}
+
+bool BattleChara::isTargetInReach(const FixedName& name, std::int32_t target, bool ownHeight) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isTargetInReach(ability, target, ownHeight);
+}
+
+bool BattleChara::isOutOfReach(const FixedName& name, std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isOutOfReach(ability, target);
+}
+
+bool BattleChara::needsTurn(const FixedName& name, std::int32_t target, float tolerance) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && needsTurn(ability, target, tolerance);
+}
+
 }  // namespace vireo::battle

@@ -821,5 +821,37 @@ TEST_F(SceneSideTest, ResumingTheSceneMotion) {
     c->clearFlag(4);
 }
 
+TEST_F(SceneSideTest, ReachQuestionsByAbilityName) {
+    addSheet("r_bt_ability", {{"reach", {{"u8AbilityKind", "2"}, {"u4YRgCheckType", "0"}, {"fYDistanceMax", "2.0"},
+                                         {"fDistanceMin", "1.0"}, {"fDistanceMax", "3.0"}}}});
+    BattleChara* c = me();
+    BattleChara* t = get(chara(0, 0.0f, 2.0f));
+    const std::int32_t h = t->getHandle();
+    const db::BattleAbilityInfo row(name("reach"));
+    ASSERT_TRUE(row.isBound());
+    float nearD = -1.0f, farD = -1.0f;
+    EXPECT_TRUE(c->getApproachDistances(&nearD, &farD, name("reach"), h));
+    EXPECT_FLOAT_EQ(nearD, 1.0f);
+    EXPECT_FLOAT_EQ(farD, 3.0f);
+    EXPECT_EQ(c->isTargetInReach(name("reach"), h, false), c->isTargetInReach(row, h, false));
+    EXPECT_EQ(c->isOutOfReach(name("reach"), h), c->isOutOfReach(row, h));
+    EXPECT_EQ(c->needsTurn(name("reach"), h, 0.1f), c->needsTurn(row, h, 0.1f));
+    EXPECT_TRUE(c->isInVerticalReach(Vector(0.0f, 2.0f, 0.0f, 1.0f), name("reach"), h));
+    EXPECT_FALSE(c->isInVerticalReach(Vector(0.0f, 2.01f, 0.0f, 1.0f), name("reach"), h));
+    Vector p;
+    EXPECT_TRUE(c->getApproachPoint(&p, name("reach"), h, 0.4f));
+    EXPECT_FLOAT_EQ(p.z, 2.0f);
+    // A name without a row answers false everywhere, even where the record form would pass.
+    const FixedName none = name("nothing");
+    nearD = farD = -1.0f;
+    EXPECT_FALSE(c->getApproachDistances(&nearD, &farD, none, h));
+    EXPECT_FLOAT_EQ(nearD, -1.0f);
+    EXPECT_FALSE(c->isTargetInReach(none, h, false));
+    EXPECT_FALSE(c->isOutOfReach(none, h));
+    EXPECT_FALSE(c->needsTurn(none, h, 0.0f));
+    EXPECT_FALSE(c->isInVerticalReach(Vector(0.0f, 0.0f, 0.0f, 1.0f), none, h));
+    EXPECT_FALSE(c->getApproachPoint(&p, none, h, 0.4f));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
