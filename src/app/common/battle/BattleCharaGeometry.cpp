@@ -24,6 +24,8 @@ constexpr std::int32_t kAimKindMasks[7] = {0, 2, -1, 2, 32, 64, 16};
 // Joint number standing for the position at the battle's ground level.
 constexpr std::int32_t kGroundJoint = 4097;
 constexpr std::int32_t kCameraTargetJoint = 133;
+// The name plate's joint when the spec names none.
+constexpr std::int32_t kDefaultNamePlateJoint = 132;
 // The aim matrix's joint when the character has no aim joint.
 constexpr std::int32_t kDefaultAimMatrixJoint = 8;
 constexpr std::int32_t kLastAttachJoint = 206;
@@ -340,7 +342,7 @@ void BattleChara::setRelativePlacement(const Matrix44& reference) {
 
 std::int32_t BattleChara::getNamePlateJoint() const {
     const std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getNameElemId()) : 0;
-    return joint != 0 ? joint : 132;
+    return joint != 0 ? joint : kDefaultNamePlateJoint;
 }
 
 void BattleChara::getNamePlatePosition(Vector* out) const {

@@ -47,6 +47,13 @@ constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 
 constexpr std::int32_t kCmdMotionPhase = 152;
+constexpr std::int32_t kCmdLayerOn = 50;
+constexpr std::int32_t kCmdLayerOff = 53;
+// The actor parameter that marks a standing layer set.
+constexpr std::int32_t kActorParamStandingLayers = 14;
+constexpr std::int32_t kEventDisplayRestore = 7;
+// The effect origin's joint when the spec names none.
+constexpr std::int32_t kDefaultEffectOriginJoint = 131;
 constexpr std::int32_t kCmdLayerMotion = 95;
 constexpr std::int32_t kBattleFlagFieldEntry = 23;
 constexpr std::int32_t kEventCinemaStart = 9;
@@ -466,13 +473,14 @@ void BattleChara::applyStandingLayers() const {
     const std::int32_t o = sceneObjectHandle;
     if (o == -1) return;
     if (testFlag(146) != 0) {
-        scene::api::PostCommand(o, 50, "BattleChara::applyStandingLayers", 3);
-        scene::api::PostCommand(o, 53, "BattleChara::applyStandingLayers", 5);
-        if (testFlag(147) == 0) scene::api::PostCommand(o, 50, "BattleChara::applyStandingLayers", 4);
-        scene::api::SetActorParam(o, 14, 1);
+        scene::api::PostCommand(o, kCmdLayerOn, "BattleChara::applyStandingLayers", 3);
+        scene::api::PostCommand(o, kCmdLayerOff, "BattleChara::applyStandingLayers", 5);
+        if (testFlag(147) == 0) scene::api::PostCommand(o, kCmdLayerOn, "BattleChara::applyStandingLayers", 4);
+        scene::api::SetActorParam(o, kActorParamStandingLayers, 1);
     } else {
-        for (std::int32_t layer : {5, 3, 4}) scene::api::PostCommand(o, 53, "BattleChara::applyStandingLayers", layer);
-        scene::api::SetActorParam(o, 14, 0);
+        for (std::int32_t layer : {5, 3, 4})
+            scene::api::PostCommand(o, kCmdLayerOff, "BattleChara::applyStandingLayers", layer);
+        scene::api::SetActorParam(o, kActorParamStandingLayers, 0);
     }
 }
 
@@ -523,7 +531,7 @@ bool BattleChara::setSectionState(std::int32_t section, const FixedName& state) 
 }
 
 void BattleChara::restoreDisplay() {
-    if (testFlag(52) != 0) callScriptEventValue(7, 0, 0, 0, 0);
+    if (testFlag(52) != 0) callScriptEventValue(kEventDisplayRestore, 0, 0, 0, 0);
     if (sceneObjectHandle != -1) {
         scene::api::PostCommand212(sceneObjectHandle, 2, 1.0f, 0.0f);
         scene::api::ClearObjectFlag(sceneObjectHandle, 39);
@@ -550,7 +558,7 @@ bool BattleChara::setEffectOriginFromJoint(EffectOriginRequest& request) const {
         return false;
     }
     std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getElemIdRsv1()) : 0;
-    if (joint == 0) joint = 131;
+    if (joint == 0) joint = kDefaultEffectOriginJoint;
     if (battle != nullptr && battle->flag(19)) {
         FixedName model;
         std::int32_t scale = 0;
@@ -567,7 +575,7 @@ void BattleChara::resumeSceneMotion() {
         scene::api::SetActorMode(sceneObjectHandle, 3, 0);
         scene::api::SetActorMode(sceneObjectHandle, 10, 0);
         // The layer switch (layer 3, off) is the layer-off command.
-        scene::api::PostCommand(sceneObjectHandle, 53, "BattleChara::resumeSceneMotion", 3);
+        scene::api::PostCommand(sceneObjectHandle, kCmdLayerOff, "BattleChara::resumeSceneMotion", 3);
         scene::api::PostCommand143(sceneObjectHandle, 1, 1);
     }
     clearFlag(94);
