@@ -28,6 +28,15 @@ public:
         ScriptEntry secondScriptTable[kAiScriptTableSize];
         std::uint32_t countWord = 0;
         std::int32_t state = 0;
+        // The work's entries; this form keeps none.
+        std::int32_t entryCount = 0;
+        // The pending target request (handle, value); reset to (-1, 0).
+        std::int32_t requestTarget = -1;
+        std::int32_t requestValue = 0;
+        std::int32_t requestResets = 0;
+        void resetTargetRequest(std::int32_t handle, std::int32_t value) {
+            requestTarget = handle, requestValue = value, ++requestResets;
+        }
 
     private:
         static void clearTable(ScriptEntry (&table)[kAiScriptTableSize]);

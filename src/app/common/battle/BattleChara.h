@@ -25,6 +25,10 @@
 #include <cstddef>
 #include <optional>
 
+namespace vireo::db {
+class AugurInfo;
+}
+
 namespace vireo::battle {
 
 constexpr std::int32_t kBattleCharaFlagCount = 176;
@@ -237,8 +241,9 @@ public:
     // Invincible, or a developer invincibility option covers the character's side.
     bool isDamageInvincible() const;
     // The affinity class of an element: 0 normal, 1 weak, 2 halved, 3 strongly resisted,
-    // 4 immune, 5 absorbed.
-    std::int32_t getElementAffinity(std::int32_t element) const { return param.getElementClass(element); }
+    // 4 immune, 5 absorbed; 0 while flag 117 hides an element the information record has not
+    // opened (nothing sets flag 117 yet).
+    std::int32_t getElementAffinity(std::int32_t element) const;
     // Percent of the maximum rounded up, 1..99 between empty and full.
     std::int32_t getHpPercentCeil() const;
 
@@ -401,7 +406,6 @@ private:
     bool updateForceAction_();
     bool updateBattleEndAction_();
     void standbyCamArts_();
-    void cancelCamArtsOnOwn_() const;
     void sendCameraEvent_(std::int32_t event) const;
     bool belowGround_(float* level) const;
     bool liftToGround_();
@@ -659,6 +663,8 @@ public:
     std::int32_t autoTarget(bool retarget);
     // The Qvt the queue may reserve against: the maximum while Qvt is free.
     std::int32_t offeredQvtUnits() const;
+    // The queue reserves what that Qvt pays for.
+    void offerQvtToQueue() { abilityQueue.reserve(offeredQvtUnits()); }
     FixedName forcedAbilityName{};
     FixedName repeatAbilityName{};
     FixedName stanceName{};
@@ -863,8 +869,101 @@ public:
     std::int32_t getEnduranceRecoverySpeed() const;
     // Battle command 73 (the character leaves the scene) with no delay; nonzero when posted.
     std::int32_t requestVanish();
+    // The camera art this character owns (flag 23) ends: priority 2 under flag 108, else 5.
+    void cancelOwnCamArts() const;
     // Flag 21, and scene command 98 with it on a change.
     void setAiBlocked(bool on);
+    // The queue's cost limit from the maximum Qvt through the struck part, in whole points (the
+    // parameter's whole units are hundredths of a point, as parameter 3's own recompute reads them).
+    void syncQueueQvtLimit();
+    // Parameter 3's base layer, raw hundredths, then the row again.
+    void setMaxQvt(std::int32_t value) { param.setRawAndRecompute(3, value, kLayerBase); }
+    // Rows 16..23 of a skin (kind 1) or breakable part (any other kind) in slot 0..7 over that
+    // spec's element value as base, in whole units; -1 for another row.
+    std::int32_t getPartSpecResistance(std::int32_t row, std::int32_t kind, std::int32_t slot) const;
+    // While flag 117 hides element data: whether the information record has not opened it yet.
+    bool isElementHidden(std::int32_t element) const;
+    // 100 while the element is hidden, else the spec base.
+    std::int32_t getVisibleSpecBase(std::int32_t index) const;
+    // A keep-bonus hit in a damage state: "iKeepBonusPc" on the player's side, else
+    // "iKeepBonusZako" (no boss grade is defined for characters, so none takes "iKeepBonusBoss").
+    void addKeepBonus();
+    std::int32_t getKeepBonus() const { return damageKeepBonus; }
+    void resetKeepBonus() { damageKeepBonus = 0; }
+    // An unlocked status whose row may be dispelled (which 0) or cured (which 1).
+    bool hasActiveStatusWithFlag(std::int32_t which) const;
+    // The kind's status can be removed: cured for a negative row, dispelled otherwise; 0 for none
+    // or a locked one.
+    std::int32_t statusKindFlag(std::int32_t kind) const;
+    // The resistance debug lines at (x, y), 12 pixels apart.
+    void drawResistanceView(float x, float y, std::uint32_t colour) const;
+    // All three lists and the queue's counters empty (limits and capacity kept).
+    void clearAbilityQueue();
+    std::int32_t cancelLastQueueEntries(std::int32_t count, std::int32_t reason) {
+        return abilityQueue.cancelLastEntries(count, reason);
+    }
+    // Forwards to the parameters' statuses and endurance.
+    void removeEnduranceOfKind(std::int32_t kind) { param.removeEnduranceOfKind(kind); }
+    bool extendStatusEffects(std::int32_t ms, bool negative) { return param.extendStatusEffects(ms, negative); }
+    bool dispel(std::int32_t count) { return param.dispel(count); }
+    bool cure(std::int32_t count) { return param.cure(count); }
+    // Forwards to the queue: the payable stock for qvt in whole points, and its names by index.
+    std::int32_t getPayableStockCount() const { return abilityQueue.getPayableStockCount(roundHundredths(qvt)); }
+    FixedName getReservedAbilityName(std::int32_t i) const { return abilityQueue.getReservedAbilityName(i); }
+    FixedName getReservedRequestedName(std::int32_t i) const { return abilityQueue.getReservedRequestedName(i); }
+    FixedName getExecutingAbilityName(std::int32_t i) const { return abilityQueue.getExecutingAbilityName(i); }
+    FixedName getStockAbilityName(std::int32_t i) const { return abilityQueue.getStockAbilityName(i); }
+    FixedName getLastStockRequestedName() const { return abilityQueue.getLastStockRequestedName(); }
+    // An effect made elsewhere kept by the effect record (kind 5, else kind 4).
+    void adoptEffect(bool toKind5, std::int32_t id) { effect.adoptEffect(toKind5, id); }
+    // The battle's aggressive action for this character alone; its handle or -1.
+    std::int32_t createAggressiveAction(std::int32_t action) const;
+    // Executing entries not yet executed.
+    std::int32_t getExecutingRemaining() const { return abilityQueue.executing.count - abilityQueue.executedCount; }
+    std::int32_t getExecutingCount() const { return abilityQueue.getExecutingCount(); }
+    // Every effect at once; withScene also lets the effect manager release what is bound to the
+    // scene object and clears the actor's effect attachments.
+    void stopAllEffects(bool withScene, bool callerHoldsLock);
+    void setEffectHighlight(bool on) { effect.setHighlight(on); }
+    // The effect timers over the scene's frame time.
+    void updateEffectTimers();
+    // The spec script's event with four values while it is loaded (flag 52), else 0.
+    std::int32_t callSpecScript(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+    // On: the spec script's event 30 (flag 52); off: the AI's target request is reset.
+    void signalScriptEvent30(bool on);
+    // The battle's special characters other than this one.
+    std::int32_t countOtherSpecialMembers() const;
+    // How many characters query 0 (hostile and targetable) finds for this one.
+    std::int32_t countQueryResults() const;
+    std::int32_t getAiCount() const { return ai.work.entryCount; }
+    // The character's capability mask is empty, so any mask is accepted.
+    static bool acceptsAnyMask(std::uint32_t /*mask*/) { return true; }
+    // The GP of a defeat by the player's side: "u16GainLp" by difficulty, at least 1.
+    void payDefeatGp();
+    // A status shown by the HUD (its row has an icon) joins a player-side character's HUD row;
+    // 1 when shown, 0 without flag, icon or HUD.
+    std::int32_t notifyHudStatusAdded(const BattleCharaStatusEffect& status, bool flag);
+    // On the target of the information ability: one closed item of the linked record, chosen by
+    // randomIndex, opens; whether one did.
+    bool openRandomInfoEntry();
+    // The information record of the character's kind (memory only; null without one).
+    db::AugurInfo* linkedRecord = nullptr;
+    // The linked record's kind, 255 without one; the letter in bits 0-15 with that kind as a
+    // signed byte above it, a sort key of the battle.
+    std::int32_t getLinkedRecordKind() const;
+    std::int32_t getLetterAndRecordKind() const;
+    // ---- Skins and breakable parts by slot 0..7 (8 or more stops the program). ----
+    bool hasSkinSpec(std::int32_t slot) const;
+    bool hasPartSpec(std::int32_t slot) const;
+    // The element class and the element value (the base) of the spec for element index.
+    std::int32_t getSkinSpecElement(std::int32_t slot, std::int32_t index) const;
+    std::int32_t getPartSpecElement(std::int32_t slot, std::int32_t index) const;
+    std::int32_t getSkinSpecValue(std::int32_t slot, std::int32_t index) const;
+    std::int32_t getPartSpecValue(std::int32_t slot, std::int32_t index) const;
+    std::int32_t getSkinSpecStatusResistance(std::int32_t slot, std::int32_t kind) const;
+    std::int32_t getPartSpecStatusResistance(std::int32_t slot, std::int32_t kind) const;
+    // The spec row of a skin (skin) or breakable part slot; unbound when the slot holds none.
+    db::BattleCharaSpecInfo slotSpec(bool skin, std::int32_t slot) const;
 
     // ---- Ability names and choices (BattleCharaAbilityName.cpp). ----
     // The character's own row for a generic name ("<spec>_<name>", "<spec><name>", then "at"
@@ -916,6 +1015,17 @@ public:
     // Row 3 the position, the other rows' w 0; joint 4097 takes the battle origin's height.
     void getJointMatrix(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
     void getJointPosition(Varn::Kiva::Engine::Math::Vector* out, std::int32_t joint) const;
+    // The same through the scene object's second joint query; the camera target is its joint 133.
+    void getJointMatrixAlt(Varn::Kiva::Engine::Math::Matrix44* out, std::int32_t joint) const;
+    void getCameraTargetMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // Joint 0 for a part character, else the aim joint (8 when it is 0), and its position row.
+    void getAimMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getAimMatrixPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // The scene object's own nearest-point query and a hit volume by name: the scene offers
+    // no hit volumes yet, so neither finds a point (said once).
+    bool getAimPointAlt(Varn::Kiva::Engine::Math::Vector* out, const Varn::Kiva::Engine::Math::Vector& viewer,
+                        std::int32_t mask) const;
+    bool getNamedAimVolume(Varn::Kiva::Engine::Math::Vector* out, const FixedName& volume) const;
     // An id outside 1..206 stores 133 (the camera target point).
     void setCameraJoint(std::int32_t joint);
     // An id outside 1..206 stores 0 (the spec's aim joint).
@@ -939,6 +1049,16 @@ public:
                            std::int32_t target) const;
     // ownHeight: types 1 and 2 test the character's own height instead of the row's range.
     bool isTargetInReach(const db::BattleAbilityInfo& ability, std::int32_t target, bool ownHeight) const;
+    // The same questions by ability name: false (nothing written) for a name without a row.
+    bool getApproachPoint(Varn::Kiva::Engine::Math::Vector* out, const FixedName& ability, std::int32_t target,
+                          float factor) const;
+    bool getApproachDistances(float* nearDistance, float* farDistance, const FixedName& ability,
+                              std::int32_t target) const;
+    bool isInVerticalReach(const Varn::Kiva::Engine::Math::Vector& point, const FixedName& ability,
+                           std::int32_t target) const;
+    bool isTargetInReach(const FixedName& ability, std::int32_t target, bool ownHeight) const;
+    bool isOutOfReach(const FixedName& ability, std::int32_t target) const;
+    bool needsTurn(const FixedName& ability, std::int32_t target, float tolerance) const;
     // The distance to the target's aim point less the target's extent, at least 0.
     float distanceTo(std::int32_t target, std::int32_t aimKind) const;
     // The horizontal distance less both extents, at least 0.
@@ -948,6 +1068,39 @@ public:
     bool isLockTargetInAttackRange() const;
     std::int16_t cameraJoint = 133;
     std::int16_t aimJointOverride = 0;
+    // The scene object's global matrix and the one after this frame's posted moves; identity
+    // without a scene object.
+    void getGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getPendingMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // The global matrix at the battle field's height.
+    bool getGroundedMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    void getGroundedPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    // Twice the scene object's half height, and the position raised by it.
+    float getHeight() const;
+    void getTopPosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    void getPlacementPosition(Varn::Kiva::Engine::Math::Vector* out) const { *out = placement.row[3]; }
+    void getPlacementMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = placement; }
+    void capturePlacement() { getGlobalMatrix(&placement); }
+    // The placement seen from reference (a rigid transform).
+    void setRelativePlacement(const Varn::Kiva::Engine::Math::Matrix44& reference);
+    Varn::Kiva::Engine::Math::Matrix44 relativePlacement = [] {
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        return m;
+    }();
+    // The spec's "u14NameElemId", 132 when it is 0, and that joint's position (w 1).
+    std::int32_t getNamePlateJoint() const;
+    void getNamePlatePosition(Varn::Kiva::Engine::Math::Vector* out) const;
+    std::int32_t getCameraJoint() const { return cameraJoint; }
+    // The AI's fallback target's global matrix while it is live, else the character's own.
+    void getTargetGlobalMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // The target's position less the own, y 0 and w 1 (the own position for none).
+    void getHorizontalVectorTo(Varn::Kiva::Engine::Math::Vector* out, std::int32_t target) const;
+    // The signed horizontal angle to a live target other than itself; 0 when the two stand
+    // within 0.01 of each other.
+    float getAngleToLive(std::int32_t target) const;
+    // The AI's fallback target when hostile to other, else the own handle.
+    std::int32_t getTargetForHostility(std::int32_t other) const;
 
     // ---- Body parts, break views and small commands (BattleCharaQuery.cpp). ----
     // keep and hide are preset by the caller: a spec with "u1NoHide" or the player's side clears
@@ -971,6 +1124,31 @@ public:
     void clearBreakValues(std::int32_t n);
     // A break runs; with anySlot also a slot cooling or groggy.
     bool isBroken(bool anySlot) const;
+    // ---- Break slot views by slot 1..5 (another number stops the program). ----
+    float getBreakSlotValue(std::int32_t n) const { return breakSlot(n).value; }
+    float getBreakSlotLastAdded(std::int32_t n) const { return breakSlot(n).lastAdded; }
+    float getBreakSlotLimit(std::int32_t n) const { return breakSlot(n).limitValue; }
+    std::int32_t getBreakSlotCount(std::int32_t n) const { return breakSlot(n).priority != 0 ? breakSlot(n).count : 0; }
+    bool isBreakSlotUsed(std::int32_t n) const { return breakSlot(n).priority != 0; }
+    // Bits 1 and 2 mark a running break (cooling, groggy).
+    std::int32_t getBreakSlotState(std::int32_t n) const { return breakSlot(n).status; }
+    // The slot's motion number as the HUD's icon.
+    std::int32_t getBreakSlotIconId(std::int32_t n) const { return breakSlot(n).motionNumber + 59; }
+    std::int32_t getBreakSlotHudByte(std::int32_t n) const { return breakSlot(n).hudByte; }
+    void setBreakSlotHudByte(std::int32_t n, std::int32_t value) { breakSlotAt(n).hudByte = std::uint8_t(value); }
+    void resetBreakSlotCount(std::int32_t n) { breakSlotAt(n).count = 0; }
+    // Slot 0..4.
+    std::int32_t getBreakSlotActionKind(std::int32_t slot) const { return breakSlot(slot + 1).actionKind; }
+    std::int32_t getBreakCurrent() const { return breakRecord.current; }
+    bool isBreakActionPending() const { return breakRecord.actionPending != 0; }
+    bool isBreakLoopActive() const { return breakRecord.loopActive != 0; }
+    float getBreakLoopTimer() const { return breakRecord.loopTimer; }
+    float getBreakDecayDelayMax() const { return breakRecord.decayDelayMax; }
+    float getBreakDecayDelay() const { return breakRecord.decayDelay; }
+    bool haveBreakMotionsChanged() const { return breakRecord.motionsChanged != 0; }
+    bool hasAnyBreakSlot() const;
+    const BreakSlot& breakSlot(std::int32_t n) const;
+    BreakSlot& breakSlotAt(std::int32_t n) { return const_cast<BreakSlot&>(breakSlot(n)); }
     // Flag 22, and scene command 99 with the battle's global scale (1.0 off) and blend on a change.
     void setFollowGlobalTimeScale(bool on, std::int32_t blend);
     // Flag 144 clears; a change of flag 79 is told to the battle.
@@ -1055,6 +1233,50 @@ public:
     void onCinemaStart(std::int32_t kind);
     void onCinemaEnd(std::int32_t kind);
     void onCinema(std::int32_t kind, bool starts);
+    // Bits 4-7 of reactionWord, signed.
+    std::int32_t getReactionSubMode() const {
+        const std::int32_t v = std::int32_t(reactionWord >> 4 & 0xfu);
+        return v >= 8 ? v - 16 : v;
+    }
+    // Flag 146: layers 3 and (unless flag 147) 4 on, 5 off, actor parameter 14 set; otherwise
+    // layers 5, 3 and 4 off and the parameter cleared.
+    void applyStandingLayers() const;
+    // The scene object back at the placement, at the field's height unless flag 146; nothing
+    // for a child section.
+    void restorePlacement() const;
+    // A living character's actor back to its motion: modes 3 and 10 off, layer 3 off, command
+    // 143 (1, 1); flag 94 clears in any case.
+    void resumeSceneMotion();
+    // The pending matrix moved on by t ms at the motion velocity of the object's attachment
+    // parent (else its own; xyz scaled by w), position w 1.
+    void getPredictedMatrix(Varn::Kiva::Engine::Math::Matrix44* out, float ms) const;
+    // A player-side character shows the cost return unless the battle's mode is 1 without its
+    // bit 0x800.
+    void setCostReturnDisplay() const;
+    // The actor's kind is one of the special kinds.
+    bool isSpecialActorKind() const;
+    bool isInLaunchState() const;
+    // The database character's name; zero bytes without one.
+    FixedName getDatabaseCharaName() const;
+    // Index 0..7 (another stops the program).
+    std::int32_t getUserValue(std::int32_t index) const;
+    // The break's battle state of section 0..7 (above 7 stops the program) at the named row;
+    // whether the row exists.
+    bool setSectionState(std::int32_t section, const FixedName& state);
+    // Flag 77 makes the next ability execution restore the display: script event 7, the
+    // camera fade back to 1 with object flag 39 cleared, every effect stopped.
+    void markDisplayRestore() { setFlag(77); }
+    void restoreDisplay();
+    // Where an effect starts from the spec's "u14ElemIdRsv1" joint (131 when 0; 0 for model
+    // "m387_x1" under battle flag 19): kinds 1 and 2 need a target, 3 not under battle flag
+    // 26, 4 and 6 always, any other nothing; nothing at all under flag 138.
+    struct EffectOriginRequest {
+        std::uint8_t kind = 0;
+        std::int32_t target = -1;
+        Varn::Kiva::Engine::Math::Vector origin{};
+    };
+    // Whether the origin was written.
+    bool setEffectOriginFromJoint(EffectOriginRequest& request) const;
     Varn::Kiva::Engine::Math::Vector moveDirection{};
     float cameraAlpha = 1.0f;
     float launchHeight = 0.0f;
@@ -1589,6 +1811,13 @@ private:
 
     bool sceneHeld_ = false;
 };
+
+// Battle-state and kind tests of the frame update and the set-up.
+inline bool isState19To24(std::int32_t s) { return s >= 19 && s <= 24; }
+inline bool isState19To21Or23(std::int32_t s) { return s == 19 || s == 20 || s == 21 || s == 23; }
+inline bool isState15_17_21_23(std::int32_t s) { return s == 15 || s == 17 || s == 21 || s == 23; }
+inline bool isValue259To263(std::int32_t v) { return v >= 259 && v <= 263; }
+inline bool isSpecialCharaKind(std::int32_t v) { return v == 260 || v == 261 || v == 263 || v == 544 || v == 560; }
 
 // The pool of 19 character blocks, made once by the battle main object's construction.
 bool createBattleCharaPool();

@@ -76,7 +76,7 @@ std::int32_t BattleChara::pushAbility(const FixedName& name, std::int32_t tag, s
     } else if (testFlag(0) == 0 && lockTarget != -1 && lockTarget != actionTarget) {
         setActionTarget(lockTarget);
     }
-    abilityQueue.reserve(offeredQvtUnits());
+    offerQvtToQueue();
     if (testFlag(1) != 0 && testFlag(6) != 0 && forced && ability.isBound() && chainKind(ability) == 0) {
         std::int32_t window = chainWindowMs(ability);
         if (hasAutoAbility(272, -1)) window += getAutoAbilityValue(272, -1) * 1000 / 60;

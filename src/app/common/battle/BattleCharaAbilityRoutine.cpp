@@ -236,12 +236,7 @@ void BattleChara::runStyleGaugeAutoAbilities(std::int32_t style) {
 
 // ---- Rewards of a landed hit. ----
 
-std::int32_t BattleChara::getNegativeStatusCount() const {
-    std::int32_t n = 0;
-    for (const BattleCharaStatusEffect* s = param.statusList().head; s != nullptr; s = s->next)
-        if (s->isBad()) ++n;
-    return n;
-}
+std::int32_t BattleChara::getNegativeStatusCount() const { return std::int8_t(param.negativeCount()); }
 
 void BattleChara::grantDealtHitRewards(const db::BattleDamageSourceInfo& row, std::uint32_t sourceFlags,
                                        std::uint32_t resultFlags, std::int32_t damage, std::int32_t struckHandle) {

@@ -50,6 +50,8 @@ struct BreakSlot {
     std::uint8_t triggered = 0;
     std::int32_t limitRaises = 0;
     std::uint8_t resetOnEnd = 0;
+    // Set by the AI and read by the HUD.
+    std::uint8_t hudByte = 0;
 
     static constexpr std::int32_t kExhausted = 1;
     static constexpr std::int32_t kCooling = 2;

@@ -177,17 +177,25 @@ void BattleChara::giveDefeatRewards() {
             if (battle != nullptr) battle->moneyTotal += money;
         }
     }
+    payDefeatGp();
+    setFlag(139);
+}
+
+void BattleChara::payDefeatGp() {
+    BattleMain* battle = BattleMain::instance();
+    const BattleChara* player = battle != nullptr ? BattleMain::getBattleChara(battle->playerHandle) : nullptr;
     const BattleChara* killer = BattleMain::getBattleChara(overkillAttacker);
     const std::int32_t gpValue = specHandle.isBound() ? std::int32_t(specHandle.getGainLp()) : 0;
-    if (player != nullptr && !player->hasAutoAbility(285, -1) && testFlag(76) == 0 && gpValue > 0 &&
-        killer != nullptr && !killer->isEnemyGroup()) {
-        const double rate = difficulty == 0 ? constants.getEsGetGpRate() : difficulty == 2 ? constants.getHdGetGpRate() : 1.0;
-        std::int32_t gp = std::int32_t(gpValue * rate);
-        if (gp < 1) gp = 1;
-        db::addGp(gp, -1);
-        if (battle != nullptr) battle->gpTotal += gp;
-    }
-    setFlag(139);
+    if (player == nullptr || player->hasAutoAbility(285, -1) || testFlag(76) != 0 || gpValue <= 0 || killer == nullptr ||
+        killer->isEnemyGroup())
+        return;
+    const db::BattleConstants constants;
+    const std::int32_t difficulty = db::getDifficulty();
+    const double rate = difficulty == 0 ? constants.getEsGetGpRate() : difficulty == 2 ? constants.getHdGetGpRate() : 1.0;
+    std::int32_t gp = std::int32_t(gpValue * rate);
+    if (gp < 1) gp = 1;
+    db::addGp(gp, -1);
+    if (battle != nullptr) battle->gpTotal += gp;
 }
 
 bool BattleChara::setOverkillWindow(bool open) {

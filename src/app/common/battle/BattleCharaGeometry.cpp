@@ -6,6 +6,9 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <util/lib_gf/Geometry.h>
+#include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <cmath>
 
@@ -21,6 +24,10 @@ constexpr std::int32_t kAimKindMasks[7] = {0, 2, -1, 2, 32, 64, 16};
 // Joint number standing for the position at the battle's ground level.
 constexpr std::int32_t kGroundJoint = 4097;
 constexpr std::int32_t kCameraTargetJoint = 133;
+// The name plate's joint when the spec names none.
+constexpr std::int32_t kDefaultNamePlateJoint = 132;
+// The aim matrix's joint when the character has no aim joint.
+constexpr std::int32_t kDefaultAimMatrixJoint = 8;
 constexpr std::int32_t kLastAttachJoint = 206;
 // Height blend of a part character toward its body for the camera.
 constexpr float kPartCameraBlend = 1.0f;
@@ -108,6 +115,53 @@ void BattleChara::getCameraMatrix(Matrix44* out) const {
             out->row[3].y = (1.0f - kPartCameraBlend) * out->row[3].y + kPartCameraBlend * b.row[3].y;
     }
     out->row[3].w = 1.0f;
+}
+
+void BattleChara::getJointMatrixAlt(Matrix44* out, std::int32_t joint) const {
+    const BattleChara* source = modelSource(joint);
+    const std::int32_t node = joint == kGroundJoint ? -1 : joint;
+    const bool found = source->sceneObjectHandle != -1 &&
+                       (node == -1 ? battleServices().sceneMatrix(source->sceneObjectHandle, -1, out)
+                                   : battleServices().sceneNodeMatrix(source->sceneObjectHandle, node, out));
+    if (!found) out->setIdentity();
+    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
+    out->row[3].w = 1.0f;
+    if (joint == kGroundJoint) {
+        Matrix44 origin;
+        BattleMain::getFieldMatrix(&origin);
+        out->row[3].y = origin.row[3].y;
+    }
+}
+
+void BattleChara::getCameraTargetMatrix(Matrix44* out) const { getJointMatrixAlt(out, kCameraTargetJoint); }
+
+void BattleChara::getAimMatrix(Matrix44* out) const {
+    std::int32_t joint = 0;
+    if (testFlag(37) == 0) {
+        joint = getAimJoint();
+        if (joint == 0) joint = kDefaultAimMatrixJoint;
+    }
+    getJointMatrix(out, joint);
+}
+
+void BattleChara::getAimMatrixPosition(Vector* out) const {
+    Matrix44 m;
+    getAimMatrix(&m);
+    *out = m.row[3];
+}
+
+bool BattleChara::getAimPointAlt(Vector* out, const Vector& viewer, std::int32_t mask) const {
+    (void)out, (void)viewer, (void)mask;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects offer no hit volumes yet: no aim point\n");
+    return false;
+}
+
+bool BattleChara::getNamedAimVolume(Vector* out, const FixedName& volume) const {
+    (void)out, (void)volume;
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects offer no named hit volumes yet\n");
+    return false;
 }
 
 void BattleChara::getAimPosition(Vector* out) const {
@@ -246,6 +300,117 @@ bool BattleChara::isLockTargetInAttackRange() const {
     const float length = measured.specHandle.isBound() ? measured.specHandle.getAtkLen() : 3.0f;
     // The battle-area probe passes everywhere until the stage gives a battle area.
     return horizontalGapTo(lockTarget, 0) < length;
+}
+
+void BattleChara::getGlobalMatrix(Matrix44* out) const {
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, out)) out->setIdentity();
+}
+
+void BattleChara::getPendingMatrix(Matrix44* out) const {
+    if (sceneObjectHandle == -1 || !battleServices().pendingGlobalSceneMatrix(sceneObjectHandle, out)) out->setIdentity();
+}
+
+bool BattleChara::getGroundedMatrix(Matrix44* out) const {
+    getGlobalMatrix(out);
+    Matrix44 field;
+    BattleMain::getFieldMatrix(&field);
+    out->row[3].y = field.row[3].y;
+    return true;
+}
+
+void BattleChara::getGroundedPosition(Vector* out) const {
+    Matrix44 m;
+    getGroundedMatrix(&m);
+    *out = m.row[3];
+}
+
+float BattleChara::getHeight() const {
+    return sceneObjectHandle == -1 ? 0.0f : 2.0f * battleServices().actorHalfHeight(sceneObjectHandle);
+}
+
+void BattleChara::getTopPosition(Vector* out) const {
+    getPosition(out);
+    out->y += getHeight();
+}
+
+void BattleChara::setRelativePlacement(const Matrix44& reference) {
+    Matrix44 inverse;
+    reference.inverseRigid(inverse);
+    // The placement first, then into the reference's frame.
+    inverse.multiply(relativePlacement, placement);
+}
+
+std::int32_t BattleChara::getNamePlateJoint() const {
+    const std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getNameElemId()) : 0;
+    return joint != 0 ? joint : kDefaultNamePlateJoint;
+}
+
+void BattleChara::getNamePlatePosition(Vector* out) const {
+    getJointPosition(out, getNamePlateJoint());
+    out->w = 1.0f;
+}
+
+void BattleChara::getTargetGlobalMatrix(Matrix44* out) const {
+    const BattleChara* t = validChara(getTargetHandle());
+    (t != nullptr && !t->isDead() ? t : this)->getGlobalMatrix(out);
+}
+
+void BattleChara::getHorizontalVectorTo(Vector* out, std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    Vector own, other;
+    getPosition(&own);
+    if (t != nullptr) t->getPosition(&other);
+    else other = own;
+    *out = Vector(other.x - own.x, 0.0f, other.z - own.z, 1.0f);
+}
+
+float BattleChara::getAngleToLive(std::int32_t target) const {
+    const BattleChara* t = validChara(target);
+    if (t == nullptr || t->isDead() || t == this) return 0.0f;
+    Matrix44 own, other;
+    getGlobalMatrix(&own);
+    t->getGlobalMatrix(&other);
+    const Vector d(other.row[3].x - own.row[3].x, other.row[3].y - own.row[3].y, other.row[3].z - own.row[3].z,
+                   other.row[3].w - own.row[3].w);
+    if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w <= 0.0001f) return 0.0f;
+    return Gf::signedAngleXZ(d, own.row[2]);
+}
+
+std::int32_t BattleChara::getTargetForHostility(std::int32_t other) const {
+    return isHostileTo(other) ? getTargetHandle() : handle();
+}
+
+bool BattleChara::getApproachPoint(Vector* out, const FixedName& name, std::int32_t target, float factor) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && getApproachPoint(out, ability, target, factor);
+}
+
+bool BattleChara::getApproachDistances(float* nearDistance, float* farDistance, const FixedName& name,
+                                       std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    if (!ability.assign(name)) return false;
+    getApproachDistances(nearDistance, farDistance, ability, target);
+    return true;
+}
+
+bool BattleChara::isInVerticalReach(const Vector& point, const FixedName& name, std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isInVerticalReach(point, ability, target);
+}
+
+bool BattleChara::isTargetInReach(const FixedName& name, std::int32_t target, bool ownHeight) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isTargetInReach(ability, target, ownHeight);
+}
+
+bool BattleChara::isOutOfReach(const FixedName& name, std::int32_t target) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && isOutOfReach(ability, target);
+}
+
+bool BattleChara::needsTurn(const FixedName& name, std::int32_t target, float tolerance) const {
+    db::BattleAbilityInfo ability;
+    return ability.assign(name) && needsTurn(ability, target, tolerance);
 }
 
 }  // namespace vireo::battle

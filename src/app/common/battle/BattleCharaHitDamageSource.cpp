@@ -135,13 +135,8 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
                 if (std::memcmp(rowName.chars, lastHitRow.chars, sizeof(rowName.chars)) != 0)
                     result.detailFlags |= BattleHitResult::kNewRow;
                 lastHitRow = rowName;
-                if (battleState >= 19 && battleState <= 24 && (source.flags & BattleDamageSource::kKeepBonus) != 0) {
-                    const db::BattleConstants constants;
-                    // No boss grade is fixed for characters yet: every enemy counts as ordinary.
-                    const std::int32_t add = isPlayerGroup() ? constants.getKeepBonusPc() : constants.getKeepBonusZako();
-                    const std::int32_t k = damageKeepBonus + add;
-                    damageKeepBonus = std::int8_t(k > 127 ? 127 : k < -128 ? -128 : k);
-                }
+                if (battleState >= 19 && battleState <= 24 && (source.flags & BattleDamageSource::kKeepBonus) != 0)
+                    addKeepBonus();
             }
             if (result.damage > 0 && (result.resultFlags & (BattleHitResult::kDamaging | BattleHitResult::kStatusLanded)) != 0) {
                 hitElementHistory |= mask;

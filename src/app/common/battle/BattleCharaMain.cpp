@@ -175,7 +175,7 @@ void BattleChara::turnToward(std::int32_t target) const {
     scene::api::TurnObjectToDirection(sceneObjectHandle, d, 1.0f);
 }
 
-void BattleChara::cancelCamArtsOnOwn_() const {
+void BattleChara::cancelOwnCamArts() const {
     if (testFlag(23) == 0) return;
     if (BattleMain* battle = BattleMain::instance())
         battle->cancelCharaCamArts(handle(), testFlag(108) != 0 ? 2 : 5);
@@ -389,7 +389,7 @@ bool BattleChara::updateIdle_() {
     if (canStartAbility()) {
         setFlag(6);
         prepareAbilityStart();
-        cancelCamArtsOnOwn_();
+        cancelOwnCamArts();
         setActionState(stateNumber(S::TO_ACTION), false);
         return true;
     }
@@ -432,7 +432,7 @@ bool BattleChara::updateIdleMove_() {
     if (canStartAbility()) {
         setFlag(6);
         prepareAbilityStart();
-        cancelCamArtsOnOwn_();
+        cancelOwnCamArts();
         motionWord = (motionWord & ~0xfu) | 1u;
         setActionState(stateNumber(S::TO_ACTION), false);
         return true;
@@ -476,7 +476,7 @@ bool BattleChara::updateIdleMove_() {
 }
 
 void BattleChara::standbyCamArts_() {
-    if (testFlag(23) != 0 && getBattleTime() - standbyStamp > kStandbyCamArtsMs) cancelCamArtsOnOwn_();
+    if (testFlag(23) != 0 && getBattleTime() - standbyStamp > kStandbyCamArtsMs) cancelOwnCamArts();
 }
 
 void BattleChara::postMoveDirection_(const Vector& direction, float speed) const {

@@ -302,14 +302,14 @@ bool BattleChara::startAbility_(bool jump) {
         clearFlag(43);
         const bool airborne = !isActorSettled();
         if (airborne) {
-            if (registerExecution(false) == 0 && testFlag(35) != 0) cancelCamArtsOnOwn_();
+            if (registerExecution(false) == 0 && testFlag(35) != 0) cancelOwnCamArts();
         } else {
             setChainedActionCount_(1);
         }
         setActionState(stateNumber(S::JUMP_ATTACK_ACTION), false);
         return false;
     }
-    if (registerExecution(false) == 0 && testFlag(35) != 0) cancelCamArtsOnOwn_();
+    if (registerExecution(false) == 0 && testFlag(35) != 0) cancelOwnCamArts();
     startedStyleIndex = battle != nullptr ? battle->currentStyle : -1;
     setFlag(43);
     setActionState(stateNumber(S::ACTION), false);
@@ -357,7 +357,7 @@ bool BattleChara::updateActionMotion_() {
     if (nextOutranksCurrent_()) {
         setFlag(160);
         stopMovingAndTurning();
-        cancelCamArtsOnOwn_();
+        cancelOwnCamArts();
     } else {
         if (testFlag(140) != 0) {
             if (services.sceneKnowsId(waitedSceneId)) return false;
@@ -421,7 +421,7 @@ bool BattleChara::updateJumpAttackAction_() {
             if (const BattleMain* battle = BattleMain::instance()) startedStyleIndex = battle->currentStyle;
             postActorCommand_(145, 0x80004, 0);
             placeAtTargetPoint(ability, actionTarget);
-            if (registerExecution(false) == 0 && testFlag(35) != 0) cancelCamArtsOnOwn_();
+            if (registerExecution(false) == 0 && testFlag(35) != 0) cancelOwnCamArts();
             sendCameraEvent_(2);
             playAbilitySound(ability, actionTarget);
             setFlag(43);
@@ -452,7 +452,7 @@ bool BattleChara::updateActionEnd_() {
         if (target == nullptr || !target->isDead() || target->lastAttacker == handle())
             sendCameraEvent_(20);
         else
-            cancelCamArtsOnOwn_();
+            cancelOwnCamArts();
     }
     bool newTarget = false;
     if (!isTargetableBy(actionTarget)) {

@@ -5,10 +5,13 @@
 #include <app/common/battle/BattleCharaStatusEffect.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/AugurInfo.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>
@@ -73,9 +76,15 @@ std::int32_t BattleChara::getEnduranceRecoverySpeed() const {
 }
 
 std::int32_t BattleChara::getEffectiveParameter(std::int32_t row, bool usePart, bool useBase, std::int32_t base) const {
-    // Struck skins and part specs come with the body parts; until then every hit is on the body.
-    (void)usePart;
-    const std::int32_t v = useBase ? param.computeValueWithBase(row, base) : param.getRaw(row, kLayerValue);
+    std::int32_t v = 0;
+    const AdditionalPart* struck = hitPartSlot != 0 && hitPartSlot <= 8 ? &additionalParts[hitPartSlot - 1] : nullptr;
+    if (usePart && struck != nullptr && (struck->type == 1 || struck->type == 2) && row >= 16 && row <= 23) {
+        const db::BattleCharaSpecInfo spec = slotSpec(struck->type == 1, std::int32_t(struck->index));
+        const std::int32_t value = spec.isBound() ? spec.getElementResistance(row - 16) : 0;
+        v = param.computeValueWithBase(row, BattleCharaParam::toHundredths(value));
+    } else {
+        v = useBase ? param.computeValueWithBase(row, base) : param.getRaw(row, kLayerValue);
+    }
     if (row == 5 || row == 6) {
         const BattleMain* battle = BattleMain::instance();
         if (!isPlayerGroup() || battle == nullptr || !hasAutoAbility(67, -1)) return v;
@@ -203,9 +212,7 @@ void BattleChara::onParentDefeated(std::int32_t parent) {
 }
 
 void BattleChara::playDeathEffects() {
-    // The character's effect record comes with the effects; until then the request is counted.
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[battle] character effects are not built: death effects not shown\n");
+    effect.playDeath();
     ++deathEffectRequests;
 }
 
@@ -294,8 +301,27 @@ std::int32_t BattleChara::scaleEnemyHp(std::int32_t h) const {
 
 void BattleChara::noteAugurUse(std::int32_t target) {
     if (augurUseCount < 255) ++augurUseCount;
-    (void)target;  // the information entries open with the information view
+    if (hasAutoAbility(105, -1))
+        if (BattleChara* t = BattleMain::getBattleChara(target)) t->openRandomInfoEntry();
     setFlag(100);
+}
+
+std::int32_t BattleChara::getLinkedRecordKind() const { return linkedRecord != nullptr ? linkedRecord->getKind() : 255; }
+
+std::int32_t BattleChara::getLetterAndRecordKind() const {
+    const std::uint32_t kind = std::uint32_t(std::int32_t(std::int8_t(getLinkedRecordKind())));
+    return std::int32_t((std::uint32_t(letterIndex) & 0xffffu) | kind << 16);
+}
+
+bool BattleChara::openRandomInfoEntry() {
+    if (linkedRecord == nullptr) return false;
+    std::int32_t closed[db::AugurInfo::kItemCount];
+    std::int32_t n = 0;
+    for (std::int32_t j = 0; j < db::AugurInfo::kItemCount; ++j)
+        if (!linkedRecord->isRevealed(j)) closed[n++] = j;
+    if (n == 0) return false;
+    linkedRecord->reveal(closed[Gf::randomIndex(n)]);
+    return true;
 }
 
 bool BattleChara::hasQueuedGpAbility() const {
@@ -390,6 +416,174 @@ std::int32_t BattleChara::getSpecStatusResistance(std::int32_t kind) const {
 void BattleChara::setSelfHandle(std::int32_t h) {
     setHandle(h);
     ai.setOwnerHandle(h);
+}
+
+void BattleChara::syncQueueQvtLimit() { abilityQueue.setQvtLimit(getQvtMaxForPart() / 100); }
+
+db::BattleCharaSpecInfo BattleChara::slotSpec(bool skin, std::int32_t slot) const {
+    if (slot < 0 || slot >= 8) plat::os::fatal("BattleChara::slotSpec: slot %d outside 0..7", int(slot));
+    db::BattleCharaSpecInfo spec;
+    if (skin) {
+        if (std::uint32_t(slot) < skinCount) spec.assign(skins[slot]);
+    } else if (std::uint32_t(slot) < breakableCount) {
+        spec.assign(breakableParts[slot].spec);
+    }
+    return spec;
+}
+
+bool BattleChara::hasSkinSpec(std::int32_t slot) const { return slotSpec(true, slot).isBound(); }
+bool BattleChara::hasPartSpec(std::int32_t slot) const { return slotSpec(false, slot).isBound(); }
+
+std::int32_t BattleChara::getSkinSpecElement(std::int32_t slot, std::int32_t index) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(true, slot);
+    return spec.isBound() ? spec.getElementResistanceTier(index) : 0;
+}
+
+std::int32_t BattleChara::getPartSpecElement(std::int32_t slot, std::int32_t index) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(false, slot);
+    return spec.isBound() ? spec.getElementResistanceTier(index) : 0;
+}
+
+std::int32_t BattleChara::getSkinSpecValue(std::int32_t slot, std::int32_t index) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(true, slot);
+    return spec.isBound() ? spec.getElementResistance(index) : 0;
+}
+
+std::int32_t BattleChara::getPartSpecValue(std::int32_t slot, std::int32_t index) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(false, slot);
+    return spec.isBound() ? spec.getElementResistance(index) : 0;
+}
+
+std::int32_t BattleChara::getSkinSpecStatusResistance(std::int32_t slot, std::int32_t kind) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(true, slot);
+    return spec.isBound() ? spec.getStatusResistance(kind) : 0;
+}
+
+std::int32_t BattleChara::getPartSpecStatusResistance(std::int32_t slot, std::int32_t kind) const {
+    const db::BattleCharaSpecInfo spec = slotSpec(false, slot);
+    return spec.isBound() ? spec.getStatusResistance(kind) : 0;
+}
+
+std::int32_t BattleChara::getPartSpecResistance(std::int32_t row, std::int32_t kind, std::int32_t slot) const {
+    if (row < 16 || row > 23) return -1;
+    const db::BattleCharaSpecInfo spec = slotSpec(kind == 1, slot);
+    const std::int32_t value = spec.isBound() ? spec.getElementResistance(row - 16) : 0;
+    // The spec's values are whole percent; the layers hold hundredths.
+    return roundHundredths(param.computeValueWithBase(row, BattleCharaParam::toHundredths(value)));
+}
+
+bool BattleChara::isElementHidden(std::int32_t element) const {
+    return testFlag(117) != 0 && !(linkedRecord != nullptr && linkedRecord->isRevealed(10 + element));
+}
+
+std::int32_t BattleChara::getElementAffinity(std::int32_t element) const {
+    return isElementHidden(element) ? 0 : param.getElementClass(element);
+}
+
+std::int32_t BattleChara::getVisibleSpecBase(std::int32_t index) const {
+    return isElementHidden(index) ? 100 : param.getSpecBase(index);
+}
+
+void BattleChara::addKeepBonus() {
+    const db::BattleConstants constants;
+    const std::int32_t add = isPlayerGroup() ? constants.getKeepBonusPc() : constants.getKeepBonusZako();
+    const std::int32_t k = damageKeepBonus + add;
+    damageKeepBonus = std::int8_t(k > 127 ? 127 : k < -128 ? -128 : k);
+}
+
+bool BattleChara::hasActiveStatusWithFlag(std::int32_t which) const {
+    for (const BattleCharaStatusEffect* r = param.statusList().head; r != nullptr; r = r->next) {
+        if ((r->flags & BattleCharaStatusEffect::kLocked) != 0) continue;
+        if (which == 0 ? r->row.canDispel() : r->row.canCure()) return true;
+    }
+    return false;
+}
+
+std::int32_t BattleChara::statusKindFlag(std::int32_t kind) const {
+    const BattleCharaStatusEffect* r = kind >= 0 && kind < kStatusKindCount ? param.findStatusOfKind(kind) : nullptr;
+    if (r == nullptr || (r->flags & BattleCharaStatusEffect::kLocked) != 0) return 0;
+    return (r->row.isBad() ? r->row.canCure() : r->row.canDispel()) ? 1 : 0;
+}
+
+void BattleChara::drawResistanceView(float x, float y, std::uint32_t colour) const {
+    // The parameters draw their own lines; the colour is theirs.
+    (void)colour;
+    char buffer[256];
+    param.drawResistances(x, y, buffer, sizeof buffer);
+}
+
+void BattleChara::clearAbilityQueue() {
+    for (AbilityQueueList* list : {&abilityQueue.stock, &abilityQueue.reserved, &abilityQueue.executing}) list->clear();
+    abilityQueue.reservedQvt = 0;
+    abilityQueue.executingCost = 0;
+    for (std::int32_t& sum : abilityQueue.stockCostSum) sum = 0;
+    abilityQueue.executingCount = 0;
+    abilityQueue.executedCount = 0;
+    abilityQueue.finishedCount = 0;
+}
+
+void BattleChara::stopAllEffects(bool withScene, bool callerHoldsLock) {
+    effect.stopAll(false);
+    if (withScene && sceneObjectHandle != -1) battleServices().releaseSceneObjectEffects(sceneObjectHandle, callerHoldsLock);
+}
+
+void BattleChara::updateEffectTimers() { effect.updateTimers(float(battleServices().sceneFrameTimeMs())); }
+
+std::int32_t BattleChara::callSpecScript(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c,
+                                         std::int32_t d) {
+    return testFlag(52) != 0 ? callScriptEventValue(event, a, b, c, d) : 0;
+}
+
+void BattleChara::signalScriptEvent30(bool on) {
+    if (!on) {
+        ai.work.resetTargetRequest(-1, 0);
+        return;
+    }
+    if (testFlag(52) != 0) battleServices().callSpecScriptEventValues(specScriptPath, 30, handle(), nullptr, 0);
+}
+
+std::int32_t BattleChara::countOtherSpecialMembers() const {
+    const BattleMain* battle = BattleMain::instance();
+    std::int32_t others[2];
+    return battle != nullptr ? battle->getSpecialMembers(handle(), others) : 0;
+}
+
+std::int32_t BattleChara::countQueryResults() const {
+    BattleMain* battle = BattleMain::instance();
+    std::int32_t found[kBattleObjectCount];
+    return battle != nullptr ? battle->queryCharacters(0, handle(), found, kBattleObjectCount) : 0;
+}
+
+std::int32_t BattleChara::notifyHudStatusAdded(const BattleCharaStatusEffect& status, bool flag) {
+    BattleMain* battle = BattleMain::instance();
+    BattleUiManager* ui = battle != nullptr ? battle->uiManager : nullptr;
+    if (!flag || status.row.getIcon() == 0 || ui == nullptr) return 0;
+    // The character's own panel (flag 51) is not part of the HUD yet.
+    if (isPlayerGroup()) {
+        BattleUiManager::StatusIcon icon;
+        icon.name = status.statusName;
+        icon.icon = status.row.getIcon();
+        icon.remaining = status.remaining(getBattleTime());
+        icon.maximum = status.duration;
+        ui->addMemberStatusIcon(getStandingPosition(), icon);
+    }
+    return 1;
+}
+
+const BreakSlot& BattleChara::breakSlot(std::int32_t n) const {
+    if (n < 1 || n > kBreakSlotCount) plat::os::fatal("BattleChara::breakSlot: slot %d outside 1..5", int(n));
+    return breakRecord.slots[n - 1];
+}
+
+bool BattleChara::hasAnyBreakSlot() const {
+    for (const BreakSlot& slot : breakRecord.slots)
+        if (slot.priority != 0) return true;
+    return false;
+}
+
+std::int32_t BattleChara::createAggressiveAction(std::int32_t action) const {
+    BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->createAggressiveAction(handle(), action) : -1;
 }
 
 }  // namespace vireo::battle

@@ -11,6 +11,8 @@
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <plat/os/Process.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,8 @@ constexpr std::int32_t kMotionBlowAway = 0x80102;
 constexpr std::int32_t kMotionAir = 0x80103;
 // Battle flag of the slowed launch of enemies (bit 0x4000 of the battle's first flag word).
 constexpr std::int32_t kBattleFlagSlowLaunch = 14;
+// Bit 0x800 of the battle's first flag word: the cost return shows in any mode.
+constexpr std::int32_t kBattleFlagCostReturn = 11;
 constexpr float kLeastScale = 0.001f;
 constexpr std::int32_t kCmdStateSwitch = 142;
 constexpr std::int32_t kMotionDefeated = 576;
@@ -43,6 +47,13 @@ constexpr std::uint32_t kRolePlanner = 19;
 constexpr const char* kSource = "src/app/common/battle/BattleChara";
 
 constexpr std::int32_t kCmdMotionPhase = 152;
+constexpr std::int32_t kCmdLayerOn = 50;
+constexpr std::int32_t kCmdLayerOff = 53;
+// The actor parameter that marks a standing layer set.
+constexpr std::int32_t kActorParamStandingLayers = 14;
+constexpr std::int32_t kEventDisplayRestore = 7;
+// The effect origin's joint when the spec names none.
+constexpr std::int32_t kDefaultEffectOriginJoint = 131;
 constexpr std::int32_t kCmdLayerMotion = 95;
 constexpr std::int32_t kBattleFlagFieldEntry = 23;
 constexpr std::int32_t kEventCinemaStart = 9;
@@ -162,12 +173,10 @@ void BattleChara::stepScaleTween(std::int32_t ms) {
 float BattleChara::getAngleTo(std::int32_t target) const {
     const BattleChara* t = target == -1 ? nullptr : BattleMain::getBattleChara(target);
     if (t == nullptr) return 0.0f;
-    Vector own, other;
-    getPosition(&own);
-    t->getPosition(&other);
-    const Vector v(other.x - own.x, 0.0f, other.z - own.z, 1.0f);
+    Vector v;
+    getHorizontalVectorTo(&v, target);
     Matrix44 m;
-    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, -1, &m)) m.setIdentity();
+    getGlobalMatrix(&m);
     // The w of 1 counts in the length: the test passes for every vector of this form.
     if (v.x * v.x + v.z * v.z + v.w * v.w <= 0.001f) return 0.0f;
     return Gf::signedAngleXZ(v, m.row[2]);
@@ -458,6 +467,132 @@ std::int32_t BattleChara::copyLearnedNames(FixedName* out, std::int32_t count) c
     const std::int32_t n = count < learnedCount ? count : learnedCount;
     for (std::int32_t i = 0; i < n; ++i) out[i] = learnedAbilities[i].name;
     return n < 0 ? 0 : n;
+}
+
+void BattleChara::applyStandingLayers() const {
+    const std::int32_t o = sceneObjectHandle;
+    if (o == -1) return;
+    if (testFlag(146) != 0) {
+        scene::api::PostCommand(o, kCmdLayerOn, "BattleChara::applyStandingLayers", 3);
+        scene::api::PostCommand(o, kCmdLayerOff, "BattleChara::applyStandingLayers", 5);
+        if (testFlag(147) == 0) scene::api::PostCommand(o, kCmdLayerOn, "BattleChara::applyStandingLayers", 4);
+        scene::api::SetActorParam(o, kActorParamStandingLayers, 1);
+    } else {
+        for (std::int32_t layer : {5, 3, 4})
+            scene::api::PostCommand(o, kCmdLayerOff, "BattleChara::applyStandingLayers", layer);
+        scene::api::SetActorParam(o, kActorParamStandingLayers, 0);
+    }
+}
+
+void BattleChara::restorePlacement() const {
+    if (testFlag(37) != 0 || sceneObjectHandle == -1) return;
+    Matrix44 m = placement;
+    if (testFlag(146) == 0) {
+        Matrix44 field;
+        BattleMain::getFieldMatrix(&field);
+        m.row[3].y = field.row[3].y;
+    }
+    battleServices().setSceneMatrix(sceneObjectHandle, m);
+}
+
+void BattleChara::setCostReturnDisplay() const {
+    const BattleMain* battle = BattleMain::instance();
+    if (!isPlayerGroup() || sceneObjectHandle == -1 || battle == nullptr) return;
+    if (battle->getCostReturnMode() != 1 || battle->flag(kBattleFlagCostReturn)) {
+        scene::api::SetActorMode(sceneObjectHandle, 2, 1);
+    } else {
+        scene::api::SetActorMode(sceneObjectHandle, 2, 0);
+        scene::api::SetActorMode(sceneObjectHandle, 1, 0);
+    }
+}
+
+bool BattleChara::isSpecialActorKind() const {
+    return sceneObjectHandle != -1 && isSpecialCharaKind(battleServices().actorActionCode(sceneObjectHandle));
+}
+
+bool BattleChara::isInLaunchState() const { return isState15_17_21_23(getBattleState()); }
+
+FixedName BattleChara::getDatabaseCharaName() const {
+    if (databaseChara.isEmpty()) return FixedName{};
+    // The handle's name query is not const, though it reads only.
+    return const_cast<db::DatabaseCharaHandle&>(databaseChara).getName();
+}
+
+std::int32_t BattleChara::getUserValue(std::int32_t index) const {
+    if (index < 0 || index >= kBattleUserValueCount)
+        plat::os::fatal("BattleChara::getUserValue: index %d outside 0..7", int(index));
+    return userValue[index];
+}
+
+bool BattleChara::setSectionState(std::int32_t section, const FixedName& state) {
+    if (section < 0 || section >= kBreakSectionCount)
+        plat::os::fatal("BattleChara::setSectionState: section %d outside 0..7", int(section));
+    return breakRecord.sectionStates[section].assign(state);
+}
+
+void BattleChara::restoreDisplay() {
+    if (testFlag(52) != 0) callScriptEventValue(kEventDisplayRestore, 0, 0, 0, 0);
+    if (sceneObjectHandle != -1) {
+        scene::api::PostCommand212(sceneObjectHandle, 2, 1.0f, 0.0f);
+        scene::api::ClearObjectFlag(sceneObjectHandle, 39);
+    }
+    effect.stopAll(false);
+    clearFlag(77);
+}
+
+bool BattleChara::setEffectOriginFromJoint(EffectOriginRequest& request) const {
+    if (testFlag(138) != 0) return false;
+    const BattleMain* battle = BattleMain::instance();
+    switch (request.kind) {
+    case 1:
+    case 2:
+        if (request.target == -1) return false;
+        break;
+    case 3:
+        if (battle != nullptr && battle->flag(26)) return false;
+        break;
+    case 4:
+    case 6:
+        break;
+    default:
+        return false;
+    }
+    std::int32_t joint = specHandle.isBound() ? std::int32_t(specHandle.getElemIdRsv1()) : 0;
+    if (joint == 0) joint = kDefaultEffectOriginJoint;
+    if (battle != nullptr && battle->flag(19)) {
+        FixedName model;
+        std::int32_t scale = 0;
+        if (readModelOfSpec(specHandle, &model, &scale, false) && std::strcmp(model.chars, "m387_x1") == 0) joint = 0;
+    }
+    Matrix44 m;
+    if (sceneObjectHandle == -1 || !battleServices().sceneMatrix(sceneObjectHandle, joint, &m)) m.setIdentity();
+    request.origin = m.row[3];
+    return true;
+}
+
+void BattleChara::resumeSceneMotion() {
+    if (sceneObjectHandle != -1 && !isDead()) {
+        scene::api::SetActorMode(sceneObjectHandle, 3, 0);
+        scene::api::SetActorMode(sceneObjectHandle, 10, 0);
+        // The layer switch (layer 3, off) is the layer-off command.
+        scene::api::PostCommand(sceneObjectHandle, kCmdLayerOff, "BattleChara::resumeSceneMotion", 3);
+        scene::api::PostCommand143(sceneObjectHandle, 1, 1);
+    }
+    clearFlag(94);
+}
+
+void BattleChara::getPredictedMatrix(Matrix44* out, float ms) const {
+    getPendingMatrix(out);
+    if (sceneObjectHandle == -1) return;
+    BattleServices& s = battleServices();
+    const std::int32_t parent = s.sceneParent(sceneObjectHandle);
+    Vector v;
+    s.sceneMotionVelocity(parent != -1 ? parent : sceneObjectHandle, &v);
+    const float k = ms * 0.001f * v.w;
+    out->row[3].x += v.x * k;
+    out->row[3].y += v.y * k;
+    out->row[3].z += v.z * k;
+    out->row[3].w = 1.0f;
 }
 
 }  // namespace vireo::battle

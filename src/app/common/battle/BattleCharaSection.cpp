@@ -157,7 +157,7 @@ std::int32_t BattleChara::createSectionAggressiveAction(std::int32_t action) {
             if (made != -1) return made;
         }
     }
-    return battle->createAggressiveAction(getHandle(), action);
+    return createAggressiveAction(action);
 }
 
 std::int32_t BattleChara::onActionPropSpan(std::int32_t skip, std::int32_t category, const ActionPropSpanData& data,

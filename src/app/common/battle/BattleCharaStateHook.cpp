@@ -10,7 +10,6 @@
 namespace vireo::battle {
 
 namespace {
-bool inDamageStates(std::int32_t s) { return s >= 19 && s <= 24; }
 constexpr std::uint32_t kNoHitDirection = 0xfu << 8;
 }  // namespace
 
@@ -72,16 +71,16 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
         if (n != 19 && n != 20) clearFlag(114);
         break;
     case 21:
-        if (!inDamageStates(n)) damageKeepBonus = 0;
+        if (!isState19To24(n)) damageKeepBonus = 0;
         clearFlag(29);
         break;
     case 22:
     case 24:
-        if (!inDamageStates(n)) damageKeepBonus = 0;
+        if (!isState19To24(n)) damageKeepBonus = 0;
         setReactionSource(-1);
         break;
     case 23:
-        if (!inDamageStates(n)) damageKeepBonus = 0;
+        if (!isState19To24(n)) damageKeepBonus = 0;
         holdAirMovement_();
         break;
     case 27:
@@ -176,7 +175,7 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
             scene::api::SetObjectVisible(sceneObjectHandle, false);
         }
         if (n == 21 || n == 23) resetKeepValue();
-        if (!inDamageStates(p)) damageKeepBonus = 0;
+        if (!isState19To24(p)) damageKeepBonus = 0;
         break;
     case 27:
     case 28:

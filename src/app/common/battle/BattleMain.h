@@ -851,6 +851,10 @@ public:
     // own side (for a party member the living of group 7); 4, the AI's damage-source shapes,
     // finds the source's target alone until the shapes are read. The number found.
     std::int32_t queryCharacters(std::int32_t query, std::int32_t handle, std::int32_t* out, std::int32_t capacity);
+    // The battle's two special characters (-1 none); what makes a character special is not
+    // given to the battle yet, so nothing sets them. Those set and other than own into out.
+    std::int32_t specialMembers[2] = {-1, -1};
+    std::int32_t getSpecialMembers(std::int32_t own, std::int32_t* out) const;
     // Orders two handles: party members by party index, others by enemy-information id and
     // part number; a handle naming no character after every character.
     std::int32_t compareCharaOrder(std::int32_t a, std::int32_t b) const;

@@ -471,4 +471,11 @@ std::int32_t BattleMain::queryCharacters(std::int32_t query, std::int32_t handle
     return kept;
 }
 
+std::int32_t BattleMain::getSpecialMembers(std::int32_t own, std::int32_t* out) const {
+    std::int32_t n = 0;
+    for (std::int32_t h : specialMembers)
+        if (h != -1 && h != own) out[n++] = h;
+    return n;
+}
+
 }  // namespace vireo::battle

@@ -308,6 +308,10 @@ public:
     virtual bool dropEntryForced(std::int32_t /*index*/) { return false; }
     // The character's rare-drop effect (the first rare item of a defeat).
     virtual void playRareDropEffect(std::int32_t /*chara*/) {}
+    // The effect manager releases the effects bound to a scene object (taking its own lock
+    // unless the caller holds it) and the actor's effect attachments are cleared. The effect
+    // manager offers neither yet: said once, nothing released.
+    virtual void releaseSceneObjectEffects(std::int32_t object, bool callerHoldsLock);
     // The character's enemy information: item revealed.
     virtual void revealEnemyInfoItem(std::int32_t /*chara*/, std::int32_t /*item*/) {}
     // The battle's hit-point factor of enemies whose spec asks for the daily adjustment.
@@ -425,6 +429,12 @@ public:
     // False (out identity) for a stale object; node -1 is the object's own global matrix.
     virtual bool sceneMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     virtual void setSceneMatrix(std::int32_t object, const Matrix44& matrix);
+    // The scene object's attachment parent (-1 under the root) and its motion velocity; the
+    // scene keeps no motion velocity yet, so it reads 0 (said once).
+    virtual std::int32_t sceneParent(std::int32_t object);
+    virtual void sceneMotionVelocity(std::int32_t object, Vector* out);
+    // The scene object's second joint query (by node), false (out identity) for a stale object.
+    virtual bool sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out);
     // The motion programs' side of an object: the matrix it will have after the pending
     // requests (local and global), a request (with the scene's two request arguments) and
     // the detachment from the object it follows. The scene keeps no pending matrices yet,

@@ -71,6 +71,18 @@ bool BattleServices::sceneMatrix(std::int32_t object, std::int32_t node, Matrix4
     return scene::api::GetObjectJointMatrix(object, out, node) == 1;
 }
 
+std::int32_t BattleServices::sceneParent(std::int32_t object) { return scene::api::GetObjectParent(object); }
+
+void BattleServices::sceneMotionVelocity(std::int32_t, Vector* out) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] scene objects keep no motion velocity yet: it reads 0\n");
+    *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool BattleServices::sceneNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {
+    return scene::api::GetObjectNodeMatrix(object, out, node) == 1;
+}
+
 void BattleServices::setSceneMatrix(std::int32_t object, const Matrix44& matrix) {
     scene::api::SetObjectMatrix(object, matrix, 0);
 }
@@ -182,5 +194,10 @@ std::int32_t BattleServices::abilityCost(const char* ability) {
 std::int32_t BattleServices::currentGp() { return db::getGp(); }
 
 void BattleServices::refundGp(std::int32_t amount) { db::addGp(amount, 0); }
+
+void BattleServices::releaseSceneObjectEffects(std::int32_t, bool) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the effect manager cannot release a scene object's effects yet\n");
+}
 
 }  // namespace vireo::battle

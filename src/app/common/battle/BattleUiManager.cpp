@@ -98,6 +98,12 @@ void BattleUiManager::setMemberStatusIcons(std::int32_t slot, const StatusIcon* 
     if (HudRow* row = hudRow(slot)) keepIcons(row->statusIcons, icons, count);
 }
 
+void BattleUiManager::addMemberStatusIcon(std::int32_t slot, const StatusIcon& icon) {
+    HudRow* row = hudRow(slot);
+    if (row == nullptr || row->statusIcons.count >= kStatusIconMax) return;
+    row->statusIcons.icons[row->statusIcons.count++] = icon;
+}
+
 void BattleUiManager::setTargetStatusIcons(const StatusIcon* icons, std::int32_t count) {
     keepIcons(targetIcons_, icons, count);
 }

@@ -93,6 +93,8 @@ public:
     // most kStatusIconMax are kept.
     void setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count);
     void setTargetStatusIcons(const StatusIcon* icons, std::int32_t count);
+    // One more icon at the end of a row's list (a full list or a slot outside 0..7 ignores it).
+    void addMemberStatusIcon(std::int32_t slot, const StatusIcon& icon);
     const StatusIconList& targetStatusIcons() const { return targetIcons_; }
     // Whether the target view is open: it never is while no HUD is up.
     bool targetViewOpen = false;

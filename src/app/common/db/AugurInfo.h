@@ -53,6 +53,9 @@ public:
     bool load(const FixedName& spec);
     std::uint64_t getMask() const { return mask_; }
     void setMask(std::uint64_t mask) { mask_ = mask; }
+    // The record's kind byte (which battle records sort it by); 0 until its owner sets it.
+    std::uint8_t getKind() const { return kind_; }
+    void setKind(std::uint8_t kind) { kind_ = kind; }
     std::uint32_t getWord(std::int32_t index) const;  // 0..1; others 0
     void setWord(std::int32_t index, std::uint32_t value);
 
@@ -82,6 +85,7 @@ private:
     std::uint64_t mask_ = 0;
     BattleCharaSpecInfo spec_;
     std::uint32_t words_[2] = {};
+    std::uint8_t kind_ = 0;
 };
 
 // The battle's maps: an item kind to its information kind (kind + 10), and a status code to

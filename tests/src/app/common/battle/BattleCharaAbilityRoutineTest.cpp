@@ -54,7 +54,7 @@ protected:
         // System statuses by their rows ("sys<n>"; 39..48 and 50..53 sit elsewhere).
         addSheet("r_status_eff", {status("sys1", 1), status("sys3", 3), status("sys10", 10), status("sys33", 33), status("sys11", 11), status("sys12", 12),
                                   status("sys19", 19), status("sys54", 54),
-                                  Row{"bad", {{"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
+                                  Row{"bad", {{"i16SysIdx", "20"}, {"i16GroupNo", "20"}, {"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
         addSheet("r_bt_const", {{"iTrpDamage", {{"ffVal", "5000"}}}});
         addSheet("r_damagesrc", {{"hit", {{"u4Type", "1"}}},
                                  {"fire", {{"u4Type", "1"}, {"u1ElemAttr1", "1"}}},

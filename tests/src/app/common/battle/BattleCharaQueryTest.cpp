@@ -5,7 +5,12 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/AugurInfo.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "../db/DbSheetFixture.h"
 
@@ -19,15 +24,23 @@ class QueryTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}}});
+        addSheet("r_status_eff", {{"k31", {{"i16SysIdx", "31"}, {"i16GroupNo", "31"}}},
+                                  {"disp", {{"i16SysIdx", "40"}, {"i16GroupNo", "40"}, {"u1EnableDespel", "1"}, {"u8IconId", "7"}}},
+                                  {"cure", {{"i16SysIdx", "41"}, {"i16GroupNo", "41"}, {"u1Bad", "1"}, {"u1EnableMendra", "1"}}},
+                                  {"stuck", {{"i16SysIdx", "42"}, {"i16GroupNo", "42"}, {"u1Bad", "1"}, {"u1EnableDespel", "1"}}},
+                                  {"bad0", {{"i16GroupNo", "43"}, {"u1Bad", "1"}, {"u1EnableMendra", "1"}}}});
         addSheet("r_bt_ability", {{"pain", {{"u8AbilityKind", "2"}, {"u1TgPain", "1"}}},
                                   {"foge", {{"u8AbilityKind", "2"}, {"u1TgFoge", "1"}}},
                                   {"free", {{"u8AbilityKind", "2"}}},
                                   {"gp4", {{"u8AbilityKind", "19"}}},
-                                  {"gp1", {{"u8AbilityKind", "16"}}}});
+                                  {"gp1", {{"u8AbilityKind", "16"}}},
+                                  {"c20", {{"u8AbilityKind", "2"}, {"i17QvtCount", "20"}, {"u1SeqParts", "1"}}}});
         addSheet("r_bt_const", {{"iDeathCountDim", {{"ffVal", "1000"}}}, {"iStEfUpSpeed", {{"ffVal", "7"}}},
-                                {"iStEfEndEnmRec", {{"ffVal", "9"}}}});
-        addSheet("r_bt_chspec", {{"own", {{"i16StEfEndRecSpd", "4"}, {"u12KeepVal", "85"}}}, {"plain", {}}});
+                                {"iStEfEndEnmRec", {{"ffVal", "9"}}}, {"iKeepBonusPc", {{"ffVal", "5"}}},
+                                {"iKeepBonusZako", {{"ffVal", "60"}}}});
+        addSheet("r_bt_chspec", {{"own", {{"i16StEfEndRecSpd", "4"}, {"u12KeepVal", "85"}}}, {"plain", {}},
+                                 {"skin", {{"u4PartCharKind", "5"}, {"i10ElemDefExVal0", "50"}}},
+                                 {"part", {{"u4PartCharKind", "6"}, {"i10ElemDefExVal1", "200"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -47,8 +60,18 @@ protected:
     struct Services : BattleServices {
         bool isDeathZoneBattle() override { return deathZone; }
         float bossHpFactor() override { return daily; }
+        std::int32_t callSpecScriptEventValues(const char*, std::int32_t event, std::int32_t, const std::int32_t* values,
+                                               std::int32_t count) override {
+            events.push_back(event);
+            counts.push_back(count);
+            return count > 0 ? values[0] + 1 : -7;
+        }
+        void releaseSceneObjectEffects(std::int32_t object, bool callerHoldsLock) override {
+            released.push_back(object * 2 + (callerHoldsLock ? 1 : 0));
+        }
         bool deathZone = false;
         float daily = 1.0f;
+        std::vector<std::int32_t> events, counts, released;
     };
     Services services_;
     BattleMain* battle_ = nullptr;
@@ -313,6 +336,335 @@ TEST_F(QueryTest, QueuedGpAbilityLooksAtReservedAndExecutingEntries) {
     EXPECT_TRUE(c->hasQueuedGpAbility());
     // The temporary records leave the live list again.
     EXPECT_EQ(db::BattleAbilityInfo::registeredCount(), live);
+}
+
+TEST_F(QueryTest, SkinAndPartSpecsAnswerBySlot) {
+    BattleChara* c = make();
+    c->skins[0] = name("skin");
+    c->skinCount = 1;
+    c->breakableParts[0].spec = name("part");
+    c->breakableCount = 1;
+    c->additionalParts[0] = {1, 0};
+    c->additionalParts[1] = {2, 0};
+    EXPECT_TRUE(c->hasSkinSpec(0));
+    EXPECT_FALSE(c->hasSkinSpec(1));
+    EXPECT_TRUE(c->hasPartSpec(0));
+    EXPECT_FALSE(c->hasPartSpec(7));
+    EXPECT_EQ(c->getSkinSpecValue(0, 0), 50);
+    EXPECT_EQ(c->getPartSpecValue(0, 1), 200);
+    EXPECT_EQ(c->getPartSpecValue(3, 1), 0);  // an empty slot
+    struct Case {
+        std::int32_t row, kind, slot, want;
+    } cases[] = {{16, 1, 0, 50}, {17, 2, 0, 200}, {17, 1, 0, 0}, {16, 1, 1, 0}, {15, 1, 0, -1}, {24, 2, 0, -1}};
+    for (const Case& k : cases)
+        EXPECT_EQ(c->getPartSpecResistance(k.row, k.kind, k.slot), k.want) << k.row << " " << k.kind << " " << k.slot;
+    // A hit on a skin or part reads that spec's element value; the body's own otherwise.
+    c->param.setRawAndRecompute(16, 9000, kLayerBase);
+    c->hitPartSlot = 1;
+    EXPECT_EQ(c->getEffectiveParameter(16, true, false, 0), 5000);
+    EXPECT_EQ(c->getEffectiveParameter(16, false, false, 0), 9000);
+    c->hitPartSlot = 2;
+    EXPECT_EQ(c->getEffectiveParameter(17, true, false, 0), 20000);
+    c->hitPartSlot = 3;  // no additional part there
+    EXPECT_EQ(c->getEffectiveParameter(16, true, false, 0), 9000);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(c->hasSkinSpec(8), "outside 0..7");
+}
+
+TEST_F(QueryTest, HiddenElementsShowTheNeutralBase) {
+    BattleChara* c = make();
+    c->param.setSpecBase(2, 30);
+    const std::int32_t affinity = c->param.getElementClass(2);
+    ASSERT_NE(affinity, 0);
+    EXPECT_EQ(c->getVisibleSpecBase(2), 30);
+    EXPECT_EQ(c->getElementAffinity(2), affinity);
+    c->setFlag(117);
+    EXPECT_EQ(c->getVisibleSpecBase(2), 100);  // no record: nothing revealed
+    EXPECT_EQ(c->getElementAffinity(2), 0);
+    db::AugurInfo record;
+    c->linkedRecord = &record;
+    EXPECT_EQ(c->getVisibleSpecBase(2), 100);
+    record.setRevealed(12, true);
+    EXPECT_EQ(c->getVisibleSpecBase(2), 30);
+    EXPECT_EQ(c->getElementAffinity(2), affinity);
+    EXPECT_EQ(c->getVisibleSpecBase(3), 100);
+}
+
+TEST_F(QueryTest, RemovableStatusFlags) {
+    struct Case {
+        const char* status;
+        std::int32_t kind;
+        std::int32_t kindFlag;
+        bool dispellable, curable;
+    } cases[] = {{"disp", 40, 1, true, false}, {"cure", 41, 1, false, true}, {"stuck", 42, 0, false, false}};
+    for (const Case& k : cases) {
+        BattleChara* c = make();
+        EXPECT_EQ(c->statusKindFlag(k.kind), 0) << k.status;
+        ASSERT_GE(c->applyStatusEffectByName(nullptr, name(k.status), 5000, -1, FixedName{}, 0, false, 1.0f), 0) << k.status;
+        EXPECT_EQ(c->statusKindFlag(k.kind), k.kindFlag) << k.status;
+        // A negative status that cannot be cured is locked, so its dispel mark does not count.
+        EXPECT_EQ(c->hasActiveStatusWithFlag(0), k.dispellable) << k.status;
+        EXPECT_EQ(c->hasActiveStatusWithFlag(1), k.curable) << k.status;
+    }
+    BattleChara* c = make();
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, true, 1.0f), 0);
+    EXPECT_EQ(c->statusKindFlag(40), 0);  // locked by the caller
+    EXPECT_FALSE(c->hasActiveStatusWithFlag(0));
+    EXPECT_EQ(c->statusKindFlag(99), 0);
+}
+
+TEST_F(QueryTest, KeepBonusBySideSaturates) {
+    BattleChara* pc = make();
+    pc->addKeepBonus();
+    pc->addKeepBonus();
+    EXPECT_EQ(pc->getKeepBonus(), 10);
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    enemy->addKeepBonus();
+    EXPECT_EQ(enemy->getKeepBonus(), 60);
+    enemy->addKeepBonus();
+    enemy->addKeepBonus();
+    EXPECT_EQ(enemy->getKeepBonus(), 127);  // a signed byte, held at its top
+    enemy->resetKeepBonus();
+    EXPECT_EQ(enemy->getKeepBonus(), 0);
+}
+
+TEST_F(QueryTest, QueueForwardsAndLimit) {
+    BattleChara* c = make();
+    AbilityQueueEntry e;
+    e.abilityName = name("free");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->abilityQueue.executing.pushBack(e));
+    ASSERT_TRUE(c->abilityQueue.stock.pushBack(e));
+    c->abilityQueue.executedCount = 1;
+    c->abilityQueue.reservedQvt = 12;
+    EXPECT_EQ(c->getExecutingRemaining(), 2);
+    EXPECT_EQ(c->getExecutingCount(), 3);
+    c->clearAbilityQueue();
+    EXPECT_EQ(c->abilityQueue.getEntryCount(), 0);
+    EXPECT_EQ(c->getExecutingRemaining(), 0);
+    EXPECT_EQ(c->abilityQueue.reservedQvt, 0);
+    // Parameter 3 in hundredths of whole units of a hundredth of a point: 500000 is 50 points.
+    c->setMaxQvt(500000);
+    EXPECT_EQ(c->getQvtMax(), 5000);
+    EXPECT_EQ(c->abilityQueue.qvtLimit, 50);
+    c->abilityQueue.setQvtLimit(7);
+    c->syncQueueQvtLimit();
+    EXPECT_EQ(c->abilityQueue.qvtLimit, 50);
+}
+
+TEST_F(QueryTest, SpecScriptCallsNeedTheLoadedScript) {
+    BattleChara* c = make();
+    EXPECT_EQ(c->callSpecScript(5, 1, 2, 3, 4), 0);
+    c->signalScriptEvent30(true);
+    EXPECT_TRUE(services_.events.empty());
+    c->setFlag(52);
+    EXPECT_EQ(c->callSpecScript(5, 1, 2, 3, 4), 2);
+    c->signalScriptEvent30(true);
+    ASSERT_EQ(services_.events, (std::vector<std::int32_t>{5, 30}));
+    EXPECT_EQ(services_.counts, (std::vector<std::int32_t>{4, 0}));
+    c->ai.work.requestTarget = 4;
+    c->signalScriptEvent30(false);
+    EXPECT_EQ(services_.events.size(), 2u);
+    EXPECT_EQ(c->ai.work.requestTarget, -1);
+    EXPECT_EQ(c->ai.work.requestResets, 1);
+}
+
+TEST_F(QueryTest, SpecialMembersAndTargetQuery) {
+    BattleChara* c = make();
+    BattleChara* other = make();
+    EXPECT_EQ(c->countOtherSpecialMembers(), 0);
+    battle_->specialMembers[0] = c->getHandle();
+    battle_->specialMembers[1] = other->getHandle();
+    EXPECT_EQ(c->countOtherSpecialMembers(), 1);
+    battle_->specialMembers[0] = -1;
+    EXPECT_EQ(other->countOtherSpecialMembers(), 0);
+    EXPECT_EQ(c->getAiCount(), 0);
+    EXPECT_TRUE(BattleChara::acceptsAnyMask(0xffffffffu));
+
+    c->setFlag(2);
+    EXPECT_EQ(c->countQueryResults(), 0);
+    BattleChara* enemies[3] = {make(), make(), make()};
+    for (BattleChara* e : enemies) e->setGroup(1), e->setFlag(2);
+    enemies[2]->setFlag(33);  // not selectable
+    EXPECT_EQ(c->countQueryResults(), 2);
+}
+
+TEST_F(QueryTest, StatusShownOnTheHudRow) {
+    ASSERT_NE(battle_->uiManager, nullptr);
+    BattleChara* c = make();
+    c->setStandingPosition(2, true);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("cure"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    const BattleCharaStatusEffect* shown = c->param.findStatusOfKind(40);
+    const BattleCharaStatusEffect* plain = c->param.findStatusOfKind(41);  // no icon
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const BattleUiManager::StatusIconList& icons = battle_->uiManager->hudRow(2)->statusIcons;
+    const std::int32_t before = icons.count;
+    EXPECT_EQ(c->notifyHudStatusAdded(*shown, false), 0);
+    EXPECT_EQ(c->notifyHudStatusAdded(*plain, true), 0);
+    EXPECT_EQ(icons.count, before);
+    EXPECT_EQ(c->notifyHudStatusAdded(*shown, true), 1);
+    ASSERT_EQ(icons.count, before + 1);
+    EXPECT_EQ(icons.icons[before].icon, 7);
+    EXPECT_EQ(icons.icons[before].name, name("disp"));
+    // An enemy is answered but has no row.
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    ASSERT_GE(enemy->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_EQ(enemy->notifyHudStatusAdded(*enemy->param.findStatusOfKind(40), true), 1);
+}
+
+TEST_F(QueryTest, InformationAbilityOpensOneClosedEntry) {
+    BattleChara* target = make();
+    target->setGroup(1);
+    EXPECT_FALSE(target->openRandomInfoEntry());  // no record
+    db::AugurInfo record;
+    for (std::int32_t j = 0; j < db::AugurInfo::kItemCount; ++j) record.setRevealed(j, true);
+    const std::int32_t closed[3] = {3, 20, 63};
+    for (std::int32_t j : closed) record.setRevealed(j, false);
+    target->linkedRecord = &record;
+    Gf::randomSeedAll(11);
+    for (std::int32_t round = 0; round < 3; ++round) {
+        EXPECT_TRUE(target->openRandomInfoEntry());
+        std::int32_t stillClosed = 0;
+        for (std::int32_t j : closed) stillClosed += record.isRevealed(j) ? 0 : 1;
+        EXPECT_EQ(stillClosed, 2 - round);
+    }
+    EXPECT_FALSE(target->openRandomInfoEntry());
+
+    // The user opens one only with auto ability 105.
+    record.setRevealed(20, false);
+    BattleChara* user = make();
+    user->noteAugurUse(target->getHandle());
+    EXPECT_FALSE(record.isRevealed(20));
+    EXPECT_EQ(user->testFlag(100), 1);
+    user->setFlag(1);
+    user->styleParam = std::make_unique<BattleCharaStyleParam>();
+    user->styleParam->styleTable[0].add(105, 1, 0, FixedName{}, name("aa"));
+    user->noteAugurUse(target->getHandle());
+    EXPECT_TRUE(record.isRevealed(20));
+    EXPECT_EQ(user->augurUseCount, 2);
+}
+
+TEST_F(QueryTest, BreakSlotViews) {
+    BattleChara* c = make();
+    EXPECT_FALSE(c->hasAnyBreakSlot());
+    BreakSlot& slot = c->breakRecord.slots[2];
+    slot.count = 4;
+    EXPECT_EQ(c->getBreakSlotCount(3), 0);  // unused slots count nothing
+    slot.priority = 1;
+    slot.value = 12.5f;
+    slot.lastAdded = 2.5f;
+    slot.limitValue = 40.0f;
+    slot.status = BreakSlot::kGroggy;
+    slot.motionNumber = 3;
+    slot.actionKind = 2;
+    EXPECT_TRUE(c->hasAnyBreakSlot());
+    EXPECT_TRUE(c->isBreakSlotUsed(3));
+    EXPECT_EQ(c->getBreakSlotCount(3), 4);
+    EXPECT_EQ(c->getBreakSlotValue(3), 12.5f);
+    EXPECT_EQ(c->getBreakSlotLastAdded(3), 2.5f);
+    EXPECT_EQ(c->getBreakSlotLimit(3), 40.0f);
+    EXPECT_EQ(c->getBreakSlotState(3), BreakSlot::kGroggy);
+    EXPECT_EQ(c->getBreakSlotIconId(3), 62);
+    EXPECT_EQ(c->getBreakSlotActionKind(2), 2);
+    c->setBreakSlotHudByte(3, 9);
+    EXPECT_EQ(c->getBreakSlotHudByte(3), 9);
+    c->resetBreakSlotCount(3);
+    EXPECT_EQ(c->getBreakSlotCount(3), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(c->getBreakSlotValue(0), "outside 1..5");
+    EXPECT_DEATH(c->getBreakSlotValue(6), "outside 1..5");
+}
+
+TEST_F(QueryTest, StoppingAllEffectsCanReleaseTheSceneSide) {
+    BattleChara* c = make();
+    c->stopAllEffects(true, false);  // no scene object
+    EXPECT_TRUE(services_.released.empty());
+    c->sceneObjectHandle = 6;
+    c->stopAllEffects(false, false);
+    EXPECT_TRUE(services_.released.empty());
+    c->stopAllEffects(true, true);
+    c->stopAllEffects(true, false);
+    EXPECT_EQ(services_.released, (std::vector<std::int32_t>{13, 12}));
+    c->sceneObjectHandle = -1;
+}
+
+TEST_F(QueryTest, NegativeStatusCountIsTheParametersCounter) {
+    BattleChara* c = make();
+    EXPECT_EQ(c->getNegativeStatusCount(), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("cure"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_EQ(c->getNegativeStatusCount(), 1);
+    EXPECT_EQ(c->getPositiveStatusCount(), 1);
+    // A status without a kind is kept in the list but counted by neither.
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("bad0"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_NE(c->hasStatusEffectNamed(name("bad0")), false);
+    EXPECT_EQ(c->getNegativeStatusCount(), 1);
+}
+
+TEST_F(QueryTest, LinkedRecordKindAndTheLetterSortKey) {
+    BattleChara* c = make();
+    c->setLetterIndex(2);
+    EXPECT_EQ(c->getLinkedRecordKind(), 255);
+    EXPECT_EQ(std::uint32_t(c->getLetterAndRecordKind()), 0xffff0002u);  // 255 read as -1
+    db::AugurInfo record;
+    record.setKind(3);
+    c->linkedRecord = &record;
+    EXPECT_EQ(c->getLinkedRecordKind(), 3);
+    EXPECT_EQ(c->getLetterAndRecordKind(), 0x00030002);
+}
+
+TEST_F(QueryTest, OfferedQvtReservesWhatItPaysFor) {
+    BattleChara* c = make();
+    c->setGroup(1);
+    c->maxQvt = 10000;
+    c->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    c->setQvt(3000);  // 30 points
+    c->offerQvtToQueue();
+    EXPECT_EQ(c->getReservedCount(), 1);
+    EXPECT_EQ(c->abilityQueue.reservedQvt, 20);
+    c->setQvt(4000);
+    c->offerQvtToQueue();
+    EXPECT_EQ(c->getReservedCount(), 2);
+    EXPECT_EQ(c->abilityQueue.reservedQvt, 40);
+    // While Qvt is free the whole maximum is offered.
+    BattleChara* d = make();
+    d->setGroup(1);
+    d->maxQvt = 10000;
+    d->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(d->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    d->setQvt(0);
+    d->offerQvtToQueue();
+    EXPECT_EQ(d->getReservedCount(), 0);
+    d->setFlag(20);
+    d->offerQvtToQueue();
+    EXPECT_EQ(d->getReservedCount(), 1);
+}
+
+TEST_F(QueryTest, QueueAndStatusForwards) {
+    BattleChara* c = make();
+    c->abilityQueue.setQvtLimit(100);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    ASSERT_EQ(c->abilityQueue.request(name("c20"), 0, 0, -1, -1, 0, -1), 1);
+    c->qvt = 2450;  // 24.5 points round to 25: one entry is payable
+    EXPECT_EQ(c->getPayableStockCount(), 1);
+    c->qvt = 3950;
+    EXPECT_EQ(c->getPayableStockCount(), 2);
+    EXPECT_EQ(c->getStockAbilityName(1), name("c20"));
+    EXPECT_EQ(c->getLastStockRequestedName(), name("c20"));
+    EXPECT_EQ(c->getReservedAbilityName(0), FixedName{});
+
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("disp"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    ASSERT_GE(c->applyStatusEffectByName(nullptr, name("cure"), 5000, -1, FixedName{}, 0, false, 1.0f), 0);
+    EXPECT_TRUE(c->dispel(1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(name("disp")));
+    EXPECT_TRUE(c->cure(1));
+    EXPECT_FALSE(c->hasStatusEffectNamed(name("cure")));
+    EXPECT_FALSE(c->cure(1));
 }
 
 }  // namespace

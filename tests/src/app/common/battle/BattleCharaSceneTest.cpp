@@ -576,5 +576,282 @@ TEST_F(SceneSideTest, TheModelPositionIsThePendingOneOnTheGround) {
     }
 }
 
+TEST_F(SceneSideTest, PositionsAndPlacement) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.matrices[o] = at(1.0f, 2.0f, 3.0f);
+    scene_.halfHeights[o] = 0.75f;
+    EXPECT_FLOAT_EQ(c->getHeight(), 1.5f);
+    Vector top;
+    c->getTopPosition(&top);
+    EXPECT_FLOAT_EQ(top.y, 3.5f);
+    Vector grounded;
+    c->getGroundedPosition(&grounded);
+    EXPECT_FLOAT_EQ(grounded.x, 1.0f);
+    EXPECT_FLOAT_EQ(grounded.y, 0.0f);  // the battle field's height
+    EXPECT_FLOAT_EQ(grounded.z, 3.0f);
+
+    c->capturePlacement();
+    Vector p;
+    c->getPlacementPosition(&p);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
+    // Seen from a reference standing at (1, 0, 1), the placement is 2 high and 2 ahead.
+    c->setRelativePlacement(at(1.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(c->relativePlacement.row[3].x, 0.0f);
+    EXPECT_FLOAT_EQ(c->relativePlacement.row[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(c->relativePlacement.row[3].z, 2.0f);
+
+    // Back at the placement on the ground; flag 146 keeps its height; a child section stays.
+    struct Case {
+        std::int32_t flag;
+        float y, wantX, wantY;
+    } cases[] = {{-1, 2.0f, 1.0f, 0.0f}, {146, 2.0f, 1.0f, 2.0f}, {37, 2.0f, 9.0f, 5.0f}};
+    for (const Case& k : cases) {
+        c->clearFlag(146), c->clearFlag(37);
+        if (k.flag >= 0) c->setFlag(k.flag);
+        scene_.matrices[o] = at(9.0f, 5.0f, 9.0f);
+        c->restorePlacement();
+        EXPECT_FLOAT_EQ(scene_.matrices[o].row[3].x, k.wantX) << k.flag;
+        EXPECT_FLOAT_EQ(scene_.matrices[o].row[3].y, k.wantY) << k.flag;
+    }
+    c->clearFlag(146), c->clearFlag(37);
+    BattleChara* none = get(battle_->createBattleChara());
+    EXPECT_FLOAT_EQ(none->getHeight(), 0.0f);
+    Matrix44 m;
+    none->getPendingMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 0.0f);
+}
+
+TEST_F(SceneSideTest, NamePlateJointAndAngles) {
+    addSheet("r_bt_chspec", {{"named", {{"u14NameElemId", "12"}}}, {"plain", {}}});
+    BattleChara* c = me();
+    EXPECT_EQ(c->getNamePlateJoint(), 132);  // no spec
+    ASSERT_TRUE(c->specHandle.assign(name("plain")));
+    EXPECT_EQ(c->getNamePlateJoint(), 132);
+    ASSERT_TRUE(c->specHandle.assign(name("named")));
+    EXPECT_EQ(c->getNamePlateJoint(), 12);
+    scene_.matrices[c->sceneObjectHandle] = at(0.0f, 0.0f, 0.0f);
+    Vector plate;
+    c->getNamePlatePosition(&plate);
+    EXPECT_FLOAT_EQ(plate.y, 1.0f);  // the joint sits above the object
+    EXPECT_FLOAT_EQ(plate.w, 1.0f);
+    c->setCameraJoint(40);
+    EXPECT_EQ(c->getCameraJoint(), 40);
+
+    BattleChara* right = get(chara(0, 2.0f, 0.0f));  // hostile to me (group 1)
+    Vector v;
+    c->getHorizontalVectorTo(&v, right->getHandle());
+    EXPECT_FLOAT_EQ(v.x, 2.0f);
+    EXPECT_FLOAT_EQ(v.y, 0.0f);
+    EXPECT_FLOAT_EQ(v.w, 1.0f);
+    const float angle = c->getAngleTo(right->getHandle());
+    EXPECT_NE(angle, 0.0f);
+    EXPECT_FLOAT_EQ(c->getAngleToLive(right->getHandle()), angle);
+    EXPECT_FLOAT_EQ(c->getAngleToLive(c->getHandle()), 0.0f);
+    BattleChara* close = get(chara(1, 0.005f, 0.0f));
+    EXPECT_FLOAT_EQ(c->getAngleToLive(close->getHandle()), 0.0f);  // within 0.01
+    right->setFlag(4);
+    EXPECT_FLOAT_EQ(c->getAngleToLive(right->getHandle()), 0.0f);  // not live
+
+    // The fallback target's matrix while it lives, the own otherwise.
+    c->ai.setTarget(right->getHandle());
+    Matrix44 m;
+    c->getTargetGlobalMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[3].x, 0.0f);
+    right->clearFlag(4);
+    c->getTargetGlobalMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[3].x, 2.0f);
+    EXPECT_EQ(c->getTargetForHostility(right->getHandle()), right->getHandle());
+    BattleChara* friendly = get(chara(1));
+    EXPECT_EQ(c->getTargetForHostility(friendly->getHandle()), c->getHandle());
+}
+
+TEST_F(SceneSideTest, StandingLayersAndCostReturnDisplay) {
+    BattleChara* c = me();
+    c->setFlag(146);
+    c->applyStandingLayers();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{50, 53, 50, 188}));
+    c->setFlag(147);
+    c->applyStandingLayers();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{50, 53, 188}));
+    c->clearFlag(146);
+    c->applyStandingLayers();
+    std::vector<std::int32_t> layers;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+        if (call.number == 53) layers.push_back(call.values[0]);
+    EXPECT_EQ(layers, (std::vector<std::int32_t>{5, 3, 4}));
+
+    struct Case {
+        std::int32_t group, mode;
+        bool bit;
+        std::vector<std::int32_t> codes;
+    } cases[] = {{0, 0, false, {2}}, {0, 1, false, {2, 1}}, {0, 1, true, {2}}, {1, 0, false, {}}};
+    for (const Case& k : cases) {
+        c->setGroup(k.group);
+        battle_->costReturnMode = k.mode;
+        battle_->setFlag(11, k.bit);
+        c->setCostReturnDisplay();
+        std::vector<std::int32_t> codes;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 142) codes.push_back(call.values[0]);
+        EXPECT_EQ(codes, k.codes) << k.group << " " << k.mode << " " << k.bit;
+    }
+    battle_->setFlag(11, false);
+}
+
+TEST_F(SceneSideTest, StatePredicatesAndSmallRecords) {
+    for (std::int32_t s = 0; s < 50; ++s) {
+        EXPECT_EQ(isState19To24(s), s >= 19 && s <= 24) << s;
+        EXPECT_EQ(isState19To21Or23(s), s == 19 || s == 20 || s == 21 || s == 23) << s;
+        EXPECT_EQ(isState15_17_21_23(s), s == 15 || s == 17 || s == 21 || s == 23) << s;
+    }
+    EXPECT_TRUE(isValue259To263(259) && isValue259To263(263));
+    EXPECT_FALSE(isValue259To263(258) || isValue259To263(264));
+    for (std::int32_t v : {260, 261, 263, 544, 560}) EXPECT_TRUE(isSpecialCharaKind(v)) << v;
+    for (std::int32_t v : {259, 262, 543, 561}) EXPECT_FALSE(isSpecialCharaKind(v)) << v;
+    BattleChara* c = me();
+    scene_.actionCodes[c->sceneObjectHandle] = 544;
+    EXPECT_TRUE(c->isSpecialActorKind());
+    scene_.actionCodes[c->sceneObjectHandle] = 262;
+    EXPECT_FALSE(c->isSpecialActorKind());
+    c->reactionWord = (c->reactionWord & ~0xf0u) | 0xe0u;
+    EXPECT_EQ(c->getReactionSubMode(), -2);
+    c->userValue[7] = 42;
+    EXPECT_EQ(c->getUserValue(7), 42);
+    EXPECT_EQ(c->getDatabaseCharaName(), FixedName{});
+    addSheet("r_bt_state", {{"stand", {}}});
+    EXPECT_TRUE(c->setSectionState(7, name("stand")));
+    EXPECT_FALSE(c->setSectionState(0, name("nowhere")));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(c->getUserValue(8), "outside 0..7");
+    EXPECT_DEATH(c->setSectionState(8, name("stand")), "outside 0..7");
+}
+
+TEST_F(SceneSideTest, DisplayRestoreAndEffectOrigin) {
+    BattleChara* c = me();
+    c->markDisplayRestore();
+    EXPECT_EQ(c->testFlag(77), 1);
+    c->restoreDisplay();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{212}));
+    EXPECT_EQ(c->testFlag(77), 0);
+
+    addSheet("r_bt_chspec", {{"origin", {{"u14ElemIdRsv1", "5"}}}});
+    scene_.matrices[c->sceneObjectHandle] = at(3.0f, 0.0f, 0.0f);
+    struct Case {
+        std::uint8_t kind;
+        std::int32_t target;
+        std::int32_t flag;  // a character flag, or -26 battle flag 26
+        bool written;
+    } cases[] = {{1, 4, -1, true},  {1, -1, -1, false}, {2, -1, -1, false}, {3, -1, -1, true},
+                 {3, -1, -26, false}, {4, -1, -26, true}, {6, -1, -1, true},  {5, 4, -1, false},
+                 {0, 4, -1, false}, {4, -1, 138, false}};
+    for (const Case& k : cases) {
+        c->clearFlag(138);
+        battle_->setFlag(26, false);
+        if (k.flag == -26) battle_->setFlag(26, true);
+        else if (k.flag >= 0) c->setFlag(k.flag);
+        BattleChara::EffectOriginRequest request;
+        request.kind = k.kind;
+        request.target = k.target;
+        EXPECT_EQ(c->setEffectOriginFromJoint(request), k.written) << int(k.kind) << " " << k.flag;
+        if (k.written) {
+            EXPECT_FLOAT_EQ(request.origin.x, 3.0f);
+            EXPECT_FLOAT_EQ(request.origin.y, 1.0f);  // a joint, not the object
+        }
+    }
+    c->clearFlag(138);
+    battle_->setFlag(26, false);
+}
+
+TEST_F(SceneSideTest, AimAndCameraTargetMatrices) {
+    addSheet("r_bt_chspec", {{"aimed", {{"u14TgElemId0", "9"}}}, {"plain", {}}});
+    BattleChara* c = me();
+    scene_.matrices[c->sceneObjectHandle] = at(1.0f, 0.5f, 0.0f);
+    Matrix44 m;
+    c->getCameraTargetMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[3].y, 2.5f);  // through the second query
+    c->getJointMatrixAlt(&m, 4097);
+    EXPECT_FLOAT_EQ(m.row[3].y, 0.0f);  // at the battle origin's height
+    EXPECT_FLOAT_EQ(m.row[3].w, 1.0f);
+    Vector p;
+    // Without an aim joint the aim matrix is joint 8's; any joint sits above the object.
+    c->getAimMatrixPosition(&p);
+    EXPECT_FLOAT_EQ(p.y, 1.5f);
+    // A part character aims with its own object (joint 0).
+    c->setFlag(37);
+    c->getAimMatrixPosition(&p);
+    EXPECT_FLOAT_EQ(p.y, 0.5f);
+    c->clearFlag(37);
+    EXPECT_FALSE(c->getAimPointAlt(&p, Vector(0.0f, 0.0f, 0.0f, 1.0f), 0));
+    EXPECT_FALSE(c->getNamedAimVolume(&p, name("head")));
+}
+
+TEST_F(SceneSideTest, PredictedMatrixFollowsTheMotionVelocity) {
+    BattleChara* c = me();
+    const std::int32_t o = c->sceneObjectHandle;
+    scene_.matrices[o] = at(1.0f, 0.0f, 0.0f);
+    Matrix44 m;
+    c->getPredictedMatrix(&m, 500.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 1.0f);  // standing still
+    scene_.velocities[o] = Vector(1.0f, 0.0f, 2.0f, 2.0f);  // xyz scaled by w
+    c->getPredictedMatrix(&m, 500.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].z, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].w, 1.0f);
+    // Attached to a moving object, the character moves with it.
+    scene_.parents[o] = 77;
+    scene_.velocities[77] = Vector(0.0f, 4.0f, 0.0f, 1.0f);
+    c->getPredictedMatrix(&m, 250.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(m.row[3].y, 1.0f);
+}
+
+TEST_F(SceneSideTest, ResumingTheSceneMotion) {
+    BattleChara* c = me();
+    c->setFlag(94);
+    c->resumeSceneMotion();
+    EXPECT_EQ(numbers(), (std::vector<std::int32_t>{142, 142, 53, 143}));
+    EXPECT_EQ(c->testFlag(94), 0);
+    c->setFlag(94);
+    c->setFlag(4);
+    c->resumeSceneMotion();
+    EXPECT_TRUE(numbers().empty());
+    EXPECT_EQ(c->testFlag(94), 0);
+    c->clearFlag(4);
+}
+
+TEST_F(SceneSideTest, ReachQuestionsByAbilityName) {
+    addSheet("r_bt_ability", {{"reach", {{"u8AbilityKind", "2"}, {"u4YRgCheckType", "0"}, {"fYDistanceMax", "2.0"},
+                                         {"fDistanceMin", "1.0"}, {"fDistanceMax", "3.0"}}}});
+    BattleChara* c = me();
+    BattleChara* t = get(chara(0, 0.0f, 2.0f));
+    const std::int32_t h = t->getHandle();
+    const db::BattleAbilityInfo row(name("reach"));
+    ASSERT_TRUE(row.isBound());
+    float nearD = -1.0f, farD = -1.0f;
+    EXPECT_TRUE(c->getApproachDistances(&nearD, &farD, name("reach"), h));
+    EXPECT_FLOAT_EQ(nearD, 1.0f);
+    EXPECT_FLOAT_EQ(farD, 3.0f);
+    EXPECT_EQ(c->isTargetInReach(name("reach"), h, false), c->isTargetInReach(row, h, false));
+    EXPECT_EQ(c->isOutOfReach(name("reach"), h), c->isOutOfReach(row, h));
+    EXPECT_EQ(c->needsTurn(name("reach"), h, 0.1f), c->needsTurn(row, h, 0.1f));
+    EXPECT_TRUE(c->isInVerticalReach(Vector(0.0f, 2.0f, 0.0f, 1.0f), name("reach"), h));
+    EXPECT_FALSE(c->isInVerticalReach(Vector(0.0f, 2.01f, 0.0f, 1.0f), name("reach"), h));
+    Vector p;
+    EXPECT_TRUE(c->getApproachPoint(&p, name("reach"), h, 0.4f));
+    EXPECT_FLOAT_EQ(p.z, 2.0f);
+    // A name without a row answers false everywhere, even where the record form would pass.
+    const FixedName none = name("nothing");
+    nearD = farD = -1.0f;
+    EXPECT_FALSE(c->getApproachDistances(&nearD, &farD, none, h));
+    EXPECT_FLOAT_EQ(nearD, -1.0f);
+    EXPECT_FALSE(c->isTargetInReach(none, h, false));
+    EXPECT_FALSE(c->isOutOfReach(none, h));
+    EXPECT_FALSE(c->needsTurn(none, h, 0.0f));
+    EXPECT_FALSE(c->isInVerticalReach(Vector(0.0f, 0.0f, 0.0f, 1.0f), none, h));
+    EXPECT_FALSE(c->getApproachPoint(&p, none, h, 0.4f));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -91,6 +91,22 @@ public:
         return true;
     }
     void setSceneMatrix(std::int32_t object, const Matrix44& matrix) override { matrices[object] = matrix; }
+    std::int32_t sceneParent(std::int32_t object) override {
+        auto it = parents.find(object);
+        return it != parents.end() ? it->second : -1;
+    }
+    void sceneMotionVelocity(std::int32_t object, Vector* out) override {
+        auto it = velocities.find(object);
+        *out = it != velocities.end() ? it->second : Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    std::map<std::int32_t, std::int32_t> parents;
+    std::map<std::int32_t, Vector> velocities;
+    // The second joint query puts every joint two metres above its object.
+    bool sceneNodeMatrix(std::int32_t object, std::int32_t, Matrix44* out) override {
+        const bool found = sceneMatrix(object, -1, out);
+        if (found) out->row[3].y += 2.0f;
+        return found;
+    }
     float sceneTimeStepMs(std::int32_t) override { return 1000.0f / 60.0f; }
     std::int32_t obstacleOverlaps(std::int32_t obstacle, BattleOverlapEntry* out, std::int32_t capacity) override {
         const std::vector<BattleOverlapEntry>& list = overlaps[obstacle];
