@@ -4,11 +4,15 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <writers/PathDataWriter.h>
 
+#include "../PathFixture.h"
 #include "../SceneMapServicesFixture.h"
 
 #include <string>
@@ -376,6 +380,311 @@ TEST_F(LongPathTest, APathLongerThanTheRouteFillsItAndEnds) {
     ASSERT_FALSE(failed);
     ASSERT_EQ(100, route.getCount());
     EXPECT_EQ(99, route.getPoint(99).getNodeId());
+}
+
+// Ground strips of the fake layout: triangle t covers x in [t, t + 1) and maps to node t at
+// (t + 0.5, 0, 0.5). Nodes 0..4 form a chain; 5 and 6 stand alone. Walls block the sight
+// rays of the high-level movement.
+class PathLookUpTest : public PathRequestTest {
+protected:
+    void SetUp() override {
+        PathRequestTest::SetUp();
+        FakeWorld::current() = &world_;
+        setPathRaycast(&FakeWorld::cast);
+        setHiMoveRayCast(&castSight);
+        walls() = {};
+        owner_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        ASSERT_NE(nullptr, owner_);
+    }
+    void TearDown() override {
+        setHiMoveRayCast(nullptr);
+        setPathRaycast(nullptr);
+        FakeWorld::current() = nullptr;
+        setDebugOptionBits(kPathDiagnosticsWord, kPathDiagnosticsSwitch, false);
+        PathRequestTest::TearDown();
+    }
+    std::string graphText() const override {
+        std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
+        for (int i = 0; i < 7; ++i) text += "node " + std::to_string(i) + ".5 0 0.5 run 1\n";
+        return text + "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+    static Vector at(float x, float y = 0.0f) { return Vector(x, y, 0.5f, 1.0f); }
+    // One build step a frame, the request list run between them, until the route is complete
+    // or the search fails (at most 10 frames); the number of steps taken. posted: whether a
+    // request reached the list.
+    std::int32_t buildRoute(PathSearchStorageManager& route, const Vector& from, const Vector* to, bool* failed,
+                            bool* posted = nullptr) {
+        std::int32_t steps = 0;
+        bool rebuild = true;
+        if (posted != nullptr) *posted = false;
+        while (steps < 10) {
+            ++steps;
+            const std::int32_t done = route.buildStep(key_, from, to, rebuild, Vector(1, 0, 0, 0),
+                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+            if (posted != nullptr && sheet_->getPathRequests()->contains(key_)) *posted = true;
+            if (done == 1 || *failed) break;
+            rebuild = false;
+            runSearches();
+        }
+        return steps;
+    }
+    struct Wall {
+        float x, z0, z1;
+    };
+    static std::vector<Wall>& walls() {
+        static std::vector<Wall> list;
+        return list;
+    }
+    static std::int32_t& sightRays() {
+        static std::int32_t n = 0;
+        return n;
+    }
+    static bool castSight(const Vector& from, const Vector& to, float, HiMoveRayHit* out, std::int32_t) {
+        ++sightRays();
+        for (const Wall& w : walls()) {
+            if ((from.x - w.x) * (to.x - w.x) > 0.0f || from.x == to.x) continue;
+            const float t = (w.x - from.x) / (to.x - from.x);
+            const float z = from.z + (to.z - from.z) * t;
+            if (z >= w.z0 && z <= w.z1) {
+                out->hit = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    FakeWorld world_;
+    SceneActor* owner_ = nullptr;
+};
+
+TEST_F(PathLookUpTest, BuildStepsCoverReachableUnreachableSameNodeAndOffMeshGoals) {
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    struct Case {
+        const char* what;
+        float from, to;
+        bool complete, failed;
+        std::vector<std::int32_t> nodes;
+        bool posted;   // a request went to the list
+        bool rebuild;  // the next step searches again
+    } cases[] = {
+        {"reachable", 0.4f, 4.4f, true, false, {0, 1, 2, 3, 4}, true, false},
+        {"the start node behind", 0.6f, 4.4f, true, false, {1, 2, 3, 4}, true, false},
+        {"same node", 2.1f, 2.9f, true, false, {2}, false, false},
+        {"unreachable", 0.4f, 6.5f, false, true, {}, true, false},
+        {"goal off the ground", 0.4f, -3.0f, false, false, {}, false, true},
+        {"start off the ground", -3.0f, 4.4f, false, false, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+        bool failed = false, posted = false;
+        const Vector goal = at(c.to);
+        buildRoute(route, at(c.from), &goal, &failed, &posted);
+        EXPECT_EQ(c.complete, route.isFinished()) << c.what;
+        EXPECT_EQ(c.failed, failed) << c.what;
+        EXPECT_EQ(c.nodes, routeNodes(route)) << c.what;
+        EXPECT_EQ(c.posted, posted) << c.what;
+        EXPECT_EQ(c.rebuild, route.needsRebuild()) << c.what;
+        EXPECT_EQ(0, list->count()) << c.what;
+    }
+}
+
+TEST_F(PathLookUpTest, MissingNodesAndTargetsAreReportedOnlyAsAsked) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    bool failed = false;
+    const Vector off = at(-3.0f);
+    printed();
+    buildRoute(route, at(0.6f), &off, &failed);
+    EXPECT_EQ(std::string::npos, printed().find("径路探索ノードが取れません"));  // switch off
+    setDebugOptionBits(kPathDiagnosticsWord, kPathDiagnosticsSwitch, true);
+    buildRoute(route, at(0.6f), &off, &failed);
+    EXPECT_NE(std::string::npos, printed().find("<npc_walker01>の移動先座標[-3.00,0.00,0.50]から径路探索ノードが取れません。"));
+    const Vector goal = at(4.4f);
+    buildRoute(route, at(-3.0f), &goal, &failed);
+    EXPECT_NE(std::string::npos, printed().find("<npc_walker01>の近くの座標[-3.00,0.00,0.50]から径路探索ノードが取れません。"));
+    EXPECT_TRUE(route.getBuilder()->build(key_, at(0.6f), off, FixedName::fromText("npc_target")) == false);
+    EXPECT_NE(std::string::npos, printed().find("<npc_target>の近くの座標[-3.00,0.00,0.50]"));
+    // No target position: reported, and the next step tries again.
+    EXPECT_EQ(0, route.buildStep(key_, at(0.6f), nullptr, true, Vector(1, 0, 0, 0), 0, 0, &failed));
+    EXPECT_NE(std::string::npos, printed().find("経路探索用ターゲットポジションの取得に失敗"));
+    EXPECT_TRUE(route.needsRebuild());
+    EXPECT_EQ(3, buildRoute(route, at(0.4f), &goal, &failed));  // post, copy, ready
+    EXPECT_FALSE(route.needsRebuild());
+}
+
+TEST_F(PathLookUpTest, GroundProbesReuseTheLastStartHitOnlyNearIt) {
+    PathSearchStorageBuilder b;
+    std::int32_t mesh = -1, block = -1;
+    PathRayHit hit;
+    struct Case {
+        float x, y;
+        bool start;
+        std::int32_t rays, mesh;
+    } cases[] = {
+        {1.5f, 0.0f, true, 1, 1},   // first probe
+        {1.6f, 0.1f, true, 0, 1},   // within 0.2 both ways: the cached hit
+        {1.6f, 0.3f, true, 1, 1},   // 0.3 above the cached point: probed again
+        {1.65f, 0.3f, false, 1, 1}, // goals never use the start cache
+        {-2.0f, 0.0f, true, 1, -1}, // nothing below: the cache is cleared
+        {-1.9f, 0.0f, true, 1, -1},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t before = world_.rays;
+        const bool found = b.findGround(at(c.x, c.y), c.start, &mesh, &block, &hit);
+        EXPECT_EQ(c.mesh != -1, found) << c.x;
+        EXPECT_EQ(c.rays, world_.rays - before) << c.x;
+        EXPECT_EQ(c.mesh, mesh) << c.x;
+    }
+    b.findGround(at(3.2f), true, &mesh, &block, &hit);
+    b.clearGroundCache();
+    const std::int32_t before = world_.rays;
+    b.findGround(at(3.2f), true, &mesh, &block, &hit);
+    EXPECT_EQ(1, world_.rays - before);
+    // Goal nodes follow the goal off a cached one.
+    EXPECT_EQ(std::int32_t(node(3)), b.findGoalNodeAt(at(3.5f)));
+    EXPECT_EQ(std::int32_t(node(3)), b.findGoalNodeAt(at(3.9f)));
+    EXPECT_EQ(std::int32_t(node(4)), b.findGoalNodeAt(at(4.1f)));
+    EXPECT_EQ(-1, b.findGoalNodeAt(at(-1.0f)));
+}
+
+TEST_F(PathLookUpTest, TheRouteIsCheckedAgainAtIntervalsThatGrowWithDistance) {
+    EXPECT_EQ(300u, PathSearchStorageBuilder::recheckInterval(35.0f));
+    EXPECT_EQ(165u, PathSearchStorageBuilder::recheckInterval(15.0f));
+    EXPECT_EQ(30u, PathSearchStorageBuilder::recheckInterval(0.0f));
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    bool failed = false;
+    const Vector goal = at(4.4f);
+    buildRoute(route, at(0.6f), &goal, &failed);
+    ASSERT_TRUE(route.isFinished());
+    // The test scene runs no scaled time: every frame is an interval frame.
+    struct Case {
+        const char* what;
+        float target;
+        bool forceGoal;
+        const SceneActor* actor;
+        std::int32_t answer;
+    } cases[] = {
+        {"same goal node", 4.7f, false, owner_, 1},
+        {"the goal moved to another node", 3.5f, false, owner_, 2},
+        {"forced", 4.7f, true, owner_, 2},
+        {"no node under the target", -2.0f, false, owner_, 0},
+        {"no actor", 3.5f, false, nullptr, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, route.checkRoute(c.actor, at(0.6f), at(c.target), false, c.forceGoal)) << c.what;
+}
+
+// The solver over a found route of nodes 0..4, the owner standing where each case puts it.
+class PathSolverTest : public PathLookUpTest {
+protected:
+    void SetUp() override {
+        PathLookUpTest::SetUp();
+        bool failed = false;
+        const Vector goal = at(4.4f);
+        buildRoute(route_, at(0.4f), &goal, &failed);
+        ASSERT_EQ(5, route_.getCount());
+        solver_.start(&route_);
+    }
+    HiMovePathSolverOwner owner(float x, float y = 0.0f) {
+        HiMovePathSolverOwner o;
+        o.actor = owner_;
+        o.position = at(x, y);
+        o.sizeX = 0.5f;
+        o.target = at(4.4f);
+        return o;
+    }
+    PathSearchStorageManager route_{PathSearchStorageManager::kDefaultCapacity};
+    HiMovePathSearchTargetStorageSolver solver_;
+};
+
+TEST_F(PathSolverTest, WaypointsAdvanceWithinReachAndTheLastStartsTheFinalApproach) {
+    HiMovePathSolverAnswer answer;
+    EXPECT_EQ(0, route_.getCursor());
+    EXPECT_EQ(1, solver_.verdict(owner(0.6f), &route_, &answer));
+    EXPECT_FLOAT_EQ(0.5f, answer.movePoint.x);
+    EXPECT_EQ(1, route_.getCursor());  // within 1.15 of node 0
+    EXPECT_EQ(1, solver_.verdict(owner(0.3f), &route_, &answer));
+    EXPECT_FLOAT_EQ(1.5f, answer.movePoint.x);
+    EXPECT_EQ(1, route_.getCursor());  // 1.2 horizontally: not yet
+    // Walk on to the last node.
+    for (float x : {1.5f, 2.5f, 3.5f}) solver_.verdict(owner(x), &route_, &answer);
+    EXPECT_EQ(4, route_.getCursor());
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(1, solver_.verdict(owner(3.0f), &route_, &answer));
+    EXPECT_TRUE(solver_.inFinalApproach());
+    EXPECT_FLOAT_EQ(4.4f, solver_.approachPoint().x);
+    EXPECT_FLOAT_EQ(4.4f, answer.movePoint.x);
+    EXPECT_FALSE(answer.reached);
+    EXPECT_FALSE(answer.replan);  // 1.4 away
+    // A final point 2.5 above is not reached even within reach horizontally.
+    EXPECT_EQ(1, solver_.verdict(owner(4.4f, -2.5f), &route_, &answer));
+    EXPECT_FALSE(answer.reached);
+    EXPECT_EQ(1, solver_.verdict(owner(4.3f, -1.0f), &route_, &answer));
+    EXPECT_TRUE(answer.reached);
+    // Off the route, or without an actor, there is no path to follow.
+    HiMovePathSolverOwner none = owner(4.3f);
+    none.actor = nullptr;
+    EXPECT_EQ(2, solver_.verdict(none, &route_, &answer));
+    route_.moveNext();
+    EXPECT_EQ(2, solver_.verdict(owner(4.3f), &route_, &answer));
+}
+
+TEST_F(PathSolverTest, AFarFinalGoalAsksForAReplan) {
+    HiMovePathSolverAnswer answer;
+    route_.moveLast();
+    HiMovePathSolverOwner o = owner(0.6f);
+    o.target = at(6.0f);
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_TRUE(solver_.inFinalApproach());
+    EXPECT_TRUE(answer.replan);
+}
+
+TEST_F(PathSolverTest, SightIsBlockedBeyondTwentyAndFreeWithinAHundredth) {
+    EXPECT_TRUE(solver_.isSightBlocked(owner_, at(0.0f), at(25.0f), 1, false));
+    const std::int32_t before = sightRays();
+    EXPECT_FALSE(solver_.isSightBlocked(owner_, at(0.0f), at(0.005f), 1, false));
+    EXPECT_EQ(before, sightRays());
+    walls() = {{1.0f, -5.0f, 5.0f}};
+    EXPECT_TRUE(solver_.isSightBlocked(owner_, at(0.0f), at(2.0f), 1, false));
+    EXPECT_FALSE(solver_.isSightBlocked(nullptr, at(0.0f), at(2.0f), 1, false));
+}
+
+TEST_F(PathSolverTest, ABlockedViewStepsBackOrShortcutsAndNeverRunsBeforeTheStart) {
+    HiMovePathSolverAnswer answer;
+    // At the start there is no entry before the cursor: begin again, the cursor stays.
+    walls() = {{0.55f, -5.0f, 5.0f}};
+    EXPECT_EQ(1, solver_.verdict(owner(2.0f), &route_, &answer));
+    EXPECT_TRUE(answer.rebegin);
+    EXPECT_EQ(0, route_.getCursor());
+    EXPECT_NO_FATAL_FAILURE(route_.getCurrentPosition());
+    // Heading for node 2 behind a wall, about 1.0 from node 1: the shortcut from node 1 along
+    // the route is clear and becomes the direct goal.
+    route_.moveFirst();
+    route_.moveNext();
+    route_.moveNext();
+    route_.clearGoalValue();
+    walls() = {{2.2f, 0.6f, 0.75f}};
+    HiMovePathSolverOwner aside = owner(1.0f);
+    aside.position.z = 1.4f;
+    solver_.verdict(aside, &route_, &answer);
+    EXPECT_EQ(1, route_.getCursor());
+    EXPECT_FALSE(answer.rebegin);
+    ASSERT_TRUE(route_.hasGoalValue());
+    EXPECT_FLOAT_EQ(2.5f, route_.getGoalValue().x);
+    // The shortcut itself blocked: no direct goal.
+    route_.moveNext();
+    walls() = {{2.2f, -5.0f, 5.0f}};
+    solver_.verdict(owner(1.2f), &route_, &answer);
+    EXPECT_EQ(1, route_.getCursor());
+    EXPECT_FALSE(route_.hasGoalValue());
+    // 6.0 or more from the previous node the shortcut is never tried.
+    route_.moveLast();
+    const std::int32_t before = sightRays();
+    solver_.verdict(owner(-3.0f), &route_, &answer);
+    EXPECT_FALSE(route_.hasGoalValue());
+    EXPECT_TRUE(answer.rebegin);  // the final approach ends
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(4, route_.getCursor());
+    EXPECT_EQ(before + 1, sightRays());  // the sight ray only
 }
 
 }  // namespace
