@@ -4,7 +4,11 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -685,6 +689,170 @@ TEST_F(PathSolverTest, ABlockedViewStepsBackOrShortcutsAndNeverRunsBeforeTheStar
     EXPECT_FALSE(solver_.inFinalApproach());
     EXPECT_EQ(4, route_.getCursor());
     EXPECT_EQ(before + 1, sightRays());  // the sight ray only
+}
+
+// The path-find controls on the manual frame loop, the request list run after each frame.
+class PathFindControlTest : public PathLookUpTest {
+protected:
+    using PathFind = SceneObjectHiMoveControlPathFindOnGroundBase;
+    void SetUp() override {
+        PathLookUpTest::SetUp();
+        scene_->enableApi();
+    }
+    std::int32_t makeActor(const char* actorName, const Vector& position) {
+        const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+        SceneActor* a = scene_->findActor(handle);
+        a->rename(name(actorName));
+        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
+        a->attachControl(move, true, 7, -1, false);
+        a->setMoveControlHandle(move);
+        place(handle, position);
+        return handle;
+    }
+    void place(std::int32_t handle, const Vector& position) {
+        SceneActor* a = scene_->findActor(handle);
+        a->position = position;
+        a->setPosition(position, true);
+    }
+    PathFind* control(std::int32_t handle) {
+        SceneObject* o = scene_->findObject(handle);
+        SceneObjectControlBase* r = o ? scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
+        return r ? dynamic_cast<PathFind*>(r->control) : nullptr;
+    }
+    SceneObjectMoveControl* move(std::int32_t handle) {
+        SceneObjectControlBase* r = scene_->findControlSlot(scene_->findActor(handle)->moveControlHandle());
+        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
+    }
+    void run() {
+        scene_->runCommandList(4);
+        scene_->runMainCommandLists();
+        scene_->runCommandList(2);
+    }
+    // A frame of the controls, then the searches of the frame.
+    void frame() {
+        scene_->updateActors(9900);
+        run();
+        scene_->runUpdatePhase(kHiMoveControlRow, 0);
+        run();
+        PathSearchRequestList* list = sheet_->getPathRequests();
+        list->assignSlots();
+        for (std::int32_t slot = 0; slot < PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);
+    }
+    std::int32_t startKindTwo(const char* who, const Vector& from, const Vector& to) {
+        const std::int32_t a = makeActor(who, from);
+        api::SetObjectHiMoveMode(a, 2);
+        api::SetObjectHiMoveParam(a, 2, 44, HiMoveParamValue::ofInt(0));
+        api::SetObjectHiMoveParam(a, 2, 47, HiMoveParamValue::ofFloat(1.0f));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(0.1f));
+        api::SetObjectHiMoveParam(a, 2, 100, HiMoveParamValue::ofVector(to));
+        run();
+        return a;
+    }
+};
+
+TEST_F(PathFindControlTest, KindTwoFindsItsRouteAndHeadsAlongIt) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(4.4f));
+    PathFind* c = control(a);
+    ASSERT_NE(nullptr, c);
+    ASSERT_NE(nullptr, c->pathTarget());
+    EXPECT_TRUE(c->isEnabled());
+    for (int i = 0; i < 6 && c->phase == 0; ++i) frame();
+    ASSERT_EQ(1, c->phase);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(c->pathTarget()->route()));
+    frame();
+    Vector heading;
+    ASSERT_TRUE(c->getMoveTargetPoint(&heading));
+    EXPECT_FLOAT_EQ(0.5f, heading.x);  // node 0 is within reach: the cursor moves on
+    frame();
+    ASSERT_TRUE(c->getMoveTargetPoint(&heading));
+    EXPECT_FLOAT_EQ(1.5f, heading.x);
+    Vector points[8];
+    std::int32_t cursor = -1;
+    EXPECT_EQ(5, c->getWaypoints(points, 8, &cursor));
+    EXPECT_EQ(2, cursor);  // node 1 is within reach too
+    Vector last;
+    ASSERT_TRUE(c->getLastWaypointPosition(&last));
+    EXPECT_FLOAT_EQ(4.5f, last.x);
+    EXPECT_EQ(0, sheet_->getPathRequests()->count());
+}
+
+TEST_F(PathFindControlTest, ATaskIsReleasedOnlyWithinTheOwnersSizeAndTheMargin) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(4.4f));
+    PathFind* c = control(a);
+    SceneObject* owner = scene_->findObject(a);
+    struct Case {
+        const char* what;
+        float dx, dy, margin;
+        bool released;
+    } cases[] = {
+        {"3 above", 0.0f, 3.0f, 0.1f, false},
+        {"0.9 above", 0.0f, 0.9f, 0.1f, true},
+        {"size x plus margin away", 0.59f, 0.0f, 0.1f, true},
+        {"beyond the margin", 0.65f, 0.0f, 0.1f, false},
+        {"a negative margin acts as 0", 0.45f, 0.0f, -1.0f, true},
+        {"past size x with a negative margin", 0.55f, 0.0f, -1.0f, false},
+    };
+    for (const Case& k : cases) {
+        const std::uint32_t task = scene_->nextTaskId();
+        EXPECT_TRUE(c->request(task, 2, 0, HiMoveParamValue{}));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(k.margin));
+        run();
+        place(a, Vector(4.4f + k.dx, k.dy, 0.5f, 1.0f));
+        EXPECT_EQ(1, c->checkArrival(owner)) << k.what;
+        EXPECT_EQ(k.released, c->heldTask() == 0) << k.what;
+        EXPECT_EQ(!k.released, scene_->isKnownTaskId(task)) << k.what;
+    }
+    EXPECT_EQ(0, c->heldTask() == 0 ? 0 : 1 - c->checkArrival(owner));
+}
+
+TEST_F(PathFindControlTest, NoPathStopsTheOwnerAndTheSearchIsPostedAgain) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(6.5f));
+    PathFind* c = control(a);
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    frame();  // posted
+    EXPECT_FALSE(c->isNoPath());
+    for (int i = 0; i < 6 && !c->isNoPath(); ++i) frame();  // searched: no path
+    EXPECT_TRUE(c->isPathFailed());
+    EXPECT_TRUE(c->isNoPath());
+    EXPECT_EQ(SceneObjectMoveControl::kMoveStopped, move(a)->moveMode());
+    EXPECT_EQ(0, c->phase);
+    scene_->updateActors(9900);
+    run();
+    scene_->runUpdatePhase(kHiMoveControlRow, 0);
+    EXPECT_TRUE(list->contains(name("walker")));  // tried again
+    // A goal with no node under it makes no request at all.
+    api::SetObjectHiMoveParam(a, 2, 148, HiMoveParamValue::ofVector(at(-3.0f)));
+    run();
+    c->onBlocked(scene_->findObject(a), 0);
+    EXPECT_FALSE(list->contains(name("walker")));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(0, list->count());
+    EXPECT_EQ(0, c->phase);
+}
+
+TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered) {
+    const std::int32_t a = makeActor("follower", at(0.4f));
+    api::SetObjectHiMoveMode(a, 3);
+    api::SetObjectHiMoveParam(a, 3, 0, HiMoveParamValue::ofName(name("leader")));
+    run();
+    PathFind* c = control(a);
+    ASSERT_NE(nullptr, c);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(0, c->phase);
+        EXPECT_EQ(0, sheet_->getPathRequests()->count());
+    }
+    const std::int32_t leader = makeActor("leader", at(3.4f));
+    for (int i = 0; i < 6 && c->phase == 0; ++i) frame();
+    EXPECT_EQ(1, c->phase);
+    std::int32_t handle = -1;
+    c->getTargetObject(&handle);
+    EXPECT_EQ(leader, handle);
+    EXPECT_FLOAT_EQ(3.4f, c->destination.x);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), routeNodes(c->pathTarget()->route()));
+    HiMoveParamValue out = HiMoveParamValue::ofInt(77);
+    c->getParam(3, 0, &out);
+    EXPECT_EQ(77, out.asInt());
 }
 
 }  // namespace
