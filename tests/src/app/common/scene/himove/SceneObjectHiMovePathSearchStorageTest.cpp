@@ -855,5 +855,63 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
     EXPECT_EQ(77, out.asInt());
 }
 
+TEST_F(PathLookUpTest, WithoutARouteTheTargetUnitHeadsStraightUnlessAWallStandsBetween) {
+    HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
+    owner_->rename(FixedName::fromText("walker"));
+    owner_->position = at(0.1f);
+    owner_->setPosition(at(0.1f), true);
+    Vector goal;
+    HiMovePathSearchTargetUpdateArgInfo args(&goal);
+    HiMovePathSearchTargetInfo info;
+    // Targets off the ground have no node: the route check does not ask for a new search.
+    struct Case {
+        const char* what;
+        float target, wall;
+        std::int32_t outcome, rays;
+    } cases[] = {
+        {"within 0.5: no ray", -0.3f, -0.2f, HiMoveTargetBase::kOutcomeMove, 0},
+        {"a wall between", -3.0f, -1.0f, HiMoveTargetBase::kOutcomeWait, 1},
+        {"a clear line", -3.0f, -5.0f, HiMoveTargetBase::kOutcomeMove, 1},
+    };
+    for (const Case& c : cases) {
+        goal = at(c.target);
+        walls() = {{c.wall, -5.0f, 5.0f}};
+        info.position = Vector(9, 9, 9, 1);
+        const std::int32_t before = sightRays();
+        EXPECT_EQ(c.outcome, unit.update(owner_, nullptr, &info, &args)) << c.what;
+        EXPECT_EQ(c.rays, sightRays() - before) << c.what;
+        EXPECT_FLOAT_EQ(c.target, info.position.x) << c.what;
+    }
+}
+
+TEST_F(PathLookUpTest, RecordsOfAnotherKindAreReportedAndTheUnitCarriesOn) {
+    HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
+    owner_->rename(FixedName::fromText("walker"));
+    HiMoveTargetInitArgInfoBase wrongInit;
+    printed();
+    EXPECT_EQ(0, unit.begin(owner_, nullptr, &wrongInit));
+    std::string text = printed();
+    EXPECT_NE(std::string::npos, text.find("生成するインスタンスが誤っています。"));
+    EXPECT_NE(std::string::npos, text.find("経路探索用ターゲットポジションの取得に失敗"));
+    EXPECT_TRUE(unit.route().needsRebuild());
+    Vector goal = at(-3.0f);
+    HiMovePathSearchTargetUpdateArgInfo args(&goal);
+    HiMoveTargetInfoBase wrongInfo;
+    unit.update(owner_, nullptr, &wrongInfo, &args);
+    EXPECT_NE(std::string::npos, printed().find("生成するインスタンスが誤っています。"));
+    // The right records build the route on the next steps.
+    HiMovePathSearchTargetInitArgInfo init(&goal);
+    goal = at(4.4f);
+    owner_->setPosition(at(0.4f), true);
+    std::int32_t built = 0;
+    for (int i = 0; i < 6 && built == 0; ++i) {
+        built = unit.begin(owner_, nullptr, &init);
+        runSearches();
+    }
+    EXPECT_EQ(1, built);
+    EXPECT_EQ(5, unit.route().getCount());
+    EXPECT_EQ(std::string::npos, printed().find("生成するインスタンスが誤っています。"));
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
