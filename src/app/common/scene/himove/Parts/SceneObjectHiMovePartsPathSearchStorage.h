@@ -71,6 +71,8 @@ constexpr std::uint32_t kPathDiagnosticsSwitch = 1u << 12;
 
 class PathSearchStorageBuilder final : public PathSearchStorageBuilderBase {
 public:
+    using PathSearchStorageBuilderBase::build;
+    using PathSearchStorageBuilderBase::check;
     using PathSearchStorageBuilderBase::poll;
     static constexpr std::int32_t kRequestLimit = 100;
     // Search states.
