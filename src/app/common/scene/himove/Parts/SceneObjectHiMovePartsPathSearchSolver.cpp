@@ -1,3 +1,5 @@
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
@@ -30,6 +32,26 @@ bool pointAt(PathSearchStorageManager* route, std::int32_t i, Vector* out) {
     if (i < 0 || i >= route->getCount()) return false;
     return route->getPoint(i).getPosition(out);
 }
+
+constexpr std::uint32_t kDropNode = 0x1;
+constexpr std::uint32_t kSpecialNode = 0x4;
+
+// The attribute byte of the route point i's node; 0 when unknown.
+std::uint32_t attributesAt(PathSearchStorageManager* route, std::int32_t i) {
+    if (i < 0 || i >= route->getCount()) return 0;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    SceneIndexPathSearch* search = sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
+    if (search == nullptr || search->loadState() == 0) return 0;
+    search->lockShared();
+    const std::uint32_t node = std::uint32_t(route->getPoint(i).getNodeId());
+    const std::uint32_t a = search->isValidNode(node) ? search->getNodeAttributes(node) & 0xFF : 0;
+    search->unlockShared();
+    return a;
+}
+
+// Character kinds that take special nodes at once.
+bool takesSpecialNodesAtOnce(std::int32_t kind) { return kind >= 0x21 && kind <= 0x24; }
+bool urgentAtDrops(std::int32_t kind) { return kind == 4 || kind == 5; }
 
 }  // namespace
 
@@ -69,19 +91,53 @@ std::int32_t HiMovePathSearchTargetStorageSolver::verdict(const HiMovePathSolver
                                                           HiMovePathSolverAnswer* answer) {
     *answer = HiMovePathSolverAnswer{};
     if (route == nullptr || !route->isCursorValid() || owner.actor == nullptr) return kVerdictNoPath;
+    SceneActor& actor = *owner.actor;
+    const std::int32_t kind = actor.getCharaKind();
     Vector current, next;
     if (!pointAt(route, route->getCursor(), &current)) answer->replan = true;
+    std::uint32_t currentAttr = attributesAt(route, route->getCursor());
     bool hasNext = pointAt(route, route->getCursor() + 1, &next);
     if (!hasNext) {
-        if (!inFinalApproach()) startFinalApproach(owner, current, route, answer);
+        if (!inFinalApproach()) {
+            actor.pathNodeAttributes = std::uint16_t(currentAttr << 8);
+            const Vector goal = owner.moveStyle == 0 ? owner.target : current;
+            const bool start = currentAttr == 0 ||
+                               ((currentAttr & kDropNode) != 0 && !isSightBlocked(owner.actor, owner.position, goal, 1, false)) ||
+                               ((currentAttr & kSpecialNode) != 0 && horizontalDistance(owner.position, current) <= 0.3f);
+            if (start) startFinalApproach(owner, current, route, answer);
+        }
+        if ((currentAttr & kSpecialNode) != 0) answer->specialNode = true;
     } else {
         // Once the owner is past the current point, head along the segment.
         const float sx = next.x - current.x, sz = next.z - current.z;
         const float ox = current.x - owner.position.x, oz = current.z - owner.position.z;
         if (sx * ox + sz * oz <= 0.0f || (ox == 0.0f && oz == 0.0f)) route->setGoalValue(next);
+        const std::uint32_t nextAttr = attributesAt(route, route->getCursor() + 1);
+        actor.pathNodeAttributes = std::uint16_t(currentAttr << 8 | nextAttr);
+        const float near = horizontalDistance(owner.position, current);
+        bool advance = false;
+        if ((nextAttr & kSpecialNode) != 0) {
+            if (takesSpecialNodesAtOnce(kind)) {
+                answer->specialNode = true;
+                advance = true;
+            } else {
+                if (near < 1.5f) answer->specialNode = true;
+                advance = near < 1.0f;
+            }
+        } else if ((nextAttr & kDropNode) != 0) {
+            if (near < 1.0f) actor.pathNodeAttributes = std::uint16_t(actor.pathNodeAttributes | 0x2);
+            if (urgentAtDrops(kind)) isSightBlocked(owner.actor, owner.position, current, 1, true);
+        }
+        if (advance) {
+            route->moveNext();
+            route->clearGoalValue();
+            current = next;
+            currentAttr = nextAttr;
+            hasNext = pointAt(route, route->getCursor() + 1, &next);
+        }
     }
     Vector target = inFinalApproach() ? approachPoint_ : current;
-    if (isSightBlocked(owner.actor, owner.position, target, 1, false)) {
+    if (currentAttr == 0 && isSightBlocked(owner.actor, owner.position, target, 1, false)) {
         Vector previous;
         if (!pointAt(route, route->getCursor() - 1, &previous)) {
             answer->rebegin = true;
@@ -109,6 +165,7 @@ std::int32_t HiMovePathSearchTargetStorageSolver::verdict(const HiMovePathSolver
             }
         }
     }
+    if ((currentAttr & kSpecialNode) != 0 && urgentAtDrops(kind)) answer->rebegin = true;
     if (route->hasGoalValue()) {
         const Vector goal = route->getGoalValue();
         const float d = distance(owner.position, goal);

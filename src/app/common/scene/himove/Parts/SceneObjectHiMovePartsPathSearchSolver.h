@@ -1,6 +1,7 @@
 // The solver of the path-find controls: each frame it walks the route waypoint by waypoint,
 // tests the line of sight to the point it heads for, tries a shortcut when the view is
-// blocked, and answers the point to move to or that the goal is reached.
+// blocked, tells the actor the attributes of the nodes ahead (bit 0 a drop, bit 2 a
+// special node), and answers the point to move to or that the goal is reached.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
@@ -15,7 +16,7 @@ class SceneActor;
 
 // What the waypoint step reads of the owner and its control.
 struct HiMovePathSolverOwner {
-    const SceneActor* actor = nullptr;  // null: no owner actor
+    SceneActor* actor = nullptr;  // null: no owner actor; its path-node attribute word is written
     Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
     float sizeX = 0.5f;
     std::int32_t moveStyle = 0;  // 0: the goal is the final target, else the last node
@@ -28,6 +29,7 @@ struct HiMovePathSolverAnswer {
     bool reached = false;  // the final target is reached
     bool replan = false;   // a node without position, or a far goal at the last node
     bool rebegin = false;  // the view back along the route is lost: begin again
+    bool specialNode = false;  // a special node (attribute bit 2) is at hand
 };
 
 class HiMovePathSearchTargetStorageSolver final : public HiMoveTargetStorageSolverBase {

@@ -103,9 +103,11 @@ std::int32_t HiMovePathSearchTarget::update(SceneObject* owner, SceneObjectTarge
     solverOwner.moveStyle = control != nullptr ? control->moveStyle : 0;
     solverOwner.target = target;
     HiMovePathSolverAnswer answer;
+    if (control != nullptr) control->flags2 = static_cast<std::uint8_t>(control->flags2 & ~kSpecialNode);
     const std::int32_t verdict = solver_->verdict(solverOwner, &route_, &answer);
     if (verdict == HiMovePathSearchTargetStorageSolver::kVerdictMove) {
         if (control != nullptr) {
+            if (answer.specialNode) control->flags2 = static_cast<std::uint8_t>(control->flags2 | kSpecialNode);
             if (answer.replan) control->flags2 = static_cast<std::uint8_t>(control->flags2 | kReplan);
             if (answer.rebegin)
                 control->flags = static_cast<std::uint8_t>(control->flags | SceneObjectTargetMove::kRebegin);

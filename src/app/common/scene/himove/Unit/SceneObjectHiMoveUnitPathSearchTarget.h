@@ -55,8 +55,9 @@ class HiMovePathSearchTarget final : public HiMoveTargetBase {
 public:
     using Vector = Varn::Kiva::Engine::Math::Vector;
     static constexpr std::int32_t kKind = 1;
-    // The control's second flag byte: force the route check (bit 3), force a new goal node
-    // (bit 4, also the solver's re-plan request).
+    // The control's second flag byte: a special node at hand (bit 2), force the route check
+    // (bit 3), force a new goal node (bit 4, also the solver's re-plan request).
+    static constexpr std::uint8_t kSpecialNode = 0x04;
     static constexpr std::uint8_t kForceCheck = 0x08;
     static constexpr std::uint8_t kReplan = 0x10;
 

@@ -913,5 +913,66 @@ TEST_F(PathLookUpTest, RecordsOfAnotherKindAreReportedAndTheUnitCarriesOn) {
     EXPECT_EQ(std::string::npos, printed().find("生成するインスタンスが誤っています。"));
 }
 
+// Node 2 is a special node and node 4 a drop.
+class PathSolverAttributesTest : public PathSolverTest {
+protected:
+    std::string graphText() const override {
+        std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
+        for (int i = 0; i < 7; ++i)
+            text += "node " + std::to_string(i) + ".5 0 0.5 run 1" + (i == 2 ? " attr 4" : i == 4 ? " attr 1" : "") + "\n";
+        return text + "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+    HiMovePathSolverOwner aside(float x, float z) {
+        HiMovePathSolverOwner o = owner(x);
+        o.position.z = z;
+        return o;
+    }
+};
+
+TEST_F(PathSolverAttributesTest, SpecialNodesAheadAreToldAndTakenByDistanceOrAtOnce) {
+    HiMovePathSolverAnswer answer;
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        float x, z;
+        bool special;
+        std::int32_t cursor;
+    } cases[] = {
+        {"far from the current node", 0, 0.0f, 2.5f, false, 1},
+        {"within 1.5", 0, 1.5f, 1.7f, true, 1},
+        {"within 1.0: taken", 0, 1.5f, 1.4f, true, 2},
+        {"kinds 0x21-0x24 take it at once", 0x21, 0.0f, 2.5f, true, 2},
+    };
+    for (const Case& c : cases) {
+        route_.moveFirst();
+        route_.moveNext();
+        owner_->characterKind = c.kind;
+        solver_.verdict(aside(c.x, c.z), &route_, &answer);
+        EXPECT_EQ(c.special, answer.specialNode) << c.what;
+        EXPECT_EQ(c.cursor, route_.getCursor()) << c.what;
+    }
+    // Heading for node 3 with the drop node 4 after it, within 1.0: the drop bit.
+    route_.moveFirst();
+    for (int i = 0; i < 3; ++i) route_.moveNext();
+    owner_->characterKind = 0;
+    solver_.verdict(aside(3.5f, 1.3f), &route_, &answer);
+    EXPECT_EQ(0x0001 | 0x2, owner_->pathNodeAttributes);
+    // At the last node, a drop: the final approach starts only with a free view of the goal.
+    route_.moveLast();
+    walls() = {{4.45f, -5.0f, 5.0f}};
+    HiMovePathSolverOwner o = owner(3.0f);  // out of reach of node 4
+    o.target = at(4.9f);
+    solver_.start(&route_);
+    route_.moveLast();
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(0x0100, owner_->pathNodeAttributes);
+    walls() = {};
+    solver_.start(&route_);
+    route_.moveLast();
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_TRUE(solver_.inFinalApproach());
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
