@@ -605,6 +605,7 @@ TEST_F(PathSolverTest, WaypointsAdvanceWithinReachAndTheLastStartsTheFinalApproa
     EXPECT_EQ(0, route_.getCursor());
     EXPECT_EQ(1, solver_.verdict(owner(0.6f), &route_, &answer));
     EXPECT_FLOAT_EQ(0.5f, answer.movePoint.x);
+    EXPECT_FALSE(answer.replan);  // node id 0 (block 0, index 0) is a node like any other
     EXPECT_EQ(1, route_.getCursor());  // within 1.15 of node 0
     EXPECT_EQ(1, solver_.verdict(owner(0.3f), &route_, &answer));
     EXPECT_FLOAT_EQ(1.5f, answer.movePoint.x);
