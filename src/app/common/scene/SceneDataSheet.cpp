@@ -6,6 +6,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/ScenePathDebugView.h>
 #include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/himove/SceneFieldAlertState.h>
 
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
@@ -295,6 +296,7 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
     updateAutoActivations(dt);
+    updateFieldAlertState(dt);
     cubeMapEnv.update(dt);
     cubeMapChr.update(dt);
     if (environmentManager) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <app/common/scene/himove/SceneFieldAlertState.h>
 #include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZonePackage.h>
@@ -41,6 +42,8 @@ ZoneManager::ZoneManager(std::int32_t zone, std::uint32_t flags, const ZoneDescr
     }
     zone_ = zone;
     services_->setCurrentZone(zone_);
+    // The enemies of the zone left behind no longer watch the player.
+    scene::resetFieldAlertState();
     db::setZoneManagerHook(this);
 }
 

@@ -3,6 +3,7 @@
 #include <app/common/scene/himove/SceneObjectHiMoveControlMotionSet.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMoveTo.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
 
@@ -25,9 +26,9 @@ ISceneObjectControl* newControl(std::int32_t kind) {
         case kHiMoveKindMotionSet:
             return new (std::nothrow) SceneObjectHiMoveControlMotionSet;
         case kHiMoveKindPathFindPosition:
+            return new (std::nothrow) SceneObjectHiMoveControlPathFindPositionOnGround;
         case kHiMoveKindPathFindTarget:
-            detail::logAbsentOnce("the path-find movement controls");
-            return nullptr;
+            return new (std::nothrow) SceneObjectHiMoveControlPathFindTargetOnGround;
         default:
             return nullptr;
     }

@@ -16,6 +16,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/himove/SceneFieldAlertState.h>
 #include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
@@ -354,7 +355,9 @@ TEST_F(ZoneCreation, TheZoneManagerQueuesTheZonesSheetsPacksTextsAndScene) {
     std::memcpy(description.sheetNumbers, numbers, sizeof numbers);
     description.initialScene = 4321;
     description.battleCamera = true;
+    vireo::scene::FieldAlertState::instance().state = vireo::scene::FieldAlertState::kFindPlayer;
     z::ZoneManager manager(110, 0, &description, &n);
+    EXPECT_STREQ("OutOfView", vireo::scene::FieldAlertState::instance().getStateName());  // reset by the change
     EXPECT_EQ(0, manager.create(false));
     const std::vector<std::string> expected = {
         "current zone 110",          "now loading on",     "archive 0 off",

@@ -1,8 +1,10 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,10 @@ using Varn::Kiva::Engine::Math::Vector;
 
 constexpr const char* kFile = "src/app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround";
 constexpr std::uint32_t kRolePathChain = 13;
+constexpr std::uint32_t kRoleDiagnostics = 18;
+constexpr std::uint32_t kRoleRecord = 9;
+constexpr float kProbeRaise = 2.0f;
+constexpr float kProbeLength = 20.0f;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 SceneIndexPathSearch* pathSearch(std::int32_t slot) {
@@ -43,7 +49,116 @@ float alignment(const Vector& owner, const Vector& travel, const Vector& p) {
     std::abort();
 }
 
+bool within(const Vector& a, const Vector& b, float horizontal, float vertical) {
+    const float x = a.x - b.x, z = a.z - b.z;
+    return x * x + z * z <= horizontal * horizontal && std::fabs(a.y - b.y) <= vertical;
+}
+
+bool diagnosticsOn() { return (debugOptionWord(kPathDiagnosticsWord) & kPathDiagnosticsSwitch) != 0; }
+
 }  // namespace
+
+bool PathSearchStorageBuilder::findGround(const Vector& point, bool start, std::int32_t* meshIndex,
+                                          std::int32_t* block, PathRayHit* hit) {
+    *meshIndex = -1;
+    *block = -1;
+    if (start && groundCache_.valid && within(point, groundCache_.position, 0.2f, 0.2f)) {
+        *meshIndex = groundCache_.meshIndex;
+        *block = groundCache_.block;
+        *hit = groundCache_.hit;
+        return true;
+    }
+    SceneIndexPathSearch* search = pathSearch(0);
+    PathRayHit found;
+    const void* shape = nullptr;
+    std::int32_t mesh = -1, blk = -1;
+    if (search != nullptr && search->loadState() != 0)
+        shape = search->castForGroundMesh(Vector(point.x, point.y + kProbeRaise, point.z, 1.0f),
+                                          Vector(0.0f, -1.0f, 0.0f, 0.0f), kProbeLength, &mesh, &blk, &found);
+    if (!start) {
+        if (shape == nullptr) return false;
+    } else if (shape == nullptr) {
+        groundCache_.valid = false;
+        return false;
+    } else {
+        groundCache_.valid = true;
+        groundCache_.position = point;
+        groundCache_.meshIndex = mesh;
+        groundCache_.block = blk;
+        groundCache_.hit = found;
+    }
+    *meshIndex = mesh;
+    *block = blk;
+    *hit = found;
+    return true;
+}
+
+std::int32_t PathSearchStorageBuilder::findStartNodeAt(const Vector& point) {
+    std::int32_t mesh = -1, blk = -1;
+    PathRayHit hit;
+    if (!findGround(point, true, &mesh, &blk, &hit)) return -1;
+    SceneIndexPathSearch* search = pathSearch(0);
+    if (search == nullptr) return -1;
+    const std::uint32_t node = search->findStartNode(mesh, blk, point, &hit, false, 0, false);
+    return node == kNone ? -1 : std::int32_t(node);
+}
+
+std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point) {
+    std::int32_t mesh = -1, blk = -1;
+    PathRayHit hit;
+    if (!findGround(point, false, &mesh, &blk, &hit)) return -1;
+    if (goalCache_.node != -1 && distanceSquared(point, goalCache_.position) <= 1.0f && goalCache_.block == blk &&
+        goalCache_.meshIndex == std::int16_t(mesh))
+        return goalCache_.node;
+    SceneIndexPathSearch* search = pathSearch(0);
+    if (search == nullptr) return -1;
+    const std::uint32_t node = search->findNodeFromMesh(mesh, blk, point);
+    if (node == kNone) return -1;
+    goalCache_.position = point;
+    goalCache_.block = blk;
+    goalCache_.meshIndex = std::int16_t(mesh);
+    goalCache_.node = std::int32_t(node);
+    return goalCache_.node;
+}
+
+bool PathSearchStorageBuilder::build(const FixedName& owner, const Vector& start, const Vector& goal,
+                                     const FixedName& targetName) {
+    requestKey = owner;
+    const std::int32_t from = findStartNodeAt(start);
+    const std::int32_t to = from != -1 ? findGoalNodeAt(goal) : -1;
+    if (from == -1 || to == -1) {
+        if (diagnosticsOn()) {
+            const bool atStart = from == -1;
+            const Vector& p = atStart ? start : goal;
+            const FixedName& who = atStart || targetName.isEmpty() ? owner : targetName;
+            const char* format = atStart || !targetName.isEmpty()
+                                     ? "<%s>の近くの座標[%.2f,%.2f,%.2f]から径路探索ノードが取れません。"
+                                     : "<%s>の移動先座標[%.2f,%.2f,%.2f]から径路探索ノードが取れません。";
+            reportDebugError(nullptr, kFile, __LINE__, kRoleDiagnostics, format, who.c_str(), double(p.x),
+                             double(p.y), double(p.z));
+        }
+        if (searchState == kPosted) cancel();
+        return false;
+    }
+    buildBetween(owner, from, to);
+    return true;
+}
+
+std::uint32_t PathSearchStorageBuilder::recheckInterval(float distance) {
+    const float d = distance < 30.0f ? distance : 30.0f;
+    return std::uint32_t(d / 30.0f * 270.0f + 30.0f);
+}
+
+std::int32_t PathSearchStorageBuilder::check(const SceneActor* actor, const Vector& ownerPosition,
+                                             const Vector& target, bool forceLookUp, bool forceGoal) {
+    if (actor == nullptr) return kCheckKeep;
+    const float distance = std::sqrt(distanceSquared(ownerPosition, target));
+    if (!forceLookUp && !forceGoal && !hiMoveIsIntervalFrame(*actor, recheckInterval(distance))) return kCheckKeep;
+    if (findStartNodeAt(ownerPosition) == -1) return kCheckNoNode;
+    const std::int32_t goal = findGoalNodeAt(target);
+    if (goal == -1) return kCheckNoNode;
+    return goal != goalNode || forceGoal ? kCheckRebuild : kCheckKeep;
+}
 
 bool PathDataLocalStorageOnlyNodeId::getPosition(Vector* out) const {
     *out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
@@ -193,6 +308,40 @@ PathSearchStorageManager::PathSearchStorageManager(std::int32_t capacity)
 PathSearchStorageManager::~PathSearchStorageManager() {
     releasePoints();
     delete builder_;
+}
+
+std::int32_t PathSearchStorageManager::buildStep(const FixedName& owner, const Vector& ownerPosition,
+                                                 const Vector* target, bool rebuildRequest, const Vector& travel,
+                                                 std::uint32_t required, std::uint32_t forbidden, bool* failed) {
+    if (failed != nullptr) *failed = false;
+    bool ok = true;
+    if (builder_ == nullptr) return 0;
+    if (rebuildRequest || rebuild_ != 0) {
+        if (target == nullptr)
+            reportDebugError(nullptr, kFile, __LINE__, kRoleRecord, "経路探索用ターゲットポジションの取得に失敗");
+        ok = target != nullptr && builder_->build(owner, ownerPosition, *target, FixedName{});
+        if (builder_->searchState == PathSearchStorageBuilder::kFinishedDirect) count_ = 0;
+        rebuild_ = ok ? 0 : 1;
+        finished_ = 0;
+    }
+    std::int32_t result = finished_;
+    if (ok && finished_ == 0) {
+        const std::int32_t answer = builder_->poll(this, ownerPosition, travel, required, forbidden, failed);
+        if (answer == 1) {
+            rebuild_ = 1;
+        } else if (answer == PathSearchStorageBuilder::kPollReady) {
+            finished_ = 1;
+            builder_->searchState = PathSearchStorageBuilder::kIdle;
+            result = 1;
+        }
+    }
+    return result;
+}
+
+std::int32_t PathSearchStorageManager::checkRoute(const SceneActor* actor, const Vector& ownerPosition,
+                                                  const Vector& target, bool forceLookUp, bool forceGoal) {
+    return builder_ != nullptr ? builder_->check(actor, ownerPosition, target, forceLookUp, forceGoal)
+                               : PathSearchStorageBuilder::kCheckKeep;
 }
 
 void PathSearchStorageManager::cancelBuild() {

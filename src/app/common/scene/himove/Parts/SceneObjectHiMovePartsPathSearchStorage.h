@@ -2,12 +2,13 @@
 // link id (positions are looked up in the map's path nodes when asked), and the storage
 // manager with its fixed point array, count and cursor.
 //
-// The builder posts a search between two nodes to the scene's request list under the
-// owner's name, polls it and copies the found chain into the route. Finding the nodes
-// under points of the ground is not built yet: callers hand the builder node ids.
+// The builder finds the path nodes under the start and goal points, posts a search between
+// them to the scene's request list under the owner's name, polls it, copies the found chain
+// into the route and tells when the route must be searched again.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 
@@ -62,10 +63,16 @@ private:
 
 class PathSearchStorageManager;
 class PathSearchRequestList;
-class SceneIndexPathSearch;
+class SceneActor;
+
+// The path messages of the builder print only while this debug switch is set.
+constexpr int kPathDiagnosticsWord = 2;
+constexpr std::uint32_t kPathDiagnosticsSwitch = 1u << 12;
 
 class PathSearchStorageBuilder final : public PathSearchStorageBuilderBase {
 public:
+    using PathSearchStorageBuilderBase::build;
+    using PathSearchStorageBuilderBase::check;
     using PathSearchStorageBuilderBase::poll;
     static constexpr std::int32_t kRequestLimit = 100;
     // Search states.
@@ -82,6 +89,37 @@ public:
     ~PathSearchStorageBuilder() override;
     PathSearchStorageBuilder(const PathSearchStorageBuilder&) = delete;
     PathSearchStorageBuilder& operator=(const PathSearchStorageBuilder&) = delete;
+
+    // check answers.
+    static constexpr std::int32_t kCheckNoNode = 0;
+    static constexpr std::int32_t kCheckKeep = 1;
+    static constexpr std::int32_t kCheckRebuild = 2;
+
+    // The ground under point: a ray from 2.0 above it, straight down over 20. A start point
+    // within 0.2 (horizontally and vertically) of the last one reuses that hit. False when
+    // nothing is hit; meshIndex and block are -1 for ground that is no path mesh.
+    bool findGround(const Varn::Kiva::Engine::Math::Vector& point, bool start, std::int32_t* meshIndex,
+                    std::int32_t* block, PathRayHit* hit);
+    // The node a walk from point starts at (one that can be seen from it); -1 none.
+    std::int32_t findStartNodeAt(const Varn::Kiva::Engine::Math::Vector& point);
+    // The node under a goal point; the last one found is reused within 1.0 on the same block
+    // and mesh. -1 none.
+    std::int32_t findGoalNodeAt(const Varn::Kiva::Engine::Math::Vector& point);
+    void clearGroundCache() { groundCache_.valid = false; }
+
+    // A search from the node under start to the node under goal for owner (its name is the
+    // key). Without either node no request is made and a posted one is cancelled; the
+    // messages say which, only while the diagnostics switch is set. targetName names the
+    // goal's object, empty without one. False when a node is missing.
+    bool build(const FixedName& owner, const Varn::Kiva::Engine::Math::Vector& start,
+               const Varn::Kiva::Engine::Math::Vector& goal, const FixedName& targetName);
+    // Whether the route to target must be searched again: forced, or on the owner's interval
+    // frame (recheckInterval), the goal node is looked up again; no node 0, a new goal node
+    // (or forceGoal) 2, else 1. Without an actor 1.
+    std::int32_t check(const SceneActor* actor, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
+                       const Varn::Kiva::Engine::Math::Vector& target, bool forceLookUp, bool forceGoal);
+    // The re-test interval in 1/32 s for a target distance away: 30 near, 300 from 30 on.
+    static std::uint32_t recheckInterval(float distance);
 
     // A search from start to goal for key (the owner's name). The same node needs no search
     // (finished at once); a new goal drops a posted request and starts anew; the same goal
@@ -107,7 +145,22 @@ public:
     FixedName requestKey{};
 
 private:
+    struct GroundCache {
+        bool valid = false;
+        Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        std::int32_t meshIndex = -1;
+        std::int32_t block = -1;
+        PathRayHit hit{};
+    };
+    struct GoalCache {
+        Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        std::int32_t block = -1;
+        std::int16_t meshIndex = -1;
+        std::int32_t node = -1;
+    };
     static PathSearchRequestList* requests();
+    GroundCache groundCache_{};
+    GoalCache goalCache_{};
     HiMoveInstanceCounted<HiMoveCounter::PathSearchStorageBuilder> counted_;
 };
 
@@ -122,6 +175,18 @@ public:
     PathSearchStorageManager& operator=(const PathSearchStorageManager&) = delete;
 
     std::int32_t getKind() const { return 0; }
+    using HiMoveTargetStorageManagerBase::buildStep;
+    using HiMoveTargetStorageManagerBase::checkRoute;
+    // One build step of the route for owner at ownerPosition. A rebuild (asked, or left set)
+    // starts a search toward target; a null target could not be had: reported, and rebuild
+    // stays set for the next step. Then one poll of the search: a ready path marks the route
+    // finished. Answers 1 while the route is complete.
+    std::int32_t buildStep(const FixedName& owner, const Vector& ownerPosition, const Vector* target,
+                           bool rebuildRequest, const Vector& travel, std::uint32_t required,
+                           std::uint32_t forbidden, bool* failed);
+    // The builder's check of the route against target (PathSearchStorageBuilder::check).
+    std::int32_t checkRoute(const SceneActor* actor, const Vector& ownerPosition, const Vector& target,
+                            bool forceLookUp, bool forceGoal);
     // Drops the route and the builder's posted request: count 0, cursor 0, builder idle.
     void cancelBuild();
     PathSearchStorageBuilder* getBuilder() { return builder_; }

@@ -3,6 +3,7 @@
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/scene/himove/SceneObjectHiMoveInitStep.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTarget.h>
 
@@ -98,17 +99,20 @@ TEST_F(HiMoveTest, AKindOnAnObjectThatIsNoActorMakesNothingAndReportsOnce) {
     EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::GroundPosition), 0);
 }
 
-TEST_F(HiMoveTest, AKindWhoseControlCannotBeMadeLeavesNoControlWithTheKindByteSet) {
+TEST_F(HiMoveTest, ANewKindReplacesTheOldControl) {
     const std::int32_t a = makeActor("walker");
     api::SetObjectHiMoveMode(a, 5);
     run();
-    ASSERT_NE(control(a), nullptr);
-    // The path-find controls are not available: no control, and the old one is gone.
+    SceneObjectHiMoveControl* ground = control(a);
+    ASSERT_NE(ground, nullptr);
+    // The path-find control takes its place; the old control and its move part are gone.
     api::SetObjectHiMoveMode(a, 2);
     run();
-    EXPECT_EQ(actor(a)->hiMoveControlHandle(), -1);
+    EXPECT_NE(actor(a)->hiMoveControlHandle(), -1);
     EXPECT_EQ(actor(a)->getHiMoveKind(false), 2);
-    EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::GroundPosition), 0);
+    EXPECT_NE(control<SceneObjectHiMoveControlPathFindPositionOnGround>(a), nullptr);
+    EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::GroundPosition), 1);
+    EXPECT_EQ(hiMoveInstanceCount(HiMoveCounter::PathSearchTarget), 1);
 }
 
 TEST_F(HiMoveTest, ParameterValuesKeepSixteenBytesOfEachForm) {

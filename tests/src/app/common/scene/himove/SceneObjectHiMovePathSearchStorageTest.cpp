@@ -4,11 +4,19 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <writers/PathDataWriter.h>
 
+#include "../PathFixture.h"
 #include "../SceneMapServicesFixture.h"
 
 #include <string>
@@ -376,6 +384,595 @@ TEST_F(LongPathTest, APathLongerThanTheRouteFillsItAndEnds) {
     ASSERT_FALSE(failed);
     ASSERT_EQ(100, route.getCount());
     EXPECT_EQ(99, route.getPoint(99).getNodeId());
+}
+
+// Ground strips of the fake layout: triangle t covers x in [t, t + 1) and maps to node t at
+// (t + 0.5, 0, 0.5). Nodes 0..4 form a chain; 5 and 6 stand alone. Walls block the sight
+// rays of the high-level movement.
+class PathLookUpTest : public PathRequestTest {
+protected:
+    void SetUp() override {
+        PathRequestTest::SetUp();
+        FakeWorld::current() = &world_;
+        setPathRaycast(&FakeWorld::cast);
+        setHiMoveRayCast(&castSight);
+        walls() = {};
+        owner_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
+        ASSERT_NE(nullptr, owner_);
+    }
+    void TearDown() override {
+        setHiMoveRayCast(nullptr);
+        setPathRaycast(nullptr);
+        FakeWorld::current() = nullptr;
+        setDebugOptionBits(kPathDiagnosticsWord, kPathDiagnosticsSwitch, false);
+        PathRequestTest::TearDown();
+    }
+    std::string graphText() const override {
+        std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
+        for (int i = 0; i < 7; ++i) text += "node " + std::to_string(i) + ".5 0 0.5 run 1\n";
+        return text + "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+    static Vector at(float x, float y = 0.0f) { return Vector(x, y, 0.5f, 1.0f); }
+    // One build step a frame, the request list run between them, until the route is complete
+    // or the search fails (at most 10 frames); the number of steps taken. posted: whether a
+    // request reached the list.
+    std::int32_t buildRoute(PathSearchStorageManager& route, const Vector& from, const Vector* to, bool* failed,
+                            bool* posted = nullptr) {
+        std::int32_t steps = 0;
+        bool rebuild = true;
+        if (posted != nullptr) *posted = false;
+        while (steps < 10) {
+            ++steps;
+            const std::int32_t done = route.buildStep(key_, from, to, rebuild, Vector(1, 0, 0, 0),
+                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+            if (posted != nullptr && sheet_->getPathRequests()->contains(key_)) *posted = true;
+            if (done == 1 || *failed) break;
+            rebuild = false;
+            runSearches();
+        }
+        return steps;
+    }
+    struct Wall {
+        float x, z0, z1;
+    };
+    static std::vector<Wall>& walls() {
+        static std::vector<Wall> list;
+        return list;
+    }
+    static std::int32_t& sightRays() {
+        static std::int32_t n = 0;
+        return n;
+    }
+    static bool castSight(const Vector& from, const Vector& to, float, HiMoveRayHit* out, std::int32_t) {
+        ++sightRays();
+        for (const Wall& w : walls()) {
+            if ((from.x - w.x) * (to.x - w.x) > 0.0f || from.x == to.x) continue;
+            const float t = (w.x - from.x) / (to.x - from.x);
+            const float z = from.z + (to.z - from.z) * t;
+            if (z >= w.z0 && z <= w.z1) {
+                out->hit = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    FakeWorld world_;
+    SceneActor* owner_ = nullptr;
+};
+
+TEST_F(PathLookUpTest, BuildStepsCoverReachableUnreachableSameNodeAndOffMeshGoals) {
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    struct Case {
+        const char* what;
+        float from, to;
+        bool complete, failed;
+        std::vector<std::int32_t> nodes;
+        bool posted;   // a request went to the list
+        bool rebuild;  // the next step searches again
+    } cases[] = {
+        {"reachable", 0.4f, 4.4f, true, false, {0, 1, 2, 3, 4}, true, false},
+        {"the start node behind", 0.6f, 4.4f, true, false, {1, 2, 3, 4}, true, false},
+        {"same node", 2.1f, 2.9f, true, false, {2}, false, false},
+        {"unreachable", 0.4f, 6.5f, false, true, {}, true, false},
+        {"goal off the ground", 0.4f, -3.0f, false, false, {}, false, true},
+        {"start off the ground", -3.0f, 4.4f, false, false, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+        bool failed = false, posted = false;
+        const Vector goal = at(c.to);
+        buildRoute(route, at(c.from), &goal, &failed, &posted);
+        EXPECT_EQ(c.complete, route.isFinished()) << c.what;
+        EXPECT_EQ(c.failed, failed) << c.what;
+        EXPECT_EQ(c.nodes, routeNodes(route)) << c.what;
+        EXPECT_EQ(c.posted, posted) << c.what;
+        EXPECT_EQ(c.rebuild, route.needsRebuild()) << c.what;
+        EXPECT_EQ(0, list->count()) << c.what;
+    }
+}
+
+TEST_F(PathLookUpTest, MissingNodesAndTargetsAreReportedOnlyAsAsked) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    bool failed = false;
+    const Vector off = at(-3.0f);
+    printed();
+    buildRoute(route, at(0.6f), &off, &failed);
+    EXPECT_EQ(std::string::npos, printed().find("径路探索ノードが取れません"));  // switch off
+    setDebugOptionBits(kPathDiagnosticsWord, kPathDiagnosticsSwitch, true);
+    buildRoute(route, at(0.6f), &off, &failed);
+    EXPECT_NE(std::string::npos, printed().find("<npc_walker01>の移動先座標[-3.00,0.00,0.50]から径路探索ノードが取れません。"));
+    const Vector goal = at(4.4f);
+    buildRoute(route, at(-3.0f), &goal, &failed);
+    EXPECT_NE(std::string::npos, printed().find("<npc_walker01>の近くの座標[-3.00,0.00,0.50]から径路探索ノードが取れません。"));
+    EXPECT_TRUE(route.getBuilder()->build(key_, at(0.6f), off, FixedName::fromText("npc_target")) == false);
+    EXPECT_NE(std::string::npos, printed().find("<npc_target>の近くの座標[-3.00,0.00,0.50]"));
+    // No target position: reported, and the next step tries again.
+    EXPECT_EQ(0, route.buildStep(key_, at(0.6f), nullptr, true, Vector(1, 0, 0, 0), 0, 0, &failed));
+    EXPECT_NE(std::string::npos, printed().find("経路探索用ターゲットポジションの取得に失敗"));
+    EXPECT_TRUE(route.needsRebuild());
+    EXPECT_EQ(3, buildRoute(route, at(0.4f), &goal, &failed));  // post, copy, ready
+    EXPECT_FALSE(route.needsRebuild());
+}
+
+TEST_F(PathLookUpTest, GroundProbesReuseTheLastStartHitOnlyNearIt) {
+    PathSearchStorageBuilder b;
+    std::int32_t mesh = -1, block = -1;
+    PathRayHit hit;
+    struct Case {
+        float x, y;
+        bool start;
+        std::int32_t rays, mesh;
+    } cases[] = {
+        {1.5f, 0.0f, true, 1, 1},   // first probe
+        {1.6f, 0.1f, true, 0, 1},   // within 0.2 both ways: the cached hit
+        {1.6f, 0.3f, true, 1, 1},   // 0.3 above the cached point: probed again
+        {1.65f, 0.3f, false, 1, 1}, // goals never use the start cache
+        {-2.0f, 0.0f, true, 1, -1}, // nothing below: the cache is cleared
+        {-1.9f, 0.0f, true, 1, -1},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t before = world_.rays;
+        const bool found = b.findGround(at(c.x, c.y), c.start, &mesh, &block, &hit);
+        EXPECT_EQ(c.mesh != -1, found) << c.x;
+        EXPECT_EQ(c.rays, world_.rays - before) << c.x;
+        EXPECT_EQ(c.mesh, mesh) << c.x;
+    }
+    b.findGround(at(3.2f), true, &mesh, &block, &hit);
+    b.clearGroundCache();
+    const std::int32_t before = world_.rays;
+    b.findGround(at(3.2f), true, &mesh, &block, &hit);
+    EXPECT_EQ(1, world_.rays - before);
+    // Goal nodes follow the goal off a cached one.
+    EXPECT_EQ(std::int32_t(node(3)), b.findGoalNodeAt(at(3.5f)));
+    EXPECT_EQ(std::int32_t(node(3)), b.findGoalNodeAt(at(3.9f)));
+    EXPECT_EQ(std::int32_t(node(4)), b.findGoalNodeAt(at(4.1f)));
+    EXPECT_EQ(-1, b.findGoalNodeAt(at(-1.0f)));
+}
+
+TEST_F(PathLookUpTest, TheRouteIsCheckedAgainAtIntervalsThatGrowWithDistance) {
+    EXPECT_EQ(300u, PathSearchStorageBuilder::recheckInterval(35.0f));
+    EXPECT_EQ(165u, PathSearchStorageBuilder::recheckInterval(15.0f));
+    EXPECT_EQ(30u, PathSearchStorageBuilder::recheckInterval(0.0f));
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    bool failed = false;
+    const Vector goal = at(4.4f);
+    buildRoute(route, at(0.6f), &goal, &failed);
+    ASSERT_TRUE(route.isFinished());
+    // The test scene runs no scaled time: every frame is an interval frame.
+    struct Case {
+        const char* what;
+        float target;
+        bool forceGoal;
+        const SceneActor* actor;
+        std::int32_t answer;
+    } cases[] = {
+        {"same goal node", 4.7f, false, owner_, 1},
+        {"the goal moved to another node", 3.5f, false, owner_, 2},
+        {"forced", 4.7f, true, owner_, 2},
+        {"no node under the target", -2.0f, false, owner_, 0},
+        {"no actor", 3.5f, false, nullptr, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, route.checkRoute(c.actor, at(0.6f), at(c.target), false, c.forceGoal)) << c.what;
+}
+
+// The solver over a found route of nodes 0..4, the owner standing where each case puts it.
+class PathSolverTest : public PathLookUpTest {
+protected:
+    void SetUp() override {
+        PathLookUpTest::SetUp();
+        bool failed = false;
+        const Vector goal = at(4.4f);
+        buildRoute(route_, at(0.4f), &goal, &failed);
+        ASSERT_EQ(5, route_.getCount());
+        solver_.start(&route_);
+    }
+    HiMovePathSolverOwner owner(float x, float y = 0.0f) {
+        HiMovePathSolverOwner o;
+        o.actor = owner_;
+        o.position = at(x, y);
+        o.sizeX = 0.5f;
+        o.target = at(4.4f);
+        return o;
+    }
+    PathSearchStorageManager route_{PathSearchStorageManager::kDefaultCapacity};
+    HiMovePathSearchTargetStorageSolver solver_;
+};
+
+TEST_F(PathSolverTest, WaypointsAdvanceWithinReachAndTheLastStartsTheFinalApproach) {
+    HiMovePathSolverAnswer answer;
+    EXPECT_EQ(0, route_.getCursor());
+    EXPECT_EQ(1, solver_.verdict(owner(0.6f), &route_, &answer));
+    EXPECT_FLOAT_EQ(0.5f, answer.movePoint.x);
+    EXPECT_FALSE(answer.replan);  // node id 0 (block 0, index 0) is a node like any other
+    EXPECT_EQ(1, route_.getCursor());  // within 1.15 of node 0
+    EXPECT_EQ(1, solver_.verdict(owner(0.3f), &route_, &answer));
+    EXPECT_FLOAT_EQ(1.5f, answer.movePoint.x);
+    EXPECT_EQ(1, route_.getCursor());  // 1.2 horizontally: not yet
+    // Walk on to the last node.
+    for (float x : {1.5f, 2.5f, 3.5f}) solver_.verdict(owner(x), &route_, &answer);
+    EXPECT_EQ(4, route_.getCursor());
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(1, solver_.verdict(owner(3.0f), &route_, &answer));
+    EXPECT_TRUE(solver_.inFinalApproach());
+    EXPECT_FLOAT_EQ(4.4f, solver_.approachPoint().x);
+    EXPECT_FLOAT_EQ(4.4f, answer.movePoint.x);
+    EXPECT_FALSE(answer.reached);
+    EXPECT_FALSE(answer.replan);  // 1.4 away
+    // A final point 2.5 above is not reached even within reach horizontally.
+    EXPECT_EQ(1, solver_.verdict(owner(4.4f, -2.5f), &route_, &answer));
+    EXPECT_FALSE(answer.reached);
+    EXPECT_EQ(1, solver_.verdict(owner(4.3f, -1.0f), &route_, &answer));
+    EXPECT_TRUE(answer.reached);
+    // Off the route, or without an actor, there is no path to follow.
+    HiMovePathSolverOwner none = owner(4.3f);
+    none.actor = nullptr;
+    EXPECT_EQ(2, solver_.verdict(none, &route_, &answer));
+    route_.moveNext();
+    EXPECT_EQ(2, solver_.verdict(owner(4.3f), &route_, &answer));
+}
+
+TEST_F(PathSolverTest, AFarFinalGoalAsksForAReplan) {
+    HiMovePathSolverAnswer answer;
+    route_.moveLast();
+    HiMovePathSolverOwner o = owner(0.6f);
+    o.target = at(6.0f);
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_TRUE(solver_.inFinalApproach());
+    EXPECT_TRUE(answer.replan);
+}
+
+TEST_F(PathSolverTest, SightIsBlockedBeyondTwentyAndFreeWithinAHundredth) {
+    EXPECT_TRUE(solver_.isSightBlocked(owner_, at(0.0f), at(25.0f), 1, false));
+    const std::int32_t before = sightRays();
+    EXPECT_FALSE(solver_.isSightBlocked(owner_, at(0.0f), at(0.005f), 1, false));
+    EXPECT_EQ(before, sightRays());
+    walls() = {{1.0f, -5.0f, 5.0f}};
+    EXPECT_TRUE(solver_.isSightBlocked(owner_, at(0.0f), at(2.0f), 1, false));
+    EXPECT_FALSE(solver_.isSightBlocked(nullptr, at(0.0f), at(2.0f), 1, false));
+}
+
+TEST_F(PathSolverTest, ABlockedViewStepsBackOrShortcutsAndNeverRunsBeforeTheStart) {
+    HiMovePathSolverAnswer answer;
+    // At the start there is no entry before the cursor: begin again, the cursor stays.
+    walls() = {{0.55f, -5.0f, 5.0f}};
+    EXPECT_EQ(1, solver_.verdict(owner(2.0f), &route_, &answer));
+    EXPECT_TRUE(answer.rebegin);
+    EXPECT_EQ(0, route_.getCursor());
+    EXPECT_NO_FATAL_FAILURE(route_.getCurrentPosition());
+    // Heading for node 2 behind a wall, about 1.0 from node 1: the shortcut from node 1 along
+    // the route is clear and becomes the direct goal.
+    route_.moveFirst();
+    route_.moveNext();
+    route_.moveNext();
+    route_.clearGoalValue();
+    walls() = {{2.2f, 0.6f, 0.75f}};
+    HiMovePathSolverOwner aside = owner(1.0f);
+    aside.position.z = 1.4f;
+    solver_.verdict(aside, &route_, &answer);
+    EXPECT_EQ(1, route_.getCursor());
+    EXPECT_FALSE(answer.rebegin);
+    ASSERT_TRUE(route_.hasGoalValue());
+    EXPECT_FLOAT_EQ(2.5f, route_.getGoalValue().x);
+    // The shortcut itself blocked: no direct goal.
+    route_.moveNext();
+    walls() = {{2.2f, -5.0f, 5.0f}};
+    solver_.verdict(owner(1.2f), &route_, &answer);
+    EXPECT_EQ(1, route_.getCursor());
+    EXPECT_FALSE(route_.hasGoalValue());
+    // 6.0 or more from the previous node the shortcut is never tried.
+    route_.moveLast();
+    const std::int32_t before = sightRays();
+    solver_.verdict(owner(-3.0f), &route_, &answer);
+    EXPECT_FALSE(route_.hasGoalValue());
+    EXPECT_TRUE(answer.rebegin);  // the final approach ends
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(4, route_.getCursor());
+    EXPECT_EQ(before + 1, sightRays());  // the sight ray only
+}
+
+// The path-find controls on the manual frame loop, the request list run after each frame.
+class PathFindControlTest : public PathLookUpTest {
+protected:
+    using PathFind = SceneObjectHiMoveControlPathFindOnGroundBase;
+    void SetUp() override {
+        PathLookUpTest::SetUp();
+        scene_->enableApi();
+    }
+    std::int32_t makeActor(const char* actorName, const Vector& position) {
+        const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+        SceneActor* a = scene_->findActor(handle);
+        a->rename(name(actorName));
+        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
+        a->attachControl(move, true, 7, -1, false);
+        a->setMoveControlHandle(move);
+        place(handle, position);
+        return handle;
+    }
+    void place(std::int32_t handle, const Vector& position) {
+        SceneActor* a = scene_->findActor(handle);
+        a->position = position;
+        a->setPosition(position, true);
+    }
+    PathFind* control(std::int32_t handle) {
+        SceneObject* o = scene_->findObject(handle);
+        SceneObjectControlBase* r = o ? scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
+        return r ? dynamic_cast<PathFind*>(r->control) : nullptr;
+    }
+    SceneObjectMoveControl* move(std::int32_t handle) {
+        SceneObjectControlBase* r = scene_->findControlSlot(scene_->findActor(handle)->moveControlHandle());
+        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
+    }
+    void run() {
+        scene_->runCommandList(4);
+        scene_->runMainCommandLists();
+        scene_->runCommandList(2);
+    }
+    // A frame of the controls, then the searches of the frame.
+    void frame() {
+        scene_->updateActors(9900);
+        run();
+        scene_->runUpdatePhase(kHiMoveControlRow, 0);
+        run();
+        PathSearchRequestList* list = sheet_->getPathRequests();
+        list->assignSlots();
+        for (std::int32_t slot = 0; slot < PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);
+    }
+    std::int32_t startKindTwo(const char* who, const Vector& from, const Vector& to) {
+        const std::int32_t a = makeActor(who, from);
+        api::SetObjectHiMoveMode(a, 2);
+        api::SetObjectHiMoveParam(a, 2, 44, HiMoveParamValue::ofInt(0));
+        api::SetObjectHiMoveParam(a, 2, 47, HiMoveParamValue::ofFloat(1.0f));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(0.1f));
+        api::SetObjectHiMoveParam(a, 2, 100, HiMoveParamValue::ofVector(to));
+        run();
+        return a;
+    }
+};
+
+TEST_F(PathFindControlTest, KindTwoFindsItsRouteAndHeadsAlongIt) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(4.4f));
+    PathFind* c = control(a);
+    ASSERT_NE(nullptr, c);
+    ASSERT_NE(nullptr, c->pathTarget());
+    EXPECT_TRUE(c->isEnabled());
+    for (int i = 0; i < 6 && c->phase == 0; ++i) frame();
+    ASSERT_EQ(1, c->phase);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(c->pathTarget()->route()));
+    frame();
+    Vector heading;
+    ASSERT_TRUE(c->getMoveTargetPoint(&heading));
+    EXPECT_FLOAT_EQ(0.5f, heading.x);  // node 0 is within reach: the cursor moves on
+    frame();
+    ASSERT_TRUE(c->getMoveTargetPoint(&heading));
+    EXPECT_FLOAT_EQ(1.5f, heading.x);
+    Vector points[8];
+    std::int32_t cursor = -1;
+    EXPECT_EQ(5, c->getWaypoints(points, 8, &cursor));
+    EXPECT_EQ(2, cursor);  // node 1 is within reach too
+    Vector last;
+    ASSERT_TRUE(c->getLastWaypointPosition(&last));
+    EXPECT_FLOAT_EQ(4.5f, last.x);
+    EXPECT_EQ(0, sheet_->getPathRequests()->count());
+}
+
+TEST_F(PathFindControlTest, ATaskIsReleasedOnlyWithinTheOwnersSizeAndTheMargin) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(4.4f));
+    PathFind* c = control(a);
+    SceneObject* owner = scene_->findObject(a);
+    struct Case {
+        const char* what;
+        float dx, dy, margin;
+        bool released;
+    } cases[] = {
+        {"3 above", 0.0f, 3.0f, 0.1f, false},
+        {"0.9 above", 0.0f, 0.9f, 0.1f, true},
+        {"size x plus margin away", 0.59f, 0.0f, 0.1f, true},
+        {"beyond the margin", 0.65f, 0.0f, 0.1f, false},
+        {"a negative margin acts as 0", 0.45f, 0.0f, -1.0f, true},
+        {"past size x with a negative margin", 0.55f, 0.0f, -1.0f, false},
+    };
+    for (const Case& k : cases) {
+        const std::uint32_t task = scene_->nextTaskId();
+        EXPECT_TRUE(c->request(task, 2, 0, HiMoveParamValue{}));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(k.margin));
+        run();
+        place(a, Vector(4.4f + k.dx, k.dy, 0.5f, 1.0f));
+        EXPECT_EQ(1, c->checkArrival(owner)) << k.what;
+        EXPECT_EQ(k.released, c->heldTask() == 0) << k.what;
+        EXPECT_EQ(!k.released, scene_->isKnownTaskId(task)) << k.what;
+    }
+    EXPECT_EQ(0, c->heldTask() == 0 ? 0 : 1 - c->checkArrival(owner));
+}
+
+TEST_F(PathFindControlTest, NoPathStopsTheOwnerAndTheSearchIsPostedAgain) {
+    const std::int32_t a = startKindTwo("walker", at(0.4f), at(6.5f));
+    PathFind* c = control(a);
+    PathSearchRequestList* list = sheet_->getPathRequests();
+    frame();  // posted
+    EXPECT_FALSE(c->isNoPath());
+    for (int i = 0; i < 6 && !c->isNoPath(); ++i) frame();  // searched: no path
+    EXPECT_TRUE(c->isPathFailed());
+    EXPECT_TRUE(c->isNoPath());
+    EXPECT_EQ(SceneObjectMoveControl::kMoveStopped, move(a)->moveMode());
+    EXPECT_EQ(0, c->phase);
+    scene_->updateActors(9900);
+    run();
+    scene_->runUpdatePhase(kHiMoveControlRow, 0);
+    EXPECT_TRUE(list->contains(name("walker")));  // tried again
+    // A goal with no node under it makes no request at all.
+    api::SetObjectHiMoveParam(a, 2, 148, HiMoveParamValue::ofVector(at(-3.0f)));
+    run();
+    c->onBlocked(scene_->findObject(a), 0);
+    EXPECT_FALSE(list->contains(name("walker")));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(0, list->count());
+    EXPECT_EQ(0, c->phase);
+}
+
+TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered) {
+    const std::int32_t a = makeActor("follower", at(0.4f));
+    api::SetObjectHiMoveMode(a, 3);
+    api::SetObjectHiMoveParam(a, 3, 0, HiMoveParamValue::ofName(name("leader")));
+    run();
+    PathFind* c = control(a);
+    ASSERT_NE(nullptr, c);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_EQ(0, c->phase);
+        EXPECT_EQ(0, sheet_->getPathRequests()->count());
+    }
+    const std::int32_t leader = makeActor("leader", at(3.4f));
+    for (int i = 0; i < 6 && c->phase == 0; ++i) frame();
+    EXPECT_EQ(1, c->phase);
+    std::int32_t handle = -1;
+    c->getTargetObject(&handle);
+    EXPECT_EQ(leader, handle);
+    EXPECT_FLOAT_EQ(3.4f, c->destination.x);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), routeNodes(c->pathTarget()->route()));
+    HiMoveParamValue out = HiMoveParamValue::ofInt(77);
+    c->getParam(3, 0, &out);
+    EXPECT_EQ(77, out.asInt());
+}
+
+TEST_F(PathLookUpTest, WithoutARouteTheTargetUnitHeadsStraightUnlessAWallStandsBetween) {
+    HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
+    owner_->rename(FixedName::fromText("walker"));
+    owner_->position = at(0.1f);
+    owner_->setPosition(at(0.1f), true);
+    Vector goal;
+    HiMovePathSearchTargetUpdateArgInfo args(&goal);
+    HiMovePathSearchTargetInfo info;
+    // Targets off the ground have no node: the route check does not ask for a new search.
+    struct Case {
+        const char* what;
+        float target, wall;
+        std::int32_t outcome, rays;
+    } cases[] = {
+        {"within 0.5: no ray", -0.3f, -0.2f, HiMoveTargetBase::kOutcomeMove, 0},
+        {"a wall between", -3.0f, -1.0f, HiMoveTargetBase::kOutcomeWait, 1},
+        {"a clear line", -3.0f, -5.0f, HiMoveTargetBase::kOutcomeMove, 1},
+    };
+    for (const Case& c : cases) {
+        goal = at(c.target);
+        walls() = {{c.wall, -5.0f, 5.0f}};
+        info.position = Vector(9, 9, 9, 1);
+        const std::int32_t before = sightRays();
+        EXPECT_EQ(c.outcome, unit.update(owner_, nullptr, &info, &args)) << c.what;
+        EXPECT_EQ(c.rays, sightRays() - before) << c.what;
+        EXPECT_FLOAT_EQ(c.target, info.position.x) << c.what;
+    }
+}
+
+TEST_F(PathLookUpTest, RecordsOfAnotherKindAreReportedAndTheUnitCarriesOn) {
+    HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
+    owner_->rename(FixedName::fromText("walker"));
+    HiMoveTargetInitArgInfoBase wrongInit;
+    printed();
+    EXPECT_EQ(0, unit.begin(owner_, nullptr, &wrongInit));
+    std::string text = printed();
+    EXPECT_NE(std::string::npos, text.find("生成するインスタンスが誤っています。"));
+    EXPECT_NE(std::string::npos, text.find("経路探索用ターゲットポジションの取得に失敗"));
+    EXPECT_TRUE(unit.route().needsRebuild());
+    Vector goal = at(-3.0f);
+    HiMovePathSearchTargetUpdateArgInfo args(&goal);
+    HiMoveTargetInfoBase wrongInfo;
+    unit.update(owner_, nullptr, &wrongInfo, &args);
+    EXPECT_NE(std::string::npos, printed().find("生成するインスタンスが誤っています。"));
+    // The right records build the route on the next steps.
+    HiMovePathSearchTargetInitArgInfo init(&goal);
+    goal = at(4.4f);
+    owner_->setPosition(at(0.4f), true);
+    std::int32_t built = 0;
+    for (int i = 0; i < 6 && built == 0; ++i) {
+        built = unit.begin(owner_, nullptr, &init);
+        runSearches();
+    }
+    EXPECT_EQ(1, built);
+    EXPECT_EQ(5, unit.route().getCount());
+    EXPECT_EQ(std::string::npos, printed().find("生成するインスタンスが誤っています。"));
+}
+
+// Node 2 is a special node and node 4 a drop.
+class PathSolverAttributesTest : public PathSolverTest {
+protected:
+    std::string graphText() const override {
+        std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
+        for (int i = 0; i < 7; ++i)
+            text += "node " + std::to_string(i) + ".5 0 0.5 run 1" + (i == 2 ? " attr 4" : i == 4 ? " attr 1" : "") + "\n";
+        return text + "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+    HiMovePathSolverOwner aside(float x, float z) {
+        HiMovePathSolverOwner o = owner(x);
+        o.position.z = z;
+        return o;
+    }
+};
+
+TEST_F(PathSolverAttributesTest, SpecialNodesAheadAreToldAndTakenByDistanceOrAtOnce) {
+    HiMovePathSolverAnswer answer;
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        float x, z;
+        bool special;
+        std::int32_t cursor;
+    } cases[] = {
+        {"far from the current node", 0, 0.0f, 2.5f, false, 1},
+        {"within 1.5", 0, 1.5f, 1.7f, true, 1},
+        {"within 1.0: taken", 0, 1.5f, 1.4f, true, 2},
+        {"kinds 0x21-0x24 take it at once", 0x21, 0.0f, 2.5f, true, 2},
+    };
+    for (const Case& c : cases) {
+        route_.moveFirst();
+        route_.moveNext();
+        owner_->characterKind = c.kind;
+        solver_.verdict(aside(c.x, c.z), &route_, &answer);
+        EXPECT_EQ(c.special, answer.specialNode) << c.what;
+        EXPECT_EQ(c.cursor, route_.getCursor()) << c.what;
+    }
+    // Heading for node 3 with the drop node 4 after it, within 1.0: the drop bit.
+    route_.moveFirst();
+    for (int i = 0; i < 3; ++i) route_.moveNext();
+    owner_->characterKind = 0;
+    solver_.verdict(aside(3.5f, 1.3f), &route_, &answer);
+    EXPECT_EQ(0x0001 | 0x2, owner_->pathNodeAttributes);
+    // At the last node, a drop: the final approach starts only with a free view of the goal.
+    route_.moveLast();
+    walls() = {{4.45f, -5.0f, 5.0f}};
+    HiMovePathSolverOwner o = owner(3.0f);  // out of reach of node 4
+    o.target = at(4.9f);
+    solver_.start(&route_);
+    route_.moveLast();
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_FALSE(solver_.inFinalApproach());
+    EXPECT_EQ(0x0100, owner_->pathNodeAttributes);
+    walls() = {};
+    solver_.start(&route_);
+    route_.moveLast();
+    solver_.verdict(o, &route_, &answer);
+    EXPECT_TRUE(solver_.inFinalApproach());
 }
 
 }  // namespace
