@@ -188,6 +188,9 @@ std::int32_t getChoiceResult(std::int32_t id);
 // 1.0 s minimum.
 void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
 void hideNowLoading(std::uint32_t flags);
+// The second now-loading screen (type 1; draw layer 3 with highLayer), made once, and its end.
+void showNowLoadingOverlay(bool highLayer);
+void destroyNowLoadingOverlay();
 
 // The cross-fade (a captured frame over the live one) and the encounter transition, under
 // the manager's lock; nothing without a manager. Times in milliseconds. captureCrossFade
@@ -211,6 +214,16 @@ void endEncountAnim();
 void clearEncountFilter();
 void clearEncountFilterNoLock();
 void setEncountCallback(void* user, void (*callback)(void* user));
+// The pause and result backgrounds have no screens or renderer yet: every start and end
+// changes nothing (said once), the pause filter is always idle and never shown, and its
+// clear resets only the cross-fade. Times in milliseconds; the result's item is 0 or 1.
+void startPauseFilter(float time, std::int32_t type);
+void endPauseFilter(float time);
+bool isPauseFilterIdle();
+std::int32_t isPauseFilterShown();
+void clearPauseFilter();
+void startResultFilter(float time, std::int32_t item);
+void endResultFilter(float time);
 // Fades finished when asked, then the pause, result and cross-fade filters and the encounter.
 void clearAllFilters(bool withFades);
 

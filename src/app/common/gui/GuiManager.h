@@ -397,7 +397,8 @@ public:
     bool isFieldActionNGShown(std::int32_t value);
     void destroyFieldActionNG();
     // The persistent fake icon; flag bit 2 while shown.
-    static constexpr std::uint32_t kFlagFakeIconShown = 1u << 2;
+    static constexpr std::uint32_t kFlagFakeIconShown = 0x2;
+    static constexpr std::uint32_t kFlagNowLoadingShown = 0x4;
     std::int32_t showFakeIcon();
     std::int32_t hideFakeIcon();
     // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.
@@ -730,11 +731,16 @@ public:
                                           const char* const* choices, std::int32_t count, bool front,
                                           std::int32_t option2, float displayTime, std::int32_t option3,
                                           std::int32_t option4, std::int32_t heightValue, std::int32_t kind);
-    // The now-loading screen (type, high layer) and its removal. The screen class does not
-    // exist yet: nothing is shown (said once) and no id is tracked.
+    // The now-loading screen (type, high layer: draw layer 3), persistent and tracked, made
+    // once while tracked; flag 0x4 while shown. The second one (type 1) goes over it. Each
+    // removal destroys the tracked screen and forgets it.
     void showNowLoading(std::int32_t type, bool highLayer);
     void hideNowLoading();
+    void showSecondNowLoading(bool highLayer);
+    void hideSecondNowLoading();
+    bool nowLoadingExists();
     std::int32_t getNowLoadingId() const { return nowLoadingIds_[0]; }
+    std::int32_t getSecondNowLoadingId() const { return nowLoadingIds_[1]; }
     // The requesters' bits of the now-loading screen and its minimum-time hold.
     std::uint32_t getNowLoadingMask() const { return nowLoadingMask_; }
     void setNowLoadingMask(std::uint32_t mask) { nowLoadingMask_ = mask; }

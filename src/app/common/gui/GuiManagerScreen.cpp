@@ -1,7 +1,9 @@
-// The GUI manager's screen services: the show/hide count of the covering filters and the
-// reset for a zone change.
+// The GUI manager's screen services: the now-loading screens, the show/hide count of the
+// covering filters and the reset for a zone change.
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
@@ -12,13 +14,65 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui {
 namespace {
 
 GuiManager::GuiScreenSwitch gScreenSwitch = nullptr;
 
+constexpr std::int32_t kNowLoadingResource = 17;  // "gr_now_loading"
+constexpr std::int32_t kNowLoadingHighLayer = 3;
+constexpr std::uint32_t kNoticeLevel = 3;
+
+// A tracked now-loading screen of the type, or -1 when it gets no id.
+std::int32_t makeNowLoading(GuiManager* manager, std::int32_t type, bool highLayer) {
+    auto* screen = makeScreen<GuiNowLoading>(manager, type);
+    if (!screen) return -1;
+    screen->setProvider(manager->getProvider(kNowLoadingResource));
+    screen->setFlags(GuiProduct::kFlagPersistent, true);
+    if (highLayer) screen->setDrawLayer(kNowLoadingHighLayer);
+    screen->open(false, true);
+    return screen->getId();
+}
+
 }  // namespace
+
+void GuiManager::showNowLoading(std::int32_t type, bool highLayer) {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] >= 0) return;
+    nowLoadingIds_[0] = makeNowLoading(this, type, highLayer);
+    if (nowLoadingIds_[0] < 0) return;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        kNoticeLevel, "showNowLoading() type:%d bHighLayer:%d", int(type), highLayer ? 1 : 0);
+    flags_ |= kFlagNowLoadingShown;
+}
+
+void GuiManager::hideNowLoading() {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] < 0) return;
+    destroyProduct(nowLoadingIds_[0], false);
+    nowLoadingIds_[0] = -1;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kNoticeLevel, "hideNowLoading()");
+    flags_ &= ~kFlagNowLoadingShown;
+}
+
+void GuiManager::showSecondNowLoading(bool highLayer) {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[1] < 0) nowLoadingIds_[1] = makeNowLoading(this, 1, highLayer);
+}
+
+void GuiManager::hideSecondNowLoading() {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[1] < 0) return;
+    destroyProduct(nowLoadingIds_[1], false);
+    nowLoadingIds_[1] = -1;
+}
+
+bool GuiManager::nowLoadingExists() {
+    GuiManagerHold hold(this);
+    return nowLoadingIds_[0] >= 0;
+}
 
 void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
 
@@ -71,7 +125,7 @@ void GuiManager::createFilterScreens() {
 
 void GuiManager::resetForZone() {
     GuiManagerHold hold(this);
-    // The result filter comes with the result sequence; a waiting result is only forgotten.
+    if (resultState_ == 6) api::endResultFilter(0.0f);
     resultState_ = restartState_ = gameOverState_ = 0;
     setKeyGuideMode(0);
     clearHelpText();

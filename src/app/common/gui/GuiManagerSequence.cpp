@@ -41,11 +41,11 @@ const char* const kChoiceTexts[3] = {"$pause_save", "$pause_exit", "$pause_cance
 GuiManager::SequenceHooks gHooks;
 
 // One line per missing service, not one a frame.
-enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kNoResultFilter, kAbsentCount };
+enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kAbsentCount };
 Varn::Kiva::Engine::SaidOnce gAbsentSaid[kAbsentCount];
 constexpr const char* kAbsentNames[kAbsentCount] = {"deny counter", "save busy flag", "zone trigger",
                                                      "field pause-choice notice", "result interface",
-                                                     "cross interface", "result filter"};
+                                                     "cross interface"};
 
 void absent(Absent what) {
     if (gAbsentSaid[what].First()) debugPrintf("[GUI] no %s: absent\n", kAbsentNames[what]);
@@ -73,12 +73,6 @@ void setSaveBusy(bool busy) {
     }
 }
 
-// The pause and result filters come later: every start, end and query of them is idle.
-void resultFilter(bool start, float ms) {
-    (void)start, (void)ms;
-    absent(kNoResultFilter);
-}
-
 void setPauseMenuHidden(GuiManager* manager, bool hidden) {
     GuiProduct* menu = manager->findProductByName("#PAUSEMENU", false);
     if (menu && menu->getRoot()) menu->getRoot()->setHidden(hidden);
@@ -98,8 +92,7 @@ std::int32_t GuiManager::choicePosition(std::int32_t count, std::int32_t meaning
 void GuiManager::updatePauseChoice() {
     switch (pauseChoiceState_) {
     case 1:
-        // The pause filter has no start of its own yet: it is always idle.
-        if (!pause_ || pauseMode_ != kPauseMenu) return;
+        if (!pause_ || pauseMode_ != kPauseMenu || !api::isPauseFilterIdle()) return;
         if (gHooks.beginPauseChoice) {
             gHooks.beginPauseChoice();
         } else {
@@ -420,7 +413,7 @@ void GuiManager::createBattleResult() {
     addProduct(screen);
     screen->open(false, true);
     battleResultId_ = screen->getId();
-    resultFilter(true, 500.0f);
+    api::startResultFilter(500.0f, 0);
 }
 
 void GuiManager::startBattleResult(std::int32_t value) {
@@ -471,7 +464,7 @@ void GuiManager::updateResultSequence() {
     } else {
         absent(kNoResultInterface);  // no zone: nothing of its result is pending
     }
-    resultFilter(false, 500.0f);
+    api::endResultFilter(500.0f);
     resultState_ = 0;
 }
 

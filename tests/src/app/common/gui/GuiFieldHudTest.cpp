@@ -264,7 +264,7 @@ TEST_F(GuiFieldHudTest, NoticesTakeTheirNameLayerAndSound) {
         EXPECT_TRUE(notice->flags() & GuiProduct::kFlagAutoDestroy);
         EXPECT_STREQ(notice->text(), "text");
         // Type 2 leaves the fake icon; the others hide it.
-        EXPECT_EQ((manager->getFlags() & 4u) != 0, c.type == 2);
+        EXPECT_EQ((manager->getFlags() & GuiManager::kFlagFakeIconShown) != 0, c.type == 2);
         ASSERT_FALSE(sounds.played.empty());
         const std::string sound = c.sound[0] == '2' ? c.sound : GuiManager::soundName(std::stoi(c.sound));
         EXPECT_EQ(sounds.played.back(), sound);
@@ -387,13 +387,13 @@ TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
     EXPECT_TRUE(wait->flags() & GuiProduct::kFlagAutoDestroy);
     EXPECT_NE(api::showWaitButton(), button);
 
-    // The fake icon: persistent, flag bit 2 while shown.
+    // The fake icon: persistent, flag 0x2 while shown.
     const std::int32_t fake = api::showFakeIcon(0);
     EXPECT_EQ(api::showFakeIcon(0), fake);
     EXPECT_TRUE(api::findProduct(fake)->flags() & GuiProduct::kFlagPersistent);
-    EXPECT_TRUE(manager->getFlags() & 4u);
+    EXPECT_EQ(manager->getFlags(), GuiManager::kFlagFakeIconShown);
     api::hideFakeIcon();
-    EXPECT_FALSE(manager->getFlags() & 4u);
+    EXPECT_EQ(manager->getFlags(), 0u);
 
     // The field item menu and its visible word.
     EXPECT_FALSE(api::isFieldItemMenuPresent());

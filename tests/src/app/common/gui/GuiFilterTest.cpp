@@ -7,6 +7,7 @@
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -327,6 +328,115 @@ TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
     EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.15f, 1e-4f);
     api::hideNowLoading(0x1);
     manager->getEncountFilter().setPorts({});
+}
+
+TEST_F(GuiFilterTest, PauseAndResultBackgroundsStayIdleFrameByFrameWhateverIsAsked) {
+    struct Case {
+        const char* what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"pause start over 500", [] { api::startPauseFilter(500.0f, 1); }},
+        {"pause start over 250, type 2", [] { api::startPauseFilter(250.0f, 2); }},
+        {"pause end over 200", [] { api::endPauseFilter(200.0f); }},
+        {"pause end at once", [] { api::endPauseFilter(0.0f); }},
+        {"result start over 500 on item 0", [] { api::startResultFilter(500.0f, 0); }},
+        {"result start over 1000 on item 1", [] { api::startResultFilter(1000.0f, 1); }},
+        {"result end over 750", [] { api::endResultFilter(750.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.call();
+        // Past every duration asked: never fading, never shown, never covering.
+        for (int frameIndex = 0; frameIndex < 70; ++frameIndex) {
+            frame(0.016f);
+            ASSERT_TRUE(api::isPauseFilterIdle()) << frameIndex;
+            ASSERT_EQ(api::isPauseFilterShown(), 0) << frameIndex;
+            ASSERT_FALSE(manager->isGuiHidden()) << frameIndex;
+        }
+    }
+    EXPECT_LE(count(reports(), "[guifilter]no pause or result background: idle\n"), 1);
+    // Without a manager they answer the same.
+    setGuiManager(nullptr);
+    api::startPauseFilter(500.0f, 1);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    api::clearPauseFilter();
+    setGuiManager(manager);
+}
+
+TEST_F(GuiFilterTest, ClearingThePauseFilterResetsTheCrossFadeAndLeavesTheEncounter) {
+    api::startBeforeEncountAnim(0, 3);
+    api::holdCrossFadeFilter();
+    ASSERT_TRUE(manager->getCrossFadeFilter().visible());
+    reports();
+    api::clearPauseFilter();
+    EXPECT_EQ(count(reports(), "[guifilter]ClearPauseFilter\n"), 1);
+    EXPECT_FALSE(manager->getCrossFadeFilter().visible());
+    EXPECT_EQ(manager->getCrossFadeFilter().alpha(), 0.0f);
+    EXPECT_TRUE(manager->getEncountFilter().active());
+    api::clearAllFilters(false);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]ClearAllFilter\n"), 1);
+    EXPECT_EQ(count(log, "[guifilter]ClearPauseFilter\n"), 1);
+    EXPECT_FALSE(manager->getEncountFilter().active());
+}
+
+TEST_F(GuiFilterTest, NowLoadingScreensAreMadeOnceTrackedAndPersistent) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+    reports();
+    EXPECT_FALSE(manager->nowLoadingExists());
+    manager->showNowLoading(3, false);
+    const std::int32_t id = manager->getNowLoadingId();
+    ASSERT_GE(id, 0);
+    manager->showNowLoading(2, true);  // while one is tracked: nothing, not even the line
+    EXPECT_EQ(manager->getNowLoadingId(), id);
+    EXPECT_EQ(count(reports(), "showNowLoading() type:3 bHighLayer:0"), 1);
+    EXPECT_TRUE(manager->nowLoadingExists());
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagNowLoadingShown, GuiManager::kFlagNowLoadingShown);
+    GuiProduct* screen = manager->findProduct(id, false);
+    ASSERT_NE(screen, nullptr);
+    auto* loading = static_cast<GuiNowLoading*>(screen->getAccessor(kAccessNowLoading));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getType(), 3);
+    EXPECT_TRUE(screen->flags() & GuiProduct::kFlagPersistent);
+    EXPECT_NE(screen->getDrawLayer(), 3u);
+    EXPECT_NE(screen->stateByte(), GuiProduct::kClosed);  // opened at once
+
+    // The second one: type 1, over the rest with the high layer, made once.
+    manager->showSecondNowLoading(true);
+    const std::int32_t second = manager->getSecondNowLoadingId();
+    ASSERT_GE(second, 0);
+    manager->showSecondNowLoading(false);
+    EXPECT_EQ(manager->getSecondNowLoadingId(), second);
+    GuiProduct* over = manager->findProduct(second, false);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(static_cast<GuiNowLoading*>(over->getAccessor(kAccessNowLoading))->getType(), 1);
+    EXPECT_EQ(over->getDrawLayer(), 3u);
+
+    // A zone change takes the screens that are not persistent: these stay.
+    frame();
+    manager->resetForZone();
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), screen);
+
+    reports();
+    manager->hideNowLoading();
+    manager->hideNowLoading();  // nothing tracked: no second line
+    EXPECT_EQ(count(reports(), "hideNowLoading()"), 1);
+    EXPECT_EQ(manager->getNowLoadingId(), -1);
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagNowLoadingShown, 0u);
+    EXPECT_FALSE(manager->nowLoadingExists());
+    api::destroyNowLoadingOverlay();
+    EXPECT_EQ(manager->getSecondNowLoadingId(), -1);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    EXPECT_EQ(manager->findProduct(second, true), nullptr);
+    api::showNowLoadingOverlay(false);
+    EXPECT_GE(manager->getSecondNowLoadingId(), 0);
+    printer->SetLevelLimit(limit);
 }
 
 TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
