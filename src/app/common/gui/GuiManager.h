@@ -30,6 +30,10 @@ namespace Varn::Kiva::Engine::Dw::SceneGraph {
 class DagNode;
 }
 
+namespace vireo::zone {
+class IZoneJumpListener;
+}
+
 namespace vireo::gui {
 
 struct GuiLoadRequest;
@@ -571,6 +575,12 @@ public:
     // no pause is made (said once).
     using ApplicationPause = void (*)(bool paused, std::uint32_t flags);
     static void setApplicationPause(ApplicationPause pause);
+    // Through the handed-in pause; false (said once) without one.
+    static bool pauseApplication(bool paused, std::uint32_t flags);
+    // The one listener the GUI hands with its zone-jump requests: a jump's start fades
+    // "SystemFade" in from black over a second, holds the scene and pauses the application
+    // with flags 3 off, on and off again.
+    static zone::IZoneJumpListener* getCrossZoneJumpListener();
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
 

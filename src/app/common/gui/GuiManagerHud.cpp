@@ -1,6 +1,11 @@
-// The GUI manager's HUD services: the navigation map, its show mask and its textures.
+// The GUI manager's HUD services: the navigation map, its show mask and its textures, and
+// the cross-zone jump listener.
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -27,7 +32,27 @@ bool naviLayerValid(const char* what, std::int32_t layer) {
     return false;
 }
 
+constexpr std::int32_t kSystemFadeIndex = 3;  // "SystemFade"
+constexpr float kJumpFadeMs = 1000.0f;
+constexpr std::uint32_t kJumpPauseFlags = 3;
+
+class AnnalisCrossZoneJumpListener final : public zone::IZoneJumpListener {
+public:
+    void onZoneJumpStarted() override {
+        if (GuiManager* manager = api::getGuiManager()) manager->startLayerFade(kSystemFadeIndex, true, 0, 0, 0, kJumpFadeMs, 0);
+        if (scene::Scene::getInstance()) scene::api::EnableSceneApi();
+        GuiManager::pauseApplication(false, kJumpPauseFlags);
+        GuiManager::pauseApplication(true, kJumpPauseFlags);
+        GuiManager::pauseApplication(false, kJumpPauseFlags);
+    }
+};
+
 }  // namespace
+
+zone::IZoneJumpListener* GuiManager::getCrossZoneJumpListener() {
+    static AnnalisCrossZoneJumpListener listener;
+    return &listener;
+}
 
 GuiNaviMap* GuiManager::getNaviMap() {
     GuiManagerHold hold(this);

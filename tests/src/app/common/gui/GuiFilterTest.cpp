@@ -2,6 +2,7 @@
 // count they report to.
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
@@ -13,6 +14,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuiScreenFixture.h"
@@ -437,6 +439,38 @@ TEST_F(GuiFilterTest, NowLoadingScreensAreMadeOnceTrackedAndPersistent) {
     api::showNowLoadingOverlay(false);
     EXPECT_GE(manager->getSecondNowLoadingId(), 0);
     printer->SetLevelLimit(limit);
+}
+
+std::vector<std::pair<bool, std::uint32_t>> gPauses;
+
+TEST_F(GuiFilterTest, TheCrossZoneJumpListenerFadesInFromBlackAndPausesOffOnOff) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    fades.registerFade("SystemFade", 2, false);
+    gPauses.clear();
+    GuiManager::setApplicationPause([](bool paused, std::uint32_t flags) { gPauses.push_back({paused, flags}); });
+    zone::IZoneJumpListener* listener = GuiManager::getCrossZoneJumpListener();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(GuiManager::getCrossZoneJumpListener(), listener) << "one listener";
+    listener->onZoneJumpStarted();  // no scene: nothing to hold
+    EXPECT_EQ(gPauses, (std::vector<std::pair<bool, std::uint32_t>>{{false, 3}, {true, 3}, {false, 3}}));
+    const GuiFadeFilter::Fade* fade = fades.fadeByName("SystemFade");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->done);
+    EXPECT_EQ(fade->duration, 1000.0f);
+    EXPECT_EQ(fades.currentColor("SystemFade").a, 1.0f);  // from black
+    EXPECT_EQ(fade->to.a, 0.0f);                           // to the picture
+    EXPECT_EQ(fade->to.r + fade->to.g + fade->to.b, 0.0f);
+    manager->update(0.5f);
+    EXPECT_NEAR(fades.currentColor("SystemFade").a, 0.5f, 1e-4f);  // linear
+    manager->update(0.6f);
+    EXPECT_EQ(fades.currentColor("SystemFade").a, 0.0f);
+    // Without a handed-in pause the fade still runs and nothing is paused.
+    GuiManager::setApplicationPause(nullptr);
+    gPauses.clear();
+    listener->onZoneJumpStarted();
+    EXPECT_TRUE(gPauses.empty());
+    EXPECT_FALSE(fades.fadeByName("SystemFade")->done);
+    fades.finishAll();
 }
 
 TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
