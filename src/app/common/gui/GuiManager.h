@@ -785,6 +785,14 @@ public:
     void stopInSecondSet(const char* name);
     void setLowHpWarning(bool on);
     void clearHelpText();
+    // The help text: an open main menu takes it; otherwise the help window shows it (with the
+    // second text beside it when there is one) unless a battle menu holds the battle or the
+    // game is paused without force; while the player has help texts off, a window not in
+    // mode 1 shows the empty text.
+    void showHelpWindow(std::int32_t mode);
+    void setHelpText(const char* text, const char* second, bool force);
+    void closeHelpWindow();
+    void setHelpTextOff(bool off) { helpTextOff_ = off ? 1 : 0; }
     // A screen being deleted: its pending entries, its place in the live list and the focus
     // go (screens deleted by their owners leave nothing dangling behind).
     void forgetProduct(GuiProduct* product);

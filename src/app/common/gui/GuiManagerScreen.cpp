@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
@@ -76,6 +77,43 @@ bool GuiManager::nowLoadingExists() {
 
 void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
 
+// ---- help text ----
+
+namespace {
+GuiHelpWindow* helpWindowOf(GuiProduct* window) {
+    return window ? static_cast<GuiHelpWindow*>(window->getAccessor(kAccessHelpWindow)) : nullptr;
+}
+}  // namespace
+
+void GuiManager::showHelpWindow(std::int32_t mode) {
+    GuiManagerHold hold(this);
+    GuiHelpWindow* window = helpWindowOf(helpWindow_);
+    if (!window) return;
+    window->setMode(mode);
+    window->open(false, false);
+}
+
+void GuiManager::setHelpText(const char* text, const char* second, bool force) {
+    GuiManagerHold hold(this);
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_); menu && menu->stateByte() != GuiProduct::kClosing) {
+        menu->setHelpText(text);
+        return;
+    }
+    GuiHelpWindow* window = helpWindowOf(helpWindow_);
+    if (!window || battlePause_ || (pause_ && !force)) return;
+    const bool shown = !helpTextOff_ || window->getMode() == 1;
+    if (second) {
+        window->setTexts(shown ? text : "", shown ? second : "");
+    } else {
+        window->setTexts(shown ? text : "", nullptr);
+    }
+}
+
+void GuiManager::closeHelpWindow() {
+    GuiManagerHold hold(this);
+    if (helpWindow_) helpWindow_->close(false);
+}
+
 void GuiManager::showHideGui(bool visible) {
     if (!visible) {
         ++hideCount_;
@@ -129,7 +167,7 @@ void GuiManager::resetForZone() {
     resultState_ = restartState_ = gameOverState_ = 0;
     setKeyGuideMode(0);
     clearHelpText();
-    if (helpWindow_) helpWindow_->close(false);
+    closeHelpWindow();
     closeKeyGuide();
     api::setNaviMapGlobalMode(0);
     for (std::int32_t i = kMenuProviderFirst; i <= kMenuProviderLast; ++i) {

@@ -214,8 +214,6 @@ void GuiManager::refreshFocusKeyGuide() {
     if (focus_) focus_->onRefreshKeyGuide();
 }
 
-void GuiManager::clearHelpText() {
-    // The help window comes with the screen services; there is no text to clear yet.
-}
+void GuiManager::clearHelpText() { setHelpText("", "", true); }
 
 }  // namespace vireo::gui

@@ -9,6 +9,11 @@ namespace {
 GuiDebugProduct* gDebugProduct = nullptr;
 }  // namespace
 
+void GuiHelpWindow::setTexts(const char* text, const char* second) {
+    std::snprintf(text_, sizeof text_, "%s", text ? text : "");
+    std::snprintf(second_, sizeof second_, "%s", second ? second : "");
+}
+
 GuiResidentScreen::GuiResidentScreen(std::int32_t accessor, GuiResourceProvider* provider) : accessor_(accessor) {
     setProvider(provider);
     setFlags(kFlagFocusable | kFlagInput, false);
