@@ -429,6 +429,10 @@ bool isGuiResourceLoadBusy();
 std::int32_t setDebugText(const char* text);
 std::int32_t setDebugSubText(const char* text);
 void setDebugSubTextVisible(bool visible);
+// A debug text at a screen position (scene object -1) or offset from an object; its id, -1
+// without a manager. Removing an id not in the list does nothing.
+std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object);
+void removeDebugText(std::int32_t id);
 // The 29 configuration options reach the screens once the menu utilities exist; until then
 // nothing is applied (said once) and 0 answers.
 std::int32_t applyConfigToGui();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <mutex>
 
 #include <app/common/gui/GuiProduct.h>
@@ -268,7 +269,25 @@ public:
     void updateRenderTargets();
     void drawMenuTextures();
     void recordGuiStats();
+    // While debug information is on (debug option word 0, bit 21): every debug text.
     void drawDebugOverlay();
+    // Debug texts, no lock: on scene object -1 the vector is a fixed screen position, else the
+    // offset from the object's node 49; ids from a process-wide counter. Each update places
+    // them (one on an object is shown only while the object projects onto the screen); a
+    // shown one is drawn line by line, 16 pixels apart, in white.
+    struct DebugText {
+        std::int32_t id = -1;
+        std::int32_t visible = 1;
+        Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector offset{0.0f, 0.0f, 0.0f, 1.0f};
+        std::int32_t object = -1;
+        char text[256] = {};
+    };
+    std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object);
+    void removeDebugText(std::int32_t id);
+    void updateDebugText();
+    void drawDebugText();
+    const std::list<DebugText>& debugTexts() const { return debugTexts_; }
     std::uint32_t getGuiStatVertices() const { return statVertices_; }
     std::uint32_t getGuiStatMaxVertices() const { return statMaxVertices_; }
 
@@ -1002,6 +1021,7 @@ private:
     GuiAutoTalkLog* autoTalkLog_ = nullptr;
     GuiProduct* waitButton_ = nullptr;
     GuiProduct* helpWindow_ = nullptr;
+    std::list<DebugText> debugTexts_;
     GuiProduct* debugOverlay_ = nullptr;
     float timeScale_ = 1.0f;
     std::int32_t largeFont_ = 0;

@@ -150,6 +150,7 @@ void GuiManager::update(float seconds) {
     nowLoadingFilter_.update(seconds);
     GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);
     fadeAmount_ = GuiFadeFilter::instance().largestAlpha();
+    updateDebugText();
     guiClock_ = std::fmod(guiClock_ + seconds, 1000.0f);
     unlock();
 }

@@ -1,5 +1,6 @@
 // The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
 // count they report to.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiZoneInterfaces.h>
@@ -12,7 +13,9 @@
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <util/lib_sys/DebugOptions.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -471,6 +474,45 @@ TEST_F(GuiFilterTest, TheCrossZoneJumpListenerFadesInFromBlackAndPausesOffOnOff)
     EXPECT_TRUE(gPauses.empty());
     EXPECT_FALSE(fades.fadeByName("SystemFade")->done);
     fades.finishAll();
+}
+
+TEST_F(GuiFilterTest, DebugTextsStayPutOrFollowTheirObjectAndDrawLineByLineWhileDebugInfoIsOn) {
+    constexpr std::uint32_t kShowDebugInfo = 0x200000;
+    const bool wasOn = (debugOptionWord(0) & kShowDebugInfo) != 0;
+    debug::testing::takeDrawnTexts();
+    const std::int32_t fixed = api::addDebugText("one\ntwo", {100.0f, 50.0f, 0.0f, 1.0f}, -1);
+    const std::int32_t onObject = api::addDebugText("gone", {5.0f, 5.0f, 0.0f, 1.0f}, 7);  // no engine actor
+    EXPECT_EQ(onObject, fixed + 1);
+    frame();
+    ASSERT_EQ(manager->debugTexts().size(), 2u);
+    const GuiManager::DebugText& still = manager->debugTexts().front();
+    const GuiManager::DebugText& follower = manager->debugTexts().back();
+    EXPECT_EQ(still.visible, 1);
+    EXPECT_EQ(still.position.x, 100.0f);
+    EXPECT_EQ(still.position.y, 50.0f);
+    EXPECT_EQ(follower.visible, 0);
+
+    setDebugOptionBits(0, kShowDebugInfo, false);
+    manager->drawDebugOverlay();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    setDebugOptionBits(0, kShowDebugInfo, true);
+    manager->drawDebugOverlay();
+    EXPECT_EQ(debug::testing::takeDrawnTexts(), (std::vector<std::string>{"one", "two"}));
+
+    api::removeDebugText(fixed + 1000);  // not in the list: nothing
+    api::removeDebugText(fixed);
+    ASSERT_EQ(manager->debugTexts().size(), 1u);
+    EXPECT_EQ(manager->debugTexts().front().id, onObject);
+    manager->drawDebugOverlay();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    setDebugOptionBits(0, kShowDebugInfo, wasOn);
+    // A long text keeps 255 characters.
+    const std::string longText(300, 'x');
+    api::addDebugText(longText.c_str(), {0.0f, 0.0f, 0.0f, 1.0f}, -1);
+    EXPECT_EQ(std::strlen(manager->debugTexts().back().text), 255u);
+    setGuiManager(nullptr);
+    EXPECT_EQ(api::addDebugText("x", {0.0f, 0.0f, 0.0f, 1.0f}, -1), -1);
+    setGuiManager(manager);
 }
 
 TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
