@@ -300,6 +300,9 @@ public:
     // The alpha of something at the point seen from the matrix's translation: the smaller of
     // the rising and the falling line of the distance, in [0, 1]; 1 with all four
     // coefficients 0. No lock.
+    // The scene's current camera's matrix while that camera is live (true); else the
+    // identity and false. No lock.
+    static bool getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
     float getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
                           const Varn::Kiva::Engine::Math::Vector& point) const;
     // Rise slope, rise offset, fall slope, fall offset.

@@ -11,6 +11,8 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +130,18 @@ void GuiManager::showHideGui(bool visible) {
     if (gScreenSwitch) gScreenSwitch(true);
     hidden_ = 0;
     renderContext_.popScreenEnvMode();
+}
+
+bool GuiManager::getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
+    if (scene::Scene::getInstance()) {
+        const std::int32_t camera = scene::api::GetCurrentCameraHandle(nullptr);
+        if (camera != -1 && scene::api::IsCameraLive(camera)) {
+            scene::api::GetCameraMatrix(out);
+            return true;
+        }
+    }
+    out->setIdentity();
+    return false;
 }
 
 float GuiManager::getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,

@@ -515,6 +515,16 @@ TEST_F(GuiFilterTest, DebugTextsStayPutOrFollowTheirObjectAndDrawLineByLineWhile
     setGuiManager(manager);
 }
 
+TEST_F(GuiFilterTest, WithoutASceneCameraTheCameraMatrixIsTheIdentity) {
+    Varn::Kiva::Engine::Math::Matrix44 matrix;
+    for (int r = 0; r < 4; ++r) matrix[r] = {7.0f, 7.0f, 7.0f, 7.0f};
+    EXPECT_FALSE(GuiManager::getCameraMatrix(&matrix));
+    for (int r = 0; r < 4; ++r) {
+        const float row[4] = {matrix[r].x, matrix[r].y, matrix[r].z, matrix[r].w};
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(row[c], r == c ? 1.0f : 0.0f) << r << c;
+    }
+}
+
 TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {
     Varn::Kiva::Engine::Math::Matrix44 camera;
     camera.setIdentity();
