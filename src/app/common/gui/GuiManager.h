@@ -320,6 +320,10 @@ public:
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
+    // The context lent to the navigation map, and its return; without the map a report
+    // (role 10) says so.
+    void rentNaviMap(void* context);
+    void releaseNaviMap();
     // Opening or open.
     bool isNaviMapShown();
     // Opens the map when it exists, the player has not hidden it, all four layers show and

@@ -131,6 +131,20 @@ GuiNaviMap* GuiManager::getNaviMap() {
     return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
 }
 
+void GuiManager::rentNaviMap(void* context) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) {
+        map->rent(context);
+        return;
+    }
+    reportDebugError(nullptr, __FILE__, __LINE__, 10, "rentNaviMap ナビマップが見つかりませんでした。バグ報告ください");
+}
+
+void GuiManager::releaseNaviMap() {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) map->release();
+}
+
 void GuiManager::createNaviMap() {
     GuiManagerHold hold(this);
     if (getNaviMap()) return;
