@@ -323,6 +323,11 @@ public:
     // The context lent to the navigation map, and its return; without the map a report
     // (role 10) says so.
     void rentNaviMap(void* context);
+    // "#FldPChange" (under the lock) and "#FldRMsg" (no lock) destroyed when they exist.
+    void destroyPartyChange();
+    void destroyReceiveMessage();
+    // The database's current zone is one of the world-map zones (130, 131).
+    static bool isWorldMapZone();
     void releaseNaviMap();
     // Opening or open.
     bool isNaviMapShown();

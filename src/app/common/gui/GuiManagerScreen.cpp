@@ -1,5 +1,6 @@
 // The GUI manager's screen services: the now-loading screens, the show/hide count of the
 // covering filters and the reset for a zone change.
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManagerLocal.h>
@@ -78,6 +79,20 @@ bool GuiManager::nowLoadingExists() {
 }
 
 void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
+
+void GuiManager::destroyPartyChange() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* screen = findProductByName("#FldPChange", false)) destroyProduct(screen->getId(), false);
+}
+
+void GuiManager::destroyReceiveMessage() {
+    if (GuiProduct* screen = findProductByName("#FldRMsg", false)) destroyProduct(screen->getId(), false);
+}
+
+bool GuiManager::isWorldMapZone() {
+    const std::int32_t zone = db::getCurrentZoneId();
+    return zone == 130 || zone == 131;
+}
 
 // ---- help text ----
 

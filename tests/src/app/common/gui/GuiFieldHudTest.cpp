@@ -5,6 +5,7 @@
 
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -476,6 +477,14 @@ TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {
         frame();
         EXPECT_EQ(liveNamed("#FldRMsg"), 0);
     }
+    api::showPartyChange(1, 0, 2, 0, 0);
+    frame();
+    ASSERT_EQ(liveNamed("#FldPChange"), 1);
+    manager->destroyPartyChange();
+    manager->destroyPartyChange();  // none left: nothing
+    frame();
+    EXPECT_EQ(liveNamed("#FldPChange"), 0);
+    EXPECT_FALSE(GuiManager::isWorldMapZone());  // no party record: no current zone
     api::createNaviMap();
     api::setNaviMapMode(3);
     manager->setBattlePause(true);
