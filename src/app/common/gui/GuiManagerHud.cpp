@@ -63,6 +63,9 @@ constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0, bit 
 constexpr std::int32_t kDebugTextNode = 49;
 constexpr float kDebugTextLineStep = 16.0f;
 constexpr std::uint32_t kDebugTextColour = 0xFFFFFFFFu;
+constexpr std::uint32_t kGuiTestSwitch = 0x1000;  // debug option word 0, bit 12
+constexpr std::int32_t kOverlayColour = std::int32_t(0xFFFFFF00u);
+constexpr std::uint32_t kGuiVertexLimit = 524288;
 std::atomic<std::int32_t> gDebugTextIds{0};
 }  // namespace
 
@@ -117,6 +120,13 @@ void GuiManager::drawDebugText() {
 
 void GuiManager::drawDebugOverlay() {
     if (!(debugOptionWord(0) & kShowDebugInfo)) return;
+    if (debugOptionWord(0) & kGuiTestSwitch) {
+        char line[64];
+        debug::DebugDraw::printLine("GUI TEST", kOverlayColour);
+        std::snprintf(line, sizeof line, "GUI VB=%d, MAX=%d/%d", int(statVertices_), int(statMaxVertices_),
+                      int(kGuiVertexLimit));
+        debug::DebugDraw::printLine(line, kOverlayColour);
+    }
     drawDebugText();
 }
 

@@ -499,6 +499,13 @@ TEST_F(GuiFilterTest, DebugTextsStayPutOrFollowTheirObjectAndDrawLineByLineWhile
     manager->drawDebugOverlay();
     EXPECT_EQ(debug::testing::takeDrawnTexts(), (std::vector<std::string>{"one", "two"}));
 
+    const bool testWasOn = (debugOptionWord(0) & 0x1000) != 0;
+    setDebugOptionBits(0, 0x1000, true);  // the test switch adds the vertex lines first
+    manager->drawDebugOverlay();
+    EXPECT_EQ(debug::testing::takeDrawnTexts(),
+              (std::vector<std::string>{"GUI TEST", "GUI VB=0, MAX=0/524288", "one", "two"}));
+    setDebugOptionBits(0, 0x1000, testWasOn);
+
     api::removeDebugText(fixed + 1000);  // not in the list: nothing
     api::removeDebugText(fixed);
     ASSERT_EQ(manager->debugTexts().size(), 1u);
