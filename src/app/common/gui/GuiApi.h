@@ -188,6 +188,10 @@ std::int32_t getChoiceResult(std::int32_t id);
 // 1.0 s minimum.
 void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
 void hideNowLoading(std::uint32_t flags);
+// The help text by text id (no second text, not forced) and its clearing (forced); 0, and
+// nothing without a manager.
+std::int32_t setHelpText(const char* textId);
+std::int32_t clearHelpText();
 // The second now-loading screen (type 1; draw layer 3 with highLayer), made once, and its end.
 void showNowLoadingOverlay(bool highLayer);
 void destroyNowLoadingOverlay();

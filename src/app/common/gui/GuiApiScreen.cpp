@@ -372,6 +372,16 @@ void hideNowLoading(std::uint32_t flags) {
     if (manager->getNowLoadingMask() == 0 && manager->getNowLoadingId() >= 0) manager->setNowLoadingMinimum(true, 1.0f);
 }
 
+std::int32_t setHelpText(const char* textId) {
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(textId, nullptr, false);
+    return 0;
+}
+
+std::int32_t clearHelpText() {
+    if (GuiManager* manager = getGuiManager()) manager->clearHelpText();
+    return 0;
+}
+
 void showNowLoadingOverlay(bool highLayer) {
     if (GuiManager* manager = getGuiManager()) manager->showSecondNowLoading(highLayer);
 }

@@ -233,6 +233,11 @@ TEST_F(GuiStartupTest, HelpTextsFollowTheWindowsModeTheOptionThePauseAndTheMainM
     }
     manager->setBattlePause(false);
     manager->setHelpTextOff(false);
+    EXPECT_EQ(api::setHelpText("$help_01"), 0);  // the facade's form: no second text, not forced
+    EXPECT_STREQ(help->text(), "$help_01");
+    EXPECT_STREQ(help->secondText(), "");
+    EXPECT_EQ(api::clearHelpText(), 0);
+    EXPECT_STREQ(help->text(), "");
     EXPECT_EQ(help->stateByte(), GuiProduct::kOpening);
     manager->closeHelpWindow();
     EXPECT_EQ(help->stateByte(), GuiProduct::kClosing);
