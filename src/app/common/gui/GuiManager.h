@@ -561,6 +561,8 @@ public:
     // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
     void closePauseChoice();
     void endPauseSequence();
+    // Hides or shows the pause menu's root (nothing without a menu).
+    void setPauseMenuVisible(bool visible);
     void openPauseScreens(bool skip);
     GuiProduct* createPauseMenu();
     // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).

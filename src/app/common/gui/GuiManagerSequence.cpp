@@ -73,14 +73,14 @@ void setSaveBusy(bool busy) {
     }
 }
 
-void setPauseMenuHidden(GuiManager* manager, bool hidden) {
-    GuiProduct* menu = manager->findProductByName("#PAUSEMENU", false);
-    if (menu && menu->getRoot()) menu->getRoot()->setHidden(hidden);
-}
-
 }  // namespace
 
 void GuiManager::setSequenceHooks(const SequenceHooks& hooks) { gHooks = hooks; }
+
+void GuiManager::setPauseMenuVisible(bool visible) {
+    GuiProduct* menu = findProductByName("#PAUSEMENU", false);
+    if (menu && menu->getRoot()) menu->getRoot()->setHidden(!visible);
+}
 
 std::int32_t GuiManager::choicePosition(std::int32_t count, std::int32_t meaning) {
     if (count < 1 || count > 3) return -1;
@@ -148,7 +148,7 @@ void GuiManager::updatePauseChoice() {
             // name lookups find the oldest screen first.
             window->setFlags(GuiProduct::kFlagAutoDestroy, true);
             window->close(false);
-            setPauseMenuHidden(this, true);
+            setPauseMenuVisible(false);
             lastPauseChoice_ = kSaveChoice;
             pauseChoiceState_ = 12;
         } else if (meaning == kLeaveChoice) {
@@ -193,7 +193,7 @@ void GuiManager::updatePauseChoice() {
         return;
     case 17:
         if (denyCounter() != 0) return;
-        setPauseMenuHidden(this, true);
+        setPauseMenuVisible(false);
         setFieldMessagesVisible(false);
         if (GuiProduct* menu = createMainMenu(kMainMenuFromPause, true, nullptr, -1, 0)) menu->open(false, true);
         setSaveBusy(true);
@@ -203,7 +203,7 @@ void GuiManager::updatePauseChoice() {
     case 18:
         if (mainMenu_) return;
         setFieldMessagesVisible(true);
-        setPauseMenuHidden(this, false);
+        setPauseMenuVisible(true);
         changeDenyCounter(true);
         setSaveBusy(false);
         pauseChoiceState_ = 20;
