@@ -30,6 +30,9 @@ TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     EXPECT_GE(manager->getNowLoadingId(), 0);
     EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
     state.playGuiSound(3);  // a menu sound of the table, through the GUI manager
+    gui::setGuiManager(nullptr);
+    state.playGuiSound(3);  // no GUI: nothing, and no crash
+    gui::setGuiManager(manager);
 }
 
 TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
