@@ -756,6 +756,31 @@ void GameZoneStateServices::startEncountAnim(bool before, std::int32_t kind) {
 
 void GameZoneStateServices::clearAllGuiFilters() { gui::api::clearAllFilters(false); }
 
+void GameZoneStateServices::startPauseFilter(float milliseconds, std::int32_t kind) {
+    gui::api::startPauseFilter(milliseconds, kind);
+}
+
+void GameZoneStateServices::endPauseFilter(float milliseconds) { gui::api::endPauseFilter(milliseconds); }
+
+bool GameZoneStateServices::pauseFilterDone() { return gui::api::isPauseFilterIdle(); }
+
+void GameZoneStateServices::startResultFilter(float milliseconds, std::int32_t kind) {
+    gui::api::startResultFilter(milliseconds, kind);
+}
+
+void GameZoneStateServices::endResultFilter(float milliseconds) { gui::api::endResultFilter(milliseconds); }
+
+// The pause screens (choice window, pause menu, key guide) go before the pause itself ends.
+void GameZoneStateServices::closePauseScreen() {
+    gui::GuiManager* manager = gui::api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
+    manager->endPauseSequence();
+}
+
+// The screen fade is the first of the fade index table.
+bool GameZoneStateServices::guiIdle() { return !gui::api::isLayerFading(0); }
+
 bool GameZoneStateServices::naviMapPresent() { return gui::api::getNaviMap() != nullptr; }
 
 bool GameZoneStateServices::fakeIconShown() {
@@ -797,7 +822,9 @@ std::int32_t GameZoneStateServices::gameOverChoice() {
     return manager ? manager->takeGameOverResult() : -1;
 }
 
-void GameZoneStateServices::playGuiSound(std::int32_t sound) { gui::getGuiManager()->playSE(sound); }
+void GameZoneStateServices::playGuiSound(std::int32_t sound) {
+    if (gui::GuiManager* manager = gui::getGuiManager()) manager->playSE(sound);
+}
 
 void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 

@@ -170,6 +170,15 @@ public:
     void fadeCrossFadeFilter(float milliseconds) override;
     void startEncountAnim(bool before, std::int32_t kind) override;
     void clearAllGuiFilters() override;
+    // The GUI's pause and result backgrounds (idle until they exist), the pause screens'
+    // early close, and whether the GUI's screen fade has finished.
+    void startPauseFilter(float milliseconds, std::int32_t kind) override;
+    void endPauseFilter(float milliseconds) override;
+    bool pauseFilterDone() override;
+    void startResultFilter(float milliseconds, std::int32_t kind) override;
+    void endResultFilter(float milliseconds) override;
+    void closePauseScreen() override;
+    bool guiIdle() override;
     // The GUI's game-over sequence; its answer is taken once (0 after the notice).
     void showGameOver() override;
     // The GUI keeps a navigation map.

@@ -188,6 +188,13 @@ std::int32_t getChoiceResult(std::int32_t id);
 // 1.0 s minimum.
 void showNowLoading(std::int32_t type, std::int32_t ignored, std::uint32_t flags);
 void hideNowLoading(std::uint32_t flags);
+// The help text by text id (no second text, not forced) and its clearing (forced); 0, and
+// nothing without a manager.
+std::int32_t setHelpText(const char* textId);
+std::int32_t clearHelpText();
+// The second now-loading screen (type 1; draw layer 3 with highLayer), made once, and its end.
+void showNowLoadingOverlay(bool highLayer);
+void destroyNowLoadingOverlay();
 
 // The cross-fade (a captured frame over the live one) and the encounter transition, under
 // the manager's lock; nothing without a manager. Times in milliseconds. captureCrossFade
@@ -211,6 +218,16 @@ void endEncountAnim();
 void clearEncountFilter();
 void clearEncountFilterNoLock();
 void setEncountCallback(void* user, void (*callback)(void* user));
+// The pause and result backgrounds have no screens or renderer yet: every start and end
+// changes nothing (said once), the pause filter is always idle and never shown, and its
+// clear resets only the cross-fade. Times in milliseconds; the result's item is 0 or 1.
+void startPauseFilter(float time, std::int32_t type);
+void endPauseFilter(float time);
+bool isPauseFilterIdle();
+std::int32_t isPauseFilterShown();
+void clearPauseFilter();
+void startResultFilter(float time, std::int32_t item);
+void endResultFilter(float time);
 // Fades finished when asked, then the pause, result and cross-fade filters and the encounter.
 void clearAllFilters(bool withFades);
 
@@ -416,6 +433,10 @@ bool isGuiResourceLoadBusy();
 std::int32_t setDebugText(const char* text);
 std::int32_t setDebugSubText(const char* text);
 void setDebugSubTextVisible(bool visible);
+// A debug text at a screen position (scene object -1) or offset from an object; its id, -1
+// without a manager. Removing an id not in the list does nothing.
+std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object);
+void removeDebugText(std::int32_t id);
 // The 29 configuration options reach the screens once the menu utilities exist; until then
 // nothing is applied (said once) and 0 answers.
 std::int32_t applyConfigToGui();

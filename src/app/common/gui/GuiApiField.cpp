@@ -325,7 +325,7 @@ void showFieldReceiveMessage(std::int32_t type, std::int32_t value) {
 void destroyFieldReceiveMessage() {
     onManager([](GuiManager& m) {
         GuiManagerHold hold(&m);
-        if (GuiProduct* message = m.findProductByName("#FldRMsg", false)) m.destroyProduct(message->getId(), false);
+        m.destroyReceiveMessage();
     });
 }
 void removeFieldReceiveMessage() { destroyFieldReceiveMessage(); }

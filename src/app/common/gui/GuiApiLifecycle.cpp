@@ -135,6 +135,15 @@ void setDebugSubTextVisible(bool visible) {
     if (GuiDebugProduct* o = overlay()) o->setSubTextHidden(!visible);
 }
 
+std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->addDebugText(text, vector, object) : -1;
+}
+
+void removeDebugText(std::int32_t id) {
+    if (GuiManager* manager = getGuiManager()) manager->removeDebugText(id);
+}
+
 std::int32_t applyConfigToGui() {
     static ::Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[GUI] no menu utilities yet: the configuration options are not applied\n");

@@ -372,6 +372,24 @@ void hideNowLoading(std::uint32_t flags) {
     if (manager->getNowLoadingMask() == 0 && manager->getNowLoadingId() >= 0) manager->setNowLoadingMinimum(true, 1.0f);
 }
 
+std::int32_t setHelpText(const char* textId) {
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(textId, nullptr, false);
+    return 0;
+}
+
+std::int32_t clearHelpText() {
+    if (GuiManager* manager = getGuiManager()) manager->clearHelpText();
+    return 0;
+}
+
+void showNowLoadingOverlay(bool highLayer) {
+    if (GuiManager* manager = getGuiManager()) manager->showSecondNowLoading(highLayer);
+}
+
+void destroyNowLoadingOverlay() {
+    if (GuiManager* manager = getGuiManager()) manager->hideSecondNowLoading();
+}
+
 // ---- The cross-fade and encounter filters, under the lock. ----
 
 void captureCrossFade() {
@@ -445,15 +463,51 @@ void setEncountCallback(void* user, void (*callback)(void* user)) {
     if (locked.manager()) locked.manager()->getEncountFilter().setCallback(user, callback);
 }
 
+namespace {
+
+// The backgrounds' holders are empty: one line says so, not one a frame.
+Varn::Kiva::Engine::SaidOnce gBackgroundsSaid;
+
+void backgroundsAbsent() {
+    if (gBackgroundsSaid.First()) debugPrintf("[guifilter]no pause or result background: idle\n");
+}
+
+}  // namespace
+
+void startPauseFilter(float time, std::int32_t type) {
+    (void)time, (void)type;
+    backgroundsAbsent();
+}
+
+void endPauseFilter(float time) {
+    (void)time;
+    backgroundsAbsent();
+}
+
+bool isPauseFilterIdle() { return true; }
+
+std::int32_t isPauseFilterShown() { return 0; }
+
+void clearPauseFilter() {
+    Locked locked;
+    debugPrintf("[guifilter]ClearPauseFilter\n");
+    if (locked.manager()) locked.manager()->getCrossFadeFilter().clear();
+}
+
+void startResultFilter(float time, std::int32_t item) {
+    (void)time, (void)item;
+    backgroundsAbsent();
+}
+
+void endResultFilter(float time) {
+    (void)time;
+    backgroundsAbsent();
+}
+
 void clearAllFilters(bool withFades) {
     debugPrintf("[guifilter]ClearAllFilter\n");
     if (withFades) finishAllFades();
-    {
-        // The pause and result filters come later; the cross-fade is reset with them.
-        Locked locked;
-        debugPrintf("[guifilter]ClearPauseFilter\n");
-        if (locked.manager()) locked.manager()->getCrossFadeFilter().clear();
-    }
+    clearPauseFilter();
     clearEncountFilter();
 }
 

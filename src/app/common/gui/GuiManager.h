@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <mutex>
 
 #include <app/common/gui/GuiProduct.h>
@@ -28,6 +29,10 @@
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
 class DagNode;
+}
+
+namespace vireo::zone {
+class IZoneJumpListener;
 }
 
 namespace vireo::gui {
@@ -264,7 +269,25 @@ public:
     void updateRenderTargets();
     void drawMenuTextures();
     void recordGuiStats();
+    // While debug information is on (debug option word 0, bit 21): every debug text.
     void drawDebugOverlay();
+    // Debug texts, no lock: on scene object -1 the vector is a fixed screen position, else the
+    // offset from the object's node 49; ids from a process-wide counter. Each update places
+    // them (one on an object is shown only while the object projects onto the screen); a
+    // shown one is drawn line by line, 16 pixels apart, in white.
+    struct DebugText {
+        std::int32_t id = -1;
+        std::int32_t visible = 1;
+        Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        Varn::Kiva::Engine::Math::Vector offset{0.0f, 0.0f, 0.0f, 1.0f};
+        std::int32_t object = -1;
+        char text[256] = {};
+    };
+    std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object);
+    void removeDebugText(std::int32_t id);
+    void updateDebugText();
+    void drawDebugText();
+    const std::list<DebugText>& debugTexts() const { return debugTexts_; }
     std::uint32_t getGuiStatVertices() const { return statVertices_; }
     std::uint32_t getGuiStatMaxVertices() const { return statMaxVertices_; }
 
@@ -277,6 +300,9 @@ public:
     // The alpha of something at the point seen from the matrix's translation: the smaller of
     // the rising and the falling line of the distance, in [0, 1]; 1 with all four
     // coefficients 0. No lock.
+    // The scene's current camera's matrix while that camera is live (true); else the
+    // identity and false. No lock.
+    static bool getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out);
     float getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
                           const Varn::Kiva::Engine::Math::Vector& point) const;
     // Rise slope, rise offset, fall slope, fall offset.
@@ -294,6 +320,15 @@ public:
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
+    // The context lent to the navigation map, and its return; without the map a report
+    // (role 10) says so.
+    void rentNaviMap(void* context);
+    // "#FldPChange" (under the lock) and "#FldRMsg" (no lock) destroyed when they exist.
+    void destroyPartyChange();
+    void destroyReceiveMessage();
+    // The database's current zone is one of the world-map zones (130, 131).
+    static bool isWorldMapZone();
+    void releaseNaviMap();
     // Opening or open.
     bool isNaviMapShown();
     // Opens the map when it exists, the player has not hidden it, all four layers show and
@@ -397,7 +432,8 @@ public:
     bool isFieldActionNGShown(std::int32_t value);
     void destroyFieldActionNG();
     // The persistent fake icon; flag bit 2 while shown.
-    static constexpr std::uint32_t kFlagFakeIconShown = 1u << 2;
+    static constexpr std::uint32_t kFlagFakeIconShown = 0x2;
+    static constexpr std::uint32_t kFlagNowLoadingShown = 0x4;
     std::int32_t showFakeIcon();
     std::int32_t hideFakeIcon();
     // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.
@@ -525,6 +561,8 @@ public:
     // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
     void closePauseChoice();
     void endPauseSequence();
+    // Hides or shows the pause menu's root (nothing without a menu).
+    void setPauseMenuVisible(bool visible);
     void openPauseScreens(bool skip);
     GuiProduct* createPauseMenu();
     // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).
@@ -570,6 +608,12 @@ public:
     // no pause is made (said once).
     using ApplicationPause = void (*)(bool paused, std::uint32_t flags);
     static void setApplicationPause(ApplicationPause pause);
+    // Through the handed-in pause; false (said once) without one.
+    static bool pauseApplication(bool paused, std::uint32_t flags);
+    // The one listener the GUI hands with its zone-jump requests: a jump's start fades
+    // "SystemFade" in from black over a second, holds the scene and pauses the application
+    // with flags 3 off, on and off again.
+    static zone::IZoneJumpListener* getCrossZoneJumpListener();
     using GuiScreenSwitch = void (*)(bool on);
     static void setGuiScreenSwitch(GuiScreenSwitch screenSwitch);
 
@@ -733,11 +777,16 @@ public:
                                           const char* const* choices, std::int32_t count, bool front,
                                           std::int32_t option2, float displayTime, std::int32_t option3,
                                           std::int32_t option4, std::int32_t heightValue, std::int32_t kind);
-    // The now-loading screen (type, high layer) and its removal. The screen class does not
-    // exist yet: nothing is shown (said once) and no id is tracked.
+    // The now-loading screen (type, high layer: draw layer 3), persistent and tracked, made
+    // once while tracked; flag 0x4 while shown. The second one (type 1) goes over it. Each
+    // removal destroys the tracked screen and forgets it.
     void showNowLoading(std::int32_t type, bool highLayer);
     void hideNowLoading();
+    void showSecondNowLoading(bool highLayer);
+    void hideSecondNowLoading();
+    bool nowLoadingExists();
     std::int32_t getNowLoadingId() const { return nowLoadingIds_[0]; }
+    std::int32_t getSecondNowLoadingId() const { return nowLoadingIds_[1]; }
     // The requesters' bits of the now-loading screen and its minimum-time hold.
     std::uint32_t getNowLoadingMask() const { return nowLoadingMask_; }
     void setNowLoadingMask(std::uint32_t mask) { nowLoadingMask_ = mask; }
@@ -772,6 +821,14 @@ public:
     void stopInSecondSet(const char* name);
     void setLowHpWarning(bool on);
     void clearHelpText();
+    // The help text: an open main menu takes it; otherwise the help window shows it (with the
+    // second text beside it when there is one) unless a battle menu holds the battle or the
+    // game is paused without force; while the player has help texts off, a window not in
+    // mode 1 shows the empty text.
+    void showHelpWindow(std::int32_t mode);
+    void setHelpText(const char* text, const char* second, bool force);
+    void closeHelpWindow();
+    void setHelpTextOff(bool off) { helpTextOff_ = off ? 1 : 0; }
     // A screen being deleted: its pending entries, its place in the live list and the focus
     // go (screens deleted by their owners leave nothing dangling behind).
     void forgetProduct(GuiProduct* product);
@@ -982,6 +1039,7 @@ private:
     GuiAutoTalkLog* autoTalkLog_ = nullptr;
     GuiProduct* waitButton_ = nullptr;
     GuiProduct* helpWindow_ = nullptr;
+    std::list<DebugText> debugTexts_;
     GuiProduct* debugOverlay_ = nullptr;
     float timeScale_ = 1.0f;
     std::int32_t largeFont_ = 0;

@@ -84,6 +84,15 @@ T* accessed(GuiProduct* product, std::int32_t slot) {
 
 void GuiManager::setApplicationPause(ApplicationPause pause) { gApplicationPause = pause; }
 
+bool GuiManager::pauseApplication(bool paused, std::uint32_t flags) {
+    if (gApplicationPause) {
+        gApplicationPause(paused, flags);
+        return true;
+    }
+    gPauseAbsent.Log("[GUI] no application pause is handed in: the game is not paused", 3);
+    return false;
+}
+
 // ---- field menu and HP window ----
 
 std::int32_t GuiManager::createBattleHpQvtWindow() {
@@ -473,10 +482,7 @@ void GuiManager::showLiveEventActionSelector(const void* data, std::int32_t valu
     GuiManagerHold hold(this);
     liveEventSelectorMode_ = 1;
     if (GuiProduct* old = findProductByName("#livetrg", false)) destroyProduct(old->getId(), false);
-    if (gApplicationPause)
-        gApplicationPause(true, kLiveEventPauseFlags);
-    else
-        gPauseAbsent.Log("[GUI] no application pause is handed in: the selector does not pause the game", 3);
+    pauseApplication(true, kLiveEventPauseFlags);
     if (auto* selector = makeScreen<GuiLiveEventActionSelector>(this, data, value)) selector->open(false, true);
 }
 

@@ -1,6 +1,18 @@
-// The GUI manager's HUD services: the navigation map, its show mask and its textures.
+// The GUI manager's HUD services: the navigation map, its show mask and its textures, the
+// debug texts and the cross-zone jump listener.
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiZoneInterfaces.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -27,12 +39,120 @@ bool naviLayerValid(const char* what, std::int32_t layer) {
     return false;
 }
 
+constexpr std::int32_t kSystemFadeIndex = 3;  // "SystemFade"
+constexpr float kJumpFadeMs = 1000.0f;
+constexpr std::uint32_t kJumpPauseFlags = 3;
+
+class AnnalisCrossZoneJumpListener final : public zone::IZoneJumpListener {
+public:
+    void onZoneJumpStarted() override {
+        if (GuiManager* manager = api::getGuiManager()) manager->startLayerFade(kSystemFadeIndex, true, 0, 0, 0, kJumpFadeMs, 0);
+        if (scene::Scene::getInstance()) scene::api::EnableSceneApi();
+        GuiManager::pauseApplication(false, kJumpPauseFlags);
+        GuiManager::pauseApplication(true, kJumpPauseFlags);
+        GuiManager::pauseApplication(false, kJumpPauseFlags);
+    }
+};
+
 }  // namespace
+
+// ---- debug texts ----
+
+namespace {
+constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0, bit 21
+constexpr std::int32_t kDebugTextNode = 49;
+constexpr float kDebugTextLineStep = 16.0f;
+constexpr std::uint32_t kDebugTextColour = 0xFFFFFFFFu;
+constexpr std::uint32_t kGuiTestSwitch = 0x1000;  // debug option word 0, bit 12
+constexpr std::int32_t kOverlayColour = std::int32_t(0xFFFFFF00u);
+constexpr std::uint32_t kGuiVertexLimit = 524288;
+std::atomic<std::int32_t> gDebugTextIds{0};
+}  // namespace
+
+std::int32_t GuiManager::addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector,
+                                      std::int32_t object) {
+    DebugText& record = debugTexts_.emplace_back();
+    std::snprintf(record.text, sizeof record.text, "%s", text ? text : "");
+    record.object = object;
+    if (object == -1) {
+        record.position = vector;
+    } else {
+        record.offset = vector;
+    }
+    record.id = gDebugTextIds++;
+    return record.id;
+}
+
+void GuiManager::removeDebugText(std::int32_t id) {
+    debugTexts_.remove_if([id](const DebugText& record) { return record.id == id; });
+}
+
+void GuiManager::updateDebugText() {
+    for (DebugText& record : debugTexts_) {
+        if (record.object == -1) {
+            record.visible = 1;
+            continue;
+        }
+        Varn::Kiva::Engine::Math::Vector screen{0.0f, 0.0f, 0.0f, 1.0f};
+        record.visible = util::getObjectNodeScreenPos(&screen, record.object, kDebugTextNode) ? 1 : 0;
+        if (!record.visible) continue;
+        record.position.x = screen.x + record.offset.x;
+        record.position.y = screen.y + record.offset.y;
+    }
+}
+
+void GuiManager::drawDebugText() {
+    for (const DebugText& record : debugTexts_) {
+        if (!record.visible) continue;
+        float y = record.position.y;
+        for (const char* line = record.text; *line;) {
+            const char* end = std::strchr(line, '\n');
+            const std::size_t length = end ? std::size_t(end - line) : std::strlen(line);
+            char buffer[256];
+            std::snprintf(buffer, sizeof buffer, "%.*s", int(length), line);
+            debug::DebugDraw::drawText(record.position.x, y, kDebugTextColour, buffer);
+            y += kDebugTextLineStep;
+            if (!end) break;
+            line = end + 1;
+        }
+    }
+}
+
+void GuiManager::drawDebugOverlay() {
+    if (!(debugOptionWord(0) & kShowDebugInfo)) return;
+    if (debugOptionWord(0) & kGuiTestSwitch) {
+        char line[64];
+        debug::DebugDraw::printLine("GUI TEST", kOverlayColour);
+        std::snprintf(line, sizeof line, "GUI VB=%d, MAX=%d/%d", int(statVertices_), int(statMaxVertices_),
+                      int(kGuiVertexLimit));
+        debug::DebugDraw::printLine(line, kOverlayColour);
+    }
+    drawDebugText();
+}
+
+zone::IZoneJumpListener* GuiManager::getCrossZoneJumpListener() {
+    static AnnalisCrossZoneJumpListener listener;
+    return &listener;
+}
 
 GuiNaviMap* GuiManager::getNaviMap() {
     GuiManagerHold hold(this);
     GuiProduct* product = naviMapId_ >= 0 ? findProduct(naviMapId_, false) : nullptr;
     return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
+}
+
+void GuiManager::rentNaviMap(void* context) {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) {
+        map->rent(context);
+        return;
+    }
+    reportDebugError(nullptr, __FILE__, __LINE__, 10, "rentNaviMap ナビマップが見つかりませんでした。バグ報告ください");
+}
+
+void GuiManager::releaseNaviMap() {
+    GuiManagerHold hold(this);
+    if (GuiNaviMap* map = getNaviMap()) map->release();
 }
 
 void GuiManager::createNaviMap() {

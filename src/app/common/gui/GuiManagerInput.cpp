@@ -114,9 +114,5 @@ void GuiManager::recordGuiStats() {
     renderContext_.clearFrameCounters();
 }
 
-void GuiManager::drawDebugOverlay() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no GUI debug overlay in this build\n");
-}
 
 }  // namespace vireo::gui

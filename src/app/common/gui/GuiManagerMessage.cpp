@@ -176,21 +176,6 @@ std::int32_t GuiManager::createNamedChoiceMessage(const char* name, std::int32_t
 
 namespace vireo::gui {
 
-void GuiManager::showNowLoading(std::int32_t type, bool highLayer) {
-    GuiManagerHold hold(this);
-    if (nowLoadingIds_[0] >= 0 && findProduct(nowLoadingIds_[0], false)) return;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First())
-        debugPrintf("[GUI] no now-loading screen in this build (type %d, high layer %d): absent\n", type, highLayer ? 1 : 0);
-}
-
-void GuiManager::hideNowLoading() {
-    GuiManagerHold hold(this);
-    if (nowLoadingIds_[0] < 0) return;
-    destroyProduct(nowLoadingIds_[0], false);
-    nowLoadingIds_[0] = -1;
-}
-
 void GuiManager::setCurrentShop(char name[16]) {
     char text[17] = {};
     std::memcpy(text, name, 16);  // a name of 16 bytes keeps no NUL

@@ -1,26 +1,135 @@
-// The GUI manager's screen services: the show/hide count of the covering filters and the
-// reset for a zone change.
+// The GUI manager's screen services: the now-loading screens, the show/hide count of the
+// covering filters and the reset for a zone change.
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui {
 namespace {
 
 GuiManager::GuiScreenSwitch gScreenSwitch = nullptr;
 
+constexpr std::int32_t kNowLoadingResource = 17;  // "gr_now_loading"
+constexpr std::int32_t kNowLoadingHighLayer = 3;
+constexpr std::uint32_t kNoticeLevel = 3;
+
+// A tracked now-loading screen of the type, or -1 when it gets no id.
+std::int32_t makeNowLoading(GuiManager* manager, std::int32_t type, bool highLayer) {
+    auto* screen = makeScreen<GuiNowLoading>(manager, type);
+    if (!screen) return -1;
+    screen->setProvider(manager->getProvider(kNowLoadingResource));
+    screen->setFlags(GuiProduct::kFlagPersistent, true);
+    if (highLayer) screen->setDrawLayer(kNowLoadingHighLayer);
+    screen->open(false, true);
+    return screen->getId();
+}
+
 }  // namespace
 
+void GuiManager::showNowLoading(std::int32_t type, bool highLayer) {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] >= 0) return;
+    nowLoadingIds_[0] = makeNowLoading(this, type, highLayer);
+    if (nowLoadingIds_[0] < 0) return;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        kNoticeLevel, "showNowLoading() type:%d bHighLayer:%d", int(type), highLayer ? 1 : 0);
+    flags_ |= kFlagNowLoadingShown;
+}
+
+void GuiManager::hideNowLoading() {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[0] < 0) return;
+    destroyProduct(nowLoadingIds_[0], false);
+    nowLoadingIds_[0] = -1;
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kNoticeLevel, "hideNowLoading()");
+    flags_ &= ~kFlagNowLoadingShown;
+}
+
+void GuiManager::showSecondNowLoading(bool highLayer) {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[1] < 0) nowLoadingIds_[1] = makeNowLoading(this, 1, highLayer);
+}
+
+void GuiManager::hideSecondNowLoading() {
+    GuiManagerHold hold(this);
+    if (nowLoadingIds_[1] < 0) return;
+    destroyProduct(nowLoadingIds_[1], false);
+    nowLoadingIds_[1] = -1;
+}
+
+bool GuiManager::nowLoadingExists() {
+    GuiManagerHold hold(this);
+    return nowLoadingIds_[0] >= 0;
+}
+
 void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitch = screenSwitch; }
+
+void GuiManager::destroyPartyChange() {
+    GuiManagerHold hold(this);
+    if (GuiProduct* screen = findProductByName("#FldPChange", false)) destroyProduct(screen->getId(), false);
+}
+
+void GuiManager::destroyReceiveMessage() {
+    if (GuiProduct* screen = findProductByName("#FldRMsg", false)) destroyProduct(screen->getId(), false);
+}
+
+bool GuiManager::isWorldMapZone() {
+    const std::int32_t zone = db::getCurrentZoneId();
+    return zone == 130 || zone == 131;
+}
+
+// ---- help text ----
+
+namespace {
+GuiHelpWindow* helpWindowOf(GuiProduct* window) {
+    return window ? static_cast<GuiHelpWindow*>(window->getAccessor(kAccessHelpWindow)) : nullptr;
+}
+}  // namespace
+
+void GuiManager::showHelpWindow(std::int32_t mode) {
+    GuiManagerHold hold(this);
+    GuiHelpWindow* window = helpWindowOf(helpWindow_);
+    if (!window) return;
+    window->setMode(mode);
+    window->open(false, false);
+}
+
+void GuiManager::setHelpText(const char* text, const char* second, bool force) {
+    GuiManagerHold hold(this);
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(mainMenu_); menu && menu->stateByte() != GuiProduct::kClosing) {
+        menu->setHelpText(text);
+        return;
+    }
+    GuiHelpWindow* window = helpWindowOf(helpWindow_);
+    if (!window || battlePause_ || (pause_ && !force)) return;
+    const bool shown = !helpTextOff_ || window->getMode() == 1;
+    if (second) {
+        window->setTexts(shown ? text : "", shown ? second : "");
+    } else {
+        window->setTexts(shown ? text : "", nullptr);
+    }
+}
+
+void GuiManager::closeHelpWindow() {
+    GuiManagerHold hold(this);
+    if (helpWindow_) helpWindow_->close(false);
+}
 
 void GuiManager::showHideGui(bool visible) {
     if (!visible) {
@@ -36,6 +145,18 @@ void GuiManager::showHideGui(bool visible) {
     if (gScreenSwitch) gScreenSwitch(true);
     hidden_ = 0;
     renderContext_.popScreenEnvMode();
+}
+
+bool GuiManager::getCameraMatrix(Varn::Kiva::Engine::Math::Matrix44* out) {
+    if (scene::Scene::getInstance()) {
+        const std::int32_t camera = scene::api::GetCurrentCameraHandle(nullptr);
+        if (camera != -1 && scene::api::IsCameraLive(camera)) {
+            scene::api::GetCameraMatrix(out);
+            return true;
+        }
+    }
+    out->setIdentity();
+    return false;
 }
 
 float GuiManager::getDistanceFade(const Varn::Kiva::Engine::Math::Matrix44& matrix,
@@ -71,11 +192,11 @@ void GuiManager::createFilterScreens() {
 
 void GuiManager::resetForZone() {
     GuiManagerHold hold(this);
-    // The result filter comes with the result sequence; a waiting result is only forgotten.
+    if (resultState_ == 6) api::endResultFilter(0.0f);
     resultState_ = restartState_ = gameOverState_ = 0;
     setKeyGuideMode(0);
     clearHelpText();
-    if (helpWindow_) helpWindow_->close(false);
+    closeHelpWindow();
     closeKeyGuide();
     api::setNaviMapGlobalMode(0);
     for (std::int32_t i = kMenuProviderFirst; i <= kMenuProviderLast; ++i) {

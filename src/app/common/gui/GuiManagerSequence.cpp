@@ -41,11 +41,11 @@ const char* const kChoiceTexts[3] = {"$pause_save", "$pause_exit", "$pause_cance
 GuiManager::SequenceHooks gHooks;
 
 // One line per missing service, not one a frame.
-enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kNoResultFilter, kAbsentCount };
+enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kAbsentCount };
 Varn::Kiva::Engine::SaidOnce gAbsentSaid[kAbsentCount];
 constexpr const char* kAbsentNames[kAbsentCount] = {"deny counter", "save busy flag", "zone trigger",
                                                      "field pause-choice notice", "result interface",
-                                                     "cross interface", "result filter"};
+                                                     "cross interface"};
 
 void absent(Absent what) {
     if (gAbsentSaid[what].First()) debugPrintf("[GUI] no %s: absent\n", kAbsentNames[what]);
@@ -73,20 +73,14 @@ void setSaveBusy(bool busy) {
     }
 }
 
-// The pause and result filters come later: every start, end and query of them is idle.
-void resultFilter(bool start, float ms) {
-    (void)start, (void)ms;
-    absent(kNoResultFilter);
-}
-
-void setPauseMenuHidden(GuiManager* manager, bool hidden) {
-    GuiProduct* menu = manager->findProductByName("#PAUSEMENU", false);
-    if (menu && menu->getRoot()) menu->getRoot()->setHidden(hidden);
-}
-
 }  // namespace
 
 void GuiManager::setSequenceHooks(const SequenceHooks& hooks) { gHooks = hooks; }
+
+void GuiManager::setPauseMenuVisible(bool visible) {
+    GuiProduct* menu = findProductByName("#PAUSEMENU", false);
+    if (menu && menu->getRoot()) menu->getRoot()->setHidden(!visible);
+}
 
 std::int32_t GuiManager::choicePosition(std::int32_t count, std::int32_t meaning) {
     if (count < 1 || count > 3) return -1;
@@ -98,8 +92,7 @@ std::int32_t GuiManager::choicePosition(std::int32_t count, std::int32_t meaning
 void GuiManager::updatePauseChoice() {
     switch (pauseChoiceState_) {
     case 1:
-        // The pause filter has no start of its own yet: it is always idle.
-        if (!pause_ || pauseMode_ != kPauseMenu) return;
+        if (!pause_ || pauseMode_ != kPauseMenu || !api::isPauseFilterIdle()) return;
         if (gHooks.beginPauseChoice) {
             gHooks.beginPauseChoice();
         } else {
@@ -155,7 +148,7 @@ void GuiManager::updatePauseChoice() {
             // name lookups find the oldest screen first.
             window->setFlags(GuiProduct::kFlagAutoDestroy, true);
             window->close(false);
-            setPauseMenuHidden(this, true);
+            setPauseMenuVisible(false);
             lastPauseChoice_ = kSaveChoice;
             pauseChoiceState_ = 12;
         } else if (meaning == kLeaveChoice) {
@@ -200,7 +193,7 @@ void GuiManager::updatePauseChoice() {
         return;
     case 17:
         if (denyCounter() != 0) return;
-        setPauseMenuHidden(this, true);
+        setPauseMenuVisible(false);
         setFieldMessagesVisible(false);
         if (GuiProduct* menu = createMainMenu(kMainMenuFromPause, true, nullptr, -1, 0)) menu->open(false, true);
         setSaveBusy(true);
@@ -210,7 +203,7 @@ void GuiManager::updatePauseChoice() {
     case 18:
         if (mainMenu_) return;
         setFieldMessagesVisible(true);
-        setPauseMenuHidden(this, false);
+        setPauseMenuVisible(true);
         changeDenyCounter(true);
         setSaveBusy(false);
         pauseChoiceState_ = 20;
@@ -420,7 +413,7 @@ void GuiManager::createBattleResult() {
     addProduct(screen);
     screen->open(false, true);
     battleResultId_ = screen->getId();
-    resultFilter(true, 500.0f);
+    api::startResultFilter(500.0f, 0);
 }
 
 void GuiManager::startBattleResult(std::int32_t value) {
@@ -471,7 +464,7 @@ void GuiManager::updateResultSequence() {
     } else {
         absent(kNoResultInterface);  // no zone: nothing of its result is pending
     }
-    resultFilter(false, 500.0f);
+    api::endResultFilter(500.0f);
     resultState_ = 0;
 }
 

@@ -298,6 +298,7 @@ void GuiManager::terminate() {
     // Screens waiting for their add hold ids too: they go before the pool does.
     destroyEveryScreen();
     clearPending();
+    debugTexts_.clear();
     resetState();
     destroyProductIds();
     for (GuiResourceProvider*& provider : providers_) {

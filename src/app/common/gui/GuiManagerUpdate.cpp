@@ -150,6 +150,7 @@ void GuiManager::update(float seconds) {
     nowLoadingFilter_.update(seconds);
     GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);
     fadeAmount_ = GuiFadeFilter::instance().largestAlpha();
+    updateDebugText();
     guiClock_ = std::fmod(guiClock_ + seconds, 1000.0f);
     unlock();
 }
@@ -214,8 +215,6 @@ void GuiManager::refreshFocusKeyGuide() {
     if (focus_) focus_->onRefreshKeyGuide();
 }
 
-void GuiManager::clearHelpText() {
-    // The help window comes with the screen services; there is no text to clear yet.
-}
+void GuiManager::clearHelpText() { setHelpText("", "", true); }
 
 }  // namespace vireo::gui

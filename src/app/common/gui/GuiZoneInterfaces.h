@@ -34,3 +34,15 @@ public:
 };
 
 }  // namespace vireo::gui
+
+namespace vireo::zone {
+
+// Told when a zone jump that a caller requested starts. Kept beside the GUI's zone interfaces
+// so that the GUI, which the zone sits above, can hand the zone one of its own.
+class IZoneJumpListener {
+public:
+    virtual ~IZoneJumpListener() = default;
+    virtual void onZoneJumpStarted() = 0;
+};
+
+}  // namespace vireo::zone

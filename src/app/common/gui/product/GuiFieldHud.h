@@ -323,6 +323,17 @@ private:
     std::int32_t button_ = -1;
 };
 
+// The now-loading screen: its type.
+class GuiNowLoading : public GuiHudScreen {
+public:
+    explicit GuiNowLoading(std::int32_t type) : type_(type) {}
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNowLoading ? this : nullptr; }
+    std::int32_t getType() const { return type_; }
+
+private:
+    std::int32_t type_;
+};
+
 // The low-HP warning frame.
 class GuiBattleHpDanger : public GuiHudScreen {
 public:

@@ -46,6 +46,10 @@ public:
 
     GuiNaviMap();
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNaviMap ? this : nullptr; }
+    // The context a caller lends the map (the field's map work) until it releases it.
+    void rent(void* context) { rented_ = context; }
+    void release() { rented_ = nullptr; }
+    void* rentedContext() const { return rented_; }
 
     // The first free slot's id; -1 with a report when all 160 are in use. Type 0 is the
     // player icon, which the map remembers.
@@ -94,6 +98,7 @@ public:
     std::int32_t centreState = 0;
 
 private:
+    void* rented_ = nullptr;
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;
     std::int32_t playerIcon_ = -1;

@@ -43,9 +43,21 @@ private:
     std::uint32_t buttons_[2] = {};
 };
 
+// The help window: its mode (1 shows texts even while the player has switched help off) and
+// the text it shows with an optional second one beside it, at most 255 bytes each.
 class GuiHelpWindow : public GuiResidentScreen {
 public:
     explicit GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(kAccessHelpWindow, provider) {}
+    void setMode(std::int32_t mode) { mode_ = mode; }
+    std::int32_t getMode() const { return mode_; }
+    void setTexts(const char* text, const char* second);
+    const char* text() const { return text_; }
+    const char* secondText() const { return second_; }
+
+private:
+    std::int32_t mode_ = 0;
+    char text_[256] = {};
+    char second_[256] = {};
 };
 
 // The finger cursor points at the focus screen's cursor rectangle and follows it: its tree is

@@ -26,9 +26,13 @@ TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     EXPECT_EQ(manager->getNowLoadingMask(), 4u);
     state.hideNowLoading(4);
     EXPECT_EQ(manager->getNowLoadingMask(), 0u);
-    // No now-loading screen exists to hold for its minimum time.
-    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    // The first bit made the screen; the last one leaving holds it for its minimum time.
+    EXPECT_GE(manager->getNowLoadingId(), 0);
+    EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
     state.playGuiSound(3);  // a menu sound of the table, through the GUI manager
+    gui::setGuiManager(nullptr);
+    state.playGuiSound(3);  // no GUI: nothing, and no crash
+    gui::setGuiManager(manager);
 }
 
 TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
@@ -47,6 +51,47 @@ TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
     gui::api::hideNowLoading(2);
     gui::setGuiManager(manager);
     EXPECT_EQ(manager->getNowLoadingMask(), 2u);
+}
+
+TEST_F(GameZoneGuiTest, TheZonesPauseAndResultFilterCallsAnswerIdleAndItsCloseTakesThePauseScreens) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;  // as the zone's actions call them
+    state.startPauseFilter(500.0f, 1);
+    frame();
+    EXPECT_TRUE(state.pauseFilterDone());  // no pause wait of the zone hangs on it
+    state.endPauseFilter(200.0f);
+    EXPECT_TRUE(state.pauseFilterDone());
+    state.startResultFilter(1000.0f, 1);
+    state.endResultFilter(0.0f);
+    EXPECT_FALSE(manager->isGuiHidden());
+
+    manager->setPauseMode(true, 0);
+    ASSERT_NE(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    state.closePauseScreen();
+    for (int i = 0; i < 20 && manager->findProductByName("#PAUSEMENU", true); ++i) frame();
+    EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    manager->setPauseMode(false, 0);
+    gui::setGuiManager(nullptr);
+    state.closePauseScreen();  // nothing without a manager
+    gui::setGuiManager(manager);
+}
+
+TEST_F(GameZoneGuiTest, TheGuiIsIdleForTheZoneOnceItsScreenFadeHasFinished) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_TRUE(state.guiIdle());
+    gui::api::startScreenFade(false, 0, 0, 0, 500.0f);
+    EXPECT_FALSE(state.guiIdle());
+    frame(0.3f);
+    EXPECT_FALSE(state.guiIdle());
+    frame(0.3f);
+    EXPECT_TRUE(state.guiIdle());
+    gui::api::startScreenFade(true, 0, 0, 0, 500.0f);
+    gui::setGuiManager(nullptr);
+    EXPECT_TRUE(state.guiIdle());  // no GUI: nothing to wait for
+    gui::setGuiManager(manager);
+    gui::api::finishAllFades();
+    EXPECT_TRUE(state.guiIdle());
 }
 
 TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {

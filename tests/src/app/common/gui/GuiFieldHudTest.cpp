@@ -5,6 +5,7 @@
 
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -264,7 +265,7 @@ TEST_F(GuiFieldHudTest, NoticesTakeTheirNameLayerAndSound) {
         EXPECT_TRUE(notice->flags() & GuiProduct::kFlagAutoDestroy);
         EXPECT_STREQ(notice->text(), "text");
         // Type 2 leaves the fake icon; the others hide it.
-        EXPECT_EQ((manager->getFlags() & 4u) != 0, c.type == 2);
+        EXPECT_EQ((manager->getFlags() & GuiManager::kFlagFakeIconShown) != 0, c.type == 2);
         ASSERT_FALSE(sounds.played.empty());
         const std::string sound = c.sound[0] == '2' ? c.sound : GuiManager::soundName(std::stoi(c.sound));
         EXPECT_EQ(sounds.played.back(), sound);
@@ -304,10 +305,19 @@ TEST_F(GuiFieldHudTest, FieldMissionIconsNeedTheMapAndFillASlotForEveryKind) {
     EXPECT_NE(reports().find("ナビマップを破棄した後でミッションアイコン破棄"), std::string::npos);
     api::destroyFieldMissionIcon(-1);
     EXPECT_EQ(reports().find("ナビマップを破棄した後で"), std::string::npos);
+    int context = 0;
+    manager->rentNaviMap(&context);  // no map yet
+    EXPECT_NE(reports().find("rentNaviMap ナビマップが見つかりませんでした。バグ報告ください"), std::string::npos);
+    manager->releaseNaviMap();  // nothing to release
 
     api::createNaviMap();
     GuiNaviMap* map = api::getNaviMap();
     ASSERT_NE(map, nullptr);
+    manager->rentNaviMap(&context);
+    EXPECT_EQ(reports().find("rentNaviMap"), std::string::npos);
+    EXPECT_EQ(map->rentedContext(), &context);
+    manager->releaseNaviMap();
+    EXPECT_EQ(map->rentedContext(), nullptr);
     map->originX = 10.0f;
     map->originZ = 20.0f;
     const std::int32_t types[4] = {16, 3, 16, 3};
@@ -387,13 +397,13 @@ TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
     EXPECT_TRUE(wait->flags() & GuiProduct::kFlagAutoDestroy);
     EXPECT_NE(api::showWaitButton(), button);
 
-    // The fake icon: persistent, flag bit 2 while shown.
+    // The fake icon: persistent, flag 0x2 while shown.
     const std::int32_t fake = api::showFakeIcon(0);
     EXPECT_EQ(api::showFakeIcon(0), fake);
     EXPECT_TRUE(api::findProduct(fake)->flags() & GuiProduct::kFlagPersistent);
-    EXPECT_TRUE(manager->getFlags() & 4u);
+    EXPECT_EQ(manager->getFlags(), GuiManager::kFlagFakeIconShown);
     api::hideFakeIcon();
-    EXPECT_FALSE(manager->getFlags() & 4u);
+    EXPECT_EQ(manager->getFlags(), 0u);
 
     // The field item menu and its visible word.
     EXPECT_FALSE(api::isFieldItemMenuPresent());
@@ -467,6 +477,14 @@ TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {
         frame();
         EXPECT_EQ(liveNamed("#FldRMsg"), 0);
     }
+    api::showPartyChange(1, 0, 2, 0, 0);
+    frame();
+    ASSERT_EQ(liveNamed("#FldPChange"), 1);
+    manager->destroyPartyChange();
+    manager->destroyPartyChange();  // none left: nothing
+    frame();
+    EXPECT_EQ(liveNamed("#FldPChange"), 0);
+    EXPECT_FALSE(GuiManager::isWorldMapZone());  // no party record: no current zone
     api::createNaviMap();
     api::setNaviMapMode(3);
     manager->setBattlePause(true);

@@ -1,17 +1,23 @@
 // The cross-fade and encounter filters over a snapshot double, and the manager's show/hide
 // count they report to.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <util/lib_sys/DebugOptions.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuiScreenFixture.h"
@@ -327,6 +333,203 @@ TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
     EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.15f, 1e-4f);
     api::hideNowLoading(0x1);
     manager->getEncountFilter().setPorts({});
+}
+
+TEST_F(GuiFilterTest, PauseAndResultBackgroundsStayIdleFrameByFrameWhateverIsAsked) {
+    struct Case {
+        const char* what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"pause start over 500", [] { api::startPauseFilter(500.0f, 1); }},
+        {"pause start over 250, type 2", [] { api::startPauseFilter(250.0f, 2); }},
+        {"pause end over 200", [] { api::endPauseFilter(200.0f); }},
+        {"pause end at once", [] { api::endPauseFilter(0.0f); }},
+        {"result start over 500 on item 0", [] { api::startResultFilter(500.0f, 0); }},
+        {"result start over 1000 on item 1", [] { api::startResultFilter(1000.0f, 1); }},
+        {"result end over 750", [] { api::endResultFilter(750.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.call();
+        // Past every duration asked: never fading, never shown, never covering.
+        for (int frameIndex = 0; frameIndex < 70; ++frameIndex) {
+            frame(0.016f);
+            ASSERT_TRUE(api::isPauseFilterIdle()) << frameIndex;
+            ASSERT_EQ(api::isPauseFilterShown(), 0) << frameIndex;
+            ASSERT_FALSE(manager->isGuiHidden()) << frameIndex;
+        }
+    }
+    EXPECT_LE(count(reports(), "[guifilter]no pause or result background: idle\n"), 1);
+    // Without a manager they answer the same.
+    setGuiManager(nullptr);
+    api::startPauseFilter(500.0f, 1);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    api::clearPauseFilter();
+    setGuiManager(manager);
+}
+
+TEST_F(GuiFilterTest, ClearingThePauseFilterResetsTheCrossFadeAndLeavesTheEncounter) {
+    api::startBeforeEncountAnim(0, 3);
+    api::holdCrossFadeFilter();
+    ASSERT_TRUE(manager->getCrossFadeFilter().visible());
+    reports();
+    api::clearPauseFilter();
+    EXPECT_EQ(count(reports(), "[guifilter]ClearPauseFilter\n"), 1);
+    EXPECT_FALSE(manager->getCrossFadeFilter().visible());
+    EXPECT_EQ(manager->getCrossFadeFilter().alpha(), 0.0f);
+    EXPECT_TRUE(manager->getEncountFilter().active());
+    api::clearAllFilters(false);
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[guifilter]ClearAllFilter\n"), 1);
+    EXPECT_EQ(count(log, "[guifilter]ClearPauseFilter\n"), 1);
+    EXPECT_FALSE(manager->getEncountFilter().active());
+}
+
+TEST_F(GuiFilterTest, NowLoadingScreensAreMadeOnceTrackedAndPersistent) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+    reports();
+    EXPECT_FALSE(manager->nowLoadingExists());
+    manager->showNowLoading(3, false);
+    const std::int32_t id = manager->getNowLoadingId();
+    ASSERT_GE(id, 0);
+    manager->showNowLoading(2, true);  // while one is tracked: nothing, not even the line
+    EXPECT_EQ(manager->getNowLoadingId(), id);
+    EXPECT_EQ(count(reports(), "showNowLoading() type:3 bHighLayer:0"), 1);
+    EXPECT_TRUE(manager->nowLoadingExists());
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagNowLoadingShown, GuiManager::kFlagNowLoadingShown);
+    GuiProduct* screen = manager->findProduct(id, false);
+    ASSERT_NE(screen, nullptr);
+    auto* loading = static_cast<GuiNowLoading*>(screen->getAccessor(kAccessNowLoading));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->getType(), 3);
+    EXPECT_TRUE(screen->flags() & GuiProduct::kFlagPersistent);
+    EXPECT_NE(screen->getDrawLayer(), 3u);
+    EXPECT_NE(screen->stateByte(), GuiProduct::kClosed);  // opened at once
+
+    // The second one: type 1, over the rest with the high layer, made once.
+    manager->showSecondNowLoading(true);
+    const std::int32_t second = manager->getSecondNowLoadingId();
+    ASSERT_GE(second, 0);
+    manager->showSecondNowLoading(false);
+    EXPECT_EQ(manager->getSecondNowLoadingId(), second);
+    GuiProduct* over = manager->findProduct(second, false);
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(static_cast<GuiNowLoading*>(over->getAccessor(kAccessNowLoading))->getType(), 1);
+    EXPECT_EQ(over->getDrawLayer(), 3u);
+
+    // A zone change takes the screens that are not persistent: these stay.
+    frame();
+    manager->resetForZone();
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), screen);
+
+    reports();
+    manager->hideNowLoading();
+    manager->hideNowLoading();  // nothing tracked: no second line
+    EXPECT_EQ(count(reports(), "hideNowLoading()"), 1);
+    EXPECT_EQ(manager->getNowLoadingId(), -1);
+    EXPECT_EQ(manager->getFlags() & GuiManager::kFlagNowLoadingShown, 0u);
+    EXPECT_FALSE(manager->nowLoadingExists());
+    api::destroyNowLoadingOverlay();
+    EXPECT_EQ(manager->getSecondNowLoadingId(), -1);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    EXPECT_EQ(manager->findProduct(second, true), nullptr);
+    api::showNowLoadingOverlay(false);
+    EXPECT_GE(manager->getSecondNowLoadingId(), 0);
+    printer->SetLevelLimit(limit);
+}
+
+std::vector<std::pair<bool, std::uint32_t>> gPauses;
+
+TEST_F(GuiFilterTest, TheCrossZoneJumpListenerFadesInFromBlackAndPausesOffOnOff) {
+    GuiFadeFilter& fades = GuiFadeFilter::instance();
+    fades.registerFade("SystemFade", 2, false);
+    gPauses.clear();
+    GuiManager::setApplicationPause([](bool paused, std::uint32_t flags) { gPauses.push_back({paused, flags}); });
+    zone::IZoneJumpListener* listener = GuiManager::getCrossZoneJumpListener();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(GuiManager::getCrossZoneJumpListener(), listener) << "one listener";
+    listener->onZoneJumpStarted();  // no scene: nothing to hold
+    EXPECT_EQ(gPauses, (std::vector<std::pair<bool, std::uint32_t>>{{false, 3}, {true, 3}, {false, 3}}));
+    const GuiFadeFilter::Fade* fade = fades.fadeByName("SystemFade");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->done);
+    EXPECT_EQ(fade->duration, 1000.0f);
+    EXPECT_EQ(fades.currentColor("SystemFade").a, 1.0f);  // from black
+    EXPECT_EQ(fade->to.a, 0.0f);                           // to the picture
+    EXPECT_EQ(fade->to.r + fade->to.g + fade->to.b, 0.0f);
+    manager->update(0.5f);
+    EXPECT_NEAR(fades.currentColor("SystemFade").a, 0.5f, 1e-4f);  // linear
+    manager->update(0.6f);
+    EXPECT_EQ(fades.currentColor("SystemFade").a, 0.0f);
+    // Without a handed-in pause the fade still runs and nothing is paused.
+    GuiManager::setApplicationPause(nullptr);
+    gPauses.clear();
+    listener->onZoneJumpStarted();
+    EXPECT_TRUE(gPauses.empty());
+    EXPECT_FALSE(fades.fadeByName("SystemFade")->done);
+    fades.finishAll();
+}
+
+TEST_F(GuiFilterTest, DebugTextsStayPutOrFollowTheirObjectAndDrawLineByLineWhileDebugInfoIsOn) {
+    constexpr std::uint32_t kShowDebugInfo = 0x200000;
+    const bool wasOn = (debugOptionWord(0) & kShowDebugInfo) != 0;
+    debug::testing::takeDrawnTexts();
+    const std::int32_t fixed = api::addDebugText("one\ntwo", {100.0f, 50.0f, 0.0f, 1.0f}, -1);
+    const std::int32_t onObject = api::addDebugText("gone", {5.0f, 5.0f, 0.0f, 1.0f}, 7);  // no engine actor
+    EXPECT_EQ(onObject, fixed + 1);
+    frame();
+    ASSERT_EQ(manager->debugTexts().size(), 2u);
+    const GuiManager::DebugText& still = manager->debugTexts().front();
+    const GuiManager::DebugText& follower = manager->debugTexts().back();
+    EXPECT_EQ(still.visible, 1);
+    EXPECT_EQ(still.position.x, 100.0f);
+    EXPECT_EQ(still.position.y, 50.0f);
+    EXPECT_EQ(follower.visible, 0);
+
+    setDebugOptionBits(0, kShowDebugInfo, false);
+    manager->drawDebugOverlay();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    setDebugOptionBits(0, kShowDebugInfo, true);
+    manager->drawDebugOverlay();
+    EXPECT_EQ(debug::testing::takeDrawnTexts(), (std::vector<std::string>{"one", "two"}));
+
+    const bool testWasOn = (debugOptionWord(0) & 0x1000) != 0;
+    setDebugOptionBits(0, 0x1000, true);  // the test switch adds the vertex lines first
+    manager->drawDebugOverlay();
+    EXPECT_EQ(debug::testing::takeDrawnTexts(),
+              (std::vector<std::string>{"GUI TEST", "GUI VB=0, MAX=0/524288", "one", "two"}));
+    setDebugOptionBits(0, 0x1000, testWasOn);
+
+    api::removeDebugText(fixed + 1000);  // not in the list: nothing
+    api::removeDebugText(fixed);
+    ASSERT_EQ(manager->debugTexts().size(), 1u);
+    EXPECT_EQ(manager->debugTexts().front().id, onObject);
+    manager->drawDebugOverlay();
+    EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
+    setDebugOptionBits(0, kShowDebugInfo, wasOn);
+    // A long text keeps 255 characters.
+    const std::string longText(300, 'x');
+    api::addDebugText(longText.c_str(), {0.0f, 0.0f, 0.0f, 1.0f}, -1);
+    EXPECT_EQ(std::strlen(manager->debugTexts().back().text), 255u);
+    setGuiManager(nullptr);
+    EXPECT_EQ(api::addDebugText("x", {0.0f, 0.0f, 0.0f, 1.0f}, -1), -1);
+    setGuiManager(manager);
+}
+
+TEST_F(GuiFilterTest, WithoutASceneCameraTheCameraMatrixIsTheIdentity) {
+    Varn::Kiva::Engine::Math::Matrix44 matrix;
+    for (int r = 0; r < 4; ++r) matrix[r] = {7.0f, 7.0f, 7.0f, 7.0f};
+    EXPECT_FALSE(GuiManager::getCameraMatrix(&matrix));
+    for (int r = 0; r < 4; ++r) {
+        const float row[4] = {matrix[r].x, matrix[r].y, matrix[r].z, matrix[r].w};
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(row[c], r == c ? 1.0f : 0.0f) << r << c;
+    }
 }
 
 TEST_F(GuiFilterTest, DistanceFadeRisesAndFallsWithTheDistanceFromTheCamera) {

@@ -237,6 +237,11 @@ TEST_F(GuiSequenceTest, ThePauseOpensItsMenuOnceAndItsEndLetsTheMenuGo) {
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "it runs while paused";
     EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), menu) << "one menu";
+    ASSERT_NE(menu->getRoot(), nullptr);
+    manager->setPauseMenuVisible(false);
+    EXPECT_TRUE(menu->isHiddenForDraw());
+    manager->setPauseMenuVisible(true);
+    EXPECT_FALSE(menu->isHiddenForDraw());
     manager->setPauseChoiceState(1);
     frame();
     ASSERT_NE(choiceWindow(), nullptr);

@@ -11,6 +11,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
@@ -189,6 +190,68 @@ TEST_F(GuiStartupTest, TheResidentKeyGuideTakesItsModeAndButtonMasks) {
     EXPECT_EQ(manager->touchKeyGuide(), 0);
     manager->closeKeyGuide();
     EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
+    manager->terminate();
+}
+
+TEST_F(GuiStartupTest, HelpTextsFollowTheWindowsModeTheOptionThePauseAndTheMainMenu) {
+    manager->initialize();
+    manager->update(0.016f);
+    auto* help = static_cast<GuiHelpWindow*>(liveWith(kAccessHelpWindow));
+    ASSERT_NE(help, nullptr);
+    struct Case {
+        std::int32_t mode;
+        bool off, paused, battlePause, force;
+        const char* second;
+        const char* shown;
+        const char* shownSecond;
+    } cases[] = {
+        {0, false, false, false, false, nullptr, "help", ""},
+        {0, false, false, false, false, "more", "help", "more"},
+        {0, true, false, false, false, nullptr, "", ""},      // help switched off
+        {0, true, false, false, false, "more", "", ""},
+        {1, true, false, false, false, nullptr, "help", ""},  // mode 1 shows it anyway
+        {1, true, false, false, false, "more", "help", "more"},
+        {0, false, true, false, false, nullptr, "old", "old2"},  // paused: left alone
+        {0, false, true, false, true, nullptr, "help", ""},      // unless forced
+        {0, false, false, true, true, nullptr, "old", "old2"},   // a battle menu holds the battle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + "/" + std::to_string(c.mode) + (c.off ? " off" : "") +
+                     (c.paused ? " paused" : "") + (c.battlePause ? " battle" : "") + (c.force ? " force" : ""));
+        manager->setHelpTextOff(false);
+        manager->setBattlePause(false);
+        manager->showHelpWindow(c.mode);
+        manager->setHelpText("old", "old2", true);
+        manager->setHelpTextOff(c.off);
+        manager->setBattlePause(c.battlePause);
+        if (c.paused) manager->setPauseMode(true, 0x40);
+        manager->setHelpText("help", c.second, c.force);
+        if (c.paused) manager->setPauseMode(false, 0x40);
+        EXPECT_EQ(help->getMode(), c.mode);
+        EXPECT_STREQ(help->text(), c.shown);
+        EXPECT_STREQ(help->secondText(), c.shownSecond);
+    }
+    manager->setBattlePause(false);
+    manager->setHelpTextOff(false);
+    EXPECT_EQ(api::setHelpText("$help_01"), 0);  // the facade's form: no second text, not forced
+    EXPECT_STREQ(help->text(), "$help_01");
+    EXPECT_STREQ(help->secondText(), "");
+    EXPECT_EQ(api::clearHelpText(), 0);
+    EXPECT_STREQ(help->text(), "");
+    EXPECT_EQ(help->stateByte(), GuiProduct::kOpening);
+    manager->closeHelpWindow();
+    EXPECT_EQ(help->stateByte(), GuiProduct::kClosing);
+
+    // An open main menu takes the text; the window keeps its own.
+    manager->setHelpText("window", nullptr, true);
+    auto* menu = static_cast<GuiMainMenu*>(manager->createMainMenu(0, true, nullptr, 0, 0));
+    ASSERT_NE(menu, nullptr);
+    manager->setHelpText("menu", nullptr, true);
+    EXPECT_STREQ(menu->helpText(), "menu");
+    EXPECT_STREQ(help->text(), "window");
+    manager->clearHelpText();
+    EXPECT_STREQ(menu->helpText(), "");
+    EXPECT_STREQ(help->text(), "window");
     manager->terminate();
 }
 
