@@ -13,6 +13,7 @@
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorGround.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -123,13 +124,23 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
         parts.handle = actor->handle();
         parts.player = actor->isPlayer(false);
         parts.playerOrParty = parts.player || actor->isPartyMember(false);
+        parts.secondFlags = actor->objectFlagWord2;
+        if (mainPart) {
+            // The foot adjuster and the ground fit stand on the actor's ground.
+            ownGround_ = std::make_unique<SceneActorGround>(actor, part);
+            parts.ground = ownGround_.get();
+            parts.rays = ownGround_.get();
+            ownGround_->proxySize(parts.radius, parts.height);
+        }
     }
     auto joints = std::move(ownJoints_);
     auto physics = std::move(ownPhysics_);
+    auto ground = std::move(ownGround_);
     setUp(part, parts, mainPart, extra);
     controller_ = controller;
     ownJoints_ = std::move(joints);
     ownPhysics_ = std::move(physics);
+    ownGround_ = std::move(ground);
 }
 
 }  // namespace vireo::scene

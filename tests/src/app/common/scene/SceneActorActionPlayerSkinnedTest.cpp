@@ -43,7 +43,11 @@
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/animation/FootAdjuster.h>
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
@@ -204,10 +208,8 @@ protected:
             DwR::ModelResourceNode::CreateOnHandle(&type, "c012.wrb", handle_.get(), nullptr));
         ASSERT_TRUE(model_.Get());
         root_->AddChild(SG::ReferencePtr<SG::DagNode>(model_.Get()));
-        skltest::Skeleton s = skltest::Chain(3);
-        s.nodes[0].name = "trans";
-        s.nodes[1].name = "body_center";
-        s.nodes[2].name = "head";
+        skltest::Skeleton s = skltest::Chain(int(jointNames_.size()));
+        for (std::size_t i = 0; i < jointNames_.size(); ++i) s.nodes[i].name = jointNames_[i];
         const std::vector<unsigned char> bin = skltest::Write(s);
         Res::SkeletonResourceNode* node =
             Res::SkeletonResourceNode::CreateCopy(bin.data(), std::uint32_t(bin.size()), "c012.skl");
@@ -251,6 +253,8 @@ protected:
         plat::gpu::testing::reset();
     }
 
+    // The skeleton's joints, a chain each the child of the one before.
+    std::vector<const char*> jointNames_{"trans", "body_center", "head"};
     Eng::EngineLogFunction saved_ = nullptr;
     memtest::SeparateHeap heap_{256 * 1024, 0, 64, 64};
     Common::TaskScheduler scheduler_;
@@ -362,6 +366,211 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
     main->bindEngineActor(nullptr);
     scene->destroyObjectFinal(handle);
     delete scene;
+}
+
+// A skeleton with legs and one ground-slope point (hung on "L_tibia"), standing on a real
+// floor of the physics world whose top is at y = 0, reached through the scene data sheet's
+// map services as the game installs them.
+class SkinnedGroundTest : public SkinnedCreateTest {
+protected:
+    SkinnedGroundTest() {
+        jointNames_ = {"trans", "body_center", "head", "R_femur", "L_femur", "R_tibia", "L_tibia",
+                       "fit_groundslope_2"};
+    }
+    void SetUp() override {
+        SkinnedCreateTest::SetUp();
+        ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+        floor_ = physics_.CreateRigidBody();
+        floor_->SetPosition(Eng::Math::Vector(0, -1, 0, 1));
+        floor_->AddBoxShape(Eng::Math::Vector(20, 1, 20, 0))->SetCollisionGroup(1);
+        physics_.Simulate(1.0f / 60.0f);  // the floor enters the query trees
+        physics_.FetchResults();
+        gWorld = &physics_;
+        gCasts = gHits = 0;
+        MapServiceHooks hooks;
+        hooks.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                                  PhysicsRayHit* out) {
+            ++gCasts;
+            const Eng::Math::Vector from(origin[0], origin[1], origin[2], 1.0f);
+            const Eng::Math::Vector along(direction[0], direction[1], direction[2], 0.0f);
+            RD::RaycastHit hit;
+            const RD::RaycastHit* r = gWorld->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
+            if (r == nullptr || r->body == nullptr) return false;
+            ++gHits;
+            for (int i = 0; i < 4; ++i) {
+                out->position[i] = (&r->point.x)[i];
+                out->normal[i] = (&r->normal.x)[i];
+            }
+            out->body = r->body;
+            out->shape = r->shapeObject;
+            return true;
+        };
+        setMapServiceHooks(hooks);
+        ThreadUtil::initialize();
+        scene_ = new Scene;
+        // The data sheet's other tables beside the two the fixture holds.
+        addDemoSheet("r_vireo");
+        for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i) {
+            const std::string table = SceneDataSheet::tableName(i);
+            if (table != "r_charafamily" && table != "r_charaspec") addDemoSheet(table);
+        }
+        sheet_ = std::make_unique<SceneDataSheet>();
+        setCurrentDataSheet(sheet_.get());
+        handle_ = scene_->createObject(kSceneObjectActor);
+        actor_ = scene_->findActor(handle_);
+        main_ = actor_->actionController->getPart(0);
+    }
+    void TearDown() override {
+        if (main_) main_->bindEngineActor(nullptr);
+        setCurrentDataSheet(nullptr);
+        sheet_.reset();
+        if (scene_) scene_->destroyObjectFinal(handle_);
+        delete scene_;
+        setMapServiceHooks({});
+        gWorld = nullptr;
+        delete floor_;
+        SkinnedCreateTest::TearDown();
+    }
+    static inline RD::World* gWorld = nullptr;
+    static inline int gCasts = 0, gHits = 0;
+    RD::RigidBody* floor_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::unique_ptr<SceneDataSheet> sheet_;
+    std::int32_t handle_ = -1;
+    SceneActor* actor_ = nullptr;
+    SceneActorActionPlayer* main_ = nullptr;
+};
+
+// The model set up on the scene actor's main part makes its foot adjuster for the player with
+// legs (in player mode with the second flag word's 0x1000) and not for anyone else; the ground
+// fit for the slope point; and the ground fit's rays reach the floor.
+TEST_F(SkinnedGroundTest, ARealModelOnTheScenesActorMakesItsFootAdjusterAndGroundFit) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        std::int32_t role;
+        std::uint32_t secondFlags;
+        bool foot;
+        bool playerMode;
+    };
+    const Case cases[] = {
+        {SceneObject::kRoleNpc, 0, false, false},
+        {SceneObject::kRolePlayer, 0, true, false},
+        {SceneObject::kRolePlayer, 0x1000, true, true},
+    };
+    for (const Case& c : cases) {
+        actor_->setRole(c.role, false);
+        actor_->objectFlagWord2 = c.secondFlags;
+        main_->bindEngineActor(engine);
+        SceneActorModelControls& controls = main_->modelControls();
+        ASSERT_TRUE(controls.isSetUp());
+        animation::FootAdjuster* foot = controls.footAdjuster();
+        EXPECT_EQ(foot != nullptr, c.foot) << c.role << " " << c.secondFlags;
+        if (foot) {
+            EXPECT_EQ((foot->flags() & animation::FootAdjuster::kPlayerMode) != 0, c.playerMode) << c.secondFlags;
+        }
+        animation::GroundFitController* fit = controls.groundFit();
+        ASSERT_NE(fit, nullptr);
+        EXPECT_EQ(fit->pointJoint(2), engine->FindJointExact("L_tibia"));
+        for (int point : {0, 1, 3}) EXPECT_EQ(fit->pointJoint(point), -1) << point;
+        main_->bindEngineActor(nullptr);
+    }
+    // The ground fit on casts both its rays onto the floor and both hit it.
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    animation::GroundFitController* fit = main_->modelControls().groundFit();
+    ASSERT_NE(fit, nullptr);
+    fit->setActive(true, 0.0f);
+    gCasts = gHits = 0;
+    fit->update(10000);
+    EXPECT_EQ(fit->lastRays(), 2);
+    EXPECT_EQ(gCasts, 2);
+    EXPECT_EQ(gHits, 2);
+}
+
+// Each operation of the actor's ground view over the fixture actor on the fixture floor.
+TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFloor) {
+    namespace M = Eng::Math;
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    main_->bindEngineActor(engine);
+    ActorMotionComponent motion;
+    actor_->motionComponent = &motion;
+    SceneActorGround ground(actor_, main_);
+    const SceneActorGround none(nullptr, nullptr);
+    auto same = [](const M::Vector& a, const M::Vector& b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+    };
+
+    actor_->setPosition(M::Vector(1.0f, 0.0f, 2.0f, 1.0f), true);
+    M::Matrix44 global;
+    actor_->getGlobalMatrix(&global);
+    EXPECT_TRUE(same(ground.position(), global.row[3]));               // position
+    EXPECT_TRUE(same(ground.objectPosition(), ground.position()));     // objectPosition
+    ground.setObjectPosition(M::Vector(3.0f, 0.5f, -1.0f, 1.0f));      // setObjectPosition
+    actor_->getGlobalMatrix(&global);
+    EXPECT_TRUE(same(global.row[3], M::Vector(3.0f, 0.5f, -1.0f, 1.0f)));
+    M::Matrix44 model;
+    engine->GetModelMatrix(model);
+    const M::Matrix44 answered = ground.modelMatrix();                 // modelMatrix
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(same(answered.row[r], model.row[r])) << r;
+    EXPECT_FALSE(ground.hasCurrentAction());                           // hasCurrentAction
+    EXPECT_EQ(ground.currentMotionName(), "");                         // currentMotionName
+    actor_->characterKind = 5;
+    EXPECT_EQ(ground.charaKind(), 5);                                  // charaKind
+    EXPECT_EQ(none.charaKind(), -1);
+    EXPECT_TRUE(ground.hasSceneObject());                              // hasSceneObject
+    EXPECT_FALSE(none.hasSceneObject());
+    actor_->setRole(SceneObject::kRoleNpc, false);
+    EXPECT_EQ(ground.role(), 2);                                       // role
+    EXPECT_EQ(ground.rootOffsetHeight(), 0.0f);                        // rootOffsetHeight: absent
+    ground.setVerticalModelOffset(M::Vector(0, -0.3f, 0, 0));          // setVerticalModelOffset: absent
+    ground.setObjectSpeed(0.5f);                                       // setObjectSpeed
+    EXPECT_FLOAT_EQ(actor_->speedFactor, 0.5f);
+    EXPECT_FALSE(ground.alwaysCastRays());                             // alwaysCastRays
+    actor_->stateFlags |= 1u << 22;
+    EXPECT_TRUE(ground.alwaysCastRays());
+    actor_->distanceFlags = 0x08;
+    EXPECT_EQ(ground.levelOfDetailBits(), 0x08u);                      // levelOfDetailBits
+    EXPECT_FALSE(ground.noGroundFit());                                // noGroundFit
+    motion.setFlag(23, true);
+    EXPECT_TRUE(ground.noGroundFit());
+    EXPECT_FALSE(none.noGroundFit());
+    for (std::int32_t interval : {3, 10, 60})                          // intervalFrame
+        EXPECT_EQ(ground.intervalFrame(7, interval), scene_->isIntervalFrame(7, interval)) << interval;
+    const std::uint8_t stamp = ground.nextStamp();                     // nextStamp
+    EXPECT_EQ(ground.nextStamp(), std::uint8_t(stamp + 1));
+    M::Vector offset;                                                  // attachPoint
+    std::string joint;
+    ASSERT_TRUE(ground.attachPoint("fit_groundslope_2", offset, joint));
+    EXPECT_EQ(joint, "L_tibia");
+    M::Matrix44 point;
+    engine->GetJointMatrix(point, engine->FindJointExact("fit_groundslope_2"));
+    EXPECT_TRUE(same(offset, point.row[3]));
+    EXPECT_FALSE(ground.attachPoint("fit_groundslope_0", offset, joint));
+    EXPECT_FALSE(none.attachPoint("fit_groundslope_2", offset, joint));
+    M::Matrix44 world, expected;                                       // jointWorldMatrix
+    engine->GetJointWorldMatrix(expected, 2);
+    ASSERT_TRUE(ground.jointWorldMatrix(2, world));
+    EXPECT_TRUE(same(world.row[3], expected.row[3]));
+    for (std::int32_t bad : {-1, engine->GetJointCount()}) EXPECT_FALSE(ground.jointWorldMatrix(bad, world)) << bad;
+
+    M::Vector hit, normal;                                             // castRay
+    ASSERT_TRUE(ground.castRay(M::Vector(0.5f, 1.0f, 0.5f, 1.0f), M::Vector(0.5f, -1.0f, 0.5f, 1.0f), hit, normal));
+    EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(normal.y, 1.0f, 1e-4f);
+    EXPECT_FALSE(ground.castRay(M::Vector(50.0f, 1.0f, 0.0f, 1.0f), M::Vector(50.0f, -1.0f, 0.0f, 1.0f), hit, normal));
+    EXPECT_FALSE(ground.castRay(M::Vector(0.0f, 3.0f, 0.0f, 1.0f), M::Vector(0.0f, 2.0f, 0.0f, 1.0f), hit, normal));
+    setCurrentDataSheet(nullptr);  // no data sheet: nothing is hit
+    EXPECT_FALSE(ground.castRay(M::Vector(0.5f, 1.0f, 0.5f, 1.0f), M::Vector(0.5f, -1.0f, 0.5f, 1.0f), hit, normal));
+    setCurrentDataSheet(sheet_.get());
+
+    float radius = 0.0f, height = 0.0f;                                // the proxy's capsule
+    EXPECT_FALSE(ground.proxySize(radius, height));  // the borrowed model has no proxy here
+    ASSERT_TRUE(SceneActorGround(actor_, player_).proxySize(radius, height));
+    EXPECT_NEAR(radius, player_->characterProxy()->GetRadius(), 1e-6f);
+    EXPECT_NEAR(height, player_->characterProxy()->GetLength() + 2.0f * radius, 1e-6f);
+    actor_->motionComponent = nullptr;
 }
 
 // The live events light their speaker from the world matrix of its "body_center" node.
