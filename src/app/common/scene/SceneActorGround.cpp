@@ -27,7 +27,8 @@ constexpr std::int64_t kNoGroundFitBit = 23;        // the motion component's fl
 void sayAbsentOnce(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[SceneActorGround] %s: absent\n", what);
 }
-std::atomic<bool> gNoVerticalOffset{false}, gNoRootOffset{false}, gNoRays{false};
+std::atomic<bool> gNoVerticalOffset{false}, gNoRootOffset{false}, gNoRays{false}, gNoTurnTest{false},
+    gNoDrivenMark{false};
 }  // namespace
 
 SceneActorGround::Vector SceneActorGround::position() const {
@@ -136,6 +137,32 @@ bool SceneActorGround::castRay(const Vector& from, const Vector& to, Vector& hit
     hit = Vector{h.position[0], h.position[1], h.position[2], 1.0f};
     normal = Vector{h.normal[0], h.normal[1], h.normal[2], 0.0f};
     return true;
+}
+
+bool SceneActorGround::turnFrame(std::uint32_t, std::int32_t) const {
+    // The scene offers its interval test in 1/32 s units, not a turn test by frame slot.
+    sayAbsentOnce(gNoTurnTest, "the scene's turn test");
+    return false;
+}
+
+std::uint32_t SceneActorGround::frameCount() const {
+    Scene* scene = Scene::getInstance();
+    return scene ? scene->frameCounter() : 0u;
+}
+
+std::int32_t SceneActorGround::findJoint(const char* name) const {
+    auto* engine = part_ ? part_->getEngineActor() : nullptr;
+    return engine && name ? engine->FindJointExact(name) : -1;
+}
+
+void SceneActorGround::setJointWorldMatrix(std::int32_t joint, const Matrix44& m) {
+    auto* engine = part_ ? part_->getEngineActor() : nullptr;
+    if (engine && joint >= 0 && joint < engine->GetJointCount()) engine->SetJointWorldMatrix(joint, m);
+}
+
+void SceneActorGround::markJointDriven(std::int32_t) {
+    // The engine's joints carry no mark for a joint a game controller drives.
+    sayAbsentOnce(gNoDrivenMark, "a joint's driven mark");
 }
 
 bool SceneActorGround::proxySize(float& radius, float& height) const {

@@ -126,10 +126,12 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
         parts.playerOrParty = parts.player || actor->isPartyMember(false);
         parts.secondFlags = actor->objectFlagWord2;
         if (mainPart) {
-            // The foot adjuster and the ground fit stand on the actor's ground.
+            // The foot adjuster, the ground fit and the ground joint pairs stand on the
+            // actor's ground.
             ownGround_ = std::make_unique<SceneActorGround>(actor, part);
             parts.ground = ownGround_.get();
             parts.rays = ownGround_.get();
+            parts.groundPairs = ownGround_.get();
             ownGround_->proxySize(parts.radius, parts.height);
         }
     }

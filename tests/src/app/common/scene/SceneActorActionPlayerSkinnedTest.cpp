@@ -368,14 +368,17 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
     delete scene;
 }
 
-// A skeleton with legs and one ground-slope point (hung on "L_tibia"), standing on a real
+// A skeleton with legs, one ground-slope point (hung on "L_tibia") and the four physics and
+// constraint joint pairs of a four-legged model, standing on a real
 // floor of the physics world whose top is at y = 0, reached through the scene data sheet's
 // map services as the game installs them.
 class SkinnedGroundTest : public SkinnedCreateTest {
 protected:
     SkinnedGroundTest() {
-        jointNames_ = {"trans", "body_center", "head", "R_femur", "L_femur", "R_tibia", "L_tibia",
-                       "fit_groundslope_2"};
+        jointNames_ = {"trans",         "body_center", "head",          "R_femur",     "L_femur",
+                       "R_tibia",       "L_tibia",     "fit_groundslope_2", "L_physics_glF", "L_const_glF",
+                       "L_physics_glR", "L_const_glR", "R_physics_glF", "R_const_glF", "R_physics_glR",
+                       "R_const_glR"};
     }
     void SetUp() override {
         SkinnedCreateTest::SetUp();
@@ -442,8 +445,8 @@ protected:
 };
 
 // The model set up on the scene actor's main part makes its foot adjuster for the player with
-// legs (in player mode with the second flag word's 0x1000) and not for anyone else; the ground
-// fit for the slope point; and the ground fit's rays reach the floor.
+// legs (in player mode with the second flag word's 0x1000) and not for anyone else, the ground
+// fit for the slope point and the ground joint pairs; their rays reach the floor.
 TEST_F(SkinnedGroundTest, ARealModelOnTheScenesActorMakesItsFootAdjusterAndGroundFit) {
     SO::Actor* engine = player_->getEngineActor();
     ASSERT_NE(engine, nullptr);
@@ -486,6 +489,23 @@ TEST_F(SkinnedGroundTest, ARealModelOnTheScenesActorMakesItsFootAdjusterAndGroun
     EXPECT_EQ(fit->lastRays(), 2);
     EXPECT_EQ(gCasts, 2);
     EXPECT_EQ(gHits, 2);
+
+    // The four ground joint pairs each cast one ray onto the floor: with the model 0.5 above
+    // it, their offsets move a fifth of the way to -0.5.
+    GroundJointPairControl* pairs = main_->modelControls().groundJointPairs();
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs->physicsJoint(0), engine->FindJointExact("L_physics_glF"));
+    EXPECT_EQ(pairs->physicsJoint(3), engine->FindJointExact("R_physics_glR"));
+    engine->SetPosition(Eng::Math::Vector(0.0f, 0.5f, 0.0f, 1.0f));
+    Eng::Math::Matrix44 model;
+    engine->GetModelMatrix(model);
+    ASSERT_NEAR(model.row[3].y, 0.5f, 1e-6f);
+    gCasts = gHits = 0;
+    pairs->update(1.0f);
+    EXPECT_EQ(gHits, 4);
+    for (int pair = 0; pair < GroundJointPairControl::kPairs; ++pair)
+        EXPECT_NEAR(pairs->smoothedOffset(pair), -0.1f, 1e-4f) << pair;
+    engine->SetPosition(Eng::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 // Each operation of the actor's ground view over the fixture actor on the fixture floor.
@@ -564,6 +584,28 @@ TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFl
     setCurrentDataSheet(nullptr);  // no data sheet: nothing is hit
     EXPECT_FALSE(ground.castRay(M::Vector(0.5f, 1.0f, 0.5f, 1.0f), M::Vector(0.5f, -1.0f, 0.5f, 1.0f), hit, normal));
     setCurrentDataSheet(sheet_.get());
+
+    // The ground joint pairs' operations.
+    EXPECT_TRUE(ground.hasActor());                                    // hasActor
+    EXPECT_FALSE(none.hasActor());
+    EXPECT_TRUE(ground.everyFrame());                                  // everyFrame: state bit 22
+    EXPECT_EQ(ground.updateClass(), 0x08);                             // updateClass
+    EXPECT_FALSE(ground.turnFrame(0, 10));                             // turnFrame: absent
+    EXPECT_EQ(ground.frameCount(), scene_->frameCounter());            // frameCount
+    EXPECT_EQ(ground.findJoint("L_const_glR"), engine->FindJointExact("L_const_glR"));  // findJoint
+    EXPECT_EQ(ground.findJoint("nothing"), -1);
+    EXPECT_EQ(none.findJoint("trans"), -1);
+    ground.markJointDriven(0);                                         // markJointDriven: absent
+    EXPECT_NEAR(ground.rootHeight(), model.row[3].y, 1e-6f);           // rootHeight
+    M::Matrix44 placed;                                                // setJointWorldMatrix
+    placed.setIdentity();
+    placed.row[3] = M::Vector(0.25f, 0.75f, -0.5f, 1.0f);
+    const std::int32_t physics = engine->FindJointExact("L_physics_glF");
+    ground.setJointWorldMatrix(physics, placed);
+    engine->GetJointWorldMatrix(world, physics);
+    EXPECT_TRUE(same(world.row[3], placed.row[3]));
+    ground.setJointWorldMatrix(-1, placed);  // outside the joints: nothing
+    ground.setJointWorldMatrix(engine->GetJointCount(), placed);
 
     float radius = 0.0f, height = 0.0f;                                // the proxy's capsule
     EXPECT_FALSE(ground.proxySize(radius, height));  // the borrowed model has no proxy here
