@@ -14,6 +14,7 @@
 #include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -153,6 +154,7 @@ void SceneActorModelControls::release() {
     ownPhysics_.reset();
     ownJoints_.reset();
     ownGround_.reset();
+    ownJointHost_.reset();
     // Back to what the owner's zero-fill gives.
     const std::int32_t situation = 0;
     parts_ = SceneActorModelControlsParts{};

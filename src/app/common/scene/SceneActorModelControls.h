@@ -49,6 +49,7 @@ namespace vireo::scene {
 class SceneActor;
 class SceneActorActionPlayer;
 class SceneActorGround;
+class SceneActorJointHost;
 
 // What a set-up is handed: the part's collaborators (each may be null: absent), borrowed for
 // the controls' life, and the facts about its actor that choose the controllers.
@@ -286,6 +287,8 @@ private:
     std::unique_ptr<SceneActorPhysicsObjects> ownPhysics_;
     // The main part's ground view and rays: the foot adjuster's and the ground fit's.
     std::unique_ptr<SceneActorGround> ownGround_;
+    // The main part's contact lean and move joint host.
+    std::unique_ptr<SceneActorJointHost> ownJointHost_;
     // The engine set-up's physics controller, borrowed (null: none).
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsController* controller_ = nullptr;
     bool mainPart_ = false;

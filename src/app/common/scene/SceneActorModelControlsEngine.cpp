@@ -14,6 +14,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -133,16 +134,20 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
             parts.rays = ownGround_.get();
             parts.groundPairs = ownGround_.get();
             ownGround_->proxySize(parts.radius, parts.height);
+            ownJointHost_ = std::make_unique<SceneActorJointHost>(actor, part);
+            parts.jointHost = ownJointHost_.get();
         }
     }
     auto joints = std::move(ownJoints_);
     auto physics = std::move(ownPhysics_);
     auto ground = std::move(ownGround_);
+    auto jointHost = std::move(ownJointHost_);
     setUp(part, parts, mainPart, extra);
     controller_ = controller;
     ownJoints_ = std::move(joints);
     ownPhysics_ = std::move(physics);
     ownGround_ = std::move(ground);
+    ownJointHost_ = std::move(jointHost);
 }
 
 }  // namespace vireo::scene

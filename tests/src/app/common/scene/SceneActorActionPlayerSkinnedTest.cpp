@@ -47,6 +47,7 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFootSe.h>
@@ -613,6 +614,54 @@ TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFl
     EXPECT_NEAR(radius, player_->characterProxy()->GetRadius(), 1e-6f);
     EXPECT_NEAR(height, player_->characterProxy()->GetLength() + 2.0f * radius, 1e-6f);
     actor_->motionComponent = nullptr;
+}
+
+// The player's contact lean on its real model pushes through the actor: while its contact
+// timer runs the actor's object flag 11 is set and its turning stopped (command 82), and the
+// flag is taken back after; the host's other answers come from the actor and its model.
+TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHost) {
+    namespace M = Eng::Math;
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    SceneActorModelControls& controls = main_->modelControls();
+    ContactLeanControl* lean = controls.contactLean();
+    ASSERT_NE(lean, nullptr);
+    lean->setEnabled(true);
+    controls.setContactTimer(2.0f);
+    lean->update(1.0f);
+    EXPECT_TRUE(actor_->testFlagBit(11));
+    bool stopped = false;
+    for (const SceneCommand& c : scene_->listedCommands(0))
+        if (c.id == 82 && c.arg(0) == handle_) stopped = true;
+    EXPECT_TRUE(stopped);
+    lean->update(1.0f);
+    lean->update(1.0f);  // the timer has run out: the push is taken back
+    EXPECT_FALSE(actor_->testFlagBit(11));
+
+    SceneActorJointHost host(actor_, main_);
+    const SceneActorJointHost none(nullptr, nullptr);
+    EXPECT_EQ(host.motionState(), actor_->getMotionStateValue());
+    EXPECT_TRUE(host.isPlayer());
+    EXPECT_FALSE(none.isPlayer());
+    host.setObjectFlag(30, true);
+    EXPECT_TRUE(actor_->testFlagBit(30));
+    EXPECT_TRUE(host.objectFlag(30));
+    host.setObjectFlag(30, false);
+    EXPECT_FALSE(host.objectFlag(30));
+    EXPECT_FALSE(none.objectFlag(30));
+    actor_->objectFlagWord2 = 0x10;
+    EXPECT_EQ(host.secondFlags(), 0x10u);
+    host.setPushWordBit0(true);  // absent: said once, nothing else
+    host.handPushVector(M::Vector(1, 0, 0, 0));
+    engine->SetRotation(M::Vector(0.0f, 1.5707964f, 0.0f, 0.0f));
+    const M::Quaternion q = host.rootOrientation();
+    EXPECT_NEAR(std::fabs(q.y), 0.70710677f, 1e-4f);  // a quarter turn about y
+    EXPECT_NEAR(std::fabs(q.w), 0.70710677f, 1e-4f);
+    const M::Quaternion identity = none.rootOrientation();
+    EXPECT_EQ(identity.w, 1.0f);
+    engine->SetRotation(M::Vector(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // The live events light their speaker from the world matrix of its "body_center" node.
