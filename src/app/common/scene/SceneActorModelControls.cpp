@@ -13,6 +13,7 @@
 #include <app/common/animation/PombitWand.h>
 #include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorAimHost.h>
 #include <app/common/scene/SceneActorGround.h>
 #include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneCommandHandlers.h>
@@ -155,6 +156,7 @@ void SceneActorModelControls::release() {
     ownJoints_.reset();
     ownGround_.reset();
     ownJointHost_.reset();
+    ownAimHost_.reset();
     // Back to what the owner's zero-fill gives.
     const std::int32_t situation = 0;
     parts_ = SceneActorModelControlsParts{};

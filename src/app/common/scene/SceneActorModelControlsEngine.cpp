@@ -13,6 +13,7 @@
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorAimHost.h>
 #include <app/common/scene/SceneActorGround.h>
 #include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -136,18 +137,22 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
             ownGround_->proxySize(parts.radius, parts.height);
             ownJointHost_ = std::make_unique<SceneActorJointHost>(actor, part);
             parts.jointHost = ownJointHost_.get();
+            ownAimHost_ = std::make_unique<SceneActorAimHost>(actor, part);
+            parts.aiming = ownAimHost_.get();
         }
     }
     auto joints = std::move(ownJoints_);
     auto physics = std::move(ownPhysics_);
     auto ground = std::move(ownGround_);
     auto jointHost = std::move(ownJointHost_);
+    auto aimHost = std::move(ownAimHost_);
     setUp(part, parts, mainPart, extra);
     controller_ = controller;
     ownJoints_ = std::move(joints);
     ownPhysics_ = std::move(physics);
     ownGround_ = std::move(ground);
     ownJointHost_ = std::move(jointHost);
+    ownAimHost_ = std::move(aimHost);
 }
 
 }  // namespace vireo::scene

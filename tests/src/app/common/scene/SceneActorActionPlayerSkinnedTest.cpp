@@ -44,8 +44,10 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/animation/FootAdjuster.h>
+#include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorAimHost.h>
 #include <app/common/scene/SceneActorGround.h>
 #include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
@@ -1216,6 +1218,87 @@ TEST_F(SceneElementActorTest, DeletingTheElementReleasesItsActor) {
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->findElement(elements_.back()), nullptr);
     EXPECT_EQ(actorCount(), 0);
+}
+
+// The aiming pose of a real model on the scene's actor: the current action "idle" starts
+// "t_idle" as an additive slot of the main part, posed at frame 10 for a target straight
+// ahead; "walk" has no "t_walk", so the aiming slot goes and none is started.
+TEST_F(SkinnedGroundTest, TheAimingPoseOfARealModelPlaysItsAimingMotionBesideTheAction) {
+    namespace C = SO::Controllers;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    std::map<std::string, SG::ReferencePtr<Res::ResourceNode>> schedules;
+    std::vector<std::string> lookups;
+    {
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1)};
+        spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+        Eng::Cut::Scheduler::CutSceneResourceNodeFactory factory;
+        for (const char* key : {"mcb:idle", "mcb:t_idle", "mcb:walk"}) {
+            std::uint32_t type = Res::MakeTypeCode(std::string(key, 3).c_str());
+            SG::ReferencePtr<Res::ResourceNode> node;
+            factory.CreateNodeFromMemory(node, &type, key + 4, image.data(), std::uint32_t(image.size()), 0);
+            ASSERT_TRUE(node);
+            schedules[key] = node;
+        }
+    }
+    gElementSchedules = &schedules;
+    gLookups = &lookups;
+    const ActionPlayerServices saved = actionPlayerServices();
+    ActionPlayerServices services = saved;
+    services.findSchedule = &journalSchedule;
+    setActionPlayerServices(services);
+
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    animation::TargettingPoseController* aim = main_->modelControls().targettingPose();
+    ASSERT_NE(aim, nullptr);
+    ASSERT_TRUE(main_->requestAction(FixedName::fromText("idle"), ActionRequest{}, nullptr));
+    aim->setFlags(animation::TargettingPoseController::kActive | animation::TargettingPoseController::kDirection);
+    aim->update(33);
+    EXPECT_EQ(aim->aimMotion(), "t_idle");
+    auto* slot = static_cast<ActionSlot*>(aim->aimLayer());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->actionId, FixedName::fromText("t_idle"));
+    EXPECT_NE(slot->flags & ActionSlot::kAdditive, 0u);
+    EXPECT_NE(main_->currentSlot(), slot);  // the action goes on playing
+    EXPECT_NEAR(aim->lastFrame(), 10.0f, 1e-4f);
+    std::int32_t at = 0;
+    slot->clip->GetCurrentTime(&at);
+    EXPECT_EQ(at, 10 * std::int32_t(C::kScheduleTicksPerFrame));
+
+    ASSERT_TRUE(main_->requestAction(FixedName::fromText("walk"), ActionRequest{}, nullptr));
+    aim->update(33);
+    EXPECT_EQ(aim->aimMotion(), "t_walk");
+    EXPECT_EQ(aim->aimLayer(), nullptr);
+    EXPECT_FALSE(main_->isActionPlaying(FixedName::fromText("t_idle")));
+
+    // Target joints of other objects come from their models.
+    SceneActorAimHost host(actor_, main_);
+    Eng::Math::Vector at3;
+    Eng::Math::Matrix44 head;
+    engine->GetJointWorldMatrix(head, 2);
+    ASSERT_TRUE(host.objectJointPosition(handle_, 2, at3));
+    EXPECT_NEAR(at3.y, head.row[3].y, 1e-6f);
+    EXPECT_FALSE(host.objectJointPosition(handle_, engine->GetJointCount(), at3));
+    EXPECT_FALSE(host.objectJointPosition(-1, 2, at3));
+    EXPECT_EQ(host.objectAttachJoint(handle_, 0), -1);  // entry 0 names nothing
+    EXPECT_EQ(host.objectAttachJoint(-1, 1), -1);
+    for (std::int32_t point = 1; point < SceneActorActionPlayer::kAttachPoints; ++point) {
+        const char* name = SceneActorActionPlayer::getAttachPointName(point);
+        if (name) {
+            EXPECT_EQ(host.objectAttachJoint(handle_, point), engine->FindJointExact(name)) << name;
+        }
+    }
+
+    main_->bindEngineActor(nullptr);
+    setActionPlayerServices(saved);
+    gElementSchedules = nullptr;
+    gLookups = nullptr;
+    schedules.clear();
+    C::ReleaseScheduleSingletons();
 }
 
 }  // namespace
