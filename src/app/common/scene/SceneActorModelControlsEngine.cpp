@@ -1,6 +1,7 @@
 // The model controls' set-up from a part's engine actor: its skeleton's joints and its physics
-// controller's named objects. What the engine does not offer yet answers absent: the objects
-// have no sub-parts, bodies or start and stop operations.
+// controller's named objects; a scene actor's main part also gets its actor's ground view and
+// rays, joint-control host and aiming host. What the engine does not offer yet answers absent:
+// the objects have no sub-parts, bodies or start and stop operations.
 #include <app/common/scene/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
