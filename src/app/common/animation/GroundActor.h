@@ -1,7 +1,8 @@
 // What the foot adjuster and the ground fit reach of their character: its scene object (its
 // position, speed, vertical model offset, flags and level of detail), its current action,
 // its model (matrix, attach points, joint matrices) and the scene's interval frames; and the
-// downward rays of its physics. The scene actor implements both; the thread that updates it.
+// downward rays of its physics. The scene actor's ground view implements both; the thread that
+// updates it.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>

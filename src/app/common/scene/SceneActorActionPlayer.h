@@ -242,6 +242,8 @@ public:
     bool hasPlainAction() const;
     void setCurrentTime(float seconds);
     bool isActionPlaying(const FixedName& id) const;
+    // Whether an action or motion schedule of the id can be played (false without one).
+    bool hasAction(const FixedName& id) const { return findSchedule(2, id) || findSchedule(1, id); }
     bool hasActions() const { return pool_.active().count() > 0; }
     float getCurrentFrame() const;
     float getCurrentEndFrame() const;

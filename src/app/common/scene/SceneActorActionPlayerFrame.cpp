@@ -358,6 +358,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
         const std::int64_t ticks = std::int64_t(actorMs) * 300;
         modelControls_.update(ticks);
         modelControls_.runControllers(ticks);
+        modelControls_.updateTargetting(actorMs);
     }
 }
 

@@ -13,6 +13,9 @@
 #include <app/common/animation/PombitWand.h>
 #include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorAimHost.h>
+#include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -151,6 +154,9 @@ void SceneActorModelControls::release() {
     binder_.reset();
     ownPhysics_.reset();
     ownJoints_.reset();
+    ownGround_.reset();
+    ownJointHost_.reset();
+    ownAimHost_.reset();
     // Back to what the owner's zero-fill gives.
     const std::int32_t situation = 0;
     parts_ = SceneActorModelControlsParts{};

@@ -48,6 +48,9 @@ namespace vireo::scene {
 
 class SceneActor;
 class SceneActorActionPlayer;
+class SceneActorGround;
+class SceneActorJointHost;
+class SceneActorAimHost;
 
 // What a set-up is handed: the part's collaborators (each may be null: absent), borrowed for
 // the controls' life, and the facts about its actor that choose the controllers.
@@ -283,6 +286,12 @@ private:
     // The engine-side collaborators of the engine set-up, owned.
     std::unique_ptr<animation::PoseJoints> ownJoints_;
     std::unique_ptr<SceneActorPhysicsObjects> ownPhysics_;
+    // The main part's ground view and rays: the foot adjuster's and the ground fit's.
+    std::unique_ptr<SceneActorGround> ownGround_;
+    // The main part's contact lean and move joint host.
+    std::unique_ptr<SceneActorJointHost> ownJointHost_;
+    // The main part's aiming pose host.
+    std::unique_ptr<SceneActorAimHost> ownAimHost_;
     // The engine set-up's physics controller, borrowed (null: none).
     ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsController* controller_ = nullptr;
     bool mainPart_ = false;

@@ -1,7 +1,8 @@
 // The model controls' set-up from a part's engine actor: its skeleton's joints and its physics
-// controller's named objects with the bodies of its overlap and static-body objects. What the
-// engine does not offer yet answers absent: the objects have no sub-parts or start and stop
-// operations.
+// controller's named objects with the bodies of its overlap and static-body objects; a scene
+// actor's main part also gets its actor's ground view and rays, joint-control host and aiming
+// host. What the engine does not offer yet answers absent: the objects have no sub-parts or
+// start and stop operations.
 #include <app/common/scene/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -18,6 +19,9 @@
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorAimHost.h>
+#include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -205,13 +209,33 @@ void SceneActorModelControls::setUp(SceneActorActionPlayer* part, PhysicsControl
         parts.handle = actor->handle();
         parts.player = actor->isPlayer(false);
         parts.playerOrParty = parts.player || actor->isPartyMember(false);
+        parts.secondFlags = actor->objectFlagWord2;
+        if (mainPart) {
+            // The foot adjuster, the ground fit and the ground joint pairs stand on the
+            // actor's ground.
+            ownGround_ = std::make_unique<SceneActorGround>(actor, part);
+            parts.ground = ownGround_.get();
+            parts.rays = ownGround_.get();
+            parts.groundPairs = ownGround_.get();
+            ownGround_->proxySize(parts.radius, parts.height);
+            ownJointHost_ = std::make_unique<SceneActorJointHost>(actor, part);
+            parts.jointHost = ownJointHost_.get();
+            ownAimHost_ = std::make_unique<SceneActorAimHost>(actor, part);
+            parts.aiming = ownAimHost_.get();
+        }
     }
     auto joints = std::move(ownJoints_);
     auto physics = std::move(ownPhysics_);
+    auto ground = std::move(ownGround_);
+    auto jointHost = std::move(ownJointHost_);
+    auto aimHost = std::move(ownAimHost_);
     setUp(part, parts, mainPart, extra);
     controller_ = controller;
     ownJoints_ = std::move(joints);
     ownPhysics_ = std::move(physics);
+    ownGround_ = std::move(ground);
+    ownJointHost_ = std::move(jointHost);
+    ownAimHost_ = std::move(aimHost);
 }
 
 }  // namespace vireo::scene

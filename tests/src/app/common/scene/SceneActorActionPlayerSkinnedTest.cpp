@@ -43,7 +43,14 @@
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/animation/FootAdjuster.h>
+#include <app/common/animation/TargettingPoseController.h>
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorAimHost.h>
+#include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/SceneActorJointHost.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
@@ -204,10 +211,8 @@ protected:
             DwR::ModelResourceNode::CreateOnHandle(&type, "c012.wrb", handle_.get(), nullptr));
         ASSERT_TRUE(model_.Get());
         root_->AddChild(SG::ReferencePtr<SG::DagNode>(model_.Get()));
-        skltest::Skeleton s = skltest::Chain(3);
-        s.nodes[0].name = "trans";
-        s.nodes[1].name = "body_center";
-        s.nodes[2].name = "head";
+        skltest::Skeleton s = skltest::Chain(int(jointNames_.size()));
+        for (std::size_t i = 0; i < jointNames_.size(); ++i) s.nodes[i].name = jointNames_[i];
         const std::vector<unsigned char> bin = skltest::Write(s);
         Res::SkeletonResourceNode* node =
             Res::SkeletonResourceNode::CreateCopy(bin.data(), std::uint32_t(bin.size()), "c012.skl");
@@ -251,6 +256,8 @@ protected:
         plat::gpu::testing::reset();
     }
 
+    // The skeleton's joints, a chain each the child of the one before.
+    std::vector<const char*> jointNames_{"trans", "body_center", "head"};
     Eng::EngineLogFunction saved_ = nullptr;
     memtest::SeparateHeap heap_{256 * 1024, 0, 64, 64};
     Common::TaskScheduler scheduler_;
@@ -362,6 +369,301 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
     main->bindEngineActor(nullptr);
     scene->destroyObjectFinal(handle);
     delete scene;
+}
+
+// A skeleton with legs, one ground-slope point (hung on "L_tibia") and the four physics and
+// constraint joint pairs of a four-legged model, standing on a real
+// floor of the physics world whose top is at y = 0, reached through the scene data sheet's
+// map services as the game installs them.
+class SkinnedGroundTest : public SkinnedCreateTest {
+protected:
+    SkinnedGroundTest() {
+        jointNames_ = {"trans",         "body_center", "head",          "R_femur",     "L_femur",
+                       "R_tibia",       "L_tibia",     "fit_groundslope_2", "L_physics_glF", "L_const_glF",
+                       "L_physics_glR", "L_const_glR", "R_physics_glF", "R_const_glF", "R_physics_glR",
+                       "R_const_glR"};
+    }
+    void SetUp() override {
+        SkinnedCreateTest::SetUp();
+        ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+        floor_ = physics_.CreateRigidBody();
+        floor_->SetPosition(Eng::Math::Vector(0, -1, 0, 1));
+        floor_->AddBoxShape(Eng::Math::Vector(20, 1, 20, 0))->SetCollisionGroup(1);
+        physics_.Simulate(1.0f / 60.0f);  // the floor enters the query trees
+        physics_.FetchResults();
+        gWorld = &physics_;
+        gCasts = gHits = 0;
+        MapServiceHooks hooks;
+        hooks.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                                  PhysicsRayHit* out) {
+            ++gCasts;
+            const Eng::Math::Vector from(origin[0], origin[1], origin[2], 1.0f);
+            const Eng::Math::Vector along(direction[0], direction[1], direction[2], 0.0f);
+            RD::RaycastHit hit;
+            const RD::RaycastHit* r = gWorld->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
+            if (r == nullptr || r->body == nullptr) return false;
+            ++gHits;
+            for (int i = 0; i < 4; ++i) {
+                out->position[i] = (&r->point.x)[i];
+                out->normal[i] = (&r->normal.x)[i];
+            }
+            out->body = r->body;
+            out->shape = r->shapeObject;
+            return true;
+        };
+        setMapServiceHooks(hooks);
+        ThreadUtil::initialize();
+        scene_ = new Scene;
+        // The data sheet's other tables beside the two the fixture holds.
+        addDemoSheet("r_vireo");
+        for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i) {
+            const std::string table = SceneDataSheet::tableName(i);
+            if (table != "r_charafamily" && table != "r_charaspec") addDemoSheet(table);
+        }
+        sheet_ = std::make_unique<SceneDataSheet>();
+        setCurrentDataSheet(sheet_.get());
+        handle_ = scene_->createObject(kSceneObjectActor);
+        actor_ = scene_->findActor(handle_);
+        main_ = actor_->actionController->getPart(0);
+    }
+    void TearDown() override {
+        if (main_) main_->bindEngineActor(nullptr);
+        setCurrentDataSheet(nullptr);
+        sheet_.reset();
+        if (scene_) scene_->destroyObjectFinal(handle_);
+        delete scene_;
+        setMapServiceHooks({});
+        gWorld = nullptr;
+        delete floor_;
+        SkinnedCreateTest::TearDown();
+    }
+    static inline RD::World* gWorld = nullptr;
+    static inline int gCasts = 0, gHits = 0;
+    RD::RigidBody* floor_ = nullptr;
+    Scene* scene_ = nullptr;
+    std::unique_ptr<SceneDataSheet> sheet_;
+    std::int32_t handle_ = -1;
+    SceneActor* actor_ = nullptr;
+    SceneActorActionPlayer* main_ = nullptr;
+};
+
+// The model set up on the scene actor's main part makes its foot adjuster for the player with
+// legs (in player mode with the second flag word's 0x1000) and not for anyone else, the ground
+// fit for the slope point and the ground joint pairs; their rays reach the floor.
+TEST_F(SkinnedGroundTest, ARealModelOnTheScenesActorMakesItsFootAdjusterAndGroundFit) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        std::int32_t role;
+        std::uint32_t secondFlags;
+        bool foot;
+        bool playerMode;
+    };
+    const Case cases[] = {
+        {SceneObject::kRoleNpc, 0, false, false},
+        {SceneObject::kRolePlayer, 0, true, false},
+        {SceneObject::kRolePlayer, 0x1000, true, true},
+    };
+    for (const Case& c : cases) {
+        actor_->setRole(c.role, false);
+        actor_->objectFlagWord2 = c.secondFlags;
+        main_->bindEngineActor(engine);
+        SceneActorModelControls& controls = main_->modelControls();
+        ASSERT_TRUE(controls.isSetUp());
+        animation::FootAdjuster* foot = controls.footAdjuster();
+        EXPECT_EQ(foot != nullptr, c.foot) << c.role << " " << c.secondFlags;
+        if (foot) {
+            EXPECT_EQ((foot->flags() & animation::FootAdjuster::kPlayerMode) != 0, c.playerMode) << c.secondFlags;
+        }
+        animation::GroundFitController* fit = controls.groundFit();
+        ASSERT_NE(fit, nullptr);
+        EXPECT_EQ(fit->pointJoint(2), engine->FindJointExact("L_tibia"));
+        for (int point : {0, 1, 3}) EXPECT_EQ(fit->pointJoint(point), -1) << point;
+        main_->bindEngineActor(nullptr);
+    }
+    // The ground fit on casts both its rays onto the floor and both hit it.
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    animation::GroundFitController* fit = main_->modelControls().groundFit();
+    ASSERT_NE(fit, nullptr);
+    fit->setActive(true, 0.0f);
+    gCasts = gHits = 0;
+    fit->update(10000);
+    EXPECT_EQ(fit->lastRays(), 2);
+    EXPECT_EQ(gCasts, 2);
+    EXPECT_EQ(gHits, 2);
+
+    // The four ground joint pairs each cast one ray onto the floor: with the model 0.5 above
+    // it, their offsets move a fifth of the way to -0.5.
+    GroundJointPairControl* pairs = main_->modelControls().groundJointPairs();
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs->physicsJoint(0), engine->FindJointExact("L_physics_glF"));
+    EXPECT_EQ(pairs->physicsJoint(3), engine->FindJointExact("R_physics_glR"));
+    engine->SetPosition(Eng::Math::Vector(0.0f, 0.5f, 0.0f, 1.0f));
+    Eng::Math::Matrix44 model;
+    engine->GetModelMatrix(model);
+    ASSERT_NEAR(model.row[3].y, 0.5f, 1e-6f);
+    gCasts = gHits = 0;
+    pairs->update(1.0f);
+    EXPECT_EQ(gHits, 4);
+    for (int pair = 0; pair < GroundJointPairControl::kPairs; ++pair)
+        EXPECT_NEAR(pairs->smoothedOffset(pair), -0.1f, 1e-4f) << pair;
+    engine->SetPosition(Eng::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+// Each operation of the actor's ground view over the fixture actor on the fixture floor.
+TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFloor) {
+    namespace M = Eng::Math;
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    main_->bindEngineActor(engine);
+    ActorMotionComponent motion;
+    actor_->motionComponent = &motion;
+    SceneActorGround ground(actor_, main_);
+    const SceneActorGround none(nullptr, nullptr);
+    auto same = [](const M::Vector& a, const M::Vector& b) {
+        return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+    };
+
+    actor_->setPosition(M::Vector(1.0f, 0.0f, 2.0f, 1.0f), true);
+    M::Matrix44 global;
+    actor_->getGlobalMatrix(&global);
+    EXPECT_TRUE(same(ground.position(), global.row[3]));               // position
+    EXPECT_TRUE(same(ground.objectPosition(), ground.position()));     // objectPosition
+    ground.setObjectPosition(M::Vector(3.0f, 0.5f, -1.0f, 1.0f));      // setObjectPosition
+    actor_->getGlobalMatrix(&global);
+    EXPECT_TRUE(same(global.row[3], M::Vector(3.0f, 0.5f, -1.0f, 1.0f)));
+    M::Matrix44 model;
+    engine->GetModelMatrix(model);
+    const M::Matrix44 answered = ground.modelMatrix();                 // modelMatrix
+    for (int r = 0; r < 4; ++r) EXPECT_TRUE(same(answered.row[r], model.row[r])) << r;
+    EXPECT_FALSE(ground.hasCurrentAction());                           // hasCurrentAction
+    EXPECT_EQ(ground.currentMotionName(), "");                         // currentMotionName
+    actor_->characterKind = 5;
+    EXPECT_EQ(ground.charaKind(), 5);                                  // charaKind
+    EXPECT_EQ(none.charaKind(), -1);
+    EXPECT_TRUE(ground.hasSceneObject());                              // hasSceneObject
+    EXPECT_FALSE(none.hasSceneObject());
+    actor_->setRole(SceneObject::kRoleNpc, false);
+    EXPECT_EQ(ground.role(), 2);                                       // role
+    EXPECT_EQ(ground.rootOffsetHeight(), 0.0f);                        // rootOffsetHeight: absent
+    ground.setVerticalModelOffset(M::Vector(0, -0.3f, 0, 0));          // setVerticalModelOffset: absent
+    ground.setObjectSpeed(0.5f);                                       // setObjectSpeed
+    EXPECT_FLOAT_EQ(actor_->speedFactor, 0.5f);
+    EXPECT_FALSE(ground.alwaysCastRays());                             // alwaysCastRays
+    actor_->stateFlags |= 1u << 22;
+    EXPECT_TRUE(ground.alwaysCastRays());
+    actor_->distanceFlags = 0x08;
+    EXPECT_EQ(ground.levelOfDetailBits(), 0x08u);                      // levelOfDetailBits
+    EXPECT_FALSE(ground.noGroundFit());                                // noGroundFit
+    motion.setFlag(23, true);
+    EXPECT_TRUE(ground.noGroundFit());
+    EXPECT_FALSE(none.noGroundFit());
+    for (std::int32_t interval : {3, 10, 60})                          // intervalFrame
+        EXPECT_EQ(ground.intervalFrame(7, interval), scene_->isIntervalFrame(7, interval)) << interval;
+    const std::uint8_t stamp = ground.nextStamp();                     // nextStamp
+    EXPECT_EQ(ground.nextStamp(), std::uint8_t(stamp + 1));
+    M::Vector offset;                                                  // attachPoint
+    std::string joint;
+    ASSERT_TRUE(ground.attachPoint("fit_groundslope_2", offset, joint));
+    EXPECT_EQ(joint, "L_tibia");
+    M::Matrix44 point;
+    engine->GetJointMatrix(point, engine->FindJointExact("fit_groundslope_2"));
+    EXPECT_TRUE(same(offset, point.row[3]));
+    EXPECT_FALSE(ground.attachPoint("fit_groundslope_0", offset, joint));
+    EXPECT_FALSE(none.attachPoint("fit_groundslope_2", offset, joint));
+    M::Matrix44 world, expected;                                       // jointWorldMatrix
+    engine->GetJointWorldMatrix(expected, 2);
+    ASSERT_TRUE(ground.jointWorldMatrix(2, world));
+    EXPECT_TRUE(same(world.row[3], expected.row[3]));
+    for (std::int32_t bad : {-1, engine->GetJointCount()}) EXPECT_FALSE(ground.jointWorldMatrix(bad, world)) << bad;
+
+    M::Vector hit, normal;                                             // castRay
+    ASSERT_TRUE(ground.castRay(M::Vector(0.5f, 1.0f, 0.5f, 1.0f), M::Vector(0.5f, -1.0f, 0.5f, 1.0f), hit, normal));
+    EXPECT_NEAR(hit.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(normal.y, 1.0f, 1e-4f);
+    EXPECT_FALSE(ground.castRay(M::Vector(50.0f, 1.0f, 0.0f, 1.0f), M::Vector(50.0f, -1.0f, 0.0f, 1.0f), hit, normal));
+    EXPECT_FALSE(ground.castRay(M::Vector(0.0f, 3.0f, 0.0f, 1.0f), M::Vector(0.0f, 2.0f, 0.0f, 1.0f), hit, normal));
+    setCurrentDataSheet(nullptr);  // no data sheet: nothing is hit
+    EXPECT_FALSE(ground.castRay(M::Vector(0.5f, 1.0f, 0.5f, 1.0f), M::Vector(0.5f, -1.0f, 0.5f, 1.0f), hit, normal));
+    setCurrentDataSheet(sheet_.get());
+
+    // The ground joint pairs' operations.
+    EXPECT_TRUE(ground.hasActor());                                    // hasActor
+    EXPECT_FALSE(none.hasActor());
+    EXPECT_TRUE(ground.everyFrame());                                  // everyFrame: state bit 22
+    EXPECT_EQ(ground.updateClass(), 0x08);                             // updateClass
+    EXPECT_FALSE(ground.turnFrame(0, 10));                             // turnFrame: absent
+    EXPECT_EQ(ground.frameCount(), scene_->frameCounter());            // frameCount
+    EXPECT_EQ(ground.findJoint("L_const_glR"), engine->FindJointExact("L_const_glR"));  // findJoint
+    EXPECT_EQ(ground.findJoint("nothing"), -1);
+    EXPECT_EQ(none.findJoint("trans"), -1);
+    ground.markJointDriven(0);                                         // markJointDriven: absent
+    EXPECT_NEAR(ground.rootHeight(), model.row[3].y, 1e-6f);           // rootHeight
+    M::Matrix44 placed;                                                // setJointWorldMatrix
+    placed.setIdentity();
+    placed.row[3] = M::Vector(0.25f, 0.75f, -0.5f, 1.0f);
+    const std::int32_t physics = engine->FindJointExact("L_physics_glF");
+    ground.setJointWorldMatrix(physics, placed);
+    engine->GetJointWorldMatrix(world, physics);
+    EXPECT_TRUE(same(world.row[3], placed.row[3]));
+    ground.setJointWorldMatrix(-1, placed);  // outside the joints: nothing
+    ground.setJointWorldMatrix(engine->GetJointCount(), placed);
+
+    float radius = 0.0f, height = 0.0f;                                // the proxy's capsule
+    EXPECT_FALSE(ground.proxySize(radius, height));  // the borrowed model has no proxy here
+    ASSERT_TRUE(SceneActorGround(actor_, player_).proxySize(radius, height));
+    EXPECT_NEAR(radius, player_->characterProxy()->GetRadius(), 1e-6f);
+    EXPECT_NEAR(height, player_->characterProxy()->GetLength() + 2.0f * radius, 1e-6f);
+    actor_->motionComponent = nullptr;
+}
+
+// The player's contact lean on its real model pushes through the actor: while its contact
+// timer runs the actor's object flag 11 is set and its turning stopped (command 82), and the
+// flag is taken back after; the host's other answers come from the actor and its model.
+TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHost) {
+    namespace M = Eng::Math;
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    SceneActorModelControls& controls = main_->modelControls();
+    ContactLeanControl* lean = controls.contactLean();
+    ASSERT_NE(lean, nullptr);
+    lean->setEnabled(true);
+    controls.setContactTimer(2.0f);
+    lean->update(1.0f);
+    EXPECT_TRUE(actor_->testFlagBit(11));
+    bool stopped = false;
+    for (const SceneCommand& c : scene_->listedCommands(0))
+        if (c.id == 82 && c.arg(0) == handle_) stopped = true;
+    EXPECT_TRUE(stopped);
+    lean->update(1.0f);
+    lean->update(1.0f);  // the timer has run out: the push is taken back
+    EXPECT_FALSE(actor_->testFlagBit(11));
+
+    SceneActorJointHost host(actor_, main_);
+    const SceneActorJointHost none(nullptr, nullptr);
+    EXPECT_EQ(host.motionState(), actor_->getMotionStateValue());
+    EXPECT_TRUE(host.isPlayer());
+    EXPECT_FALSE(none.isPlayer());
+    host.setObjectFlag(30, true);
+    EXPECT_TRUE(actor_->testFlagBit(30));
+    EXPECT_TRUE(host.objectFlag(30));
+    host.setObjectFlag(30, false);
+    EXPECT_FALSE(host.objectFlag(30));
+    EXPECT_FALSE(none.objectFlag(30));
+    actor_->objectFlagWord2 = 0x10;
+    EXPECT_EQ(host.secondFlags(), 0x10u);
+    host.setPushWordBit0(true);  // absent: said once, nothing else
+    host.handPushVector(M::Vector(1, 0, 0, 0));
+    engine->SetRotation(M::Vector(0.0f, 1.5707964f, 0.0f, 0.0f));
+    const M::Quaternion q = host.rootOrientation();
+    EXPECT_NEAR(std::fabs(q.y), 0.70710677f, 1e-4f);  // a quarter turn about y
+    EXPECT_NEAR(std::fabs(q.w), 0.70710677f, 1e-4f);
+    const M::Quaternion identity = none.rootOrientation();
+    EXPECT_EQ(identity.w, 1.0f);
+    engine->SetRotation(M::Vector(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // The live events light their speaker from the world matrix of its "body_center" node.
@@ -916,6 +1218,87 @@ TEST_F(SceneElementActorTest, DeletingTheElementReleasesItsActor) {
     scene_->runMainCommandLists();
     EXPECT_EQ(scene_->findElement(elements_.back()), nullptr);
     EXPECT_EQ(actorCount(), 0);
+}
+
+// The aiming pose of a real model on the scene's actor: the current action "idle" starts
+// "t_idle" as an additive slot of the main part, posed at frame 10 for a target straight
+// ahead; "walk" has no "t_walk", so the aiming slot goes and none is started.
+TEST_F(SkinnedGroundTest, TheAimingPoseOfARealModelPlaysItsAimingMotionBesideTheAction) {
+    namespace C = SO::Controllers;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    std::map<std::string, SG::ReferencePtr<Res::ResourceNode>> schedules;
+    std::vector<std::string> lookups;
+    {
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1)};
+        spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+        Eng::Cut::Scheduler::CutSceneResourceNodeFactory factory;
+        for (const char* key : {"mcb:idle", "mcb:t_idle", "mcb:walk"}) {
+            std::uint32_t type = Res::MakeTypeCode(std::string(key, 3).c_str());
+            SG::ReferencePtr<Res::ResourceNode> node;
+            factory.CreateNodeFromMemory(node, &type, key + 4, image.data(), std::uint32_t(image.size()), 0);
+            ASSERT_TRUE(node);
+            schedules[key] = node;
+        }
+    }
+    gElementSchedules = &schedules;
+    gLookups = &lookups;
+    const ActionPlayerServices saved = actionPlayerServices();
+    ActionPlayerServices services = saved;
+    services.findSchedule = &journalSchedule;
+    setActionPlayerServices(services);
+
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    actor_->setRole(SceneObject::kRolePlayer, false);
+    main_->bindEngineActor(engine);
+    animation::TargettingPoseController* aim = main_->modelControls().targettingPose();
+    ASSERT_NE(aim, nullptr);
+    ASSERT_TRUE(main_->requestAction(FixedName::fromText("idle"), ActionRequest{}, nullptr));
+    aim->setFlags(animation::TargettingPoseController::kActive | animation::TargettingPoseController::kDirection);
+    aim->update(33);
+    EXPECT_EQ(aim->aimMotion(), "t_idle");
+    auto* slot = static_cast<ActionSlot*>(aim->aimLayer());
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->actionId, FixedName::fromText("t_idle"));
+    EXPECT_NE(slot->flags & ActionSlot::kAdditive, 0u);
+    EXPECT_NE(main_->currentSlot(), slot);  // the action goes on playing
+    EXPECT_NEAR(aim->lastFrame(), 10.0f, 1e-4f);
+    std::int32_t at = 0;
+    slot->clip->GetCurrentTime(&at);
+    EXPECT_EQ(at, 10 * std::int32_t(C::kScheduleTicksPerFrame));
+
+    ASSERT_TRUE(main_->requestAction(FixedName::fromText("walk"), ActionRequest{}, nullptr));
+    aim->update(33);
+    EXPECT_EQ(aim->aimMotion(), "t_walk");
+    EXPECT_EQ(aim->aimLayer(), nullptr);
+    EXPECT_FALSE(main_->isActionPlaying(FixedName::fromText("t_idle")));
+
+    // Target joints of other objects come from their models.
+    SceneActorAimHost host(actor_, main_);
+    Eng::Math::Vector at3;
+    Eng::Math::Matrix44 head;
+    engine->GetJointWorldMatrix(head, 2);
+    ASSERT_TRUE(host.objectJointPosition(handle_, 2, at3));
+    EXPECT_NEAR(at3.y, head.row[3].y, 1e-6f);
+    EXPECT_FALSE(host.objectJointPosition(handle_, engine->GetJointCount(), at3));
+    EXPECT_FALSE(host.objectJointPosition(-1, 2, at3));
+    EXPECT_EQ(host.objectAttachJoint(handle_, 0), -1);  // entry 0 names nothing
+    EXPECT_EQ(host.objectAttachJoint(-1, 1), -1);
+    for (std::int32_t point = 1; point < SceneActorActionPlayer::kAttachPoints; ++point) {
+        const char* name = SceneActorActionPlayer::getAttachPointName(point);
+        if (name) {
+            EXPECT_EQ(host.objectAttachJoint(handle_, point), engine->FindJointExact(name)) << name;
+        }
+    }
+
+    main_->bindEngineActor(nullptr);
+    setActionPlayerServices(saved);
+    gElementSchedules = nullptr;
+    gLookups = nullptr;
+    schedules.clear();
+    C::ReleaseScheduleSingletons();
 }
 
 }  // namespace
