@@ -1588,17 +1588,18 @@ TEST_F(HudScriptTest, MissionTitlesShowTheTextIdAndPlayCodesFromOneThousand) {
 }
 
 TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySevenIsSet) {
+    constexpr std::uint32_t kIcon = gui::GuiManager::kFlagFakeIconShown;
     script("pauseFakeIcon", {1});
-    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+    EXPECT_EQ(manager->getFlags() & kIcon, 0u);
     gAppFlags = 1u << 27;
     script("pauseFakeIcon", {1});
-    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    EXPECT_EQ(manager->getFlags() & kIcon, kIcon);
     gAppFlags = 0;
     script("pauseFakeIcon", {0});
-    EXPECT_EQ(manager->getFlags() & 4u, 4u);
+    EXPECT_EQ(manager->getFlags() & kIcon, kIcon);
     gAppFlags = 1u << 27;
     script("pauseFakeIcon", {0});
-    EXPECT_EQ(manager->getFlags() & 4u, 0u);
+    EXPECT_EQ(manager->getFlags() & kIcon, 0u);
 }
 
 // The zone's own now-loading request is bit 1; without a zone the rows say so once.
