@@ -43,6 +43,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheetDebug.h>
 #include <app/common/scene/SceneActorDatabase.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -64,6 +65,7 @@
 #include <app/common/sound/Listener.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -392,6 +394,49 @@ std::uint8_t* readZonePathBlock(std::uint32_t* size) {
     return static_cast<std::uint8_t*>(gZonePathBlock);
 }
 
+// The scene's physics world: a ray from origin along a unit direction over length under the
+// collision mask; false without a world or a body hit.
+bool castScenePhysicsRay(const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                         scene::PhysicsRayHit* out) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::World* world = scene::Scene::physicsWorld();
+    if (world == nullptr || !world->IsInitialized()) return false;
+    const bg::Vector from(origin[0], origin[1], origin[2], 1.0f);
+    const bg::Vector along(direction[0], direction[1], direction[2], 0.0f);
+    RD::RaycastHit hit;
+    const RD::RaycastHit* r = world->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
+    if (r == nullptr || r->body == nullptr) return false;
+    const float* p = &r->point.x;
+    const float* n = &r->normal.x;
+    for (int i = 0; i < 4; ++i) {
+        out->position[i] = p[i];
+        out->normal[i] = n[i];
+    }
+    out->distance = r->distance;
+    out->ids[0] = r->owner;
+    out->ids[1] = r->shape;
+    out->body = r->body;
+    out->shape = r->shapeObject;
+    return true;
+}
+
+// The scene's ground probe. The layout collision cast reports no surface normal, so the
+// segment is cast in the physics world against the walkable ground the characters stand on.
+bool castLayoutRay(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
+                   Varn::Kiva::Engine::Math::Vector* hit, Varn::Kiva::Engine::Math::Vector* normal) {
+    const float d[3] = {to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0.0f) || !std::isfinite(length)) return false;  // no direction to cast along
+    const float origin[4] = {from.x, from.y, from.z, 1.0f};
+    const float direction[4] = {d[0] / length, d[1] / length, d[2] / length, 0.0f};
+    scene::PhysicsRayHit h;
+    if (!castScenePhysicsRay(origin, direction, length, scene::SceneActorCharacterProxy::kGroundMask, &h))
+        return false;
+    *hit = {h.position[0], h.position[1], h.position[2], 1.0f};
+    *normal = {h.normal[0], h.normal[1], h.normal[2], 1.0f};
+    return true;
+}
+
 void installMapServices() {
     scene::MapServiceHooks hooks;
     hooks.isValidTaskId = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
@@ -411,29 +456,7 @@ void installMapServices() {
         loader::BgLoader* bg = loader::getBgLoader();
         return bg != nullptr ? bg->getCurrentLocation() : -1;
     };
-    hooks.castPhysicsRay = [](const float origin[4], const float direction[4], float length, std::uint32_t mask,
-                              scene::PhysicsRayHit* out) {
-        namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
-        RD::World* world = scene::Scene::physicsWorld();
-        if (world == nullptr || !world->IsInitialized()) return false;
-        const bg::Vector from(origin[0], origin[1], origin[2], 1.0f);
-        const bg::Vector along(direction[0], direction[1], direction[2], 0.0f);
-        RD::RaycastHit hit;
-        const RD::RaycastHit* r = world->RaycastDirection(&hit, &from, &along, mask, length, nullptr, 0, nullptr);
-        if (r == nullptr || r->body == nullptr) return false;
-        const float* p = &r->point.x;
-        const float* n = &r->normal.x;
-        for (int i = 0; i < 4; ++i) {
-            out->position[i] = p[i];
-            out->normal[i] = n[i];
-        }
-        out->distance = r->distance;
-        out->ids[0] = r->owner;
-        out->ids[1] = r->shape;
-        out->body = r->body;
-        out->shape = r->shapeObject;
-        return true;
-    };
+    hooks.castPhysicsRay = &castScenePhysicsRay;
     // The running scene's flag word, read without its camera lock: the cube maps are chosen
     // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {
@@ -720,10 +743,13 @@ void setupScenePhysics() {
     scene::Scene* s = scene::Scene::getInstance();
     if (!s) return;
     s->installIkRaycast();
-    if (s->setupPhysicsWorld(1)) bg::setBgPhysicsCast(&castBgPhysics);
+    if (!s->setupPhysicsWorld(1)) return;
+    bg::setBgPhysicsCast(&castBgPhysics);
+    scene::setLayoutRaySource(&castLayoutRay);
 }
 
 void releaseScenePhysicsWorld() {
+    scene::setLayoutRaySource(nullptr);
     bg::setBgPhysicsCast(nullptr);
     scene::Scene::setPhysicsWorld(nullptr);
 }

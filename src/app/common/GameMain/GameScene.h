@@ -32,9 +32,10 @@ void invokeFsmScript(const char* className, const char* methodName, const scene:
 // world without physics leaves the scene without one.
 void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
 // After the scene exists: its IK ray cast and the game's physics groups (switch 1); the
-// background's collision queries then cast in that world.
+// background's collision queries and the scene's ground probe then cast in that world.
 void setupScenePhysics();
-// Takes the physics world from the scene again; call before the application world goes.
+// Takes the physics world from the scene again, with the casts in it; call before the
+// application world goes.
 void releaseScenePhysicsWorld();
 
 }  // namespace vireo

@@ -4,6 +4,8 @@
 #include "../gui/GuiScreenFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
@@ -157,6 +159,78 @@ TEST(VireoWorld, TheScenesPhysicsIsTheWorldsAndTheBackgroundCastsInIt) {
     vireo::releaseScenePhysicsWorld();
     EXPECT_EQ(vireo::scene::Scene::physicsWorld(), nullptr);
     EXPECT_FALSE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, -3.0f, 0.0f, 1.0f), &hit, 0x2));
+}
+
+// The scene's ground probe stands on the walkable bodies of the world the scene was set up
+// in: the height and surface normal of what is below, nothing off it or past the ray's end,
+// and nothing once the world was taken back, even when a world is given to the scene again.
+TEST(VireoWorld, TheScenesGroundProbeStandsOnTheWalkableBodiesUntilTheWorldGoes) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    using Varn::Kiva::Engine::Math::Vector;
+    vireo::ThreadUtil::initialize();
+    vireo::VireoWorld world;
+    auto* scene = new vireo::scene::Scene;
+    vireo::installScenePhysicsWorld(&world);
+    vireo::setupScenePhysics();
+    RD::World* physics = world.GetPhysicsHost()->GetWorld();
+    auto box = [&](const Vector& half, const Vector& at, std::uint8_t group, float roll) {
+        RD::RigidBody* body = physics->CreateRigidBody();
+        body->AddBoxShape(half);
+        body->SetCollisionGroup(group);
+        body->SetRotationEuler(Vector(0.0f, 0.0f, roll, 0.0f));
+        body->SetPosition(at);
+        body->SetActive(true);
+        return body;
+    };
+    const float roll = 3.14159265f / 6.0f;
+    RD::RigidBody* bodies[] = {
+        box(Vector(5.0f, 0.5f, 5.0f, 0.0f), Vector(0.0f, -0.5f, 0.0f, 1.0f), 1, 0.0f),  // floor, top at 0
+        box(Vector(3.0f, 0.5f, 3.0f, 0.0f), Vector(20.0f, 0.0f, 0.0f, 1.0f), 1, roll),  // 30-degree slope
+        // A body of a group the characters do not stand on, hanging over the floor.
+        box(Vector(1.0f, 0.1f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), 2, 0.0f),
+    };
+    physics->Simulate(1.0f / 30.0f);
+    physics->FetchResults();
+
+    struct Case {
+        Vector point;
+        float depth;
+        std::int32_t hit;
+        float y, nx, ny;
+    };
+    const float slopeTop = 0.5f / std::cos(roll);
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f, 1.0f}, 3.0f, 1, 0.0f, 0.0f, 1.0f},  // through the other group's body
+        {{3.0f, 0.5f, -2.0f, 1.0f}, 3.0f, 1, 0.0f, 0.0f, 1.0f},
+        {{0.0f, 0.0f, 0.0f, 1.0f}, 1.9f, 0, 0.0f, 0.0f, 1.0f},  // the ray ends above the floor
+        {{8.0f, 0.0f, 0.0f, 1.0f}, 3.0f, 0, 0.0f, 0.0f, 1.0f},  // off the floor
+        {{20.0f, 0.0f, 0.0f, 1.0f}, 3.0f, 1, slopeTop, -std::sin(roll), std::cos(roll)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.point.x << " depth " << c.depth);
+        Vector hit, normal;
+        ASSERT_EQ(scene->probeGround(&hit, &normal, c.point, c.depth), c.hit);
+        EXPECT_NEAR(hit.x, c.point.x, 1e-4f);
+        EXPECT_NEAR(hit.y, c.hit ? c.y : c.point.y, 1e-3f);
+        EXPECT_NEAR(hit.z, c.point.z, 1e-4f);
+        EXPECT_NEAR(normal.x, c.nx, 1e-3f);
+        EXPECT_NEAR(normal.y, c.ny, 1e-3f);
+        EXPECT_NEAR(normal.z, 0.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(normal.w, 1.0f);
+    }
+    delete scene;
+    vireo::releaseScenePhysicsWorld();
+
+    // The world given back without the scene's set-up: the probe stays without its cast.
+    vireo::installScenePhysicsWorld(&world);
+    scene = new vireo::scene::Scene;
+    Vector hit, normal;
+    EXPECT_EQ(scene->probeGround(&hit, &normal, Vector(0.0f, 0.0f, 0.0f, 1.0f), 3.0f), 0);
+    EXPECT_FLOAT_EQ(hit.y, 0.0f);
+    EXPECT_FLOAT_EQ(normal.y, 1.0f);
+    delete scene;
+    vireo::releaseScenePhysicsWorld();
+    for (RD::RigidBody* body : bodies) delete body;
 }
 
 }  // namespace
