@@ -175,10 +175,12 @@ void* effectLayoutDeclaration(const void* work, std::uint32_t layout, std::uint3
         return nullptr;
     }
     const auto& found = manager->GetLayout(layout);
-    if (layout >= Kax::Resource::Manager::kLayouts || found.stride != stride) {
+    // The layout's elements must lie inside the vertex the stream steps by (a ribbon vertex
+    // keeps 4 bytes past them).
+    if (layout >= Kax::Resource::Manager::kLayouts || found.stride > stride) {
         static std::atomic<bool> said{false};
         if (!said.exchange(true))
-            debugPrintf("effect draw: vertex layout %u is not %u bytes a vertex\n", layout, stride);
+            debugPrintf("effect draw: vertex layout %u does not fit a %u-byte vertex\n", layout, stride);
         return nullptr;
     }
     return found.declaration;

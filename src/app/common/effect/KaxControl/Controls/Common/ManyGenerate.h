@@ -121,7 +121,7 @@ inline constexpr std::uint16_t kPointVertexStride = 16;
 // The context's built-in vertex layout that matches the point vertex (position, packed colour).
 inline constexpr std::uint32_t kPointColourLayout = 0;
 // The vertex declaration of one of the control's context's built-in layouts; null (said once)
-// without a context, or when that layout's vertices are not stride bytes.
+// without a context, or when that layout's elements do not fit a vertex of stride bytes.
 void* effectLayoutDeclaration(const void* work, std::uint32_t layout, std::uint32_t stride);
 
 // The 26-byte draw settings header that begins the draw controls' parameter blocks.
