@@ -2,9 +2,11 @@
 
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -161,6 +163,27 @@ void writePointColourVertex(void* destination, const void* element) {
     std::memcpy(out, xyz, 12);
     const std::uint32_t packed = packColor(v->colour);
     std::memcpy(out + 12, &packed, 4);
+}
+
+void* effectLayoutDeclaration(const void* work, std::uint32_t layout, std::uint32_t stride) {
+    namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
+    Kax::Context* context = work ? S::GetContext_Static(work) : nullptr;
+    Kax::Resource::Manager* manager = context ? context->GetResourceManager() : nullptr;
+    if (!manager) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("effect draw: no effect context for the vertex declaration\n");
+        return nullptr;
+    }
+    const auto& found = manager->GetLayout(layout);
+    // The layout's elements must lie inside the vertex the stream steps by (a ribbon vertex
+    // keeps 4 bytes past them).
+    if (layout >= Kax::Resource::Manager::kLayouts || found.stride > stride) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            debugPrintf("effect draw: vertex layout %u does not fit a %u-byte vertex\n", layout, stride);
+        return nullptr;
+    }
+    return found.declaration;
 }
 
 DrawSettings readDrawSettings(const std::uint8_t* header) {

@@ -118,6 +118,11 @@ struct PointColourVertex {
 };
 void writePointColourVertex(void* destination, const void* element);
 inline constexpr std::uint16_t kPointVertexStride = 16;
+// The context's built-in vertex layout that matches the point vertex (position, packed colour).
+inline constexpr std::uint32_t kPointColourLayout = 0;
+// The vertex declaration of one of the control's context's built-in layouts; null (said once)
+// without a context, or when that layout's elements do not fit a vertex of stride bytes.
+void* effectLayoutDeclaration(const void* work, std::uint32_t layout, std::uint32_t stride);
 
 // The 26-byte draw settings header that begins the draw controls' parameter blocks.
 struct DrawSettings {
@@ -129,9 +134,10 @@ struct DrawSettings {
 inline constexpr std::uint32_t kDrawSettingsSize = 26;
 DrawSettings readDrawSettings(const std::uint8_t* header);
 
-// Primitive kinds the particle draws issue.
-inline constexpr std::uint32_t kPrimitivePointList = 1;
-inline constexpr std::uint32_t kPrimitiveLineList = 2;
+// Primitive kinds the particle draws issue, numbered as the render core's draws take them
+// (0 points, 3 line list; 1 would be a line strip and 2 a line loop, which the device lacks).
+inline constexpr std::uint32_t kPrimitivePointList = 0;
+inline constexpr std::uint32_t kPrimitiveLineList = 3;
 
 // One draw of a particle control.
 struct ParticleDrawCall {

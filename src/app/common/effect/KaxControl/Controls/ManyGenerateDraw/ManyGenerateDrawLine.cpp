@@ -209,6 +209,7 @@ bool drawConstruct(LineState& state, const LineParameters& parameters, ParticleR
     }
     state.vertexCount = static_cast<std::uint32_t>(vertices);
     state.indexCount = static_cast<std::uint32_t>(indices);
+    state.declaration = effectLayoutDeclaration(work, kPointColourLayout, kPointVertexStride);
     return true;
 }
 
@@ -258,6 +259,7 @@ void draw(LineState& state, const LineParameters& parameters, const Vector& unit
     ParticleDrawCall call =
         Slots::drawCall(kPrimitiveLineList, state.vertexBuffer, state.vertexCount, matrix, unitColour, parameters);
     call.indexBuffer = state.indexBuffer;
+    call.declaration = state.declaration;
     // Two indices a segment, never more than the buffer holds.
     const std::uint32_t wanted = 2u * static_cast<std::uint32_t>(state.segmentTotal > 0 ? state.segmentTotal : 0);
     call.indexCount = wanted < state.indexCount ? wanted : state.indexCount;

@@ -49,6 +49,7 @@ struct LineState {
     void* indexBuffer;
     std::uint32_t vertexCount;
     std::uint32_t indexCount;
+    void* declaration;  // the point vertex declaration of the control's context (null: none)
     // The frame's segments over all particles; 32 bits, as 255 segments of a few hundred
     // particles pass 16.
     std::int32_t segmentTotal;

@@ -150,6 +150,7 @@ bool drawConstruct(PointState& state, const PointParameters& parameters, Particl
         return false;
     }
     state.vertexCapacity = static_cast<std::uint32_t>(bytes);
+    state.declaration = effectLayoutDeclaration(work, kPointColourLayout, kPointVertexStride);
     return true;
 }
 
@@ -182,8 +183,10 @@ void draw(PointState& state, const PointParameters& parameters, const Vector& un
     visit.context = &context;
     forEachParticleBlock(visit, state.particles, drawBlock);
     writer.End();
-    renderer.draw(
-        Slots::drawCall(kPrimitivePointList, state.vertexBuffer, writer.ElementsWritten(), matrix, unitColour, parameters));
+    ParticleDrawCall call =
+        Slots::drawCall(kPrimitivePointList, state.vertexBuffer, writer.ElementsWritten(), matrix, unitColour, parameters);
+    call.declaration = state.declaration;
+    renderer.draw(call);
 }
 
 void describe(ControlModule& module) {

@@ -39,6 +39,7 @@ struct PointState {
     LinkArray* particles;
     void* vertexBuffer;
     std::uint32_t vertexCapacity;
+    void* declaration;  // the point vertex declaration of the control's context (null: none)
     std::int16_t liveCount;
     std::uint16_t motionSize;
 };

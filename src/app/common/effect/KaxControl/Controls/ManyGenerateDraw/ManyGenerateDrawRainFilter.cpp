@@ -118,6 +118,7 @@ bool drawConstruct(RainState& state, const RainParameters& parameters, ParticleR
         VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
         return false;
     }
+    state.declaration = effectLayoutDeclaration(work, kPointColourLayout, kPointVertexStride);
     return true;
 }
 
@@ -188,6 +189,8 @@ void draw(RainState& state, const RainParameters& p, const Vector& unitColour, P
     call.primitive = kPrimitiveLineList;
     call.vertexBuffer = state.vertexBuffer;
     call.vertexCount = state.vertexCount;
+    call.stride = kPointVertexStride;
+    call.declaration = state.declaration;
     call.matrix = Matrix44{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     call.colour = unitColour;
     call.blend = blendModeCode(p.blendMode);

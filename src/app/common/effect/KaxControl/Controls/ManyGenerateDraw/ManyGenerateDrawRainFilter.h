@@ -61,6 +61,7 @@ struct RainHeader {
 
 struct RainState {
     void* vertexBuffer;
+    void* declaration;  // the point vertex declaration of the control's context (null: none)
     std::uint32_t vertexCount;
     RainHeader* block;
     std::int32_t dropCount;

@@ -2,9 +2,6 @@
 
 #include "LocusShape.h"
 
-#include <Kiva/Engine/Vfx/Kax/Context.h>
-#include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
-#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -12,17 +9,9 @@
 namespace vireo::effect::KaxControl::Controls::Resource {
 
 void* effectVertexDeclaration(const void* work) {
-    namespace Kax = Varn::Kiva::Engine::Vfx::Kax;
     // Layout 2 of the context's resource manager is the one laid out as the ribbon vertex.
     constexpr std::uint32_t kRibbonLayout = 2;
-    Kax::Context* context = work ? Kax::ControlService::GetContext_Static(work) : nullptr;
-    Kax::Resource::Manager* manager = context ? context->GetResourceManager() : nullptr;
-    if (!manager) {
-        static std::atomic<bool> said{false};
-        if (!said.exchange(true)) debugPrintf("effect ribbon: no effect context for the vertex declaration\n");
-        return nullptr;
-    }
-    return manager->GetLayout(kRibbonLayout).declaration;
+    return effectLayoutDeclaration(work, kRibbonLayout, kRibbonVertexStride);
 }
 
 bool KaxShape::bindVertexWriter(VertexBufferWriter& writer) const {

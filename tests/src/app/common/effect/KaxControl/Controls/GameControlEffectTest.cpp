@@ -12,13 +12,16 @@
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
+#include <app/common/effect/KaxControl/Controls/Resource/LocusShape.h>
 #include <app/common/effect/KaxControl/Controls/Position3DSun/Position3DSun.h>
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/Thunder/Thunder.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
@@ -34,8 +37,10 @@
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
+#include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitNode.h>
 #include <Kiva/Engine/Vfx/VfxResourceModel/Material/DataTableMap.h>
+#include <plat/gpu/Testing.h>
 
 #include <LogCapture.h>
 #include <VeffEffectFixture.h>
@@ -125,6 +130,51 @@ TEST_F(GameControlEffect, AGameControlRunsInsideTheEngine) {
     EXPECT_FLOAT_EQ(scale->output.z, 2.0f);
     EXPECT_FLOAT_EQ(scale->output.w, 0.25f);
     scale->value = nullptr;
+}
+
+// The stand-in device up before the effects manager is made and down after it is gone, so the
+// context's resource manager builds its vertex declarations on the device.
+struct DeviceBeforeEffects {
+    DeviceBeforeEffects() {
+        namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+        ::plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        RI::ResetDeviceState();
+        ::Varn::Kiva::Engine::KivaVfx::RenderInterface::GetCoreCache() = {};
+        ::Varn::Kiva::Engine::KivaVfx::RenderInterface::CreateSingletons();
+    }
+    ~DeviceBeforeEffects() {
+        ::Varn::Kiva::Engine::KivaVfx::RenderInterface::DestroySingletons();
+        ::Varn::Kiva::Engine::Dw::RenderInterface::Finalize();
+        ::plat::gpu::testing::reset();
+    }
+};
+
+class DeviceControlEffect : private DeviceBeforeEffects, public vfxtest::VeffEffectFixture {
+protected:
+    void SetUp() override {
+        Start(Described(), false, [](Kax::Context& c) { G::installGameControlModules(c); });
+        ASSERT_NE(leaf, nullptr);
+    }
+};
+
+TEST_F(DeviceControlEffect, DrawsTakeTheirVertexDeclarationsFromTheControlsContext) {
+    Kax::Effect* effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, leaf);
+    ASSERT_NE(effect, nullptr);
+    effect->Play();
+    Frame();
+    const void* control = effect->GetRootUnit()->GetControlNode(3)->GetWork();
+    Kax::Resource::Manager* manager = context->GetResourceManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->GetLayout(G::kPointColourLayout).declaration, nullptr);
+    ASSERT_NE(manager->GetLayout(2).declaration, nullptr);
+    EXPECT_EQ(G::effectLayoutDeclaration(control, G::kPointColourLayout, G::kPointVertexStride),
+              manager->GetLayout(G::kPointColourLayout).declaration);
+    EXPECT_EQ(G::Resource::effectVertexDeclaration(control), manager->GetLayout(2).declaration);
+    // A layout reaching past the vertex the stream is written in is never handed out.
+    EXPECT_EQ(G::effectLayoutDeclaration(control, 2, G::kPointVertexStride), nullptr);
+    EXPECT_EQ(G::effectLayoutDeclaration(control, 7, G::kPointVertexStride), nullptr);
 }
 
 class UnitControlEffect : public GameControlEffect {
