@@ -4,11 +4,13 @@
 #include <Kiva/Engine/KivaVfx/Kax/Debug/VeffbinPlayer.h>
 #include <Kiva/Engine/KivaVfx/RenderInterface/Core.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExBaseResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExLeafResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/Graph/GraphSet.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxModel.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/KaxTexture.h>
 #include <Kiva/Engine/Vfx/ResourceLoader/ResourceLoaders.h>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PackWriter.h"
@@ -429,6 +432,36 @@ int effectLeafCommand(const char* textPath, const char* outPath) {
     return writeOutputFile(outPath, bytes);
 }
 
+namespace {
+
+// The effect's build lays out every graph set and refuses the effect (it plays as the stand-in)
+// when one cannot be stepped: the same layout answers here. Its notice lines are silenced,
+// standard error carries only the tool's own messages.
+std::string checkVeffGraphSets(const ::Varn::Kiva::Engine::KivaVfx::Resource::ChunkView& image, std::uint32_t header) {
+    namespace Data = ::Varn::Kiva::Engine::Vfx::Kax::Data;
+    namespace Graph = ::Varn::Kiva::Engine::Vfx::Kax::Graph;
+    std::uint32_t sets = 0;
+    image.U32(header + Data::kGraphSetTableField + 4, &sets);
+    const std::uint32_t table = sets ? image.Pointer(header + Data::kGraphSetTableField) : 0;
+    const Data::RecordBlock records{image.Base(), image.Length()};
+    auto* printer = ::Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    const bool printing = printer->IsEnabled();
+    printer->SetEnabled(false);
+    std::string why;
+    for (std::uint32_t i = 0; i < sets && why.empty(); ++i) {
+        const std::uint32_t at = table + Graph::kGraphSetRecordSize * i;
+        if (Graph::GraphSetLayout::GetByteSize(records, at, false) != 0) continue;
+        std::uint8_t code = 0;
+        image.U8(at, &code);
+        why = "the effect build refuses graph set " + std::to_string(i) + " of type " + std::to_string(code) +
+              " (stand-in effect)";
+    }
+    printer->SetEnabled(printing);
+    return why;
+}
+
+}  // namespace
+
 std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
     namespace X = ::Varn::Kiva::Engine::Vfx::Kax::ExResource;
     namespace KR = ::Varn::Kiva::Engine::Vfx::Kax::Resource;
@@ -447,7 +480,7 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
         namespace Data = ::Varn::Kiva::Engine::Vfx::Kax::Data;
         if (!Data::CheckVeff(Data::VeffBlock{binary.image, binary.mainRecord}, &why))
             return std::string("the effect check refuses it (stand-in effect): ") + why.text;
-        return "";
+        return checkVeffGraphSets(binary.image, binary.mainRecord);
     }
     const auto& image = binary.image;
     const std::uint32_t record = binary.mainRecord;

@@ -25,6 +25,14 @@ for f in fx_spark.ps3.veff tx_spark.ps3.vtex md_spark.ps3.vmdl; do
   head -c "$(($(stat -c %s "$WORK/data/fx/$f") - 1))" "$WORK/data/fx/$f" > "$WORK/data/fx/cut_$f"
 done
 cp "$WORK/data/fx/fx_spark.ps3.veff" "$WORK/data/fx/named.vtex"
+# A graph set of a type the graph table does not fill (15): the effect's build refuses it, so
+# the check does too. The type byte is where a type of the same key size (3) differs.
+sed 's/^graphset 4$/graphset 3/' "$DEMO/fx_quake.veff.txt" > "$WORK/quake3.txt"
+"$PACK" veff "$WORK/quake3.txt" "$WORK/quake3.veff" || fail "veff with graph set type 3"
+at="$({ cmp -l "$WORK/data/fx/fx_quake.ps3.veff" "$WORK/quake3.veff" || true; } | awk '{print $1; n++} END {if (n != 1) exit 1}')" ||
+  fail "the graph set type is not one byte"
+cp "$WORK/data/fx/fx_quake.ps3.veff" "$WORK/data/fx/type15.ps3.veff"
+printf '\017' | dd of="$WORK/data/fx/type15.ps3.veff" bs=1 seek=$((at - 1)) conv=notrunc status=none
 set +e
 "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
 set -e
@@ -40,6 +48,16 @@ for entry in 'cut_fx_spark.ps3.veff|effect' 'cut_tx_spark.ps3.vtex|effect-textur
 done
 grep -qx 'fx/named.vtex effect-texture FAILED: its type code is not the one its name says' "$WORK/out.txt" ||
   fail "named: $(cat "$WORK/out.txt")"
+grep -qx 'fx/type15.ps3.veff effect FAILED: the effect build refuses graph set 0 of type 15 (stand-in effect)' \
+  "$WORK/out.txt" || fail "graph set type 15: $(cat "$WORK/out.txt")"
+# The writer refuses the same text, in one line, and leaves no file.
+sed 's/^graphset 4$/graphset 15/' "$DEMO/fx_quake.veff.txt" > "$WORK/quake15.txt"
+set +e
+"$PACK" veff "$WORK/quake15.txt" "$WORK/bad.out" 2> "$WORK/err.txt"; status=$?
+set -e
+[ $status -eq 1 ] && [ "$(wc -l < "$WORK/err.txt")" -eq 1 ] && [ ! -e "$WORK/bad.out" ] &&
+  grep -qF "$WORK/quake15.txt: the effect build refuses graph set 0 of type 15 (stand-in effect)" "$WORK/err.txt" ||
+  fail "veff with graph set type 15: $status $(cat "$WORK/err.txt")"
 
 MODULE="module Varn/Kiva/Engine/Vfx/KaxControl/Controls/LeafLife"
 # command | name | text | message

@@ -17,6 +17,16 @@
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/field/FieldApiClock.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/sound/GeneralSe.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
+#include <app/common/effect/KaxControl/Controls/Light/Light.h>
+#include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
 
 #include <atomic>
 
@@ -173,9 +183,49 @@ public:
 };
 GameEffectServices gGameEffectServices;
 
+namespace controls = effect::KaxControl::Controls;
+
+// The field world clock in ticks.
+std::int64_t fieldWorldTicks() {
+    Gf::WorldTime now;
+    return field::api::GetWorldTime(&now)->ticks;
+}
+
+// Quiet while the configuration does not exist yet: the switches read as off.
+bool configurationFlag(std::int32_t bit) { return db::hasDatabaseConfig() && db::getConfigFlag(bit); }
+
+// Effect sounds are the scene sheet's "gse_eff_" rows, played in the general group.
+class GameTriggerSoundServices final : public controls::TriggerSound::TriggerSoundServices {
+public:
+    void soundName(std::uint8_t n, char* out, std::uint32_t size) override {
+        if (size == 0) return;
+        out[0] = '\0';
+        scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+        FixedName name;
+        if (!sheet || !sheet->findGlobalEffectNameById(&name, n)) return;
+        std::uint32_t i = 0;
+        for (; i + 1 < size && i < sizeof name.chars && name.chars[i] != '\0'; ++i) out[i] = name.chars[i];
+        out[i] = '\0';
+    }
+    void play3d(const char* name, const controls::Vector& position) override {
+        const float at[4] = {position.x, position.y, position.z, 1.0f};
+        sound::playGeneralSe3d(FixedName::fromText(name), at, 0.0f, 0.0f, 0.0f, 1);
+    }
+};
+GameTriggerSoundServices gTriggerSounds;
+
 }  // namespace
 
-void installGameEffectServices(bool on) { effect::setEffectServices(on ? &gGameEffectServices : nullptr); }
+// The controls' other sources (the field's generation switch, the drawing environment's sun)
+// have no owner in the game yet and keep their absent answers. The renderer's light manager
+// is the one that exists when the effects start; it outlives them.
+void installGameEffectServices(bool on) {
+    effect::setEffectServices(on ? &gGameEffectServices : nullptr);
+    controls::Light::setEffectLightManager(on ? ::Varn::Kiva::Engine::Dw::Renderer::GetLightManager() : nullptr);
+    controls::TriggerSound::setTriggerSoundServices(on ? &gTriggerSounds : nullptr);
+    controls::ColorRGBATimeScale::setWorldTimeSource(on ? &fieldWorldTicks : nullptr);
+    controls::ColorRGBAZoneJump::setConfigFlagSource(on ? &configurationFlag : nullptr);
+}
 
 void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }
 

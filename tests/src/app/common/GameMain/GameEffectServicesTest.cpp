@@ -1,5 +1,6 @@
 // The effects layer's view of the scene that the application installs: object flags and
 // character ids of a live scene, the absent answers for stale handles and once removed.
+#include "../scene/DemoSheets.h"
 #include "../scene/SceneFixture.h"
 
 #include <app/common/GameMain/ResidentEffects.h>
@@ -11,6 +12,16 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/ActionEffectData.h>
 #include <app/common/effect/EffectManager.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
+#include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
+#include <app/common/effect/KaxControl/Controls/Light/Light.h>
+#include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/db/DatabaseConfig.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/sound/GeneralSe.h>
+
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 
 #include "KvqWriter.h"
 
@@ -217,6 +228,137 @@ TEST_F(GameEffectServicesTest, ActionValuesSceneFlagsAndTheSuspendSwitchReachThe
     services.setScreenEnvSuspend(1, 9, 65);
     EXPECT_EQ(scene_->switchWord(kFirstSuspendWord) & (1u << 9), 0u);
     EXPECT_EQ(scene_->switchWord(kFirstSuspendWord + 6) & (1u << 9), 0u);
+}
+
+// ---- The effect controls' sources ----
+
+namespace controls = vireo::effect::KaxControl::Controls;
+
+// Lights of the light control join the renderer's own light list and leave it again; removed,
+// the control registers nowhere.
+TEST_F(GameEffectServicesTest, EffectLightsRegisterWithTheRenderersLightManager) {
+    namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+    {
+        R::DrawManager renderer;
+        vireo::installGameEffectServices(true);  // the renderer exists before the effects start
+        R::LightNode light;
+        ASSERT_TRUE(controls::Light::registerLight(&light));
+        ASSERT_EQ(renderer.lightManager.GlobalLights().size(), 1u);
+        EXPECT_EQ(renderer.lightManager.GlobalLights()[0], &light);
+        EXPECT_TRUE(controls::Light::unregisterLight(&light));
+        EXPECT_TRUE(renderer.lightManager.GlobalLights().empty());
+        vireo::installGameEffectServices(false);
+        EXPECT_FALSE(controls::Light::registerLight(&light));
+        EXPECT_TRUE(renderer.lightManager.GlobalLights().empty());
+    }
+    // Installed without a renderer: no manager, the lights are made but registered nowhere.
+    vireo::installGameEffectServices(true);
+    R::LightNode light;
+    EXPECT_FALSE(controls::Light::registerLight(&light));
+}
+
+// The time-of-day colours read the field world clock; without it the day stands at noon.
+TEST_F(GameEffectServicesTest, TimeOfDayColoursFollowTheFieldWorldClock) {
+    auto& clock = vireo::field::FieldWorldTimerManager::instance();
+    const Gf::WorldTime before = clock.currentTime();
+    const std::int64_t day = controls::ColorRGBATimeScale::kDayTicks;
+    struct Case {
+        std::int64_t ticks;
+        float fraction;
+    };
+    for (const Case c : {Case{3 * day + day / 4, 0.25f}, Case{day / 10, 0.1f}, Case{day - 1, 1.0f}}) {
+        clock.setTime(Gf::WorldTime(c.ticks));
+        EXPECT_NEAR(controls::ColorRGBATimeScale::currentDayFraction(), c.fraction, 1e-6f) << c.ticks;
+    }
+    clock.setTime(Gf::WorldTime(day / 4));
+    vireo::installGameEffectServices(false);
+    EXPECT_EQ(controls::ColorRGBATimeScale::currentDayFraction(), 0.5f);
+    clock.setTime(before);
+}
+
+// The zone-jump colour's two camera switches are the configuration's flags; before the
+// configuration exists, and once removed, they read as off.
+TEST_F(GameEffectServicesTest, CameraSwitchesOfTheZoneJumpColourAreTheConfigurationFlags) {
+    vireo::db::DatabaseConfig::destroyInstance();
+    EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(0)) << "no configuration yet";
+    vireo::db::DatabaseConfig::createInstance();
+    auto* config = vireo::db::DatabaseConfig::instance();
+    ASSERT_NE(config, nullptr);
+    config->setFlag(0, false);
+    config->setFlag(1, true);
+    EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(0));
+    EXPECT_TRUE(controls::ColorRGBAZoneJump::configFlag(1));
+    config->setFlag(0, true);
+    EXPECT_TRUE(controls::ColorRGBAZoneJump::configFlag(0));
+    vireo::installGameEffectServices(false);
+    EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(0));
+    EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(1));
+    vireo::db::DatabaseConfig::destroyInstance();
+}
+
+// The trigger sound's name is the current scene sheet's "gse_eff_" row of its number, and the
+// play is the general group's 3-D play at the unit's position; no sheet or no row, no name.
+TEST_F(GameEffectServicesTest, TriggerSoundsNameTheSceneSheetsRowAndPlayInTheGeneralGroup) {
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::pack::KvqSheet globals;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText("sheet r_globalse\nfield sEffect\nfield iWord1\n"
+                                          "row gse_eff_0007 \"se_bell_ring\" 0\n",
+                                          &globals, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(globals, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema("r_globalse");
+    ASSERT_NE(schema, nullptr);
+    vireo::scene::test::addDemoTables();
+    ASSERT_EQ(vireo::ds::DatasheetManager::instance()->replaceSheet(FixedName::fromText("r_globalse"), package,
+                                                                    std::uint32_t(bytes.size()), schema->schema(),
+                                                                    false),
+              0);
+    controls::TriggerSound::TriggerSoundServices* sounds = controls::TriggerSound::triggerSoundServices();
+    ASSERT_NE(sounds, nullptr);
+    char name[17] = "untouched";
+    sounds->soundName(7, name, sizeof name);
+    EXPECT_STREQ(name, "") << "no current scene sheet";
+
+    auto sheet = std::make_unique<vireo::scene::SceneDataSheet>();
+    sheet->resolveTables();
+    vireo::scene::setCurrentDataSheet(sheet.get());
+    sounds->soundName(7, name, sizeof name);
+    EXPECT_STREQ(name, "se_bell_ring");
+    char shortName[4];
+    sounds->soundName(7, shortName, sizeof shortName);
+    EXPECT_STREQ(shortName, "se_") << "cut to the room given";
+    sounds->soundName(8, name, sizeof name);
+    EXPECT_STREQ(name, "") << "no row";
+
+    // The control's own step through the installed services: once per construction.
+    vireo::sound::testing::takeGeneralSe3dCalls();
+    controls::Matrix44 unit;
+    unit.setIdentity();
+    unit.row[3] = controls::Vector{4.0f, 1.5f, -2.0f, 1.0f};
+    controls::TriggerSound::TriggerInput input;
+    input.state = controls::TriggerSound::kStatePlay;
+    input.sound = 7;
+    input.unit = &unit;
+    std::uint8_t played = 0;
+    EXPECT_TRUE(controls::TriggerSound::calc(played, input, sounds));
+    EXPECT_FALSE(controls::TriggerSound::calc(played, input, sounds));
+    const std::vector<vireo::sound::GeneralSe3dCall> calls = vireo::sound::testing::takeGeneralSe3dCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_STREQ(calls[0].key.c_str(), "se_bell_ring");
+    EXPECT_FLOAT_EQ(calls[0].position[0], 4.0f);
+    EXPECT_FLOAT_EQ(calls[0].position[1], 1.5f);
+    EXPECT_FLOAT_EQ(calls[0].position[2], -2.0f);
+    EXPECT_EQ(calls[0].positional, 1);
+
+    vireo::scene::setCurrentDataSheet(nullptr);
+    sheet.reset();
+    vireo::ds::DatasheetManager::destroyInstance();
+    vireo::installGameEffectServices(false);
+    EXPECT_EQ(controls::TriggerSound::triggerSoundServices(), nullptr);
 }
 
 }  // namespace

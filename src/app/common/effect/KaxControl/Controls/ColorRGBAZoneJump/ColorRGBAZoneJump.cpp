@@ -42,11 +42,6 @@ namespace {
 
 std::atomic<bool (*)(std::int32_t)> gConfigFlag{nullptr};
 
-bool configFlag(std::int32_t bit) {
-    bool (*flag)(std::int32_t) = gConfigFlag.load();
-    return flag && flag(bit);
-}
-
 Quaternion between(const Vector& to) {
     const float from[3] = {0, 0, 1}, target[3] = {to.x, to.y, to.z};
     float q[4];
@@ -57,6 +52,11 @@ Quaternion between(const Vector& to) {
 }  // namespace
 
 void setConfigFlagSource(bool (*flag)(std::int32_t bit)) { gConfigFlag.store(flag); }
+
+bool configFlag(std::int32_t bit) {
+    bool (*flag)(std::int32_t) = gConfigFlag.load();
+    return flag && flag(bit);
+}
 
 Quaternion stepTurn(TurnState& state, const float input[4], const float scale[4], std::int32_t limit, bool flag0,
                     bool flag1, std::int32_t ticks) {

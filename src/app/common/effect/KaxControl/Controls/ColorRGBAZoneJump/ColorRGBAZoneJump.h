@@ -44,6 +44,7 @@ Quaternion stepTurn(TurnState& state, const float input[4], const float scale[4]
 // The game configuration's switches (the database installs its reader; without one they read
 // as off).
 void setConfigFlagSource(bool (*flag)(std::int32_t bit));
+bool configFlag(std::int32_t bit);
 
 // Parameter block: four words read as floats that scale the pad's input; word 2 read as s32
 // is also the turn time in ticks.
