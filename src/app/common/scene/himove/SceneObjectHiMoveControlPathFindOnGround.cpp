@@ -16,14 +16,6 @@ constexpr std::int32_t kRouteCapacity = 100;
 constexpr std::int32_t kMoveTypeFollowLeader = 4;
 constexpr std::uint8_t kFlags3AnyKindArrives = 0x08;
 
-bool objectPosition(std::int32_t handle, Vector* out) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* object = scene && handle != -1 ? scene->findObject(handle) : nullptr;
-    if (!object) return false;
-    *out = object->getWorldPosition();
-    return true;
-}
-
 }  // namespace
 
 // ---- The base of kinds 2 and 3 ----
@@ -228,7 +220,7 @@ void SceneObjectHiMoveControlPathFindPositionOnGround::getParam(std::int32_t kin
 
 bool SceneObjectHiMoveControlPathFindTargetOnGround::followObject(std::int32_t handle) {
     Vector p;
-    if (!objectPosition(handle, &p)) return false;
+    if (!hiMoveObjectPosition(handle, &p)) return false;
     destination = Vector(p.x, p.y, p.z, 1.0f);
     return true;
 }
@@ -240,19 +232,12 @@ void SceneObjectHiMoveControlPathFindTargetOnGround::setParam(std::int32_t kind,
         case 0:
         case 4:
         case 5: {
-            const std::int32_t slot = id == 0 ? 0 : id == 4 ? 1 : 2;
-            random.names[slot] = value.asName();
             std::int32_t handle = -1;
-            if (hiMoveFindHandleByName(&random.names[slot], &handle)) {
-                random.handles[slot] = handle;
-                if (slot == 0) {
-                    setTargetObject(handle);
-                    followObject(handle);
-                } else {
-                    random.flags = static_cast<std::uint8_t>(random.flags | HiMoveRandomTargetInfo::kRandomOn);
-                }
+            if (random.nameTarget(id, value.asName(), &handle)) {
+                setTargetObject(handle);
+                followObject(handle);
             }
-            if (slot == 0 && !random.names[0].isEmpty()) setEnabled(true);
+            if (id == 0 && !random.names[0].isEmpty()) setEnabled(true);
             return;
         }
         case 42:
@@ -292,10 +277,7 @@ std::int32_t SceneObjectHiMoveControlPathFindTargetOnGround::begin(SceneObject* 
 std::int32_t SceneObjectHiMoveControlPathFindTargetOnGround::updateStep(SceneObject* owner, std::int32_t a,
                                                                        std::int32_t b) {
     if ((iconFlags & 1) != 0) detail::logAbsentOnce("the reaction icon of the path-find target control");
-    if (random.randomOn() && random.tickRandomSwitch()) {
-        const std::int32_t index = random.currentIndex();
-        setTargetObject(random.handles[index >= 2 ? 2 : index]);
-    }
+    if (std::int32_t handle = -1; random.switchTarget(&handle)) setTargetObject(handle);
     if (followObject(targetHandle)) setPathFailed(false);
     return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
 }
