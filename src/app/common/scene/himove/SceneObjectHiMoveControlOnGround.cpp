@@ -90,12 +90,6 @@ void SceneObjectHiMoveControlOnGroundPositon::setParam(std::int32_t kind, std::i
         case 46:
             setOption1(value.asInt() != 0);
             return;
-        case 47:
-            if (movePart) movePart->setSpeedValue(value.asFloat());
-            return;
-        case 49:
-            if (movePart) movePart->setArrivalMargin(value.asFloat());
-            return;
         case 56:
             setStartAtOwnerPosition(true);
             return;
@@ -103,7 +97,7 @@ void SceneObjectHiMoveControlOnGroundPositon::setParam(std::int32_t kind, std::i
             setOption3(true);
             return;
         default:
-            if (movePart) movePart->setParam(kind, id, value);
+            setMovePartParam(kind, id, value);
             return;
     }
 }

@@ -194,17 +194,11 @@ void SceneObjectHiMoveControlPathFindPositionOnGround::setParam(std::int32_t kin
             setEnabled(true);
             return;
         }
-        case 47:
-            if (movePart) movePart->setSpeedValue(value.asFloat());
-            return;
-        case 49:
-            if (movePart) movePart->setArrivalMargin(value.asFloat());
-            return;
         case 57:
             setOption3(true);
             return;
         default:
-            if (movePart) movePart->setParam(kind, id, value);
+            setMovePartParam(kind, id, value);
             return;
     }
 }

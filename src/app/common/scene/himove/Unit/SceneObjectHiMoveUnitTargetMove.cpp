@@ -113,6 +113,16 @@ bool SceneObjectTargetMove::getMoveTargetPoint(Vector* out) const {
     return true;
 }
 
+void SceneObjectTargetMove::setMovePartParam(std::int32_t kind, std::int32_t id, const HiMoveParamValue& value) {
+    if (!movePart) return;
+    if (id == 47)
+        movePart->setSpeedValue(value.asFloat());
+    else if (id == 49)
+        movePart->setArrivalMargin(value.asFloat());
+    else
+        movePart->setParam(kind, id, value);
+}
+
 void SceneObjectTargetMove::renewMovePart() {
     releaseMovePart();
     movePart = createMovePart();

@@ -77,6 +77,8 @@ public:
     virtual std::int32_t getWaitCounter() const { return 0; }
     virtual void setWaitCounter(std::int32_t) {}
     virtual void addWaitCounter(std::int32_t) {}
+    // Speed (47) and arrival margin (49) for the move part, the rest to its own parameters.
+    void setMovePartParam(std::int32_t kind, std::int32_t id, const HiMoveParamValue& value);
     void renewMovePart();
     void renewTarget();
     void releaseMovePart();
