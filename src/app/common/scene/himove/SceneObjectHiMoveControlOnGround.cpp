@@ -56,19 +56,7 @@ void SceneObjectHiMoveControlOnGroundBase::onDetach(SceneObject* owner) {
 }
 
 bool SceneObjectHiMoveControlOnGroundBase::setSharedParam(std::int32_t id, const HiMoveParamValue& value) {
-    switch (id) {
-        case 44:
-            if (movePart) movePart->applyMoveType(value.asInt(), this);
-            return true;
-        case 54:
-            setFlag(kOption5, value.asInt() != 0);
-            return true;
-        case 58:
-            flags2 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags2 | 0x2) : (flags2 & ~0x2));
-            return true;
-        default:
-            return false;
-    }
+    return setGroundCommonParam(id, value);
 }
 
 // ---- Kind 5 ----

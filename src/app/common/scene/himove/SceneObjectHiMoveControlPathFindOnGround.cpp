@@ -157,23 +157,10 @@ std::int32_t SceneObjectHiMoveControlPathFindOnGroundBase::checkArrival(SceneObj
 }
 
 bool SceneObjectHiMoveControlPathFindOnGroundBase::setSharedParam(std::int32_t id, const SceneValue16& value) {
-    switch (id) {
-        case 44:
-            if (movePart) movePart->applyMoveType(value.asInt(), this);
-            return true;
-        case 54:
-            setFlag(kOption5, value.asInt() != 0);
-            return true;
-        case 58:
-            flags2 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags2 | kHold) : (flags2 & ~kHold));
-            return true;
-        case 59:
-            flags3 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags3 | kFlags3AnyKindArrives)
-                                                                  : (flags3 & ~kFlags3AnyKindArrives));
-            return true;
-        default:
-            return false;
-    }
+    if (id != 59) return setGroundCommonParam(id, value);
+    flags3 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags3 | kFlags3AnyKindArrives)
+                                                          : (flags3 & ~kFlags3AnyKindArrives));
+    return true;
 }
 
 // ---- Kind 2 ----
