@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../EmptySaveSection.h"
 #include "../PeripheryFixture.h"
 #include "TrainDoubles.h"
 
@@ -560,14 +561,7 @@ TEST_F(TrainTest, SuspendBlocksCarryParkFlagsAndCapturedTransforms) {
 
 TEST_F(TrainTest, TheSuspendSectionReservesBothBlocksAndRefusesAShortOne) {
     EXPECT_EQ(128 + 768, manager_.getSuspendDataSize());
-    struct Section : Gf::SaveDataSerializer {
-        void serialize() override {}
-        void deserialize() override {}
-        std::uint32_t getVersion() override { return 1; }
-        std::uint32_t getRevision() override { return 1; }
-        std::int32_t getSizeEstimate() override { return 0; }
-        void getName(FixedName* out) override { *out = FixedName{}; }
-    } empty;
+    field::test::EmptySaveSection empty;
     std::uint8_t names[128] = {}, positions[768] = {};
     FixedName::encodeForSave(name("tr_a"), names);
     names[15] = 2;
