@@ -43,13 +43,25 @@ inline std::vector<std::uint8_t> testFontMetrics() {
     return metrics.bytes;
 }
 
-class GuiPackageTest : public GuiHeapTest {
+// The GUI heap with the region settings ready in language 1.
+class GuiRegionTest : public GuiHeapTest {
 protected:
     void SetUp() override {
         GuiHeapTest::SetUp();
         main::testing::resetRegionSettings();
         main::setLanguage(1);
         main::markRegionSettingsReady();
+    }
+    void TearDown() override {
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+};
+
+class GuiPackageTest : public GuiRegionTest {
+protected:
+    void SetUp() override {
+        GuiRegionTest::SetUp();
         GuiPackageSource source;
         source.find = &findPackage;
         setGuiPackageSource(source);
@@ -57,8 +69,7 @@ protected:
     void TearDown() override {
         setGuiPackageSource(GuiPackageSource{});
         packages().clear();
-        main::testing::resetRegionSettings();
-        GuiHeapTest::TearDown();
+        GuiRegionTest::TearDown();
     }
 };
 
