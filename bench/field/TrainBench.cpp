@@ -16,65 +16,20 @@
 #include <vector>
 
 #include "KvqWriter.h"
+#include "train/TrainDoubles.h"
 
 namespace {
 
 using namespace vireo;
 using namespace vireo::field::train;
 
-class Block : public TrainPath::IHandle {
-public:
-    explicit Block(fixtures::Bytes bytes) : bytes_(std::move(bytes)) {}
-    void* GetAddress() override { return bytes_.data(); }
-    std::uint32_t GetSize() override { return std::uint32_t(bytes_.size()); }
-    std::uint32_t GetAlignment() override { return 16; }
-    const char* GetLabel() override { return "bench.train.path"; }
-    Varn::Kiva::Engine::Memory::Alternative::IBlock* GetBlock() override { return nullptr; }
-    Varn::Kiva::Engine::Memory::Alternative::ISpace* GetSpace() override { return nullptr; }
-    void* Lock() override { return bytes_.data(); }
-    void Unlock() override {}
-    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override { return nullptr; }
-    void ReleaseSubHandle(IHandle*) override {}
-    Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement* AddListener(
-        Varn::Kiva::Engine::Memory::Alternative::IHandleListener*, std::uint32_t) override {
-        return nullptr;
-    }
-    void RemoveListener(Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement*) override {}
-
-private:
-    fixtures::Bytes bytes_;
-};
-
 // Every car has an actor; the rest answers as a quiet scene would.
-struct Services : TrainServices {
-    int actor = 0;
-    std::int32_t requestSoundBank(bool) override { return 0; }
-    bool isRequestPending(std::int32_t) override { return false; }
-    void stopResidentSounds() override {}
-    std::int32_t playSound(const char*, const float*, void*) override { return 1; }
-    void stopSound(std::int32_t) override {}
-    void setSoundVolume(std::int32_t, float) override {}
-    void* findActor(const FixedName&) override { return &actor; }
-    bool hasLayoutInstance(const FixedName&) override { return true; }
-    void playBgAnim(const FixedName&, const char*) override {}
+struct Services : test::QuietTrainServices {
+    int actorValue = 0;
+    Services() { actor = &actorValue; }
     void setActorTransform(void*, const float* p, const float*) override { benchmark::DoNotOptimize(p[0]); }
-    void resetActorHistory(void*) override {}
-    void setActorVisible(void*, bool) override {}
     std::uint64_t actorModelStamp(void*) override { return 1; }
-    Varn::Kiva::Engine::Math::Matrix44 actorWorldMatrix(void*) override {
-        Varn::Kiva::Engine::Math::Matrix44 m;
-        m.setIdentity();
-        return m;
-    }
-    void cameraPosition(float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
-    bool sceneFlag(std::int32_t) override { return false; }
-    std::int32_t playerMainArea() override { return 1; }
     std::int32_t playLightEffect() override { return 1; }
-    void setEffectMatrix(std::int32_t, const Varn::Kiva::Engine::Math::Matrix44&) override {}
-    void destroyEffect(std::int32_t) override {}
-    float fieldGlobal(const char*, float fallback) override { return fallback; }
-    float randomFloat() override { return 0.5f; }
-    std::int64_t microseconds() override { return 0; }
 };
 
 const ds::Datasheet* addSheet(const std::string& name, const std::string& text) {
@@ -114,7 +69,7 @@ void BM_TrainManagerUpdate(benchmark::State& state) {
     clock.reset();
     auto manager = std::make_unique<FieldTrainManager>();
     manager->setTables(trainSheet, legSheet);
-    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<std::unique_ptr<test::PathBlock>> blocks;
     for (int t = 0; t < 8; ++t) {
         fixtures::TrainPathDesc d;
         d.name = "p" + std::to_string(t);
@@ -127,7 +82,7 @@ void BM_TrainManagerUpdate(benchmark::State& state) {
             p.rotation = {0, float(i), 0};
             d.points.push_back(p);
         }
-        blocks.push_back(std::make_unique<Block>(fixtures::writeTrainPathRecord(d)));
+        blocks.push_back(std::make_unique<test::PathBlock>(fixtures::writeTrainPathRecord(d), "bench.train.path"));
         manager->addPath(blocks.back().get(), 0);
     }
     clock.setTime(field::WorldTime::fromDayHourMinuteSecond(1, 0, 5, 0));

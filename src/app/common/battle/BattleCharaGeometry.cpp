@@ -52,6 +52,19 @@ std::int32_t aimKindOfAbility(const db::BattleAbilityInfo& ability) {
     return 0;
 }
 
+// A joint's matrix as read (identity when not found) made affine; the ground joint takes the
+// field's height.
+void settleJointMatrix(Matrix44* out, bool found, std::int32_t joint) {
+    if (!found) out->setIdentity();
+    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
+    out->row[3].w = 1.0f;
+    if (joint == kGroundJoint) {
+        Matrix44 origin;
+        BattleMain::getFieldMatrix(&origin);
+        out->row[3].y = origin.row[3].y;
+    }
+}
+
 }  // namespace
 
 void BattleChara::getPosition(Vector* out) const {
@@ -73,15 +86,9 @@ const BattleChara* BattleChara::modelSource(std::int32_t joint) const {
 void BattleChara::getJointMatrix(Matrix44* out, std::int32_t joint) const {
     const BattleChara* source = modelSource(joint);
     const std::int32_t node = joint == kGroundJoint ? -1 : joint;
-    if (source->sceneObjectHandle == -1 || !battleServices().sceneMatrix(source->sceneObjectHandle, node, out))
-        out->setIdentity();
-    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
-    out->row[3].w = 1.0f;
-    if (joint == kGroundJoint) {
-        Matrix44 origin;
-        BattleMain::getFieldMatrix(&origin);
-        out->row[3].y = origin.row[3].y;
-    }
+    const bool found =
+        source->sceneObjectHandle != -1 && battleServices().sceneMatrix(source->sceneObjectHandle, node, out);
+    settleJointMatrix(out, found, joint);
 }
 
 void BattleChara::getJointPosition(Vector* out, std::int32_t joint) const {
@@ -123,14 +130,7 @@ void BattleChara::getJointMatrixAlt(Matrix44* out, std::int32_t joint) const {
     const bool found = source->sceneObjectHandle != -1 &&
                        (node == -1 ? battleServices().sceneMatrix(source->sceneObjectHandle, -1, out)
                                    : battleServices().sceneNodeMatrix(source->sceneObjectHandle, node, out));
-    if (!found) out->setIdentity();
-    out->row[0].w = out->row[1].w = out->row[2].w = 0.0f;
-    out->row[3].w = 1.0f;
-    if (joint == kGroundJoint) {
-        Matrix44 origin;
-        BattleMain::getFieldMatrix(&origin);
-        out->row[3].y = origin.row[3].y;
-    }
+    settleJointMatrix(out, found, joint);
 }
 
 void BattleChara::getCameraTargetMatrix(Matrix44* out) const { getJointMatrixAlt(out, kCameraTargetJoint); }

@@ -112,6 +112,14 @@ void hiMoveSetActorMoveType(SceneActor& actor, std::int32_t type) {
     actor.movementMode = type;
 }
 
+bool hiMoveObjectPosition(std::int32_t handle, Varn::Kiva::Engine::Math::Vector* out) {
+    Scene* scene = Scene::getInstance();
+    SceneObject* object = scene && handle != -1 ? scene->findObject(handle) : nullptr;
+    if (!object) return false;
+    *out = object->getWorldPosition();
+    return true;
+}
+
 bool hiMoveIsFinite(const Varn::Kiva::Engine::Math::Vector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }

@@ -105,6 +105,8 @@ void hiMoveStopOwner(SceneObject* owner);
 std::int32_t hiMoveActorMoveType(const SceneActor& actor);
 void hiMoveSetActorMoveType(SceneActor& actor, std::int32_t type);
 
+// The world position of the object of the handle; false when there is none.
+bool hiMoveObjectPosition(std::int32_t handle, Varn::Kiva::Engine::Math::Vector* out);
 // True when x, y, z and w are finite.
 bool hiMoveIsFinite(const Varn::Kiva::Engine::Math::Vector& v);
 // Reports a refused parameter of a control (role 9).

@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::int32_t kMoveTypeFollowLeader = 4;
 
-bool objectPosition(std::int32_t handle, Varn::Kiva::Engine::Math::Vector* out) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* object = scene && handle != -1 ? scene->findObject(handle) : nullptr;
-    if (!object) return false;
-    *out = object->getWorldPosition();
-    return true;
-}
-
 }  // namespace
 
 // ---- SceneObjectHiMoveControlOnGroundBase ----
@@ -64,19 +56,7 @@ void SceneObjectHiMoveControlOnGroundBase::onDetach(SceneObject* owner) {
 }
 
 bool SceneObjectHiMoveControlOnGroundBase::setSharedParam(std::int32_t id, const HiMoveParamValue& value) {
-    switch (id) {
-        case 44:
-            if (movePart) movePart->applyMoveType(value.asInt(), this);
-            return true;
-        case 54:
-            setFlag(kOption5, value.asInt() != 0);
-            return true;
-        case 58:
-            flags2 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags2 | 0x2) : (flags2 & ~0x2));
-            return true;
-        default:
-            return false;
-    }
+    return setGroundCommonParam(id, value);
 }
 
 // ---- Kind 5 ----
@@ -98,12 +78,6 @@ void SceneObjectHiMoveControlOnGroundPositon::setParam(std::int32_t kind, std::i
         case 46:
             setOption1(value.asInt() != 0);
             return;
-        case 47:
-            if (movePart) movePart->setSpeedValue(value.asFloat());
-            return;
-        case 49:
-            if (movePart) movePart->setArrivalMargin(value.asFloat());
-            return;
         case 56:
             setStartAtOwnerPosition(true);
             return;
@@ -111,7 +85,7 @@ void SceneObjectHiMoveControlOnGroundPositon::setParam(std::int32_t kind, std::i
             setOption3(true);
             return;
         default:
-            if (movePart) movePart->setParam(kind, id, value);
+            setMovePartParam(kind, id, value);
             return;
     }
 }
@@ -159,6 +133,27 @@ bool HiMoveRandomTargetInfo::tickRandomSwitch() {
     return true;
 }
 
+bool HiMoveRandomTargetInfo::nameTarget(std::int32_t id, const FixedName& name, std::int32_t* found) {
+    const std::int32_t slot = id == 0 ? 0 : id == 4 ? 1 : 2;
+    names[slot] = name;
+    std::int32_t handle = -1;
+    if (!hiMoveFindHandleByName(&names[slot], &handle)) return false;
+    handles[slot] = handle;
+    if (slot != 0) {
+        flags = static_cast<std::uint8_t>(flags | kRandomOn);
+        return false;
+    }
+    *found = handle;
+    return true;
+}
+
+bool HiMoveRandomTargetInfo::switchTarget(std::int32_t* handle) {
+    if (!randomOn() || !tickRandomSwitch()) return false;
+    const std::int32_t index = currentIndex();
+    *handle = handles[index >= 2 ? 2 : index];
+    return true;
+}
+
 void HiMoveRandomTargetInfo::rearmTimer() {
     timer = Gf::randomFloat() * 10.0f + 15.0f;
 }
@@ -167,26 +162,19 @@ void HiMoveRandomTargetInfo::rearmTimer() {
 
 void SceneObjectHiMoveControlOnGroundTarget::followObject(std::int32_t handle) {
     Vector p;
-    if (objectPosition(handle, &p)) setGoal(p);
+    if (hiMoveObjectPosition(handle, &p)) setGoal(p);
 }
 
 void SceneObjectHiMoveControlOnGroundTarget::setParam(std::int32_t kind, std::int32_t id,
                                                        const HiMoveParamValue& value) {
     if (setSharedParam(id, value)) return;
     if (id == 0 || id == 4 || id == 5) {
-        const std::int32_t slot = id == 0 ? 0 : id == 4 ? 1 : 2;
-        random.names[slot] = value.asName();
         std::int32_t handle = -1;
-        if (hiMoveFindHandleByName(&random.names[slot], &handle)) {
-            random.handles[slot] = handle;
-            if (slot == 0) {
-                setTargetObject(handle);
-                followObject(handle);
-            } else {
-                random.flags = static_cast<std::uint8_t>(random.flags | HiMoveRandomTargetInfo::kRandomOn);
-            }
+        if (random.nameTarget(id, value.asName(), &handle)) {
+            setTargetObject(handle);
+            followObject(handle);
         }
-        if (slot == 0 && !random.names[0].isEmpty()) setEnabled(true);
+        if (id == 0 && !random.names[0].isEmpty()) setEnabled(true);
         return;
     }
     if (movePart) movePart->setParam(kind, id, value);
@@ -213,10 +201,7 @@ std::int32_t SceneObjectHiMoveControlOnGroundTarget::begin(SceneObject* owner, s
 }
 
 std::int32_t SceneObjectHiMoveControlOnGroundTarget::updateStep(SceneObject* owner, std::int32_t a, std::int32_t b) {
-    if (random.randomOn() && random.tickRandomSwitch()) {
-        const std::int32_t index = random.currentIndex();
-        setTargetObject(random.handles[index >= 2 ? 2 : index]);
-    }
+    if (std::int32_t handle = -1; random.switchTarget(&handle)) setTargetObject(handle);
     // A vanished target leaves the goal where it was last seen.
     followObject(targetHandle);
     return SceneObjectTargetMove::updateStep(owner, a, b);

@@ -78,6 +78,12 @@ public:
     // True when the timer ran out and a new index (flags bits 1-2) was chosen.
     bool tickRandomSwitch();
     void rearmTimer();
+    // Names the target of slot 0 (param 0), 1 (param 4) or 2 (param 5) and looks it up; a found
+    // second or third target switches the random choice on. True when slot 0's was found, its
+    // handle in *found.
+    bool nameTarget(std::int32_t id, const FixedName& name, std::int32_t* found);
+    // True when the random choice switched now, the chosen target's handle in *handle.
+    bool switchTarget(std::int32_t* handle);
     std::int32_t currentIndex() const { return (flags >> 1) & 0x3; }
     bool randomOn() const { return (flags & kRandomOn) != 0; }
 

@@ -16,14 +16,6 @@ constexpr std::int32_t kRouteCapacity = 100;
 constexpr std::int32_t kMoveTypeFollowLeader = 4;
 constexpr std::uint8_t kFlags3AnyKindArrives = 0x08;
 
-bool objectPosition(std::int32_t handle, Vector* out) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* object = scene && handle != -1 ? scene->findObject(handle) : nullptr;
-    if (!object) return false;
-    *out = object->getWorldPosition();
-    return true;
-}
-
 }  // namespace
 
 // ---- The base of kinds 2 and 3 ----
@@ -165,23 +157,10 @@ std::int32_t SceneObjectHiMoveControlPathFindOnGroundBase::checkArrival(SceneObj
 }
 
 bool SceneObjectHiMoveControlPathFindOnGroundBase::setSharedParam(std::int32_t id, const SceneValue16& value) {
-    switch (id) {
-        case 44:
-            if (movePart) movePart->applyMoveType(value.asInt(), this);
-            return true;
-        case 54:
-            setFlag(kOption5, value.asInt() != 0);
-            return true;
-        case 58:
-            flags2 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags2 | kHold) : (flags2 & ~kHold));
-            return true;
-        case 59:
-            flags3 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags3 | kFlags3AnyKindArrives)
-                                                                  : (flags3 & ~kFlags3AnyKindArrives));
-            return true;
-        default:
-            return false;
-    }
+    if (id != 59) return setGroundCommonParam(id, value);
+    flags3 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags3 | kFlags3AnyKindArrives)
+                                                          : (flags3 & ~kFlags3AnyKindArrives));
+    return true;
 }
 
 // ---- Kind 2 ----
@@ -202,17 +181,11 @@ void SceneObjectHiMoveControlPathFindPositionOnGround::setParam(std::int32_t kin
             setEnabled(true);
             return;
         }
-        case 47:
-            if (movePart) movePart->setSpeedValue(value.asFloat());
-            return;
-        case 49:
-            if (movePart) movePart->setArrivalMargin(value.asFloat());
-            return;
         case 57:
             setOption3(true);
             return;
         default:
-            if (movePart) movePart->setParam(kind, id, value);
+            setMovePartParam(kind, id, value);
             return;
     }
 }
@@ -228,7 +201,7 @@ void SceneObjectHiMoveControlPathFindPositionOnGround::getParam(std::int32_t kin
 
 bool SceneObjectHiMoveControlPathFindTargetOnGround::followObject(std::int32_t handle) {
     Vector p;
-    if (!objectPosition(handle, &p)) return false;
+    if (!hiMoveObjectPosition(handle, &p)) return false;
     destination = Vector(p.x, p.y, p.z, 1.0f);
     return true;
 }
@@ -240,19 +213,12 @@ void SceneObjectHiMoveControlPathFindTargetOnGround::setParam(std::int32_t kind,
         case 0:
         case 4:
         case 5: {
-            const std::int32_t slot = id == 0 ? 0 : id == 4 ? 1 : 2;
-            random.names[slot] = value.asName();
             std::int32_t handle = -1;
-            if (hiMoveFindHandleByName(&random.names[slot], &handle)) {
-                random.handles[slot] = handle;
-                if (slot == 0) {
-                    setTargetObject(handle);
-                    followObject(handle);
-                } else {
-                    random.flags = static_cast<std::uint8_t>(random.flags | HiMoveRandomTargetInfo::kRandomOn);
-                }
+            if (random.nameTarget(id, value.asName(), &handle)) {
+                setTargetObject(handle);
+                followObject(handle);
             }
-            if (slot == 0 && !random.names[0].isEmpty()) setEnabled(true);
+            if (id == 0 && !random.names[0].isEmpty()) setEnabled(true);
             return;
         }
         case 42:
@@ -292,10 +258,7 @@ std::int32_t SceneObjectHiMoveControlPathFindTargetOnGround::begin(SceneObject* 
 std::int32_t SceneObjectHiMoveControlPathFindTargetOnGround::updateStep(SceneObject* owner, std::int32_t a,
                                                                        std::int32_t b) {
     if ((iconFlags & 1) != 0) detail::logAbsentOnce("the reaction icon of the path-find target control");
-    if (random.randomOn() && random.tickRandomSwitch()) {
-        const std::int32_t index = random.currentIndex();
-        setTargetObject(random.handles[index >= 2 ? 2 : index]);
-    }
+    if (std::int32_t handle = -1; random.switchTarget(&handle)) setTargetObject(handle);
     if (followObject(targetHandle)) setPathFailed(false);
     return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
 }

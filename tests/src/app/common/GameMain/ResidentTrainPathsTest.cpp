@@ -6,33 +6,13 @@
 #include "app/common/GameMain/ResidentCharacters.h"
 #include "app/common/field/train/FieldTrainManager.h"
 #include "app/common/loader/ActionLoader.h"
+#include "../field/train/TrainDoubles.h"
 #include "util/lib_sys/DebugLog.h"
 
 namespace {
 
 using namespace vireo;
-using Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement;
-using Varn::Kiva::Engine::Memory::Alternative::IHandleListener;
-
-class Block : public loader::MovableHandle {
-public:
-    explicit Block(fixtures::Bytes bytes) : bytes_(std::move(bytes)) {}
-    void* GetAddress() override { return bytes_.data(); }
-    std::uint32_t GetSize() override { return std::uint32_t(bytes_.size()); }
-    std::uint32_t GetAlignment() override { return 16; }
-    const char* GetLabel() override { return "test.pack"; }
-    Varn::Kiva::Engine::Memory::Alternative::IBlock* GetBlock() override { return nullptr; }
-    Varn::Kiva::Engine::Memory::Alternative::ISpace* GetSpace() override { return nullptr; }
-    void* Lock() override { return bytes_.data(); }
-    void Unlock() override {}
-    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override { return nullptr; }
-    void ReleaseSubHandle(IHandle*) override {}
-    HandleListenerElement* AddListener(IHandleListener*, std::uint32_t) override { return nullptr; }
-    void RemoveListener(HandleListenerElement*) override {}
-
-private:
-    fixtures::Bytes bytes_;
-};
+using field::train::test::PathBlock;
 
 TEST(ResidentTrainPaths, PackRecordsReachTheTrainManager) {
     initDebugLog();
@@ -46,7 +26,7 @@ TEST(ResidentTrainPaths, PackRecordsReachTheTrainManager) {
     fixtures::Bytes bytes(32, 0);
     const fixtures::Bytes record = fixtures::writeTrainPathRecord(d);
     bytes.insert(bytes.end(), record.begin(), record.end());
-    Block block(bytes);
+    PathBlock block(bytes, "test.pack");
     const loader::ActionLoaderServices services = residentActionLoaderServices();
     ASSERT_NE(nullptr, services.registerTrainData);
     services.registerTrainData(&block, 32);

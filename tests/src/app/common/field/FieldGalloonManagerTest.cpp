@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "EmptySaveSection.h"
+
 namespace vireo::field::test {
 namespace {
 
@@ -72,14 +74,7 @@ TEST_F(FieldGalloonManagerTest, DamagedSectionsAreRefusedAndLeaveANewGameRecord)
 }
 
 TEST_F(FieldGalloonManagerTest, ASectionWithoutRoomInTheSaveIsRefused) {
-    struct Section : Gf::SaveDataSerializer {
-        void serialize() override {}
-        void deserialize() override {}
-        std::uint32_t getVersion() override { return 1; }
-        std::uint32_t getRevision() override { return 1; }
-        std::int32_t getSizeEstimate() override { return 0; }
-        void getName(FixedName* out) override { *out = FixedName{}; }
-    } empty;
+    EmptySaveSection empty;
     Manager record;
     record.setCounter(9);
     record.readSuspendData(empty);

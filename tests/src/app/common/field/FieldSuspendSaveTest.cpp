@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "EmptySaveSection.h"
+
 namespace vireo::field::test {
 namespace {
 
@@ -75,14 +77,7 @@ TEST_F(FieldSuspendSaveTest, TheSizeEstimateAddsTheRegisteredListenersSizes) {
 
 // The scene data sheet's save section hands its reader and writer to every listener in turn.
 TEST_F(FieldSuspendSaveTest, SuspendDataIsWrittenAndReadByEveryListenerInTableOrder) {
-    struct Section : Gf::SaveDataSerializer {
-        void serialize() override {}
-        void deserialize() override {}
-        std::uint32_t getVersion() override { return 1; }
-        std::uint32_t getRevision() override { return 1; }
-        std::int32_t getSizeEstimate() override { return 0; }
-        void getName(FixedName* out) override { *out = FixedName{}; }
-    } section;
+    EmptySaveSection section;
     Listener a(1), b(2), c(3);
     for (Listener* l : {&a, &b, &c}) ASSERT_TRUE(FieldSuspendSaveContainer::registerListener(l));
     FieldSuspendSaveContainer::unregisterListener(&a);

@@ -7,23 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "train/TrainDoubles.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-fixtures::TrainPathDesc path() {
-    fixtures::TrainPathDesc d;
-    d.name = "tp_fuzz";
-    d.end = 300, d.start = 0, d.easedStart = 20;
-    for (int i = 0; i < 4; ++i) {
-        fixtures::TrainPathPointDesc p;
-        p.position = {100.0f * i, 0, 0};
-        p.length = 100;
-        p.tangentIn = p.tangentOut = {100, 0, 0};
-        d.points.push_back(p);
-    }
-    return d;
-}
+fixtures::TrainPathDesc path() { return vireo::field::train::test::evenPath("tp_fuzz", 4, 100.0f, 20.0f); }
 
 std::vector<std::uint8_t> input(std::uint8_t offset, const fixtures::Bytes& record) {
     std::vector<std::uint8_t> in{offset};

@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "GuiPackageFixture.h"
 #include "GuiScreenFixture.h"
-#include "KvqWriter.h"
 
 namespace vireo::gui::test {
 namespace {
 
 // The "system" package with the finger cursor's resource, so that start-up makes the cursor.
-std::vector<std::uint8_t> gSystemPackage;
-
-std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
-    if (std::string(name.c_str()) != "system") return nullptr;
-    *size = std::uint32_t(gSystemPackage.size());
-    return gSystemPackage.data();
-}
-
 std::vector<std::uint8_t> systemPackage() {
     // A frame holding a 32 x 16 image rectangle at (4, 2).
     guiresource::Resource r;
@@ -49,11 +41,7 @@ std::vector<std::uint8_t> systemPackage() {
     part.height = 16;
     for (auto& corner : part.corners) corner = 0xFFFFFFFF;
     r.parts = {{0, 7, guiresource::imagePart(part)}};
-    std::vector<pack::XkqEntrySpec> specs{{"gr_finger01", "", guiresource::writeResource(r).bytes, ""}};
-    std::vector<std::uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
-    return out;
+    return package({{"gr_finger01", guiresource::writeResource(r).bytes}});
 }
 
 class SoundRecorder : public GuiSoundPort {
@@ -196,17 +184,11 @@ private:
     float height_;
 };
 
-class GuiFingerCursorTest : public GuiHeapTest {
+class GuiFingerCursorTest : public GuiPackageTest {
 protected:
     void SetUp() override {
-        GuiHeapTest::SetUp();
-        main::testing::resetRegionSettings();
-        main::setLanguage(1);
-        main::markRegionSettingsReady();
-        gSystemPackage = systemPackage();
-        GuiPackageSource source;
-        source.find = &findPackage;
-        setGuiPackageSource(source);
+        GuiPackageTest::SetUp();
+        packages()["system"] = systemPackage();
         manager = new GuiManager();
         setGuiManager(manager);
         manager->initialize();
@@ -214,10 +196,8 @@ protected:
     void TearDown() override {
         delete manager;
         setGuiManager(nullptr);
-        setGuiPackageSource(GuiPackageSource{});
         GuiFadeFilter::instance().clear();
-        main::testing::resetRegionSettings();
-        GuiHeapTest::TearDown();
+        GuiPackageTest::TearDown();
     }
     void frame() { manager->update(0.016f); }
     GuiManager* manager = nullptr;

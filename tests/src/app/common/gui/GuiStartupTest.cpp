@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiFixture.h"
+#include "GuiPackageFixture.h"
 #include "KvqWriter.h"
 #include "TextTableWriter.h"
 
@@ -34,15 +34,6 @@ namespace vireo::gui::test {
 namespace {
 
 namespace gr = guiresource;
-
-std::map<std::string, std::vector<std::uint8_t>> gPackages;
-
-std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
-    auto it = gPackages.find(name.c_str());
-    if (it == gPackages.end()) return nullptr;
-    *size = std::uint32_t(it->second.size());
-    return it->second.data();
-}
 
 // The packages given back, in order, and whether a resident resource was still held then.
 std::vector<std::string> gReleased;
@@ -62,41 +53,22 @@ std::vector<std::uint8_t> screenBlock() {
     return gr::writeResource(r).bytes;
 }
 
-std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
-    std::vector<pack::XkqEntrySpec> specs;
-    for (const auto& e : entries) specs.push_back({e.first, "", e.second, ""});
-    std::vector<std::uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
-    return out;
-}
-
-class GuiStartupTest : public GuiHeapTest {
+class GuiStartupTest : public GuiPackageTest {
 protected:
     void SetUp() override {
-        GuiHeapTest::SetUp();
-        main::testing::resetRegionSettings();
-        main::setLanguage(1);
-        main::markRegionSettingsReady();
-        GuiPackageSource source;
-        source.find = &findPackage;
-        setGuiPackageSource(source);
-        writers::GuiFontItem metrics(1, 18, 16, 2);
-        for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
-        gPackages["system"] = package({{"gr103", screenBlock()}, {"gr_btlparts01", screenBlock()},
+        GuiPackageTest::SetUp();
+        const std::vector<std::uint8_t> metrics = testFontMetrics();
+        packages()["system"] = package({{"gr103", screenBlock()}, {"gr_btlparts01", screenBlock()},
                                        {"gr_finger01", screenBlock()}});
-        gPackages["font"] = package({{"wfnt18t", metrics.bytes}, {"wfnt14t", metrics.bytes}});
+        packages()["font"] = package({{"wfnt18t", metrics}, {"wfnt14t", metrics}});
         manager = new GuiManager();
         setGuiManager(manager);
     }
     void TearDown() override {
         delete manager;
         setGuiManager(nullptr);
-        setGuiPackageSource(GuiPackageSource{});
-        gPackages.clear();
         GuiFadeFilter::instance().clear();
-        main::testing::resetRegionSettings();
-        GuiHeapTest::TearDown();
+        GuiPackageTest::TearDown();
     }
     GuiProduct* liveWith(std::int32_t accessor) {
         for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
@@ -164,7 +136,7 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
         EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
-    gPackages["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
+    packages()["system"] = package({{"gr_cursor001", screenBlock()}, {"gr_finger01", screenBlock()}});
     manager->initialize();
     manager->update(0.016f);
     ASSERT_NE(liveWith(kAccessFingerCursor), nullptr);
@@ -322,7 +294,7 @@ TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {
     manager->terminate();
     EXPECT_EQ(manager->measureTextWidth("abcd"), 0);
 
-    gPackages["fontx"] = package({{"wfnt18tx", writers::guiFontExtensionItem(4, {10, 20})}});
+    packages()["fontx"] = package({{"wfnt18tx", writers::guiFontExtensionItem(4, {10, 20})}});
     manager->initialize();
     EXPECT_EQ(manager->getFont(1).extensionCount, 2u);
     EXPECT_EQ(manager->getFont(3).extension, nullptr);
@@ -431,7 +403,7 @@ TEST_F(GuiStartupTest, TheShutdownDeletesScreensStillWaitingForTheirAdd) {
     EXPECT_EQ(manager->pendingCount(), 0u);
     for (std::int32_t slot = 0; slot < GuiManager::kProviderCount; ++slot) EXPECT_EQ(manager->getProvider(slot), nullptr);
     // Without the package "system" nothing resident is built.
-    gPackages.erase("system");
+    packages().erase("system");
     manager->initialize();
     EXPECT_EQ(manager->pendingCount(), 0u);
     EXPECT_NE(reports().find("the GUI start-up is missing the package system"), std::string::npos);
@@ -513,7 +485,7 @@ TEST_F(GuiStartupTest, TheTimeGaugeRowWrapsItsGaugePartAndSetsItsCaption) {
     EXPECT_EQ(row, nullptr);
     EXPECT_EQ(gauge, nullptr);
 
-    gPackages["system"] = package({{"gr_btl_bar01", battleBarBlock(true)}});
+    packages()["system"] = package({{"gr_btl_bar01", battleBarBlock(true)}});
     manager->initialize();
     ASSERT_NE(manager->getProvider(50), nullptr);
     ASSERT_TRUE(createQvtBar(&row, &gauge));
@@ -537,7 +509,7 @@ TEST_F(GuiStartupTest, TheTimeGaugeRowWrapsItsGaugePartAndSetsItsCaption) {
 }
 
 TEST_F(GuiStartupTest, ATimeGaugeRowWithoutItsGaugePartIsRefusedAndSaidOnce) {
-    gPackages["system"] = package({{"gr_btl_bar01", battleBarBlock(false)}});
+    packages()["system"] = package({{"gr_btl_bar01", battleBarBlock(false)}});
     manager->initialize();
     reports();
     GuiComponent* row = nullptr;

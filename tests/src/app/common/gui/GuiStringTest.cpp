@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "GuiFixture.h"
+#include "GuiPackageFixture.h"
 #include "TextTableWriter.h"
 
 namespace vireo::gui::test {
@@ -23,13 +23,10 @@ std::string gui(const std::string& main) {
     return main + std::string(2, '\0');
 }
 
-class GuiStringTest : public GuiHeapTest {
+class GuiStringTest : public GuiRegionTest {
 protected:
     void SetUp() override {
-        GuiHeapTest::SetUp();
-        main::testing::resetRegionSettings();
-        main::setLanguage(1);
-        main::markRegionSettingsReady();
+        GuiRegionTest::SetUp();
         setGuiManager(&manager_);
         packed_ = packedResource(
             {
@@ -63,8 +60,7 @@ protected:
     void TearDown() override {
         manager_.clearTextTable();
         setGuiManager(nullptr);
-        main::testing::resetRegionSettings();
-        GuiHeapTest::TearDown();
+        GuiRegionTest::TearDown();
     }
     GuiManager manager_;
     std::vector<std::uint8_t> packed_, plain_;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiFixture.h"
+#include "GuiPackageFixture.h"
 #include "KvqWriter.h"
 #include "TextTableWriter.h"
 
@@ -32,24 +32,6 @@ extern "C" int GuiTipsTextFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace vireo::gui::test {
 namespace {
-
-std::map<std::string, std::vector<std::uint8_t>> gPackages;
-
-std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
-    auto it = gPackages.find(name.c_str());
-    if (it == gPackages.end()) return nullptr;
-    *size = std::uint32_t(it->second.size());
-    return it->second.data();
-}
-
-std::vector<std::uint8_t> package(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
-    std::vector<pack::XkqEntrySpec> specs;
-    for (const auto& e : entries) specs.push_back({e.first, "", e.second, ""});
-    std::vector<std::uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(pack::buildTypedXkq(specs, &out, &error)) << error;
-    return out;
-}
 
 namespace gr = guiresource;
 
@@ -105,20 +87,13 @@ std::string lines(int first, int last, const char* stem = "l") {
     return out;
 }
 
-class GuiTipsWindowTest : public GuiHeapTest {
+class GuiTipsWindowTest : public GuiPackageTest {
 protected:
     void SetUp() override {
-        GuiHeapTest::SetUp();
-        main::testing::resetRegionSettings();
-        main::setLanguage(1);
-        main::markRegionSettingsReady();
-        GuiPackageSource source;
-        source.find = &findPackage;
-        setGuiPackageSource(source);
-        writers::GuiFontItem metrics(1, 18, 16, 2);
-        for (int c = 0x20; c < 0x100; ++c) metrics.metric(false, std::uint8_t(c), 0, 9, 1);
-        gPackages["font"] = package({{"wfnt18t", metrics.bytes}});
-        gPackages["system"] = package({{"gr_btlparts01", receiveTrees()}});
+        GuiPackageTest::SetUp();
+        const std::vector<std::uint8_t> metrics = testFontMetrics();
+        packages()["font"] = package({{"wfnt18t", metrics}});
+        packages()["system"] = package({{"gr_btlparts01", receiveTrees()}});
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
@@ -149,10 +124,7 @@ protected:
         delete manager;
         setGuiManager(nullptr);
         destroyProductIds();
-        setGuiPackageSource(GuiPackageSource{});
-        gPackages.clear();
-        main::testing::resetRegionSettings();
-        GuiHeapTest::TearDown();
+        GuiPackageTest::TearDown();
     }
     void frame() { manager->update(0.016f); }
     // A window over the texts, opened and run until it is active and has the focus.

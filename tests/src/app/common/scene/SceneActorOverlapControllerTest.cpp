@@ -310,6 +310,21 @@ TEST_F(OverlapControllerTest, SwitchingByModeByNameAndByEntryFlags) {
     EXPECT_TRUE(body->IsBothSidesReport());
 }
 
+// A's body (pushed) at the origin, B's body (pushes) at x = 0.6: radii 0.5 overlap by 0.4. Both
+// bound to their data, and a result in mode 1 for either to take.
+struct OverlappingPair {
+    explicit OverlappingPair(KC::PhysicsHost* host)
+        : a(host, image({{"o_touch", {{1, "body", 0.5f, 0, 0, 0, 0}}}}), kEntries, 1),
+          b(host, image({{"o_touch", {{1, "body", 0.5f, 0, 0.6f, 0, 0}}}}), kEntries, 2) {
+        a.controller->bindAdditionalData();
+        b.controller->bindAdditionalData();
+        result.init();
+        result.setMode(1);
+    }
+    Model a, b;
+    SceneActorOverlapResult result;
+};
+
 void ownerFacts(std::int32_t handle, OverlapSide* side) {
     side->weight = handle == 1 ? 3.0f : 1.0f;
     side->ownerPosition = handle == 1 ? Vector(0, 0, 0, 1) : Vector(1, 0, 0, 1);
@@ -317,14 +332,10 @@ void ownerFacts(std::int32_t handle, OverlapSide* side) {
 
 TEST_F(OverlapControllerTest, ContactsOfTwoModelsReachTheResultUnlessTheRulesIgnoreThem) {
     SceneActorOverlapController::setOwnerQuery(&ownerFacts);
-    // A's body (pushed) at the origin, B's body (pushes) at x = 0.6: radii 0.5 overlap by 0.4.
-    Model a(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0, 0, 0}}}}), kEntries, 1);
-    Model b(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0.6f, 0, 0}}}}), kEntries, 2);
-    a.controller->bindAdditionalData();
-    b.controller->bindAdditionalData();
-    SceneActorOverlapResult result;
-    result.init();
-    result.setMode(1);
+    OverlappingPair pair(host_.get());
+    Model& a = pair.a;
+    Model& b = pair.b;
+    SceneActorOverlapResult& result = pair.result;
     a.controller->setResult(&result);
     EXPECT_EQ(SceneActorOverlapController::ofBody(a.body(0, 0)), a.controller.get());
     EXPECT_EQ(SceneActorOverlapController::ofBody(b.body(0, 0)), b.controller.get());
@@ -355,13 +366,10 @@ bool viewContact(const OverlapContact& contact) {
 }
 TEST_F(OverlapControllerTest, AnOverlapViewerSeesEveryContactAndAnswersForTheCallback) {
     SceneActorOverlapController::setOwnerQuery(&ownerFacts);
-    Model a(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0, 0, 0}}}}), kEntries, 1);
-    Model b(host_.get(), image({{"o_touch", {{1, "body", 0.5f, 0, 0.6f, 0, 0}}}}), kEntries, 2);
-    a.controller->bindAdditionalData();
-    b.controller->bindAdditionalData();
-    SceneActorOverlapResult result;
-    result.init();
-    result.setMode(1);
+    OverlappingPair pair(host_.get());
+    Model& a = pair.a;
+    Model& b = pair.b;
+    SceneActorOverlapResult& result = pair.result;
     gViewedDepths.clear();
     SceneActorOverlapController::setOverlapViewer(&viewContact);
     gViewerAnswer = true;

@@ -113,6 +113,32 @@ bool SceneObjectTargetMove::getMoveTargetPoint(Vector* out) const {
     return true;
 }
 
+bool SceneObjectTargetMove::setGroundCommonParam(std::int32_t id, const HiMoveParamValue& value) {
+    switch (id) {
+        case 44:
+            if (movePart) movePart->applyMoveType(value.asInt(), this);
+            return true;
+        case 54:
+            setFlag(kOption5, value.asInt() != 0);
+            return true;
+        case 58:
+            flags2 = static_cast<std::uint8_t>(value.asInt() != 0 ? (flags2 | kHold) : (flags2 & ~kHold));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SceneObjectTargetMove::setMovePartParam(std::int32_t kind, std::int32_t id, const HiMoveParamValue& value) {
+    if (!movePart) return;
+    if (id == 47)
+        movePart->setSpeedValue(value.asFloat());
+    else if (id == 49)
+        movePart->setArrivalMargin(value.asFloat());
+    else
+        movePart->setParam(kind, id, value);
+}
+
 void SceneObjectTargetMove::renewMovePart() {
     releaseMovePart();
     movePart = createMovePart();

@@ -77,6 +77,11 @@ public:
     virtual std::int32_t getWaitCounter() const { return 0; }
     virtual void setWaitCounter(std::int32_t) {}
     virtual void addWaitCounter(std::int32_t) {}
+    // The parameters every ground control takes: the move type (44), option 5 (54) and hold
+    // (58); false for any other.
+    bool setGroundCommonParam(std::int32_t id, const HiMoveParamValue& value);
+    // Speed (47) and arrival margin (49) for the move part, the rest to its own parameters.
+    void setMovePartParam(std::int32_t kind, std::int32_t id, const HiMoveParamValue& value);
     void renewMovePart();
     void renewTarget();
     void releaseMovePart();

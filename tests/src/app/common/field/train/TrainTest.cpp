@@ -17,90 +17,30 @@
 #include <string>
 #include <vector>
 
+#include "../EmptySaveSection.h"
 #include "../PeripheryFixture.h"
+#include "TrainDoubles.h"
 
 namespace vireo::field::train {
 namespace {
 
 using field::test::PeripheryTest;
-using Varn::Kiva::Engine::Memory::Alternative::HandleListenerElement;
-using Varn::Kiva::Engine::Memory::Alternative::IHandleListener;
+using test::QuietTrainServices;
+using BlockDouble = test::PathBlock;
 
-// A movable block: its bytes move to a new buffer on move(), telling the listener the delta.
-class BlockDouble : public TrainPath::IHandle {
-public:
-    explicit BlockDouble(const fixtures::Bytes& bytes) : bytes_(bytes) {}
-    void move() {
-        fixtures::Bytes moved(bytes_.size() + 64, 0xCD);
-        std::memcpy(moved.data() + 64, bytes_.data(), bytes_.size());
-        const auto delta = std::int32_t(reinterpret_cast<std::intptr_t>(moved.data() + 64) -
-                                        reinterpret_cast<std::intptr_t>(address()));
-        std::fill(bytes_.begin(), bytes_.end(), 0xCD);
-        storage_ = std::move(moved);
-        shifted_ = true;
-        if (listener_ != nullptr) listener_->OnHandleMoved(this, 0, delta);
-    }
-    void* GetAddress() override { return address(); }
-    std::uint32_t GetSize() override { return std::uint32_t(bytes_.size()); }
-    std::uint32_t GetAlignment() override { return 16; }
-    const char* GetLabel() override { return "test.train.path"; }
-    Varn::Kiva::Engine::Memory::Alternative::IBlock* GetBlock() override { return nullptr; }
-    Varn::Kiva::Engine::Memory::Alternative::ISpace* GetSpace() override { return nullptr; }
-    void* Lock() override { return address(); }
-    void Unlock() override {}
-    IHandle* CreateSubHandle(std::uint32_t, std::uint32_t, std::uint32_t, const char*) override { return nullptr; }
-    void ReleaseSubHandle(IHandle*) override {}
-    HandleListenerElement* AddListener(IHandleListener* l, std::uint32_t) override {
-        listener_ = l;
-        return reinterpret_cast<HandleListenerElement*>(&listener_);
-    }
-    void RemoveListener(HandleListenerElement*) override { listener_ = nullptr; }
-    IHandleListener* listener() const { return listener_; }
-
-private:
-    std::uint8_t* address() { return shifted_ ? storage_.data() + 64 : bytes_.data(); }
-    fixtures::Bytes bytes_, storage_;
-    bool shifted_ = false;
-    IHandleListener* listener_ = nullptr;
-};
-
-struct ServicesDouble : TrainServices {
+struct ServicesDouble : QuietTrainServices {
     std::vector<std::string> calls;
     std::int32_t nextSound = 1;
     std::int32_t requestSoundBank(bool load) override {
         calls.push_back(load ? "bank load" : "bank release");
         return 7;
     }
-    bool isRequestPending(std::int32_t) override { return false; }
     void stopResidentSounds() override { calls.push_back("stop resident"); }
     std::int32_t playSound(const char* key, const float*, void*) override {
         calls.push_back(std::string("play ") + key);
         return nextSound++;
     }
-    void stopSound(std::int32_t) override {}
-    void setSoundVolume(std::int32_t, float) override {}
-    void* actor = nullptr;  // every instance's actor when set
-    void* findActor(const FixedName&) override { return actor; }
-    bool hasLayoutInstance(const FixedName&) override { return true; }
     void playBgAnim(const FixedName& i, const char* a) override { calls.push_back(std::string(i.chars) + " " + a); }
-    void setActorTransform(void*, const float*, const float*) override {}
-    void resetActorHistory(void*) override {}
-    void setActorVisible(void*, bool) override {}
-    std::uint64_t actorModelStamp(void*) override { return 0; }
-    Varn::Kiva::Engine::Math::Matrix44 actorWorldMatrix(void*) override {
-        Varn::Kiva::Engine::Math::Matrix44 m;
-        m.setIdentity();
-        return m;
-    }
-    void cameraPosition(float out[3]) override { out[0] = out[1] = out[2] = 0.0f; }
-    bool sceneFlag(std::int32_t) override { return false; }
-    std::int32_t playerMainArea() override { return 1; }
-    std::int32_t playLightEffect() override { return -1; }
-    void setEffectMatrix(std::int32_t, const Varn::Kiva::Engine::Math::Matrix44&) override {}
-    void destroyEffect(std::int32_t) override {}
-    float fieldGlobal(const char*, float fallback) override { return fallback; }
-    float randomFloat() override { return 0.5f; }
-    std::int64_t microseconds() override { return 0; }
 };
 
 struct RecordingCallback : ITrainCallback {
@@ -163,6 +103,13 @@ protected:
         setTrainServices(nullptr);
         FieldWorldTimerManager::instance().reset();
         PeripheryTest::TearDown();
+    }
+    // The demo sheet's stations built and given to the installed manager.
+    void useStations(FieldStationManager& stations) {
+        stations.setTables(addSheet("r_station"), schedules_);
+        stations.buildStations();
+        manager_.setStations(&stations);
+        FieldTrainManager::install(&manager_);
     }
     // Slot i of the manager set up as the named row at the time.
     Train& setUpTrain(const char* name, WorldTime now, std::int32_t slot = 0) {
@@ -261,10 +208,7 @@ TEST_F(TrainTest, CallbacksHoldSixteenAndIgnoreUnknownRemovals) {
 // harbour (doors right), type 0 runs to the lake (doors left).
 TEST_F(TrainTest, StationsHearTheTrainAndSetTheDoorSide) {
     FieldStationManager stations;
-    stations.setTables(addSheet("r_station"), schedules_);
-    stations.buildStations();
-    manager_.setStations(&stations);
-    FieldTrainManager::install(&manager_);
+    useStations(stations);
     int actor = 0;
     services_.actor = &actor;
     Train& t = setUpTrain("tr_k", at(1, 9, 30));
@@ -310,10 +254,7 @@ TEST_F(TrainTest, StationsHearTheTrainAndSetTheDoorSide) {
 
 TEST_F(TrainTest, RestartForcedArrivalAndHeldTrains) {
     FieldStationManager stations;
-    stations.setTables(addSheet("r_station"), schedules_);
-    stations.buildStations();
-    manager_.setStations(&stations);
-    FieldTrainManager::install(&manager_);
+    useStations(stations);
     int actor = 0;
     services_.actor = &actor;
     // The demo train's day: legs at 00:00, 06:00, 12:00 and 18:00. At 01:00 the first leg has
@@ -496,10 +437,7 @@ TEST_F(TrainTest, ARunSendsItsNoticesInOrderAndArrivesEarly) {
 
 TEST_F(TrainTest, TheArrivalStationHearsTheArrivalAndAParkedTrainHoldsItsTransform) {
     FieldStationManager stations;
-    stations.setTables(addSheet("r_station"), schedules_);
-    stations.buildStations();
-    manager_.setStations(&stations);
-    FieldTrainManager::install(&manager_);
+    useStations(stations);
     BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_run")));
     ASSERT_TRUE(manager_.addPath(&block, 0));
     // ts_k (type 2) leaves the yard (4) for the harbour (1).
@@ -546,17 +484,7 @@ TEST_F(TrainTest, TheRearCarWaitsUntilTheHeadHasPulledAway) {
 
 TEST_F(TrainTest, TheSegmentSearchStaysConstantInSteadyMotion) {
     // 100 points 10 apart: a frame of 1/30 s moves the head well under one segment.
-    fixtures::TrainPathDesc d;
-    d.name = "tp_run";
-    d.end = 990.0f, d.start = 0.0f, d.easedStart = 0.0f;
-    for (int i = 0; i < 100; ++i) {
-        fixtures::TrainPathPointDesc p;
-        p.position = {10.0f * i, 0, 0};
-        p.length = 10.0f;
-        p.tangentIn = p.tangentOut = {10, 0, 0};
-        d.points.push_back(p);
-    }
-    BlockDouble block(fixtures::writeTrainPathRecord(d));
+    BlockDouble block(fixtures::writeTrainPathRecord(test::evenPath("tp_run", 100, 10.0f, 0.0f)));
     ASSERT_TRUE(manager_.addPath(&block, 0));
     Train& t = setUpTrain("tr_a", at(1, 9, 30));
     const float camera[3] = {0, 0, 0};
@@ -633,14 +561,7 @@ TEST_F(TrainTest, SuspendBlocksCarryParkFlagsAndCapturedTransforms) {
 
 TEST_F(TrainTest, TheSuspendSectionReservesBothBlocksAndRefusesAShortOne) {
     EXPECT_EQ(128 + 768, manager_.getSuspendDataSize());
-    struct Section : Gf::SaveDataSerializer {
-        void serialize() override {}
-        void deserialize() override {}
-        std::uint32_t getVersion() override { return 1; }
-        std::uint32_t getRevision() override { return 1; }
-        std::int32_t getSizeEstimate() override { return 0; }
-        void getName(FixedName* out) override { *out = FixedName{}; }
-    } empty;
+    field::test::EmptySaveSection empty;
     std::uint8_t names[128] = {}, positions[768] = {};
     FixedName::encodeForSave(name("tr_a"), names);
     names[15] = 2;

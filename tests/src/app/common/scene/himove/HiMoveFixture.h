@@ -23,7 +23,52 @@ inline std::vector<std::array<std::int32_t, 4>>& executedCommands() {
     return seen;
 }
 
-class HiMoveTest : public SceneTest {
+// Actors with a move control and the manual frame loop over any scene fixture.
+template <class Base>
+class HiMoveActors : public Base {
+protected:
+    // An actor named name with a move control in row 7, at the position facing +z.
+    std::int32_t makeActor(const char* actorName, const Vector& position = {0.0f, 0.0f, 0.0f, 1.0f}) {
+        const std::int32_t handle = this->scene_->createObject(kSceneObjectActor);
+        SceneActor* a = this->scene_->findActor(handle);
+        a->rename(name(actorName));
+        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
+        a->attachControl(move, true, 7, -1, false);
+        a->setMoveControlHandle(move);
+        place(handle, position);
+        return handle;
+    }
+    void place(std::int32_t handle, const Vector& position) {
+        SceneActor* a = this->scene_->findActor(handle);
+        a->position = position;
+        a->setPosition(position, true);
+    }
+    SceneActor* actor(std::int32_t handle) { return this->scene_->findActor(handle); }
+    SceneObjectMoveControl* move(std::int32_t handle) {
+        SceneObjectControlBase* r = this->scene_->findControlSlot(actor(handle)->moveControlHandle());
+        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
+    }
+    template <class T = SceneObjectHiMoveControl>
+    T* control(std::int32_t handle) {
+        SceneObject* o = this->scene_->findObject(handle);
+        SceneObjectControlBase* r = o ? this->scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
+        return r ? dynamic_cast<T*>(r->control) : nullptr;
+    }
+    // The early list (as at a frame's start), then the main lists.
+    void run() {
+        this->scene_->runCommandList(4);
+        this->scene_->runMainCommandLists();
+        this->scene_->runCommandList(2);
+    }
+    void frame() {
+        this->scene_->updateActors(9900);
+        run();
+        this->scene_->runUpdatePhase(kHiMoveControlRow, 0);
+        run();
+    }
+};
+
+class HiMoveTest : public HiMoveActors<SceneTest> {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
@@ -36,45 +81,6 @@ protected:
     void TearDown() override {
         setHiMoveRayCast(nullptr);
         SceneTest::TearDown();
-    }
-    // An actor named name with a move control in row 7, at the position facing +z.
-    std::int32_t makeActor(const char* actorName, const Vector& position = {0.0f, 0.0f, 0.0f, 1.0f}) {
-        const std::int32_t handle = scene_->createObject(kSceneObjectActor);
-        SceneActor* a = scene_->findActor(handle);
-        a->rename(name(actorName));
-        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
-        a->attachControl(move, true, 7, -1, false);
-        a->setMoveControlHandle(move);
-        place(handle, position);
-        return handle;
-    }
-    void place(std::int32_t handle, const Vector& position) {
-        SceneActor* a = scene_->findActor(handle);
-        a->position = position;
-        a->setPosition(position, true);
-    }
-    SceneActor* actor(std::int32_t handle) { return scene_->findActor(handle); }
-    SceneObjectMoveControl* move(std::int32_t handle) {
-        SceneObjectControlBase* r = scene_->findControlSlot(actor(handle)->moveControlHandle());
-        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
-    }
-    template <class T = SceneObjectHiMoveControl>
-    T* control(std::int32_t handle) {
-        SceneObject* o = scene_->findObject(handle);
-        SceneObjectControlBase* r = o ? scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
-        return r ? dynamic_cast<T*>(r->control) : nullptr;
-    }
-    // The early list (as at a frame's start), then the main lists.
-    void run() {
-        scene_->runCommandList(4);
-        scene_->runMainCommandLists();
-        scene_->runCommandList(2);
-    }
-    void frame() {
-        scene_->updateActors(9900);
-        run();
-        scene_->runUpdatePhase(kHiMoveControlRow, 0);
-        run();
     }
     std::int32_t executed(std::int32_t id) const {
         std::int32_t n = 0;

@@ -18,6 +18,7 @@
 
 #include "../PathFixture.h"
 #include "../SceneMapServicesFixture.h"
+#include "HiMoveFixture.h"
 
 #include <string>
 #include <vector>
@@ -693,48 +694,17 @@ TEST_F(PathSolverTest, ABlockedViewStepsBackOrShortcutsAndNeverRunsBeforeTheStar
 }
 
 // The path-find controls on the manual frame loop, the request list run after each frame.
-class PathFindControlTest : public PathLookUpTest {
+class PathFindControlTest : public HiMoveActors<PathLookUpTest> {
 protected:
     using PathFind = SceneObjectHiMoveControlPathFindOnGroundBase;
     void SetUp() override {
         PathLookUpTest::SetUp();
         scene_->enableApi();
     }
-    std::int32_t makeActor(const char* actorName, const Vector& position) {
-        const std::int32_t handle = scene_->createObject(kSceneObjectActor);
-        SceneActor* a = scene_->findActor(handle);
-        a->rename(name(actorName));
-        const std::int32_t move = SceneObjectMoveControl::createMoveControl();
-        a->attachControl(move, true, 7, -1, false);
-        a->setMoveControlHandle(move);
-        place(handle, position);
-        return handle;
-    }
-    void place(std::int32_t handle, const Vector& position) {
-        SceneActor* a = scene_->findActor(handle);
-        a->position = position;
-        a->setPosition(position, true);
-    }
-    PathFind* control(std::int32_t handle) {
-        SceneObject* o = scene_->findObject(handle);
-        SceneObjectControlBase* r = o ? scene_->findControlSlot(o->hiMoveControlHandle()) : nullptr;
-        return r ? dynamic_cast<PathFind*>(r->control) : nullptr;
-    }
-    SceneObjectMoveControl* move(std::int32_t handle) {
-        SceneObjectControlBase* r = scene_->findControlSlot(scene_->findActor(handle)->moveControlHandle());
-        return r ? dynamic_cast<SceneObjectMoveControl*>(r->control) : nullptr;
-    }
-    void run() {
-        scene_->runCommandList(4);
-        scene_->runMainCommandLists();
-        scene_->runCommandList(2);
-    }
+    PathFind* control(std::int32_t handle) { return HiMoveActors::control<PathFind>(handle); }
     // A frame of the controls, then the searches of the frame.
     void frame() {
-        scene_->updateActors(9900);
-        run();
-        scene_->runUpdatePhase(kHiMoveControlRow, 0);
-        run();
+        HiMoveActors::frame();
         PathSearchRequestList* list = sheet_->getPathRequests();
         list->assignSlots();
         for (std::int32_t slot = 0; slot < PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);

@@ -34,6 +34,19 @@ void relativeToEmitter(const ManyEmitter& emitter, const Vector& position, float
     translation[1] = attached ? t.y : 0.0f;
     translation[2] = attached ? t.z : 0.0f;
 }
+// The rotated relative position moved back by the emitter's translation.
+Vector fromEmitter(const Vector& p, const float translation[3]) {
+    return Vector(p.x + translation[0], p.y + translation[1], p.z + translation[2], 1.0f);
+}
+// A rotation's clock advanced by elapsed ticks and the particle rotated to it; nothing when no
+// time passed.
+template <class Settings, class State>
+void stepRotation(const Settings& settings, std::int32_t elapsed, ParticleHeader& particle, State& state,
+                  void (*rotate)(const Settings&, ParticleHeader&, const State&)) {
+    if (elapsed == 0) return;
+    state.time += static_cast<float>(elapsed) / kTicksPerUnit;
+    rotate(settings, particle, state);
+}
 // A value a range apart from its base: half the range times a signed draw, the other way
 // round when a second draw (times 3) falls below 1.
 float axisValue(float base, float range, EffectRandom& random) {
@@ -262,14 +275,12 @@ void rotateAroundCylinder(const CylinderRotationSettings& settings, ParticleHead
     Matrix44 rotation;
     E::MakeRotation(rotation, settings.eulerOrder, Vector(angles[0], angles[1], angles[2], 0.0f));
     const Vector p = transformPoint(Vector(state.relative[0], state.relative[1], state.relative[2], 1.0f), rotation);
-    particle.position = Vector(p.x + state.translation[0], p.y + state.translation[1], p.z + state.translation[2], 1.0f);
+    particle.position = fromEmitter(p, state.translation);
 }
 
 void stepCylinderRotation(const CylinderRotationSettings& settings, std::int32_t elapsed, ParticleHeader& particle,
                           CylinderRotationState& state) {
-    if (elapsed == 0) return;
-    state.time += static_cast<float>(elapsed) / kTicksPerUnit;
-    rotateAroundCylinder(settings, particle, state);
+    stepRotation(settings, elapsed, particle, state, &rotateAroundCylinder);
 }
 
 void startSphereRotation(const SphereRotationSettings& settings, const ManyEmitter& emitter, EffectRandom& random,
@@ -291,14 +302,12 @@ void rotateAroundSphere(const SphereRotationSettings& settings, ParticleHeader& 
     Matrix44 tilt;
     E::MakeRotation(tilt, kSphereTiltOrder, Vector(settings.tilt[0], settings.tilt[1], settings.tilt[2], 0.0f));
     p = transformPoint(Vector(p.x, p.y, p.z, 1.0f), tilt);
-    particle.position = Vector(p.x + state.translation[0], p.y + state.translation[1], p.z + state.translation[2], 1.0f);
+    particle.position = fromEmitter(p, state.translation);
 }
 
 void stepSphereRotation(const SphereRotationSettings& settings, std::int32_t elapsed, ParticleHeader& particle,
                         SphereRotationState& state) {
-    if (elapsed == 0) return;
-    state.time += static_cast<float>(elapsed) / kTicksPerUnit;
-    rotateAroundSphere(settings, particle, state);
+    stepRotation(settings, elapsed, particle, state, &rotateAroundSphere);
 }
 
 void startParticleMotion(const ManyMotionSettings& motion, const ManyEmitter& emitter, EffectRandom& random,
