@@ -258,6 +258,12 @@ char* formatPlayTimeText(char* buffer, std::size_t size);
 // The social-post text of a post type (newText; the empty text for other types).
 char* newSnsPostText(std::int32_t type, std::int32_t ignored);
 
+// Tips windows "#TipsWin": by tips name ("_sns_rule" makes the social-network rule window),
+// or with a text given instead of the tip's own (value 1: a list of zero-ended texts ended
+// by an empty one). Not opened; -1 without a manager.
+std::int32_t createTipsWindow(const char* name);
+std::int32_t createTipsWindowWithText(const char* name, const char* text, std::int32_t value);
+
 // The cutscene message ("#cinema") and the sub-location title. Their screens do not exist
 // yet: creation answers -1 (said once). The open forms answer -2 for a display time above 0
 // (the screen ends by itself), else the id.

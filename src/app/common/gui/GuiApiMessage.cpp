@@ -415,6 +415,16 @@ std::int32_t absentScreen(Varn::Kiva::Engine::SaidOnce& said, const char* what) 
 
 }  // namespace
 
+std::int32_t createTipsWindow(const char* name) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createTipsWindow(name) : -1;
+}
+
+std::int32_t createTipsWindowWithText(const char* name, const char* text, std::int32_t value) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createTipsWindowWithText(name, text, value) : -1;
+}
+
 std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind) {
     GuiManager* manager = getGuiManager();
     return manager ? manager->createCinemaMessage(text, displayTime, value, kind) : -1;

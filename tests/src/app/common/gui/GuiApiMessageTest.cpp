@@ -6,6 +6,7 @@
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 
@@ -192,6 +193,36 @@ TEST_F(GuiApiMessageTest, ADisplayTimeEndsTheWindowAndChoiceItemsJoinTheirTexts)
     EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowChoices, 0u);
 }
 
+// Tips windows are made, named "#TipsWin" and left closed; "_sns_rule" is the rule window,
+// and a given list of texts replaces the tip's own.
+TEST_F(GuiApiMessageTest, TipsWindowsAreMadeByNameOrWithTheirTextsAndNotOpened) {
+    const std::int32_t byName = api::createTipsWindow("tips_a");
+    const std::int32_t rule = api::createTipsWindow("_sns_rule");
+    const char list[] = "first\0second\0\0";
+    const std::int32_t listed = api::createTipsWindowWithText("tips_b", list, 1);
+    const std::int32_t single = api::createTipsWindowWithText("tips_c", "one\0ignored", 0);
+    for (const std::int32_t id : {byName, rule, listed, single}) {
+        ASSERT_GE(id, 0);
+        GuiProduct* p = manager->findProduct(id, true);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getName(), name("#TipsWin"));
+        EXPECT_NE(dynamic_cast<GuiTipsWindow*>(p), nullptr);
+        EXPECT_FALSE(api::isProductOpening(id) || api::isProductOpen(id));
+    }
+    EXPECT_EQ(dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(byName, true)), nullptr);
+    EXPECT_NE(dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(rule, true)), nullptr);
+    auto* tips = dynamic_cast<GuiTipsWindow*>(manager->findProduct(byName, true));
+    EXPECT_EQ(tips->tipsName(), name("tips_a"));
+    EXPECT_EQ(tips->textCount(), 0);
+    auto* texts = dynamic_cast<GuiTipsWindow*>(manager->findProduct(listed, true));
+    ASSERT_EQ(texts->textCount(), 2);
+    EXPECT_STREQ(texts->text(0), "first");
+    EXPECT_STREQ(texts->text(1), "second");
+    auto* one = dynamic_cast<GuiTipsWindow*>(manager->findProduct(single, true));
+    ASSERT_EQ(one->textCount(), 1);
+    EXPECT_STREQ(one->text(0), "one");
+}
+
 TEST_F(GuiApiMessageTest, WithoutAManagerWindowsAreAbsent) {
     setGuiManager(nullptr);
     EXPECT_EQ(openChoice("#x", "a|b"), -1);
@@ -199,6 +230,8 @@ TEST_F(GuiApiMessageTest, WithoutAManagerWindowsAreAbsent) {
     EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#x")));
     EXPECT_TRUE(api::isMessageFinishedByName(name("#x")));
     EXPECT_EQ(api::getSelectedItemIndex(name("#x")), -1);
+    EXPECT_EQ(api::createTipsWindow("tips_a"), -1);
+    EXPECT_EQ(api::createTipsWindowWithText("tips_a", "text", 0), -1);
     setGuiManager(manager);
 }
 

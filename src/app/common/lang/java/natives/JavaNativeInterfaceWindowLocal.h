@@ -82,4 +82,10 @@ inline void destroyLogged(std::int32_t id) {
     gui::api::destroyProduct(id, false);
 }
 
+// Blocks the calling script's thread until the screen has closed, the context is asked to
+// stop or the main state reaches 11, yielding one turn at a time; then destroys the screen.
+// Without the game's turns, or on a thread that may not wait, the screen stays open and the
+// call returns at once (said once).
+void waitUntilClosedBlocking(VmContext* c, std::int32_t id, const char* row);
+
 }  // namespace vireo::lang::java::natives::window

@@ -420,6 +420,71 @@ void showMirvashTitle(VmContext* c) {
     pushSlot(c, VmSlot{kSlotPrimitive, 0, bits});
 }
 
+// Waits (the arguments kept) until the tip has closed, then destroys it; a skipped cinema
+// destroys it at once. A window that cannot be made is not waited for.
+void showTipsAndWait(VmContext* c) {
+    const char* name = popText(c);
+    if (c->suspendCode == 0) {
+        const std::int32_t id = api::createTipsWindow(name);
+        if (id == -1) return;
+        api::openProduct(id, false, true);
+        c->userWord = std::uint32_t(id);
+        setSuspend(c, 1);
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (isFastForward(c) || api::isProductClosed(id)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+        }
+    }
+    keepArgumentsWhileWaiting(c, 1);
+}
+
+void openTipsWindow(VmContext* c) {
+    const std::int32_t id = api::createTipsWindow(popText(c));
+    api::openProduct(id, false, true);
+    pushInt(c, id);
+}
+
+void showTipsText(VmContext* c) {
+    const char* text = popText(c);
+    const std::int32_t id = api::createTipsWindowWithText(popText(c), text, 0);
+    api::openProduct(id, false, true);
+    waitUntilClosedBlocking(c, id, "showTipsText");
+}
+
+// The lines as one list of zero-ended texts closed by an empty one: a null line ends the
+// current text (an empty text when nothing came since), the others are joined with "\n".
+std::string tipsLinesText(const std::vector<const char*>& lines) {
+    std::string text;
+    if (lines.empty()) return text;
+    bool partEmpty = true;
+    for (const char* line : lines) {
+        if (line) {
+            text += line;
+            text += '\n';
+            partEmpty = false;
+        } else if (partEmpty) {
+            text += '\0';
+        } else {
+            text.back() = '\0';
+            partEmpty = true;
+        }
+    }
+    if (!text.empty() && text.back() == '\n') text.back() = '\0';
+    text += '\0';
+    return text;
+}
+
+void showTipsLines(VmContext* c) {
+    const std::vector<const char*> lines = popTextArray(c);
+    const char* name = popText(c);
+    const std::string text = tipsLinesText(lines);
+    const std::int32_t id = api::createTipsWindowWithText(name, text.c_str(), 1);
+    api::openProduct(id, false, true);
+    waitUntilClosedBlocking(c, id, "showTipsLines");
+}
+
 void setAutoTalkAutoHideFlag(VmContext* c) { api::setAutoTalkAutoHide(popInt(c)); }
 
 // The yes/no rows: (text, modal, front) and, for the full row, tutorial, keep open (the
@@ -498,6 +563,10 @@ const NativeRow kRows[] = {
     {"Window", "showCinemaMessage", &showCinemaMessage},
     {"Window", "showSubLocationTitle", &showSubLocationTitle},
     {"Window", "showMirvashTitle", &showMirvashTitle},
+    {"Window", "showTipsAndWait", &showTipsAndWait},
+    {"Window", "openTipsWindow", &openTipsWindow},
+    {"Window", "showTipsText", &showTipsText},
+    {"Window", "showTipsLines", &showTipsLines},
     {"Window", "setAutoTalkAutoHideFlag", &setAutoTalkAutoHideFlag},
     {"Window", "setSelectionIndex", &setSelectionIndex},
 };

@@ -412,6 +412,17 @@ const NativeRow kRows[] = {
 
 }  // namespace
 
+void window::waitUntilClosedBlocking(VmContext* c, std::int32_t id, const char* row) {
+    const WindowMainMenuServices* services = gMainMenuServices.load();
+    if (services == nullptr || !services->mayWait()) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] %s: this thread cannot wait for the game; the screen stays open\n", row);
+        return;
+    }
+    while (!api::isProductClosed(id) && mayWait(c, *services)) services->yieldTurns(1);
+    destroyLogged(id);
+}
+
 void setWindowMainMenuServices(const WindowMainMenuServices* services) { gMainMenuServices.store(services); }
 
 const NativeRow* windowTitleRows() { return kRows; }

@@ -101,6 +101,10 @@ public final class Window {
     public static native int showCinemaMessage(String text, int time);
     public static native int showSubLocationTitle(String title, String subtitle, int time);
     public static native float showMirvashTitle();
+    public static native void showTipsAndWait(String name);
+    public static native int openTipsWindow(String name);
+    public static native void showTipsText(String name, String text);
+    public static native void showTipsLines(String name, String[] lines);
     public static native void setAutoTalkAutoHideFlag(int on);
     public static native int openTitleMenu();
     public static native int pollTitleMenu(int id);

@@ -14,6 +14,7 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -746,6 +747,122 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
     gui::api::setAutoTalkAutoHide(0);
 }
 
+// Tips windows read the language as they are built.
+struct RegionReady {
+    RegionReady() {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+    }
+    ~RegionReady() { main::testing::resetRegionSettings(); }
+};
+
+gui::GuiTipsWindow* tipsWindow(gui::GuiManager* manager) {
+    return dynamic_cast<gui::GuiTipsWindow*>(manager->findProductByName("#TipsWin", true));
+}
+
+TEST_F(WindowMessageNativesTest, AWaitedTipEndsOnceClosedOrSkippedAndIsDestroyed) {
+    const RegionReady region;
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        pushText("tips_a");
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);  // the name stays for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        gui::GuiTipsWindow* tips = tipsWindow(manager);
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(tips->getId(), id);
+        EXPECT_EQ(tips->tipsName(), FixedName::fromText("tips_a"));
+        frame();
+        EXPECT_FALSE(gui::api::isProductClosed(id));
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);
+        reports();
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::closeProduct(id, true);
+        frame();
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0) << "pushes nothing";
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+        context->flags &= ~(1u << 6);
+    }
+    // No window can be made: nothing is waited for.
+    gui::setGuiManager(nullptr);
+    pushText("tips_a");
+    call("showTipsAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    gui::setGuiManager(manager);
+}
+
+TEST_F(WindowMessageNativesTest, AnOpenedTipAnswersItsIdAndTakesInput) {
+    const RegionReady region;
+    pushText("_sns_rule");
+    call("openTipsWindow");
+    const std::int32_t id = popResult();
+    EXPECT_EQ(depth(), 0);
+    ASSERT_NE(tipsWindow(manager), nullptr);
+    EXPECT_EQ(tipsWindow(manager)->getId(), id);
+    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(tipsWindow(manager)), nullptr);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+    gui::setGuiManager(nullptr);
+    pushText("tips_a");
+    call("openTipsWindow");
+    EXPECT_EQ(popResult(), -1);
+    gui::setGuiManager(manager);
+}
+
+// Without the game's turns the blocking rows leave the window open and return; its texts
+// are those given (lines: a null ends a text, the others are joined line by line).
+TEST_F(WindowMessageNativesTest, TipsTextsAndLinesBecomeTheWindowsTexts) {
+    const RegionReady region;
+    struct Case {
+        std::vector<const char*> lines;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{"ab", nullptr, "cd"}, {"ab", "cd"}},
+        {{"ab", "cd"}, {"ab\ncd"}},
+        {{"ab", nullptr, nullptr, "cd"}, {"ab"}},  // the empty text ends the list
+        {{nullptr}, {}},
+        {{}, {}},
+    };
+    reports();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines.size());
+        pushText("tips_l");
+        pushTextArray(k.lines);
+        call("showTipsLines");
+        EXPECT_EQ(depth(), 0);
+        gui::GuiTipsWindow* tips = tipsWindow(manager);
+        ASSERT_NE(tips, nullptr);
+        ASSERT_EQ(tips->textCount(), std::int32_t(k.texts.size()));
+        for (std::size_t i = 0; i < k.texts.size(); ++i) EXPECT_EQ(tips->text(std::int32_t(i)), k.texts[i]);
+        EXPECT_TRUE(gui::api::isProductOpening(tips->getId()));
+        frame();  // live
+        gui::api::destroyProduct(tips->getId(), true);
+        frame();
+        ASSERT_EQ(tipsWindow(manager), nullptr);
+    }
+    pushText("tips_t");
+    pushText("One text");
+    call("showTipsText");
+    EXPECT_EQ(depth(), 0);
+    ASSERT_NE(tipsWindow(manager), nullptr);
+    ASSERT_EQ(tipsWindow(manager)->textCount(), 1);
+    EXPECT_STREQ(tipsWindow(manager)->text(0), "One text");
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[java window] showTipsLines: this thread cannot wait for the game; the screen stays open\n"), 1);
+}
+
 TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
     // Not suspendable, on the main thread: the message dialog is refused there.
     reports();
@@ -1417,6 +1534,55 @@ TEST_F(MainMenuScriptTest, MainStateElevenEndsTheLoaderWaitAndAServedRequestGoes
     // 11 ends the last wait for the closed menu.
     EXPECT_EQ(script("runMenu", {4}), 0);
     EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "command8 0", "release 1 2"}));
+}
+
+// A script's tip blocks its thread, a turn at a time, until the window has closed; then it
+// is destroyed. The stop flag ends the wait as well.
+TEST_F(MainMenuScriptTest, AScriptsTipBlocksUntilClosedOrAskedToStop) {
+    const RegionReady region;
+    for (const std::int32_t lines : {0, 1}) {
+        SCOPED_TRACE(lines);
+        game.yields = 0;
+        std::int32_t id = -1;
+        std::vector<std::string> texts;
+        game.onYield = [&](std::int32_t n) {
+            manager->update(0.016f);
+            if (n == 1) {
+                auto* tips = dynamic_cast<gui::GuiTipsWindow*>(manager->findProductByName("#TipsWin", true));
+                ASSERT_NE(tips, nullptr);
+                id = tips->getId();
+                for (std::int32_t i = 0; i < tips->textCount(); ++i) texts.push_back(tips->text(i));
+            }
+            if (n == 3) gui::api::closeProduct(id, true);
+            if (n > 50) context_->flags |= kStopRequested;  // never reached when it works
+        };
+        reports();
+        EXPECT_EQ(script("tips", {lines}), 0);
+        EXPECT_LT(game.yields, 10);
+        const std::vector<std::string> expected = lines ? std::vector<std::string>{"ab\ncd", "ef"}
+                                                        : std::vector<std::string>{"Shown text"};
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+        manager->update(0.016f);
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+    }
+    game.yields = 0;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 4) context_->flags |= kStopRequested;
+        if (n > 50) {
+            ADD_FAILURE() << "the tip's wait ignores the stop flag";
+            game.mainState = 11;
+        }
+    };
+    EXPECT_EQ(script("tips", {0}), 0);
+    EXPECT_EQ(game.yields, 4);
+    game.mainState = 11;
+    context_->flags &= ~kStopRequested;
+    game.yields = 0;
+    EXPECT_EQ(script("tips", {0}), 0);
+    EXPECT_EQ(game.yields, 0) << "main state 11 ends the wait before the first turn";
+    game.mainState = 0;
 }
 
 TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswersZero) {
