@@ -31,6 +31,7 @@
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 
@@ -262,10 +263,48 @@ public:
 };
 GameFootStepGround gFootStepGround;
 
+// The scene's wind sources are the wind coordinator's global emitters: centre and radius, the
+// set index as the level (6 no wind). A source is the emitter's handle plus one, so that 0
+// stays the effects' "none".
+class GameSceneWind final : public controls::Wind::WindTarget {
+public:
+    std::intptr_t createOmni(const controls::Vector& position, std::int32_t setIndex, float radius) override {
+        std::int32_t entry = -1;
+        scene::api::AddWindEntry(&entry, position, radius, setIndex);
+        return sourceOf(entry);
+    }
+    std::intptr_t createDirectional(const controls::Vector& position, const controls::Vector& direction,
+                                    std::int32_t setIndex, float radius) override {
+        std::int32_t entry = -1;
+        scene::api::AddWindEntry2(&entry, position, direction, radius, setIndex);
+        return sourceOf(entry);
+    }
+    void destroy(std::intptr_t source) override { scene::api::RemoveWindEntry(entryOf(source)); }
+    void setPosition(std::intptr_t source, const controls::Vector& position) override {
+        const float v[3] = {position.x, position.y, position.z};
+        scene::api::SetWindEntryVectorA(entryOf(source), v);
+    }
+    void setSetIndex(std::intptr_t source, std::int32_t setIndex) override {
+        scene::api::SetWindEntryLevel(entryOf(source), setIndex);
+    }
+    void setRadius(std::intptr_t source, float radius) override {
+        scene::api::SetWindEntryValue(entryOf(source), radius);
+    }
+    void setDirection(std::intptr_t source, const controls::Vector& direction) override {
+        const float v[3] = {direction.x, direction.y, direction.z};
+        scene::api::SetWindEntryVectorB(entryOf(source), v);
+    }
+
+private:
+    static std::intptr_t sourceOf(std::int32_t entry) { return entry < 0 ? 0 : std::intptr_t(entry) + 1; }
+    static std::int32_t entryOf(std::intptr_t source) { return std::int32_t(source - 1); }
+};
+GameSceneWind gSceneWind;
+
 }  // namespace
 
 // The controls' other sources (the field's generation switch, the drawing environment's sun,
-// the scene's wind sources, the renderer's leaf fog) have no owner in the game yet and keep
+// the renderer's leaf fog) have no owner in the game yet and keep
 // their absent answers. The renderer's light manager
 // is the one that exists when the effects start; it outlives them.
 void installGameEffectServices(bool on) {
@@ -277,6 +316,7 @@ void installGameEffectServices(bool on) {
     controls::setBoundGroundCaster(on ? &gBoundGround : nullptr);
     controls::LeafMatrix::setLeafGroundRay(on ? &leafGroundBelow : nullptr);
     controls::ManyGenerateDrawFootStep::setFootStepGround(on ? &gFootStepGround : nullptr);
+    controls::Wind::setSceneWindTarget(on ? &gSceneWind : nullptr);
 }
 
 void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }

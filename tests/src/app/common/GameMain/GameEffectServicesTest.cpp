@@ -516,3 +516,60 @@ TEST_F(GameEffectGroundTest, NoGroundOnceTheWorldGoesAndNoHooksOnceTheServicesGo
 }
 
 }  // namespace
+
+#include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
+#include <app/common/scene/WindCoordinator.h>
+
+namespace {
+
+// The effects' scene winds are the scene wind coordinator's global emitters: each change of
+// centre, radius, level and direction reaches what the actors feel, and a destroyed source
+// blows no more.
+TEST_F(GameEffectServicesTest, SceneWindsOfTheEffectsAreTheWindCoordinatorsEmitters) {
+    namespace wind = vireo::effect::KaxControl::Controls::Wind;
+    using Varn::Kiva::Engine::Math::Vector;
+    wind::WindTarget* target = wind::sceneWindTarget();
+    ASSERT_NE(target, nullptr);
+    vireo::scene::WindCoordinator* coordinator = vireo::scene::WindCoordinator::getInstance();
+    ASSERT_NE(coordinator, nullptr);
+    auto felt = [&](const Vector& at, Vector* direction = nullptr, float* weight = nullptr) {
+        Vector d;
+        float w = 0.0f;
+        std::int32_t values[vireo::scene::WindCoordinator::kValues];
+        const bool blows = coordinator->applyEmitters(3, at, &d, values, &w);
+        if (direction) *direction = d;
+        if (weight) *weight = w;
+        return blows;
+    };
+
+    const std::intptr_t omni = target->createOmni(Vector(10.0f, 0.0f, 0.0f, 1.0f), 2, 4.0f);
+    ASSERT_NE(omni, 0);
+    Vector direction;
+    float weight = 0.0f;
+    ASSERT_TRUE(felt(Vector(11.0f, 0.0f, 0.0f, 1.0f), &direction, &weight));
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(weight, 15.0f / 16.0f, 1e-5f);
+    target->setPosition(omni, Vector(-10.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(felt(Vector(11.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->setRadius(omni, 0.5f);
+    EXPECT_FALSE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->setRadius(omni, 4.0f);
+    target->setSetIndex(omni, wind::kSetIndexOff);
+    EXPECT_FALSE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->destroy(omni);
+
+    const std::intptr_t directional =
+        target->createDirectional(Vector(0.0f, 0.0f, 0.0f, 1.0f), Vector(0.0f, 0.0f, 1.0f, 0.0f), 3, 5.0f);
+    ASSERT_NE(directional, 0);
+    ASSERT_TRUE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f), &direction));
+    EXPECT_NEAR(direction.z, 1.0f, 1e-5f);
+    target->setDirection(directional, Vector(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f), &direction));
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(direction.z, 0.0f, 1e-5f);
+    target->destroy(directional);
+    EXPECT_FALSE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f)));
+}
+
+}  // namespace
