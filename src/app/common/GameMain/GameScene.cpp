@@ -394,8 +394,8 @@ std::uint8_t* readZonePathBlock(std::uint32_t* size) {
     return static_cast<std::uint8_t*>(gZonePathBlock);
 }
 
-// The scene's physics world: a ray from origin along a unit direction over length under the
-// collision mask; false without a world or a body hit.
+}  // namespace
+
 bool castScenePhysicsRay(const float origin[4], const float direction[4], float length, std::uint32_t mask,
                          scene::PhysicsRayHit* out) {
     namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
@@ -419,6 +419,8 @@ bool castScenePhysicsRay(const float origin[4], const float direction[4], float 
     out->shape = r->shapeObject;
     return true;
 }
+
+namespace {
 
 // The scene's ground probe. The layout collision cast reports no surface normal, so the
 // segment is cast in the physics world against the walkable ground the characters stand on.

@@ -3,6 +3,8 @@
 // caller over the script machine. Call before the actor interface is made.
 #pragma once
 
+#include <cstdint>
+
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
 }
@@ -10,6 +12,7 @@ class IWorld;
 namespace vireo::scene {
 struct FsmScriptValue;
 struct MapLoadZoneSlot;
+struct PhysicsRayHit;
 }  // namespace vireo::scene
 
 namespace vireo::zone {
@@ -37,5 +40,10 @@ void setupScenePhysics();
 // Takes the physics world from the scene again, with the casts in it; call before the
 // application world goes.
 void releaseScenePhysicsWorld();
+// The scene's physics world: a ray from origin along a unit direction over length under the
+// collision mask; false without a world or a body hit. The scene's casts and the effects'
+// ground rays share it.
+bool castScenePhysicsRay(const float origin[4], const float direction[4], float length, std::uint32_t mask,
+                         scene::PhysicsRayHit* out);
 
 }  // namespace vireo

@@ -1,6 +1,7 @@
 #include "ResidentEffects.h"
 
 #include "AppGame.h"
+#include "GameScene.h"
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
@@ -10,6 +11,8 @@
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -23,8 +26,12 @@
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
+#include <app/common/effect/KaxControl/Controls/Common/Base/BoundBase.h>
+#include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 
@@ -214,10 +221,91 @@ public:
 };
 GameTriggerSoundServices gTriggerSounds;
 
+// The effects' ground is the walkable ground the characters stand on in the scene's physics
+// world: the nearest of it straight below a point. The world clamps longer rays to this reach.
+constexpr float kGroundReach = 1e10f;
+bool castGroundBelow(const controls::Vector& from, scene::PhysicsRayHit& hit) {
+    const float origin[4] = {from.x, from.y, from.z, 1.0f};
+    const float down[4] = {0.0f, -1.0f, 0.0f, 0.0f};
+    return castScenePhysicsRay(origin, down, kGroundReach, scene::SceneActorCharacterProxy::kGroundMask, &hit);
+}
+
+// A bounce finds its ground from one unit above the unit, so a unit that sank a little into
+// the ground in one step still lands on it.
+class GameBoundGround final : public controls::BoundGroundCaster {
+public:
+    bool castDown(const controls::Vector& from, float& height) override {
+        scene::PhysicsRayHit hit;
+        if (!castGroundBelow(controls::Vector(from.x, from.y + 1.0f, from.z, 1.0f), hit)) return false;
+        height = hit.position[1];
+        return true;
+    }
+};
+GameBoundGround gBoundGround;
+
+// The leaf raises its point itself.
+bool leafGroundBelow(const controls::Vector& from, float& height) {
+    scene::PhysicsRayHit hit;
+    if (!castGroundBelow(from, hit)) return false;
+    height = hit.position[1];
+    return true;
+}
+
+class GameFootStepGround final : public controls::ManyGenerateDrawFootStep::FootStepGround {
+public:
+    bool castDown(const controls::Vector& from, controls::Vector& at, controls::Vector& normal) override {
+        scene::PhysicsRayHit hit;
+        if (!castGroundBelow(from, hit)) return false;
+        at = controls::Vector(hit.position[0], hit.position[1], hit.position[2], 1.0f);
+        normal = controls::Vector(hit.normal[0], hit.normal[1], hit.normal[2], 0.0f);
+        return true;
+    }
+};
+GameFootStepGround gFootStepGround;
+
+// The scene's wind sources are the wind coordinator's global emitters: centre and radius, the
+// set index as the level (6 no wind). A source is the emitter's handle plus one, so that 0
+// stays the effects' "none".
+class GameSceneWind final : public controls::Wind::WindTarget {
+public:
+    std::intptr_t createOmni(const controls::Vector& position, std::int32_t setIndex, float radius) override {
+        std::int32_t entry = -1;
+        scene::api::AddWindEntry(&entry, position, radius, setIndex);
+        return sourceOf(entry);
+    }
+    std::intptr_t createDirectional(const controls::Vector& position, const controls::Vector& direction,
+                                    std::int32_t setIndex, float radius) override {
+        std::int32_t entry = -1;
+        scene::api::AddWindEntry2(&entry, position, direction, radius, setIndex);
+        return sourceOf(entry);
+    }
+    void destroy(std::intptr_t source) override { scene::api::RemoveWindEntry(entryOf(source)); }
+    void setPosition(std::intptr_t source, const controls::Vector& position) override {
+        const float v[3] = {position.x, position.y, position.z};
+        scene::api::SetWindEntryVectorA(entryOf(source), v);
+    }
+    void setSetIndex(std::intptr_t source, std::int32_t setIndex) override {
+        scene::api::SetWindEntryLevel(entryOf(source), setIndex);
+    }
+    void setRadius(std::intptr_t source, float radius) override {
+        scene::api::SetWindEntryValue(entryOf(source), radius);
+    }
+    void setDirection(std::intptr_t source, const controls::Vector& direction) override {
+        const float v[3] = {direction.x, direction.y, direction.z};
+        scene::api::SetWindEntryVectorB(entryOf(source), v);
+    }
+
+private:
+    static std::intptr_t sourceOf(std::int32_t entry) { return entry < 0 ? 0 : std::intptr_t(entry) + 1; }
+    static std::int32_t entryOf(std::intptr_t source) { return std::int32_t(source - 1); }
+};
+GameSceneWind gSceneWind;
+
 }  // namespace
 
-// The controls' other sources (the field's generation switch, the drawing environment's sun)
-// have no owner in the game yet and keep their absent answers. The renderer's light manager
+// The controls' other sources (the field's generation switch, the drawing environment's sun,
+// the renderer's leaf fog) have no owner in the game yet and keep
+// their absent answers. The renderer's light manager
 // is the one that exists when the effects start; it outlives them.
 void installGameEffectServices(bool on) {
     effect::setEffectServices(on ? &gGameEffectServices : nullptr);
@@ -225,6 +313,10 @@ void installGameEffectServices(bool on) {
     controls::TriggerSound::setTriggerSoundServices(on ? &gTriggerSounds : nullptr);
     controls::ColorRGBATimeScale::setWorldTimeSource(on ? &fieldWorldTicks : nullptr);
     controls::ColorRGBAZoneJump::setConfigFlagSource(on ? &configurationFlag : nullptr);
+    controls::setBoundGroundCaster(on ? &gBoundGround : nullptr);
+    controls::LeafMatrix::setLeafGroundRay(on ? &leafGroundBelow : nullptr);
+    controls::ManyGenerateDrawFootStep::setFootStepGround(on ? &gFootStepGround : nullptr);
+    controls::Wind::setSceneWindTarget(on ? &gSceneWind : nullptr);
 }
 
 void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }

@@ -2,6 +2,7 @@
 
 #include <app/common/battle/BattleCharaProperty.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
+#include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -26,7 +27,6 @@ constexpr std::int64_t kSceneFlagSpeedHeld = 71;
 const int kQuiet = 1;  // a report for the screen only
 
 std::atomic<bool> gSceneSaid{false};
-std::atomic<bool> gBattleSaid{false};
 
 // The scene object the clip's actor is bound to, through the engine actor's scene link; -1
 // without an engine actor or a link.
@@ -45,10 +45,9 @@ void sceneSideAbsent() {
     if (!gSceneSaid.exchange(true))
         debugPrintf("[accclip] the scene actors' part-action replay and operation 10 are not offered yet\n");
 }
-// The effect camera's vibration switch.
-void effectCameraSwitchAbsent() {
-    if (!gBattleSaid.exchange(true))
-        debugPrintf("[accclip] the effect camera's vibration switch is not offered yet\n");
+// The effects' camera shakes are off while the span runs and on again at its exit.
+void setEffectCameraShakes(bool entering) {
+    effect::KaxControl::Controls::CameraShake::setCameraShakeEnabled(!entering);
 }
 // The link carries no battle character yet.
 constexpr std::int32_t kNoBattleChara = -1;
@@ -132,7 +131,7 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
         } else if (c == 1 && p == 1) {
             scene::api::SetActorSpeedFactor(object, 1.0f, 0);
         } else if (c == 1 && p == 6) {
-            effectCameraSwitchAbsent();  // off while entered, on again at exit
+            setEffectCameraShakes(entering);
         } else if (c == 1) {
             battle::doCharaSpanProperty(kNoBattleChara, 0, p, GetClipData(), entering ? 1 : 0);
         } else {
@@ -145,7 +144,7 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const void* quiet = entering ? nullptr : &kQuiet;
     const std::uint32_t role = entering ? kRoleBattle : kRoleBattleHighlighted;
     if (c == 1 && p == 6) {
-        effectCameraSwitchAbsent();
+        setEffectCameraShakes(entering);
         reportDebugError(quiet, kSource, __LINE__, role,
                          "<%s>内のVireoActionPropSpanClipのユーザーデータがないのですがエフェクトカメラ振動無効を設定しました　カテゴリ<%d>プロパティ<%d>",
                          scheduleName(parameter).c_str(), c, p);

@@ -362,3 +362,214 @@ TEST_F(GameEffectServicesTest, TriggerSoundsNameTheSceneSheetsRowAndPlayInTheGen
 }
 
 }  // namespace
+
+#include <app/common/GameMain/GameScene.h>
+#include <app/common/GameMain/VireoWorld.h>
+#include <app/common/effect/KaxControl/Controls/Common/Base/BoundBase.h>
+#include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
+
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+
+#include <cmath>
+
+namespace {
+
+namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+namespace controls = vireo::effect::KaxControl::Controls;
+using Varn::Kiva::Engine::Math::Vector;
+
+// The scene set up in the application world's physics: a floor with its top at 0, a 30-degree
+// slope at x 20 and a body of a group nobody stands on hanging over the floor.
+class GameEffectGroundTest : public GameEffectServicesTest {
+protected:
+    void SetUp() override {
+        GameEffectServicesTest::SetUp();
+        vireo::installScenePhysicsWorld(&world_);
+        vireo::setupScenePhysics();
+        RD::World* physics = world_.GetPhysicsHost()->GetWorld();
+        auto box = [&](const Vector& half, const Vector& at, std::uint8_t group, float roll) {
+            RD::RigidBody* body = physics->CreateRigidBody();
+            body->AddBoxShape(half);
+            body->SetCollisionGroup(group);
+            body->SetRotationEuler(Vector(0.0f, 0.0f, roll, 0.0f));
+            body->SetPosition(at);
+            body->SetActive(true);
+            bodies_.push_back(body);
+        };
+        box(Vector(5.0f, 0.5f, 5.0f, 0.0f), Vector(0.0f, -0.5f, 0.0f, 1.0f), 1, 0.0f);
+        box(Vector(3.0f, 0.5f, 3.0f, 0.0f), Vector(20.0f, 0.0f, 0.0f, 1.0f), 1, kRoll);
+        box(Vector(1.0f, 0.1f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), 2, 0.0f);
+        physics->Simulate(1.0f / 30.0f);
+        physics->FetchResults();
+    }
+    void TearDown() override {
+        for (RD::RigidBody* body : bodies_) delete body;
+        vireo::releaseScenePhysicsWorld();
+        GameEffectServicesTest::TearDown();
+    }
+    static constexpr float kRoll = 3.14159265f / 6.0f;
+    vireo::VireoWorld world_;
+    std::vector<RD::RigidBody*> bodies_;
+};
+
+struct GroundCase {
+    Vector from;
+    bool hit;
+    float y;  // the ground height when hit
+};
+const float kSlopeTop = 0.5f / std::cos(3.14159265f / 6.0f);
+
+// The bounce's ground is found from one unit above the unit: a unit that sank below the floor
+// still lands on it; one under the floor finds nothing above.
+TEST_F(GameEffectGroundTest, BouncesLandOnTheScenesWalkableGroundBelowThem) {
+    controls::BoundGroundCaster* caster = controls::boundGroundCaster();
+    ASSERT_NE(caster, nullptr);
+    const GroundCase cases[] = {
+        {{0.0f, 3.0f, 0.0f, 1.0f}, true, 0.0f},     // through the other group's body
+        {{2.0f, -0.5f, 1.0f, 1.0f}, true, 0.0f},    // sank half a unit
+        {{0.0f, -2.5f, 0.0f, 1.0f}, false, 0.0f},   // a unit raised is still under the floor
+        {{8.0f, 3.0f, 0.0f, 1.0f}, false, 0.0f},    // off the floor
+        {{20.0f, 3.0f, 0.0f, 1.0f}, true, kSlopeTop},
+    };
+    for (const GroundCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.from.x << " y " << c.from.y);
+        float height = -7.0f;
+        ASSERT_EQ(caster->castDown(c.from, height), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(height, c.y, 1e-3f);
+        }
+    }
+}
+
+// The leaf's ray goes straight down from the point it gives (it raises the point itself).
+TEST_F(GameEffectGroundTest, LeavesSnapToTheScenesWalkableGroundStraightBelow) {
+    const controls::LeafMatrix::GroundRay ray = controls::LeafMatrix::leafGroundRay();
+    ASSERT_NE(ray, nullptr);
+    const GroundCase cases[] = {
+        {{0.0f, 0.5f, 0.0f, 1.0f}, true, 0.0f},
+        {{-4.0f, 100.0f, 4.0f, 1.0f}, true, 0.0f},  // far above: the nearest ground below
+        {{0.0f, -1.5f, 0.0f, 1.0f}, false, 0.0f},   // under the floor: nothing above counts
+        {{8.0f, 0.5f, 0.0f, 1.0f}, false, 0.0f},
+        {{20.0f, 2.0f, 0.0f, 1.0f}, true, kSlopeTop},
+    };
+    for (const GroundCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.from.x << " y " << c.from.y);
+        float height = -7.0f;
+        ASSERT_EQ(ray(c.from, height), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(height, c.y, 1e-3f);
+        }
+    }
+}
+
+// Foot marks take the hit point and the ground's surface normal; without a hit the mark
+// keeps its own pose.
+TEST_F(GameEffectGroundTest, FootMarksStickToTheScenesWalkableGroundWithItsNormal) {
+    controls::ManyGenerateDrawFootStep::FootStepGround* ground = controls::ManyGenerateDrawFootStep::footStepGround();
+    ASSERT_NE(ground, nullptr);
+    struct Case {
+        Vector from;
+        bool hit;
+        float y, nx, ny;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.2f, -1.0f, 1.0f}, true, 0.0f, 0.0f, 1.0f},
+        {{0.0f, 3.0f, 0.0f, 1.0f}, true, 0.0f, 0.0f, 1.0f},  // through the other group's body
+        {{8.0f, 0.2f, 0.0f, 1.0f}, false, 0.0f, 0.0f, 0.0f},
+        {{20.0f, 2.0f, 0.0f, 1.0f}, true, kSlopeTop, -std::sin(3.14159265f / 6.0f), std::cos(3.14159265f / 6.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.from.x << " y " << c.from.y);
+        Vector hit(9, 9, 9, 9), normal(9, 9, 9, 9);
+        ASSERT_EQ(ground->castDown(c.from, hit, normal), c.hit);
+        if (!c.hit) continue;
+        EXPECT_NEAR(hit.x, c.from.x, 1e-4f);
+        EXPECT_NEAR(hit.y, c.y, 1e-3f);
+        EXPECT_NEAR(hit.z, c.from.z, 1e-4f);
+        EXPECT_FLOAT_EQ(hit.w, 1.0f);
+        EXPECT_NEAR(normal.x, c.nx, 1e-3f);
+        EXPECT_NEAR(normal.y, c.ny, 1e-3f);
+        EXPECT_NEAR(normal.z, 0.0f, 1e-3f);
+    }
+}
+
+// Once the scene's world is taken back the effects find no ground, and the effect services
+// going take the hooks with them.
+TEST_F(GameEffectGroundTest, NoGroundOnceTheWorldGoesAndNoHooksOnceTheServicesGo) {
+    for (RD::RigidBody* body : bodies_) delete body;
+    bodies_.clear();
+    vireo::releaseScenePhysicsWorld();
+    const Vector above(0.0f, 3.0f, 0.0f, 1.0f);
+    float height = 0.0f;
+    Vector hit, normal;
+    EXPECT_FALSE(controls::boundGroundCaster()->castDown(above, height));
+    EXPECT_FALSE(controls::LeafMatrix::leafGroundRay()(above, height));
+    EXPECT_FALSE(controls::ManyGenerateDrawFootStep::footStepGround()->castDown(above, hit, normal));
+    vireo::installGameEffectServices(false);
+    EXPECT_EQ(controls::boundGroundCaster(), nullptr);
+    EXPECT_EQ(controls::LeafMatrix::leafGroundRay(), nullptr);
+    EXPECT_EQ(controls::ManyGenerateDrawFootStep::footStepGround(), nullptr);
+    vireo::installScenePhysicsWorld(&world_);  // TearDown takes it back again
+}
+
+}  // namespace
+
+#include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
+#include <app/common/scene/WindCoordinator.h>
+
+namespace {
+
+// The effects' scene winds are the scene wind coordinator's global emitters: each change of
+// centre, radius, level and direction reaches what the actors feel, and a destroyed source
+// blows no more.
+TEST_F(GameEffectServicesTest, SceneWindsOfTheEffectsAreTheWindCoordinatorsEmitters) {
+    namespace wind = vireo::effect::KaxControl::Controls::Wind;
+    using Varn::Kiva::Engine::Math::Vector;
+    wind::WindTarget* target = wind::sceneWindTarget();
+    ASSERT_NE(target, nullptr);
+    vireo::scene::WindCoordinator* coordinator = vireo::scene::WindCoordinator::getInstance();
+    ASSERT_NE(coordinator, nullptr);
+    auto felt = [&](const Vector& at, Vector* direction = nullptr, float* weight = nullptr) {
+        Vector d;
+        float w = 0.0f;
+        std::int32_t values[vireo::scene::WindCoordinator::kValues];
+        const bool blows = coordinator->applyEmitters(3, at, &d, values, &w);
+        if (direction) *direction = d;
+        if (weight) *weight = w;
+        return blows;
+    };
+
+    const std::intptr_t omni = target->createOmni(Vector(10.0f, 0.0f, 0.0f, 1.0f), 2, 4.0f);
+    ASSERT_NE(omni, 0);
+    Vector direction;
+    float weight = 0.0f;
+    ASSERT_TRUE(felt(Vector(11.0f, 0.0f, 0.0f, 1.0f), &direction, &weight));
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(weight, 15.0f / 16.0f, 1e-5f);
+    target->setPosition(omni, Vector(-10.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(felt(Vector(11.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->setRadius(omni, 0.5f);
+    EXPECT_FALSE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->setRadius(omni, 4.0f);
+    target->setSetIndex(omni, wind::kSetIndexOff);
+    EXPECT_FALSE(felt(Vector(-10.0f, 0.0f, 1.0f, 1.0f)));
+    target->destroy(omni);
+
+    const std::intptr_t directional =
+        target->createDirectional(Vector(0.0f, 0.0f, 0.0f, 1.0f), Vector(0.0f, 0.0f, 1.0f, 0.0f), 3, 5.0f);
+    ASSERT_NE(directional, 0);
+    ASSERT_TRUE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f), &direction));
+    EXPECT_NEAR(direction.z, 1.0f, 1e-5f);
+    target->setDirection(directional, Vector(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f), &direction));
+    EXPECT_NEAR(direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(direction.z, 0.0f, 1e-5f);
+    target->destroy(directional);
+    EXPECT_FALSE(felt(Vector(1.0f, 0.0f, 0.0f, 1.0f)));
+}
+
+}  // namespace

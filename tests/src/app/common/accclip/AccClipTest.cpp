@@ -21,6 +21,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
@@ -669,6 +670,41 @@ TEST_F(ActionClipSceneTest, SpeedSpanSetsTheCharactersSpeedFactorUnlessItNamesTh
 }  // namespace
 
 namespace {
+
+// The effects' camera shakes are off from the span's enter to its exit, with or without the
+// bound actor, and another span's property leaves them alone.
+TEST_F(ActionClipSceneTest, TheVibrationSpanSwitchesTheEffectCameraShakesOffUntilItsExit) {
+    namespace shake = vireo::effect::KaxControl::Controls::CameraShake;
+    struct Case {
+        bool linked;
+        std::int32_t property;
+        std::vector<bool> on;  // after each of six frames
+    };
+    // The span enters at frame 2 (its start) and exits at frame 4 (its end).
+    const std::vector<bool> spanned = {true, false, false, true, true, true};
+    const Case cases[] = {
+        {false, 6, spanned},
+        {true, 6, spanned},
+        {true, 5, std::vector<bool>(6, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "linked " << c.linked << " property " << c.property);
+        shake::setCameraShakeEnabled(true);
+        Bytes fields(48, 0);
+        cuttest::Put32(fields, 0, 3 * F);
+        cuttest::Put32(fields, 4, 1);
+        cuttest::Put32(fields, 8, c.property);
+        schedule_.Build({cuttest::GameClipRecord(1, 0, F, 0, fields)}, c.linked);
+        std::vector<bool> on;
+        for (int frame = 0; frame < 6; ++frame) {
+            schedule_.Frames(1);
+            on.push_back(shake::cameraShakeEnabled());
+        }
+        EXPECT_EQ(on, c.on);
+        schedule_.Clear();
+    }
+    shake::setCameraShakeEnabled(true);
+}
 
 // Operations 0 and 1 set and clear the effect flags 39-41 of the bound object as listed;
 // the other operations leave them.

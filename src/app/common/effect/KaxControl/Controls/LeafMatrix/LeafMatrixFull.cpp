@@ -390,6 +390,7 @@ void mergeRecords(MatrixRecord& out, const MatrixRecord& parent, const MatrixRec
 }
 
 void setLeafGroundRay(GroundRay ray) { gGroundRay.store(ray); }
+GroundRay leafGroundRay() { return gGroundRay.load(); }
 
 namespace {
 

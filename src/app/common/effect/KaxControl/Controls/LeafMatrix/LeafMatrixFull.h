@@ -121,6 +121,7 @@ void mergeRecords(MatrixRecord& out, const MatrixRecord& parent, const MatrixRec
 // The ground-ray service the game installs (null: none, nothing is hit below the leaf).
 using GroundRay = bool (*)(const Vector& from, float& height);
 void setLeafGroundRay(GroundRay ray);
+GroundRay leafGroundRay();
 
 // Slots.
 bool leafConstructSlot(void* work, const void* record);

@@ -226,6 +226,7 @@ const char* materialName(std::int32_t index) {
 }
 
 void setFootStepGround(FootStepGround* ground) { gGround.store(ground); }
+FootStepGround* footStepGround() { return gGround.load(); }
 
 bool readParameters(FootStepData& out, const std::uint8_t* block, std::uint32_t size) {
     if (!block || size < kParameterSize) return false;

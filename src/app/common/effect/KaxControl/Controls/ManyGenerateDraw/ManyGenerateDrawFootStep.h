@@ -73,6 +73,7 @@ public:
     virtual bool castDown(const Vector& from, Vector& hit, Vector& normal) = 0;
 };
 void setFootStepGround(FootStepGround* ground);
+FootStepGround* footStepGround();
 
 struct alignas(16) FootMark {
     Vector position;
