@@ -239,6 +239,10 @@ Station* FieldStationManager::findStationById(std::int32_t id) {
     return nullptr;
 }
 
+ITrainListener* FieldStationManager::findTrainStation(std::int32_t id) {
+    return findStationById(id);
+}
+
 Station* FieldStationManager::findStationByKey(const TrainKey& train) {
     for (Station& s : stations_)
         if (s.inUse() && s.state() != Station::kNone && s.train() == train) return &s;

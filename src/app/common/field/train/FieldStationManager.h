@@ -6,6 +6,7 @@
 // the player and its placement go through StationServices. Main thread.
 #pragma once
 #include "FieldTrainManager.h"
+#include "TrainListener.h"
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -17,26 +18,6 @@ class Datasheet;
 }
 
 namespace vireo::field::train {
-
-// A train's events as a station hears and passes them on (event 0-6, three values).
-class ITrainCallback {
-public:
-    virtual ~ITrainCallback() = default;
-    virtual void onTrainEvent(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c) = 0;
-};
-
-// What a train tells the stations listening to it.
-class ITrainListener {
-public:
-    virtual ~ITrainListener() = default;
-    virtual void onTrainNotice() = 0;
-    // The train of that key now runs the route of that row.
-    virtual void onRoute(const TrainKey& train, const FixedName& routeRow) = 0;
-    virtual void onTrainPosition(const float position[4]) = 0;
-    virtual void setBoardBlank(bool blank) = 0;
-    // Whether the station takes trains.
-    virtual bool acceptsTrain() = 0;
-};
 
 class StationServices {
 public:
@@ -120,7 +101,7 @@ private:
     ITrainCallback* callbacks_[kMaxCallbacks] = {};
 };
 
-class FieldStationManager {
+class FieldStationManager : public ITrainStations {
 public:
     static constexpr std::uint32_t kGuard = 0x54494D45;
     static constexpr std::int32_t kCapacity = 16;
@@ -139,6 +120,7 @@ public:
     void detachAll();
     void update();
     Station* findStationById(std::int32_t id);
+    ITrainListener* findTrainStation(std::int32_t id) override;
     Station* findStationByKey(const TrainKey& train);
     // The first station in use within 50 m of the position.
     Station* findStationNear(const float position[3]);

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "FieldStationManager.h"
+#include "TrainListener.h"
 #include "TrainServices.h"
 
 namespace vireo::field::train {
@@ -158,7 +158,7 @@ std::int32_t FieldTrainManager::arrivalStationOf(std::uint32_t pathType) {
 
 ITrainListener* FieldTrainManager::findStation(std::int32_t kind) const {
     if (stations_ == nullptr || kind < 0) return nullptr;
-    return stations_->findStationById(kind);
+    return stations_->findTrainStation(kind);
 }
 
 Train* FieldTrainManager::findTrain(const FixedName& name) {

@@ -19,7 +19,7 @@ class Datasheet;
 namespace vireo::field::train {
 
 class ITrainListener;
-class FieldStationManager;
+class ITrainStations;
 
 struct TrainKey {
     std::uint32_t words[4] = {0, 0, 0, 0};
@@ -88,7 +88,7 @@ public:
     void clearSuspendRecords();
 
     // Station lookups (null: none, trains run without station notices).
-    void setStations(FieldStationManager* stations) { stations_ = stations; }
+    void setStations(ITrainStations* stations) { stations_ = stations; }
     ITrainListener* findStation(std::int32_t kind) const;
     static std::int32_t departureStationOf(std::uint32_t pathType);
     static std::int32_t arrivalStationOf(std::uint32_t pathType);
@@ -117,7 +117,7 @@ private:
     std::int64_t updateMicros_ = 0;
     std::int32_t soundRequest_ = 0;
     [[maybe_unused]] std::uint32_t guardTail_ = kGuard;
-    FieldStationManager* stations_ = nullptr;
+    ITrainStations* stations_ = nullptr;
     const ds::Datasheet* trainTable_ = nullptr;
     const ds::Datasheet* scheduleTable_ = nullptr;
 };

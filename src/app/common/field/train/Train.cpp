@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "FieldStationManager.h"
+#include "TrainListener.h"
 #include "FieldTrainManager.h"
 #include "TrainCurve.h"
 #include "TrainServices.h"
