@@ -39,10 +39,6 @@ FieldColorCorrectDatabase* database() {
     return gDatabase;
 }
 
-const ds::Datasheet* sceneTable(std::int32_t index) {
-    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
-    return sheet != nullptr ? sheet->getTable(index) : nullptr;
-}
 
 bool validSlot(std::int32_t slot) { return slot >= 1 && slot <= FieldColorCorrectManager::kStyleSlots; }
 bool validNode(std::int32_t node) {
@@ -59,11 +55,11 @@ FieldColorCorrectManager::FieldColorCorrectManager() { FieldSuspendSaveContainer
 FieldColorCorrectManager::~FieldColorCorrectManager() { FieldSuspendSaveContainer::unregisterListener(this); }
 
 const ds::Datasheet* FieldColorCorrectManager::colorTable() const {
-    return colors_ != nullptr ? colors_ : sceneTable(kColorTableIndex);
+    return colors_ != nullptr ? colors_ : scene::getCurrentSheetTable(kColorTableIndex);
 }
 
 const ds::Datasheet* FieldColorCorrectManager::paletteTable() const {
-    const ds::Datasheet* table = palette_ != nullptr ? palette_ : sceneTable(kPaletteTableIndex);
+    const ds::Datasheet* table = palette_ != nullptr ? palette_ : scene::getCurrentSheetTable(kPaletteTableIndex);
     // A palette row is read up to its word 5.
     return table != nullptr && table->body().recordSize() >= 24 ? table : nullptr;
 }

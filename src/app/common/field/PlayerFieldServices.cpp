@@ -124,9 +124,6 @@ bool PlayerFieldServices::guiPlayerState() {
     return false;
 }
 
-bool PlayerFieldServices::playerMayAct() {
-    return isPlayerOperationEnabled();
-}
 void PlayerFieldServices::markMapVisited(std::int32_t) {
     absent("the database's map visits");
 }

@@ -42,7 +42,7 @@ public:
     virtual std::uint32_t fieldModeWord();
     virtual void postCommand174(std::int32_t flag, std::int32_t mask);
     virtual bool guiPlayerState();
-    virtual bool playerMayAct();  // isPlayerOperationEnabled
+    virtual bool playerMayAct() { return isPlayerOperationEnabled(); }
     virtual void markMapVisited(std::int32_t mapId);
     virtual std::int32_t navigationMapId();  // the map of the navigation map's first entry
     virtual void setNavigationMapId(std::int32_t mapId);

@@ -1143,5 +1143,10 @@ private:
 // termination; null outside.
 SceneDataSheet* getCurrentDataSheet();
 void setCurrentDataSheet(SceneDataSheet* sheet);
+// A table of the current data sheet; null without a sheet or table.
+inline const ds::Datasheet* getCurrentSheetTable(std::int32_t index) {
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    return sheet != nullptr ? sheet->getTable(index) : nullptr;
+}
 
 }  // namespace vireo::scene

@@ -57,10 +57,6 @@ StationServices* gServices = nullptr;
 
 StationServices& services() { return gServices != nullptr ? *gServices : gFieldServices; }
 
-const ds::Datasheet* sceneTable(std::int32_t index) {
-    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
-    return sheet != nullptr ? sheet->getTable(index) : nullptr;
-}
 
 const std::uint8_t* routeRow(const ds::Datasheet* routes, const FixedName& name) {
     if (routes == nullptr || name.chars[0] == '\0' || routes->body().recordSize() < kRouteRowSize) return nullptr;
@@ -200,11 +196,11 @@ void Station::update() {
 // ---- FieldStationManager ----
 
 const ds::Datasheet* FieldStationManager::stationTable() const {
-    return stationTable_ != nullptr ? stationTable_ : sceneTable(kStationTableIndex);
+    return stationTable_ != nullptr ? stationTable_ : scene::getCurrentSheetTable(kStationTableIndex);
 }
 
 const ds::Datasheet* FieldStationManager::routeTable() const {
-    return routeTable_ != nullptr ? routeTable_ : sceneTable(kRouteTableIndex);
+    return routeTable_ != nullptr ? routeTable_ : scene::getCurrentSheetTable(kRouteTableIndex);
 }
 
 void FieldStationManager::buildStations() {
@@ -237,10 +233,6 @@ Station* FieldStationManager::findStationById(std::int32_t id) {
     for (Station& s : stations_)
         if (s.inUse() && s.id() == id) return &s;
     return nullptr;
-}
-
-ITrainListener* FieldStationManager::findTrainStation(std::int32_t id) {
-    return findStationById(id);
 }
 
 Station* FieldStationManager::findStationByKey(const TrainKey& train) {

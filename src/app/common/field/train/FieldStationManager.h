@@ -120,7 +120,7 @@ public:
     void detachAll();
     void update();
     Station* findStationById(std::int32_t id);
-    ITrainListener* findTrainStation(std::int32_t id) override;
+    ITrainListener* findTrainStation(std::int32_t id) override { return findStationById(id); }
     Station* findStationByKey(const TrainKey& train);
     // The first station in use within 50 m of the position.
     Station* findStationNear(const float position[3]);

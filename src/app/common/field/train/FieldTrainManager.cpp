@@ -88,10 +88,6 @@ FieldTrainManager& resident() {
     return manager;
 }
 
-const ds::Datasheet* sceneTable(std::int32_t index) {
-    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
-    return sheet != nullptr ? sheet->getTable(index) : nullptr;
-}
 
 void putBe16(std::uint8_t* p, std::uint16_t v) {
     p[0] = std::uint8_t(v >> 8);
@@ -141,11 +137,11 @@ void FieldTrainManager::install(FieldTrainManager* manager) {
 }
 
 const ds::Datasheet* FieldTrainManager::trainTable() const {
-    return trainTable_ != nullptr ? trainTable_ : sceneTable(kTrainTableIndex);
+    return trainTable_ != nullptr ? trainTable_ : scene::getCurrentSheetTable(kTrainTableIndex);
 }
 
 const ds::Datasheet* FieldTrainManager::scheduleTable() const {
-    return scheduleTable_ != nullptr ? scheduleTable_ : sceneTable(kScheduleTableIndex);
+    return scheduleTable_ != nullptr ? scheduleTable_ : scene::getCurrentSheetTable(kScheduleTableIndex);
 }
 
 std::int32_t FieldTrainManager::departureStationOf(std::uint32_t pathType) {
