@@ -373,6 +373,8 @@ TEST_F(GameEffectServicesTest, TriggerSoundsNameTheSceneSheetsRowAndPlayInTheGen
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 
+#include "GroundBodies.h"
+
 #include <cmath>
 
 namespace {
@@ -389,28 +391,13 @@ protected:
         GameEffectServicesTest::SetUp();
         vireo::installScenePhysicsWorld(&world_);
         vireo::setupScenePhysics();
-        RD::World* physics = world_.GetPhysicsHost()->GetWorld();
-        auto box = [&](const Vector& half, const Vector& at, std::uint8_t group, float roll) {
-            RD::RigidBody* body = physics->CreateRigidBody();
-            body->AddBoxShape(half);
-            body->SetCollisionGroup(group);
-            body->SetRotationEuler(Vector(0.0f, 0.0f, roll, 0.0f));
-            body->SetPosition(at);
-            body->SetActive(true);
-            bodies_.push_back(body);
-        };
-        box(Vector(5.0f, 0.5f, 5.0f, 0.0f), Vector(0.0f, -0.5f, 0.0f, 1.0f), 1, 0.0f);
-        box(Vector(3.0f, 0.5f, 3.0f, 0.0f), Vector(20.0f, 0.0f, 0.0f, 1.0f), 1, kRoll);
-        box(Vector(1.0f, 0.1f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), 2, 0.0f);
-        physics->Simulate(1.0f / 30.0f);
-        physics->FetchResults();
+        bodies_ = vireo::testing::makeGroundBodies(world_.GetPhysicsHost()->GetWorld());
     }
     void TearDown() override {
         for (RD::RigidBody* body : bodies_) delete body;
         vireo::releaseScenePhysicsWorld();
         GameEffectServicesTest::TearDown();
     }
-    static constexpr float kRoll = 3.14159265f / 6.0f;
     vireo::VireoWorld world_;
     std::vector<RD::RigidBody*> bodies_;
 };

@@ -20,6 +20,7 @@
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include "GroundBodies.h"
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/VireoWorld.h>
@@ -173,24 +174,7 @@ TEST(VireoWorld, TheScenesGroundProbeStandsOnTheWalkableBodiesUntilTheWorldGoes)
     vireo::installScenePhysicsWorld(&world);
     vireo::setupScenePhysics();
     RD::World* physics = world.GetPhysicsHost()->GetWorld();
-    auto box = [&](const Vector& half, const Vector& at, std::uint8_t group, float roll) {
-        RD::RigidBody* body = physics->CreateRigidBody();
-        body->AddBoxShape(half);
-        body->SetCollisionGroup(group);
-        body->SetRotationEuler(Vector(0.0f, 0.0f, roll, 0.0f));
-        body->SetPosition(at);
-        body->SetActive(true);
-        return body;
-    };
-    const float roll = 3.14159265f / 6.0f;
-    RD::RigidBody* bodies[] = {
-        box(Vector(5.0f, 0.5f, 5.0f, 0.0f), Vector(0.0f, -0.5f, 0.0f, 1.0f), 1, 0.0f),  // floor, top at 0
-        box(Vector(3.0f, 0.5f, 3.0f, 0.0f), Vector(20.0f, 0.0f, 0.0f, 1.0f), 1, roll),  // 30-degree slope
-        // A body of a group the characters do not stand on, hanging over the floor.
-        box(Vector(1.0f, 0.1f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), 2, 0.0f),
-    };
-    physics->Simulate(1.0f / 30.0f);
-    physics->FetchResults();
+    const std::vector<RD::RigidBody*> bodies = vireo::testing::makeGroundBodies(physics);
 
     struct Case {
         Vector point;
@@ -198,6 +182,7 @@ TEST(VireoWorld, TheScenesGroundProbeStandsOnTheWalkableBodiesUntilTheWorldGoes)
         std::int32_t hit;
         float y, nx, ny;
     };
+    const float roll = vireo::testing::kGroundSlopeRoll;
     const float slopeTop = 0.5f / std::cos(roll);
     const Case cases[] = {
         {{0.0f, 0.0f, 0.0f, 1.0f}, 3.0f, 1, 0.0f, 0.0f, 1.0f},  // through the other group's body

@@ -82,6 +82,27 @@ inline void destroyLogged(std::int32_t id) {
     gui::api::destroyProduct(id, false);
 }
 
+// One call of a native that waits on a screen it opens: the first call opens the screen
+// `make` answers and pauses the script; later calls destroy it once it has closed or the cinema
+// is skipped. A screen that could not be made (-1) is not waited for when `skipUnmade`.
+template <class Make>
+void waitOnOpenedScreen(VmContext* c, int arguments, bool skipUnmade, Make make) {
+    if (c->suspendCode == 0) {
+        const std::int32_t id = make();
+        if (skipUnmade && id == -1) return;
+        gui::api::openProduct(id, false, true);
+        c->userWord = std::uint32_t(id);
+        setSuspend(c, 1);
+    } else {
+        const std::int32_t id = std::int32_t(c->userWord);
+        if (isFastForward(c) || gui::api::isProductClosed(id)) {
+            destroyLogged(id);
+            setSuspend(c, 0);
+        }
+    }
+    keepArgumentsWhileWaiting(c, arguments);
+}
+
 // Blocks the calling script's thread until the screen has closed, the context is asked to
 // stop or the main state reaches 11, yielding one turn at a time; then destroys the screen.
 // Without the game's turns, or on a thread that may not wait, the screen stays open and the

@@ -424,20 +424,7 @@ void showMirvashTitle(VmContext* c) {
 // destroys it at once. A window that cannot be made is not waited for.
 void showTipsAndWait(VmContext* c) {
     const char* name = popText(c);
-    if (c->suspendCode == 0) {
-        const std::int32_t id = api::createTipsWindow(name);
-        if (id == -1) return;
-        api::openProduct(id, false, true);
-        c->userWord = std::uint32_t(id);
-        setSuspend(c, 1);
-    } else {
-        const std::int32_t id = std::int32_t(c->userWord);
-        if (isFastForward(c) || api::isProductClosed(id)) {
-            destroyLogged(id);
-            setSuspend(c, 0);
-        }
-    }
-    keepArgumentsWhileWaiting(c, 1);
+    waitOnOpenedScreen(c, 1, true, [name] { return api::createTipsWindow(name); });
 }
 
 void openTipsWindow(VmContext* c) {

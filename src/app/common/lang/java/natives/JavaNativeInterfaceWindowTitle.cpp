@@ -201,19 +201,7 @@ void closePadPicture(VmContext* c) {
 // destroys it at once.
 void showDownloadContentListAndWait(VmContext* c) {
     const std::int32_t value = popInt(c);
-    if (c->suspendCode == 0) {
-        const std::int32_t id = api::showDownloadContentList(value);
-        api::openProduct(id, false, true);
-        c->userWord = std::uint32_t(id);
-        setSuspend(c, 1);
-    } else {
-        const std::int32_t id = std::int32_t(c->userWord);
-        if (isFastForward(c) || api::isProductClosed(id)) {
-            destroyLogged(id);
-            setSuspend(c, 0);
-        }
-    }
-    keepArgumentsWhileWaiting(c, 1);
+    waitOnOpenedScreen(c, 1, false, [value] { return api::showDownloadContentList(value); });
 }
 
 void showCreditRoll(VmContext*) { api::showCreditRoll(); }
