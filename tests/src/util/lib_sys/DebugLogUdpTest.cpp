@@ -29,8 +29,9 @@ struct Listener {
         EXPECT_TRUE(bound);
     }
     ~Listener() { net::closeSocket(s); }
-    // The next datagram from this process's log socket, or "<timeout>".
-    std::string next(std::uint32_t ms = 2000, net::Address* from = nullptr) {
+    // The next datagram from this process's log socket, or "<timeout>"; the wait is long since a
+    // loaded machine may hold a loopback datagram for seconds.
+    std::string next(std::uint32_t ms = 10000, net::Address* from = nullptr) {
         char buf[2048];
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
@@ -78,7 +79,7 @@ TEST_F(DebugLogUdp, EachPrintIsOneIdenticalDatagramOnEachPort) {
     }
     debugPrintf("load %d\n", 3);
     net::Address from;
-    EXPECT_EQ("19:1A2B> load 3\n", a_.next(2000, &from));
+    EXPECT_EQ("19:1A2B> load 3\n", a_.next(10000, &from));
     EXPECT_EQ("19:1A2B> load 3\n", b_.next());
     EXPECT_EQ("<timeout>", a_.next(50));  // exactly one each
     EXPECT_EQ("<timeout>", b_.next(50));
