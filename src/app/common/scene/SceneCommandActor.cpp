@@ -76,10 +76,11 @@ void namePlate(Scene& scene, SceneCommand& r) {
     if (r.id == 261) setBit(a->stateWords[5], 2, on);
 }
 
-// 187 and switch 1: state word 3 bit 2, then the posture is re-applied.
+// 187 and switch 1: state word 3 bit 2, then the posture is re-applied: the current stance
+// goes through the stance rules again (quietly; nothing changes when they give the same).
 void setShadow(SceneActor& a, bool on) {
     setBit(a.stateWords[3], 2, on);
-    logAbsentOnce("the actor's posture");
+    a.setStance(a.getFsmStance(), true);
 }
 
 void shadow(Scene& scene, SceneCommand& r) {
@@ -158,6 +159,15 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 34:
             a->optionWord = on ? 1u : 0u;
             return;
+        case 17:
+        case 18:
+        case 19:
+            a->switchFields[number - 17] = static_cast<std::uint16_t>(value);
+            return;
+        case 20:
+        case 26:
+            a->specialModeValues[number == 20 ? 0 : 1] = value;
+            return;
         case 3:
         case 4:  // value 0 reaches an empty hook of the path coordinator
         case 12:
@@ -165,7 +175,7 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
             return;
         default:
             if (number > 40 || number < 0) return;
-            logAbsentOnce("actor switches of the actor layer (shadow, special mode, motion driver)");
+            logAbsentOnce("actor switches of the actor layer (special mode, motion driver, part 0's attach flag)");
             return;
     }
 }
@@ -448,7 +458,7 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
-    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartOps},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},
     {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
     {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
     {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
@@ -472,6 +482,28 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
     auto* engine = part ? part->getEngineActor() : nullptr;
     if (auto* model = engine ? engine->GetModelObject() : nullptr)
         model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// 134: the mask set (flag) or cleared in every part's flag word; a change of the collision
+// modes (bits 1 and 2) marks the part's collisions for its next update.
+void partsFlagMask(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionController* controller = a ? a->actionController : nullptr;
+    if (!controller) return;
+    const std::uint32_t mask = r.slots[1].words[0];
+    const bool on = r.arg(2) != 0;
+    for (std::int32_t i = 0; i < controller->activeCount(); ++i) {
+        SceneActorActionPlayer* part = controller->activePart(i);
+        for (std::int32_t bit = 0; bit < 32; ++bit) {
+            if (!(mask & (1u << bit))) continue;
+            if (bit == 1)
+                part->setCollisionModeA(on);
+            else if (bit == 2)
+                part->setCollisionModeB(on);
+            else
+                part->setBehaviourFlag(bit, on);
+        }
+    }
 }
 
 // 131: the actor's word.
@@ -638,6 +670,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[233] = markCarriers;
     h[123] = rebindSpec;
     h[131] = actorWord;
+    h[134] = partsFlagMask;
     h[246] = actorFloat;
     h[270] = resetMainPartColour;
     h[137] = mainPartTarget;
