@@ -605,14 +605,15 @@ void releaseEngineActor(Scene& scene, SceneCommand& r) {
     controller->releaseEngineActors();
 }
 
-// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3; the
-// actor's own kind needs its frame for the animation, which the actor layer keeps.
+// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3 (a
+// play request: without the play flag the data sheet would stop it); the actor's own kind
+// needs its frame for the animation, which the actor layer keeps.
 void bgAnimForActor(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
-    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, 0, 0);
+    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, SceneDataSheet::kBgAnimPlay, 0);
 }
 
 }  // namespace
