@@ -225,9 +225,13 @@ void carriedLayout(Scene& scene, SceneCommand& r) {
 void carrier(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
 }
-// 142 and its alias 179: (condition, on).
+// 142 and its alias 179: (condition, value). Codes 3 and 10 are on for a positive value
+// only; the other codes for any non-zero value.
 void condition(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r)) a->setCondition(r.arg(1), r.arg(2) != 0);
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const std::int32_t code = r.arg(1), value = r.arg(2);
+    a->setCondition(code, code == 3 || code == 10 ? value > 0 : value != 0);
 }
 // The movement commands: 141 (kind), 143 (stance, quiet), 232, 265 (kind, value), 129 (height).
 void movement(Scene& scene, SceneCommand& r) {

@@ -348,6 +348,24 @@ TEST_F(SceneCommandActorTest, ShadowReappliesThePosture) {
     a.deleteFsmContext();
 }
 
+// 142 and 179: codes 3 and 10 switch their driver bit on for a positive value only.
+TEST_F(SceneCommandActorTest, ModeCodesThreeAndTenTakeOnlyAPositiveValue) {
+    SceneActor& a = actor();
+    a.createFsmContext();
+    struct Case {
+        std::int32_t command, code, value;
+        bool on;
+    } cases[] = {
+        {142, 3, 1, true},  {142, 3, -1, false}, {142, 10, 5, true}, {179, 10, 0, false},
+        {179, 3, 2, true},  {142, 7, -1, true},  {142, 7, 0, false},
+    };
+    for (const Case& c : cases) {
+        run(c.command, c.code, c.value);
+        EXPECT_EQ(a.testCondition(c.code), c.on) << c.command << " " << c.code << " " << c.value;
+    }
+    a.deleteFsmContext();
+}
+
 TEST_F(SceneCommandActorTest, ActorWordAndFloatsFromTheApiPostsOnceRun) {
     SceneActor& a = actor();
     api::PostCommand131(actor_, 0x1234);
