@@ -76,11 +76,11 @@ void namePlate(Scene& scene, SceneCommand& r) {
     if (r.id == 261) setBit(a->stateWords[5], 2, on);
 }
 
-// 187 and switch 1: state word 3 bit 2, then the posture is re-applied: the current stance
-// goes through the stance rules again (quietly; nothing changes when they give the same).
+// 187 and switch 1: state word 3 bit 2, then the posture is re-applied: the actor's forced
+// stance takes the flag and its current stance goes through the stance rules again.
 void setShadow(SceneActor& a, bool on) {
     setBit(a.stateWords[3], 2, on);
-    a.setStance(a.getFsmStance(), true);
+    a.setForcedStance1(on);
 }
 
 void shadow(Scene& scene, SceneCommand& r) {
@@ -449,6 +449,7 @@ constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
+constexpr char kPartsPhysics[] = "the parts' physics states (their flag words)";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
 constexpr char kLift[] = "the actor's lifted mode";
@@ -462,7 +463,7 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
-    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
     {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
     {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
     {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
@@ -486,28 +487,6 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
     auto* engine = part ? part->getEngineActor() : nullptr;
     if (auto* model = engine ? engine->GetModelObject() : nullptr)
         model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
-}
-
-// 134: the mask set (flag) or cleared in every part's flag word; a change of the collision
-// modes (bits 1 and 2) marks the part's collisions for its next update.
-void partsFlagMask(Scene& scene, SceneCommand& r) {
-    SceneActor* a = actorOf(scene, r);
-    SceneActorActionController* controller = a ? a->actionController : nullptr;
-    if (!controller) return;
-    const std::uint32_t mask = r.slots[1].words[0];
-    const bool on = r.arg(2) != 0;
-    for (std::int32_t i = 0; i < controller->activeCount(); ++i) {
-        SceneActorActionPlayer* part = controller->activePart(i);
-        for (std::int32_t bit = 0; bit < 32; ++bit) {
-            if (!(mask & (1u << bit))) continue;
-            if (bit == 1)
-                part->setCollisionModeA(on);
-            else if (bit == 2)
-                part->setCollisionModeB(on);
-            else
-                part->setBehaviourFlag(bit, on);
-        }
-    }
 }
 
 // 131: the actor's word.
@@ -675,7 +654,6 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[233] = markCarriers;
     h[123] = rebindSpec;
     h[131] = actorWord;
-    h[134] = partsFlagMask;
     h[246] = actorFloat;
     h[270] = resetMainPartColour;
     h[137] = mainPartTarget;

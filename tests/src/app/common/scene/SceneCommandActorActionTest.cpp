@@ -141,32 +141,5 @@ TEST_F(SceneCommandActorActionTest, PartModelNameGoesToThePartsWithAnEngineActor
     }
 }
 
-// 134: the mask goes into (flag) or out of every part's flag word; a collision-mode bit
-// marks the part's collisions; stale handles and other objects change nothing.
-TEST_F(SceneCommandActorActionTest, PartsFlagMaskReachesEveryPart) {
-    SceneActorActionController* controller = scene_->findActor(handle_)->actionController;
-    ASSERT_TRUE(controller->createPart(3));
-    SceneActorActionPlayer* weapon = controller->getPart(3);
-    const std::uint32_t mask = (1u << 1) | (1u << 20) | (1u << 31);
-    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
-    const std::int32_t stale = scene_->createObject(kSceneObjectActor);
-    scene_->destroyObjectFinal(stale);
-    const std::uint32_t mainBefore = main_->behaviourFlags(), weaponBefore = weapon->behaviourFlags();
-    for (std::int32_t target : {camera, stale}) {
-        run(134, target, SceneValue16::ofInt(static_cast<std::int32_t>(mask)), SceneValue16::ofInt(1));
-        EXPECT_EQ(main_->behaviourFlags(), mainBefore);
-        EXPECT_EQ(weapon->behaviourFlags(), weaponBefore);
-    }
-    ASSERT_TRUE(mainBefore & (1u << 1));  // collision mode A starts on
-    ASSERT_FALSE(main_->collisionDirty());
-    run(134, handle_, SceneValue16::ofInt(static_cast<std::int32_t>(mask)), SceneValue16::ofInt(0));
-    EXPECT_EQ(main_->behaviourFlags(), mainBefore & ~mask);
-    EXPECT_EQ(weapon->behaviourFlags(), weaponBefore & ~mask);
-    for (SceneActorActionPlayer* part : {main_, weapon}) EXPECT_TRUE(part->collisionDirty()) << part->partIndex();
-    run(134, handle_, SceneValue16::ofInt(static_cast<std::int32_t>(mask)), SceneValue16::ofInt(1));
-    EXPECT_EQ(main_->behaviourFlags(), mainBefore | mask);
-    EXPECT_EQ(weapon->behaviourFlags(), weaponBefore | mask);
-}
-
 }  // namespace
 }  // namespace vireo::scene::test

@@ -326,25 +326,27 @@ TEST_F(SceneCommandActorTest, ValueSwitchesStoreTheirValues) {
     EXPECT_EQ(words(), before);
 }
 
-// 187 and switch 1 re-apply the posture: the current stance goes through the stance rules
-// again, so a forced stance set meanwhile takes effect; the posture lock keeps it.
+// 187 and switch 1 re-apply the posture: the actor's forced stance follows the flag and the
+// current stance goes through the stance rules again (without a state machine only the bits).
 TEST_F(SceneCommandActorTest, ShadowReappliesThePosture) {
     SceneActor& a = actor();
-    run(187, 1);  // without a state machine there is no posture: only the bit
-    EXPECT_TRUE(a.stateWords[3] & (1u << 2));
+    const std::uint32_t forced = 1u << 2;
+    run(187, 1);
+    EXPECT_TRUE(a.stateWords[3] & forced);
+    EXPECT_TRUE(a.modelFlags & forced);
+    run(187, 0);
+    EXPECT_FALSE(a.stateWords[3] & forced);
+    EXPECT_FALSE(a.modelFlags & forced);
     a.createFsmContext();
     a.setStance(0, true);
     ASSERT_EQ(a.getFsmStance(), 0);
-    a.modelFlags |= 1u << 2;  // the stance rules now give 1
-    EXPECT_EQ(a.getFsmStance(), 0);
-    run(187, 0);
-    EXPECT_EQ(a.getFsmStance(), 1);
-    EXPECT_FALSE(a.stateWords[3] & (1u << 2));
-    a.modelFlags &= ~(1u << 2);
-    run(232);  // the posture lock: stance 1 held
     run(188, 1, 1);
     EXPECT_EQ(a.getFsmStance(), 1);
-    EXPECT_TRUE(a.stateWords[3] & (1u << 2));
+    EXPECT_TRUE(a.modelFlags & forced);
+    run(187, 0);
+    EXPECT_FALSE(a.modelFlags & forced);
+    a.setStance(0, true);
+    EXPECT_EQ(a.getFsmStance(), 0);  // no longer forced
     a.deleteFsmContext();
 }
 
