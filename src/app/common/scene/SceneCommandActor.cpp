@@ -76,10 +76,11 @@ void namePlate(Scene& scene, SceneCommand& r) {
     if (r.id == 261) setBit(a->stateWords[5], 2, on);
 }
 
-// 187 and switch 1: state word 3 bit 2, then the posture is re-applied.
+// 187 and switch 1: state word 3 bit 2, then the posture is re-applied: the actor's forced
+// stance takes the flag and its current stance goes through the stance rules again.
 void setShadow(SceneActor& a, bool on) {
     setBit(a.stateWords[3], 2, on);
-    logAbsentOnce("the actor's posture");
+    a.setForcedStance1(on);
 }
 
 void shadow(Scene& scene, SceneCommand& r) {
@@ -158,6 +159,15 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
         case 34:
             a->optionWord = on ? 1u : 0u;
             return;
+        case 17:
+        case 18:
+        case 19:
+            a->switchFields[number - 17] = static_cast<std::uint16_t>(value);
+            return;
+        case 20:
+        case 26:
+            a->specialModeValues[number == 20 ? 0 : 1] = value;
+            return;
         case 3:
         case 4:  // value 0 reaches an empty hook of the path coordinator
         case 12:
@@ -165,7 +175,7 @@ void actorSwitch(Scene& scene, SceneCommand& r) {
             return;
         default:
             if (number > 40 || number < 0) return;
-            logAbsentOnce("actor switches of the actor layer (shadow, special mode, motion driver)");
+            logAbsentOnce("actor switches of the actor layer (special mode, motion driver, part 0's attach flag)");
             return;
     }
 }
@@ -215,9 +225,13 @@ void carriedLayout(Scene& scene, SceneCommand& r) {
 void carrier(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setCarrier(r.arg(1), r.arg(2) != 0, static_cast<char>(r.arg(3)));
 }
-// 142 and its alias 179: (condition, on).
+// 142 and its alias 179: (condition, value). Codes 3 and 10 are on for a positive value
+// only; the other codes for any non-zero value.
 void condition(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r)) a->setCondition(r.arg(1), r.arg(2) != 0);
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const std::int32_t code = r.arg(1), value = r.arg(2);
+    a->setCondition(code, code == 3 || code == 10 ? value > 0 : value != 0);
 }
 // The movement commands: 141 (kind), 143 (stance, quiet), 232, 265 (kind, value), 129 (height).
 void movement(Scene& scene, SceneCommand& r) {
@@ -435,6 +449,7 @@ constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
+constexpr char kPartsPhysics[] = "the parts' physics states (their flag words)";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
 constexpr char kLift[] = "the actor's lifted mode";
@@ -448,7 +463,7 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
-    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartOps},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
     {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
     {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
     {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
@@ -573,14 +588,15 @@ void releaseEngineActor(Scene& scene, SceneCommand& r) {
     controller->releaseEngineActors();
 }
 
-// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3; the
-// actor's own kind needs its frame for the animation, which the actor layer keeps.
+// 263 with slot 1 = -1: the data sheet plays background animation slot 2 with slot 3 (a
+// play request: without the play flag the data sheet would stop it); the actor's own kind
+// needs its frame for the animation, which the actor layer keeps.
 void bgAnimForActor(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     if (r.arg(1) != -1) return logAbsentOnce(kBgAnim);
     SceneDataSheet* sheet = getCurrentDataSheet();
     if (!sheet) return logAbsentOnce("background animations (no data sheet is current)");
-    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, 0, 0);
+    sheet->playBgAnim(NameText(r.slots[2]).text, NameText(r.slots[3]).text, SceneDataSheet::kBgAnimPlay, 0);
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ animation::MotionPlayParam readMotionPlayParam(const SceneCommand& record);
 using SceneClipApplier = void (*)(void* clip, Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter);
 void setSceneClipAppliers(SceneClipApplier physicsOnOff, SceneClipApplier facialEmote);
 
+// Command 199 carries a clip owner (slot 0), the clip data its parameter is built from (the
+// scheduler, slot 1) and data the command owns (slot 2). The cut-scene layer above says what
+// an owner's clip factory is named (and the name's length), how the camera clip and the local
+// camera clip apply a parameter with the data, and how that data is deleted. The data is
+// deleted whenever it is present; without a deleter it is kept (its allocator is the
+// poster's) and said once. Main thread.
+using SceneCameraClipApplier = void (*)(void* owner, Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter,
+                                        void* data);
+struct SceneCameraClipHooks {
+    const char* (*factoryName)(void* owner, std::size_t* length) = nullptr;
+    SceneCameraClipApplier applyCamera = nullptr;       // "CameraClip"
+    SceneCameraClipApplier applyLocalCamera = nullptr;  // "LocalCameraClip"
+    void (*deleteData)(void* data) = nullptr;
+};
+void setSceneCameraClipHooks(const SceneCameraClipHooks& hooks);
+
 namespace detail {
 // The families' rows, one function per handler file.
 void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp

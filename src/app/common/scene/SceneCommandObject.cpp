@@ -53,13 +53,26 @@ SceneObject* findTriggerSource(Scene& scene, std::int32_t handle) {
     return o && o->asTriggerSource() ? o : nullptr;
 }
 
+// Binding a callback the scene does not know stops the program, and scripts post these
+// commands with handles that may have gone stale: such a command does nothing, reported.
+bool knownCallback(Scene& scene, const SceneCommand& r, std::int32_t callback) {
+    if (scene.findCallback(callback)) return true;
+    reportDebugError(nullptr, kReportFile, __LINE__, kRoleScene,
+                     "[Scene] scene command %d: callback %08x is not known", r.id, static_cast<unsigned>(callback));
+    return false;
+}
+
 void triggerObject(Scene& scene, SceneCommand& r) {
-    if (SceneObject* o = findTriggerSource(scene, r.arg(0))) o->addTrigger(r.arg(1), r.arg(2), r.arg(3), 0);
+    SceneObject* o = findTriggerSource(scene, r.arg(0));
+    if (!o || !knownCallback(scene, r, r.arg(1))) return;
+    ObjectLock guard(o);
+    o->addTrigger(r.arg(1), r.arg(2), r.arg(3), 0);
 }
 
 void triggerObjectMask(Scene& scene, SceneCommand& r) {
     SceneObject* o = findTriggerSource(scene, r.arg(0));
-    if (!o) return;
+    if (!o || !knownCallback(scene, r, r.arg(1))) return;
+    ObjectLock guard(o);
     const std::uint32_t mask = r.slots[2].words[0];
     // Events 0..30 only: bit 31 names no event.
     for (std::int32_t i = 0; i <= 30; ++i)
@@ -72,7 +85,7 @@ void triggerObjectByList(Scene& scene, SceneCommand& r) {
     SceneElement* element = scene.findElement(r.arg(2));
     if (!o || !element) return;
     SceneElementCallback* callback = element->asCallback();
-    if (!callback) return;
+    if (!callback || !knownCallback(scene, r, r.arg(1))) return;
     ObjectLock guard(o);
     for (std::int32_t i = 0; i < callback->getEventCount(); ++i)
         o->addElementTrigger(r.arg(1), r.arg(2), callback->getEventCode(i), r.arg(3), 0);
@@ -84,7 +97,9 @@ void removeObjectTrigger(Scene& scene, SceneCommand& r) {
 
 void triggerWorld(Scene& scene, SceneCommand& r) {
     SceneObject* world = scene.rootObject();
-    if (world && world->asTriggerSource()) world->addTrigger(r.arg(0), r.arg(1), r.arg(2), 0);
+    if (!world || !world->asTriggerSource() || !knownCallback(scene, r, r.arg(0))) return;
+    ObjectLock guard(world);
+    world->addTrigger(r.arg(0), r.arg(1), r.arg(2), 0);
 }
 
 void removeWorldTrigger(Scene& scene, SceneCommand& r) {

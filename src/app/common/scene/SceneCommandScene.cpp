@@ -30,6 +30,10 @@ namespace {
 std::atomic<std::uint32_t> gGlobalStateMask{0};
 std::atomic<SceneClipApplier> gPhysicsOnOffApplier{nullptr};
 std::atomic<SceneClipApplier> gFacialEmoteApplier{nullptr};
+std::atomic<const char* (*)(void*, std::size_t*)> gCameraClipFactoryName{nullptr};
+std::atomic<SceneCameraClipApplier> gCameraClipApplier{nullptr};
+std::atomic<SceneCameraClipApplier> gLocalCameraClipApplier{nullptr};
+std::atomic<void (*)(void*)> gCameraClipDataDeleter{nullptr};
 
 // The scene's flag words: one 32-bit word.
 constexpr std::int32_t kSceneFlagBits = 32;
@@ -140,7 +144,6 @@ void absent(Scene&, SceneCommand&) {
     logAbsentOnce(What);
 }
 constexpr char kLayoutEffects[] = "the layout engine's effect state";
-constexpr char kClips[] = "the camera clips' apply with owned data (scene command 199)";
 
 // 183 and 193: the clip applies a parameter built from the scheduler; either slot empty
 // does nothing.
@@ -155,6 +158,42 @@ void applyClip(Scene&, SceneCommand& r) {
     Varn::Kiva::Engine::Cut::Scheduler::ClipParameter parameter(
         static_cast<Varn::Kiva::Engine::Cut::Scheduler::Scheduler*>(scheduler));
     apply(clip, parameter);
+}
+
+// Whether a factory name of that length is the whole of the text (a shorter length is no
+// match: "Camera" is not "CameraClip").
+bool factoryNameIs(const char* name, std::size_t length, const char* text) {
+    return name && length == std::strlen(text) && std::memcmp(name, text, length) == 0;
+}
+
+// 199: with owner, clip data and owned data present, the owner's clip of factory
+// "CameraClip" or "LocalCameraClip" applies a parameter built from the clip data, with the
+// owned data; any other factory applies nothing. The owned data goes in every case.
+void applyCameraClip(Scene&, SceneCommand& r) {
+    void* owner = r.slots[0].asPointer();
+    void* scheduler = r.slots[1].asPointer();
+    void* data = r.slots[2].asPointer();
+    if (owner && scheduler && data) {
+        const auto factoryName = gCameraClipFactoryName.load();
+        std::size_t length = 0;
+        const char* name = factoryName ? factoryName(owner, &length) : nullptr;
+        const bool camera = factoryNameIs(name, length, "CameraClip");
+        const bool local = !camera && factoryNameIs(name, length, "LocalCameraClip");
+        const SceneCameraClipApplier apply =
+            camera ? gCameraClipApplier.load() : local ? gLocalCameraClipApplier.load() : nullptr;
+        if (!factoryName || ((camera || local) && !apply))
+            logAbsentOnce("the camera clips' apply with data (no hook is installed)");
+        if (apply) {
+            Varn::Kiva::Engine::Cut::Scheduler::ClipParameter parameter(
+                static_cast<Varn::Kiva::Engine::Cut::Scheduler::Scheduler*>(scheduler));
+            apply(owner, parameter, data);
+        }
+    }
+    if (!data) return;
+    if (const auto deleteData = gCameraClipDataDeleter.load())
+        deleteData(data);
+    else
+        logAbsentOnce("the camera clip data's deleter (scene command 199 keeps the data)");
 }
 
 // Element commands: slot 0 names the element; another kind makes the command do nothing.
@@ -433,7 +472,7 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
     // Clips.
     h[183] = applyClip;
     h[193] = applyClip;
-    h[199] = absent<kClips>;
+    h[199] = applyCameraClip;
 }
 
 }  // namespace detail
@@ -441,6 +480,13 @@ void fillSceneCommandRows(SceneCommandHandlerTable& t) {
 void setSceneClipAppliers(SceneClipApplier physicsOnOff, SceneClipApplier facialEmote) {
     gPhysicsOnOffApplier.store(physicsOnOff);
     gFacialEmoteApplier.store(facialEmote);
+}
+
+void setSceneCameraClipHooks(const SceneCameraClipHooks& hooks) {
+    gCameraClipFactoryName.store(hooks.factoryName);
+    gCameraClipApplier.store(hooks.applyCamera);
+    gLocalCameraClipApplier.store(hooks.applyLocalCamera);
+    gCameraClipDataDeleter.store(hooks.deleteData);
 }
 
 SceneCommandHandlerTable buildSceneCommandHandlerTable() {

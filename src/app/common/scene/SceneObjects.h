@@ -378,6 +378,10 @@ public:
     std::uint32_t optionWord = 0;
     std::uint8_t levelByte = 0;
     std::uint16_t valueU16 = 0;
+    // Switches 17-19 store their value in the three 16-bit fields; switches 20 and 26 the two
+    // values the special mode keeps.
+    std::uint16_t switchFields[3] = {0, 0, 0};
+    std::int32_t specialModeValues[2] = {0, 0};
     std::int8_t valueS8 = 0;
     std::int32_t value32 = 0;
     float floatValues[3] = {0.0f, 0.0f, 0.0f};

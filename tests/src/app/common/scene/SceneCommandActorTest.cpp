@@ -305,6 +305,69 @@ TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds
     }
 }
 
+// Switches 17-19 store their value in the three 16-bit fields, 20 and 26 the special mode's
+// two values; each leaves the flag words and the other fields alone.
+TEST_F(SceneCommandActorTest, ValueSwitchesStoreTheirValues) {
+    struct Case {
+        std::int32_t number, value;
+        std::uint16_t fields[3];
+        std::int32_t special[2];
+    } cases[] = {
+        {17, 7, {7, 0, 0}, {0, 0}},          {18, 0x12345, {7, 0x2345, 0}, {0, 0}},
+        {19, -1, {7, 0x2345, 0xffff}, {0, 0}}, {20, -3, {7, 0x2345, 0xffff}, {-3, 0}},
+        {26, 40, {7, 0x2345, 0xffff}, {-3, 40}}, {17, 0, {0, 0x2345, 0xffff}, {-3, 40}},
+    };
+    const std::vector<std::uint32_t> before = words();
+    for (const Case& c : cases) {
+        run(188, c.number, c.value);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(actor().switchFields[i], c.fields[i]) << c.number << " " << i;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(actor().specialModeValues[i], c.special[i]) << c.number << " " << i;
+    }
+    EXPECT_EQ(words(), before);
+}
+
+// 187 and switch 1 re-apply the posture: the actor's forced stance follows the flag and the
+// current stance goes through the stance rules again (without a state machine only the bits).
+TEST_F(SceneCommandActorTest, ShadowReappliesThePosture) {
+    SceneActor& a = actor();
+    const std::uint32_t forced = 1u << 2;
+    run(187, 1);
+    EXPECT_TRUE(a.stateWords[3] & forced);
+    EXPECT_TRUE(a.modelFlags & forced);
+    run(187, 0);
+    EXPECT_FALSE(a.stateWords[3] & forced);
+    EXPECT_FALSE(a.modelFlags & forced);
+    a.createFsmContext();
+    a.setStance(0, true);
+    ASSERT_EQ(a.getFsmStance(), 0);
+    run(188, 1, 1);
+    EXPECT_EQ(a.getFsmStance(), 1);
+    EXPECT_TRUE(a.modelFlags & forced);
+    run(187, 0);
+    EXPECT_FALSE(a.modelFlags & forced);
+    a.setStance(0, true);
+    EXPECT_EQ(a.getFsmStance(), 0);  // no longer forced
+    a.deleteFsmContext();
+}
+
+// 142 and 179: codes 3 and 10 switch their driver bit on for a positive value only.
+TEST_F(SceneCommandActorTest, ModeCodesThreeAndTenTakeOnlyAPositiveValue) {
+    SceneActor& a = actor();
+    a.createFsmContext();
+    struct Case {
+        std::int32_t command, code, value;
+        bool on;
+    } cases[] = {
+        {142, 3, 1, true},  {142, 3, -1, false}, {142, 10, 5, true}, {179, 10, 0, false},
+        {179, 3, 2, true},  {142, 7, -1, true},  {142, 7, 0, false},
+    };
+    for (const Case& c : cases) {
+        run(c.command, c.code, c.value);
+        EXPECT_EQ(a.testCondition(c.code), c.on) << c.command << " " << c.code << " " << c.value;
+    }
+    a.deleteFsmContext();
+}
+
 TEST_F(SceneCommandActorTest, ActorWordAndFloatsFromTheApiPostsOnceRun) {
     SceneActor& a = actor();
     api::PostCommand131(actor_, 0x1234);

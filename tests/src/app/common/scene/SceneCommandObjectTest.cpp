@@ -5,6 +5,8 @@
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 
+#include <string>
+
 #include "SceneFixture.h"
 
 namespace vireo::scene::test {
@@ -207,6 +209,35 @@ TEST_F(SceneCommandObjectTest, TriggerCommandsRegisterOnTriggerSourcesOnly) {
     run(30, SceneValue16::ofInt(cb), SceneValue16::ofInt(7));
     EXPECT_FALSE(scene_->rootObject()->asTriggerSource()->findTrigger(&found, 7, &value));
     scene_->removeCallback(cb);
+}
+
+// A callback handle that went stale (or never was one) binds nothing and is reported by
+// every binding command; the program goes on.
+TEST_F(SceneCommandObjectTest, TriggerCommandsWithAnUnknownCallbackBindNothing) {
+    RecordingCallback callback;
+    const std::int32_t gone = scene_->addCallback(&callback);
+    scene_->removeCallback(gone);
+    const std::int32_t element = scene_->createElement(kSceneElementCallback, actor_);
+    ASSERT_NE(scene_->findElement(element), nullptr);
+    struct Case {
+        std::int32_t id;
+        SceneValue16 slots[4];
+    } cases[] = {
+        {25, {SceneValue16::ofInt(actor_), SceneValue16::ofInt(gone), SceneValue16::ofInt(5), SceneValue16::ofInt(1)}},
+        {26, {SceneValue16::ofInt(actor_), SceneValue16::ofInt(gone), SceneValue16::ofInt(0x20), {}}},
+        {27, {SceneValue16::ofInt(actor_), SceneValue16::ofInt(gone), SceneValue16::ofInt(element), {}}},
+        {29, {SceneValue16::ofInt(gone), SceneValue16::ofInt(5), SceneValue16::ofInt(1), {}}},
+        {25, {SceneValue16::ofInt(actor_), SceneValue16::ofInt(0x7777), SceneValue16::ofInt(5), {}}},
+    };
+    for (const Case& c : cases) {
+        const std::string report = "scene command " + std::to_string(c.id) + ": callback";
+        const std::size_t before = count(screenText(), report);
+        run(c.id, c.slots[0], c.slots[1], c.slots[2], c.slots[3]);
+        EXPECT_EQ(count(screenText(), report), before + 1) << c.id;
+    }
+    EXPECT_TRUE(actor()->bindings().empty());
+    EXPECT_TRUE(scene_->rootObject()->asTriggerSource()->bindings().empty());
+    scene_->removeElement(element);
 }
 
 TEST_F(SceneCommandObjectTest, SyncWaitsForTheActorToBeReadyAndTheRequestedPositionIsStoredAtOnce) {

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "SceneFixture.h"
 
@@ -444,6 +446,78 @@ TEST_F(SceneCommandSceneTest, ClipCommandsApplyTheirClipWithAParameterOfTheSched
     scene_->post(0, true, 193, SceneValue16::ofPointer(&clip), SceneValue16::ofPointer(&scheduler));
     scene_->runMainCommandLists();
     EXPECT_TRUE(gApplied.empty());
+}
+
+// 199: the owner's clip factory picks the camera clip or the local camera clip, which applies
+// a parameter of the scheduler with the owned data; that data is deleted whenever present.
+struct ClipOwner {
+    const char* name;
+    std::size_t length;
+};
+struct CameraApply {
+    int which;  // 0 camera clip, 1 local camera clip
+    void* owner;
+    void* scheduler;
+    void* data;
+};
+std::vector<CameraApply> gCameraApplied;
+std::vector<void*> gDeletedData;
+template <int Which>
+void recordCameraApply(void* owner, Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter, void* data) {
+    gCameraApplied.push_back({Which, owner, static_cast<void*>(parameter.GetScheduler()), data});
+}
+
+TEST_F(SceneCommandSceneTest, CameraClipCommandPicksTheClipByFactoryAndAlwaysDeletesItsData) {
+    SceneCameraClipHooks hooks;
+    hooks.factoryName = [](void* owner, std::size_t* length) {
+        *length = static_cast<ClipOwner*>(owner)->length;
+        return static_cast<ClipOwner*>(owner)->name;
+    };
+    hooks.applyCamera = recordCameraApply<0>;
+    hooks.applyLocalCamera = recordCameraApply<1>;
+    hooks.deleteData = [](void* data) { gDeletedData.push_back(data); };
+    setSceneCameraClipHooks(hooks);
+    ClipOwner camera{"CameraClip", 10}, local{"LocalCameraClip", 15}, other{"Other", 5}, prefix{"CameraClip", 6},
+        longer{"CameraClipX", 11};
+    int scheduler = 0, data = 0;
+    struct Case {
+        ClipOwner* owner;
+        void* scheduler;
+        void* data;
+        int which;  // -1: no clip applies
+    } cases[] = {
+        {&camera, &scheduler, &data, 0}, {&local, &scheduler, &data, 1},  {&other, &scheduler, &data, -1},
+        {&prefix, &scheduler, &data, -1}, {&longer, &scheduler, &data, -1}, {nullptr, &scheduler, &data, -1},
+        {&camera, nullptr, &data, -1},   {&camera, &scheduler, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        gCameraApplied.clear();
+        gDeletedData.clear();
+        scene_->post(0, false, 199, SceneValue16::ofPointer(c.owner), SceneValue16::ofPointer(c.scheduler),
+                     SceneValue16::ofPointer(c.data));
+        scene_->runMainCommandLists();
+        const std::string where = c.owner ? std::string(c.owner->name, c.owner->length) : "no owner";
+        if (c.which < 0) {
+            EXPECT_TRUE(gCameraApplied.empty()) << where;
+        } else {
+            ASSERT_EQ(gCameraApplied.size(), 1u) << where;
+            EXPECT_EQ(gCameraApplied[0].which, c.which);
+            EXPECT_EQ(gCameraApplied[0].owner, c.owner);
+            EXPECT_EQ(gCameraApplied[0].scheduler, &scheduler);
+            EXPECT_EQ(gCameraApplied[0].data, &data);
+        }
+        EXPECT_EQ(gDeletedData, c.data ? std::vector<void*>{&data} : std::vector<void*>{}) << where;
+    }
+    // Without the hooks nothing applies and the data, whose allocator only the poster knows,
+    // is kept.
+    setSceneCameraClipHooks(SceneCameraClipHooks{});
+    gCameraApplied.clear();
+    gDeletedData.clear();
+    scene_->post(0, false, 199, SceneValue16::ofPointer(&camera), SceneValue16::ofPointer(&scheduler),
+                 SceneValue16::ofPointer(&data));
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(gCameraApplied.empty());
+    EXPECT_TRUE(gDeletedData.empty());
 }
 
 }  // namespace

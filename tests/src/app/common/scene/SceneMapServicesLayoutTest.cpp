@@ -110,6 +110,36 @@ TEST_F(LayoutRequestTest, PlayBgAnimReportsWhatIsMissingAndNeverReachesTheMainTh
     EXPECT_FALSE(sheet_->isBgAnimPlaying("gate", "close"));
 }
 
+// Scene command 263 with kind -1 plays the named background animation from its start; other
+// kinds, stale handles and objects that are no actors play nothing.
+TEST_F(LayoutRequestTest, ActorCommandPlaysTheBackgroundAnimation) {
+    setCurrentDataSheet(sheet_.get());
+    const std::int32_t actor = scene_->createObject(kSceneObjectActor);
+    const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
+    struct Case {
+        std::int32_t target, kind;
+        const char* motion;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {actor, -1, "open", {"play 3 1000 0"}},
+        {actor, -1, "close", {"play 4 1000 0"}},
+        {camera, -1, "open", {}},
+        {actor, -1, "dance", {}},  // reported by the data sheet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.motion);
+        gate_->journal.clear();
+        scene_->post(0, false, 263, SceneValue16::ofInt(c.target), SceneValue16::ofInt(c.kind),
+                     SceneValue16::ofName(FixedName::fromText("gate")),
+                     SceneValue16::ofName(FixedName::fromText(c.motion)));
+        scene_->runMainCommandLists();
+        EXPECT_EQ(c.journal, gate_->journal);
+    }
+    EXPECT_EQ(4, gate_->playing);
+    setCurrentDataSheet(nullptr);
+    scene_->destroyObjectFinal(actor);
+}
+
 TEST_F(LayoutRequestTest, PlayFlagsChooseTheOptionsAndTheMotionForm) {
     SceneDataSheet::BgAnimArgument pair;
     pair.index = 4;
