@@ -1,5 +1,4 @@
 #include <app/common/GameMain/GameMissionNpcWorld.h>
-#include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
@@ -15,6 +14,9 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
 
 namespace vireo {
 namespace {
@@ -22,7 +24,11 @@ namespace {
 using field::ai::MissionNpc;
 using Varn::Kiva::Engine::Math::Matrix44;
 
-AbsentOnce gAbsent("[Population]");
+// Said once each: the population asks some of these every frame, so the note costs a flag.
+void absent(std::atomic<bool>& said, const char* what) {
+    if (!said.exchange(true)) debugPrintf("[Population] %s: not built yet\n", what);
+}
+std::atomic<bool> gSaidSteady{false}, gSaidLoader{false}, gSaidSpec{false}, gSaidCrowd{false}, gSaidPool{false};
 
 field::FieldObject* objectNamed(const FixedName& name) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
@@ -57,7 +63,7 @@ std::int32_t GameMissionNpcWorld::mobAreaValue() {
 bool GameMissionNpcWorld::isPopulationSteady() {
     // The character population manager keeps no state of its own yet: it counts as steady, so
     // the entries are evaluated a few a frame rather than all of them every frame.
-    gAbsent.say("the character population manager's steady state (taken as steady)");
+    absent(gSaidSteady, "the character population manager's steady state (taken as steady)");
     return true;
 }
 
@@ -76,7 +82,7 @@ void GameMissionNpcWorld::requestAiData(std::int32_t id) {
     if (loader::FieldDataLoader* loader = fieldDataLoader())
         loader->loadQuestPack(id, false);
     else
-        gAbsent.say("the field data loader (AI data is not requested)");
+        absent(gSaidLoader, "the field data loader (AI data is not requested)");
 }
 
 void GameMissionNpcWorld::releaseAiData(std::int32_t id) {
@@ -118,7 +124,7 @@ void GameMissionNpcWorld::releasePlaceholder(std::int32_t handle) {
 bool GameMissionNpcWorld::charaSpecWords(const MissionNpc&, std::uint32_t*, std::uint32_t*) {
     // Which chara spec columns hold the AI and number words is not laid down yet: no AI data
     // is asked for an NPC's own spec.
-    gAbsent.say("the chara spec row's AI word (no AI data for an NPC's spec)");
+    absent(gSaidSpec, "the chara spec row's AI word (no AI data for an NPC's spec)");
     return false;
 }
 
@@ -129,7 +135,7 @@ const std::uint8_t* GameMissionNpcWorld::findMobList(const FixedName& name) {
 }
 
 void GameMissionNpcWorld::setCrowdCount(std::int32_t) {
-    gAbsent.say("the sound layer's crowd level");
+    absent(gSaidCrowd, "the sound layer's crowd level");
 }
 
 void GameMissionNpcWorld::setSceneObjectFlag8(const FixedName& name, bool on) {
@@ -198,6 +204,45 @@ void GameMissionNpcWorld::warpActor(std::int32_t handle, const Matrix44& matrix)
     if (handle >= 0) scene::api::WarpObject(handle, matrix, 1);
 }
 
+void GameMissionNpcWorld::postCommand212(std::int32_t handle, std::int32_t mode, float a, float b) {
+    if (handle >= 0) scene::api::PostCommand212(handle, mode, a, b);
+}
+
+void GameMissionNpcWorld::postShowCommand(std::int32_t handle) { postCommand212(handle, 1, 0.0f, 0.3f); }
+
+void GameMissionNpcWorld::setActorParameter(std::int32_t handle, std::int32_t id, std::int32_t value) {
+    if (handle >= 0) scene::api::SetActorParam(handle, id, value);
+}
+
+void GameMissionNpcWorld::setObjectFlag51(std::int32_t handle, bool on) {
+    if (handle < 0) return;
+    if (on)
+        scene::api::SetObjectFlag(handle, 51);
+    else
+        scene::api::ClearObjectFlag(handle, 51);
+}
+
+namespace {
+constexpr std::uint32_t kTalkableBit = 1u << 9, kFlag20 = 1u << 20;
+
+field::FieldObject* objectAt(std::int32_t slot) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    return objects != nullptr ? objects->getObject(slot) : nullptr;
+}
+}  // namespace
+
+void GameMissionNpcWorld::setFieldObjectTalkable(std::int32_t slot, bool on) {
+    if (field::FieldObject* object = objectAt(slot))
+        object->flagsB = on ? object->flagsB | kTalkableBit : object->flagsB & ~kTalkableBit;
+}
+
+void GameMissionNpcWorld::setFieldObjectFlag20(std::int32_t slot, bool on) {
+    if (field::FieldObject* object = objectAt(slot))
+        object->flagsA = on ? object->flagsA | kFlag20 : object->flagsA & ~kFlag20;
+}
+
+void GameMissionNpcWorld::clearFieldObjectFlag20(std::int32_t slot) { setFieldObjectFlag20(slot, false); }
+
 std::int64_t GameMissionNpcWorld::worldTimeTicks() {
     return std::int64_t(field::FieldWorldTimerManager::instance().currentTime().ticks);
 }
@@ -216,7 +261,7 @@ void attachGamePopulation() {
     // The map's layout names no mission-NPC instances yet: the pool of 100 is registered once,
     // each NPC under the name it is parked as while unbound.
     if (npcs.registeredMissionNpcs() == 0) {
-        gAbsent.say("the layout's mission-NPC instances (the pool registers under its parked names)");
+        absent(gSaidPool, "the layout's mission-NPC instances (the pool registers under its parked names)");
         for (std::int32_t i = 0; i < field::ai::MissionNpcManager::kMissionNpcs; ++i)
             npcs.registerMissionNpc(field::ai::formName("en_npc_%04d", i + 1), i);
     }

@@ -43,6 +43,14 @@ public:
     void renameNpcObject(const field::ai::MissionNpc& npc, const FixedName& name) override;
     void renameFieldObject(const FixedName& from, const FixedName& to) override;
     void warpActor(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& matrix) override;
+    void postCommand212(std::int32_t handle, std::int32_t mode, float a, float b) override;
+    void postShowCommand(std::int32_t handle) override;
+    void setActorParameter(std::int32_t handle, std::int32_t id, std::int32_t value) override;
+    void setObjectFlag51(std::int32_t handle, bool on) override;
+    // The field object's talkable bit (second flags word bit 9) and flag 20 (first word).
+    void setFieldObjectTalkable(std::int32_t slot, bool on) override;
+    void setFieldObjectFlag20(std::int32_t slot, bool on) override;
+    void clearFieldObjectFlag20(std::int32_t slot) override;
     std::int64_t worldTimeTicks() override;
 };
 

@@ -6,6 +6,7 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
@@ -19,6 +20,8 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DemoSheets.h"
 #include "SheetText.h"
@@ -96,6 +99,9 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     EXPECT_EQ(1, entries(kDormant));
 
     zone::ZoneManager manager(100, 0, nullptr, &services_);
+    effect::testing::takePlayedEffects();
+    effect::testing::takeStandInCalls();
+    effect::testing::setStandInHandles(true);
     frame();
     // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, at the
     // player's feet) was placed with a mission NPC bound to it under its entry's object name.
@@ -109,6 +115,13 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     EXPECT_EQ(&sheet_->npcs().npcs[kDemoEntry], npc->entry);
     EXPECT_EQ(FixedName::fromText("en_npc_1008"), npc->objectName);
     EXPECT_EQ(MissionNpcManager::kMissionNpcs - 1, npcs().freeNpcs().count);
+    // Within 40.0 of the player it shows the loading placeholder, 1.3 above the entry.
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(1u, played.size());
+    EXPECT_EQ(FixedName::fromText("m_rep_load"), played[0].resourceName);
+    EXPECT_FLOAT_EQ(1.3f, played[0].matrix[3].y);
+    const std::int32_t placeholder = npc->placeholder;
+    EXPECT_GT(placeholder, 0);
 
     // Later frames keep it placed; the pool is registered once.
     for (int i = 0; i < 10; ++i) frame();
@@ -125,6 +138,12 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().freeNpcs().count);
     EXPECT_EQ(0, entries(kPlaced));
     EXPECT_EQ(1, entries(kDormant) + entries(kCandidate));
+    // Its placeholder went with it.
+    bool destroyed = false;
+    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
+        destroyed = destroyed || (std::string(call.call) == "destroyEffect" && call.handle == placeholder);
+    EXPECT_TRUE(destroyed);
+    effect::testing::setStandInHandles(false);
     stopGameField(&zones_);
 }
 
@@ -177,6 +196,46 @@ TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
     ASSERT_TRUE(world.findNpcDefinition(FixedName::fromText("npc_demo"), &definition));
     EXPECT_EQ(7, definition.index);
     EXPECT_FALSE(world.findNpcDefinition(FixedName::fromText("npc_nobody"), &definition));
+}
+
+// A mission NPC's field object as the world finds, marks and renames it.
+TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    const FixedName parked = FixedName::fromText("en_npc_0001"), bound = FixedName::fromText("en_npc_1008");
+    const std::int32_t id = objects->createObject(parked, FixedName::fromText("c_demo"), 0);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(world.isObjectNameUsed(parked));
+    EXPECT_EQ(id, world.findFieldObjectSlot(parked));
+    EXPECT_FALSE(world.hasLiveSceneObject(parked));  // no scene object yet
+    EXPECT_EQ(-1, world.sceneHandleOf(id));
+
+    world.setFieldObjectTalkable(id, true);
+    world.setFieldObjectFlag20(id, true);
+    EXPECT_EQ(1u << 9, objects->getObject(id)->flagsB);
+    EXPECT_EQ(1u << 20, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id, false);
+    world.clearFieldObjectFlag20(id);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsB);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id + 1, true);  // no object there: nothing
+
+    // The NPC registered under its parked name binds (the object takes the entry's name) and
+    // parks again; the world remembers which name its object has by then.
+    field::ai::MissionNpc npc;
+    npc.instance = parked;
+    npc.init(0);
+    world.renameNpcObject(npc, bound);
+    EXPECT_EQ(id, world.findObjectId(bound));
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    world.renameNpcObject(npc, parked);
+    EXPECT_EQ(id, world.findObjectId(parked));
+    world.renameFieldObject(parked, FixedName::fromText("crate_a"));
+    EXPECT_EQ(id, world.findObjectId(FixedName::fromText("crate_a")));
+    world.renameFieldObject(FixedName::fromText("nobody"), parked);  // nothing to rename
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    detachGamePopulation();
+    field::FieldObjectManager::destroy();
 }
 
 }  // namespace
