@@ -10,7 +10,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/loader/FieldDataLoader.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -36,9 +36,13 @@ field::FieldObject* objectNamed(const FixedName& name) {
     return objects->getObject(objects->findObjectId(name));
 }
 
-loader::FieldDataLoader* fieldDataLoader() {
+// AI data loads and releases asynchronously (command 12) on the loader that also takes the
+// characters' quest packs, so the two kinds keep one order.
+constexpr std::int32_t kQuestPackLoader = 6;
+loader::AsyncLoader* aiDataLoader() {
     AppGame* game = getAppGame();
-    return game != nullptr ? game->GetFieldDataLoader() : nullptr;
+    loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+    return loaders != nullptr ? loaders->loader(kQuestPackLoader) : nullptr;
 }
 
 // The name each pooled mission NPC's field object has now, so a rename knows what it renames
@@ -79,14 +83,14 @@ void GameMissionNpcWorld::playerPosition(float out[3]) {
 }
 
 void GameMissionNpcWorld::requestAiData(std::int32_t id) {
-    if (loader::FieldDataLoader* loader = fieldDataLoader())
-        loader->loadQuestPack(id, false);
+    if (loader::AsyncLoader* loader = aiDataLoader())
+        loader->requestQuestPackLoad(std::uint32_t(id));
     else
-        absent(gSaidLoader, "the field data loader (AI data is not requested)");
+        absent(gSaidLoader, "the asynchronous loader (AI data is not requested)");
 }
 
 void GameMissionNpcWorld::releaseAiData(std::int32_t id) {
-    if (loader::FieldDataLoader* loader = fieldDataLoader()) loader->unloadQuestPack(id);
+    if (loader::AsyncLoader* loader = aiDataLoader()) loader->requestQuestPackUnload(std::uint32_t(id));
 }
 
 bool GameMissionNpcWorld::isObjectNameUsed(const FixedName& name) { return objectNamed(name) != nullptr; }

@@ -1,6 +1,6 @@
 // The running game's answers to the NPC population: the field's player, objects and clock, the
-// scene's objects and home positions, the effects' loading placeholder, the cinemas, the field
-// data loader's AI-data packs and the data sheets. What no subsystem offers yet answers absent
+// scene's objects and home positions, the effects' loading placeholder, the cinemas, the
+// asynchronous loader's AI-data commands and the data sheets. What no subsystem offers yet answers absent
 // (said once). Field thread only, like the population.
 #pragma once
 #include <app/common/field/ai/MissionNpcManager.h>
