@@ -3,6 +3,7 @@
 // bound mission NPC near the player, in the open field only.
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
+#include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -171,6 +172,26 @@ TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
     frame();
     EXPECT_EQ(1, npcs().mainAreaMask());
     EXPECT_EQ(1, entries(kPlaced));
+    stopGameField(&zones_);
+}
+
+// The zone's own player-and-NPC step (while the field gets ready) joins the population too; a
+// world attached by someone else stays.
+TEST_F(GamePopulationTest, TheZonesPlayerAndNpcStepAttachesTheGamesWorld) {
+    startField(100);
+    GameZoneServices zone(nullptr);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&gameMissionNpcWorld(), npcs().world());
+    EXPECT_EQ(&sheet_->npcs(), npcs().tables());
+    EXPECT_EQ(1, entries(kPlaced));
+
+    struct OtherWorld : GameMissionNpcWorld {} other;
+    npcs().attach(&sheet_->npcs(), &other);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&other, npcs().world());
+    detachGamePopulation();  // not its world: kept
+    EXPECT_EQ(&other, npcs().world());
+    npcs().attach(nullptr, nullptr);
     stopGameField(&zones_);
 }
 
