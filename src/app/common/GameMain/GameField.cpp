@@ -1,5 +1,6 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
 
 #include <app/common/cinema/CinemaController.h>
@@ -225,6 +226,8 @@ void runGameFieldFrame(zone::ZoneInterface& zones) {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     // The field's objects, player and areas belong to a zone: without one there is no field.
     if (!root || !zone::ZoneManager::instance()) return;
+    // The population follows the data sheet that exists now (made or replaced between frames).
+    attachGamePopulation();
     root->updateFrame(zones.intervalTicks());
 }
 
@@ -247,6 +250,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::setFieldDownEffectServices(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
     gPlayerServices.setZones(nullptr);
+    detachGamePopulation();
     field::FieldInterface::destroy();
 }
 

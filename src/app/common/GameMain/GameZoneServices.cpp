@@ -2,6 +2,7 @@
 
 #include "AppGame.h"
 #include "ResidentEffects.h"
+#include "GameMissionNpcWorld.h"
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
 
@@ -627,6 +628,7 @@ bool GameZoneServices::fieldPopulationReleased() {
 
 void GameZoneServices::fieldUpdatePlayerAndNpcs() {
     if (field::PlayerController* player = field::PlayerController::getInstance()) player->update();
+    attachGamePopulation();
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
         objects->updatePopulation(false, false, false);
 }

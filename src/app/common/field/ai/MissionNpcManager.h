@@ -755,6 +755,8 @@ public:
 
     // Borrows both until detached (null detaches); lists and pools stay as they are.
     void attach(scene::SceneNpcTables* tables, IMissionNpcWorld* world);
+    IMissionNpcWorld* world() const { return world_; }
+    scene::SceneNpcTables* tables() const { return tables_; }
     // The mission NPC of index (below 100) starts free, registered from the layout instance;
     // false for an index outside the pool.
     bool registerMissionNpc(const FixedName& instance, std::int32_t index);

@@ -1,0 +1,66 @@
+// The running game's answers to the NPC population: the field's player, objects and clock, the
+// scene's objects and home positions, the effects' loading placeholder, the cinemas, the
+// asynchronous loader's AI-data commands and the data sheets. What no subsystem offers yet answers absent
+// (said once). Field thread only, like the population.
+#pragma once
+#include <app/common/field/ai/MissionNpcManager.h>
+
+namespace vireo {
+
+class GameMissionNpcWorld : public field::ai::IMissionNpcWorld {
+public:
+    // The open field is zone 100.
+    static constexpr std::int32_t kOpenFieldZone = 100;
+
+    bool isOpenField() override;
+    std::int32_t mainArea() override;
+    bool isPopulationSteady() override;
+    void playerPosition(float out[3]) override;
+    void requestAiData(std::int32_t id) override;
+    void releaseAiData(std::int32_t id) override;
+    bool isObjectNameUsed(const FixedName& name) override;
+    bool hasLiveSceneObject(const FixedName& name) override;
+    bool isScriptTaskValid(std::int32_t id) override;
+    bool isCutsceneRunning() override;
+    bool isHidden(const field::ai::MissionNpc& npc) override;
+    std::int32_t showPlaceholder(const float position[3]) override;
+    void releasePlaceholder(std::int32_t handle) override;
+    bool charaSpecWords(const field::ai::MissionNpc& npc, std::uint32_t* aiWord, std::uint32_t* numberWord) override;
+    std::int32_t mobAreaValue() override;
+    const std::uint8_t* findMobList(const FixedName& name) override;
+    void setCrowdCount(std::int32_t count) override;
+    void setSceneObjectFlag8(const FixedName& name, bool on) override;
+
+    // What the NPC classes ask of the field and scene.
+    bool hasPlayerObject() override;
+    std::int32_t findFieldObjectSlot(const FixedName& name) override;
+    std::int32_t sceneHandleOf(std::int32_t slot) override;
+    bool fieldObjectMatrix(std::int32_t slot, Varn::Kiva::Engine::Math::Matrix44* out) override;
+    bool findNpcDefinition(const FixedName& name, field::ai::NpcDefinition* out) override;
+    bool homePosition(const FixedName& name, float out[3]) override;
+    bool homeMatrix(const FixedName& name, Varn::Kiva::Engine::Math::Matrix44* out) override;
+    std::int32_t findObjectId(const FixedName& name) override;
+    void renameNpcObject(const field::ai::MissionNpc& npc, const FixedName& name) override;
+    void renameFieldObject(const FixedName& from, const FixedName& to) override;
+    void warpActor(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& matrix) override;
+    void postCommand212(std::int32_t handle, std::int32_t mode, float a, float b) override;
+    void postShowCommand(std::int32_t handle) override;
+    void setActorParameter(std::int32_t handle, std::int32_t id, std::int32_t value) override;
+    void setObjectFlag51(std::int32_t handle, bool on) override;
+    // The field object's talkable bit (second flags word bit 9) and flag 20 (first word).
+    void setFieldObjectTalkable(std::int32_t slot, bool on) override;
+    void setFieldObjectFlag20(std::int32_t slot, bool on) override;
+    void clearFieldObjectFlag20(std::int32_t slot) override;
+    std::int64_t worldTimeTicks() override;
+};
+
+// The game's one population world.
+GameMissionNpcWorld& gameMissionNpcWorld();
+// The field object manager's population joined to the current scene data sheet's NPC tables
+// and the game's world (no manager: nothing; no data sheet: no tables, so its update does
+// nothing), with the pool of mission NPCs registered once; a world attached by someone else is
+// kept. Detach takes back what attach gave.
+void attachGamePopulation();
+void detachGamePopulation();
+
+}  // namespace vireo

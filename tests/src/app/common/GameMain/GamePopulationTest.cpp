@@ -1,0 +1,263 @@
+// The NPC population in the running game: the field frame joins it to the current data sheet's
+// NPC tables and the game's world, and its update moves the demo's NPC entry from dormant to a
+// bound mission NPC near the player, in the open field only.
+#include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameMissionNpcWorld.h>
+#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneManager.h>
+#include <app/common/zone/ZoneServices.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoSheets.h"
+#include "SheetText.h"
+
+namespace vireo {
+namespace {
+
+using field::ai::MissionNpcManager;
+constexpr std::int32_t kDormant = 0, kCandidate = 1, kPlaced = 2;
+constexpr std::int32_t kDemoEntry = 7;  // "npc_demo" of the demo's r_npc_def
+
+// The map area under the player holds nothing: the attributes set by the test stay.
+class QuietPlayer : public field::PlayerFieldServices {
+public:
+    std::int32_t mapAreaInfo(std::int32_t, field::MapAreaInfo* out) override {
+        *out = field::MapAreaInfo{};
+        return -1;
+    }
+};
+
+class GamePopulationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadUtil::initialize();
+        initDebugLog();
+        ds::DatasheetManager::createInstance();
+        scene::test::addDemoTables();
+        // The demo NPC's own schedule and AI sheets (schedule number -1: its index 7 + 1).
+        field::test::addTextSheet("sheet npcsch008\nversion 1\nfield sBaseAi\nrow npc_demo \"ai_stand\"\n",
+                                  "npcsch008", 4);
+        field::test::addTextSheet("sheet npcai008\nversion 1\nfield uAiType\nrow ai_stand 0\n", "npcai008", 4);
+        sheet_ = std::make_unique<scene::SceneDataSheet>();
+        sheet_->loadNpcTables();
+        scene::setCurrentDataSheet(sheet_.get());
+        db::DatabasePartyManager::createInstance();
+        MissionNpcManager::setRadiusOffset(0.0f);
+    }
+    void TearDown() override {
+        field::setPlayerFieldServices(nullptr);
+        db::DatabasePartyManager::destroyInstance();
+        scene::setCurrentDataSheet(nullptr);
+        sheet_.reset();
+        ds::DatasheetManager::destroyInstance();
+        MissionNpcManager::setRadiusOffset(0.0f);
+    }
+    // Starts the game's field in a loaded zone with the player in main area 1.
+    void startField(std::int32_t zone) {
+        db::setCurrentZoneId(zone);
+        startGameField(&zones_);
+        field::setPlayerFieldServices(&player_);
+        field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 1);
+    }
+    void frame() {
+        std::int32_t ticks = 3000;
+        zones_.onInterval(&ticks);
+    }
+    MissionNpcManager& npcs() { return field::FieldObjectManager::getInstance()->missionNpcs(); }
+    std::int32_t entries(std::int32_t list) const { return sheet_->npcs().npcLists[list].count; }
+
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+    zone::ZoneInterface zones_{nullptr, &state_, &services_};
+    QuietPlayer player_;
+    std::unique_ptr<scene::SceneDataSheet> sheet_;
+};
+
+TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
+    ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
+    ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].aiSheet);
+    ASSERT_EQ(1, entries(kDormant));
+    startField(100);
+    // Before a zone is loaded no field frame runs: nothing is attached or moved yet.
+    frame();
+    EXPECT_EQ(0, npcs().registeredMissionNpcs());
+    EXPECT_EQ(1, entries(kDormant));
+
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    effect::testing::takePlayedEffects();
+    effect::testing::takeStandInCalls();
+    effect::testing::setStandInHandles(true);
+    frame();
+    // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, at the
+    // player's feet) was placed with a mission NPC bound to it under its entry's object name.
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(1, npcs().mainAreaMask());
+    EXPECT_EQ(0, entries(kDormant));
+    EXPECT_EQ(0, entries(kCandidate));
+    EXPECT_EQ(1, entries(kPlaced));
+    ASSERT_EQ(1, npcs().pendingNpcs().count);
+    const field::ai::MissionNpc* npc = npcs().pendingNpcs().head;
+    EXPECT_EQ(&sheet_->npcs().npcs[kDemoEntry], npc->entry);
+    EXPECT_EQ(FixedName::fromText("en_npc_1008"), npc->objectName);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs - 1, npcs().freeNpcs().count);
+    // Within 40.0 of the player it shows the loading placeholder, 1.3 above the entry.
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(1u, played.size());
+    EXPECT_EQ(FixedName::fromText("m_rep_load"), played[0].resourceName);
+    EXPECT_FLOAT_EQ(1.3f, played[0].matrix[3].y);
+    const std::int32_t placeholder = npc->placeholder;
+    EXPECT_GT(placeholder, 0);
+
+    // Later frames keep it placed; the pool is registered once.
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(1, entries(kPlaced));
+    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+
+    // Leaving main area 1 for 3 (the entry's bands are 1 and 2) sends the NPC back: unbound
+    // and free, the entry dormant again.
+    field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 3);
+    frame();
+    EXPECT_EQ(4, npcs().mainAreaMask());
+    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().freeNpcs().count);
+    EXPECT_EQ(0, entries(kPlaced));
+    EXPECT_EQ(1, entries(kDormant) + entries(kCandidate));
+    // Its placeholder went with it.
+    bool destroyed = false;
+    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
+        destroyed = destroyed || (std::string(call.call) == "destroyEffect" && call.handle == placeholder);
+    EXPECT_TRUE(destroyed);
+    effect::testing::setStandInHandles(false);
+    stopGameField(&zones_);
+}
+
+TEST_F(GamePopulationTest, OutsideTheOpenFieldTheUpdateLeavesTheEntriesAlone) {
+    startField(110);
+    zone::ZoneManager manager(110, 0, nullptr, &services_);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(0, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kDormant));
+    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    stopGameField(&zones_);
+}
+
+// Without a data sheet the population has no tables and does nothing; the sheet made later
+// is taken at the next frame.
+TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
+    scene::setCurrentDataSheet(nullptr);
+    startField(100);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    frame();
+    EXPECT_EQ(0, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kDormant));
+    scene::setCurrentDataSheet(sheet_.get());
+    frame();
+    EXPECT_EQ(1, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kPlaced));
+    stopGameField(&zones_);
+}
+
+// The zone's own player-and-NPC step (while the field gets ready) joins the population too; a
+// world attached by someone else stays.
+TEST_F(GamePopulationTest, TheZonesPlayerAndNpcStepAttachesTheGamesWorld) {
+    startField(100);
+    GameZoneServices zone(nullptr);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&gameMissionNpcWorld(), npcs().world());
+    EXPECT_EQ(&sheet_->npcs(), npcs().tables());
+    EXPECT_EQ(1, entries(kPlaced));
+
+    struct OtherWorld : GameMissionNpcWorld {} other;
+    npcs().attach(&sheet_->npcs(), &other);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&other, npcs().world());
+    detachGamePopulation();  // not its world: kept
+    EXPECT_EQ(&other, npcs().world());
+    npcs().attach(nullptr, nullptr);
+    stopGameField(&zones_);
+}
+
+// The world's answers the field and scene give without their objects.
+TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    db::setCurrentZoneId(100);
+    EXPECT_TRUE(world.isOpenField());
+    db::setCurrentZoneId(110);
+    EXPECT_FALSE(world.isOpenField());
+    EXPECT_EQ(0, world.mainArea());
+    EXPECT_EQ(-1, world.mobAreaValue());
+    EXPECT_FALSE(world.isObjectNameUsed(FixedName::fromText("en_npc_1008")));
+    EXPECT_FALSE(world.hasLiveSceneObject(FixedName::fromText("en_npc_1008")));
+    EXPECT_FALSE(world.isScriptTaskValid(-1));
+    EXPECT_FALSE(world.hasPlayerObject());
+    float at[3] = {1.0f, 2.0f, 3.0f};
+    world.playerPosition(at);
+    EXPECT_EQ(0.0f, at[0] + at[1] + at[2]);
+    // The demo's mob list and NPC definition come from the data sheets.
+    EXPECT_EQ(nullptr, world.findMobList(FixedName{}));
+    field::ai::NpcDefinition definition;
+    ASSERT_TRUE(world.findNpcDefinition(FixedName::fromText("npc_demo"), &definition));
+    EXPECT_EQ(7, definition.index);
+    EXPECT_FALSE(world.findNpcDefinition(FixedName::fromText("npc_nobody"), &definition));
+}
+
+// A mission NPC's field object as the world finds, marks and renames it.
+TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    const FixedName parked = FixedName::fromText("en_npc_0001"), bound = FixedName::fromText("en_npc_1008");
+    const std::int32_t id = objects->createObject(parked, FixedName::fromText("c_demo"), 0);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(world.isObjectNameUsed(parked));
+    EXPECT_EQ(id, world.findFieldObjectSlot(parked));
+    EXPECT_FALSE(world.hasLiveSceneObject(parked));  // no scene object yet
+    EXPECT_EQ(-1, world.sceneHandleOf(id));
+
+    world.setFieldObjectTalkable(id, true);
+    world.setFieldObjectFlag20(id, true);
+    EXPECT_EQ(1u << 9, objects->getObject(id)->flagsB);
+    EXPECT_EQ(1u << 20, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id, false);
+    world.clearFieldObjectFlag20(id);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsB);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id + 1, true);  // no object there: nothing
+
+    // The NPC registered under its parked name binds (the object takes the entry's name) and
+    // parks again; the world remembers which name its object has by then.
+    field::ai::MissionNpc npc;
+    npc.instance = parked;
+    npc.init(0);
+    world.renameNpcObject(npc, bound);
+    EXPECT_EQ(id, world.findObjectId(bound));
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    world.renameNpcObject(npc, parked);
+    EXPECT_EQ(id, world.findObjectId(parked));
+    world.renameFieldObject(parked, FixedName::fromText("crate_a"));
+    EXPECT_EQ(id, world.findObjectId(FixedName::fromText("crate_a")));
+    world.renameFieldObject(FixedName::fromText("nobody"), parked);  // nothing to rename
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    detachGamePopulation();
+    field::FieldObjectManager::destroy();
+}
+
+}  // namespace
+}  // namespace vireo
