@@ -47,6 +47,8 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
 #include <app/common/field/FieldApi.h>
@@ -314,6 +316,22 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     if (!gPlayerActionLoader) return nullptr;
     FixedName name = id;
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
+}
+
+// The actors' enhance controllers read their lip-sync lines from the resident lip-sync
+// loader (null: none), under its lock while they read.
+loader::LipSyncResourceLoader* gPlayerLipSyncLoader = nullptr;
+
+bool visitPlayerLipSync(const FixedName& pack, const FixedName& name, animation::LipSyncVisitor& visitor) {
+    if (!gPlayerLipSyncLoader) return false;
+    loader::LipSyncResourceManipulator data(gPlayerLipSyncLoader, pack, name);
+    if (!data.data()) return false;
+    visitor.visit(data.data(), data.size());
+    return true;
+}
+
+std::int32_t playerWorldHour() {
+    return static_cast<std::int32_t>(Gf::WorldTime::getHour(field::FieldWorldTimerManager::instance().currentTime()));
 }
 
 // The action players find models and loaded specs in the resident character loader.
@@ -639,7 +657,12 @@ void AppGame::ResidentInitialize() {
         gPlayerChrLoader = chrLoader_;
         playerServices.findModelResource = &findPlayerModel;
         playerServices.isSpecLoaded = &isPlayerSpecLoaded;
+        playerServices.worldHour = &playerWorldHour;
         scene::setActionPlayerServices(playerServices);
+        gPlayerLipSyncLoader = lipSyncLoader_;
+        scene::EnhanceServices enhance = scene::enhanceServices();
+        enhance.visitLipSync = &visitPlayerLipSync;
+        scene::setEnhanceServices(enhance);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
     if (!datasheetLoader_) {
@@ -1036,6 +1059,7 @@ void AppGame::releaseResidentServices() {
     actionLoader_ = nullptr;
     delete bgAnimLoader_;
     bgAnimLoader_ = nullptr;
+    gPlayerLipSyncLoader = nullptr;
     delete lipSyncLoader_;
     lipSyncLoader_ = nullptr;
     delete datasheetLoader_;

@@ -1,0 +1,72 @@
+// What the enhance animation controller of a scene actor's main part reaches of the actor:
+// its records, state values and motion component, the commands it posts (145 and 250), the
+// part's lip-sync data and face. The motion-layer container of the engine actor is not kept
+// yet, so no partial layer can be made (said once); full-body motions go through command 250.
+// Borrows the actor and the part for its life; the thread that updates the actor.
+#pragma once
+#include <app/common/animation/EnhanceActor.h>
+
+namespace vireo::scene {
+
+class SceneActor;
+class SceneActorActionPlayer;
+
+// The neighbours the host reaches, installed once at start-up; a null hook is absent.
+struct EnhanceServices {
+    // Visits the lip-sync data of that name (a voice's chunk or an entry of the action pack's
+    // lip-sync pack); false when there is none.
+    bool (*visitLipSync)(const FixedName& pack, const FixedName& name, animation::LipSyncVisitor& visitor) = nullptr;
+    // The facial joints of the part's model and its "f_facialparam" animation, borrowed for
+    // the part's life; null when absent.
+    animation::FacialSkeleton* (*facialSkeleton)(SceneActorActionPlayer* part) = nullptr;
+    animation::FacialAnimation* (*facialAnimation)(SceneActorActionPlayer* part) = nullptr;
+    // The world state's environment index (0-4); null: 0.
+    std::int32_t (*environmentIndex)() = nullptr;
+};
+void setEnhanceServices(const EnhanceServices& services);
+const EnhanceServices& enhanceServices();
+
+class SceneActorEnhanceHost final : public animation::EnhanceActor {
+public:
+    SceneActorEnhanceHost(SceneActor* actor, SceneActorActionPlayer* part) : actor_(actor), part_(part) {}
+
+    bool findMotion(const FixedName& name) const override;
+    animation::EnhanceRecord charaSpecRecord() const override;
+    animation::EnhanceRecord enhanceWeightRecord() const override;
+    bool isPlayer() const override;
+
+    bool hasLayerContainer() const override;
+    bool hasMotionResource(const FixedName& name) const override;
+    animation::PartialLayer* createLayer(const FixedName& name) override;
+    void releaseLayer(animation::PartialLayer* layer) override;
+    float currentActionPhase() const override;
+
+    bool partialMotionLocked() const override { return false; }
+    std::int32_t motionStateValue() const override;
+    std::int32_t currentMotionId() const override;
+    bool eventLocked() const override;
+    bool ridesOrCarries() const override;
+    bool hasRider() const override;
+    std::uint32_t motionFlagWord() const override;
+    std::int32_t charaKind() const override;
+    FixedName postureMotion() const override { return {}; }
+
+    bool isPlayingAction(const FixedName& name) const override;
+    std::int32_t weatherCode() const override;
+    std::int32_t worldHour() const override;
+    std::int32_t environmentIndex() const override;
+
+    void postCommand145(std::int32_t value, std::int32_t flag) override;
+    void postEnhanceMotion(const FixedName& name, std::uint32_t options) override;
+    void markEnhancementPlaying() override;
+    bool visitLipSync(const FixedName& name, animation::LipSyncVisitor& visitor) override;
+
+    animation::FacialSkeleton* facialSkeleton() override;
+    animation::FacialAnimation* requestFacialAnimation() override;
+
+private:
+    SceneActor* actor_;
+    SceneActorActionPlayer* part_;
+};
+
+}  // namespace vireo::scene
