@@ -1,3 +1,8 @@
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -17,6 +22,9 @@ constexpr std::int32_t kTableCharaSpec = 1;
 constexpr std::int32_t kTableEnhanceAct = 20;
 constexpr std::uint32_t kEventLock = 1u << 30;
 
+namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace Math = ::Varn::Kiva::Engine::Math;
+
 EnhanceServices gServices;
 std::mutex gServicesLock;
 
@@ -28,7 +36,60 @@ animation::EnhanceRecord sheetRecord(std::int32_t table, const FixedName& name) 
     return {row, t->body().recordSize()};
 }
 
+SG::Skeleton* skeletonOf(const SceneActorActionPlayer* part) {
+    auto* engine = part ? part->getEngineActor() : nullptr;
+    auto* model = engine ? engine->GetModelObject() : nullptr;
+    auto* motion = model ? model->GetMotionController() : nullptr;
+    return motion ? motion->GetSkeleton() : nullptr;
+}
+
+SG::JointPose* poseOf(const SceneActorActionPlayer* part, std::int32_t joint) {
+    SG::Skeleton* s = skeletonOf(part);
+    return s && joint >= 0 && joint < s->GetJointCount() ? s->GetPose(joint) : nullptr;
+}
+
 }  // namespace
+
+bool SceneActorFacialJoints::hasSkeleton() const {
+    return skeletonOf(part_) != nullptr;
+}
+
+std::int32_t SceneActorFacialJoints::findJoint(const char* name) const {
+    SG::Skeleton* s = skeletonOf(part_);
+    return s && name ? s->FindJointIndex(name) : -1;
+}
+
+bool SceneActorFacialJoints::readPose(std::int32_t joint, animation::FacialPose& out) const {
+    const SG::JointPose* pose = poseOf(part_, joint);
+    if (!pose) return false;
+    out.translation = pose->translation;
+    out.scale = pose->scale;
+    out.rotation = SG::Skeleton::GetRotation(*pose);
+    return true;
+}
+
+void SceneActorFacialJoints::writePose(std::int32_t joint, const animation::FacialPose& in) {
+    SG::JointPose* pose = poseOf(part_, joint);
+    if (!pose) return;
+    pose->translation = in.translation;
+    pose->scale = in.scale;
+    if (pose->flags & SG::kPoseQuaternion) {
+        pose->rotation = Math::Vector{in.rotation.x, in.rotation.y, in.rotation.z, in.rotation.w};
+    } else {
+        Math::Matrix44 m;
+        m.makeRotationQuaternion(in.rotation);
+        Math::Vector angles;
+        m.toEuler(angles);
+        pose->rotation = Math::Vector{angles.x, angles.y, angles.z, pose->rotation.w};
+    }
+}
+
+void SceneActorFacialJoints::addRotationAngles(std::int32_t joint, float second, float third) {
+    if (SG::JointPose* pose = poseOf(part_, joint)) {
+        pose->rotationOffset.y += second;
+        pose->rotationOffset.z += third;
+    }
+}
 
 void setEnhanceServices(const EnhanceServices& services) {
     std::lock_guard<std::mutex> guard(gServicesLock);
@@ -103,8 +164,12 @@ std::int32_t SceneActorEnhanceHost::charaKind() const {
     return actor_ ? actor_->getCharaKind() : -1;
 }
 
+// The part's action slots alone: the controller's own partial motions do not count.
 bool SceneActorEnhanceHost::isPlayingAction(const FixedName& name) const {
-    return part_ && part_->isActionPlaying(name);
+    if (!part_) return false;
+    for (const ActionSlot* s = part_->pool().active().head(); s; s = s->next)
+        if (s->actionId == name) return true;
+    return false;
 }
 
 std::int32_t SceneActorEnhanceHost::weatherCode() const {
@@ -147,9 +212,8 @@ bool SceneActorEnhanceHost::visitLipSync(const FixedName& name, animation::LipSy
 }
 
 animation::FacialSkeleton* SceneActorEnhanceHost::facialSkeleton() {
-    const auto skeleton = enhanceServices().facialSkeleton;
-    if (!skeleton) detail::logAbsentOnce("the engine model's facial joints for the face");
-    return skeleton ? skeleton(part_) : nullptr;
+    if (const auto skeleton = enhanceServices().facialSkeleton) return skeleton(part_);
+    return face_.hasSkeleton() ? &face_ : nullptr;
 }
 
 animation::FacialAnimation* SceneActorEnhanceHost::requestFacialAnimation() {

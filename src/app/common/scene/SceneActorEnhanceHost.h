@@ -2,6 +2,7 @@
 // its records, state values and motion component, the commands it posts (145 and 250), the
 // part's lip-sync data and face. The motion-layer container of the engine actor is not kept
 // yet, so no partial layer can be made (said once); full-body motions go through command 250.
+// The face is the engine model's skeleton; its facial parameter animation is not read yet.
 // Borrows the actor and the part for its life; the thread that updates the actor.
 #pragma once
 #include <app/common/animation/EnhanceActor.h>
@@ -16,8 +17,8 @@ struct EnhanceServices {
     // Visits the lip-sync data of that name (a voice's chunk or an entry of the action pack's
     // lip-sync pack); false when there is none.
     bool (*visitLipSync)(const FixedName& pack, const FixedName& name, animation::LipSyncVisitor& visitor) = nullptr;
-    // The facial joints of the part's model and its "f_facialparam" animation, borrowed for
-    // the part's life; null when absent.
+    // The facial joints of the part's model (null: the engine model's own skeleton) and its
+    // "f_facialparam" animation, borrowed for the part's life; null when absent.
     animation::FacialSkeleton* (*facialSkeleton)(SceneActorActionPlayer* part) = nullptr;
     animation::FacialAnimation* (*facialAnimation)(SceneActorActionPlayer* part) = nullptr;
     // The world state's environment index (0-4); null: 0.
@@ -25,6 +26,23 @@ struct EnhanceServices {
 };
 void setEnhanceServices(const EnhanceServices& services);
 const EnhanceServices& enhanceServices();
+
+// The facial joints of a part's engine model: its skeleton's local poses, looked up at each
+// call, so that a part bound to another engine actor (or none) is followed; an index outside
+// the skeleton reads false and writes nothing.
+class SceneActorFacialJoints final : public animation::FacialSkeleton {
+public:
+    explicit SceneActorFacialJoints(SceneActorActionPlayer* part) : part_(part) {}
+    bool hasSkeleton() const;
+    std::int32_t findJoint(const char* name) const override;
+    bool readPose(std::int32_t joint, animation::FacialPose& out) const override;
+    void writePose(std::int32_t joint, const animation::FacialPose& pose) override;
+    // Into the joint's rotation offset (angles about y and z).
+    void addRotationAngles(std::int32_t joint, float second, float third) override;
+
+private:
+    SceneActorActionPlayer* part_;
+};
 
 class SceneActorEnhanceHost final : public animation::EnhanceActor {
 public:
@@ -67,6 +85,7 @@ public:
 private:
     SceneActor* actor_;
     SceneActorActionPlayer* part_;
+    SceneActorFacialJoints face_{part_};
 };
 
 }  // namespace vireo::scene
