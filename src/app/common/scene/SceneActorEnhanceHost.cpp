@@ -91,6 +91,87 @@ void SceneActorFacialJoints::addRotationAngles(std::int32_t joint, float second,
     }
 }
 
+void SceneActorPartialLayer::bind(SceneActorActionPlayer* part, ActionSlot* slot, const FixedName& name) {
+    part_ = part, slot_ = slot, name_ = name;
+    blend_ = 0, second_ = 0;
+    for (float& w : weights_) w = 1.0f;
+}
+
+ActionSlot* SceneActorPartialLayer::live() const {
+    if (!part_ || !slot_) return nullptr;
+    for (ActionSlot* s = part_->pool().active().head(); s; s = s->next)
+        if (s == slot_) return s->clip && s->actionId == name_ ? s : nullptr;
+    return nullptr;
+}
+
+namespace {
+using IMccObject = ::Varn::Kiva::Engine::Common::ISceneObject::IMccObject;
+IMccObject* motionOf(ActionSlot* slot) {
+    return slot && slot->clip && slot->clip->IsMotion() ? static_cast<IMccObject*>(slot->clip) : nullptr;
+}
+constexpr float kTicksPerFrame = 10000.0f;
+}  // namespace
+
+void SceneActorPartialLayer::setPriority(std::uint8_t priority) {
+    if (ActionSlot* s = live()) s->priority = priority;
+}
+
+void SceneActorPartialLayer::setPlayOption(std::int32_t value) {
+    if (ActionSlot* s = live()) s->clip->SetLoop(value != 0);
+}
+
+std::int32_t SceneActorPartialLayer::trackCount() const {
+    IMccObject* m = motionOf(live());
+    auto* parameter = m ? m->GetParameter() : nullptr;
+    return parameter ? static_cast<std::int32_t>(parameter->GetTrackCount()) : 0;
+}
+
+void SceneActorPartialLayer::setTrackEnabled(std::int32_t track, bool on) {
+    if (IMccObject* m = motionOf(live()); m && track >= 0) m->SetTrackEnable(std::uint32_t(track), on);
+}
+
+void SceneActorPartialLayer::setTrackWeight(std::int32_t track, float weight) {
+    if (track < 0 || track >= kTracks) return;
+    weights_[track] = weight;
+    if (IMccObject* m = motionOf(live())) m->SetTrackWeight(std::uint32_t(track), weight);
+}
+
+float SceneActorPartialLayer::trackWeight(std::int32_t track) const {
+    return track >= 0 && track < kTracks ? weights_[track] : 1.0f;
+}
+
+float SceneActorPartialLayer::currentFrame() const {
+    ActionSlot* s = live();
+    std::int32_t t = 0;
+    if (s) s->clip->GetCurrentTime(&t);
+    return float(t) / kTicksPerFrame;
+}
+
+float SceneActorPartialLayer::endFrame() const {
+    ActionSlot* s = live();
+    std::int32_t t = 0;
+    if (s) s->clip->GetLength(&t);
+    return float(t) / kTicksPerFrame;
+}
+
+bool SceneActorPartialLayer::isLooping() const {
+    ActionSlot* s = live();
+    return s && s->clip->IsLoop();
+}
+
+std::int32_t SceneActorPartialLayer::state() const {
+    ActionSlot* s = live();
+    return s && (s->flags & ActionSlot::kEnded) == 0 && s->clip->GetState() != 3 ? kPlaying : kEnded;
+}
+
+void SceneActorPartialLayer::stop() {
+    if (ActionSlot* s = live()) s->clip->SetState(3);
+}
+
+void SceneActorPartialLayer::setWeight(float weight) {
+    if (IMccObject* m = motionOf(live())) m->SetAllTrackWeights(weight);
+}
+
 void setEnhanceServices(const EnhanceServices& services) {
     std::lock_guard<std::mutex> guard(gServicesLock);
     gServices = services;
@@ -117,20 +198,37 @@ bool SceneActorEnhanceHost::isPlayer() const {
 }
 
 bool SceneActorEnhanceHost::hasLayerContainer() const {
-    detail::logAbsentOnce("the engine actor's motion-layer container for partial motions");
-    return false;
+    return part_ && part_->getEngineActor() != nullptr;
 }
 
 bool SceneActorEnhanceHost::hasMotionResource(const FixedName& name) const {
     return findMotion(name);
 }
 
-animation::PartialLayer* SceneActorEnhanceHost::createLayer(const FixedName&) {
-    detail::logAbsentOnce("the engine actor's motion-layer container for partial motions");
-    return nullptr;
+animation::PartialLayer* SceneActorEnhanceHost::createLayer(const FixedName& name) {
+    if (!part_) return nullptr;
+    SceneActorPartialLayer* free = nullptr;
+    for (SceneActorPartialLayer& l : layers_)
+        if (!l.inUse()) {
+            free = &l;
+            break;
+        }
+    if (!free) return nullptr;
+    ActionRequest request;
+    request.flags = 1u << 13;  // additive: beside the main action
+    ActionSlot* slot = nullptr;
+    if (!part_->playAction_(name, -1, request, nullptr, &slot) || !slot) return nullptr;
+    free->bind(part_, slot, name);
+    return free;
 }
 
-void SceneActorEnhanceHost::releaseLayer(animation::PartialLayer*) {}
+void SceneActorEnhanceHost::releaseLayer(animation::PartialLayer* layer) {
+    for (SceneActorPartialLayer& l : layers_)
+        if (&l == layer) {
+            l.stop();  // the part releases the stopped slot in its update
+            l.unbind();
+        }
+}
 
 float SceneActorEnhanceHost::currentActionPhase() const {
     return part_ && part_->currentSlot() ? part_->getCurrentFrame() : -1.0f;

@@ -1,8 +1,8 @@
 // What the enhance animation controller of a scene actor's main part reaches of the actor:
 // its records, state values and motion component, the commands it posts (145 and 250), the
-// part's lip-sync data and face. The motion-layer container of the engine actor is not kept
-// yet, so no partial layer can be made (said once); full-body motions go through command 250.
-// The face is the engine model's skeleton; its facial parameter animation is not read yet.
+// part's lip-sync data and face. Partial motions play as additive actions of the part, one
+// slot each; their schedules carry no markers yet, so they fade by the default length. The
+// face is the engine model's skeleton; its facial parameter animation is not read yet.
 // Borrows the actor and the part for its life; the thread that updates the actor.
 #pragma once
 #include <app/common/animation/EnhanceActor.h>
@@ -11,6 +11,7 @@ namespace vireo::scene {
 
 class SceneActor;
 class SceneActorActionPlayer;
+struct ActionSlot;
 
 // The neighbours the host reaches, installed once at start-up; a null hook is absent.
 struct EnhanceServices {
@@ -42,6 +43,45 @@ public:
 
 private:
     SceneActorActionPlayer* part_;
+};
+
+// One partial motion as an additive action slot of the part. The slot is looked up again at
+// each call: once the part has released it the layer reads as ended.
+class SceneActorPartialLayer final : public animation::PartialLayer {
+public:
+    static constexpr std::int32_t kTracks = 16;
+    void bind(SceneActorActionPlayer* part, ActionSlot* slot, const FixedName& name);
+    void unbind() { part_ = nullptr, slot_ = nullptr; }
+    bool inUse() const { return part_ != nullptr; }
+
+    void setPriority(std::uint8_t priority) override;
+    void setPlayOption(std::int32_t value) override;
+    void setSecondOption(std::int32_t value) override { second_ = value; }
+    void setBlendMode(std::uint32_t code) override { blend_ = code; }
+    std::uint32_t blendMode() const override { return blend_; }
+    std::int32_t trackCount() const override;
+    void setTrackEnabled(std::int32_t track, bool on) override;
+    void setTrackWeight(std::int32_t track, float weight) override;
+    float trackWeight(std::int32_t track) const override;
+    // The action started playing when the slot was taken.
+    void startInStep(float) override {}
+    float currentFrame() const override;
+    float endFrame() const override;
+    bool isLooping() const override;
+    std::int32_t state() const override;
+    void stop() override;
+    void setWeight(float weight) override;
+    bool markerLength(std::int32_t, std::uint8_t&) const override { return false; }
+    FixedName motionName() const override { return name_; }
+
+private:
+    ActionSlot* live() const;
+    SceneActorActionPlayer* part_ = nullptr;
+    ActionSlot* slot_ = nullptr;
+    FixedName name_{};
+    std::uint32_t blend_ = 0;
+    std::int32_t second_ = 0;
+    float weights_[kTracks]{};
 };
 
 class SceneActorEnhanceHost final : public animation::EnhanceActor {
@@ -86,6 +126,8 @@ private:
     SceneActor* actor_;
     SceneActorActionPlayer* part_;
     SceneActorFacialJoints face_{part_};
+    // As many as the partial motion player has slots.
+    SceneActorPartialLayer layers_[8];
 };
 
 }  // namespace vireo::scene
