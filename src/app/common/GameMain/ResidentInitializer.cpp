@@ -48,6 +48,7 @@
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
@@ -328,6 +329,15 @@ bool visitPlayerLipSync(const FixedName& pack, const FixedName& name, animation:
     if (!data.data()) return false;
     visitor.visit(data.data(), data.size());
     return true;
+}
+
+// The game database's enhance-availability sheet ("r_chractexist").
+constexpr std::int32_t kSheetEnhanceAvailability = 108;
+
+animation::EnhanceRecord playerEnhanceAvailability(const FixedName& spec) {
+    ds::Datasheet* sheet = db::getResidentDatasheet(kSheetEnhanceAvailability);
+    const std::uint8_t* row = sheet ? sheet->findRecord(spec) : nullptr;
+    return row ? animation::EnhanceRecord{row, sheet->body().recordSize()} : animation::EnhanceRecord{};
 }
 
 std::int32_t playerWorldHour() {
@@ -662,6 +672,7 @@ void AppGame::ResidentInitialize() {
         gPlayerLipSyncLoader = lipSyncLoader_;
         scene::EnhanceServices enhance = scene::enhanceServices();
         enhance.visitLipSync = &visitPlayerLipSync;
+        enhance.availabilityRecord = &playerEnhanceAvailability;
         scene::setEnhanceServices(enhance);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();

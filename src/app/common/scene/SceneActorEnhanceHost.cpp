@@ -193,6 +193,11 @@ animation::EnhanceRecord SceneActorEnhanceHost::enhanceWeightRecord() const {
     return part_ ? sheetRecord(kTableEnhanceAct, part_->charaSpec()) : animation::EnhanceRecord{};
 }
 
+animation::EnhanceRecord SceneActorEnhanceHost::availabilityRecord() const {
+    const auto record = enhanceServices().availabilityRecord;
+    return record && part_ ? record(part_->charaSpec()) : animation::EnhanceRecord{};
+}
+
 bool SceneActorEnhanceHost::isPlayer() const {
     return actor_ && actor_->isPlayer(true);
 }

@@ -24,6 +24,9 @@ struct EnhanceServices {
     animation::FacialAnimation* (*facialAnimation)(SceneActorActionPlayer* part) = nullptr;
     // The world state's environment index (0-4); null: 0.
     std::int32_t (*environmentIndex)() = nullptr;
+    // The spec's row of the game database's enhance-availability sheet; none (null or an
+    // empty record): the motions resolve by name.
+    animation::EnhanceRecord (*availabilityRecord)(const FixedName& spec) = nullptr;
 };
 void setEnhanceServices(const EnhanceServices& services);
 const EnhanceServices& enhanceServices();
@@ -91,6 +94,7 @@ public:
     bool findMotion(const FixedName& name) const override;
     animation::EnhanceRecord charaSpecRecord() const override;
     animation::EnhanceRecord enhanceWeightRecord() const override;
+    animation::EnhanceRecord availabilityRecord() const override;
     bool isPlayer() const override;
 
     bool hasLayerContainer() const override;

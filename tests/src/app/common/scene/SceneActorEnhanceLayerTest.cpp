@@ -87,5 +87,38 @@ TEST_F(EnhanceLayerTest, ANamedRequestRoutedByFlag31PlaysItsMotionAtOnce) {
     EXPECT_EQ(c.getCurrentRequest(), nullptr);
 }
 
+// The game database's availability row decides over the action pack: bit 9 alone grants
+// "w_kaiwa1_a" and withholds "w_glad1", which the pack holds all the same.
+std::uint32_t gAvailability[4] = {1u << 9, 0, 0, 0};
+A::EnhanceRecord availability(const FixedName& spec) {
+    if (spec != FixedName::fromText("c001_spec")) return {};
+    return {reinterpret_cast<const std::uint8_t*>(gAvailability), sizeof gAvailability};
+}
+
+TEST_F(EnhanceLayerTest, TheAvailabilityRowOfTheSpecDecidesWhichMotionsTheActorHas) {
+    {
+        ASSERT_TRUE(player_->createEnhanceController());
+        const A::EnhanceCandidateTable& t = player_->getEnhanceController()->candidates();
+        EXPECT_TRUE(t.has[0]);  // without the row: by name
+        EXPECT_TRUE(t.has[9]);
+    }
+    SceneActorActionController other;
+    other.setOwner(owner_);
+    SceneActorActionPlayer* part = other.getPart(0);
+    part->setCharaSpec(N("c001_spec"));
+    EnhanceServices services;
+    services.availabilityRecord = &availability;
+    setEnhanceServices(services);
+    SceneActorEnhanceHost host(owner_, part);
+    EXPECT_TRUE(host.availabilityRecord().exists());
+    part->bindEngineActor(actor_);
+    ASSERT_TRUE(part->createEnhanceController());
+    const A::EnhanceCandidateTable& t = part->getEnhanceController()->candidates();
+    EXPECT_FALSE(t.has[0]);
+    EXPECT_TRUE(t.has[9]);
+    part->bindEngineActor(nullptr);
+    setEnhanceServices({});
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
