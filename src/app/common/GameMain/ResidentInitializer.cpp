@@ -47,6 +47,9 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
 #include <app/common/field/FieldApi.h>
@@ -314,6 +317,31 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     if (!gPlayerActionLoader) return nullptr;
     FixedName name = id;
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
+}
+
+// The actors' enhance controllers read their lip-sync lines from the resident lip-sync
+// loader (null: none), under its lock while they read.
+loader::LipSyncResourceLoader* gPlayerLipSyncLoader = nullptr;
+
+bool visitPlayerLipSync(const FixedName& pack, const FixedName& name, animation::LipSyncVisitor& visitor) {
+    if (!gPlayerLipSyncLoader) return false;
+    loader::LipSyncResourceManipulator data(gPlayerLipSyncLoader, pack, name);
+    if (!data.data()) return false;
+    visitor.visit(data.data(), data.size());
+    return true;
+}
+
+// The game database's enhance-availability sheet ("r_chractexist").
+constexpr std::int32_t kSheetEnhanceAvailability = 108;
+
+animation::EnhanceRecord playerEnhanceAvailability(const FixedName& spec) {
+    ds::Datasheet* sheet = db::getResidentDatasheet(kSheetEnhanceAvailability);
+    const std::uint8_t* row = sheet ? sheet->findRecord(spec) : nullptr;
+    return row ? animation::EnhanceRecord{row, sheet->body().recordSize()} : animation::EnhanceRecord{};
+}
+
+std::int32_t playerWorldHour() {
+    return static_cast<std::int32_t>(Gf::WorldTime::getHour(field::FieldWorldTimerManager::instance().currentTime()));
 }
 
 // The action players find models and loaded specs in the resident character loader.
@@ -639,7 +667,13 @@ void AppGame::ResidentInitialize() {
         gPlayerChrLoader = chrLoader_;
         playerServices.findModelResource = &findPlayerModel;
         playerServices.isSpecLoaded = &isPlayerSpecLoaded;
+        playerServices.worldHour = &playerWorldHour;
         scene::setActionPlayerServices(playerServices);
+        gPlayerLipSyncLoader = lipSyncLoader_;
+        scene::EnhanceServices enhance = scene::enhanceServices();
+        enhance.visitLipSync = &visitPlayerLipSync;
+        enhance.availabilityRecord = &playerEnhanceAvailability;
+        scene::setEnhanceServices(enhance);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
     if (!datasheetLoader_) {
@@ -1036,6 +1070,7 @@ void AppGame::releaseResidentServices() {
     actionLoader_ = nullptr;
     delete bgAnimLoader_;
     bgAnimLoader_ = nullptr;
+    gPlayerLipSyncLoader = nullptr;
     delete lipSyncLoader_;
     lipSyncLoader_ = nullptr;
     delete datasheetLoader_;

@@ -141,6 +141,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
     (void)cutIn;  // short cut-ins come with the clip reading
     if (outSlot) *outSlot = nullptr;
     const std::uint32_t flags = request.flags;
+    if ((flags & bit(31)) != 0 && routeToEnhance_(id, request)) return true;
     FixedName resolved = id;
     if ((flags & bit(15)) != 0) {
         char text[64];
@@ -560,7 +561,7 @@ void SceneActorActionPlayer::setCurrentTime(float seconds) {
 bool SceneActorActionPlayer::isActionPlaying(const FixedName& id) const {
     for (ActionSlot* s = pool_.active().head(); s; s = s->next)
         if (s->actionId == id) return true;
-    return false;
+    return isEnhancePlaying(id);
 }
 
 float SceneActorActionPlayer::getCurrentFrame() const {

@@ -32,8 +32,13 @@ class RigidBody;
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
 class ResourceNode;
 }
+namespace vireo::animation {
+class EnhanceAnimationController;
+}
 
 namespace vireo::scene {
+
+class SceneActorEnhanceHost;
 
 class SceneActorActionPlayer;
 
@@ -651,6 +656,17 @@ public:
     // The player an engine actor's user data names; null without one.
     static SceneActorActionPlayer* fromEngineActor(Actor* actor);
 
+    // ---- Enhance animation (SceneActorActionPlayerEnhance.cpp) ----
+    // The main part's controller of idle enhancements, lip sync and the face: made when the
+    // character is set up, at most once; null before, for other parts and without an owner
+    // actor. Playing requests with flag bit 31 go to it; update runs it.
+    bool createEnhanceController();
+    animation::EnhanceAnimationController* getEnhanceController() const { return enhance_.get(); }
+    // Its partial motions of that name (every one for an empty name); nothing or false
+    // without the controller.
+    void stopEnhance(const FixedName& name);
+    bool isEnhancePlaying(const FixedName& name) const;
+
     // The engine's notices (reached through the listener objects).
     void onScheduleStarted_(IScheduleObject* clip);
     void onScheduleLooped_(IScheduleObject* clip);
@@ -690,8 +706,14 @@ private:
                        std::int32_t depth, bool& reported);
     bool sampleMotionNamed_(::Varn::Kiva::Engine::Math::Matrix44& out, const char* motion, float frame) const;
 
+    // The request goes to the enhance controller (flag bit 31); false when there is none.
+    bool routeToEnhance_(const FixedName& id, const ActionRequest& request);
+
     SceneActorActionController* owner_;
     std::int32_t partIndex_;
+    // The host outlives the controller that calls it.
+    std::unique_ptr<SceneActorEnhanceHost> enhanceHost_;
+    std::unique_ptr<animation::EnhanceAnimationController> enhance_;
     FixedName modelName_{};
     FixedName lastRequested_{};
     FixedName layerIds_[3]{};

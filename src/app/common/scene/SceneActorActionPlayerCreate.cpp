@@ -104,7 +104,7 @@ bool SceneActorActionPlayer::setUpCharacterActor(const FixedName& spec, const ch
         proxyController_->SetVelocity(Vector(0.0f, 0.0f, 0.0f, 0.0f));
         if (proxy_) proxy_->SetSlopeLimit(1.0471976f);
     }
-    if (partIndex_ == 0) detail::logAbsentOnce("the main part's enhance-animation controller");
+    if (partIndex_ == 0) createEnhanceController();
     applyMeshGroups();
     return true;
 }

@@ -4,6 +4,8 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/EnhanceAnimationController.h>
+#include <app/common/scene/SceneActorEnhanceHost.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -62,6 +64,8 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
 
 SceneActorActionPlayer::~SceneActorActionPlayer() {
     gLivePlayers.fetch_sub(1);
+    // Its partial layers go back while the engine actor still holds them.
+    enhance_.reset();
     overlap_.reset();
     if (ownsEngineActor_)
         releaseActor();
@@ -343,6 +347,7 @@ void SceneActorActionPlayer::update(std::uint32_t actorMs, std::uint32_t sceneMs
         if (s->clip) applySlotSpeed(s, actorMs);
     if (currentSlot_) applySlotSpeed(currentSlot_, actorMs);
     updateTimedMove(actorMs);
+    if (enhance_) enhance_->update(static_cast<std::int32_t>(sceneMs));
     previousMotionId_ = currentMotionId_;
     previousSubMotionId_ = currentSubMotionId_;
     for (ActionSlot* s = pool_.active().head(); s;) {

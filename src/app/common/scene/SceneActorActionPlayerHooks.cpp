@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
@@ -244,6 +245,10 @@ void SceneActorActionPlayer::transformUpdatedHook(Actor* actor, std::int32_t* el
         }
     }
     if ((player->behaviour_ & bit(23)) && elapsed && *elapsed > 0) player->behaviour_ &= ~bit(23);
+    if (player->enhance_ && elapsed) {
+        player->enhance_->updateFacial(*elapsed);
+        player->enhance_->applyFacial(*elapsed);
+    }
 }
 
 }  // namespace vireo::scene

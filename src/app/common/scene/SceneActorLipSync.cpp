@@ -52,9 +52,18 @@ void SceneActorLipSyncDispatcher::onStateChanged(const sound::SoundHandle& handl
 }
 
 void SceneActorLipSyncDispatcher::dispatch() {
-    std::lock_guard<std::mutex> guard(lock_);
+    FixedName line{};
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!take(line)) return;
+    }
+    // Outside the lock: the line's start reads the lip-sync loader under its own lock.
+    if (owner_) owner_->startLipSync(line, 0, 1);
+}
+
+bool SceneActorLipSyncDispatcher::take(FixedName& line) {
     const std::int32_t state = pending_.stateIndex();
-    if (!pending_.isStarted() || state == -1) return;
+    if (!pending_.isStarted() || state == -1) return false;
 
     char name[sound::SoundHandle::kNameSize];
     std::memcpy(name, pending_.name(), sizeof name);
@@ -74,17 +83,17 @@ void SceneActorLipSyncDispatcher::dispatch() {
         std::memcpy(shown, pending_.name(), sound::SoundHandle::kNameSize);
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleSoundPlanner,
                          "サウンド: 対象外の PrismaResource[%s] がリップシンク リクエストされた", shown);
-        return;
+        return false;
     }
 
     const FixedName voice = FixedName::fromText(name, strnlen(name, FixedName::kMaxLength));
     const char* column = nullptr;
     if (state <= kStates - 1 && voiceColumn(voice, state, &column) && column && column[0] != '\0') {
-        // SceneActor::startLipSync(0, 1) on the main part: no part exists, so nothing plays.
-        lastRequested_ = FixedName::fromText(column);
+        line = lastRequested_ = FixedName::fromText(column);
         ++requests_;
     }
     pending_.reset();
+    return !line.isEmpty();
 }
 
 FixedName SceneActorLipSyncDispatcher::lastRequested() const {

@@ -37,14 +37,15 @@ public:
     void dispatch();
 
     // The lip-sync data the last dispatch asked the main part to start, and how many were
-    // asked; the main part's enhance controller is not built, so none plays.
+    // asked (an actor without a main part or enhance controller plays none).
     FixedName lastRequested() const;
     std::int32_t requestCount() const;
 
 private:
+    // Under the lock: the pending report's line, if any; the report is consumed.
+    bool take(FixedName& line);
     mutable std::mutex lock_;
-    // The actor whose main part will start the lip sync once actor parts exist.
-    [[maybe_unused]] SceneActor* owner_;
+    SceneActor* owner_;
     sound::StateSound* stateSound_;
     sound::SoundHandle pending_;
     FixedName lastRequested_{};

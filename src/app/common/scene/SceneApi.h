@@ -681,6 +681,11 @@ std::uint32_t PostCommand143(std::int32_t object, std::int32_t value, std::int32
 std::int32_t PostCommand143Direct(std::int32_t object, std::int32_t value);                        // 0
 std::int32_t SetActorSpeedParams(std::int32_t object, std::int32_t a, std::int32_t b, const Vector& vector);  // 144
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b);  // list 0 direct
+// 250 on list 0 direct: the actor's enhance controller plays the motion as its current
+// request, with option bits 0-4.
+void PlayEnhanceMotion(std::int32_t object, const FixedName& name, std::uint32_t options);
+// The current scene data sheet's weather code (1 fair, 2 rain, 3 cold); 1 without a sheet.
+std::int32_t GetWeatherCode();
 // 145 for every actor of the pool: the handles are read under the object-table lock, posted
 // after it is released; 0.
 std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b);

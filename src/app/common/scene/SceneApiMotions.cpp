@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -120,6 +121,15 @@ std::int32_t SetActorSpeedParams(std::int32_t object, std::int32_t a, std::int32
 
 void PostCommand145(std::int32_t object, std::int32_t a, std::int32_t b) {
     postDirect(0, 145, object, i32(a), i32(b));
+}
+
+void PlayEnhanceMotion(std::int32_t object, const FixedName& name, std::uint32_t options) {
+    postDirect(0, 250, object, nameSlot(name), i32(static_cast<std::int32_t>(options & 0x1Fu)));
+}
+
+std::int32_t GetWeatherCode() {
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    return sheet ? sheet->weatherCode : 1;
 }
 
 std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b) {

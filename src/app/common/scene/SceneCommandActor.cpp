@@ -4,6 +4,7 @@
 // one log line.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -468,7 +469,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
     {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
     {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
-    {247, kActionOps},    {248, kLift},         {250, kPartOps},      {266, kEngineActor},
+    {247, kActionOps},    {248, kLift},         {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
@@ -478,6 +479,15 @@ void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
         if (row.id == r.id) return logAbsentOnce(row.what);
+}
+
+// 250: the main part's enhance controller plays the name as its current request with
+// option bits 0-4; nothing without the controller.
+void enhanceMotion(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    SceneActorActionPlayer* part = a && a->actionController ? a->actionController->getPart(0) : nullptr;
+    if (animation::EnhanceAnimationController* e = part ? part->getEnhanceController() : nullptr)
+        e->playCurrentAsNamed(r.slots[1].asName(), static_cast<std::uint32_t>(r.arg(2)) & 0x1Fu);
 }
 
 // 270: part 0's model colour back to white; nothing without its engine actor.
@@ -649,6 +659,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[146] = sounds;
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
     h[192] = drawMask;
+    h[250] = enhanceMotion;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
     h[233] = markCarriers;

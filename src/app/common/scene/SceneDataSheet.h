@@ -434,6 +434,9 @@ public:
     FixedName mapLayoutName{};
     FixedName mapRecordKey{};
     FixedName requestedWeather{}, requestedAttribute{}, currentWeather{}, currentAttribute{}, suspendedWeather{};
+    // The weather as the characters read it (1 fair, 2 rain, 3 cold); the weather switch does
+    // not set it yet, so it stays fair unless set.
+    std::int32_t weatherCode = 1;
     FixedName screenEnvName{};
     ds::Datasheet* tables[kTableCount] = {};
     void* scratchBuffer = nullptr;

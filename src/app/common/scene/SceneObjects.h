@@ -703,6 +703,14 @@ public:
     // A voice state handed over directly (the scene API's call): the lip-sync dispatcher takes
     // its own reference, as a report of the state sound does.
     void notifyLipSync(const sound::SoundHandle& handle) { lipSyncDispatcher.onStateChanged(handle); }
+    // The main part's enhance controller (SceneActorActionPlayerEnhance.cpp); nothing without
+    // it. startLipSync starts a line (gestures when a is non-zero; b 0 restricts them);
+    // setLipSyncData only changes the data (quietly when a is non-zero).
+    void startLipSync(const FixedName& name, std::int32_t a, std::int32_t b);
+    void setLipSyncData(const FixedName& name, std::int32_t a);
+    // The weight of expression channel index (0 brows, 1 eyes, 2 mouth) in row set (0-3) of
+    // the face; other values change nothing.
+    void setExpressionValue(std::int32_t index, float value, std::int32_t set);
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
     // The sound layer's binding of a playing sound to an attach point of the actor: through the

@@ -47,7 +47,9 @@
 #include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/SceneActorAimHost.h>
+#include <app/common/scene/SceneActorEnhanceHost.h>
 #include <app/common/scene/SceneActorGround.h>
 #include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
@@ -1299,6 +1301,70 @@ TEST_F(SkinnedGroundTest, TheAimingPoseOfARealModelPlaysItsAimingMotionBesideThe
     gLookups = nullptr;
     schedules.clear();
     C::ReleaseScheduleSingletons();
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// A model with facial joints: the main part's enhance controller faces it through the engine
+// skeleton, and the part's frame hook turns the eyes by the look.
+class SkinnedFaceTest : public SkinnedCreateTest {
+protected:
+    SkinnedFaceTest() { jointNames_ = {"trans", "body_center", "head", "R_eye", "L_eye", "C_jaw"}; }
+    void SetUp() override {
+        SkinnedCreateTest::SetUp();
+        controller_.setOwner(&owner_);
+    }
+    void TearDown() override {
+        SkinnedCreateTest::TearDown();
+        controller_.setOwner(nullptr);
+    }
+    SceneActor owner_;
+};
+
+TEST_F(SkinnedFaceTest, TheMainPartsFaceIsTheModelsSkeletonAndTheEyesFollowTheLook) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    animation::EnhanceAnimationController* enhance = player_->getEnhanceController();
+    ASSERT_NE(enhance, nullptr);
+    animation::FacialController* face = enhance->facial();
+    ASSERT_NE(face, nullptr);
+    SO::Actor* engine = player_->getEngineActor();
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    const std::int32_t rightEye = skeleton->FindJointIndex("R_eye");
+    const std::int32_t jaw = skeleton->FindJointIndex("C_jaw");
+    ASSERT_GE(rightEye, 0);
+    EXPECT_EQ(face->rig().jointIndex[7], rightEye);
+    EXPECT_EQ(face->rig().jointIndex[23], jaw);
+    EXPECT_EQ(face->rig().jointIndex[0], -1);  // no brows on this model
+
+    face->controllerFlags |= animation::FacialController::kEyesSnap;
+    face->eyeYawTarget = 0.25f;
+    face->eyePitchTarget = -0.125f;
+    skeleton->GetPose(rightEye)->rotationOffset = Eng::Math::Vector(0, 0, 0, 0);
+    std::int32_t ticks = 10000;
+    SceneActorActionPlayer::transformUpdatedHook(engine, &ticks);
+    EXPECT_FLOAT_EQ(skeleton->GetPose(rightEye)->rotationOffset.y, 0.25f);
+    EXPECT_FLOAT_EQ(skeleton->GetPose(rightEye)->rotationOffset.z, -0.125f);
+
+    // The facial joints read and write the skeleton's local poses.
+    SceneActorFacialJoints joints(player_);
+    animation::FacialPose pose;
+    ASSERT_TRUE(joints.readPose(jaw, pose));
+    pose.translation = Eng::Math::Vector(0.5f, 0.25f, 0.0f, 1.0f);
+    pose.rotation = Eng::Math::Quaternion::fromEuler(0.0f, 0.0f, 0.5f);
+    joints.writePose(jaw, pose);
+    animation::FacialPose back;
+    ASSERT_TRUE(joints.readPose(jaw, back));
+    EXPECT_FLOAT_EQ(back.translation.x, 0.5f);
+    EXPECT_NEAR(std::fabs(back.rotation.z), std::fabs(pose.rotation.z), 1e-5f);
+    EXPECT_NEAR(std::fabs(back.rotation.w), std::fabs(pose.rotation.w), 1e-5f);
+    EXPECT_FALSE(joints.readPose(skeleton->GetJointCount(), back));
+    EXPECT_FALSE(joints.readPose(-1, back));
+    player_->releaseActor();
+    EXPECT_FALSE(joints.readPose(jaw, back));  // the engine actor went: nothing to read
 }
 
 }  // namespace

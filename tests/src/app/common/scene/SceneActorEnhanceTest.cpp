@@ -1,0 +1,296 @@
+// The enhance controller on a scene actor's main part: actions routed to it by request flag
+// bit 31, a voice's lip-sync line reaching the face through the dispatcher, the actor's
+// expression values reaching the facial joints through the part's frame hook, command 250
+// posted from the scene API and run in the command phase, and the weather code.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <app/common/animation/EnhanceAnimationController.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <writers/LipSyncStreamWriter.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../animation/TestEnhanceActor.h"
+#include "EncountFixtures.h"
+#include "SceneFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace A = ::vireo::animation;
+namespace Eng = ::Varn::Kiva::Engine;
+
+std::map<std::string, std::vector<std::uint8_t>> gLines;
+A::test::TestFaceSkeleton* gFace = nullptr;
+A::test::TestFaceAnimation* gFaceAnimation = nullptr;
+
+bool visitLines(const FixedName&, const FixedName& name, A::LipSyncVisitor& visitor) {
+    const auto it = gLines.find(name.c_str());
+    if (it == gLines.end()) return false;
+    visitor.visit(it->second.data(), std::uint32_t(it->second.size()));
+    return true;
+}
+A::FacialSkeleton* face(SceneActorActionPlayer*) { return gFace; }
+A::FacialAnimation* faceAnimation(SceneActorActionPlayer*) { return gFaceAnimation; }
+
+bool voiceRows(const FixedName& voice, std::int32_t column, const char** text) {
+    if (voice != FixedName::fromText("v_hero")) return false;
+    *text = column == 2 ? "line01" : "";
+    return true;
+}
+
+class EnhanceOnActorTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        gLines.clear();
+        EnhanceServices services;
+        services.visitLipSync = &visitLines;
+        services.facialSkeleton = &face;
+        services.facialAnimation = &faceAnimation;
+        setEnhanceServices(services);
+        setVoiceColumnSource(&voiceRows);
+        handle_ = scene_->createObject(kSceneObjectActor);
+        actor_ = scene_->findActor(handle_);
+        ASSERT_NE(actor_, nullptr);
+        main_ = actor_->actionController->getPart(0);
+        ASSERT_NE(main_, nullptr);
+    }
+    void TearDown() override {
+        if (engine_) {
+            main_->setEngineActorUserData(false);
+            main_->bindEngineActor(nullptr);
+            delete engine_;
+        }
+        scene_->lock(Scene::kObjectTableLock);
+        scene_->removeObject(handle_);
+        scene_->unlock(Scene::kObjectTableLock);
+        setVoiceColumnSource(nullptr);
+        setEnhanceServices({});
+        gFace = nullptr;
+        gFaceAnimation = nullptr;
+        SceneTest::TearDown();
+    }
+    A::EnhanceAnimationController& make() {
+        EXPECT_TRUE(main_->createEnhanceController());
+        return *main_->getEnhanceController();
+    }
+    // The engine actor whose frame hook runs the face.
+    void bindEngine() {
+        engine_ = new Eng::Fw::SceneObject::Actor("hero", 1, nullptr);
+        main_->bindEngineActor(engine_);
+        main_->setEngineActorUserData(true);
+    }
+    void faceFrames(std::int32_t n) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            std::int32_t ticks = 10000;  // one 30 Hz frame
+            SceneActorActionPlayer::transformUpdatedHook(engine_, &ticks);
+        }
+    }
+    static ActionRequest enhanceRequest(std::int32_t id, std::uint8_t priority, std::uint8_t key, bool loop) {
+        ActionRequest r;
+        r.flags = (1u << 31) | (loop ? 1u << 7 : 0u);
+        r.enhanceId = id;
+        r.enhanceByteA = priority;
+        r.enhanceByteB = key;
+        return r;
+    }
+    std::int32_t handle_ = -1;
+    SceneActor* actor_ = nullptr;
+    SceneActorActionPlayer* main_ = nullptr;
+    Eng::Fw::SceneObject::Actor* engine_ = nullptr;
+};
+
+TEST_F(EnhanceOnActorTest, OnlyTheMainPartOfAnActorGetsOneController) {
+    SceneActorActionPlayer loose(nullptr, 0);
+    EXPECT_FALSE(loose.createEnhanceController());
+    ASSERT_TRUE(actor_->actionController->createPart(3));
+    EXPECT_FALSE(actor_->actionController->getPart(3)->createEnhanceController());
+    A::EnhanceAnimationController& c = make();
+    EXPECT_TRUE(main_->createEnhanceController());
+    EXPECT_EQ(main_->getEnhanceController(), &c);  // made once
+}
+
+TEST_F(EnhanceOnActorTest, ActionsWithFlag31GoToTheControllerInsteadOfTheSchedules) {
+    // Without the controller the request is an ordinary one, and without an engine actor it fails.
+    EXPECT_FALSE(main_->playAction_(name("w_glad1"), -1, enhanceRequest(0, 20, 7, false), nullptr, nullptr));
+    A::EnhanceAnimationController& c = make();
+    ActionSlot* slot = reinterpret_cast<ActionSlot*>(1);
+    EXPECT_TRUE(main_->playAction_(name("w_glad1"), -1, enhanceRequest(0, 20, 7, true), nullptr, &slot));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_FALSE(main_->hasActions());  // no slot was taken
+    A::EnhanceRequest* named = c.getCurrentRequest();
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->type, 0);
+    EXPECT_EQ(named->name, name("w_glad1"));
+    EXPECT_EQ(named->priority, 20);
+    EXPECT_EQ(named->key, 7);
+    EXPECT_TRUE(named->flags & 2u);  // loop bit 7 keeps it
+    // A non-zero enhance id is a context request of that type, through the actor's own path.
+    actor_->requestActionWithParameters(name("any"), enhanceRequest(45, 30, 255, false), nullptr);
+    A::EnhanceRequest* look = c.getCurrentRequest();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->type, 45);
+    EXPECT_EQ(look->priority, 30);
+    EXPECT_EQ(c.stackEntry(1), named);
+}
+
+TEST_F(EnhanceOnActorTest, AVoiceWithALipSyncLineMovesTheMouth) {
+    A::test::TestFaceSkeleton skeleton({"C_jaw"});
+    A::test::TestFaceAnimation animation({"C_jaw"});
+    gFace = &skeleton;
+    gFaceAnimation = &animation;
+    gLines["line01"] = lipsync::WriteLipSyncStream({{0, {lipsync::mouth(12, 20)}}, {40, {}}});
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    bindEngine();
+    faceFrames(10);
+    EXPECT_NEAR(skeleton.poses[0].translation.x, 1.0f, 1e-3f);  // the resting mouth: expression 0, full
+
+    actor_->stateSound.sound->reportState(sound::SoundHandle(new sound::SoundProxy(2), true, "v_hero"));
+    actor_->lipSyncDispatcher.dispatch();
+    EXPECT_EQ(actor_->lipSyncDispatcher.requestCount(), 1);
+    EXPECT_EQ(c.lineName(), name("line01"));
+    main_->update(33, 33);  // the part's frame streams the line
+    EXPECT_EQ(c.facial()->mouthShape, 12);
+    faceFrames(5);  // the 200 ms shape blends in by a fifth a frame
+    const float shaped = float(A::FacialController::onePhaseShape(12));
+    ASSERT_NE(shaped, 1.0f);
+    EXPECT_NEAR(skeleton.poses[0].translation.x, shaped, 1e-2f);
+    faceFrames(10);  // the shape is over: back to the resting mouth
+    EXPECT_NEAR(skeleton.poses[0].translation.x, 1.0f, 1e-2f);
+}
+
+TEST_F(EnhanceOnActorTest, AVoiceWithoutALineOrAnActorWithoutTheControllerPlaysNothing) {
+    // No controller: the dispatch is counted but nothing starts.
+    actor_->stateSound.sound->reportState(sound::SoundHandle(new sound::SoundProxy(2), true, "v_hero"));
+    actor_->lipSyncDispatcher.dispatch();
+    EXPECT_EQ(actor_->lipSyncDispatcher.requestCount(), 1);
+    A::EnhanceAnimationController& c = make();
+    // A line the loader does not hold is reported and leaves no line.
+    actor_->stateSound.sound->reportState(sound::SoundHandle(new sound::SoundProxy(2), true, "v_hero"));
+    actor_->lipSyncDispatcher.dispatch();
+    EXPECT_TRUE(c.lineName().isEmpty());
+    EXPECT_EQ(c.modeFlags(), A::EnhanceAnimationController::kNoGestures);
+}
+
+TEST_F(EnhanceOnActorTest, ExpressionValuesReachTheFacialJoints) {
+    A::test::TestFaceSkeleton skeleton({"R_brow"});
+    A::test::TestFaceAnimation animation({"R_brow"});
+    gFace = &skeleton;
+    gFaceAnimation = &animation;
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    bindEngine();
+    faceFrames(5);
+    EXPECT_NEAR(skeleton.poses[0].translation.x, 0.0f, 1e-3f);  // brows at rest: weight 0
+    actor_->setExpressionValue(0, 0.5f, 2);
+    EXPECT_FLOAT_EQ(c.facial()->rowWeight[2][0], 0.5f);
+    faceFrames(5);
+    // Halfway from expression 0 to 1 (position 127 of 255).
+    EXPECT_NEAR(skeleton.poses[0].translation.x, 127.0f / 255.0f, 1e-3f);
+
+    // Channels and rows outside the face change nothing.
+    const struct {
+        std::int32_t index, set;
+    } outside[] = {{3, 0}, {-1, 0}, {0, 4}, {0, -1}};
+    for (const auto& o : outside) {
+        float before[A::FacialController::kRows][A::FacialRig::kChannels];
+        std::memcpy(before, c.facial()->rowWeight, sizeof before);
+        actor_->setExpressionValue(o.index, 0.9f, o.set);
+        EXPECT_EQ(std::memcmp(before, c.facial()->rowWeight, sizeof before), 0) << o.index << "," << o.set;
+    }
+}
+
+TEST_F(EnhanceOnActorTest, ExpressionValuesWithoutAFaceAreIgnored) {
+    actor_->setExpressionValue(0, 0.5f, 2);  // no controller
+    A::EnhanceAnimationController& c = make();
+    EXPECT_EQ(c.facial(), nullptr);  // no facial joints
+    actor_->setExpressionValue(0, 0.5f, 2);
+}
+
+TEST_F(EnhanceOnActorTest, PlayEnhanceMotionRunsInTheScenesCommandPhase) {
+    A::EnhanceAnimationController& c = make();
+    A::EnhanceRequest* idle = c.pushRequest(2, 10, false);
+    ASSERT_NE(idle, nullptr);
+    scene_->enableApi();
+    api::PlayEnhanceMotion(handle_, name("w_glad1"), 0x1F);
+    EXPECT_TRUE(idle->name.isEmpty());  // posted, not yet run
+    scene_->runMainCommandLists();
+    EXPECT_EQ(idle->name, name("w_glad1"));
+    EXPECT_EQ(c.getCurrentRequest(), idle);  // a context request stays without a slot
+    // A stale handle reaches nobody.
+    scene_->lock(Scene::kObjectTableLock);
+    const std::int32_t other = scene_->createObject(kSceneObjectActor);
+    scene_->unlock(Scene::kObjectTableLock);
+    scene_->destroyObjectFinal(other);
+    api::PlayEnhanceMotion(other, name("w_sad1"), 0);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(idle->name, name("w_glad1"));
+    scene_->disableApi();
+}
+
+// Over the demo sheets: the weather code and the records and action pack of the part's spec.
+class EnhanceSheetTest : public EnhanceOnActorTest {
+protected:
+    void SetUp() override {
+        EnhanceOnActorTest::SetUp();
+        ds::DatasheetManager::createInstance();
+        putSheet("r_vireo", readDemoText("r_vireo"));
+        for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i)
+            putSheet(SceneDataSheet::tableName(i), readDemoText(SceneDataSheet::tableName(i)));
+        sheet_ = std::make_unique<SceneDataSheet>();
+    }
+    void TearDown() override {
+        setCurrentDataSheet(nullptr);
+        sheet_.reset();
+        ds::DatasheetManager::destroyInstance();
+        EnhanceOnActorTest::TearDown();
+    }
+    std::unique_ptr<SceneDataSheet> sheet_;
+};
+
+FixedName gVisitedPack{};
+bool recordPack(const FixedName& pack, const FixedName&, A::LipSyncVisitor&) {
+    gVisitedPack = pack;
+    return false;
+}
+
+TEST_F(EnhanceSheetTest, TheWeatherCodeIsTheCurrentSheets) {
+    SceneActorEnhanceHost host(actor_, main_);
+    EXPECT_EQ(api::GetWeatherCode(), 1);  // no current sheet: fair
+    setCurrentDataSheet(sheet_.get());
+    EXPECT_EQ(api::GetWeatherCode(), 1);
+    sheet_->weatherCode = 2;
+    EXPECT_EQ(api::GetWeatherCode(), 2);
+    EXPECT_EQ(host.weatherCode(), 2);
+}
+
+TEST_F(EnhanceSheetTest, TheSpecsRecordsAndActionPackAreTheParts) {
+    setCurrentDataSheet(sheet_.get());
+    SceneActorEnhanceHost host(actor_, main_);
+    EXPECT_FALSE(host.charaSpecRecord().exists());  // no spec yet
+    main_->setCharaSpec(name("c001"));
+    const A::EnhanceRecord spec = host.charaSpecRecord();
+    ASSERT_TRUE(spec.exists());
+    EXPECT_EQ(spec.bytes, SceneDataSheet::findCharaSpecRow(name("c001")));
+    EXPECT_EQ(spec.size, sheet_->getTable(1)->body().recordSize());
+    EXPECT_FALSE(host.enhanceWeightRecord().exists());  // the demo sheet holds no row for it
+    EnhanceServices services = enhanceServices();
+    services.visitLipSync = &recordPack;
+    setEnhanceServices(services);
+    struct Ignore final : A::LipSyncVisitor {
+        void visit(const std::uint8_t*, std::uint32_t) override {}
+    } ignore;
+    EXPECT_FALSE(host.visitLipSync(name("line01"), ignore));
+    EXPECT_EQ(gVisitedPack, name("act_pc"));
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
