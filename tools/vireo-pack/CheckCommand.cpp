@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "ProbeCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
@@ -345,6 +346,16 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "xkq") return checkSheetPackage(checker, path, std::move(bytes));
     if (ext == "scp") return checkBlockScenePack(std::move(bytes));
+    if (ext == "lsp") {
+        // An extension layout holding a block's light set: every entry is probe data.
+        Result r{"light-set-pack", ""};
+        r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                              std::uint32_t length) {
+            const std::string why = checkLightSetData(bytes.data() + offset, length);
+            return why.empty() ? why : std::string("light set ") + name.c_str() + ": " + why;
+        });
+        return r;
+    }
     if (ext == "pack") return checkClassPack(std::move(bytes));
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
     if (ext == "lst") {

@@ -3,7 +3,8 @@
 # "vireo-pack check" over a sheet package holding the light streaming's block and schedule
 # sheets: the demo's pass; a schedule without entries, one past eight, entries out of order,
 # a time outside a day, no default schedule and a block row naming a missing schedule fail
-# with their line.
+# with their line. Then "vireo-pack probes": a light set the check passes, texts it refuses
+# in one line with nothing written, and a light-set pack whose data is cut short failing.
 set -euo pipefail
 PACK="$1"
 SHEETS="$2"
@@ -48,4 +49,36 @@ for row in "${cases[@]}"; do
   grep -qF "db/case.xkq:r_streamsch light-schedules FAILED: $report" "$WORK/out.txt" ||
     fail "$name: $(grep -F light-schedules "$WORK/out.txt")"
 done
+
+# Light sets: the demo's text, refusals, and a pack of a good and a cut set.
+"$PACK" probes "$SHEETS/../map/b460_l06.probe.txt" "$WORK/good.blpo" || fail "the demo light set"
+[ "$(head -c 4 "$WORK/good.blpo")" = "BLPO" ] || fail "no probe data written"
+refusals=(
+  "a missing probe|probe 0 0 0\nprobe 1 0 0\ntetra 0 1 2 3|line 3: a tetrahedron names four probes given before it"
+  "no tetrahedron|probe 0 0 0|holds no tetrahedron"
+  "a bad kind|kind 3|line 1: a kind is 0, 1 or 2"
+  "a flat cell|probe 0 0 0\nprobe 1 0 0\nprobe 2 0 0\nprobe 3 0 0\ntetra 0 1 2 3|tetrahedron 0 is flat"
+)
+for row in "${refusals[@]}"; do
+  IFS='|' read -r name text message <<< "$row"
+  # shellcheck disable=SC2059  # the text is a printf form on purpose
+  printf "$text\n" > "$WORK/bad.txt"
+  rm -f "$WORK/bad.blpo"
+  set +e
+  "$PACK" probes "$WORK/bad.txt" "$WORK/bad.blpo" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] && grep -qF -- "$message" "$WORK/err.txt" || fail "$name: $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/bad.blpo" ] || fail "$name: data was written"
+done
+head -c 40 "$WORK/good.blpo" > "$WORK/cut.blpo"
+printf 'good bsb file good.blpo\ncut bsb file cut.blpo\n' > "$WORK/sets.txt"
+"$PACK" xkq "$WORK/sets.txt" "$WORK/sets.lsp" > /dev/null || fail "light-set pack"
+echo "1:sets:0:Lights $WORK/sets.lsp plain map/sets.lsp" > "$WORK/manifest.txt"
+rm -rf "$WORK/data"
+"$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "light-set data folder"
+set +e
+"$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
+set -e
+[ $status -eq 1 ] && grep -qF "map/sets.lsp light-set-pack FAILED: light set cut: the renderer's probe reader refuses it" \
+  "$WORK/out.txt" || fail "cut light set: $(cat "$WORK/out.txt")"
 echo "light schedules: ok"
