@@ -25,8 +25,6 @@ namespace Ctl = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers;
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 namespace Rnd = ::Varn::Kiva::Engine::Dw::Renderer;
 
-constexpr std::int32_t kBlockTableIndex = 47;     // "r_stream"
-constexpr std::int32_t kScheduleTableIndex = 48;  // "r_streamsch"
 constexpr std::int32_t kLightSetTable = 4;
 constexpr std::int32_t kKindBsb = 14;
 constexpr std::uint32_t kScheduleIndexMask = 0x1Fu;
@@ -78,8 +76,8 @@ FieldStreamSources gameFieldStreamSources() {
         ds::DatasheetManager* manager = ds::DatasheetManager::instance();
         return manager != nullptr ? manager->find(FixedName::fromText("r_mapset")) : nullptr;
     };
-    s.blockTable = [] { return scene::getCurrentSheetTable(kBlockTableIndex); };
-    s.scheduleTable = [] { return scene::getCurrentSheetTable(kScheduleTableIndex); };
+    s.blockTable = [] { return scene::getCurrentSheetTable(GameFieldStreamServices::kBlockTableIndex); };
+    s.scheduleTable = [] { return scene::getCurrentSheetTable(GameFieldStreamServices::kScheduleTableIndex); };
     s.bgLoader = &loader::getBgLoader;
     s.loaders = []() -> loader::AsyncLoaderManager* {
         AppGame* game = getAppGame();

@@ -44,6 +44,9 @@ class GameFieldStreamServices : public field::IFieldStreamServices {
 public:
     static constexpr std::int32_t kListeners = 2 * field::FieldStreamManager::kStreams;
     static constexpr std::int32_t kBgLoaderIndex = 4;
+    // The scene data sheet's tables of the block schedules and the schedules.
+    static constexpr std::int32_t kBlockTableIndex = 47;
+    static constexpr std::int32_t kScheduleTableIndex = 48;
 
     explicit GameFieldStreamServices(const FieldStreamSources& sources);
     ~GameFieldStreamServices() override;

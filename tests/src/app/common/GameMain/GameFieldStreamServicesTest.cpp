@@ -24,6 +24,7 @@
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/SceneDataLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <writers/ProbeDataWriter.h>
@@ -183,6 +184,11 @@ protected:
     field::FieldStreamManager* streams_ = nullptr;
     std::vector<BlockLayout> layouts_;
 };
+
+TEST_F(GameFieldStreamServicesTest, TheGameReadsTheSceneSheetsBlockAndScheduleTables) {
+    EXPECT_STREQ("r_stream", scene::SceneDataSheet::tableName(GameFieldStreamServices::kBlockTableIndex));
+    EXPECT_STREQ("r_streamsch", scene::SceneDataSheet::tableName(GameFieldStreamServices::kScheduleTableIndex));
+}
 
 TEST_F(GameFieldStreamServicesTest, TheDemoSchedulesAreThePackedEntriesOfTheirComments) {
     std::int32_t words = 0;
