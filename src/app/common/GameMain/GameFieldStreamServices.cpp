@@ -273,9 +273,10 @@ std::int32_t GameFieldStreamServices::listenerCount() const {
 }
 
 void installGameFieldStreamServices(bool install) {
-    // Lives to the end of the process: a field made later may still point at it.
-    static GameFieldStreamServices services(gameFieldStreamSources());
-    field::FieldStreamManager::setInstalledServices(install ? &services : nullptr);
+    // Never destroyed: a field made later may still point at it, and at the process's end
+    // nodes it listens to may already be gone.
+    static GameFieldStreamServices* services = new GameFieldStreamServices(gameFieldStreamSources());
+    field::FieldStreamManager::setInstalledServices(install ? services : nullptr);
 }
 
 }  // namespace vireo
