@@ -1,5 +1,7 @@
 #include "FieldItemDropManager.h"
 
+#include "ai/MissionNpcManager.h"
+
 #include "FieldApiFrame.h"
 #include "PathNodeSearch.h"
 
@@ -86,6 +88,23 @@ void FieldItemDropManager::setServices(IFieldItemDropServices* services) {
     resetSearches();
 }
 
+bool FieldItemDropManager::placeDrop(const ItemDropRecord& record) {
+    if (population_ == nullptr) return services_->queueDrop(record);
+    ai::LostItem item;
+    item.position = Varn::Kiva::Engine::Math::Vector(record.position[0], record.position[1], record.position[2],
+                                                     record.position[3]);
+    item.first = item.position;
+    item.name = record.item;
+    item.firstFlag = record.firstFlag != 0;
+    item.secondFlag = record.secondFlag != 0;
+    return population_->queueLostItem(item);
+}
+
+bool FieldItemDropManager::dropPositionFree(const float point[4]) {
+    if (population_ == nullptr) return services_->dropPositionFree(point);
+    return population_->isDropPositionFree(Varn::Kiva::Engine::Math::Vector(point[0], point[1], point[2], point[3]));
+}
+
 void FieldItemDropManager::resetSearches() {
     runningCount_ = 0;
     freeCount_ = 0;
@@ -165,7 +184,7 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
         }
         if (kind == 0) {
             const float* at = markers[services_->random() % std::uint32_t(markerCount)];
-            services_->queueDrop(
+            placeDrop(
                 record(at, FixedName::fromText(services_->dropText(ds::readRecordWord(row, 7))), 0, 0));
             continue;
         }
@@ -243,8 +262,8 @@ void FieldItemDropManager::update() {
             continue;
         }
         if (status == IFieldItemDropServices::kFound) {
-            if (services_->dropPositionFree(point))
-                services_->queueDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
+            if (dropPositionFree(point))
+                placeDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
             else
                 reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
                                  "座標(%f, %f, %f)付近1m以内に落し物がすでにあるのでキャンセルした！", point[0],
@@ -275,7 +294,7 @@ void FieldItemDropManager::dropRareItem(const float position[4], const FixedName
     if (services_->raycast(from, to, 2048, second) && second[1] < from[1] && second[1] > point[1]) {
         for (int i = 0; i < 3; ++i) point[i] = second[i];
     }
-    services_->queueDrop(record(point, item, firstFlag, secondFlag));
+    placeDrop(record(point, item, firstFlag, secondFlag));
 }
 
 void FieldItemDropManager::markDeathZoneDrop() { lastDrop_ = FieldWorldTimerManager::instance().currentTime(); }
