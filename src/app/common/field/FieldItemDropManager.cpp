@@ -5,6 +5,7 @@
 #include "FieldApiFrame.h"
 #include "PathNodeSearch.h"
 
+#include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
@@ -186,6 +187,8 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
             const float* at = markers[services_->random() % std::uint32_t(markerCount)];
             placeDrop(
                 record(at, FixedName::fromText(services_->dropText(ds::readRecordWord(row, 7))), 0, 0));
+            if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+                log->addLog(block.c_str(), count, "--", 0.0f, at[0], at[1], at[2], draw);
             continue;
         }
         const std::int32_t base = 9 + 4 * (kind - 1);
@@ -262,9 +265,12 @@ void FieldItemDropManager::update() {
             continue;
         }
         if (status == IFieldItemDropServices::kFound) {
-            if (dropPositionFree(point))
+            if (dropPositionFree(point)) {
                 placeDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
-            else
+                if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+                    log->addLog(s->block.c_str(), s->count, s->marker.c_str()[0] != '\0' ? s->marker.c_str() : "--",
+                                s->range, point[0], point[1], point[2], s->draw);
+            } else
                 reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
                                  "座標(%f, %f, %f)付近1m以内に落し物がすでにあるのでキャンセルした！", point[0],
                                  point[1], point[2]);
@@ -295,6 +301,8 @@ void FieldItemDropManager::dropRareItem(const float position[4], const FixedName
         for (int i = 0; i < 3; ++i) point[i] = second[i];
     }
     placeDrop(record(point, item, firstFlag, secondFlag));
+    if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+        log->addLog("btl_rare", 1, "--", 0.0f, point[0], point[1], point[2], 0);
 }
 
 void FieldItemDropManager::markDeathZoneDrop() { lastDrop_ = FieldWorldTimerManager::instance().currentTime(); }

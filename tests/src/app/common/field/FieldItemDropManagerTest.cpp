@@ -2,6 +2,7 @@
 // population double: block drops by weight, the five searches and what a refused one leaves,
 // weights of zero, the 1 m rule, death-zone counts, the two-ray rare drop, the death-zone
 // interval and its suspend section.
+#include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/SceneDataSheet2.h>
@@ -311,6 +312,43 @@ TEST_F(FieldItemDropManagerTest, PlacedDropsBecomeThePopulationsLostItems) {
     npcWorld.forbiddenDrops.insert("itm_banned");
     drops.dropRareItem(at, FixedName::fromText("itm_banned"), 0, 0);
     EXPECT_EQ(2, population.pendingLostItems().count);
+}
+
+// While the viewer keeps its item-drop page, every placed drop is a line of its log, newest
+// first, ten at most; without the page nothing is logged.
+TEST_F(FieldItemDropManagerTest, TheViewersItemDropPageLogsPlacedDrops) {
+    using debug::LoadViewer::ItemDrop;
+    world.ground2 = 7.0f;
+    world.ground2048 = -100.0f;
+    FieldItemDropManager drops(&world);
+    const float at[4] = {1.0f, 10.0f, 2.0f, 1.0f};
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 0);
+    ASSERT_EQ(nullptr, ItemDrop::instance());
+    ItemDrop* page = ItemDrop::create();
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 0);
+    ASSERT_EQ(1, page->count());
+    EXPECT_STREQ("btl_rare         1   --               0.000    1.000     7.000     2.000     0", page->line(0));
+    const float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    FieldPosSearch* s = drops.requestSearch(centre, 4.5f, FixedName::fromText("itm_far"), false);
+    ASSERT_NE(nullptr, s);
+    s->block = FixedName::fromText("b_loc001_m004");
+    s->count = 2;
+    s->draw = 17;
+    drops.update();
+    world.found["DropPosSearch_A"] = {5.0f, 7.0f, 2.0f};
+    drops.update();
+    ASSERT_EQ(2, page->count());
+    EXPECT_STREQ("b_loc001_m004    2   --               4.500    5.000     7.000     2.000     17", page->line(0));
+    for (int i = 0; i < 10; ++i) {
+        const float far[4] = {float(10 + 3 * i), 10.0f, 2.0f, 1.0f};
+        drops.dropRareItem(far, FixedName::fromText("itm_rare"), 0, 0);
+    }
+    EXPECT_EQ(10, page->count());
+    EXPECT_NE(nullptr, std::strstr(page->line(0), "37.000"));
+    EXPECT_NE(nullptr, std::strstr(page->line(9), "10.000"));
+    EXPECT_EQ(nullptr, page->line(10));
+    ItemDrop::destroy();
+    EXPECT_EQ(nullptr, ItemDrop::instance());
 }
 
 TEST_F(FieldItemDropManagerTest, TheDeathZoneIntervalAndItsSuspendSection) {
