@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "ProbeCommand.h"
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
@@ -15,6 +16,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldStreamSchedule.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -128,13 +130,70 @@ std::string eachPackageEntry(Bytes& bytes, Each each) {
     return std::string();
 }
 
-Result checkSheetPackage(Bytes bytes) {
+// The light streaming's two sheets as the field reads them: every schedule of "r_streamsch"
+// unpacks to one to eight entries in order of their hours with times of a day, one is marked
+// default, and every "r_stream" row "loc%03d_m%03d" names a schedule the table holds.
+std::string checkLightSchedules(Bytes blocks, Bytes schedules) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody blockSheet, scheduleSheet;
+    if (scheduleSheet.map("r_streamsch", schedules.data(), std::uint32_t(schedules.size()), true, none) < 0 ||
+        blockSheet.map("r_stream", blocks.data(), std::uint32_t(blocks.size()), true, none) < 0)
+        return "the sheet reader refuses them";
+    bool hasDefault = false;
+    for (std::int32_t row = 0; row < scheduleSheet.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = scheduleSheet.getRowData(row, &size);
+        scheduleSheet.getRowName(&name, row);
+        const std::string where = std::string("schedule ") + name.c_str() + ": ";
+        if (!record || size < 8) return where + "its record is shorter than two words";
+        std::vector<std::uint32_t> words(size / 4);
+        std::memcpy(words.data(), record, words.size() * 4);
+        const std::uint32_t count = words[0] >> 1 & 0xFu;
+        if (count < 1 || count > std::uint32_t(field::kStreamScheduleMaxEntries) || count + 1 > words.size())
+            return where + "holds " + std::to_string(count) + " entries; 1 to 8 that fit its record are read";
+        field::StreamScheduleEntry entries[field::kStreamScheduleMaxEntries];
+        field::unpackStreamSchedule(words.data(), std::int32_t(words.size()), name.c_str(), entries);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::int8_t* v = entries[i].values;
+            if (v[0] > 23 || v[1] > 23 || v[2] > 59 || v[3] > 23 || v[4] > 59)
+                return where + "entry " + std::to_string(i) + " has a time outside a day";
+            if (i > 0 && v[0] <= entries[i - 1].values[0])
+                return where + "entry " + std::to_string(i) + " does not start after the one before";
+        }
+        hasDefault = hasDefault || field::streamScheduleIsDefault(words.data());
+    }
+    if (scheduleSheet.getRowCount() > 0 && !hasDefault) return "no schedule is marked default";
+    for (std::int32_t row = 0; row < blockSheet.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = blockSheet.getRowData(row, &size);
+        blockSheet.getRowName(&name, row);
+        int location = 0, block = 0, used = 0;
+        if (std::sscanf(name.c_str(), "loc%3d_m%3d%n", &location, &block, &used) != 2 || name.c_str()[used] != 0)
+            return std::string("block row ") + name.c_str() + ": not named loc%03d_m%03d";
+        std::uint32_t word = 0;
+        if (record && size >= 4) std::memcpy(&word, record, 4);
+        const char* schedule = blockSheet.getArrayString(0, std::int32_t(word & 0x1Fu));
+        if (!*schedule || !scheduleSheet.findRow(FixedName::fromText(schedule, strnlen(schedule, 15))))
+            return std::string("block row ") + name.c_str() + ": schedule \"" + schedule + "\" is not in r_streamsch";
+    }
+    return std::string();
+}
+
+Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
+    Bytes blocks, schedules;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_streamsch"))
+            schedules.assign(bytes.data() + offset, bytes.data() + offset + length);
         return why.empty() ? why : std::string("sheet ") + name.c_str() + ": " + why;
     });
+    if (r.error.empty() && !blocks.empty() && !schedules.empty())
+        checker.inner.emplace_back(path + ":r_streamsch", Result{"light-schedules", checkLightSchedules(blocks, schedules)});
     return r;
 }
 
@@ -285,8 +344,18 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         Result r{"sheet", mapSheet(stemOf(path), bytes.data(), std::uint32_t(bytes.size()))};
         return r;
     }
-    if (ext == "xkq") return checkSheetPackage(std::move(bytes));
+    if (ext == "xkq") return checkSheetPackage(checker, path, std::move(bytes));
     if (ext == "scp") return checkBlockScenePack(std::move(bytes));
+    if (ext == "lsp") {
+        // An extension layout holding a block's light set: every entry is probe data.
+        Result r{"light-set-pack", ""};
+        r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
+                                              std::uint32_t length) {
+            const std::string why = checkLightSetData(bytes.data() + offset, length);
+            return why.empty() ? why : std::string("light set ") + name.c_str() + ": " + why;
+        });
+        return r;
+    }
     if (ext == "pack") return checkClassPack(std::move(bytes));
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
     if (ext == "lst") {

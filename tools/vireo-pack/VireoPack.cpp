@@ -37,6 +37,7 @@
 #include "ActionEffectCommand.h"
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
+#include "ProbeCommand.h"
 #include "JointExpressionCommand.h"
 #include "LipSyncCommand.h"
 #include "SceneSaveWriter.h"
@@ -85,6 +86,7 @@ int usage() {
                  "       vireo-pack acteffect TEXT OUT\n"
                  "       vireo-pack railcam TEXT OUT\n"
                  "       vireo-pack trainpath TEXT OUT\n"
+                 "       vireo-pack probes TEXT OUT\n"
                  "       vireo-pack jointexpr TEXT OUT\n"
                  "       vireo-pack lipsync TEXT OUT\n"
                  "       vireo-pack scenesection TEXT OUT\n"
@@ -611,6 +613,7 @@ int main(int argc, char** argv) {
     if (command == "acteffect" && argc == 4) return vireo::pack::actionEffectCommand(argv[2], argv[3]);
     if (command == "railcam" && argc == 4) return vireo::pack::railCameraCommand(argv[2], argv[3]);
     if (command == "trainpath" && argc == 4) return vireo::pack::trainPathCommand(argv[2], argv[3]);
+    if (command == "probes" && argc == 4) return vireo::pack::probesCommand(argv[2], argv[3]);
     if (command == "jointexpr" && argc == 4) return vireo::pack::jointExpressionCommand(argv[2], argv[3]);
     if (command == "lipsync" && argc == 4) return vireo::pack::lipSyncCommand(argv[2], argv[3]);
     if (command == "scenesection" && argc == 4) return vireo::pack::sceneSectionCommand(argv[2], argv[3]);

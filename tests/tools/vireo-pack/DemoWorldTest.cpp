@@ -3,6 +3,8 @@
 // world's resource graph, made a drawable, and its idle motion played on its skeleton; and a
 // sound of the demo bank played into the audio rig's capture.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +59,11 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/animation/LipSyncStream.h>
+#include <app/common/GameMain/GameFieldStreamServices.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/Xkq.h>
+#include <app/common/field/FieldStreamManager.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
@@ -785,6 +791,112 @@ TEST_F(DemoWorld, TheZonesPathGraphReachesThePathSearchWithBlockZerosScenePack) 
     slot0.unloadPathData();
     gDemoPathSearch = nullptr;
     gMapSets = nullptr;
+}
+
+// The resident package's sheet of that name, as the data-sheet manager holds it.
+void addResidentSheet(const std::vector<std::uint8_t>& package, const char* name) {
+    std::vector<std::uint8_t> copy = package;
+    ASSERT_TRUE(vireo::ds::XkqPackage::relocate(copy.data(), std::uint32_t(copy.size())));
+    const std::uint32_t count = vireo::ds::XkqPackage::entryCount(copy.data(), std::uint32_t(copy.size()));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FixedName entry;
+        std::uint32_t offset = 0, length = 0;
+        ASSERT_TRUE(vireo::ds::XkqPackage::entryAt(copy.data(), std::uint32_t(copy.size()), i, &entry, &offset, &length));
+        if (entry != N(name)) continue;
+        auto* bytes = new std::uint8_t[length];
+        std::memcpy(bytes, copy.data() + offset, length);
+        const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema(name);
+        ASSERT_NE(nullptr, schema);
+        ASSERT_EQ(0, vireo::ds::DatasheetManager::instance()->addSheet(N(name), FixedName{}, bytes, length,
+                                                                       schema->schema(), false));
+        return;
+    }
+    FAIL() << "no sheet " << name << " in the resident package";
+}
+vireo::field::StreamBlockList gDemoStreamBlocks{};
+
+// Zone z0100's map set with the game's light streams: the streams choose the sky block's sets
+// of 6 and 18 h from the demo's default schedule, the loader reads them as the block's
+// extension layouts, and once the set has loaded both reach the renderer's light-probe store.
+TEST_F(DemoWorld, TheSkyBlocksLightSetsStreamByTheDefaultSchedule) {
+    std::ifstream in(VIREO_DEMO_RESIDENT, std::ios::binary);
+    const std::vector<std::uint8_t> resident((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(resident.empty());
+    std::vector<std::uint8_t> sheet = archive_.Read(kMapSet001Id);
+    ASSERT_FALSE(sheet.empty());
+    vireo::ds::DatasheetManager::createInstance();
+    addResidentSheet(resident, "r_stream");
+    addResidentSheet(resident, "r_streamsch");
+    auto* mapSetBytes = new std::uint8_t[sheet.size()];
+    std::memcpy(mapSetBytes, sheet.data(), sheet.size());
+    ASSERT_EQ(0, vireo::ds::DatasheetManager::instance()->addSheet(N("MapSet001"), FixedName{}, mapSetBytes,
+                                                                   std::uint32_t(sheet.size()),
+                                                                   vireo::ds::findResidentSchema("r_mapset")->schema(),
+                                                                   false));
+    vireo::ds::DatasheetBody mapSets;
+    ASSERT_GE(mapSets.map("MapSet001", sheet.data(), std::uint32_t(sheet.size()), true,
+                          vireo::ds::DatasheetSchema{0, 0, nullptr, nullptr, 0}),
+              0);
+    gMapSets = &mapSets;
+    vireo::field::FieldWorldTimerManager::instance().reset();
+    vireo::field::FieldWorldTimerManager::instance().setTime(vireo::field::WorldTime::fromDayHourMinuteSecond(1, 12, 0, 0));
+    vireo::FieldStreamSources sources = vireo::gameFieldStreamSources();
+    using Sheet = const vireo::ds::Datasheet*;
+    sources.mapSetSheet = []() -> Sheet { return vireo::ds::DatasheetManager::instance()->find(N("MapSet001")); };
+    sources.blockTable = []() -> Sheet { return vireo::ds::DatasheetManager::instance()->find(N("r_stream")); };
+    sources.scheduleTable = []() -> Sheet { return vireo::ds::DatasheetManager::instance()->find(N("r_streamsch")); };
+    vireo::loader::SceneDataLoader scenes(nullptr, nullptr);
+    vireo::loader::setBlockPackSceneLoader(&scenes);
+    vireo::loader::setBgPackCalls(vireo::loader::blockPackCalls());
+    {
+        vireo::GameFieldStreamServices services(sources);
+        vireo::field::FieldStreamManager streams(&services);
+        vireo::loader::BgLoader loader;
+        vireo::loader::BgLoaderHooks hooks;
+        hooks.findMapSetRow = [](const FixedName& name) { return gMapSets->findRow(name); };
+        hooks.mapSetSheetsLoaded = [] { return true; };
+        hooks.locationOfMapSet = [](const FixedName& name) { return gMapSets->findRow(name) ? 1 : -1; };
+        hooks.sceneNumber = []() -> std::int32_t { return 1000; };
+        hooks.blockExtLayouts = [](std::int32_t location, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) {
+            const std::int32_t at = vireo::field::FieldStreamManager::findBlockInList(&gDemoStreamBlocks, location, block);
+            if (at < 0) return false;
+            *ext0 = std::int8_t(gDemoStreamBlocks.entries[at].currentLightSet);
+            *ext1 = std::int8_t(gDemoStreamBlocks.entries[at].nextLightSet);
+            return true;
+        };
+        loader.setHooks(hooks);
+        // As the loader's preparation does on the main thread: the set's streams and their list.
+        streams.updateMapSet(&gDemoStreamBlocks, 1, N("mapset_wg"), false);
+        ASSERT_EQ(1, gDemoStreamBlocks.count);
+        EXPECT_EQ(460, gDemoStreamBlocks.entries[0].block);
+        EXPECT_EQ(6, gDemoStreamBlocks.entries[0].currentLightSet);
+        EXPECT_EQ(18, gDemoStreamBlocks.entries[0].nextLightSet);
+        ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
+        std::int32_t ext0 = 0, ext1 = 0;
+        loader.getExtLayouts(460, &ext0, &ext1);
+        EXPECT_EQ(6, ext0);
+        EXPECT_EQ(18, ext1);
+        vireo::field::MapBlockStream* sky = streams.findStream(1, 460);
+        ASSERT_NE(nullptr, sky);
+        EXPECT_STREQ("sch_default", sky->schedule.c_str());
+        streams.activateAll();
+        EXPECT_NE(nullptr, sky->sets[0].node());
+        EXPECT_NE(nullptr, sky->sets[1].node());
+        R::SHManager::Block* probes = manager_->shManager.FindBlock(460);
+        ASSERT_NE(nullptr, probes) << "the sky block's light sets did not reach the probe store";
+        EXPECT_TRUE(probes->positions.IsValid());
+        streams.update(1);
+        EXPECT_FALSE(streams.isStreaming());
+        streams.releaseAll();
+        EXPECT_EQ(nullptr, manager_->shManager.FindBlock(460));
+        loader.unloadAll();
+    }
+    vireo::loader::setBgPackCalls({});
+    vireo::loader::setBlockPackSceneLoader(nullptr);
+    vireo::field::FieldWorldTimerManager::instance().reset();
+    gDemoStreamBlocks = vireo::field::StreamBlockList{};
+    gMapSets = nullptr;
+    vireo::ds::DatasheetManager::destroyInstance();
 }
 
 // The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.

@@ -13,10 +13,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
     texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-package sound-stream schedule scene-save action-effect-table \
-    joint-expression lip-sync-pack lip-sync text plain; do
+    joint-expression lip-sync-pack lip-sync light-set-pack text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
+grep -q '^sys/resident.xkq:r_streamsch light-schedules ok$' "$WORK/out.txt" || fail "no line for the light schedules"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"

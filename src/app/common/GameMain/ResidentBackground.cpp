@@ -13,6 +13,9 @@
 #include <app/common/loader/SceneDataLoader.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -110,15 +113,48 @@ field::FieldStreamManager* fieldStreams() {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
     return objects != nullptr ? &objects->streams() : nullptr;
 }
+// The streamed blocks of the map set being loaded, with the two light sets each loads as its
+// extension layouts: written on the main thread before the blocks load, read by the loader
+// thread afterwards (the loader waits for the writing call).
+field::StreamBlockList gStreamBlocks{};
 void prepareFieldMapSet(std::int32_t location, const FixedName& mapSet) {
-    if (field::FieldStreamManager* streams = fieldStreams()) streams->updateMapSet(nullptr, location, mapSet, false);
+    gStreamBlocks.count = 0;
+    if (field::FieldStreamManager* streams = fieldStreams()) streams->updateMapSet(&gStreamBlocks, location, mapSet, false);
+}
+bool streamedBlockLayouts(std::int32_t location, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) {
+    const std::int32_t at = field::FieldStreamManager::findBlockInList(&gStreamBlocks, location, block);
+    if (at < 0) return false;
+    // The ids are bytes; 255 (-1) is none.
+    *ext0 = std::int8_t(gStreamBlocks.entries[at].currentLightSet);
+    *ext1 = std::int8_t(gStreamBlocks.entries[at].nextLightSet);
+    return true;
 }
 void fieldMapSetLoaded(std::int32_t, const std::int32_t*, std::int32_t) {
-    if (field::FieldStreamManager* streams = fieldStreams()) streams->activateAll();
+    if (field::FieldStreamManager* streams = fieldStreams()) {
+        streams->activateAll();
+        streams->reloadBlendTargets();
+    }
 }
 void resetFieldStreams() {
+    gStreamBlocks.count = 0;
     if (field::FieldStreamManager* streams = fieldStreams()) streams->releaseAll();
 }
+// The heroine's map index is the "MapBlock" attribute under her; her ground block the map
+// area's block (-1 without a player).
+std::int32_t playerMapIndex() {
+    field::PlayerController* player = field::PlayerController::getInstance();
+    return player != nullptr ? player->areaAttribute(field::PlayerController::kAreaMapBlock) : -1;
+}
+std::int32_t playerGroundBlock() {
+    field::PlayerController* player = field::PlayerController::getInstance();
+    return player != nullptr ? player->mapAreaInfo().mapId : -1;
+}
+FixedName sceneMapSetName(std::int32_t mapIndex) {
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    return sheet != nullptr ? sheet->getBlockBgSet(mapIndex) : FixedName{};
+}
+// Texture handles must not be rebound while the device is lost.
+bool renderBusy() { return Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost(); }
 }  // namespace
 
 loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets, bg::BgInterface* background) {
@@ -140,6 +176,12 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.unloadEffectPack = &unloadBlockEffectPack;
     hooks.waitEffectBuilds = &waitBlockEffectBuilds;
     hooks.releaseBlockLayoutObjects = &scene::Layout::VireoLayoutManager::releaseBlockLayoutObjects;
+    hooks.blockExtLayouts = &streamedBlockLayouts;
+    hooks.playerMapIndex = &playerMapIndex;
+    hooks.playerGroundBlock = &playerGroundBlock;
+    hooks.playerOperationEnabled = &field::isPlayerOperationEnabled;
+    hooks.sceneMapSetName = &sceneMapSetName;
+    hooks.renderBusy = &renderBusy;
     return hooks;
 }
 

@@ -3,6 +3,7 @@
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
 #include "AppGame.h"
+#include "GameFieldStreamServices.h"
 #include "GameZoneServices.h"
 #include "GameInitialConfiguration.h"
 #include "ResidentBackground.h"
@@ -753,6 +754,8 @@ void AppGame::ResidentInitialize() {
         return sheet != nullptr ? sheet->getPathSearch(0) : nullptr;
     });
     scene::setLoadedPathBlocksOffer(loader::offerLoadedPathBlocks);
+    // The field's light streams read these loaders and the scene's tables.
+    installGameFieldStreamServices(true);
     bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
@@ -1054,6 +1057,7 @@ void AppGame::releaseResidentServices() {
     }
     // The blocks give their packs back to the scene's tables and the BG animation loader
     // while both still exist; then the block manager that records them goes.
+    installGameFieldStreamServices(false);
     delete bgLoader_;
     bgLoader_ = nullptr;
     loader::setBgPackCalls(loader::BgPackCalls{});

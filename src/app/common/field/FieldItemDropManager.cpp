@@ -1,8 +1,11 @@
 #include "FieldItemDropManager.h"
 
+#include "ai/MissionNpcManager.h"
+
 #include "FieldApiFrame.h"
 #include "PathNodeSearch.h"
 
+#include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
@@ -86,6 +89,23 @@ void FieldItemDropManager::setServices(IFieldItemDropServices* services) {
     resetSearches();
 }
 
+bool FieldItemDropManager::placeDrop(const ItemDropRecord& record) {
+    if (population_ == nullptr) return services_->queueDrop(record);
+    ai::LostItem item;
+    item.position = Varn::Kiva::Engine::Math::Vector(record.position[0], record.position[1], record.position[2],
+                                                     record.position[3]);
+    item.first = item.position;
+    item.name = record.item;
+    item.firstFlag = record.firstFlag != 0;
+    item.secondFlag = record.secondFlag != 0;
+    return population_->queueLostItem(item);
+}
+
+bool FieldItemDropManager::dropPositionFree(const float point[4]) {
+    if (population_ == nullptr) return services_->dropPositionFree(point);
+    return population_->isDropPositionFree(Varn::Kiva::Engine::Math::Vector(point[0], point[1], point[2], point[3]));
+}
+
 void FieldItemDropManager::resetSearches() {
     runningCount_ = 0;
     freeCount_ = 0;
@@ -165,8 +185,10 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
         }
         if (kind == 0) {
             const float* at = markers[services_->random() % std::uint32_t(markerCount)];
-            services_->queueDrop(
+            placeDrop(
                 record(at, FixedName::fromText(services_->dropText(ds::readRecordWord(row, 7))), 0, 0));
+            if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+                log->addLog(block.c_str(), count, "--", 0.0f, at[0], at[1], at[2], draw);
             continue;
         }
         const std::int32_t base = 9 + 4 * (kind - 1);
@@ -243,9 +265,12 @@ void FieldItemDropManager::update() {
             continue;
         }
         if (status == IFieldItemDropServices::kFound) {
-            if (services_->dropPositionFree(point))
-                services_->queueDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
-            else
+            if (dropPositionFree(point)) {
+                placeDrop(record(point, s->item, 0, s->deathZone ? 1 : 0));
+                if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+                    log->addLog(s->block.c_str(), s->count, s->marker.c_str()[0] != '\0' ? s->marker.c_str() : "--",
+                                s->range, point[0], point[1], point[2], s->draw);
+            } else
                 reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
                                  "座標(%f, %f, %f)付近1m以内に落し物がすでにあるのでキャンセルした！", point[0],
                                  point[1], point[2]);
@@ -275,7 +300,9 @@ void FieldItemDropManager::dropRareItem(const float position[4], const FixedName
     if (services_->raycast(from, to, 2048, second) && second[1] < from[1] && second[1] > point[1]) {
         for (int i = 0; i < 3; ++i) point[i] = second[i];
     }
-    services_->queueDrop(record(point, item, firstFlag, secondFlag));
+    placeDrop(record(point, item, firstFlag, secondFlag));
+    if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
+        log->addLog("btl_rare", 1, "--", 0.0f, point[0], point[1], point[2], 0);
 }
 
 void FieldItemDropManager::markDeathZoneDrop() { lastDrop_ = FieldWorldTimerManager::instance().currentTime(); }

@@ -13,6 +13,10 @@
 
 namespace vireo::field {
 
+namespace ai {
+class MissionNpcManager;
+}
+
 // A drop handed to the population, which makes the treasure object.
 struct ItemDropRecord {
     float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -73,6 +77,10 @@ public:
     FieldItemDropManager(const FieldItemDropManager&) = delete;
     FieldItemDropManager& operator=(const FieldItemDropManager&) = delete;
     void setServices(IFieldItemDropServices* services);
+    // The population whose lost items take the placed drops (null: the services' answers). A
+    // drop becomes a lost item at its position (also its first vector) under its item name with
+    // its two flags; the treasure spec is the lost item's own object definition's.
+    void setPopulation(ai::MissionNpcManager* population) { population_ = population; }
 
     void dropAtBlock(const FixedName& block);
     void dropInDeathZone(const FixedName& zone);
@@ -100,6 +108,8 @@ public:
 
 private:
     void finish(std::int32_t index);
+    bool placeDrop(const ItemDropRecord& record);
+    bool dropPositionFree(const float point[4]);
     FieldPosSearch searches_[kSearches];
     FieldPosSearch* running_[kSearches] = {};
     std::int32_t runningCount_ = 0;
@@ -107,6 +117,7 @@ private:
     std::int32_t freeCount_ = 0;
     WorldTime lastDrop_{0};
     IFieldItemDropServices* services_;
+    ai::MissionNpcManager* population_ = nullptr;
 };
 
 }  // namespace vireo::field

@@ -24,6 +24,8 @@ FieldObjectManager* FieldObjectManager::getInstance() {
 FieldObjectManager* FieldObjectManager::create() {
     if (FieldObjectManager* m = gManager.load()) return m;
     auto* m = new FieldObjectManager();
+    // Placed item drops become the population's lost items.
+    m->itemDrops_.setPopulation(&m->missionNpcs_);
     gManager.store(m);
     return m;
 }

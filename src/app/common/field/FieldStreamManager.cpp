@@ -24,6 +24,13 @@ IFieldStreamServices& absentServices() {
     return services;
 }
 
+IFieldStreamServices* gInstalled = nullptr;
+
+IFieldStreamServices* servicesOr(IFieldStreamServices* given) {
+    if (given != nullptr) return given;
+    return gInstalled != nullptr ? gInstalled : &absentServices();
+}
+
 void noteAbsent(const char* what) {
     static bool said = false;
     if (said) return;
@@ -400,15 +407,17 @@ void MapBlockStream::step(std::int64_t frameTicks) {
 
 // ---- FieldStreamManager
 
-FieldStreamManager::FieldStreamManager(IFieldStreamServices* services)
-    : services_(services != nullptr ? services : &absentServices()) {
+void FieldStreamManager::setInstalledServices(IFieldStreamServices* services) { gInstalled = services; }
+IFieldStreamServices* FieldStreamManager::installedServices() { return gInstalled; }
+
+FieldStreamManager::FieldStreamManager(IFieldStreamServices* services) : services_(servicesOr(services)) {
     for (auto& s : streams_) s.reset(services_);
 }
 
 void FieldStreamManager::setServices(IFieldStreamServices* services) {
     for (auto& s : streams_)
         if ((s.flags & MapBlockStream::kInUse) != 0) s.release();
-    services_ = services != nullptr ? services : &absentServices();
+    services_ = servicesOr(services);
     for (auto& s : streams_) s.reset(services_);
 }
 

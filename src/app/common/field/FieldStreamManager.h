@@ -181,7 +181,7 @@ public:
     static constexpr std::int32_t kStreams = 128;
     static constexpr std::uint32_t kGuard = 0x54494D45;
 
-    // Null services: the absent ones.
+    // Null services: the installed ones (setInstalledServices), else the absent ones.
     explicit FieldStreamManager(IFieldStreamServices* services = nullptr);
     ~FieldStreamManager() override;
     FieldStreamManager(const FieldStreamManager&) = delete;
@@ -203,9 +203,13 @@ public:
     void setScheduledStart(bool on);
     void onTimeJump() override;
 
-    // The services of a field whose loader and renderer exist (null: the absent ones); the
-    // streams in use are released first.
+    // The services of a field whose loader and renderer exist (null: the installed ones, else
+    // the absent ones); the streams in use are released first.
     void setServices(IFieldStreamServices* services);
+    // The running game's services, taken by every manager made or reset with null afterwards
+    // (null: none installed). Main thread, before the field starts.
+    static void setInstalledServices(IFieldStreamServices* services);
+    static IFieldStreamServices* installedServices();
     MapBlockStream& stream(std::int32_t index) { return streams_[index]; }
     const FixedName& defaultSchedule() const { return defaultSchedule_; }
     bool guardsIntact() const { return guardFront_ == kGuard && guardBack_ == kGuard; }

@@ -23,6 +23,7 @@
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
+#include <plat/os/Thread.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -753,6 +754,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         }
         if (texture && entry->node) {
             MainTicket applyTicket;
+            waitRenderIdle_();
             if (last)
                 postTicket(&applyTicket, &runApplyTexture, reinterpret_cast<std::uintptr_t>(entry->node),
                            reinterpret_cast<std::uintptr_t>(texture));
@@ -764,7 +766,10 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
                 prefetchNext_(location, next);
                 prefetched = true;
             }
-            if (last) times_.mainWait += waitTicket(applyTicket);
+            if (last) {
+                waitRenderIdle_();
+                times_.mainWait += waitTicket(applyTicket);
+            }
         }
         if (!prefetched && next != 0) prefetchNext_(location, next);
     }
@@ -978,6 +983,7 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
         if (texture) streamExtTexture_(pair, n, wanted[n], texture, entry->partSizes[kVideoPart], fill);
     }
     MainTicket applyTicket;
+    if (texture && entry->node) waitRenderIdle_();
     if (texture && entry->node)
         postTicket(&applyTicket, &runApplyTexture, reinterpret_cast<std::uintptr_t>(entry->node),
                    reinterpret_cast<std::uintptr_t>(texture));
@@ -988,6 +994,11 @@ void BgLoader::switchExtLayouts(std::int32_t block, std::int32_t ext0, std::int3
         ::operator delete(oldPacks[n]);
         chargeMain(-oldSizes[n]);
     }
+}
+
+void BgLoader::waitRenderIdle_() {
+    if (!hooks_.renderBusy) return;
+    while (hooks_.renderBusy()) plat::os::sleepMilliseconds(10);
 }
 
 void BgLoader::getExtLayouts(std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) {

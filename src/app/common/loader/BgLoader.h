@@ -58,6 +58,9 @@ struct BgLoaderHooks {
     bool (*sceneFlag)(std::int32_t flag) = nullptr;
     // The world layout's instance of that name exists and is shown.
     bool (*layoutInstanceShown)(const char* name) = nullptr;
+    // The device is in a state in which texture handles must not be rebound: the texture
+    // hand-overs wait in 10 ms sleeps (absent: never busy). Any thread.
+    bool (*renderBusy)() = nullptr;
 };
 
 // One main-thread build or release of a block's scene pack or extension layout: the
@@ -205,6 +208,8 @@ private:
     // prefetch, which never waits for memory.
     MovableHandle* readBody_(std::uint64_t id, std::int32_t* size, bool noWait);
     void prefetchNext_(std::int32_t location, std::int32_t next);
+    // Sleeps 10 ms at a time while the device must not have texture handles rebound.
+    void waitRenderIdle_();
     void finish_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);
     // Main thread: the sky tables of the sky block when this request loaded it.
     void applySkyBlock_(std::int32_t location, const std::int32_t* blocks, std::int32_t count);

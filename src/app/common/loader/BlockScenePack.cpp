@@ -95,28 +95,32 @@ PackedResourceData* build(const Entry& e, const char* letters, const FixedName& 
     return buildPackedResourceData(e.data, e.size, e.name, letters, pack, nullptr, nullptr, nullptr, 1);
 }
 
-// The background loader keeps a scene pack in ordinary memory, but a path node is made only
-// over a movable block: each "path" record is built over a copy of its entry in the resource
-// heap, freed with the record. The path entries go on reading the pack's own bytes.
-std::map<const PackedResourceData*, MovableHandle*> gPathBlocks;
-PackedResourceData* buildPathRecord(const Entry& e, const FixedName& pack) {
+// The background loader keeps a scene pack in ordinary memory, but path and light-probe nodes
+// are made only over a movable block: each such record is built over a copy of its entry in
+// the resource heap, freed with the record. The path entries go on reading the pack's own bytes.
+std::map<const PackedResourceData*, MovableHandle*> gCopiedBlocks;
+PackedResourceData* buildOverCopy(const Entry& e, const char* letters, const char* what, const FixedName& pack,
+                                  const char* label) {
     namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
     Alt::ISpace* space = Alt::GetResourceSeparateHeap();
-    MovableHandle* block = space && e.size > 0 ? space->AllocateHandle(e.size, 16, "Vireo.Resource.Path") : nullptr;
+    MovableHandle* block = space && e.size > 0 ? space->AllocateHandle(e.size, 16, label) : nullptr;
     if (!block) {
-        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s: no resource memory for its path node (%u bytes)",
-                            pack.c_str(), e.name.c_str(), e.size);
+        VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] %s/%s: no resource memory for its %s node (%u bytes)",
+                            pack.c_str(), e.name.c_str(), what, e.size);
         return nullptr;
     }
     std::memcpy(block->GetAddress(), e.data, e.size);
-    PackedResourceData* pab = buildPackedResourceData(static_cast<std::uint8_t*>(block->GetAddress()), e.size,
-                                                      e.name, "pab", pack, block, nullptr, nullptr, 1);
-    if (!pab) {
+    PackedResourceData* record = buildPackedResourceData(static_cast<std::uint8_t*>(block->GetAddress()), e.size,
+                                                         e.name, letters, pack, block, nullptr, nullptr, 1);
+    if (!record) {
         space->FreeHandle(block);
         return nullptr;
     }
-    gPathBlocks[pab] = block;
-    return pab;
+    gCopiedBlocks[record] = block;
+    return record;
+}
+PackedResourceData* buildPathRecord(const Entry& e, const FixedName& pack) {
+    return buildOverCopy(e, "pab", "path", pack, "Vireo.Resource.Path");
 }
 
 void dropRecord(SceneDataLoader* loader, std::int32_t table, PackedResourceData* record) {
@@ -125,9 +129,9 @@ void dropRecord(SceneDataLoader* loader, std::int32_t table, PackedResourceData*
         record->setNode(nullptr);
     }
     bucketOf(loader, table, record->name()).remove(record);
-    auto copy = gPathBlocks.find(record);
-    MovableHandle* block = copy != gPathBlocks.end() ? copy->second : nullptr;
-    if (block) gPathBlocks.erase(copy);
+    auto copy = gCopiedBlocks.find(record);
+    MovableHandle* block = copy != gCopiedBlocks.end() ? copy->second : nullptr;
+    if (block) gCopiedBlocks.erase(copy);
     record->destroy();  // gives back its sub-handle of the copy first
     if (block && block->GetSpace()) block->GetSpace()->FreeHandle(block);
 }
@@ -386,7 +390,7 @@ void buildExtLayout(BlockPackRecord& record) {
         if (!entryOf(record, i, &e)) continue;
         std::memcpy(record.data + ds::kXkqHeaderSize + i * ds::kXkqEntrySize, name.chars, FixedName::kSize);
         e.name = name;
-        if (PackedResourceData* bsb = build(e, "bsb", record.pair)) {
+        if (PackedResourceData* bsb = buildOverCopy(e, "bsb", "light-set", record.pair, "Vireo.Resource.LightSet")) {
             ThreadUtil::MutexEx::lock(loader->tablesLock());
             bucketOf(loader, 4, bsb->name()).pushBack(bsb);
             ThreadUtil::MutexEx::unlock(loader->tablesLock());

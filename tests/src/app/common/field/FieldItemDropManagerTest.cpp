@@ -2,7 +2,10 @@
 // population double: block drops by weight, the five searches and what a refused one leaves,
 // weights of zero, the 1 m rule, death-zone counts, the two-ray rare drop, the death-zone
 // interval and its suspend section.
+#include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/field/FieldItemDropManager.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -13,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::test {
 namespace {
@@ -269,6 +274,81 @@ TEST_F(FieldItemDropManagerTest, RareDropsLandOnTheGroundWithinFiveMetres) {
         EXPECT_EQ(c.expected, world.drops[0].position[1]);
         EXPECT_EQ(1, world.drops[0].firstFlag);
     }
+}
+
+// With the population attached, a placed drop is a pending lost item: its position (also its
+// first vector), item name and flags; the population's 1 m rule and refusals hold.
+TEST_F(FieldItemDropManagerTest, PlacedDropsBecomeThePopulationsLostItems) {
+    scene::SceneNpcTables tables;
+    ai::test::MissionNpcWorld npcWorld;
+    ai::MissionNpcManager population;
+    population.attach(&tables, &npcWorld);
+    world.ground2 = 7.0f;
+    world.ground2048 = -100.0f;
+    FieldItemDropManager drops(&world);
+    drops.setPopulation(&population);
+    const float at[4] = {1.0f, 10.0f, 2.0f, 1.0f};
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 1);
+    EXPECT_TRUE(world.drops.empty()) << "the services' queue is not asked";
+    ASSERT_EQ(1, population.pendingLostItems().count);
+    const ai::DropItem* item = population.pendingLostItems().head;
+    EXPECT_STREQ("itm_rare", item->name.c_str());
+    EXPECT_EQ(1.0f, item->position.x);
+    EXPECT_EQ(7.0f, item->position.y);
+    EXPECT_EQ(2.0f, item->position.z);
+    EXPECT_EQ(7.0f, item->first.y);
+    EXPECT_EQ(ai::DropItem::kSecondFlag, item->slotWord & (ai::DropItem::kFirstFlag | ai::DropItem::kSecondFlag));
+    // A search ending within 1 m of it places nothing; one farther places a second.
+    const float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    drops.requestSearch(centre, 4.0f, FixedName::fromText("itm_near"), false);
+    drops.requestSearch(centre, 4.0f, FixedName::fromText("itm_far"), false);
+    drops.update();
+    world.found["DropPosSearch_A"] = {1.5f, 7.0f, 2.0f};
+    world.found["DropPosSearch_B"] = {5.0f, 7.0f, 2.0f};
+    drops.update();
+    EXPECT_EQ(2, population.pendingLostItems().count);
+    EXPECT_EQ(1, reportsContaining("キャンセル"));
+    // An item the population may not take is refused there.
+    npcWorld.forbiddenDrops.insert("itm_banned");
+    drops.dropRareItem(at, FixedName::fromText("itm_banned"), 0, 0);
+    EXPECT_EQ(2, population.pendingLostItems().count);
+}
+
+// While the viewer keeps its item-drop page, every placed drop is a line of its log, newest
+// first, ten at most; without the page nothing is logged.
+TEST_F(FieldItemDropManagerTest, TheViewersItemDropPageLogsPlacedDrops) {
+    using debug::LoadViewer::ItemDrop;
+    world.ground2 = 7.0f;
+    world.ground2048 = -100.0f;
+    FieldItemDropManager drops(&world);
+    const float at[4] = {1.0f, 10.0f, 2.0f, 1.0f};
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 0);
+    ASSERT_EQ(nullptr, ItemDrop::instance());
+    ItemDrop* page = ItemDrop::create();
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 0);
+    ASSERT_EQ(1, page->count());
+    EXPECT_STREQ("btl_rare         1   --               0.000    1.000     7.000     2.000     0", page->line(0));
+    const float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    FieldPosSearch* s = drops.requestSearch(centre, 4.5f, FixedName::fromText("itm_far"), false);
+    ASSERT_NE(nullptr, s);
+    s->block = FixedName::fromText("b_loc001_m004");
+    s->count = 2;
+    s->draw = 17;
+    drops.update();
+    world.found["DropPosSearch_A"] = {5.0f, 7.0f, 2.0f};
+    drops.update();
+    ASSERT_EQ(2, page->count());
+    EXPECT_STREQ("b_loc001_m004    2   --               4.500    5.000     7.000     2.000     17", page->line(0));
+    for (int i = 0; i < 10; ++i) {
+        const float far[4] = {float(10 + 3 * i), 10.0f, 2.0f, 1.0f};
+        drops.dropRareItem(far, FixedName::fromText("itm_rare"), 0, 0);
+    }
+    EXPECT_EQ(10, page->count());
+    EXPECT_NE(nullptr, std::strstr(page->line(0), "37.000"));
+    EXPECT_NE(nullptr, std::strstr(page->line(9), "10.000"));
+    EXPECT_EQ(nullptr, page->line(10));
+    ItemDrop::destroy();
+    EXPECT_EQ(nullptr, ItemDrop::instance());
 }
 
 TEST_F(FieldItemDropManagerTest, TheDeathZoneIntervalAndItsSuspendSection) {

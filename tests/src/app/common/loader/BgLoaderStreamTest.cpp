@@ -183,6 +183,40 @@ TEST_F(BgStreams, ExtensionImagesLieSideBySideAtTheStartOfTheBlockTexture) {
     EXPECT_EQ(0u, space_.liveCount());
 }
 
+// The device's busy state holds back every hand-over of a block texture to the main thread:
+// the loads of a map set and a layout switch each wait until it has been idle.
+std::int32_t gBusyLeft = 0;
+std::int32_t gBusyPolls = 0;
+TEST_F(BgStreams, TextureHandOversWaitWhileTheDeviceIsBusy) {
+    auto files = blocks({5});
+    files.push_back({idOf(3, 5, kBgExtLayout + 4), filled(32, 4)});
+    pack(files);
+    gRows["mset_a"] = vireo::loader::testing::mapSetRow(3, {5});
+    hooks_.renderBusy = [] {
+        ++gBusyPolls;
+        return gBusyLeft > 0 && gBusyLeft-- > 0;
+    };
+    {
+        BgLoader loader;
+        loader.setHooks(hooks_);
+        gBusyLeft = 3;
+        gBusyPolls = 0;
+        ASSERT_EQ(0, loader.requestMapSet(FixedName::fromText("mset_a")));
+        EXPECT_EQ(0, gBusyLeft);
+        EXPECT_GE(gBusyPolls, 3 + 2);  // both blocks asked at least once after the busy answers
+        EXPECT_EQ(runs(gUploads["m005"]), (std::vector<std::pair<int, std::size_t>>{{0x11, 4096}}));
+        gBusyLeft = 2;
+        gBusyPolls = 0;
+        gUploads.clear();
+        loader.switchExtLayouts(5, 4, -1);
+        EXPECT_EQ(0, gBusyLeft);
+        EXPECT_EQ(3, gBusyPolls);
+        EXPECT_EQ(1u, gUploads.count("m005"));
+        loader.unloadAll();
+    }
+    EXPECT_EQ(0u, space_.liveCount());
+}
+
 TEST_F(BgStreams, TheNextBlocksTextureIsStreamedWithItsPrefetchedBody) {
     pack(blocks({5, 6, 7}));
     gRows["mset_a"] = vireo::loader::testing::mapSetRow(3, {5, 6, 7});

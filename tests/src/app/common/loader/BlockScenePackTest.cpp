@@ -422,6 +422,29 @@ TEST_F(BlockScenePacks, ExtensionLayoutEntriesTakeTheBlockAndLayoutName) {
     EXPECT_EQ(0u, tableCount(4));
 }
 
+// Light-probe nodes are made only over a movable block: each light set is built over its own
+// copy in the resource heap (given back with the record), and without that memory it is left out.
+TEST_F(BlockScenePacks, LightSetsAreBuiltOverCopiesInTheResourceHeap) {
+    const std::size_t before = space_.liveCount();
+    BlockPackRecord r = record(xkq({{"lay_a", "bsb", std::vector<std::uint8_t>(16, 1), ""}}), 34, 1);
+    buildExtLayout(r);
+    EXPECT_EQ(before + 1, space_.liveCount());
+    vireo::ThreadUtil::MutexEx::lock(scenes_->tablesLock());
+    PackedResourceData* bsb = scenes_->findRecord(4, 14, N("034_01"));
+    vireo::ThreadUtil::MutexEx::unlock(scenes_->tablesLock());
+    ASSERT_NE(nullptr, bsb);
+    EXPECT_NE(nullptr, bsb->node());
+    releaseExtLayout(r);
+    EXPECT_EQ(before, space_.liveCount());
+    BlockPackRecord full = record(xkq({{"lay_b", "bsb", std::vector<std::uint8_t>(16, 2), ""}}), 35, 2);
+    output();
+    space_.full = true;
+    buildExtLayout(full);
+    space_.full = false;
+    EXPECT_NE(std::string::npos, output().find("035_02: no resource memory for its light-set node"));
+    EXPECT_EQ(0u, tableCount(4));
+}
+
 // The background loader's pack calls as start-up installs them: a block loaded with scene 5
 // current brings its scene pack and layout 2 from the (5, 12) files into the tables, command
 // 44 swaps in layout 3 from the (3, 12) files, and unloading takes everything back out.
