@@ -31,7 +31,7 @@ struct CoreState : ::Varn::Kiva::Engine::Memory::Object {
     bool exAvailable = false;
     ::plat::gpu::DisplayMode displayMode{};
     ::plat::gpu::Caps caps{};
-    bool deviceLost = false;
+    std::atomic<bool> deviceLost{false};  // the loaders poll it from their threads
     ::plat::window::Window window = 0;
     ::plat::window::Menu menu = 0;
     bool modeApplied = false;
