@@ -229,6 +229,9 @@ public:
     // The database's query: whether the installed loader holds spec (false without one).
     static bool hasLoadedResource(const FixedName& spec);
     static void install(ChrLoader* loader);
+    // The installed loader (null without one) and the loader threads it was made with.
+    static ChrLoader* installed();
+    AsyncLoaderManager* asyncLoaders() const { return loaders_; }
     FixedName resolveCharaSpec(const FixedName& spec) const;
 
     // The set report under kChrSetReportFlag (main thread).

@@ -110,7 +110,9 @@ TEST_F(MotionViewerTest, ListKeysStepTheListOnlyInTheMenuStates) {
     press(pad::kRightButton1, viewer);
     EXPECT_STREQ(viewer.testList.lastLoadedId.chars, "c002");
     EXPECT_EQ(viewer.state, MotionViewer::kStateListReload);
-    viewer.update(33);  // no zone jump pending: on to the load, which adds the character
+    viewer.update(33);  // no zone jump pending: on to the load
+    EXPECT_EQ(viewer.state, MotionViewer::kStateListLoad);
+    viewer.update(33);  // no loader threads: nothing to wait for, the character is added
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
     ASSERT_NE(viewer.currentChara(), nullptr);
     EXPECT_EQ(viewer.current, 0);
@@ -238,7 +240,7 @@ TEST_F(MotionViewerTest, PanelCommandsReachTheirStates) {
         {0, 0, 6},   {2, 0, 10},  {4, 0, 15},  {6, 0, 22},  {7, 0, 26},  {8, 0, 30},  {9, 0, 19},
         {12, 0, 3},  {22, 4, 7},  {22, -1, 3}, {23, -1, 6}, {23, 2, 6},  {24, 1, 11}, {24, -1, 3},
         {25, -1, 10}, {26, -1, 3}, {27, 2, 23}, {27, -1, 3}, {28, -1, 22}, {29, 3, 27}, {30, -1, 26},
-        {32, 0, 32}, {34, 0, 35},
+        {32, 0, 32}, {34, 0, 3},  // no "r_charaspec": the survey has no rows and ends at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " " << c.argument);
