@@ -40,6 +40,7 @@ loader::AsyncLoader* asyncLoader(std::int32_t index) {
 }
 
 MotionViewer* gViewer = nullptr;
+MotionViewerEnvMapSelector* gEnvMap = nullptr;
 }  // namespace
 
 MotionViewer::MotionViewer() {
@@ -51,6 +52,11 @@ MotionViewer::MotionViewer() {
     scene::api::SetObjectMainControl(cameraObject, cameraControl, kCameraGroup, -1);
     sendCamera(kCameraReset, 0);
     scene::api::SetCamera(cameraObject, 0);
+    if (!gEnvMap) {
+        gEnvMap = new MotionViewerEnvMapSelector;
+        gEnvMap->create();
+    }
+    envMap = gEnvMap;
     turnItem = kFirstTurnItem;
     changeState(kStatePanel, 0);
 }
@@ -69,6 +75,11 @@ MotionViewer::~MotionViewer() {
     }
     delete panel;
     panel = nullptr;
+    if (envMap == gEnvMap) {
+        delete gEnvMap;
+        gEnvMap = nullptr;
+    }
+    envMap = nullptr;
     ThreadUtil::MutexEx::close(&lock);
 }
 

@@ -11,6 +11,7 @@
 #include <app/common/debug/MemorySnapper.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/motion_viewer/MotionViewerControlPanel.h>
+#include <app/common/motion_viewer/MotionViewerEnvMapSelector.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
@@ -174,6 +175,8 @@ public:
     MotionViewerAdditionalFuncs testList;
     FixedName mapSetName{};
     MotionViewerControlPanel* panel = nullptr;
+    // The environment lighting's one selector, made with the first viewer.
+    MotionViewerEnvMapSelector* envMap = nullptr;
     Survey survey;
     // Milliseconds since the current waiting state began (the loading display's blink).
     std::int32_t waitElapsed = 0;

@@ -166,6 +166,8 @@ protected:
 TEST_F(MotionViewerLoadingTest, TheSpecListLoadsItsChoiceThroughTheCharacterLoader) {
     MotionViewer viewer;
     EXPECT_EQ(viewer.state, MotionViewer::kStateIdle) << "state 0 made the panel and moved on";
+    ASSERT_NE(viewer.envMap, nullptr) << "made with the viewer";
+    EXPECT_EQ(viewer.envMap->count, 0) << "no file layer: no locations";
     viewer.changeState(MotionViewer::kStateOpen, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu);
     EXPECT_TRUE(Kit::isOpen(Panel::windowName(Panel::kMain)));
