@@ -185,6 +185,7 @@ public:
     void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
     // Where the specs' action packs go (null: no action packs are loaded).
     void setActionLoader(ActionLoader* loader) { actions_ = loader; }
+    ActionLoader* actionLoader() const { return actions_; }
     const ChrLoaderHooks& hooks() const { return hooks_; }
 
     // The loader loads only through its own requests.

@@ -6,6 +6,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
@@ -203,6 +204,22 @@ TEST_F(MotionViewerLoadingTest, TheSpecListLoadsItsChoiceThroughTheCharacterLoad
     viewer.removeChara(0);
     ASSERT_TRUE(frames(viewer, [&] { return !resident("c001"); }));
     EXPECT_EQ(viewer.currentChara(), nullptr);
+}
+
+// The character's motions are asked of the character loader's action loader; without one it
+// says so and the list stays empty.
+TEST_F(MotionViewerLoadingTest, MotionNamesComeFromTheCharacterLoadersActionLoader) {
+    MotionViewer viewer;
+    printed();
+    viewer.addChara(N("c001"), false);
+    EXPECT_NE(printed().find("no action loader to list the motions of <c001>"), std::string::npos);
+    loader::ActionLoader actions;
+    chr_->setActionLoader(&actions);
+    const std::int32_t slot = viewer.addChara(N("c001"), false);
+    EXPECT_EQ(printed().find("no action loader"), std::string::npos);
+    EXPECT_EQ(viewer.charas[slot]->motionCount, 0) << "no packs loaded";
+    viewer.removeAll();
+    chr_->setActionLoader(nullptr);
 }
 
 // A spec's load with create asks for its attached models too; the weapon list lists weapons
