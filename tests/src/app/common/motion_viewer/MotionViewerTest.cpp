@@ -1,5 +1,6 @@
 // The viewer on a test scene: its camera start-up and close against the scene's own camera
 // selection, and the pad's list keys in the menu states.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
@@ -351,6 +352,34 @@ TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
     EXPECT_EQ(pad_.stickToDpad, 1);
     EXPECT_EQ(viewer.closing, 1);
     EXPECT_EQ(viewer.state, MotionViewer::kStateIdle);
+}
+
+// A waiting state shows "LOADING" for the first half of every 1,024 ms from the start of the
+// wait; list mode shows its four lines with the current id every frame.
+TEST_F(MotionViewerTest, TheLoadingTextBlinksWhileWaitingAndListModeShowsItsId) {
+    MotionViewer viewer;
+    debug::testing::takeDrawnTexts();
+    viewer.changeState(MotionViewer::kStateJumpStart, -1);  // no position: straight to the wait
+    ASSERT_EQ(viewer.state, MotionViewer::kStateJumpWait);
+    std::string shown;
+    for (int frame = 0; frame < 40; ++frame) {
+        viewer.update(33);
+        const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+        shown += std::find(texts.begin(), texts.end(), "     ------- LOADING -------") != texts.end() ? 'L' : '.';
+    }
+    // 0-495 ms shown, 528-1,023 not, from 1,056 on shown again.
+    EXPECT_EQ(shown, std::string(16, 'L') + std::string(16, '.') + std::string(8, 'L'));
+
+    viewer.state = MotionViewer::kStateMainMenu;
+    viewer.testList.setSpecLookup(anySpec);
+    const std::string list = "c001\nc002\n";
+    ASSERT_TRUE(viewer.testList.startFromBytes(list.data(), std::int32_t(list.size())));
+    ASSERT_TRUE(viewer.testList.stepList(MotionViewerAdditionalFuncs::kReload));
+    viewer.update(33);
+    const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "     ------- LOADING -------"), 0);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "スペックID：c001"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "START：モード終了"), texts.end());
 }
 
 }  // namespace
