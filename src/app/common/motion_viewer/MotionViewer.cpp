@@ -3,10 +3,12 @@
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/DatasheetLoader.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
@@ -202,13 +204,15 @@ void MotionViewer::enter(std::int32_t, std::int32_t argument) {
         break;
     }
     case kStateJumpStart:
-        if (positionThread_ && positionThread_->isFinished()) {
+        // A thread past its hand-on touches the viewer no more: it is waited for and let go.
+        if (positionThread_ && !positionRunning_) {
             positionThread_->release();
             delete positionThread_;
             positionThread_ = nullptr;
         }
         if (argument >= 0 && !positionThread_) {
             position_ = argument;
+            positionRunning_ = true;
             positionThread_ = new AppThread;
             const std::uint64_t self = reinterpret_cast<std::uintptr_t>(this);
             positionThread_->start(&MotionViewer::positionThreadEntry, kPositionStack, self, nullptr, "MotionViewer",
@@ -627,10 +631,20 @@ void MotionViewer::positionThreadEntry(std::uint32_t low, std::uint32_t high) {
 }
 
 void MotionViewer::runPositionThread(std::int32_t position) {
-    // "r_debug" is a development sheet the data-sheet loader does not register: it is read
-    // where it is loaded already.
+    // The sheet is registered for this look-up and released after it, unless it was loaded
+    // already (then it stays its loader's).
+    const FixedName sheetName = FixedName::fromText("r_debug");
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    const ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_debug")) : nullptr;
+    loader::ChrLoader* chr = loader::ChrLoader::installed();
+    loader::AsyncLoaderManager* loaders = chr ? chr->asyncLoaders() : nullptr;
+    loader::DatasheetLoader* sheets = loaders ? loaders->services().datasheetLoader : nullptr;
+    bool registered = false;
+    if (manager && !manager->find(sheetName) && sheets) {
+        const std::int32_t result = sheets->loadSheet(sheetName, FixedName{}, kDebugSheetSchema);
+        if (result == ds::kSheetNoDescriptors) plat::os::fatal("MotionViewer: \"r_debug\" cannot be registered (%d)", result);
+        registered = result == 0;
+    }
+    const ds::Datasheet* sheet = manager ? manager->find(sheetName) : nullptr;
     if (!sheet) debugPrintf("MotionViewer: no \"r_debug\" sheet for position %d\n", position);
     char name[24];
     std::snprintf(name, sizeof name, "dbg_pc_pos_%04d", position);
@@ -644,12 +658,14 @@ void MotionViewer::runPositionThread(std::int32_t position) {
         at[3].w = 1.0f;
         setPlacement(at);
     }
+    if (registered) sheets->unload(sheetName);
     // Never sleeps holding the lock; a viewer going away stops the wait.
     for (;;) {
         {
             ThreadUtil::MutexExLock held(&lock);
             if (state == kStateJumpWait) {
                 changeState(kStateRecentre, 0);
+                positionRunning_ = false;
                 break;
             }
         }

@@ -7,6 +7,7 @@
 // thread and the position thread all reach it.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
 #include <app/common/debug/MemorySnapper.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
@@ -70,6 +71,11 @@ public:
         kStateClosed = 40,
     };
     static constexpr std::int32_t kSurveyFrames = 5;
+    // The development sheet "r_debug" of debug positions "dbg_pc_pos_%04d": the block index in
+    // word 1, the label's text in word 3, x, y and z in words 4 to 6.
+    static constexpr const char* kDebugSheetFields[] = {"iWork0", "iBlockIndex", "iWork2", "sLabel",
+                                                        "fPosX",  "fPosY",       "fPosZ"};
+    static constexpr ds::DatasheetSchema kDebugSheetSchema = {1, 28, kDebugSheetFields, nullptr, 7};
     // The loader threads the viewer waits on: characters, and the background.
     static constexpr std::int32_t kCharaLoader = 0;
     static constexpr std::int32_t kBgLoader = 4;
@@ -198,6 +204,8 @@ private:
 
     ControlPanelCallback callback_{this};
     AppThread* positionThread_ = nullptr;
+    // Set while the position thread may still take the lock (cleared under it).
+    bool positionRunning_ = false;
     std::int32_t position_ = -1;
 };
 

@@ -39,11 +39,6 @@ using Rows = std::vector<std::pair<std::string, Fields>>;
 
 FixedName N(const char* text) { return FixedName::fromText(text); }
 
-// The debug positions: the block index in word 1, the label's text in word 3, x, y and z in
-// words 4 to 6.
-constexpr const char* kDebugFields[] = {"iWork0", "iBlockIndex", "iWork2", "sLabel", "fPosX", "fPosY", "fPosZ"};
-constexpr ds::DatasheetSchema kDebugSchema = {1, 28, kDebugFields, nullptr, 7};
-
 std::string sheetText(const char* name, std::uint32_t version, const char* const* fields, std::uint32_t count,
                       const Rows& rows) {
     std::string text = std::string("sheet ") + name + "\nversion " + std::to_string(version) + "\n";
@@ -97,7 +92,7 @@ protected:
                                     {"s001", {{"s12ModelResourceName", "ch_s001"}}},
                                     {"e_01", {{"s12ModelResourceName", "ex_e_01"}}}});
         addResident("r_mapset", {{"mapsetholl01", {}}, {"mapsetwood01", {}}, {"mapsetholl02", {}}, {"mapsetzzzz01", {}}});
-        addSheet("r_debug", kDebugSchema,
+        addSheet("r_debug", MotionViewer::kDebugSheetSchema,
                  {{"dbg_pc_pos_0000", {{"iBlockIndex", "7"}, {"sLabel", "\"gate\""}, {"fPosX", "9"}}},
                   {"dbg_pc_pos_0001",
                    {{"iBlockIndex", "-1"}, {"sLabel", "\"well\""}, {"fPosX", "1.5"}, {"fPosY", "2"}, {"fPosZ", "-3"}}},
