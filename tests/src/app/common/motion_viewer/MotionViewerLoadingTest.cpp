@@ -201,6 +201,22 @@ TEST_F(MotionViewerLoadingTest, TheSpecListLoadsItsChoiceThroughTheCharacterLoad
     EXPECT_EQ(viewer.currentChara(), nullptr);
 }
 
+// Two characters of one loaded spec share it: removing one keeps the spec loaded, removing
+// the other releases it.
+TEST_F(MotionViewerLoadingTest, RemovingOneOfTwoCharactersOfASpecKeepsItLoaded) {
+    MotionViewer viewer;
+    ASSERT_EQ(viewer.requestChara(N("k001"), false), 1);
+    ASSERT_TRUE(frames(viewer, [&] { return MotionViewer::loaderIdle(MotionViewer::kCharaLoader) && resident("k001"); }));
+    const std::int32_t first = viewer.addChara(N("k001"), false);
+    const std::int32_t second = viewer.addChara(N("k001"), false);
+    viewer.removeChara(first);
+    for (int i = 0; i < 20; ++i) viewer.update(33);
+    ASSERT_TRUE(MotionViewer::loaderIdle(MotionViewer::kCharaLoader));
+    EXPECT_TRUE(resident("k001")) << "the other slot still shows it";
+    viewer.removeChara(second);
+    ASSERT_TRUE(frames(viewer, [&] { return !resident("k001"); }));
+}
+
 // The character's motions are asked of the character loader's action loader; without one it
 // says so and the list stays empty.
 TEST_F(MotionViewerLoadingTest, MotionNamesComeFromTheCharacterLoadersActionLoader) {
