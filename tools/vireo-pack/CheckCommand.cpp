@@ -29,6 +29,7 @@
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <app/common/motion_viewer/MotionViewerEnvMapSelector.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
@@ -594,6 +595,13 @@ int checkCommand(const char* dataDir) {
             const char* why = motionviewer::MotionViewerAdditionalFuncs::checkText(
                 reinterpret_cast<const char*>(bytes.data()), std::int32_t(bytes.size()));
             checker.print(file, Result{"motion-test-list", why ? why : ""});
+            continue;
+        }
+        // So is its list of environment-lighting locations.
+        if (read && file == "sys/gmaster/envmap/locations.csv") {
+            const char* why = motionviewer::MotionViewerEnvMapSelector::checkText(
+                reinterpret_cast<const char*>(bytes.data()), std::int32_t(bytes.size()));
+            checker.print(file, Result{"env-map-locations", why ? why : ""});
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.

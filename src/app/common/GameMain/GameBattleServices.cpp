@@ -10,6 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
@@ -117,5 +118,21 @@ std::uint32_t GameBattleServices::padButtons() {
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
+
+void GameBattleServices::createMotionViewer(std::int32_t mode) {
+    motionviewer::openMotionViewer();
+    if (motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer()) viewer->changeState(mode, 0);
+}
+
+bool GameBattleServices::motionViewerReady() {
+    const motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer();
+    return !viewer || viewer->closing != 0;
+}
+
+void GameBattleServices::requestMotionViewer(std::int32_t dt) {
+    if (motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer()) viewer->update(dt);
+}
+
+void GameBattleServices::destroyMotionViewer() { motionviewer::closeMotionViewer(); }
 
 }  // namespace vireo

@@ -46,6 +46,12 @@ public:
     bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
+    // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
+    // ready once it has closed itself, then deleted.
+    void createMotionViewer(std::int32_t mode) override;
+    bool motionViewerReady() override;
+    void requestMotionViewer(std::int32_t dt) override;
+    void destroyMotionViewer() override;
 
 private:
     AppGame* game_;

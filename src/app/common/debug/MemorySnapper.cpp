@@ -155,4 +155,17 @@ void setViewerSpace(int index, Mem::Space* space) {
 }
 }  // namespace testing
 
+void MemoryInformer::take() {
+    for (int i = 0; i < kViewerSpaceCount; ++i) {
+        Mem::Space* space = getViewerSpace(i);
+        freeBytes[i] = space ? space->GetFreeBytes() : 0;
+    }
+    for (int i = 0; i < kViewerHeapCount; ++i) {
+        std::uint32_t n = 0;
+        if (const IHandleHeapView* heap = getViewerHeap(i))
+            heap->forEachHandle([](const HandleInfo&, void* count) { ++*static_cast<std::uint32_t*>(count); }, &n);
+        handles[i] = n;
+    }
+}
+
 }  // namespace vireo::debug::LoadViewer

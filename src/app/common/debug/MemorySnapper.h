@@ -112,6 +112,19 @@ private:
     std::int64_t gapHandles_ = 0;
 };
 
+// One reading of memory use: the free bytes of each space the viewer numbers and the live
+// handle count of each movable-block heap (0 for one that does not exist). Two readings are
+// equal when nothing was allocated or freed in between, which is how a caller sees that
+// memory use has settled.
+class MemoryInformer {
+public:
+    void take();
+    bool operator==(const MemoryInformer&) const = default;
+
+    std::uint32_t freeBytes[kViewerSpaceCount] = {};
+    std::uint32_t handles[kViewerHeapCount] = {};
+};
+
 namespace testing {
 // Replaces the space the viewer numbers index (null restores the program's own).
 void setViewerSpace(int index, ::Varn::Kiva::Engine::Memory::Space* space);

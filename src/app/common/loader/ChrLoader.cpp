@@ -237,6 +237,8 @@ ChrLoader::~ChrLoader() {
 
 void ChrLoader::install(ChrLoader* loader) { gInstance.store(loader); }
 
+ChrLoader* ChrLoader::installed() { return gInstance.load(); }
+
 bool ChrLoader::hasLoadedResource(const FixedName& spec) {
     ChrLoader* loader = gInstance.load();
     return loader && !spec.isEmpty() && loader->hasResource(spec);

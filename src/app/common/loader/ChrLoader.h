@@ -185,6 +185,7 @@ public:
     void setLipSyncLoader(LipSyncResourceLoader* loader) { lipSync_ = loader; }
     // Where the specs' action packs go (null: no action packs are loaded).
     void setActionLoader(ActionLoader* loader) { actions_ = loader; }
+    ActionLoader* actionLoader() const { return actions_; }
     const ChrLoaderHooks& hooks() const { return hooks_; }
 
     // The loader loads only through its own requests.
@@ -229,6 +230,9 @@ public:
     // The database's query: whether the installed loader holds spec (false without one).
     static bool hasLoadedResource(const FixedName& spec);
     static void install(ChrLoader* loader);
+    // The installed loader (null without one) and the loader threads it was made with.
+    static ChrLoader* installed();
+    AsyncLoaderManager* asyncLoaders() const { return loaders_; }
     FixedName resolveCharaSpec(const FixedName& spec) const;
 
     // The set report under kChrSetReportFlag (main thread).

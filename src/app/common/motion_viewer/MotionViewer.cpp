@@ -1,20 +1,49 @@
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/DatasheetLoader.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <plat/os/Process.h>
+#include <plat/os/Thread.h>
+#include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vireo::motionviewer {
 
 namespace {
 constexpr std::int32_t kCameraGroup = 8;
+// The scene object flag of the selected character.
+constexpr std::int64_t kSelectedFlag = 23;
+constexpr std::int32_t kPositionStack = 0x8000;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+// The debug text's screen.
+constexpr float kScreenWidth = 1280.0f, kScreenHeight = 720.0f;
+
+void sayOnce(bool& said, const char* line) {
+    if (!said) debugPrintf("%s", line);
+    said = true;
 }
+
+loader::AsyncLoader* asyncLoader(std::int32_t index) {
+    loader::ChrLoader* chr = loader::ChrLoader::installed();
+    loader::AsyncLoaderManager* loaders = chr ? chr->asyncLoaders() : nullptr;
+    return loaders && index >= 0 && index < loader::kAsyncLoaderCount ? loaders->loader(index) : nullptr;
+}
+
+MotionViewer* gViewer = nullptr;
+MotionViewerEnvMapSelector* gEnvMap = nullptr;
+}  // namespace
 
 MotionViewer::MotionViewer() {
     ThreadUtil::MutexEx::create(&lock);
@@ -25,17 +54,45 @@ MotionViewer::MotionViewer() {
     scene::api::SetObjectMainControl(cameraObject, cameraControl, kCameraGroup, -1);
     sendCamera(kCameraReset, 0);
     scene::api::SetCamera(cameraObject, 0);
+    if (!gEnvMap) {
+        gEnvMap = new MotionViewerEnvMapSelector;
+        gEnvMap->create();
+    }
+    envMap = gEnvMap;
     turnItem = kFirstTurnItem;
-    // The control panel that state 0 opens does not exist yet: the viewer starts idle.
-    state = kStateIdle;
+    changeState(kStatePanel, 0);
 }
 
 MotionViewer::~MotionViewer() {
+    // The position thread polls the viewer: it is told to stop and waited for first.
+    if (positionThread_) {
+        positionThread_->requestExit(true);
+        positionThread_->release();
+        delete positionThread_;
+        positionThread_ = nullptr;
+    }
     for (MotionViewerChara*& chara : charas) {
         delete chara;
         chara = nullptr;
     }
+    delete panel;
+    panel = nullptr;
+    if (envMap == gEnvMap) {
+        delete gEnvMap;
+        gEnvMap = nullptr;
+    }
+    envMap = nullptr;
     ThreadUtil::MutexEx::close(&lock);
+}
+
+bool MotionViewer::loaderIdle(std::int32_t index) {
+    loader::AsyncLoader* l = asyncLoader(index);
+    if (!l) {
+        static bool said = false;
+        sayOnce(said, "MotionViewer: no loader threads; nothing is loading\n");
+        return true;
+    }
+    return l->isIdle(0);
 }
 
 void MotionViewer::sendCamera(std::int32_t message, std::int32_t argument) const {
@@ -47,16 +104,38 @@ void MotionViewer::changeState(std::int32_t next, std::int32_t argument) {
     const std::int32_t previous = state;
     leave(next);
     state = next;
+    waitElapsed = 0;
     enter(previous, argument);
 }
 
 void MotionViewer::leave(std::int32_t next) {
-    // The windows the states open are not built; leaving the control stops the character.
-    if (state == kStateMainControl && next != kStateMainControl) {
+    using P = MotionViewerControlPanel;
+    auto close = [&](std::int32_t window) {
+        if (panel) panel->close(window);
+    };
+    switch (state) {
+    case kStateMainMenu: close(P::kMain); break;
+    case kStateSpecKind: close(P::kCharaSpecKind); break;
+    case kStateSpecList: close(P::kCharaSpecList); break;
+    case kStateMapSetKind: close(P::kMapSetKind); break;
+    case kStateMapSetList: close(P::kMapSetList); break;
+    case kStateJumpList: close(P::kMapPos); break;
+    case kStateMainControl:
+        if (next != kStateActionWindow) close(P::kMainControl);
         if (MotionViewerChara* chara = currentChara()) {
             scene::api::StopObjectMove(chara->object);
             scene::api::StopObjectTurn(chara->object);
         }
+        break;
+    case kStateActionWindow: close(P::kSelectAction); break;
+    case kStateTriggerWindow: close(P::kSelectTrigger); break;
+    case kStateWeaponSlot: close(P::kWeaponSlot); break;
+    case kStateWeaponList: close(P::kWeaponModel); break;
+    case kStateExteSlot: close(P::kExteSlot); break;
+    case kStateExteList: close(P::kExteModel); break;
+    case kStateMark: close(P::kMark); break;
+    case kStateTurn: close(P::kSelectTurn); break;
+    default: break;
     }
 }
 
@@ -67,8 +146,16 @@ void setStickToDpad(bool on) {
 }
 }  // namespace
 
-void MotionViewer::enter(std::int32_t, std::int32_t) {
+void MotionViewer::enter(std::int32_t, std::int32_t argument) {
+    using P = MotionViewerControlPanel;
+    auto open = [&](std::int32_t window) {
+        if (panel) panel->open(window);
+    };
     switch (state) {
+    case kStatePanel:
+        panel = new MotionViewerControlPanel(&callback_);
+        changeState(kStateIdle, 0);
+        break;
     case kStateOpen:
         // The stick drives the character while the viewer runs, not the direction buttons.
         setStickToDpad(false);
@@ -76,6 +163,8 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
         changeState(kStateMainMenu, 0);
         break;
     case kStateMainMenu:
+        if (panel) panel->clearActions();
+        open(P::kMain);
         if (MotionViewerChara* chara = currentChara()) {
             scene::api::StopObjectMove(chara->object);
             scene::api::StopObjectTurn(chara->object);
@@ -85,36 +174,91 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
         removeAll();
         changeState(kStateMainMenu, 0);
         break;
+    case kStateSpecKind: open(P::kCharaSpecKind); break;
+    case kStateSpecList:
+        if (panel) panel->fillSpecList(argument);
+        open(P::kCharaSpecList);
+        break;
     case kStateAddPending:
         selectChara(addChara(pendingSpec, pendingResident != 0));
         pendingSpec = FixedName{};
+        sendCamera(kCameraTarget, currentChara() ? currentChara()->object : -1);
         changeState(kStateMainControl, 0);
+        break;
+    case kStateMapSetKind: open(P::kMapSetKind); break;
+    case kStateMapSetList:
+        if (panel) panel->fillMapSetList(argument);
+        open(P::kMapSetList);
         break;
     case kStateCharaPlaced:
         if (!currentChara()) return changeState(kStateMainMenu, 0);
         sendCharaCommand(6);
         changeState(kStateMainControl, 0);
         break;
+    case kStateJumpList: {
+        // The map set's block index is the zone's; without a zone no position matches.
+        static bool said = false;
+        sayOnce(said, "MotionViewer: no zone to give the map set's block index\n");
+        if (panel) panel->fillJumpPositions(-1);
+        open(P::kMapPos);
+        break;
+    }
+    case kStateJumpStart:
+        // A thread past its hand-on touches the viewer no more: it is waited for and let go.
+        if (positionThread_ && !positionRunning_) {
+            positionThread_->release();
+            delete positionThread_;
+            positionThread_ = nullptr;
+        }
+        if (argument >= 0 && !positionThread_) {
+            position_ = argument;
+            positionRunning_ = true;
+            positionThread_ = new AppThread;
+            const std::uint64_t self = reinterpret_cast<std::uintptr_t>(this);
+            positionThread_->start(&MotionViewer::positionThreadEntry, kPositionStack, self, nullptr, "MotionViewer",
+                                   false, plat::os::kPriorityNormal);
+        }
+        changeState(kStateJumpWait, 0);
+        break;
     case kStateRecentre:
         if (!currentChara()) return changeState(kStateMainMenu, 0);
         sendCamera(kCameraRecentre, 0);
         sendCharaCommand(6);
-        changeState(15, 0);
+        changeState(kStateJumpList, 0);
+        break;
+    case kStateMainControl:
+        if (panel && panel->actionCount() == 0 && current >= 0) selectChara(current, true);
+        open(P::kMainControl);
+        break;
+    case kStateActionWindow: open(P::kSelectAction); break;
+    case kStateTriggerWindow: open(P::kSelectTrigger); break;
+    case kStateWeaponSlot: open(P::kWeaponSlot); break;
+    case kStateWeaponList:
+        weaponSlot = argument;
+        if (panel) panel->fillWeaponList();
+        open(P::kWeaponModel);
         break;
     case kStateAttachWeapon:
         if (!currentChara()) return changeState(kStateMainMenu, 0);
         currentChara()->attachWeapon(weaponSlot, pendingSpec);
         changeState(kStateMainControl, 0);
         break;
+    case kStateExteSlot: open(P::kExteSlot); break;
+    case kStateExteList:
+        exteSlot = argument;
+        if (panel) panel->fillExteList();
+        open(P::kExteModel);
+        break;
     case kStateAttachExte:
         if (!currentChara()) return changeState(kStateMainMenu, 0);
         currentChara()->attachExtension(exteSlot, pendingSpec);
         changeState(kStateMainControl, 0);
         break;
-    case kStateListReload:
-        removeAll();
-        break;
+    case kStateMark: open(P::kMark); break;
+    case kStateTurn: open(P::kSelectTurn); break;
     case kStateClose:
+        delete panel;
+        panel = nullptr;
         removeAll();
         zoneJumpPending = 1;
         setDebugOptionBits(0, 1u, false);
@@ -125,14 +269,30 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
         cameraControl = cameraObject = -1;
         changeState(kStateWaitZone, 0);
         break;
+    case kStateSurveyNext:
+        if (!surveyNextRow()) {
+            survey = Survey{};
+            changeState(kStateMainMenu, 0);
+        }
+        break;
+    case kStateSurveyAdded:
+        selectChara(addChara(pendingSpec, pendingResident != 0));
+        pendingSpec = FixedName{};
+        sendCamera(kCameraTarget, currentChara() ? currentChara()->object : -1);
+        survey.countdown = kSurveyFrames;
+        survey.previous.take();
+        break;
+    case kStateSurveyRemoved:
+        removeAll();
+        zoneJumpPending = 1;
+        survey.countdown = kSurveyFrames;
+        survey.previous.take();
+        break;
+    case kStateListReload:
+        removeAll();
+        break;
     case kStateListLoad:
-        // The character loader offers no load requests: the scene builds the model itself when
-        // the character is made, so it is added at once.
-        debugPrintf("MotionViewer: no character loader; <%.16s> is made without a load request\n",
-                    testList.currentId.chars);
-        pendingSpec = testList.currentId;
-        pendingResident = 0;
-        changeState(kStateAddPending, 0);
+        requestChara(testList.currentId, true);
         break;
     case kStateClosed:
         setStickToDpad(true);
@@ -147,6 +307,7 @@ void MotionViewer::enter(std::int32_t, std::int32_t) {
 void MotionViewer::update(std::int32_t dt) {
     ThreadUtil::MutexExLock held(&lock);
     perFrame(dt);
+    drawLoading(dt);
 }
 
 void MotionViewer::perFrame(std::int32_t dt) {
@@ -165,11 +326,48 @@ void MotionViewer::perFrame(std::int32_t dt) {
         if (!zoneJumpPending) changeState(kStateMainMenu, 0);
         break;
     case kStateWaitLoad:
-        // No character loader: nothing is ever loading.
-        changeState(kStateAddPending, 0);
+    case kStateListLoad:
+        if (loaderIdle(kCharaLoader)) changeState(kStateAddPending, 0);
+        break;
+    case kStateMapSetRequest:
+        if (!zoneJumpPending) {
+            if (loader::AsyncLoader* l = asyncLoader(kBgLoader)) l->requestBgSet(mapSetName, nullptr);
+            changeState(kStateMapSetLoad, 0);
+        }
+        break;
+    case kStateMapSetLoad:
+        if (loaderIdle(kBgLoader)) {
+            changeState(kStateCharaPlaced, 0);
+            static bool said = false;
+            sayOnce(said, "MotionViewer: no GUI fade layers to switch after the map set\n");
+        }
+        break;
+    case kStateWeaponLoad:
+        if (loaderIdle(kCharaLoader)) changeState(kStateAttachWeapon, 0);
+        break;
+    case kStateExteLoad:
+        if (loaderIdle(kCharaLoader)) changeState(kStateAttachExte, 0);
+        break;
+    case kStateMarkLoad:
+        if (loaderIdle(kCharaLoader)) changeState(kStateMainControl, 0);
         break;
     case kStateWaitZone:
         if (!zoneJumpPending) changeState(kStateClosed, 0);
+        break;
+    case kStateSurveyNext:
+        if (survey.loadRequested && loaderIdle(kCharaLoader)) changeState(kStateSurveyAdded, 0);
+        break;
+    case kStateSurveyAdded:
+        if (--survey.countdown <= 0) {
+            if (memorySettled()) changeState(kStateSurveyRemoved, 0);
+            else survey.countdown = kSurveyFrames;
+        }
+        break;
+    case kStateSurveyRemoved:
+        if (!zoneJumpPending && --survey.countdown <= 0) {
+            if (memorySettled()) changeState(kStateSurveyNext, 0);
+            else survey.countdown = kSurveyFrames;
+        }
         break;
     case kStateListReload:
         if (!zoneJumpPending) changeState(kStateListLoad, 0);
@@ -177,6 +375,49 @@ void MotionViewer::perFrame(std::int32_t dt) {
     default:
         break;
     }
+}
+
+void MotionViewer::drawLoading(std::int32_t dt) {
+    const bool waiting = state == kStateWaitLoad || state == kStateJumpWait || state == kStateWeaponLoad ||
+                         state == kStateExteLoad || state == kStateMarkLoad || state == kStateListLoad ||
+                         state == kStateMapSetRequest || state == kStateMapSetLoad;
+    if (waiting) {
+        if (waitElapsed % 1024 < 512)
+            debug::DebugDraw::drawText(kScreenWidth / 2 - 100.0f, kScreenHeight / 2 - 16.0f, kWhite,
+                                       "     ------- LOADING -------");
+        waitElapsed += dt;
+    }
+    if (!testList.active) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "スペックID：%.16s", testList.currentId.chars);
+    const char* lines[] = {"--- リストからキャラ読み込み ---", line, "R1：キャラ送り    R2：キャラ戻り", "START：モード終了"};
+    for (int i = 0; i < 4; ++i)
+        debug::DebugDraw::drawText(kScreenWidth / 2 + 400.0f, kScreenHeight / 2 - 70.0f + 15.0f * float(i), kWhite,
+                                   lines[i]);
+}
+
+bool MotionViewer::surveyNextRow() {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_charaspec")) : nullptr;
+    survey.rows = sheet ? sheet->getCount(false) : 0;
+    survey.loadRequested = 0;
+    while (survey.next < survey.rows) {
+        const FixedName spec = MotionViewerControlPanel::specOfRow(survey.next++);
+        if (spec.isEmpty() || (spec.chars[0] != 'e' && spec.chars[0] != 'k')) continue;
+        survey.spec = spec;
+        if (requestChara(spec, true) == 1) {
+            survey.loadRequested = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MotionViewer::memorySettled() {
+    survey.reading.take();
+    const bool same = survey.reading == survey.previous;
+    survey.previous = survey.reading;
+    return same;
 }
 
 void MotionViewer::listInput() {
@@ -234,8 +475,8 @@ void MotionViewer::removeChara(std::int32_t slot) {
     bool shared = false;
     for (const MotionViewerChara* other : charas) shared = shared || (other && other->specId == spec);
     if (!resident && !shared && testList.hasSpec(spec)) {
-        // The character loader offers no release request yet.
-        debugPrintf("MotionViewer: no character loader to release <%.16s>\n", spec.chars);
+        if (loader::AsyncLoader* l = asyncLoader(kCharaLoader)) l->requestChrRelease(spec, 1);
+        else debugPrintf("MotionViewer: no character loader to release <%.16s>\n", spec.chars);
     }
     selectNeighbour(false);
 }
@@ -251,11 +492,13 @@ void MotionViewer::removeAll() {
     current = -1;
 }
 
-void MotionViewer::selectChara(std::int32_t slot) {
+void MotionViewer::selectChara(std::int32_t slot, bool keepAction) {
     ThreadUtil::MutexExLock held(&lock);
     if (slot < 0 || slot >= kSlotCount || !charas[slot]) return;
+    if (MotionViewerChara* old = currentChara()) scene::api::ClearObjectFlag(old->object, kSelectedFlag);
     current = slot;
-    sendCamera(kCameraTarget, charas[slot]->object);
+    scene::api::SetObjectFlag(charas[slot]->object, kSelectedFlag);
+    if (panel) panel->fillActions(charas[slot], keepAction);
 }
 
 void MotionViewer::selectNeighbour(bool backwards) {
@@ -264,9 +507,14 @@ void MotionViewer::selectNeighbour(bool backwards) {
     const std::int32_t from = current < 0 ? (backwards ? 0 : kSlotCount - 1) : current;
     for (std::int32_t i = 1; i <= kSlotCount; ++i) {
         const std::int32_t slot = (from + i * step) % kSlotCount;
-        if (charas[slot]) return selectChara(slot);
+        if (charas[slot]) {
+            selectChara(slot);
+            sendCamera(kCameraSwitch, charas[slot]->object);
+            return;
+        }
     }
     current = -1;
+    if (panel) panel->clearActions();
 }
 
 void MotionViewer::sendCharaCommand(std::int32_t command, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -325,9 +573,121 @@ void MotionViewer::setCurrentTrigger(std::int32_t index) {
     chara->play();
 }
 
+std::int32_t MotionViewer::requestChara(const FixedName& specId, bool create) {
+    ThreadUtil::MutexExLock held(&lock);
+    loader::CharaSpecRow row;
+    const bool known = loader::readCharaSpecRow(specId, &row);
+    pendingSpec = specId;
+    if (known && loader::ChrLoader::hasLoadedResource(specId)) {
+        pendingResident = 1;
+        return 0;
+    }
+    pendingResident = 0;
+    loader::AsyncLoader* l = asyncLoader(kCharaLoader);
+    if (!l) {
+        debugPrintf("MotionViewer: no character loader; <%.16s> is made without a load request\n", specId.chars);
+        return 1;
+    }
+    l->requestChrLoad(specId, nullptr, 1);
+    // The row's four attached models (its first four dependents).
+    for (std::int32_t i = 0; create && known && i < 4; ++i)
+        if (!row.dependents[i].isEmpty()) l->requestChrLoad(row.dependents[i], nullptr, 1);
+    return 1;
+}
+
+void MotionViewer::enterMapSet(const FixedName& name) {
+    ThreadUtil::MutexExLock held(&lock);
+    mapSetName = name;
+    changeState(kStateMapSetRequest, 0);
+}
+
+void MotionViewer::returnToField() {
+    ThreadUtil::MutexExLock held(&lock);
+    zoneJumpPending = 1;
+    changeState(kStateReturnToField, 0);
+}
+
+void MotionViewer::startSurvey() {
+    ThreadUtil::MutexExLock held(&lock);
+    survey = Survey{};
+    changeState(kStateSurveyNext, 0);
+}
+
+void MotionViewer::setPlacement(const Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    ThreadUtil::MutexExLock held(&lock);
+    placement = matrix;
+    sendCharaCommand(5, std::bit_cast<std::int32_t>(placement[3].x), std::bit_cast<std::int32_t>(placement[3].y),
+                     std::bit_cast<std::int32_t>(placement[3].z));
+}
+
+void MotionViewer::setActionSelector(bool previous) {
+    ThreadUtil::MutexExLock held(&lock);
+    selector = std::clamp(selector + (previous ? -1 : 1), 0, 1);
+}
+
+void MotionViewer::positionThreadEntry(std::uint32_t low, std::uint32_t high) {
+    auto* self = reinterpret_cast<MotionViewer*>(static_cast<std::uintptr_t>((std::uint64_t{high} << 32) | low));
+    self->runPositionThread(self->position_);
+}
+
+void MotionViewer::runPositionThread(std::int32_t position) {
+    // The sheet is registered for this look-up and released after it, unless it was loaded
+    // already (then it stays its loader's).
+    const FixedName sheetName = FixedName::fromText("r_debug");
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    loader::ChrLoader* chr = loader::ChrLoader::installed();
+    loader::AsyncLoaderManager* loaders = chr ? chr->asyncLoaders() : nullptr;
+    loader::DatasheetLoader* sheets = loaders ? loaders->services().datasheetLoader : nullptr;
+    bool registered = false;
+    if (manager && !manager->find(sheetName) && sheets) {
+        const std::int32_t result = sheets->loadSheet(sheetName, FixedName{}, kDebugSheetSchema);
+        if (result == ds::kSheetNoDescriptors) plat::os::fatal("MotionViewer: \"r_debug\" cannot be registered (%d)", result);
+        registered = result == 0;
+    }
+    const ds::Datasheet* sheet = manager ? manager->find(sheetName) : nullptr;
+    if (!sheet) debugPrintf("MotionViewer: no \"r_debug\" sheet for position %d\n", position);
+    char name[24];
+    std::snprintf(name, sizeof name, "dbg_pc_pos_%04d", position);
+    const std::uint8_t* row = sheet ? sheet->findRecord(FixedName::fromText(name)) : nullptr;
+    if (row && loaderIdle(kBgLoader)) {
+        Varn::Kiva::Engine::Math::Matrix44 at;
+        at.setIdentity();
+        at[3].x = std::bit_cast<float>(ds::readRecordWord(row, 4));
+        at[3].y = std::bit_cast<float>(ds::readRecordWord(row, 5));
+        at[3].z = std::bit_cast<float>(ds::readRecordWord(row, 6));
+        at[3].w = 1.0f;
+        setPlacement(at);
+    }
+    if (registered) sheets->unload(sheetName);
+    // Never sleeps holding the lock; a viewer going away stops the wait.
+    for (;;) {
+        {
+            ThreadUtil::MutexExLock held(&lock);
+            if (state == kStateJumpWait) {
+                changeState(kStateRecentre, 0);
+                positionRunning_ = false;
+                break;
+            }
+        }
+        if (positionThread_->isExitRequested()) break;
+        ThreadUtil::sleep(10);
+    }
+}
+
 void MotionViewer::onZoneJumpFinished() {
     ThreadUtil::MutexExLock held(&lock);
     zoneJumpPending = 0;
 }
+
+void openMotionViewer() {
+    if (!gViewer) gViewer = new MotionViewer;
+}
+
+void closeMotionViewer() {
+    delete gViewer;
+    gViewer = nullptr;
+}
+
+MotionViewer* getMotionViewer() { return gViewer; }
 
 }  // namespace vireo::motionviewer

@@ -1,5 +1,7 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/ActionLoader.h>
+#include <app/common/loader/ChrLoader.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/Scene.h>
@@ -76,10 +78,26 @@ MotionViewerChara::MotionViewerChara(const FixedName& spec, std::int32_t slotInd
         scene::api::PostCommand133(object, (debugOptionWord(2) & (1u << 14)) ? 3 : 1);
         scene::api::SetObjectRole(object, 0);
     }
-    // The action loader does not hand out the names of a spec's actions: the list starts
-    // empty until they are given.
-    debugPrintf("MotionViewerChara: no action name lists for spec <%.16s>\n", spec.chars);
+    loadMotionNames();
     if (resident) flags |= kFlagResident;
+}
+
+void MotionViewerChara::loadMotionNames() {
+    loader::ChrLoader* chr = loader::ChrLoader::installed();
+    loader::ActionLoader* actions = chr ? chr->actionLoader() : nullptr;
+    if (!actions) {
+        debugPrintf("MotionViewerChara: no action loader to list the motions of <%.16s>\n", specId.chars);
+        return;
+    }
+    // Kind 2 first, then kind 1, each into a list of its own.
+    constexpr std::int32_t kList = loader::kActionNameListCapacity;
+    auto* names = static_cast<FixedName*>(allocateTagged(sizeof(FixedName) * 2 * kList, kMotionsLabel));
+    std::uint32_t second = 0, first = 0;
+    const std::int32_t offeredSecond = actions->collectActionResourceNames(specId, 2, &second, names);
+    const std::int32_t offeredFirst = actions->collectActionResourceNames(specId, 1, &first, names + kList);
+    const std::int32_t notGiven = (offeredSecond - std::int32_t(second)) + (offeredFirst - std::int32_t(first));
+    setMotions(names, second, names + kList, first, notGiven);
+    ::operator delete(names);
 }
 
 MotionViewerChara::~MotionViewerChara() {
@@ -88,11 +106,11 @@ MotionViewerChara::~MotionViewerChara() {
 }
 
 void MotionViewerChara::setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second,
-                                   std::size_t secondCount) {
+                                   std::size_t secondCount, std::int32_t notGiven) {
     ::operator delete(motions);
     motions = static_cast<FixedName*>(allocateTagged(sizeof(FixedName) * kMaxMotions, kMotionsLabel));
     motionCount = 0;
-    std::int32_t leftOut = 0;
+    std::int32_t leftOut = notGiven > 0 ? notGiven : 0;
     auto gather = [&](const FixedName* names, std::size_t count) {
         for (std::size_t i = 0; names && i < count; ++i) {
             if (std::find(motions, motions + motionCount, names[i]) != motions + motionCount) continue;

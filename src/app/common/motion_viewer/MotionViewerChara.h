@@ -56,7 +56,9 @@ public:
     void place(const ::Varn::Kiva::Engine::Math::Vector& position);
     // The motion names offered for the spec, two lists in turn: the distinct ones, at most
     // 1,024 (the rest reported), sorted; the first becomes the current motion.
-    void setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second, std::size_t secondCount);
+    // notGiven: names offered beyond the lists given, counted as left out.
+    void setMotions(const FixedName* first, std::size_t firstCount, const FixedName* second, std::size_t secondCount,
+                    std::int32_t notGiven = 0);
     // One frame of pad control, dt in milliseconds: pad 1's queue keys and the queue on screen
     // (both off while the debug setting is non-zero), a pending turn, the
     // left stick's walk and run in camera space, the shoulder buttons' turning and hand
@@ -91,6 +93,8 @@ public:
     ::Varn::Kiva::Engine::Math::Vector turnTarget{0.0f, 0.0f, 1.0f, 0.0f};
 
 private:
+    // The spec's motion names from the character loader's action loader.
+    void loadMotionNames();
     void sendIdle();
     // The queued motions on screen, with the keys that replay and clear them.
     void showQueue() const;

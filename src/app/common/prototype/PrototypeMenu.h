@@ -29,7 +29,7 @@ std::int32_t showPopup(std::int32_t a, std::int32_t b, const char* text, std::ui
                        std::int32_t convert);
 
 // What a menu window tells its owner: the command of the chosen item with its argument (-1
-// when the window was cancelled). Without the kit no window calls it; tests call it directly.
+// when the window was cancelled). The windows (PrototypeMenuWindow.h) call it when driven.
 class CallBack {
 public:
     virtual ~CallBack() = default;

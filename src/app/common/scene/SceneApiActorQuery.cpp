@@ -694,8 +694,8 @@ void SetActorPart0RecordValue(std::int32_t object, std::int32_t) {
 }
 
 void* GetActorFootSound(std::int32_t object) {
-    if (partOf(detail::actor(object), 0)) absent("part 0's foot-sound component");
-    return nullptr;
+    const SceneActorActionPlayer* part0 = partOf(detail::actor(object), 0);
+    return part0 ? part0->footSeListener() : nullptr;
 }
 
 void SetActorFootLand(std::int32_t object, const char* jointName, bool on) {

@@ -2,8 +2,9 @@
 // id's length (taken from the list's own tail) and the step pattern; the rest is the file,
 // compacted, positioned and stepped through in every direction. Positions must stay inside
 // the compacted text and the current id must stay a terminated name; the data check reads the
-// same bytes.
+// same bytes, and so does the viewer's other development list, the environment locations.
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
+#include <app/common/motion_viewer/MotionViewerEnvMapSelector.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t length = std::int32_t(size - 1);
 
     MotionViewerAdditionalFuncs::checkText(bytes, length);
+    using vireo::motionviewer::MotionViewerEnvMapSelector;
+    MotionViewerEnvMapSelector::checkText(bytes, length);
+    FixedName locations[MotionViewerEnvMapSelector::kMaxLocations];
+    const std::int32_t found = MotionViewerEnvMapSelector::parseLocations(bytes, length, locations);
+    if (found < 0 || found > MotionViewerEnvMapSelector::kMaxLocations) std::abort();
+    for (std::int32_t i = 0; i < found; ++i)
+        if (locations[i].chars[MotionViewerEnvMapSelector::kMaxNameLength] != '\0') std::abort();
     MotionViewerAdditionalFuncs list;
     list.setSpecLookup(anySpec);
     const std::int32_t idLength = std::int32_t(control & 0x0f) < length ? std::int32_t(control & 0x0f) : length;

@@ -4,6 +4,8 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/io/Hid.h>
+#include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/prototype/PrototypeMenuWindow.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -11,6 +13,8 @@
 
 #include <set>
 #include <vector>
+
+#include "../scene/SceneFixture.h"
 
 namespace vireo {
 namespace {
@@ -123,6 +127,30 @@ TEST(GameZoneBattleTest, TheSettlementsTrophiesGoThroughTheTrophyQueue) {
     EXPECT_EQ(gRecordedTrophies, (std::vector<std::int32_t>{42, 34}));
     EXPECT_EQ(core.pendingCount(), 2);
     trophy::setHost(nullptr);
+}
+
+// The battle's debug step runs the motion viewer through the game's services: opened in the
+// step's state, stepped each frame until it closes itself from its panel, then deleted.
+class GameBattleMotionViewerTest : public scene::test::SceneTest {};
+
+TEST_F(GameBattleMotionViewerTest, TheDebugStepOpensStepsAndDeletesTheViewer) {
+    GameBattleServices battle(nullptr);
+    battle::BattleServices& services = battle;
+    EXPECT_TRUE(services.motionViewerReady()) << "no viewer";
+    services.createMotionViewer(2);
+    motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->state, motionviewer::MotionViewer::kStateMainMenu);
+    EXPECT_FALSE(services.motionViewerReady());
+    ASSERT_TRUE(PrototypeMenu::Window::choose("mview_main", 12)) << "Close";
+    services.requestMotionViewer(33);
+    EXPECT_FALSE(services.motionViewerReady()) << "waits for the zone";
+    viewer->onZoneJumpFinished();
+    services.requestMotionViewer(33);
+    EXPECT_TRUE(services.motionViewerReady());
+    services.destroyMotionViewer();
+    EXPECT_EQ(motionviewer::getMotionViewer(), nullptr);
+    EXPECT_FALSE(PrototypeMenu::Window::exists("mview_main"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The viewer on a test scene: its camera start-up and close against the scene's own camera
 // selection, and the pad's list keys in the menu states.
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
@@ -110,7 +111,9 @@ TEST_F(MotionViewerTest, ListKeysStepTheListOnlyInTheMenuStates) {
     press(pad::kRightButton1, viewer);
     EXPECT_STREQ(viewer.testList.lastLoadedId.chars, "c002");
     EXPECT_EQ(viewer.state, MotionViewer::kStateListReload);
-    viewer.update(33);  // no zone jump pending: on to the load, which adds the character
+    viewer.update(33);  // no zone jump pending: on to the load
+    EXPECT_EQ(viewer.state, MotionViewer::kStateListLoad);
+    viewer.update(33);  // no loader threads: nothing to wait for, the character is added
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
     ASSERT_NE(viewer.currentChara(), nullptr);
     EXPECT_EQ(viewer.current, 0);
@@ -238,7 +241,7 @@ TEST_F(MotionViewerTest, PanelCommandsReachTheirStates) {
         {0, 0, 6},   {2, 0, 10},  {4, 0, 15},  {6, 0, 22},  {7, 0, 26},  {8, 0, 30},  {9, 0, 19},
         {12, 0, 3},  {22, 4, 7},  {22, -1, 3}, {23, -1, 6}, {23, 2, 6},  {24, 1, 11}, {24, -1, 3},
         {25, -1, 10}, {26, -1, 3}, {27, 2, 23}, {27, -1, 3}, {28, -1, 22}, {29, 3, 27}, {30, -1, 26},
-        {32, 0, 32}, {34, 0, 35},
+        {32, 0, 32}, {34, 0, 3},  // no "r_charaspec": the survey has no rows and ends at once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " " << c.argument);
@@ -349,6 +352,34 @@ TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
     EXPECT_EQ(pad_.stickToDpad, 1);
     EXPECT_EQ(viewer.closing, 1);
     EXPECT_EQ(viewer.state, MotionViewer::kStateIdle);
+}
+
+// A waiting state shows "LOADING" for the first half of every 1,024 ms from the start of the
+// wait; list mode shows its four lines with the current id every frame.
+TEST_F(MotionViewerTest, TheLoadingTextBlinksWhileWaitingAndListModeShowsItsId) {
+    MotionViewer viewer;
+    debug::testing::takeDrawnTexts();
+    viewer.changeState(MotionViewer::kStateJumpStart, -1);  // no position: straight to the wait
+    ASSERT_EQ(viewer.state, MotionViewer::kStateJumpWait);
+    std::string shown;
+    for (int frame = 0; frame < 40; ++frame) {
+        viewer.update(33);
+        const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+        shown += std::find(texts.begin(), texts.end(), "     ------- LOADING -------") != texts.end() ? 'L' : '.';
+    }
+    // 0-495 ms shown, 528-1,023 not, from 1,056 on shown again.
+    EXPECT_EQ(shown, std::string(16, 'L') + std::string(16, '.') + std::string(8, 'L'));
+
+    viewer.state = MotionViewer::kStateMainMenu;
+    viewer.testList.setSpecLookup(anySpec);
+    const std::string list = "c001\nc002\n";
+    ASSERT_TRUE(viewer.testList.startFromBytes(list.data(), std::int32_t(list.size())));
+    ASSERT_TRUE(viewer.testList.stepList(MotionViewerAdditionalFuncs::kReload));
+    viewer.update(33);
+    const std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "     ------- LOADING -------"), 0);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "スペックID：c001"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "START：モード終了"), texts.end());
 }
 
 }  // namespace

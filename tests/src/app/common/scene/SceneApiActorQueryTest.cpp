@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <chrono>
@@ -598,6 +599,19 @@ TEST_F(SceneApiActorQueryTest, RefreshClearsEveryActivePartsRefreshBit) {
     api::RefreshActorActiveParts(actor_);
     for (std::int32_t i = 0; i < a->actionController->activeCount(); ++i)
         EXPECT_EQ(a->actionController->activePart(i)->stateFlags() & (1u << 10), 0u) << i;
+}
+
+// The foot-sound component is part 0's footstep listener: none until one is installed, the
+// installed one while it lives, none again once released.
+TEST_F(SceneApiActorQueryTest, FootSoundIsPartZerosFootstepListener) {
+    SceneActorActionPlayer* part0 = actor()->actionController->getPart(0);
+    ASSERT_NE(part0, nullptr);
+    EXPECT_EQ(api::GetActorFootSound(actor_), nullptr);
+    auto* feet = new FootSeEventListener();
+    part0->installFootSounds(feet);
+    EXPECT_EQ(api::GetActorFootSound(actor_), feet);
+    part0->releaseFootSounds();
+    EXPECT_EQ(api::GetActorFootSound(actor_), nullptr);
 }
 
 TEST_F(SceneApiActorQueryTest, OperationsTheActorLayerLacksSayItOnceAndAnswerTheDefault) {
