@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaEffect.h>
 #include <app/common/battle/BattleCharaExMoveControl.h>
@@ -946,8 +947,11 @@ public:
     // On the target of the information ability: one closed item of the linked record, chosen by
     // randomIndex, opens; whether one did.
     bool openRandomInfoEntry();
-    // The information record of the character's kind (memory only; null without one).
+    // The information record of the character's kind (memory only; null without one): an
+    // enemy's spec finds it in the database when the spec is applied in full.
     db::AugurInfo* linkedRecord = nullptr;
+    // The enemy information view over linkedRecord, answering live facts of this character.
+    BattleCharaAugurInfo augurInfo;
     // The linked record's kind, 255 without one; the letter in bits 0-15 with that kind as a
     // signed byte above it, a sort key of the battle.
     std::int32_t getLinkedRecordKind() const;
