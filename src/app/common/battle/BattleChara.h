@@ -952,6 +952,21 @@ public:
     db::AugurInfo* linkedRecord = nullptr;
     // The enemy information view over linkedRecord, answering live facts of this character.
     BattleCharaAugurInfo augurInfo;
+    // ---- The debug status block. ----
+    static constexpr std::int32_t kDebugLineLength = 96;
+    // Draws the block, a line every 12 pixels in the character's colour, from the screen point
+    // above the character (its position with the height doubled); nothing off screen. The
+    // parameter table (withTable) waits for the parameters' labels.
+    void drawDebugStatus(bool withTable) const;
+    // Its lines, up to capacity; the count.
+    std::int32_t formatDebugStatus(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
+    // 0xAARRGGBB: red or white for a joined living character at zero or other hit points, pink
+    // or grey for the others.
+    std::uint32_t debugStatusColour() const;
+    // Whole degrees between the facing and the direction to a target, never NaN (0 for a zero
+    // vector).
+    static std::int32_t debugTargetAngleDegrees(const Varn::Kiva::Engine::Math::Vector& facing,
+                                                const Varn::Kiva::Engine::Math::Vector& toTarget);
     // The linked record's kind, 255 without one; the letter in bits 0-15 with that kind as a
     // signed byte above it, a sort key of the battle.
     std::int32_t getLinkedRecordKind() const;
