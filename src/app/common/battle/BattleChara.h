@@ -954,10 +954,17 @@ public:
     BattleCharaAugurInfo augurInfo;
     // ---- The debug status block. ----
     static constexpr std::int32_t kDebugLineLength = 96;
+    static constexpr std::int32_t kDebugParamLines = 70;
     // Draws the block, a line every 12 pixels in the character's colour, from the screen point
-    // above the character (its position with the height doubled); nothing off screen. The
-    // parameter table (withTable) waits for the parameters' labels.
+    // above the character (its position with the height doubled); nothing off screen. Then the
+    // parameter block's status lists and resistances, and with withTable the parameter table
+    // from the screen's top left.
     void drawDebugStatus(bool withTable) const;
+    // The parameter table: "label:value" for each labelled parameter (11 the keep value, the
+    // status resistances 24-33, 36-38 and 56 their layer-4 value, the others their units).
+    std::int32_t formatDebugParamTable(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
+    // Line i of the table: columns of 14 lines, 110 pixels apart, 12 pixels a line.
+    static void debugParamTableCell(std::int32_t line, float* x, float* y);
     // Its lines, up to capacity; the count.
     std::int32_t formatDebugStatus(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
     // 0xAARRGGBB: red or white for a joined living character at zero or other hit points, pink

@@ -4,8 +4,6 @@
 #include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -109,19 +107,44 @@ std::int32_t BattleChara::formatDebugStatus(char (*lines)[kDebugLineLength], std
     return out.count;
 }
 
+std::int32_t BattleChara::formatDebugParamTable(char (*lines)[kDebugLineLength], std::int32_t capacity) const {
+    LineWriter out{lines, capacity};
+    for (std::int32_t row = 0; row < kParamCount; ++row) {
+        const char* label = BattleCharaParam::debugLabel(row);
+        if (label == nullptr) continue;
+        const bool layered = (row >= 24 && row <= 33) || (row >= 36 && row <= 38) || row == 56;
+        const std::int32_t value = row == 11   ? getKeepValue()
+                                   : layered ? param.getValue(row, kLayerValue)
+                                             : getParamUnits(row, 0);
+        out.add("%s:%3d", label, int(value));
+    }
+    return out.count;
+}
+
+void BattleChara::debugParamTableCell(std::int32_t line, float* x, float* y) {
+    *x = 110.0f * float(line / 14);
+    *y = 12.0f * float(line % 14);
+}
+
 void BattleChara::drawDebugStatus(bool withTable) const {
     Vector position;
     getPosition(&position);
     float x = 0.0f, y = 0.0f;
+    char lines[kDebugParamLines][kDebugLineLength];
     if (battleServices().projectToScreen(Vector(position.x, position.y * 2.0f, position.z, 1.0f), &x, &y)) {
-        char lines[24][kDebugLineLength];
-        const std::int32_t n = formatDebugStatus(lines, 24);
+        const std::int32_t n = formatDebugStatus(lines, kDebugParamLines);
         const std::uint32_t colour = debugStatusColour();
         for (std::int32_t i = 0; i < n; ++i) debug::DebugDraw::drawText(x, y + 12.0f * float(i), colour, lines[i]);
+        char buffer[256];
+        param.drawStatusLists(x, y + 12.0f * float(n), buffer, sizeof buffer);
+        param.drawResistances(x, y + 12.0f * float(n + 3), buffer, sizeof buffer);
     }
-    if (withTable) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[battle] the parameter labels of the debug table are not built yet\n");
+    if (!withTable) return;
+    const std::int32_t n = formatDebugParamTable(lines, kDebugParamLines);
+    for (std::int32_t i = 0; i < n; ++i) {
+        float cx, cy;
+        debugParamTableCell(i, &cx, &cy);
+        debug::DebugDraw::drawText(cx, cy, 0xffffffffu, lines[i]);
     }
 }
 

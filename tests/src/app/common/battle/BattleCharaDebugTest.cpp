@@ -96,6 +96,29 @@ TEST_F(DebugStatusTest, StateOutsideTheTableAndColours) {
     EXPECT_EQ(c->debugStatusColour(), 0xff808080u);
 }
 
+TEST_F(DebugStatusTest, ParameterTableWrapsEveryFourteenLines) {
+    BattleChara* c = get(chara(0));
+    c->param.setRawAndRecompute(5, 4200, kLayerBase);
+    c->param.setRaw(25, kLayerValue, 3000);
+    char text[BattleChara::kDebugParamLines][BattleChara::kDebugLineLength];
+    const std::int32_t n = c->formatDebugParamTable(text, BattleChara::kDebugParamLines);
+    ASSERT_GT(n, 28);
+    std::vector<std::string> all(text, text + n);
+    EXPECT_EQ(all[0], "MaxHP:  0");  // parameter 1 stays unset here, padded to three places
+    EXPECT_TRUE(has(all, "PhysAtk: 42"));
+    EXPECT_TRUE(has(all, "ResSlow: 30"));  // its layer-4 value
+    struct Cell {
+        std::int32_t line;
+        float x, y;
+    };
+    for (const Cell& k : {Cell{0, 0, 0}, Cell{13, 0, 156}, Cell{14, 110, 0}, Cell{15, 110, 12}, Cell{28, 220, 0}}) {
+        float x, y;
+        BattleChara::debugParamTableCell(k.line, &x, &y);
+        EXPECT_FLOAT_EQ(x, k.x) << k.line;
+        EXPECT_FLOAT_EQ(y, k.y) << k.line;
+    }
+}
+
 class ProjectingScene : public SceneDouble {
 public:
     bool projectToScreen(const Vector& p, float* x, float* y) override {
@@ -119,8 +142,13 @@ TEST_F(DebugStatusTest, DrawnAboveTheCharacterOrNotAtAll) {
     ASSERT_EQ(drawn.size(), lines(*c).size());
     EXPECT_EQ(drawn[1], lines(*c)[1]);
     ASSERT_EQ(projecting.asked.size(), 1u);
+    // Off screen only the table is drawn, one text a labelled parameter.
     projecting.onScreen = false;
     c->drawDebugStatus(true);
+    char table[BattleChara::kDebugParamLines][BattleChara::kDebugLineLength];
+    EXPECT_EQ(std::int32_t(debug::testing::takeDrawnTexts().size()),
+              c->formatDebugParamTable(table, BattleChara::kDebugParamLines));
+    c->drawDebugStatus(false);
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
     setBattleServices(&scene_);
 }
