@@ -965,6 +965,13 @@ public:
     std::int32_t formatDebugParamTable(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
     // Line i of the table: columns of 14 lines, 110 pixels apart, 12 pixels a line.
     static void debugParamTableCell(std::int32_t line, float* x, float* y);
+    // The look-at links to the linked character: two segments between the two "body_head"
+    // joints (22), the second a little above the first, with their grey levels (flag 87 look-at
+    // and 88 aim wanted: 1.0, else 0.25); false without a linked character with a scene object.
+    bool debugLinkSegments(Varn::Kiva::Engine::Math::Vector ends[4], float grey[2]) const;
+    // Draws them. The ground probe toward the camera's aim waits for the camera ray and the
+    // battle's reachable-point query.
+    void drawDebugLinks() const;
     // Its lines, up to capacity; the count.
     std::int32_t formatDebugStatus(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
     // 0xAARRGGBB: red or white for a joined living character at zero or other hit points, pink

@@ -148,4 +148,34 @@ void BattleChara::drawDebugStatus(bool withTable) const {
     }
 }
 
+bool BattleChara::debugLinkSegments(Vector ends[4], float grey[2]) const {
+    const BattleChara* linked = BattleMain::getBattleChara(linkedHandle);
+    if (linked == nullptr || sceneObjectHandle == -1 || linked->sceneObjectHandle == -1) return false;
+    constexpr std::int32_t kHeadJoint = 22;
+    BattleServices& s = battleServices();
+    Matrix44 mine, theirs;
+    if (!s.sceneMatrix(sceneObjectHandle, kHeadJoint, &mine) || !s.sceneMatrix(linked->sceneObjectHandle, kHeadJoint, &theirs))
+        return false;
+    const Vector& a = mine.row[3];
+    const Vector& b = theirs.row[3];
+    constexpr float kOffset = 0.02f;
+    ends[0] = Vector(a.x, a.y, a.z, 1.0f);
+    ends[1] = Vector(b.x, b.y, b.z, 1.0f);
+    ends[2] = Vector(a.x, a.y + kOffset, a.z, 1.0f);
+    ends[3] = Vector(b.x, b.y + kOffset, b.z, 1.0f);
+    grey[0] = testFlag(87) != 0 ? 1.0f : 0.25f;
+    grey[1] = testFlag(88) != 0 ? 1.0f : 0.25f;
+    return true;
+}
+
+void BattleChara::drawDebugLinks() const {
+    Vector ends[4];
+    float grey[2];
+    if (!debugLinkSegments(ends, grey)) return;
+    for (int i = 0; i < 2; ++i) {
+        const float colour[4] = {grey[i], grey[i], grey[i], 1.0f};
+        debug::DebugDraw::drawLine(ends[2 * i], ends[2 * i + 1], colour);
+    }
+}
+
 }  // namespace vireo::battle

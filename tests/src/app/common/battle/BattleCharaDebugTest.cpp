@@ -119,6 +119,31 @@ TEST_F(DebugStatusTest, ParameterTableWrapsEveryFourteenLines) {
     }
 }
 
+TEST_F(DebugStatusTest, LinksJoinTheTwoHeadsInGreysOfTheWantedFlags) {
+    BattleChara* c = get(chara(0, 1.0f, 0.0f));
+    BattleChara* t = get(chara(1, 5.0f, 2.0f));
+    Vector ends[4];
+    float grey[2];
+    EXPECT_FALSE(c->debugLinkSegments(ends, grey));  // nobody linked
+    c->linkedHandle = t->getHandle();
+    ASSERT_TRUE(c->debugLinkSegments(ends, grey));
+    // The scene double puts every joint one metre above its object.
+    EXPECT_FLOAT_EQ(ends[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(ends[0].y, 1.0f);
+    EXPECT_FLOAT_EQ(ends[1].x, 5.0f);
+    EXPECT_FLOAT_EQ(ends[1].z, 2.0f);
+    EXPECT_GT(ends[2].y, ends[0].y);
+    EXPECT_FLOAT_EQ(grey[0], 0.25f);
+    EXPECT_FLOAT_EQ(grey[1], 0.25f);
+    c->setFlag(87);
+    ASSERT_TRUE(c->debugLinkSegments(ends, grey));
+    EXPECT_FLOAT_EQ(grey[0], 1.0f);
+    EXPECT_FLOAT_EQ(grey[1], 0.25f);
+    t->sceneObjectHandle = -1;
+    EXPECT_FALSE(c->debugLinkSegments(ends, grey));
+    c->drawDebugLinks();
+}
+
 class ProjectingScene : public SceneDouble {
 public:
     bool projectToScreen(const Vector& p, float* x, float* y) override {
