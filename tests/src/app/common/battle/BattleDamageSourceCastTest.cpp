@@ -372,6 +372,19 @@ TEST_F(SweepCastTest, PausedWeaponClipIsIdleWithoutDebugAndRedrawnWithIt) {
     EXPECT_EQ(pendingSweepDebugLines(), 0);
 }
 
+TEST_F(SweepCastTest, TheControlSweepsInTheLatePhaseOfABattleFrame) {
+    box(Vector(0, 1, 3, 1), Vector(0.5f, 0.5f, 0.5f, 0));
+    track({{0, 1, 0, 40, 1, 0}, {0, 1, 6, 40, 1, 0}});
+    BattleDamageSource* ds = source(4, &clip_);
+    ASSERT_NE(ds, nullptr);
+    ds->previousClipFrame = 0;
+    ds->clipFrame = 1;
+    frame();
+    EXPECT_EQ(sweep_.casts.size(), 2u);
+    EXPECT_EQ(sweep_.contacts.size(), 1u);
+    EXPECT_EQ(ds->previousClipFrame, 1);
+}
+
 TEST_F(SweepCastTest, NothingWithoutClipFrameKindOrOwner) {
     track({{0, 1, 0, 0, 1, 0}, {0, 1, 6, 0, 1, 6}});
     BattleDamageSource* ds = source(4, &clip_);
