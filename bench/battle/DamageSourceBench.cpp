@@ -220,9 +220,16 @@ struct SweepFixture {
         // The track: 20 joints above the root, each frame 0.05 further along z.
         const std::uint32_t joints = 20, frames = kFrames;
         track.assign(68 + 4 * joints + 12 * frames + 12 * joints * frames, 0);
-        auto put = [&](std::size_t at, float v) { std::memcpy(&track[at], &v, 4); };
-        const std::uint32_t counts[2] = {frames, joints};
-        std::memcpy(&track[60], counts, 8);  // little-endian host
+        auto word = [&](std::size_t at, std::uint32_t w) {
+            for (int i = 0; i < 4; ++i) track[at + i] = std::uint8_t(w >> (8 * i));
+        };
+        auto put = [&](std::size_t at, float v) {
+            std::uint32_t w;
+            std::memcpy(&w, &v, 4);
+            word(at, w);
+        };
+        word(60, frames);
+        word(64, joints);
         put(56, 0.2f);
         std::size_t at = 68;
         for (std::uint32_t j = 0; j < joints; ++j) put(at, 0.05f), at += 4;
