@@ -230,5 +230,16 @@ TEST_F(AugurRecordTest, EnemiesBindTheirKindsRecordAndHitsOpenTheirElementsOnce)
     EXPECT_TRUE(scene_.revealedItems.empty());
 }
 
+TEST_F(AugurRecordTest, ADefeatOpensItemsFourAndFive) {
+    BattleChara* enemy = get(chara(1));
+    ASSERT_TRUE(enemy->applySpec(name("wolf"), -1, 0));
+    ASSERT_NE(enemy->linkedRecord, nullptr);
+    enemy->linkedRecord->hide(4);
+    enemy->linkedRecord->hide(5);
+    enemy->die(-1, false, 0);
+    EXPECT_TRUE(enemy->linkedRecord->isRevealed(4));
+    EXPECT_TRUE(enemy->linkedRecord->isRevealed(5));
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
