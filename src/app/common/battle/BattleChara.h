@@ -5,6 +5,7 @@
 #pragma once
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleCharaBreak.h>
 #include <app/common/battle/BattleCharaEffect.h>
 #include <app/common/battle/BattleCharaExMoveControl.h>
@@ -946,8 +947,40 @@ public:
     // On the target of the information ability: one closed item of the linked record, chosen by
     // randomIndex, opens; whether one did.
     bool openRandomInfoEntry();
-    // The information record of the character's kind (memory only; null without one).
+    // The information record of the character's kind (memory only; null without one): an
+    // enemy's spec finds it in the database when the spec is applied in full.
     db::AugurInfo* linkedRecord = nullptr;
+    // The enemy information view over linkedRecord, answering live facts of this character.
+    BattleCharaAugurInfo augurInfo;
+    // ---- The debug status block. ----
+    static constexpr std::int32_t kDebugLineLength = 96;
+    static constexpr std::int32_t kDebugParamLines = 70;
+    // Draws the block, a line every 12 pixels in the character's colour, from the screen point
+    // above the character (its position with the height doubled); nothing off screen. Then the
+    // parameter block's status lists and resistances, and with withTable the parameter table
+    // from the screen's top left.
+    void drawDebugStatus(bool withTable) const;
+    // The parameter table: "label:value" for each labelled parameter (11 the keep value, the
+    // status resistances 24-33, 36-38 and 56 their layer-4 value, the others their units).
+    std::int32_t formatDebugParamTable(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
+    // Line i of the table: columns of 14 lines, 110 pixels apart, 12 pixels a line.
+    static void debugParamTableCell(std::int32_t line, float* x, float* y);
+    // The look-at links to the linked character: two segments between the two "body_head"
+    // joints (22), the second a little above the first, with their grey levels (flag 87 look-at
+    // and 88 aim wanted: 1.0, else 0.25); false without a linked character with a scene object.
+    bool debugLinkSegments(Varn::Kiva::Engine::Math::Vector ends[4], float grey[2]) const;
+    // Draws them. The ground probe toward the camera's aim waits for the camera ray and the
+    // battle's reachable-point query.
+    void drawDebugLinks() const;
+    // Its lines, up to capacity; the count.
+    std::int32_t formatDebugStatus(char (*lines)[kDebugLineLength], std::int32_t capacity) const;
+    // 0xAARRGGBB: red or white for a joined living character at zero or other hit points, pink
+    // or grey for the others.
+    std::uint32_t debugStatusColour() const;
+    // Whole degrees between the facing and the direction to a target, never NaN (0 for a zero
+    // vector).
+    static std::int32_t debugTargetAngleDegrees(const Varn::Kiva::Engine::Math::Vector& facing,
+                                                const Varn::Kiva::Engine::Math::Vector& toTarget);
     // The linked record's kind, 255 without one; the letter in bits 0-15 with that kind as a
     // signed byte above it, a sort key of the battle.
     std::int32_t getLinkedRecordKind() const;

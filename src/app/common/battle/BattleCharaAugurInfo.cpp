@@ -1,5 +1,7 @@
 #include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
@@ -52,10 +54,17 @@ void BattleCharaAugurInfo::loadScanCosts(const db::BattleConstants& constants) {
 void BattleCharaAugurInfo::resetScanCosts() { std::memcpy(gScanCosts, kDefaultCosts, sizeof gScanCosts); }
 
 bool BattleCharaAugurInfo::reveal(std::int32_t item, bool notify) {
-    (void)notify;  // the HUD's "newly known" notice has no listener yet
     if (record_ == nullptr || record_->isRevealed(item)) return false;
     record_->reveal(item);
-    return record_->isRevealed(item);
+    if (!record_->isRevealed(item)) return false;
+    if (notify) battleServices().revealEnemyInfoItem(owner, item);
+    return true;
+}
+
+void BattleCharaAugurInfo::revealHitElements(const BattleDamageSource& source, std::int32_t hitIndex) {
+    const std::uint32_t mask = source.getElementMask(hitIndex);
+    for (std::int32_t e = 0; e < 8; ++e)
+        if ((mask >> e & 1u) != 0) reveal(10 + e, true);
 }
 
 void BattleCharaAugurInfo::revealStatus(std::int32_t status) {

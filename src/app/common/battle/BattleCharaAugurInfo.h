@@ -12,6 +12,8 @@ class BattleConstants;
 
 namespace vireo::battle {
 
+class BattleDamageSource;
+
 class BattleCharaAugurInfo : public db::IAugurInfo {
 public:
     static constexpr std::int32_t kScanOrderCount = 41;
@@ -23,11 +25,14 @@ public:
     void setRecord(db::AugurInfo* record) { record_ = record; }
     db::AugurInfo* getRecord() const { return record_; }
 
-    // Opens the item when closed; whether it opened.
+    // Opens the item when closed; whether it opened. With notify the battle's services hear
+    // which item of which character opened (the HUD's notice).
     bool reveal(std::int32_t item, bool notify);
     void revealLaunch() { reveal(18, true); }
     void revealStatus(std::int32_t status);
     void revealDefeat();
+    // Items 10 + e of the elements e (0..7) of the source's hit hitIndex.
+    void revealHitElements(const BattleDamageSource& source, std::int32_t hitIndex);
     // The spec's part item number n (0 none) opens 50 + n, else 51 + part. A part outside 0..4
     // or an item past the record's items is reported and opens nothing.
     void revealPart(std::int32_t part, std::int32_t partItemNumber);

@@ -50,6 +50,7 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     endActionState();
     if (BattleChara* attacker = BattleMain::getBattleChara(lastAttacker)) attacker->lastDefeated = handle();
     ai.onDeath();
+    augurInfo.revealDefeat();
     abilityQueue.cancelAll(0);
     // Down already: lying, launched or falling. The actor's standing and airborne answers come
     // with the scene's actor queries.

@@ -121,6 +121,7 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         }
         if (base > 0 || (result.damageType == 4 && base == 0)) breakAnswer = accumulateBreak_(result, source, row);
     }
+    if (result.hasEffect()) augurInfo.revealHitElements(source, hitNumber);
     if (result.landed()) {
         result.damage = (result.controlFlags & BattleHitResult::kSkipDamage) != 0
                             ? 0

@@ -142,6 +142,7 @@ bool BattleChara::rollHitStatusEffects_(BattleHitResult& result, BattleDamageSou
             result.statusRate = rate;
             result.statusRolled |= std::uint8_t(1u << i);
         }
+        augurInfo.revealStatus(std::int32_t(id));
     }
     if (any) result.resultFlags |= BattleHitResult::kStatusLanded;
     return any;

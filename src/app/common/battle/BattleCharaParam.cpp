@@ -331,6 +331,8 @@ BattleCharaStatusEffect* BattleCharaParam::enchant(std::int32_t i) const {
     return enchants_[i];
 }
 
+const char* BattleCharaParam::debugLabel(std::int32_t row) { return rowLabel(row); }
+
 void BattleCharaParam::drawResistances(float x, float y, char* buffer, std::size_t size) const {
     for (std::int32_t kind = 1; kind <= 53; ++kind) {
         const std::int32_t row = resistanceParamOfKind(kind);

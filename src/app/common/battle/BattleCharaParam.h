@@ -217,6 +217,8 @@ public:
     void stepStatusEffects(std::int32_t scaledMs, float scale, std::int32_t frameMs);
 
     // ---- Debug views. ----
+    // The parameter's short debug label; null for a parameter without one.
+    static const char* debugLabel(std::int32_t row);
     void drawStatusLists(float x, float y, char* buffer, std::size_t size) const;
     void drawResistances(float x, float y, char* buffer, std::size_t size) const;
 

@@ -68,6 +68,7 @@ std::int32_t BattleChara::enterDamageNoMotion(const BattleHitResult& hit) {
 
 std::int32_t BattleChara::enterLaunched(bool keep) {
     tearDownAction_(keep, true);
+    augurInfo.revealLaunch();
     const std::int32_t result = setActionState(kStateBlast, true);
     clearFlag(27);
     return result;

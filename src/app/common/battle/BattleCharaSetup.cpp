@@ -2,6 +2,7 @@
 // from its battle chara spec (parameters, hit points, model flags, spec script) that every
 // creation and spec change runs, and the learned ability tables.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/db/AugurInfo.h>
 #include <app/common/battle/BattleSortedTable.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -284,6 +285,9 @@ bool BattleChara::applySpec(const FixedName& specName, std::int32_t type, std::i
     const db::BattleCharaSpecInfo& spec = specHandle;
     if (full) {
         currentSpecName = specName;
+        augurInfo.owner = handle();
+        linkedRecord = isEnemyGroup() ? db::findAugurInfoRecord(specName) : nullptr;
+        augurInfo.setRecord(linkedRecord);
         setCharaTypeFromSpec(std::int32_t(spec.getPcKind()));
         specRank = std::int32_t(spec.getRank());
     }

@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleDamageSourceControl.h>
+#include <app/common/battle/BattleDamageSourceSweep.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/ds/Datasheet.h>
@@ -221,6 +222,7 @@ void BattleDamageSource::createSceneObject(const BattleDamageSourceClip* creatin
     const std::int32_t joint = info.isBound() ? std::int32_t(info.getDependElemId()) : 0;
     const float scale = ownerScale();
     if (sweepClip) {
+        clearSweepDebugLines();
         s.setObstacleShape(sceneObjectHandle, handle(), 0, Vector(0, 0, 0, 1), false, Vector(0, 0, 0, 1));
     } else if (!clipKind1) {
         static constexpr std::int32_t kShapeOfForm[9] = {0, 0, 0, 0, 3, 3, 1, 2, 4};
@@ -512,6 +514,7 @@ void BattleDamageSource::releaseSceneObjects() {
     control_.reset();
     controlHandle = -1;
     if (sceneObjectHandle != -1) {
+        if (clip != nullptr && kind >= 4 && kind <= 8) clearSweepDebugLines();
         battleServices().deleteSceneObject(sceneObjectHandle);
         sceneObjectHandle = -1;
     }

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,15 @@ struct BattleDamageSourceClip {
     std::int32_t endTime = 0;
     std::int32_t secondEndTime = 0;
     std::int32_t trackCount = 0;
+    // What the sweeps read of the clip: the motion-track block of kinds 4 and 5 (not owned,
+    // trackSize bytes), the weapon part it strikes with (kinds 7, 8; empty none), the model
+    // node whose position moves every swept segment (empty none) and the radius factor of
+    // weapon shapes.
+    const std::uint8_t* trackBlock = nullptr;
+    std::size_t trackSize = 0;
+    FixedName part{};
+    FixedName node{};
+    float radius = 1.0f;
 };
 
 class BattleDamageSource : public BattleObject {
@@ -107,6 +117,11 @@ public:
     void getOriginMatrix(Matrix44& out) const { out = originMatrix; }
     // Kinds 6..8 only.
     void setClipFrameCount(std::uint16_t frames);
+    // The late-phase sweeps of clip sources between the previous and the current clip frame:
+    // spheres cast along the motion track's points (kinds 4, 5) or the owner's weapon shapes
+    // (kinds 6..8); what they touch becomes contacts of the obstacle.
+    void sweepMotionTrack();
+    void sweepWeapon();
     // Tells the control's program that chara was hit.
     void notifyHit(std::int32_t chara);
     // With "u1ClearOnClack": endRequested; answers the column.
@@ -157,6 +172,8 @@ public:
     std::int32_t previousClipFrame = -1;
     std::int32_t olderClipFrame = -1;
     Matrix44 previousSweepMatrix{};
+    // The clip's motion-track block was refused (reported once; the source is not swept).
+    bool trackRefused = false;
     // Called by the destructor with the user value; the value stays a 32-bit word.
     void (*releaseCallback)(std::int32_t) = nullptr;
     std::int32_t releaseUserData = 0;

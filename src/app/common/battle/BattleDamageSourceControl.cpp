@@ -638,12 +638,8 @@ void BattleDamageSourceControl::update(std::int32_t phase) {
 void BattleDamageSourceControl::phase11() {
     if ((flags & kEnded) != 0) return;
     battleServices().postFollowCommands(getObjectHandle(), boundEffect, boundSound);
-    if (source->kind >= 4 && source->kind <= 8) {
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) {
-            debugPrintf("[battle] the clip sweeps of damage sources are not built yet\n");
-        }
-    }
+    if (source->kind == 4 || source->kind == 5) source->sweepMotionTrack();
+    else if (source->kind >= 6 && source->kind <= 8) source->sweepWeapon();
 }
 
 void BattleDamageSourceControl::phase7() {

@@ -44,6 +44,11 @@ void addSweepDebugLine(const Varn::Kiva::Engine::Math::Vector& start, const Varn
 // Draws every pending record (a cylinder along a segment of at least 0.001, else a sphere at
 // its start) and frees it.
 void sweepDebugDrawHook();
+// Unless debug drawing is off (application flag 0x200): the hook becomes the debug view's
+// "battle_sweep" draw group (once; false when it cannot be registered).
+bool installSweepDebugDraw();
+// Unless debug drawing is off: drops every segment still waiting for a draw.
+void clearSweepDebugLines();
 // Records of the ring still waiting for a draw.
 std::int32_t pendingSweepDebugLines();
 

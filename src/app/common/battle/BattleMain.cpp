@@ -10,6 +10,7 @@
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleAggressiveAction.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleDamageSourceSweep.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -123,6 +124,7 @@ BattleMain::BattleMain() {
     createBattleCharaPool();
     createBattleDamageSourcePool();
     createBattleAggressiveActionPool();
+    installSweepDebugDraw();
     createProgramRegistry();
     stageMatrix.setIdentity();
     scriptCallerMatrix.setIdentity();

@@ -38,6 +38,39 @@ struct BattleRayHit {
     bool hittable = false;
 };
 
+// What a swept sphere met: the contact, the surface normal, the physics body and the game
+// object behind it (null when the body belongs to none).
+struct BattleSweepHit {
+    Varn::Kiva::Engine::Math::Vector point{};
+    Varn::Kiva::Engine::Math::Vector normal{};
+    const void* body = nullptr;
+    void* owner = nullptr;
+};
+
+// One contact a sweep gives an obstacle: where, the normal pointing into the body, the swept
+// segment's end, the body and its game object.
+struct BattleSweepContact {
+    Varn::Kiva::Engine::Math::Vector point{};
+    Varn::Kiva::Engine::Math::Vector normal{};
+    Varn::Kiva::Engine::Math::Vector end{};
+    const void* body = nullptr;
+    void* owner = nullptr;
+};
+
+// One shape entry of an engine actor's physics instance, in body order: the body's and the
+// entry's kinds, the matrix of the model node it hangs from (identity when the model lacks
+// it), its local position and radius, and the two part names of the "bdca" entry at the same
+// position (hasBdca false when the model carries no such block or it was not asked for).
+struct BattleWeaponShape {
+    std::int32_t bodyKind = 0;
+    std::int32_t entryKind = 0;
+    Varn::Kiva::Engine::Math::Matrix44 node{};
+    Varn::Kiva::Engine::Math::Vector local{};
+    float radius = 0.0f;
+    bool hasBdca = false;
+    FixedName bdca[2]{};
+};
+
 class BattleServices {
 public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
@@ -491,6 +524,24 @@ public:
     virtual std::int32_t startSoundOn(const FixedName& /*sound*/, std::int32_t /*object*/, bool /*threeD*/) { return -1; }
     virtual void stopSound(std::int32_t /*sound*/) {}
     virtual void tieEffectToActor(std::int32_t /*effect*/, std::int32_t /*actorObject*/) {}
+    // Clip sweeps (defaults: the scene API and the physics world, BattleServicesScene.cpp).
+    // The main engine actor of a scene object: its uniform model scale and the matrix of its
+    // joint "trans" (identity without one); false when the object is no scene actor.
+    virtual bool sweepActorPose(std::int32_t object, float* scale, Matrix44* trans);
+    // The position of a model node of the main engine actor; false when the model lacks it.
+    virtual bool actorNodePosition(std::int32_t object, const FixedName& node, Vector* out);
+    // The shape entries of engine actor number engineActor's physics instance (at most
+    // capacity); with wantBdca the part names of the first of its models carrying a "bdca"
+    // block. -1 without that engine actor.
+    virtual std::int32_t weaponShapes(std::int32_t object, std::int32_t engineActor, bool wantBdca,
+                                      BattleWeaponShape* out, std::int32_t capacity);
+    // A sphere of radius moved from one point to the other through the physics world: what it
+    // met (at most capacity, 32 at most), the count.
+    virtual std::int32_t sweepSphere(const Vector& from, const Vector& to, float radius, BattleSweepHit* out,
+                                     std::int32_t capacity);
+    // Appends a contact to an obstacle's contact list; false when the object is no obstacle.
+    virtual bool addObstacleContact(std::int32_t obstacle, const BattleSweepContact& contact);
+
     // The obstacle's physics overlap list (up to capacity entries; the count) and its reset.
     virtual std::int32_t obstacleOverlaps(std::int32_t /*obstacle*/, BattleOverlapEntry* /*out*/,
                                           std::int32_t /*capacity*/) {

@@ -7,6 +7,7 @@
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -131,6 +132,62 @@ bool BattleServices::physicsRay(const Vector& from, const Vector& to, std::uint3
     static ::Varn::Kiva::Engine::SaidOnce said;
     sayOnce(said, "scene objects for the physics bodies that damage-source rays meet");
     return true;
+}
+
+bool BattleServices::sweepActorPose(std::int32_t object, float* scale, Matrix44* trans) {
+    trans->setIdentity();
+    *scale = 1.0f;
+    if (object < 0 || !scene::api::IsActor(object)) return false;
+    *scale = scene::api::GetActorScale(object);
+    const std::int32_t node = scene::api::GetActorNodeIndex(object, "trans");
+    if (node >= 0 && scene::api::GetActorNodeMatrix(object, node, trans) == 0) trans->setIdentity();
+    return true;
+}
+
+bool BattleServices::actorNodePosition(std::int32_t object, const FixedName& node, Vector* out) {
+    char name[17] = {};
+    for (int i = 0; i < 16; ++i) name[i] = node.chars[i];
+    const std::int32_t index = object >= 0 && name[0] != '\0' ? scene::api::GetActorNodeIndex(object, name) : -1;
+    Matrix44 m;
+    if (index < 0 || scene::api::GetActorNodeMatrix(object, index, &m) == 0) return false;
+    *out = Vector(m.row[3].x, m.row[3].y, m.row[3].z, 0.0f);
+    return true;
+}
+
+std::int32_t BattleServices::weaponShapes(std::int32_t, std::int32_t, bool, BattleWeaponShape*, std::int32_t) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "shape entries of the engine actors' physics instances for weapon sweeps");
+    return -1;
+}
+
+std::int32_t BattleServices::sweepSphere(const Vector& from, const Vector& to, float radius, BattleSweepHit* out,
+                                         std::int32_t capacity) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::World* world = scene::Scene::physicsWorld();
+    const Vector d(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (world == nullptr || !world->IsInitialized() || !(length > 0.0f) || capacity <= 0) return 0;
+    RD::RaycastInput in{};
+    in.origin = Vector(from.x, from.y, from.z, 1.0f);
+    in.rayDirection = Vector(d.x / length, d.y / length, d.z / length, 0.0f);
+    in.maxDistance = length;
+    in.groupMask = 0xffffffffu;
+    in.radius = radius;
+    RD::RaycastHit hits[32];
+    const std::int32_t n = world->SpherecastAll(hits, std::uint16_t(capacity < 32 ? capacity : 32), &in);
+    for (std::int32_t i = 0; i < n; ++i) {
+        out[i].point = Vector(hits[i].point.x, hits[i].point.y, hits[i].point.z, 1.0f);
+        out[i].normal = Vector(hits[i].normal.x, hits[i].normal.y, hits[i].normal.z, 0.0f);
+        out[i].body = hits[i].body;
+        out[i].owner = ::Varn::Kiva::Engine::Kinet::Controller::GetBodyGameObject(hits[i].body);
+    }
+    return n;
+}
+
+bool BattleServices::addObstacleContact(std::int32_t, const BattleSweepContact&) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "contact list on obstacles for swept damage sources");
+    return false;
 }
 
 float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTimeMs()); }

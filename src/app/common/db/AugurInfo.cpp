@@ -104,6 +104,39 @@ void AugurInfo::getDrop(BattleCharaSpecDrop* out, std::int32_t index) const {
     if (spec_.isBound() && partInRange(index)) spec_.getDrop(index, out);
 }
 
+namespace {
+struct AugurRecords {
+    FixedName names[kAugurRecordCount]{};
+    AugurInfo records[kAugurRecordCount];
+    std::int32_t count = 0;
+};
+AugurRecords& augurRecords() {
+    static AugurRecords r;
+    return r;
+}
+}  // namespace
+
+AugurInfo* findAugurInfoRecord(const FixedName& spec) {
+    if (spec.isEmpty()) return nullptr;
+    AugurRecords& r = augurRecords();
+    for (std::int32_t i = 0; i < r.count; ++i)
+        if (r.names[i] == spec) return &r.records[i];
+    if (r.count >= kAugurRecordCount || !r.records[r.count].load(spec)) return nullptr;
+    r.names[r.count] = spec;
+    return &r.records[r.count++];
+}
+
+void clearAugurInfoRecords() {
+    AugurRecords& r = augurRecords();
+    for (std::int32_t i = 0; i < r.count; ++i) {
+        r.names[i] = FixedName{};
+        r.records[i].setMask(0);
+        r.records[i].setWord(0, 0);
+        r.records[i].setWord(1, 0);
+    }
+    r.count = 0;
+}
+
 std::int32_t augurItemKind(std::int32_t kind) {
     return kind + 10;
 }

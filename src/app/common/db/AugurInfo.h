@@ -88,6 +88,15 @@ private:
     std::uint8_t kind_ = 0;
 };
 
+// The enemy-information record of a battle chara spec, one per spec name, made on the first
+// ask when "r_bt_chspec" has the spec; null for an empty name, a spec the sheet lacks or when
+// all kAugurRecordCount records are taken. Records live in memory only (the save data keeps
+// none yet). Battle thread only.
+constexpr std::int32_t kAugurRecordCount = 64;
+AugurInfo* findAugurInfoRecord(const FixedName& spec);
+// Forgets every record (a new game).
+void clearAugurInfoRecords();
+
 // The battle's maps: an item kind to its information kind (kind + 10), and a status code to
 // its information code (21..35 give code - 2, 49 gives 34, 101 and 103..105 give code - 66,
 // every other code 0).

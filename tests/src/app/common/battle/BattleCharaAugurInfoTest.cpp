@@ -1,10 +1,12 @@
 // A battle character's enemy information: openings by battle events, the scan order with its
 // costs and kept points, part indexes from outside, and the live facts of the character.
 #include <app/common/battle/BattleCharaAugurInfo.h>
+#include <app/common/db/AugurInfo.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DamageSourceFixture.h"
 
@@ -153,6 +155,90 @@ TEST_F(AugurInfoBattleTest, FactsComeFromTheLiveCharacterAndHiddenElementsStayNe
     const std::int32_t resistance = info.getResistance(21);
     EXPECT_GE(resistance, 0);
     EXPECT_LE(resistance, 100);
+}
+
+// Enemies find the record of their spec when the spec is applied; their hits and launches open
+// items through the character's own view, telling the services once per item.
+class AugurRecordTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        db::clearAugurInfoRecords();
+        std::vector<Row> specs = {{"wolf", {{"u24MaxHp", "100"}}}, {"hero", {{"u24MaxHp", "100"}, {"u6PcKind", "2"}}}};
+        for (int i = 0; i < db::kAugurRecordCount; ++i) specs.push_back({"k" + std::to_string(i), {{"u24MaxHp", "1"}}});
+        db::test::addSheet("r_bt_chspec", specs);
+        rows({{"fire", {{"u1ElemAttr2", "1"}, {"u1ElemAttr4", "1"}}}, {"plain", {{"i20Power", "1"}}}});
+    }
+    void TearDown() override {
+        db::clearAugurInfoRecords();
+        DamageSourceTest::TearDown();
+    }
+};
+
+TEST_F(AugurRecordTest, OneRecordPerSpecNameWhileTheSheetHasIt) {
+    db::AugurInfo* wolf = db::findAugurInfoRecord(name("wolf"));
+    ASSERT_NE(wolf, nullptr);
+    EXPECT_EQ(db::findAugurInfoRecord(name("wolf")), wolf);
+    EXPECT_EQ(db::findAugurInfoRecord(name("ghost")), nullptr);
+    EXPECT_EQ(db::findAugurInfoRecord(FixedName{}), nullptr);
+    // The table holds 64 kinds: wolf and 63 more; the 65th kind gets none.
+    for (int i = 0; i < db::kAugurRecordCount - 1; ++i)
+        EXPECT_NE(db::findAugurInfoRecord(name(("k" + std::to_string(i)).c_str())), nullptr) << i;
+    EXPECT_EQ(db::findAugurInfoRecord(name(("k" + std::to_string(db::kAugurRecordCount - 1)).c_str())), nullptr);
+    EXPECT_EQ(db::findAugurInfoRecord(name("wolf")), wolf);
+    wolf->reveal(20);
+    db::clearAugurInfoRecords();
+    db::AugurInfo* again = db::findAugurInfoRecord(name("wolf"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isRevealed(20));
+}
+
+TEST_F(AugurRecordTest, EnemiesBindTheirKindsRecordAndHitsOpenTheirElementsOnce) {
+    BattleChara* enemy = get(chara(1));
+    BattleChara* member = get(chara(0));
+    ASSERT_TRUE(enemy->applySpec(name("wolf"), -1, 0));
+    ASSERT_TRUE(member->applySpec(name("hero"), -1, 0));
+    ASSERT_NE(enemy->linkedRecord, nullptr);
+    EXPECT_EQ(enemy->linkedRecord, db::findAugurInfoRecord(name("wolf")));
+    EXPECT_EQ(enemy->augurInfo.getRecord(), enemy->linkedRecord);
+    EXPECT_EQ(enemy->augurInfo.owner, enemy->getHandle());
+    EXPECT_EQ(member->linkedRecord, nullptr);
+    EXPECT_EQ(member->augurInfo.getRecord(), nullptr);
+
+    const std::int32_t fire = create(member->getHandle(), enemy->getHandle(), "fire");
+    const std::int32_t plain = create(member->getHandle(), enemy->getHandle(), "plain");
+    ASSERT_NE(fire, -1);
+    scene_.revealedItems.clear();
+    enemy->augurInfo.revealHitElements(*source(plain), 0);
+    EXPECT_TRUE(scene_.revealedItems.empty());
+    enemy->augurInfo.revealHitElements(*source(fire), 0);
+    enemy->augurInfo.revealHitElements(*source(fire), 0);
+    EXPECT_EQ(scene_.revealedItems, (std::vector<std::int32_t>{12, 14}));
+    EXPECT_TRUE(enemy->augurInfo.isElementOpen(2));
+    EXPECT_TRUE(enemy->augurInfo.isElementOpen(4));
+    EXPECT_FALSE(enemy->augurInfo.isElementOpen(3));
+    // A second wolf shares what the first taught.
+    BattleChara* other = get(chara(1));
+    ASSERT_TRUE(other->applySpec(name("wolf"), -1, 0));
+    EXPECT_TRUE(other->augurInfo.isElementOpen(2));
+    // A launch opens item 18; the member has no record and opens nothing.
+    enemy->enterLaunched(false);
+    EXPECT_TRUE(enemy->linkedRecord->isRevealed(18));
+    scene_.revealedItems.clear();
+    member->augurInfo.revealHitElements(*source(fire), 0);
+    member->enterLaunched(false);
+    EXPECT_TRUE(scene_.revealedItems.empty());
+}
+
+TEST_F(AugurRecordTest, ADefeatOpensItemsFourAndFive) {
+    BattleChara* enemy = get(chara(1));
+    ASSERT_TRUE(enemy->applySpec(name("wolf"), -1, 0));
+    ASSERT_NE(enemy->linkedRecord, nullptr);
+    enemy->linkedRecord->hide(4);
+    enemy->linkedRecord->hide(5);
+    enemy->die(-1, false, 0);
+    EXPECT_TRUE(enemy->linkedRecord->isRevealed(4));
+    EXPECT_TRUE(enemy->linkedRecord->isRevealed(5));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../db/DbSheetFixture.h"
+#include <app/common/db/AugurInfo.h>
+
 #include "DamageSourceFixture.h"
 #include "JavaTestSupport.h"
 
@@ -738,6 +740,23 @@ TEST_F(StatusHitTest, RatesResistancesAndAccumulation) {
     hit(result, owner_, target_, "s21");
     EXPECT_TRUE(t->hasStatusEffect(21));
     EXPECT_EQ(t->param.getRemainingTime(name("sys21")), 2000);
+}
+
+TEST_F(StatusHitTest, HitsOpenTheEnemyInformationOfTheirStatusesAndElements) {
+    rows({statusRow("fire21", "21", "100", {{"u1ElemAttr2", "1"}})});
+    BattleChara* t = get(target_);
+    db::AugurInfo record;
+    t->augurInfo.owner = target_;
+    t->augurInfo.setRecord(&record);
+    // Rolled and missed: the status's item opens all the same, and the element's.
+    t->param.setValue(24, kLayerBase, 50);
+    R missed;
+    hit(missed, owner_, target_, "fire21");
+    EXPECT_EQ(missed.statusLanded, 0);
+    EXPECT_TRUE(record.isRevealed(19));  // status 21
+    EXPECT_TRUE(record.isRevealed(12));  // element 2
+    EXPECT_FALSE(record.isRevealed(10));
+    t->augurInfo.setRecord(nullptr);
 }
 
 TEST_F(StatusHitTest, SlotsThatFollowSlotZeroAndHitsThatNeedAStatus) {
