@@ -332,6 +332,24 @@ public:
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
 
+    // The renderer's cutscene lighting: the draw manager's baked-light and environment-light
+    // scales (1.0 each when no clip acts), the draw context's debug value, and the
+    // spherical-harmonics set (seven 4-float vectors) lit with instead of the light probes
+    // (null: the probes again). The block stays the caller's until it passes null.
+    virtual void setBakedLightScale(float /*r*/, float /*g*/, float /*b*/) {}
+    virtual void setEnvironmentLightScale(float /*r*/, float /*g*/, float /*b*/) {}
+    virtual float lightDebugValue() { return 0.0f; }
+    virtual void setLightDebugValue(float /*value*/) {}
+    virtual void setShOverride(const float* /*coefficients*/) {}
+    // Movies in cutscenes: whether movie playback is switched on (off: the movie clips do
+    // nothing); the sound layout controller's pending state reset and its flag word (under its
+    // lock); the effects' hide mask; one draw flag of the application's world.
+    virtual bool moviePlaybackEnabled() { return false; }
+    virtual void resetSoundLayoutPending() {}
+    virtual void setSoundLayoutFlag(std::uint32_t /*word*/) {}
+    virtual void setEffectHideMask(std::int32_t /*which*/, std::uint32_t /*mask*/) {}
+    virtual void setWorldDrawFlag(std::uint32_t /*flag*/, bool /*on*/) {}
+
     // The names of the resources of a cutscene pack of a folder (their count; 0: none known).
     virtual std::int32_t cutPackResourceNames(const FixedName& /*pack*/, const FixedName& /*folder*/,
                                               std::vector<FixedName>* /*names*/) {

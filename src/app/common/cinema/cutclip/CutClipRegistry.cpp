@@ -3,7 +3,9 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
+#include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -36,7 +38,7 @@ const GameClipClass kClasses[] = {
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
-    {"VireoPlayMovieClip", nullptr, false},
+    {"VireoPlayMovieClip", make<clip::VireoPlayMovieClip>, false},
     {"VireoBgAnimClip", make<clip::VireoBgAnimClip>, false},
     {"VireoBGLightedShaderClip", nullptr, false},
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
@@ -45,14 +47,14 @@ const GameClipClass kClasses[] = {
     {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
     {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},
-    {"VireoOpenMovieClip", nullptr, false},
+    {"VireoOpenMovieClip", make<clip::VireoOpenMovieClip>, false},
     {"VireoWeaponOperationClip", nullptr, false},
     {"VireoMoveToPosClip", nullptr, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
     {"VireoResidentMotionResourceClip", nullptr, false},
-    {"VireoEndMovieClip", nullptr, false},
-    {"VireoMovieModeClip", nullptr, false},
+    {"VireoEndMovieClip", make<clip::VireoEndMovieClip>, false},
+    {"VireoMovieModeClip", make<clip::VireoMovieModeClip>, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
@@ -88,14 +90,14 @@ const GameClipClass kClasses[] = {
     {"VireoBtCinematicModeClip", nullptr, false},
     {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false},
     {"VireoSetGlobalPosClip", nullptr, false},
-    {"BakedLightScaleClip", nullptr, false},
-    {"EnvironmentLightScaleClip", nullptr, false},
-    {"DebugValueClip", nullptr, false},
-    {"DebuClip", nullptr, false},
+    {"BakedLightScaleClip", make<BakedLightScaleClip>, false},
+    {"EnvironmentLightScaleClip", make<EnvironmentLightScaleClip>, false},
+    {"DebugValueClip", make<DebugValueClip>, false},
+    {"DebuClip", make<DebuClip>, false},
     {"LightControlClip", nullptr, false},
-    {"SelectSHClip", nullptr, false},
-    {"VireoIRTSetupClip", nullptr, false},
-    {"PhysicsFollowClip", nullptr, false},
+    {"SelectSHClip", make<SelectSHClip>, false},
+    {"VireoIRTSetupClip", make<::vireo::clip::VireoIRTSetupClip>, false},
+    {"PhysicsFollowClip", make<PhysicsFollowClip>, false},
 };
 static_assert(std::size(kClasses) == 65);
 

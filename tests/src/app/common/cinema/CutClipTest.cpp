@@ -8,7 +8,9 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
@@ -323,7 +325,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 34);
+    EXPECT_EQ(cc::registerGameClips(clips), 45);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -357,10 +359,16 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoFacialEmoteClip", &S::CreateClip<vireo::clip::VireoFacialEmoteClipCinema>},
         {"VireoLookAtClip", &S::CreateClip<vireo::cinema::clip::VireoLookAtClip>},
         {"VireoActionEffectClip", &S::CreateClip<vireo::cinema::clip::VireoActionEffectClip>},
+        {"BakedLightScaleClip", &S::CreateClip<cc::BakedLightScaleClip>},
+        {"SelectSHClip", &S::CreateClip<cc::SelectSHClip>},
+        {"VireoIRTSetupClip", &S::CreateClip<vireo::clip::VireoIRTSetupClip>},
+        {"VireoOpenMovieClip", &S::CreateClip<vireo::cinema::clip::VireoOpenMovieClip>},
+        {"VireoMovieModeClip", &S::CreateClip<vireo::cinema::clip::VireoMovieModeClip>},
+        {"LightControlClip", nullptr},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 28);  // twenty-eight names are new here, six replace
+    EXPECT_EQ(clips.Count(), engineCount + 39);  // thirty-nine names are new here, six replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

@@ -1,0 +1,576 @@
+// The game's lighting, actor-option and movie clips on schedules written by the fixture
+// writer, run through the scheduler over a live scene: the renderer values and the SH
+// override they hand the cinema services (and put back), the actor posts they make on a
+// bound character, and the movie clips over a recording movie player.
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaMovie.h>
+#include <app/common/cinema/cutclip/CutClipLight.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DelegateQueue.h>
+
+#include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
+#include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
+#include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClipScheduleFixture.h"
+#include "../scene/SceneFixture.h"
+#include <writers/GameClipWriter.h>
+#include <writers/ScheduleWriter.h>
+
+namespace {
+
+namespace Eng = ::Varn::Kiva::Engine;
+namespace S = Eng::Cut::Scheduler;
+namespace P = Eng::Cut::CutScenePlayer;
+namespace Pl = Eng::Cut::Plugins;
+namespace L = Eng::Cut::Listeners;
+namespace cc = vireo::cinema::cutclip;
+namespace movie = vireo::cinema::api;
+using cliptest::F;
+using cuttest::Bytes;
+using Eng::Fw::Framework::Movie::IFile;
+using Eng::Fw::Framework::Movie::IPlayer;
+
+// The renderer values and the rest the clips hand the services, as a journal and as state.
+struct Services : vireo::cinema::CinemaServices {
+    std::vector<std::string> log;
+    float baked[3] = {1, 1, 1}, environment[3] = {1, 1, 1};
+    float debug = 7.5f;
+    const float* sh = nullptr;
+    float shCopy[28] = {};
+    bool movies = true;
+    std::uint32_t worldFlags = 0;
+    vireo::DelegateQueue* queue = nullptr;
+    void setBakedLightScale(float r, float g, float b) override {
+        baked[0] = r, baked[1] = g, baked[2] = b;
+        log.push_back("baked " + std::to_string(r));
+    }
+    void setEnvironmentLightScale(float r, float g, float b) override {
+        environment[0] = r, environment[1] = g, environment[2] = b;
+        log.push_back("environment " + std::to_string(r));
+    }
+    float lightDebugValue() override { return debug; }
+    void setLightDebugValue(float value) override {
+        debug = value;
+        log.push_back("debug " + std::to_string(value));
+    }
+    void setShOverride(const float* coefficients) override {
+        sh = coefficients;
+        if (coefficients)
+            for (int k = 0; k < 28; ++k) shCopy[k] = coefficients[k];
+        log.push_back(coefficients ? "sh on" : "sh off");
+    }
+    bool moviePlaybackEnabled() override { return movies; }
+    void resetSoundLayoutPending() override { log.push_back("layout reset"); }
+    void setSoundLayoutFlag(std::uint32_t word) override { log.push_back("layout flag " + std::to_string(word)); }
+    void setEffectHideMask(std::int32_t which, std::uint32_t mask) override {
+        log.push_back("hide mask " + std::to_string(which) + " " + std::to_string(mask));
+    }
+    void setWorldDrawFlag(std::uint32_t flag, bool on) override {
+        worldFlags = on ? worldFlags | flag : worldFlags & ~flag;
+    }
+    void callScriptFunction(const FixedName& f) override { log.push_back(std::string("script ") + f.c_str()); }
+    vireo::DelegateQueue* mainQueue() override { return queue; }
+};
+
+// A movie player whose state the test steers.
+struct Player : IPlayer {
+    struct Open {
+        std::uint32_t hash;
+        bool loop;
+        std::int32_t ranged;
+        std::uint64_t start, end;
+    };
+    std::vector<Open> opens;
+    std::vector<std::string> log;
+    bool requested = false, ready = false, playing = false, busy = false;
+    std::uint64_t time = 0;
+    void Play(IFile*, std::uint32_t low, std::uint32_t, std::int32_t, bool loop, std::int32_t ranged,
+              std::uint32_t startLow, std::uint32_t startHigh, std::uint32_t endLow, std::uint32_t endHigh) override {
+        opens.push_back({low, loop, ranged, std::uint64_t(startHigh) << 32 | startLow,
+                         std::uint64_t(endHigh) << 32 | endLow});
+        requested = busy = true;
+    }
+    void Start() override {
+        log.push_back("start");
+        playing = true;
+    }
+    void SetPause(bool) override {}
+    void Reset() override { log.push_back("reset"); }
+    void Stop() override {
+        log.push_back("stop");
+        requested = false;
+    }
+    void SetVolume(float) override {}
+    bool IsBusy() override { return busy; }
+    bool IsRequested() override { return requested; }
+    bool IsReady() override { return ready; }
+    bool IsPlaying() override { return playing; }
+    bool HasFrame() override { return ready; }
+    bool IsPaused() override { return false; }
+    void Draw(Eng::Dw::RenderInterface::Surface*) override {}
+    void Update() override {}
+    std::uint32_t GetWidth() override { return 0; }
+    std::uint32_t GetHeight() override { return 0; }
+    std::uint64_t GetDuration() override { return 0; }
+    std::uint64_t GetTime() override { return time; }
+};
+
+// The character listener answers a joint index per node name.
+class Characters : public L::CutCharacterListener {
+public:
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* name) override {
+        names.push_back(name ? name : "");
+        return 12;
+    }
+    std::vector<std::string> names;
+};
+
+class Holder : public Pl::IClipListenerHolder {
+public:
+    Characters* characters = nullptr;
+    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
+    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
+    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
+    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
+    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
+    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
+    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
+    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
+    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
+    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
+    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
+};
+
+// Clip type names by string index; actor 0 is bound to a scene actor, actor 1 to nothing.
+enum Type : std::uint8_t {
+    kBaked,
+    kEnvironment,
+    kDebugValue,
+    kSelectSH,
+    kDebu,
+    kFollow,
+    kIrt,
+    kOpen,
+    kPlay,
+    kEnd,
+    kMode,
+    kTypeCount
+};
+const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
+                                            "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
+                                            "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
+                                            "VireoEndMovieClip",   "VireoMovieModeClip"};
+
+class LightMovieClipTest : public vireo::scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        if (!vireo::main::scriptTaskIdsInitialised()) vireo::main::initScriptTaskIds(1);
+        controller_ = std::make_unique<vireo::cinema::CinemaController>(&services_);
+        vireo::cinema::setCinemaController(controller_.get());
+        movie::SetMoviePlayer(&player_);
+        movie::SetMovieMode(0);
+        movie::SetMovieModeOption(0);
+        bound_.link.handle = scene_->createObject(vireo::scene::kSceneObjectActor);
+        unbound_.link.handle = -1;
+        gBound = &bound_;
+        gUnbound = &unbound_;
+        actors_.Regist("BoundActor", &S::CreateActor<BoundActor>);
+        actors_.Regist("LooseActor", &S::CreateActor<LooseActor>);
+        cc::registerGameClips(clips_);
+        holder_.characters = &characters_;
+        takePosted();
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        binary_.reset();
+        movie::SetMoviePlayer(nullptr);
+        movie::SetMovieMode(0);
+        movie::SetMovieModeOption(0);
+        vireo::cinema::setCinemaController(nullptr);
+        controller_.reset();
+        gBound = gUnbound = nullptr;
+        SceneTest::TearDown();
+    }
+    // One block of `frames` frames; every clip type at `version` unless `versions` says otherwise.
+    S::Scheduler* Build(const std::vector<Bytes>& clips, std::int32_t frames = 10, std::uint8_t version = 1,
+                        const std::map<Type, std::uint8_t>& versions = {}) {
+        scheduler_.reset();
+        object_.reset();
+        cuttest::ScheduleSpec s;
+        s.strings = {"BoundActor", "LooseActor"};
+        for (const char* name : kTypeNames) s.strings.push_back(name);
+        s.actorTypes = {{0, 1}, {1, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(1, 6)};
+        s.clipTypes.clear();
+        for (std::uint16_t t = 0; t < kTypeCount; ++t) {
+            const auto chosen = versions.find(static_cast<Type>(t));
+            s.clipTypes.push_back({static_cast<std::uint16_t>(2 + t), chosen == versions.end() ? version : chosen->second});
+        }
+        cuttest::BlockSpec b;
+        b.length = frames * F;
+        b.clips = clips;
+        s.blocks = {b};
+        image_ = cuttest::WriteSchedule(s);
+        if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        return scheduler_.get();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) scheduler_->Execute();
+    }
+    // The named actor calls and numbered commands posted since the last call.
+    std::vector<std::string> Posted() {
+        std::vector<std::string> out;
+        for (const vireo::scene::SceneApiCall& c : takePosted()) {
+            std::string line = c.number ? std::to_string(c.number) : std::string(c.call);
+            line += " " + std::to_string(c.object);
+            for (int k = 0; k < 4; ++k) line += " " + std::to_string(c.values[k]);
+            if (c.reals[0] != 0.0f) line += " " + std::to_string(c.reals[0]);
+            out.push_back(line);
+        }
+        return out;
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : services_.log)
+            if (l == line) return true;
+        return false;
+    }
+    std::int32_t hero() const { return bound_.link.handle; }
+
+    class BoundActor final : public S::BaseActorImpl<S::CommonActorRecord> {
+    public:
+        using BaseActorImpl::BaseActorImpl;
+        IActor* GetIActor() const override { return gBound; }
+    };
+    class LooseActor final : public S::BaseActorImpl<S::CommonActorRecord> {
+    public:
+        using BaseActorImpl::BaseActorImpl;
+        IActor* GetIActor() const override { return gUnbound; }
+    };
+    static inline cliptest::LinkedActor* gBound = nullptr;
+    static inline cliptest::LinkedActor* gUnbound = nullptr;
+
+    Services services_;
+    Player player_;
+    std::unique_ptr<vireo::cinema::CinemaController> controller_;
+    cliptest::LinkedActor bound_, unbound_;
+    Characters characters_;
+    Holder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Bytes image_;
+    std::unique_ptr<S::ScheduleBinary> binary_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+};
+
+// ---- Light scales, debug value and SH override ----
+
+TEST_F(LightMovieClipTest, LightScalesTintOnlyAtRevisionTwoAndReleaseResetsToOne) {
+    struct Case {
+        std::uint8_t revision;
+        bool tints;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE(c.revision);
+        services_ = Services{};
+        services_.baked[0] = services_.environment[0] = 0.25f;  // left by someone else
+        ASSERT_NE(Build({cuttest::LightScaleClipRecord(kBaked, 0, 0, 0, 0.5f, 0.6f, 0.7f),
+                         cuttest::LightScaleClipRecord(kEnvironment, 0, F, 1, 2.0f, 1.5f, 0.1f)},
+                        4, 1, {{kBaked, c.revision}, {kEnvironment, c.revision}}),
+                  nullptr);
+        Frames(3);
+        // An immediate clip of another revision tints nothing and is released once it ends.
+        EXPECT_FLOAT_EQ(services_.baked[0], c.tints ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(services_.environment[0], c.tints ? 2.0f : 1.0f);
+        EXPECT_EQ(Logged("baked 0.500000"), c.tints);
+        EXPECT_EQ(Logged("environment 2.000000"), c.tints);
+        if (c.tints) {
+            EXPECT_FLOAT_EQ(services_.baked[2], 0.7f);
+            EXPECT_FLOAT_EQ(services_.environment[1], 1.5f);
+            // Resident: active past its start frame, until the schedule ends.
+            EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+        }
+        scheduler_.reset();  // the schedule ends: every clip is released
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(services_.baked[k], 1.0f);
+            EXPECT_FLOAT_EQ(services_.environment[k], 1.0f);
+        }
+    }
+}
+
+TEST_F(LightMovieClipTest, DebugValueConstantHoldsOverItsSpanAndThePreviousValueComesBack) {
+    ASSERT_NE(Build({cuttest::DebugValueClipRecord(kDebugValue, 0, F, 3 * F, 0, 42.0f)}, 8), nullptr);
+    Frames(1);
+    EXPECT_FLOAT_EQ(services_.debug, 7.5f);
+    Frames(2);
+    EXPECT_FLOAT_EQ(services_.debug, 42.0f);
+    Frames(5);
+    scheduler_.reset();
+    EXPECT_FLOAT_EQ(services_.debug, 7.5f);
+    int writes = 0;
+    for (const std::string& l : services_.log) writes += l.rfind("debug 42", 0) == 0;
+    EXPECT_EQ(writes, 1);  // written once, not every frame
+}
+
+TEST_F(LightMovieClipTest, DebugValueCurveIndexOutsideTheResourcesIsReportedAndChangesNothing) {
+    ASSERT_NE(Build({cuttest::DebugValueClipRecord(kDebugValue, 0, 0, 3 * F, 0, 0.0f, 1,
+                                                   static_cast<std::uint16_t>(-5))},
+                    5),
+              nullptr);
+    Frames(5);
+    EXPECT_FLOAT_EQ(services_.debug, 7.5f);
+    EXPECT_NE(screenText().find("outside the schedule's resources"), std::string::npos);
+    scheduler_.reset();
+    EXPECT_FLOAT_EQ(services_.debug, 7.5f);
+}
+
+TEST_F(LightMovieClipTest, SelectShHandsItsCoefficientsOverAndOneReleaseClearsTheOverride) {
+    float first[28], second[28];
+    for (int k = 0; k < 28; ++k) {
+        first[k] = 0.5f * float(k);
+        second[k] = -float(k);
+    }
+    ASSERT_NE(Build({cuttest::SelectSHClipRecord(kSelectSH, 0, 0, 0, first),
+                     cuttest::SelectSHClipRecord(kSelectSH, 0, 2 * F, 1, second)},
+                    6),
+              nullptr);
+    Frames(1);
+    ASSERT_NE(services_.sh, nullptr);
+    for (int k = 0; k < 28; ++k) EXPECT_FLOAT_EQ(services_.shCopy[k], first[k]);
+    Frames(3);
+    for (int k = 0; k < 28; ++k) EXPECT_FLOAT_EQ(services_.shCopy[k], second[k]);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);  // both resident
+    scheduler_.reset();
+    EXPECT_EQ(services_.sh, nullptr);
+    EXPECT_EQ(services_.log.back(), "sh off");
+}
+
+// ---- Actor options ----
+
+TEST_F(LightMovieClipTest, DebuClipPostsItsValueOnTheBoundCharacterOnlyOnce) {
+    ASSERT_NE(Build({cuttest::DebuClipRecord(kDebu, 0, F, 0, 77), cuttest::DebuClipRecord(kDebu, 1, F, 1, 78)}, 4),
+              nullptr);
+    Frames(4);
+    const std::vector<std::string> posted = Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], "272 " + std::to_string(hero()) + " 77 0 0 0");
+}
+
+TEST_F(LightMovieClipTest, IrtSetupSetsOptionsOverItsSpanAndPutsThemBackOnExit) {
+    // Enable, set options, option bits 2 and 4 on.
+    ASSERT_NE(Build({cuttest::IRTSetupClipRecord(kIrt, 0, 0, 2 * F, 0, 0x1 | 0x2 | 0x4 | 0x10),
+                     cuttest::IRTSetupClipRecord(kIrt, 1, 0, 2 * F, 1, 0x3)},
+                    6),
+              nullptr);
+    Frames(1);
+    const std::string h = std::to_string(hero());
+    EXPECT_EQ(Posted(), (std::vector<std::string>{"SetActorIrtEnable " + h + " 1 0 0 0",
+                                                  "SetActorIrtOptions " + h + " 1 0 1 0"}));
+    Frames(4);
+    EXPECT_EQ(Posted(), (std::vector<std::string>{"SetActorIrtOptions " + h + " 1 1 1 0"}));
+}
+
+TEST_F(LightMovieClipTest, IrtSetupWithoutTheOptionBitLeavesTheOptionsAlone) {
+    ASSERT_NE(Build({cuttest::IRTSetupClipRecord(kIrt, 0, 0, 2 * F, 0, 0x1 | 0x1C)}, 5), nullptr);
+    Frames(5);
+    EXPECT_EQ(Posted(), (std::vector<std::string>{"SetActorIrtEnable " + std::to_string(hero()) + " 1 0 0 0"}));
+}
+
+TEST_F(LightMovieClipTest, PhysicsFollowResolvesOnTheFirstUpdateAndFollowsFromTheSecond) {
+    struct Case {
+        std::int32_t name;
+        std::int32_t node;
+    };
+    for (const Case c : {Case{-1, 0}, Case{0, 12}}) {
+        SCOPED_TRACE(c.name);
+        characters_.names.clear();
+        ASSERT_NE(Build({cuttest::PhysicsFollowClipRecord(kFollow, 0, 0, 4 * F, 0, c.name, 0.5f)}, 8), nullptr);
+        Frames(1);  // enter and first update: the node only
+        EXPECT_TRUE(Posted().empty());
+        Frames(1);
+        const std::string follow =
+            "SetActorPhysicsFollow " + std::to_string(hero()) + " " + std::to_string(c.node) + " 0 0 0 0.500000";
+        EXPECT_EQ(Posted(), std::vector<std::string>{follow});
+        EXPECT_EQ(characters_.names, c.name < 0 ? std::vector<std::string>{} : std::vector<std::string>{"model_a"});
+        Frames(5);
+        EXPECT_EQ(Posted().size(), 3u);  // the rest of the four-frame span, then no more
+    }
+}
+
+TEST_F(LightMovieClipTest, PhysicsFollowOfAnotherRevisionOrWithoutABoundCharacterDoesNothing) {
+    ASSERT_NE(Build({cuttest::PhysicsFollowClipRecord(kFollow, 0, 0, 4 * F, 0, -1, 0.5f)}, 6, 1, {{kFollow, 2}}),
+              nullptr);
+    Frames(6);
+    EXPECT_TRUE(Posted().empty());
+    ASSERT_NE(Build({cuttest::PhysicsFollowClipRecord(kFollow, 1, 0, 4 * F, 0, -1, 0.5f)}, 6), nullptr);
+    Frames(6);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(count(screenText(), "has no bound character"), 1u);  // once, not every frame
+}
+
+TEST_F(LightMovieClipTest, PhysicsFollowNameOutsideTheTableIsReportedAndSkipped) {
+    ASSERT_NE(Build({cuttest::PhysicsFollowClipRecord(kFollow, 0, 0, 4 * F, 0, 40, 0.5f)}, 6), nullptr);
+    Frames(6);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(characters_.names.empty());
+    EXPECT_EQ(count(screenText(), "outside the schedule's table"), 1u);
+}
+
+// ---- Movies ----
+
+TEST(MovieClipRange, FramesBecomeMicrosecondsAndAllOnesStaysOpen) {
+    EXPECT_EQ(vireo::cinema::clip::movieFramesToMicroseconds(0), 0);
+    EXPECT_EQ(vireo::cinema::clip::movieFramesToMicroseconds(30), 1001000);  // 30 frames: 1.001 s
+    EXPECT_EQ(vireo::cinema::clip::movieFramesToMicroseconds(1), 33366);
+    EXPECT_EQ(vireo::cinema::clip::movieFramesToMicroseconds(0xFFFFFFFFu), -1);
+    // The largest bound: 0xFFFFFFFE x 10010000000 / 300000 without overflow.
+    EXPECT_EQ(vireo::cinema::clip::movieFramesToMicroseconds(0xFFFFFFFEu), 143308742043133LL);
+}
+
+TEST_F(LightMovieClipTest, OpenMovieNamesRangesAndWaitsUntilPrepared) {
+    struct Case {
+        const char* name;
+        bool ranged;
+        std::uint32_t start, end;
+        const char* opened;
+        std::int32_t rangeFlag;
+        std::uint64_t startUs, endUs;
+    };
+    const Case cases[] = {
+        {"Empty", false, 0, 0, "", 0, ~0ull, ~0ull},
+        {"", false, 0, 0, "", 0, ~0ull, ~0ull},
+        {"op_movie", true, 30, 60, "op_movie", 1, 1001000, 2002000},
+        {"op_movie", true, 0xFFFFFFFFu, 60, "op_movie", 1, ~0ull, 2002000},  // from the beginning
+        {"op_movie", true, 0xFFFFFFFFu, 0xFFFFFFFFu, "op_movie", 0, ~0ull, ~0ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player_ = Player{};
+        services_.log.clear();
+        ASSERT_NE(Build({cuttest::OpenMovieClipRecord(kOpen, 0, 0, 0, c.name, false, c.ranged, c.start, c.end)}, 10),
+                  nullptr);
+        Frames(1);
+        ASSERT_EQ(player_.opens.size(), 1u);
+        EXPECT_EQ(player_.opens[0].hash, movie::MovieNameHash(c.opened));
+        EXPECT_EQ(player_.opens[0].ranged, c.rangeFlag);
+        EXPECT_EQ(player_.opens[0].start, c.startUs);
+        EXPECT_EQ(player_.opens[0].end, c.endUs);
+        EXPECT_TRUE(Logged("layout reset"));
+        Frames(3);
+        EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);  // waiting for the movie
+        player_.ready = true;
+        Frames(1);
+        EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+        movie::CloseMovie();
+    }
+}
+
+TEST_F(LightMovieClipTest, PlayMovieDrivesTheScheduleClockFromTheMoviePosition) {
+    player_.requested = player_.ready = true;
+    ASSERT_NE(Build({cuttest::MovieClipRecord(kPlay, 0, 0, 0)}, 100), nullptr);
+    Frames(1);
+    EXPECT_EQ(player_.log, std::vector<std::string>{"start"});
+    EXPECT_TRUE(Logged("script _sys_cb_mv_bgn"));
+    const std::int64_t entered = scheduler_->GetTimerTime();
+    // The movie is 2 s in: the clock moves to 600,000 ticks past the enter time (3/10 tick per
+    // microsecond), plus the frame step the clock takes anyway.
+    player_.time = 2000000;
+    Frames(2);
+    EXPECT_EQ(scheduler_->GetTimerTime(), entered + 600000 + F);
+    player_.time = 2100000;
+    Frames(2);  // the clock takes the offset the frame after the clip sets it
+    EXPECT_EQ(scheduler_->GetTimerTime(), entered + 630000 + F);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+    player_.playing = false;  // the movie ends
+    Frames(2);
+    EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+    EXPECT_TRUE(Logged("layout flag 1"));
+}
+
+TEST_F(LightMovieClipTest, PlayMovieInACutShortScheduleStartsPaused) {
+    player_.requested = player_.ready = true;
+    ASSERT_NE(Build({cuttest::MovieClipRecord(kPlay, 0, 0, 0)}, 10), nullptr);
+    scheduler_->RequestSkip();
+    Frames(1);
+    EXPECT_TRUE(player_.log.empty());  // not started: kept paused
+    EXPECT_TRUE(Logged("script _sys_cb_mv_bgn"));
+}
+
+TEST_F(LightMovieClipTest, EndMovieWithoutAnOpenMovieStillClosesAndEndsOnceIdle) {
+    player_.busy = true;
+    ASSERT_NE(Build({cuttest::MovieClipRecord(kEnd, 0, 0, 0)}, 10), nullptr);
+    Frames(2);
+    EXPECT_EQ(player_.log, std::vector<std::string>{"stop"});  // closed, no end of a movie
+    EXPECT_FALSE(Logged("script _sys_cb_mv_end"));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+    player_.busy = false;
+    Frames(1);
+    EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+}
+
+TEST_F(LightMovieClipTest, MovieModeHidesTheWorldAndShowsItAgainUnlessTheValueIsSet) {
+    ASSERT_NE(Build({cuttest::MovieModeClipRecord(kMode, 0, 0, 0, 1, 0, 1),
+                     cuttest::MovieModeClipRecord(kMode, 0, 2 * F, 1, 0, 0, 0)},
+                    5),
+              nullptr);
+    Frames(1);
+    EXPECT_EQ(services_.worldFlags, 0x100u);
+    EXPECT_NE(scene_->switchWord(0) & (1u << 6), 0u);
+    EXPECT_TRUE(Logged("hide mask 1 167"));
+    EXPECT_EQ(movie::GetMovieModeOption(), 1);
+    std::vector<std::string> posted = Posted();
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "173 0 5 0 0 0"), posted.end());
+    Frames(2);
+    EXPECT_EQ(services_.worldFlags, 0u);
+    EXPECT_EQ(scene_->switchWord(0) & (1u << 6), 0u);
+    EXPECT_TRUE(Logged("hide mask 1 0"));
+    EXPECT_EQ(movie::GetMovieModeOption(), 0);
+    posted = Posted();
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "173 1 5 0 0 0"), posted.end());
+}
+
+TEST_F(LightMovieClipTest, LeavingMovieModeWithItsValueSetKeepsTheWorldHidden) {
+    services_.worldFlags = 0x100;
+    ASSERT_NE(Build({cuttest::MovieModeClipRecord(kMode, 0, 0, 0, 0, 3, 0)}, 3), nullptr);
+    Frames(1);
+    EXPECT_EQ(movie::GetMovieMode(), 3);
+    EXPECT_EQ(services_.worldFlags, 0x100u);
+    EXPECT_FALSE(Logged("hide mask 1 0"));
+}
+
+TEST_F(LightMovieClipTest, MovieClipsDoNothingWithPlaybackSwitchedOff) {
+    services_.movies = false;
+    player_.requested = player_.ready = player_.busy = true;
+    ASSERT_NE(Build({cuttest::OpenMovieClipRecord(kOpen, 0, 0, 0, "op_movie"), cuttest::MovieClipRecord(kPlay, 0, 0, 1),
+                     cuttest::MovieClipRecord(kEnd, 0, 0, 2), cuttest::MovieModeClipRecord(kMode, 0, 0, 3, 1)},
+                    4),
+              nullptr);
+    Frames(2);
+    EXPECT_TRUE(player_.opens.empty());
+    EXPECT_TRUE(player_.log.empty());
+    EXPECT_TRUE(services_.log.empty());
+    EXPECT_EQ(services_.worldFlags, 0u);
+    for (int k = 0; k < 4; ++k) EXPECT_NE(scheduler_->GetClip(k)->GetState(), 2);
+}
+
+}  // namespace
