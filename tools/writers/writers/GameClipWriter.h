@@ -565,4 +565,29 @@ inline Bytes MovieModeClipRecord(std::uint8_t type, std::uint8_t actor, std::int
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "MotionClip" (44 bytes) and "ActionClip" (40 bytes) of the game: the motion name index at
+// 16, flags at 20, track at 21 (s8), the motion clip's play byte at 23 and end time at 24, the
+// play value at 28, the rate in hundredths at 36.
+struct MotionPlay {
+    std::uint32_t name = 0;
+    std::uint8_t flags = 0;
+    std::int8_t track = 0;
+    std::uint8_t byte23 = 0;
+    std::int32_t end = 0;
+    std::int32_t value = 0;
+    std::uint16_t rate = 100;
+};
+inline Bytes MotionClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              const MotionPlay& m, bool action = false) {
+    Bytes fields(action ? 24 : 28, 0);
+    Put32(fields, 0, m.name);
+    fields[4] = m.flags;
+    fields[5] = static_cast<std::uint8_t>(m.track);
+    if (!action) fields[7] = m.byte23;
+    Put32(fields, 8, static_cast<std::uint32_t>(m.end));
+    Put32(fields, 12, static_cast<std::uint32_t>(m.value));
+    Put16(fields, 20, m.rate);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

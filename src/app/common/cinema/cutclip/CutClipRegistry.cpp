@@ -5,6 +5,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
+#include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
@@ -72,8 +73,8 @@ const GameClipClass kClasses[] = {
     {"VireoCollisionActorAttachClip", nullptr, false},
     {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},
     {"VireoLoadLocationTitleClip", make<VireoLoadLocationTitleClip>, false},
-    {"MotionClip", nullptr, true},
-    {"ActionClip", nullptr, true},
+    {"MotionClip", make<VireoMotionClip>, true},
+    {"ActionClip", make<VireoActionClip>, true},
     {"CameraClip", make<VireoCameraClip>, true},
     {"LocalCameraClip", make<VireoLocalCameraClip>, true},
     {"BindActorClip", make<VireoProxyActorBindClip>, true},

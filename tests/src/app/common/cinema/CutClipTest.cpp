@@ -10,6 +10,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
@@ -325,7 +326,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 45);
+    EXPECT_EQ(cc::registerGameClips(clips), 47);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -346,7 +347,6 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // Engine names whose game class is not built yet, and one the table does not name.
-        {"MotionClip", &S::CreateClip<Pl::MotionClip>},
         {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
         {"SEClip", &S::CreateClip<Pl::SEClip>},
         // Game names of classes still to come are not registered.
@@ -360,6 +360,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoLookAtClip", &S::CreateClip<vireo::cinema::clip::VireoLookAtClip>},
         {"VireoActionEffectClip", &S::CreateClip<vireo::cinema::clip::VireoActionEffectClip>},
         {"BakedLightScaleClip", &S::CreateClip<cc::BakedLightScaleClip>},
+        {"MotionClip", &S::CreateClip<cc::VireoMotionClip>},
+        {"ActionClip", &S::CreateClip<cc::VireoActionClip>},
         {"SelectSHClip", &S::CreateClip<cc::SelectSHClip>},
         {"VireoIRTSetupClip", &S::CreateClip<vireo::clip::VireoIRTSetupClip>},
         {"VireoOpenMovieClip", &S::CreateClip<vireo::cinema::clip::VireoOpenMovieClip>},
@@ -368,7 +370,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 39);  // thirty-nine names are new here, six replace
+    EXPECT_EQ(clips.Count(), engineCount + 39);  // thirty-nine names are new here, eight replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
