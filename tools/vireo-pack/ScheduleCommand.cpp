@@ -59,7 +59,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"BakedLightScaleClip", 28},       {"EnvironmentLightScaleClip", 28}, {"DebugValueClip", 28},
     {"SelectSHClip", 128},             {"DebuClip", 20},                 {"PhysicsFollowClip", 28},
     {"VireoIRTSetupClip", 32},         {"VireoOpenMovieClip", 44},       {"VireoPlayMovieClip", 32},
-    {"VireoEndMovieClip", 32},         {"VireoMovieModeClip", 24},
+    {"VireoEndMovieClip", 32},         {"VireoMovieModeClip", 24},       {"VireoActionStateClip", 24},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

@@ -590,4 +590,13 @@ inline Bytes MotionClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoActionStateClip" (24 bytes): the kind at 16 (0-6), the table index at 20.
+inline Bytes ActionStateClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                   std::uint8_t kind, std::uint32_t value = 0) {
+    Bytes fields(8, 0);
+    fields[0] = kind;
+    Put32(fields, 4, value);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

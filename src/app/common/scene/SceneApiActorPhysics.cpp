@@ -147,6 +147,19 @@ void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std
     record(c);
 }
 
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount) {
+    SceneApiCall c = call(object, "SetActorPartsMask");
+    c.values[0] = static_cast<std::int32_t>(mask);
+    c.values[1] = amount;
+    record(c);
+}
+
+void SetObjectLocked(std::int32_t object, std::int32_t flag) {
+    SceneApiCall c = call(object, "SetObjectLocked");
+    c.values[0] = flag;
+    record(c);
+}
+
 void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle) {
     SceneApiCall c = call(object, "SetActorPoseIK");
     c.values[0] = on;

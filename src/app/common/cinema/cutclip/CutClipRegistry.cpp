@@ -5,6 +5,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
+#include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
@@ -44,7 +45,7 @@ const GameClipClass kClasses[] = {
     {"VireoBGLightedShaderClip", nullptr, false},
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
     {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
-    {"VireoActionStateClip", nullptr, false},
+    {"VireoActionStateClip", make<::vireo::clip::VireoActionStateClip>, false},
     {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
     {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},

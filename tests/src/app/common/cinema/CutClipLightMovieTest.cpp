@@ -6,9 +6,12 @@
 #include <app/common/cinema/CinemaMovie.h>
 #include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
+#include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,12 +173,13 @@ enum Type : std::uint8_t {
     kPlay,
     kEnd,
     kMode,
+    kActionState,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
-                                            "VireoEndMovieClip",   "VireoMovieModeClip"};
+                                            "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -247,6 +252,12 @@ protected:
             out.push_back(line);
         }
         return out;
+    }
+    // Idle stances (command 133 on the scene's list 4) posted so far.
+    std::size_t Stances() const {
+        std::size_t n = 0;
+        for (const auto& c : scene_->listedCommands(4)) n += c.id == 133 && c.arg(0) == bound_.link.handle;
+        return n;
     }
     bool Logged(const std::string& line) const {
         for (const std::string& l : services_.log)
@@ -434,6 +445,103 @@ TEST_F(LightMovieClipTest, PhysicsFollowNameOutsideTheTableIsReportedAndSkipped)
     EXPECT_TRUE(Posted().empty());
     EXPECT_TRUE(characters_.names.empty());
     EXPECT_EQ(count(screenText(), "outside the schedule's table"), 1u);
+}
+
+// ---- Action state ----
+
+TEST(ActionStateTables, IndicesMapToTheirMotionAndActionIds) {
+    using vireo::clip::actionStateActionId;
+    using vireo::clip::actionStateMotionId;
+    const std::pair<std::uint32_t, std::int32_t> motions[] = {{0, 0x20000},  {14, 0x2000E}, {15, 0x20100},
+                                                              {17, 0x20104}, {20, 0x20204}, {21, 0x20003},
+                                                              {0xFFFFFFFFu, 0x20003}};
+    for (const auto& m : motions) EXPECT_EQ(actionStateMotionId(m.first), m.second) << m.first;
+    const std::pair<std::uint32_t, std::int32_t> actions[] = {{0, 0x99000},  {11, 0x9900B}, {12, 0x9910B},
+                                                              {13, 0x9900C}, {18, 0x9910E}, {19, 0x99003}};
+    for (const auto& a : actions) EXPECT_EQ(actionStateActionId(a.first), a.second) << a.first;
+}
+
+TEST_F(LightMovieClipTest, ActionStateKindsPostTheirSequences) {
+    const std::string h = std::to_string(hero());
+    // The recorded calls come first, then the scene's list in posting order; the idle stance
+    // (133) goes to the scene's list 4, counted apart.
+    const std::string locked = "SetObjectLocked " + h + " 1 0 0 0", parts = "SetActorPartsMask " + h + " 268435455 0 0 0";
+    const std::vector<std::string> halt = {"57 " + h + " 0 0 0 0", "54 " + h + " 127 0 0 0", "57 " + h + " 1 0 0 0",
+                                           "141 " + h + " 0 0 0 0"};
+    const std::string idle = "140 " + h + " 0 0 0 0", posture = "232 " + h + " 0 0 0 0", reset = "215 " + h + " 0 0 0 0";
+    const auto seq = [&](std::vector<std::string> calls, std::vector<std::string> tail) {
+        calls.insert(calls.end(), halt.begin(), halt.end());
+        calls.insert(calls.end(), tail.begin(), tail.end());
+        return calls;
+    };
+    struct Case {
+        std::uint8_t kind;
+        std::uint32_t value;
+        std::vector<std::string> posts;
+        std::size_t stances;
+    };
+    const Case cases[] = {
+        {0, 13, {"145 " + h + " 626700 0 0 0"}, 0},  // 0x9900C
+        {1, 16, {"140 " + h + " 131331 0 0 0"}, 0},  // 0x20103
+        {2, 0, seq({locked}, {idle}), 0},
+        {3, 0, seq({locked}, {posture, idle}), 1},  // not in an action: as kind 5
+        {4, 0, seq({locked, parts}, {idle, reset}), 0},
+        {5, 0, seq({locked}, {posture, idle}), 1},
+        {6, 0, seq({locked}, {reset, posture, idle}), 1},
+        {7, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        ASSERT_NE(Build({cuttest::ActionStateClipRecord(kActionState, 0, 0, 0, c.kind, c.value)}, 3), nullptr);
+        const std::size_t before = Stances();
+        Frames(3);
+        EXPECT_EQ(Posted(), c.posts);
+        EXPECT_EQ(Stances() - before, c.stances);
+        EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);  // immediate
+    }
+}
+
+TEST_F(LightMovieClipTest, ActionStateWithoutABoundCharacterDoesNothing) {
+    ASSERT_NE(Build({cuttest::ActionStateClipRecord(kActionState, 1, 0, 0, 5)}, 3), nullptr);
+    Frames(3);
+    EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(LightMovieClipTest, ActionStateKindThreeCutShortHoldsThreeFrames) {
+    ASSERT_NE(Build({cuttest::ActionStateClipRecord(kActionState, 0, 0, 0, 3)}, 20), nullptr);
+    scheduler_->RequestSkip();
+    int held = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        if (scheduler_->GetClip(0) && scheduler_->GetClip(0)->GetState() == 2) ++held;
+    }
+    EXPECT_EQ(held, 3);
+    const std::vector<std::string> posted = Posted();
+    const std::string h = std::to_string(hero());
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "SetActorPartsMask " + h + " 268435455 0 0 0"), posted.end());
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "215 " + h + " 0 0 0 0"), posted.end());
+}
+
+TEST_F(LightMovieClipTest, ActionStateKindThreeInAnActionReleasesTheControllerAfterTenFramesAndEndsAfterTwenty) {
+    vireo::scene::SceneActorActionController controller;
+    controller.stateFlags = 1u << 2;  // still in its action
+    vireo::scene::SceneActor* actor = scene_->findActor(hero());
+    ASSERT_NE(actor, nullptr);
+    actor->actionController = &controller;
+    ASSERT_NE(Build({cuttest::ActionStateClipRecord(kActionState, 0, 0, 0, 3)}, 40), nullptr);
+    const std::string off = "ActorControllerOff " + std::to_string(hero()) + " 1 1 0 0 0.200000";
+    int frameOff = -1, frameEnd = -1;
+    const std::size_t before = Stances();
+    for (int i = 1; i <= 30; ++i) {
+        Frames(1);  // a manual frame step
+        for (const std::string& p : Posted())
+            if (p == off) frameOff = i;
+        if (frameEnd < 0 && scheduler_->GetClip(0)->GetState() != 2) frameEnd = i;
+    }
+    actor->actionController = nullptr;
+    EXPECT_EQ(frameOff, 12);  // the first update past 10 frames of elapsed time
+    EXPECT_EQ(frameEnd, 22);
+    EXPECT_EQ(Stances() - before, 1u);  // only at the end
 }
 
 // ---- Movies ----
