@@ -60,6 +60,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"SelectSHClip", 128},             {"DebuClip", 20},                 {"PhysicsFollowClip", 28},
     {"VireoIRTSetupClip", 32},         {"VireoOpenMovieClip", 44},       {"VireoPlayMovieClip", 32},
     {"VireoEndMovieClip", 32},         {"VireoMovieModeClip", 24},       {"VireoActionStateClip", 24},
+    {"VireoWeaponOperationClip", 24},  {"VireoResidentMotionResourceClip", 20},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

@@ -599,4 +599,36 @@ inline Bytes ActionStateClipRecord(std::uint8_t type, std::uint8_t actor, std::i
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoWeaponOperationClip" (24 bytes): the operation at 16 (0-3), the slot at 21 (1-3, 0
+// none), the slot flag at 22, the inverted weapon mask at 23 (the low four bits of its
+// complement are the parts).
+inline Bytes WeaponOperationClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                       std::int16_t clipIndex, std::uint32_t operation, std::uint8_t invertedMask,
+                                       std::uint8_t slot = 0, std::uint8_t slotFlag = 0) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, operation);
+    fields[5] = slot;
+    fields[6] = slotFlag;
+    fields[7] = invertedMask;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoResidentMotionResourceClip" (20 bytes): the mode at 16 (1 load, 0 and 2 release).
+inline Bytes ResidentMotionResourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                              std::int16_t clipIndex, std::uint8_t mode) {
+    Bytes fields(4, 0);
+    fields[0] = mode;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "TextLabelClip" (56 bytes): end at 16, the label text at 20 (32 bytes, not terminated when
+// full), the language mask at 52 (read from revision 2; 0 every language).
+inline Bytes TextLabelClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                 std::int16_t clipIndex, const std::string& text, std::uint32_t languages = 0) {
+    Bytes fields(36, 0);
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 32), fields.begin());
+    Put32(fields, 32, languages);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
 }  // namespace cuttest

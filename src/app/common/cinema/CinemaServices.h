@@ -235,6 +235,9 @@ public:
     // that a title shows.
     virtual std::uint32_t requestLocationTitle(std::int32_t /*title*/, bool /*load*/) { return 0; }
     virtual bool loaderRequestPending(std::uint32_t /*id*/) { return false; }
+    // The asynchronous loader manager's loader: a command with a value posted, answering its
+    // request id (negative: refused; so without a loader).
+    virtual std::int32_t postLoaderCommand(std::int32_t /*command*/, std::int32_t /*value*/) { return -1; }
     virtual bool storyDays(std::int32_t* /*elapsed*/, std::int32_t* /*remaining*/) { return false; }
     virtual std::int32_t playEffectByResourceName(const FixedName& /*name*/, std::int32_t /*value*/) { return -1; }
     virtual bool effectAlive(std::int32_t /*handle*/) { return false; }
@@ -309,6 +312,10 @@ public:
     virtual bool screenClosed(std::int32_t /*screen*/) { return true; }
     virtual void giveRecordAnswer(const FixedName& /*name*/) {}
     virtual std::int32_t createYesNoScreen(const FixedName& /*name*/) { return -1; }
+    // A cutscene's text label screen with its text (-1: none opened) and its close (at once
+    // when the cutscene is cut short).
+    virtual std::int32_t openTextLabel(const char* /*text*/) { return -1; }
+    virtual void closeTextLabel(std::int32_t /*id*/, bool /*immediate*/) {}
     // A random number seeded from the time.
     virtual std::uint32_t timeSeededRandom() { return 0; }
 

@@ -8,6 +8,8 @@
 #include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/cinema/cutclip/CutClipVireoTextLabel.h>
+#include <app/common/cinema/cutclip/CutClipVireoWeapon.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -50,11 +52,11 @@ const GameClipClass kClasses[] = {
     {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},
     {"VireoOpenMovieClip", make<clip::VireoOpenMovieClip>, false},
-    {"VireoWeaponOperationClip", nullptr, false},
+    {"VireoWeaponOperationClip", make<clip::VireoWeaponOperationClip>, false},
     {"VireoMoveToPosClip", nullptr, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
-    {"VireoResidentMotionResourceClip", nullptr, false},
+    {"VireoResidentMotionResourceClip", make<::vireo::clip::VireoResidentMotionResourceClip>, false},
     {"VireoEndMovieClip", make<clip::VireoEndMovieClip>, false},
     {"VireoMovieModeClip", make<clip::VireoMovieModeClip>, false},
     {"VireoShakeClip", nullptr, false},
@@ -81,7 +83,7 @@ const GameClipClass kClasses[] = {
     {"BindActorClip", make<VireoProxyActorBindClip>, true},
     {"UnbindActorClip", make<VireoProxyActorUnBindClip>, true},
     {"ShowHideClip", make<VireoShowHideClip>, true},
-    {"TextLabelClip", nullptr, true},
+    {"TextLabelClip", make<VireoTextLabelClip>, true},
     {"MovePosClip", nullptr, true},
     {"StopSkipClip", make<VireoCancelSkipClip>, true},
     {"IKTargetClip", make<VireoIKTargetClip>, true},

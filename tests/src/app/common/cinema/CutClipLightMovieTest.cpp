@@ -16,6 +16,7 @@
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -51,6 +52,14 @@ using Eng::Fw::Framework::Movie::IPlayer;
 // The renderer values and the rest the clips hand the services, as a journal and as state.
 struct Services : vireo::cinema::CinemaServices {
     std::vector<std::string> log;
+    std::int32_t labels = 0;
+    std::int32_t openTextLabel(const char* text) override {
+        log.push_back(std::string("label ") + text);
+        return ++labels;
+    }
+    void closeTextLabel(std::int32_t id, bool immediate) override {
+        log.push_back("close " + std::to_string(id) + (immediate ? " at once" : ""));
+    }
     float baked[3] = {1, 1, 1}, environment[3] = {1, 1, 1};
     float debug = 7.5f;
     const float* sh = nullptr;
@@ -143,9 +152,20 @@ public:
     std::vector<std::string> names;
 };
 
+// The language filter admits the masks that hold bit 1 (the current language here).
+class Resources : public L::CutResourceListener {
+public:
+    bool IsResourceReady(IClip*, IScheduleActor*, const ::FixedName&, std::uint32_t*, std::uint32_t mask) override {
+        masks.push_back(mask);
+        return (mask & 2u) != 0;
+    }
+    std::vector<std::uint32_t> masks;
+};
+
 class Holder : public Pl::IClipListenerHolder {
 public:
     Characters* characters = nullptr;
+    Resources* resources = nullptr;
     Pl::ICutBGListener* GetBGListener() override { return nullptr; }
     Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
     Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
@@ -157,7 +177,7 @@ public:
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
     Pl::ICutPackListener* GetPackListener() override { return nullptr; }
     Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
+    Pl::ICutResourceListener* GetResourceListener() override { return resources; }
 };
 
 // Clip type names by string index; actor 0 is bound to a scene actor, actor 1 to nothing.
@@ -174,12 +194,14 @@ enum Type : std::uint8_t {
     kEnd,
     kMode,
     kActionState,
+    kTextLabel,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
-                                            "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip"};
+                                            "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip",
+                                            "TextLabelClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -199,6 +221,7 @@ protected:
         actors_.Regist("LooseActor", &S::CreateActor<LooseActor>);
         cc::registerGameClips(clips_);
         holder_.characters = &characters_;
+        holder_.resources = &resources_;
         takePosted();
     }
     void TearDown() override {
@@ -284,6 +307,7 @@ protected:
     std::unique_ptr<vireo::cinema::CinemaController> controller_;
     cliptest::LinkedActor bound_, unbound_;
     Characters characters_;
+    Resources resources_;
     Holder holder_;
     S::ClipListenerHolderContainer holders_{&holder_};
     S::RegistClassFactory<S::IClip> clips_;
@@ -542,6 +566,48 @@ TEST_F(LightMovieClipTest, ActionStateKindThreeInAnActionReleasesTheControllerAf
     EXPECT_EQ(frameOff, 12);  // the first update past 10 frames of elapsed time
     EXPECT_EQ(frameEnd, 22);
     EXPECT_EQ(Stances() - before, 1u);  // only at the end
+}
+
+// ---- Text label ----
+
+TEST_F(LightMovieClipTest, TextLabelOpensItsScreenOverItsSpanUnlessItsLanguageIsMissing) {
+    struct Case {
+        std::uint8_t revision;
+        std::uint32_t mask;
+        bool shown;
+    };
+    // Revision 1 ignores the mask; revision 2 asks the filter unless the mask is 0.
+    for (const Case c : {Case{1, 1, true}, Case{2, 0, true}, Case{2, 2 | 4, true}, Case{2, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.revision) << " " << c.mask);
+        services_.log.clear();
+        resources_.masks.clear();
+        const std::string text(32, 'x');  // a full field, no terminator
+        ASSERT_NE(Build({cuttest::TextLabelClipRecord(kTextLabel, 0, 0, 2 * F, 0, text, c.mask)}, 6, c.revision),
+                  nullptr);
+        Frames(1);
+        EXPECT_EQ(Logged("label " + text), c.shown);
+        EXPECT_EQ(resources_.masks.size(), c.revision >= 2 && c.mask != 0 ? 1u : 0u);
+        Frames(5);
+        EXPECT_EQ(Logged("close 1"), c.shown);
+        services_.labels = 0;
+    }
+}
+
+TEST_F(LightMovieClipTest, TextLabelRunsUnderTheFilterAndOpensNothingWhenCutShort) {
+    ASSERT_NE(Build({cuttest::TextLabelClipRecord(kTextLabel, 0, 0, 2 * F, 0, "line"),
+                     cuttest::DebuClipRecord(kDebu, 0, 0, 1, 5)},
+                    6),
+              nullptr);
+    scheduler_->SetClipFilter(0x1000);
+    Frames(3);
+    EXPECT_TRUE(Logged("label line"));
+    EXPECT_TRUE(Posted().empty());  // the filtered clip sat out
+    ASSERT_NE(Build({cuttest::TextLabelClipRecord(kTextLabel, 0, F, 3 * F, 0, "line")}, 6), nullptr);
+    services_.log.clear();
+    Frames(1);
+    scheduler_->RequestSkip();
+    Frames(4);
+    EXPECT_FALSE(Logged("label line"));
 }
 
 // ---- Movies ----

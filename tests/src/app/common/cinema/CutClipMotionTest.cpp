@@ -7,6 +7,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
+#include <app/common/cinema/cutclip/CutClipVireoWeapon.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -79,7 +80,17 @@ public:
     Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
 };
 
-struct Services : vireo::cinema::CinemaServices {};
+// The loader: each command answers the next id (or refuses), pending until told otherwise.
+struct Services : vireo::cinema::CinemaServices {
+    std::vector<std::string> posts;
+    std::int32_t answer = 7;
+    bool pending = true;
+    std::int32_t postLoaderCommand(std::int32_t command, std::int32_t value) override {
+        posts.push_back(std::to_string(command) + " " + std::to_string(value));
+        return answer;
+    }
+    bool loaderRequestPending(std::uint32_t id) override { return pending && id == std::uint32_t(answer); }
+};
 
 // A play (94) or stop (96) of a motion on the scene: the name and what came with it.
 struct MotionPost {
@@ -129,10 +140,11 @@ protected:
     S::Scheduler* Build(const std::vector<Bytes>& clips, std::int32_t frames = 10,
                         const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"}) {
         cuttest::ScheduleSpec s;
-        s.strings = {"HeroActor", "MotionClip", "ActionClip"};
+        s.strings = {"HeroActor", "MotionClip", "ActionClip", "VireoWeaponOperationClip",
+                     "VireoResidentMotionResourceClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
-        s.clipTypes = {{1, 1}, {2, 1}};
+        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
         s.resourceIds.clear();
         for (const std::string& n : names) s.resourceIds.push_back({n, 0x6d6f74});
         cuttest::BlockSpec b;
@@ -171,6 +183,20 @@ protected:
             out.push_back(m);
         }
         seen_ = listed.size();
+        return out;
+    }
+
+    // Commands of that id on the scene's lists since the schedule was built, as "list: slot
+    // words".
+    std::vector<std::string> Listed(std::int32_t id) {
+        std::vector<std::string> out;
+        for (int list = 0; list < 5; ++list)
+            for (const auto& c : scene_->listedCommands(list)) {
+                if (c.id != id) continue;
+                std::string line = std::to_string(list) + ":";
+                for (int k = 0; k < 3; ++k) line += " " + std::to_string(c.arg(k));
+                out.push_back(line);
+            }
         return out;
     }
 
@@ -324,6 +350,70 @@ TEST_F(MotionClipTest, TheMotionNameIsTheClipsKey) {
     const FixedName walk = FixedName::fromText("walk01"), run = FixedName::fromText("run01");
     EXPECT_TRUE(scheduler_->GetClip(0)->EndsFor(walk.chars, parameter));
     EXPECT_FALSE(scheduler_->GetClip(0)->EndsFor(run.chars, parameter));
+}
+
+// ---- Weapons and resident motions ----
+
+TEST_F(MotionClipTest, WeaponOperationsSendPartCommandsOrIdleMotionsToTheMaskedPartsAndTheSlot) {
+    const std::string h = std::to_string(hero_.link.handle);
+    // Inverted mask 0xFA: the complement's low bits 0101 choose parts 1 and 3.
+    ASSERT_NE(Build({cuttest::WeaponOperationClipRecord(2, 0, 0, 0, 1, 0xFA, 2, 1)}, 4), nullptr);
+    Frames(2);
+    EXPECT_EQ(Listed(18), (std::vector<std::string>{"2: " + h + " 1 1", "2: " + h + " 3 1"}));
+    EXPECT_EQ(Listed(192), (std::vector<std::string>{"2: " + h + " 2 1"}));
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);  // to the schedule's end
+}
+
+TEST_F(MotionClipTest, WeaponIdleOperationsPlayTheIdleOfEachMaskedPart) {
+    struct Case {
+        std::uint32_t operation;
+        const char* name;
+        std::int32_t mode;
+    };
+    for (const Case c : {Case{2, "z_idle1", 2}, Case{3, "idle1", 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = scene_->listedCommands(0).size();
+        ASSERT_NE(Build({cuttest::WeaponOperationClipRecord(2, 0, 0, 0, c.operation, 0xFD)}, 3), nullptr);  // part 2
+        Frames(1);
+        std::vector<std::string> names, modes;
+        const auto listed = scene_->listedCommands(0);
+        for (std::size_t i = before; i < listed.size(); ++i) {
+            if (listed[i].id == 95) names.push_back(listed[i].slots[1].asName().c_str());
+            if (listed[i].id == 239) modes.push_back(std::to_string(listed[i].arg(1)) + " " + std::to_string(listed[i].arg(2)));
+        }
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], c.name);
+        EXPECT_EQ(modes, std::vector<std::string>{"1 " + std::to_string(c.mode)});
+        EXPECT_TRUE(Listed(18).empty());
+    }
+}
+
+TEST_F(MotionClipTest, ResidentMotionRequestLastsWhilePendingAndModeThreePostsNothing) {
+    struct Case {
+        std::uint8_t mode;
+        const char* post;
+    };
+    for (const Case c : {Case{1, "16 0"}, Case{0, "17 0"}, Case{2, "17 0"}, Case{3, ""}}) {
+        SCOPED_TRACE(int(c.mode));
+        services_.posts.clear();
+        services_.pending = true;
+        ASSERT_NE(Build({cuttest::ResidentMotionResourceClipRecord(3, 0, 0, 0, c.mode)}, 20), nullptr);
+        Frames(4);
+        EXPECT_EQ(services_.posts, c.post[0] ? std::vector<std::string>{c.post} : std::vector<std::string>{});
+        EXPECT_EQ(scheduler_->GetClip(0)->GetState() == 2, c.mode != 3);
+        services_.pending = false;
+        Frames(2);
+        EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+    }
+}
+
+TEST_F(MotionClipTest, ARefusedResidentMotionRequestIsReportedAndEndsTheClip) {
+    services_.answer = -1;
+    ASSERT_NE(Build({cuttest::ResidentMotionResourceClipRecord(3, 0, 0, 0, 1)}, 20), nullptr);
+    Frames(2);
+    EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+    EXPECT_NE(screenText().find("the loader refused the request"), std::string::npos);
+    scheduler_.reset();  // its destruction does not stop the program
 }
 
 }  // namespace

@@ -326,7 +326,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 48);
+    EXPECT_EQ(cc::registerGameClips(clips), 51);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -370,7 +370,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 40);  // forty names are new here, eight replace
+    EXPECT_EQ(clips.Count(), engineCount + 43);  // forty-three names are new here, eight replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
