@@ -631,4 +631,14 @@ inline Bytes TextLabelClipRecord(std::uint8_t type, std::uint8_t actor, std::int
     return SpanClipRecord(type, actor, start, end, clipIndex, fields);
 }
 
+// "VireoSetGlobalPosClip" (40 bytes): the mode at 16 (1 acts), the "r_evnt_glbpos" row name
+// at 17 (15 characters).
+inline Bytes SetGlobalPosClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::uint8_t mode, const std::string& row) {
+    Bytes fields(24, 0);
+    fields[0] = mode;
+    std::copy_n(row.begin(), std::min<std::size_t>(row.size(), 15), fields.begin() + 1);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

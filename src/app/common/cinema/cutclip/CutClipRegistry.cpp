@@ -8,6 +8,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
 #include <app/common/cinema/cutclip/CutClipVireoTextLabel.h>
 #include <app/common/cinema/cutclip/CutClipVireoWeapon.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
@@ -84,7 +85,7 @@ const GameClipClass kClasses[] = {
     {"UnbindActorClip", make<VireoProxyActorUnBindClip>, true},
     {"ShowHideClip", make<VireoShowHideClip>, true},
     {"TextLabelClip", make<VireoTextLabelClip>, true},
-    {"MovePosClip", nullptr, true},
+    {"MovePosClip", make<VireoMovePosClip>, true},
     {"StopSkipClip", make<VireoCancelSkipClip>, true},
     {"IKTargetClip", make<VireoIKTargetClip>, true},
     {"PhysicsResetClip", nullptr, true},
@@ -93,7 +94,7 @@ const GameClipClass kClasses[] = {
     {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
     {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false},
-    {"VireoSetGlobalPosClip", nullptr, false},
+    {"VireoSetGlobalPosClip", make<clip::VireoSetGlobalPosClip>, false},
     {"BakedLightScaleClip", make<BakedLightScaleClip>, false},
     {"EnvironmentLightScaleClip", make<EnvironmentLightScaleClip>, false},
     {"DebugValueClip", make<DebugValueClip>, false},

@@ -8,7 +8,10 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
@@ -16,7 +19,9 @@
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutBGListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
+#include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
@@ -25,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +39,7 @@
 #include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
 #include <writers/GameClipWriter.h>
+#include <KvqWriter.h>
 #include <writers/ScheduleWriter.h>
 
 namespace {
@@ -162,17 +169,28 @@ public:
     std::vector<std::uint32_t> masks;
 };
 
+// The schedule listener's placements of an actor.
+class Schedules : public L::CutScheduleListener {
+public:
+    void SetScheduleOrigin(IClip*, IScheduleActor*, Scheduler*, const Eng::Math::Matrix44& matrix) override {
+        origins.push_back(matrix);
+    }
+    std::vector<Eng::Math::Matrix44> origins;
+};
+
 class Holder : public Pl::IClipListenerHolder {
 public:
     Characters* characters = nullptr;
     Resources* resources = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
+    Schedules* schedules = nullptr;
+    L::CutBGListener* background = nullptr;
+    Pl::ICutBGListener* GetBGListener() override { return background; }
     Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
     Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
     Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
     Pl::ICutLightListener* GetLightListener() override { return nullptr; }
     Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
+    Pl::ICutScheduleListener* GetScheduleListener() override { return schedules; }
     Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
     Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
     Pl::ICutPackListener* GetPackListener() override { return nullptr; }
@@ -195,13 +213,14 @@ enum Type : std::uint8_t {
     kMode,
     kActionState,
     kTextLabel,
+    kGlobalPos,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
                                             "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip",
-                                            "TextLabelClip"};
+                                            "TextLabelClip",       "VireoSetGlobalPosClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -222,6 +241,8 @@ protected:
         cc::registerGameClips(clips_);
         holder_.characters = &characters_;
         holder_.resources = &resources_;
+        holder_.schedules = &schedules_;
+        holder_.background = &background_;
         takePosted();
     }
     void TearDown() override {
@@ -308,6 +329,8 @@ protected:
     cliptest::LinkedActor bound_, unbound_;
     Characters characters_;
     Resources resources_;
+    Schedules schedules_;
+    L::CutBGListener background_;
     Holder holder_;
     S::ClipListenerHolderContainer holders_{&holder_};
     S::RegistClassFactory<S::IClip> clips_;
@@ -608,6 +631,75 @@ TEST_F(LightMovieClipTest, TextLabelRunsUnderTheFilterAndOpensNothingWhenCutShor
     scheduler_->RequestSkip();
     Frames(4);
     EXPECT_FALSE(Logged("label line"));
+}
+
+// ---- Global position ----
+
+TEST(GlobalPositionRow, PacksThreeSigned12BitIntegers) {
+    using vireo::cinema::clip::decodeGlobalPosition;
+    const auto v = decodeGlobalPosition(0xFFFu | (0x7FFu << 12), 0x800u);
+    EXPECT_EQ(v.x, -1.0f);
+    EXPECT_EQ(v.y, 2047.0f);
+    EXPECT_EQ(v.z, -2048.0f);
+    EXPECT_EQ(v.w, 1.0f);
+    const auto u = decodeGlobalPosition(0xFF000000u | 5u | (7u << 12), 0xFFFFF003u);  // high bits ignored
+    EXPECT_EQ(u.x, 5.0f);
+    EXPECT_EQ(u.y, 7.0f);
+    EXPECT_EQ(u.z, 3.0f);
+}
+
+TEST_F(LightMovieClipTest, SetGlobalPosPlacesTheActorAtTheRowsPositionInModeOneOnly) {
+    vireo::ds::DatasheetManager::createInstance();
+    const vireo::ds::ResidentSchema* schema = vireo::ds::findResidentSchema("r_evnt_glbpos");
+    ASSERT_NE(schema, nullptr);
+    // Row "gate": x -1 (bits 0xFFF), y 3, z -2.
+    const std::string text = "sheet r_evnt_glbpos\nversion " + std::to_string(schema->version) +
+                             "\nfield iWord0\nfield iWord1\nrow gate " + std::to_string(0xFFFu | (3u << 12)) + " " +
+                             std::to_string(0xFFEu) + "\n";
+    vireo::pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    struct Case {
+        std::uint8_t mode;
+        const char* row;
+        bool placed;
+    };
+    for (const Case c : {Case{1, "gate", true}, Case{0, "gate", false}, Case{2, "gate", false},
+                         Case{1, "nowhere", false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.row);
+        schedules_.origins.clear();
+        ASSERT_NE(Build({cuttest::SetGlobalPosClipRecord(kGlobalPos, 0, 0, 0, c.mode, c.row)}, 2), nullptr);
+        if (!vireo::ds::DatasheetManager::instance()->find(FixedName::fromText("r_evnt_glbpos"))) {
+            Frames(2);
+            EXPECT_TRUE(schedules_.origins.empty());  // the sheet is not loaded yet
+            auto* package = new std::uint8_t[bytes.size()];
+            std::memcpy(package, bytes.data(), bytes.size());
+            ASSERT_EQ(0, vireo::ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_evnt_glbpos"),
+                                                                           FixedName{}, package,
+                                                                           std::uint32_t(bytes.size()),
+                                                                           schema->schema(), false));
+            ASSERT_NE(Build({cuttest::SetGlobalPosClipRecord(kGlobalPos, 0, 0, 0, c.mode, c.row)}, 2), nullptr);
+        }
+        Frames(2);
+        ASSERT_EQ(schedules_.origins.size(), c.placed ? 1u : 0u);
+        if (c.placed) {
+            const auto& m = schedules_.origins[0];
+            EXPECT_EQ(m.row[3].x, -1.0f);
+            EXPECT_EQ(m.row[3].y, 3.0f);
+            EXPECT_EQ(m.row[3].z, -2.0f);
+            EXPECT_EQ(m.row[0].x, 1.0f);
+        }
+    }
+    // Without a BG listener the clip does nothing.
+    holder_.background = nullptr;
+    schedules_.origins.clear();
+    ASSERT_NE(Build({cuttest::SetGlobalPosClipRecord(kGlobalPos, 0, 0, 0, 1, "gate")}, 2), nullptr);
+    Frames(2);
+    EXPECT_TRUE(schedules_.origins.empty());
+    scheduler_.reset();
+    vireo::ds::DatasheetManager::destroyInstance();
 }
 
 // ---- Movies ----

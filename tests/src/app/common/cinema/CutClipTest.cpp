@@ -12,6 +12,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
 #include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
@@ -326,7 +327,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 51);
+    EXPECT_EQ(cc::registerGameClips(clips), 53);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -346,8 +347,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"IKTargetClip", &S::CreateClip<cc::VireoIKTargetClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
-        // Engine names whose game class is not built yet, and one the table does not name.
-        {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
+        // An engine name the table does not name keeps its class.
+        {"MovePosClip", &S::CreateClip<cc::VireoMovePosClip>},
         {"SEClip", &S::CreateClip<Pl::SEClip>},
         // Game names of classes still to come are not registered.
         {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
@@ -370,7 +371,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 43);  // forty-three names are new here, eight replace
+    EXPECT_EQ(clips.Count(), engineCount + 44);  // forty-four names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
