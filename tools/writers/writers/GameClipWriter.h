@@ -641,4 +641,16 @@ inline Bytes SetGlobalPosClipRecord(std::uint8_t type, std::uint8_t actor, std::
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoMoveToPosClip" (36 bytes): the point at 16, 20, 24 (relative to the schedule's
+// origin), the gait at 28 (1 run), reset the motion first at 32.
+inline Bytes MoveToPosClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 float x, float y, float z, std::int32_t gait, std::uint8_t resetMotion = 0) {
+    Bytes fields(20, 0);
+    const float values[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    Put32(fields, 12, static_cast<std::uint32_t>(gait));
+    fields[16] = resetMotion;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -54,7 +54,7 @@ const GameClipClass kClasses[] = {
     {"VireoActionPropClip", nullptr, false},
     {"VireoOpenMovieClip", make<clip::VireoOpenMovieClip>, false},
     {"VireoWeaponOperationClip", make<clip::VireoWeaponOperationClip>, false},
-    {"VireoMoveToPosClip", nullptr, false},
+    {"VireoMoveToPosClip", make<clip::VireoMoveToPosClip>, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
     {"VireoResidentMotionResourceClip", make<::vireo::clip::VireoResidentMotionResourceClip>, false},

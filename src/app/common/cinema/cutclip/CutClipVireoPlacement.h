@@ -1,6 +1,6 @@
 // The placement clips built so far: the game's move-pos clip (the engine's move along its
-// curve, ending at the record's end time) and the jump of a character to a global position
-// named in the "r_evnt_glbpos" sheet. Record layouts in CutClipFormat.txt. Scheduler thread
+// curve, ending at the record's end time), the walk or run to a point and the jump of a
+// character to a global position named in the "r_evnt_glbpos" sheet. Record layouts in CutClipFormat.txt. Scheduler thread
 // only.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
@@ -31,6 +31,27 @@ namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 struct SVireoSetGlobalPosClip {
     static constexpr std::size_t kRecordLength = 40;
     static constexpr std::size_t kMode = 16, kRow = 17, kRowLength = 15;
+};
+
+struct SVireoMoveToPosClip {
+    static constexpr std::size_t kRecordLength = 36;
+    static constexpr std::size_t kX = 16, kY = 20, kZ = 24, kGait = 28, kResetMotion = 32;
+    static constexpr std::int32_t kRun = 1;
+};
+
+// Walks (or runs) the actor to a point relative to the schedule's origin and lasts until it
+// is there in the horizontal plane (within 0.4, running 0.8); the exit locks and stops it.
+class VireoMoveToPosClip : public Sched::BaseClipImpl<SVireoMoveToPosClip> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+    void OnExit(Sched::ClipParameter& parameter) override;
+
+private:
+    ::Varn::Kiva::Engine::Math::Vector target(const Sched::ClipParameter& parameter) const;
+    std::int32_t actor_ = -1;   // cinema actor index
+    std::int32_t object_ = -1;  // its scene object
 };
 
 // The position of an "r_evnt_glbpos" row: three signed 12-bit integers, x in bits 0-11 and y

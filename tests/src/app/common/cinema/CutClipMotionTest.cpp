@@ -7,6 +7,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoMotion.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
 #include <app/common/cinema/cutclip/CutClipVireoWeapon.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
@@ -141,10 +142,10 @@ protected:
                         const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"}) {
         cuttest::ScheduleSpec s;
         s.strings = {"HeroActor", "MotionClip", "ActionClip", "VireoWeaponOperationClip",
-                     "VireoResidentMotionResourceClip"};
+                     "VireoResidentMotionResourceClip", "VireoMoveToPosClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
-        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
+        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
         s.resourceIds.clear();
         for (const std::string& n : names) s.resourceIds.push_back({n, 0x6d6f74});
         cuttest::BlockSpec b;
@@ -414,6 +415,61 @@ TEST_F(MotionClipTest, ARefusedResidentMotionRequestIsReportedAndEndsTheClip) {
     EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
     EXPECT_NE(screenText().find("the loader refused the request"), std::string::npos);
     scheduler_.reset();  // its destruction does not stop the program
+}
+
+// ---- Move to a point ----
+
+TEST_F(MotionClipTest, MoveToPosArrivesInTheHorizontalPlaneWithinItsGaitsRadius) {
+    struct Case {
+        float x, y, z;
+        std::int32_t gait;
+        bool arrivesAtOnce;
+    };
+    const Case cases[] = {
+        {0.39f, 0.0f, 0.0f, 0, true},   // within 0.4 walking
+        {0.0f, 5.0f, 0.3f, 0, true},    // 5 units above counts as reached
+        {0.6f, 0.0f, 0.0f, 0, false},   // too far to walk there
+        {0.6f, 0.0f, 0.5f, 1, true},    // within 0.8 running
+        {0.9f, 0.0f, 0.0f, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z << " gait " << c.gait);
+        ASSERT_NE(Build({cuttest::MoveToPosClipRecord(4, 0, 0, 0, c.x - 2.0f, c.y, c.z, c.gait)}, 20), nullptr);
+        scheduler_->SetOriginPosition(Eng::Math::Vector{2.0f, 0.0f, 0.0f, 1.0f});
+        Frames(2);
+        EXPECT_EQ(scheduler_->GetClip(0)->GetState() != 2, c.arrivesAtOnce);
+    }
+}
+
+TEST_F(MotionClipTest, MoveToPosSetsTheTargetStartsTheGaitAndStopsOnExit) {
+    const std::string h = std::to_string(hero_.link.handle);
+    ASSERT_NE(Build({cuttest::MoveToPosClipRecord(4, 0, 0, 0, 3.0f, 0.0f, 4.0f, 1, 1)}, 40), nullptr);
+    Frames(1);
+    EXPECT_EQ(Listed(140), (std::vector<std::string>{"0: " + h + " 0 0"}));  // the reset motion
+    // Move slot 5: the target at entry 0 (on list 0 after its mode).
+    const auto listed = scene_->listedCommands(0);
+    bool target = false;
+    for (const auto& c : listed)
+        if (c.id == 55 && c.arg(1) == 5 && c.arg(2) == 0) {
+            float x, z;
+            std::memcpy(&x, &c.slots[3].words[0], 4);
+            std::memcpy(&z, &c.slots[3].words[2], 4);
+            target = x == 3.0f && z == 4.0f;
+        }
+    EXPECT_TRUE(target);
+    EXPECT_EQ(Listed(141), (std::vector<std::string>{"0: " + h + " 2 0"}));  // running
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+    Frames(5);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);  // still walking there
+    // The character gets there: the clip ends, locked, stopped and standing.
+    Eng::Math::Matrix44 there;
+    there.setIdentity();
+    there.row[3] = Eng::Math::Vector{3.5f, 0.0f, 4.0f, 1.0f};
+    vireo::scene::api::SetObjectMatrix(hero_.link.handle, there, 0);
+    Frames(2);
+    EXPECT_NE(scheduler_->GetClip(0)->GetState(), 2);
+    EXPECT_EQ(Listed(141).back(), "0: " + h + " 0 0");
+    EXPECT_EQ(Listed(57).size(), 1u);
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 53);
+    EXPECT_EQ(cc::registerGameClips(clips), 54);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -371,7 +371,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 44);  // forty-four names are new here, nine replace
+    EXPECT_EQ(clips.Count(), engineCount + 45);  // forty-five names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
