@@ -396,6 +396,16 @@ std::uint32_t GameCinemaServices::requestLocationTitle(std::int32_t title, bool 
 
 bool GameCinemaServices::loaderRequestPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
 
+void GameCinemaServices::setTimeLightScale(float scale) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) context->lightScale = scale;
+}
+
+bool GameCinemaServices::worldTimeOfDay(float* hours) {
+    const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
+    *hours = static_cast<float>(Gf::WorldTime::getHour(now)) + Gf::WorldTime::getHourFraction(now);
+    return true;
+}
+
 float GameCinemaServices::lightDebugValue() {
     const auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext();
     return context ? context->lightDebugValue : 0.0f;

@@ -103,8 +103,11 @@ public:
     bool playMusic(const FixedName& name, float offset) override;
     void recordMusicPlay(const FixedName& name, std::int32_t layer) override;
 
-    // The renderer's debug value and SH override (a copy of the clip's coefficients); movie
-    // playback is on while the game has a movie player.
+    // The renderer's time-of-day light scale, debug value and SH override (a copy of the clip's
+    // coefficients); the world clock's time of day; movie playback is on while the game has a
+    // movie player.
+    void setTimeLightScale(float scale) override;
+    bool worldTimeOfDay(float* hours) override;
     float lightDebugValue() override;
     void setLightDebugValue(float value) override;
     void setShOverride(const float* coefficients) override;

@@ -344,6 +344,10 @@ public:
     // spherical-harmonics set (seven 4-float vectors) lit with instead of the light probes
     // (null: the probes again). The block stays the caller's until it passes null.
     virtual void setBakedLightScale(float /*r*/, float /*g*/, float /*b*/) {}
+    // The draw context's time-of-day light scale (1.0 when no clip acts); the world clock's
+    // time of day in hours, [0, 24) (false: no clock).
+    virtual void setTimeLightScale(float /*scale*/) {}
+    virtual bool worldTimeOfDay(float* /*hours*/) { return false; }
     virtual void setEnvironmentLightScale(float /*r*/, float /*g*/, float /*b*/) {}
     virtual float lightDebugValue() { return 0.0f; }
     virtual void setLightDebugValue(float /*value*/) {}

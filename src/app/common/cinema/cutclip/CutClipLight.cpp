@@ -21,6 +21,7 @@ namespace vireo::cinema::cutclip {
 namespace {
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
+namespace Plugins = ::Varn::Kiva::Engine::Cut::Plugins;
 namespace api = ::vireo::scene::api;
 constexpr const char* kSource = "CutClipLight";
 constexpr std::uint32_t kRoleEvent = 20;
@@ -73,32 +74,71 @@ void EnvironmentLightScaleClip::OnRelease(Sched::ClipParameter& parameter) {
 
 std::int32_t DebugValueClip::GetEndTime() const { return spanEndTime(record_); }
 
+// The "tx" channel of the curve group "Root" of "@FCURVE" entry `index`; null, with one
+// report naming the clip, when the entry or the channel is missing.
+static ::Varn::Kiva::Engine::Dw::Animation::ICurve* rootTx(Plugins::ClipCurves& curves, Sched::ClipParameter& parameter,
+                                                  std::uint16_t index, const char* clip) {
+    if (!curves.Load(parameter, index, clip)) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent, "%s: curve resource %u is not in the schedule",
+                         clip, static_cast<unsigned>(index));
+        return nullptr;
+    }
+    auto* channel = Plugins::ClipCurves::Channel(curves.Group("Root"), "tx");
+    if (!channel) {
+        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
+                         "%s: curve resource %u has no \"Root\" track with a \"tx\" channel", clip,
+                         static_cast<unsigned>(index));
+        curves.Release();
+    }
+    return channel;
+}
+
+void LightControlClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    auto* channel = rootTx(curves_, parameter, Sched::ReadU16(record_ + Record::kCurve), "LightControlClip");
+    if (!channel) return;
+    CinemaServices* out = services();
+    float hours = 0.0f;
+    if (!out || !out->worldTimeOfDay(&hours)) {
+        debugPrintf("[LightControlClip] no world clock: the light scale stays\n");
+        return;
+    }
+    out->setTimeLightScale(Plugins::ClipCurves::Sample(channel, hours, 1.0f));
+    SetWaiting(2);
+}
+
+void LightControlClip::OnRelease(Sched::ClipParameter& parameter) {
+    ClipBase::OnRelease(parameter);
+    if (CinemaServices* out = services()) out->setTimeLightScale(1.0f);
+    curves_.Release();
+}
+
 void DebugValueClip::OnEnter(Sched::ClipParameter& parameter) {
     CinemaServices* out = services();
     saved_ = out ? out->lightDebugValue() : 0.0f;
     entered_ = true;
+    channel_ = nullptr;
     ClipBase::OnEnter(parameter);
     if ((Sched::ReadU32(record_ + Record::kFlags) & Record::kFromCurve) == 0) {
         if (out) out->setLightDebugValue(readFloat(record_ + Record::kValue));
         return;
     }
-    const std::uint16_t index = Sched::ReadU16(record_ + Record::kValue);
-    const Sched::Scheduler* scheduler = parameter.GetScheduler();
-    const Sched::ScheduleBinary* binary = scheduler ? scheduler->GetBinary() : nullptr;
-    if (!binary || !binary->Resource(index)) {
-        reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
-                         "DebugValueClip: curve resource %u is outside the schedule's resources",
-                         static_cast<unsigned>(index));
-        return;
-    }
-    // The curve's channel is not evaluated here: the value stays what it was.
-    reportDebugError(nullptr, kSource, __LINE__, kRoleEvent,
-                     "DebugValueClip: curve resource %u has no \"Root\" track with a \"tx\" channel read",
-                     static_cast<unsigned>(index));
+    channel_ = rootTx(curves_, parameter, Sched::ReadU16(record_ + Record::kValue), "DebugValueClip");
+}
+
+void DebugValueClip::OnUpdate(Sched::ClipParameter& parameter) {
+    ClipBase::OnUpdate(parameter);
+    const std::int32_t step = parameter.GetTicksPerFrame();
+    CinemaServices* out = services();
+    if (!channel_ || !out || step <= 0) return;
+    const float frames = static_cast<float>(static_cast<double>(GetElapsed()) / step);
+    out->setLightDebugValue(Plugins::ClipCurves::Sample(channel_, frames));
 }
 
 void DebugValueClip::OnRelease(Sched::ClipParameter& parameter) {
     ClipBase::OnRelease(parameter);
+    channel_ = nullptr;
+    curves_.Release();
     if (!entered_) return;
     entered_ = false;
     if (CinemaServices* out = services()) out->setLightDebugValue(saved_);

@@ -1,9 +1,10 @@
 // The clips that tint the renderer's lighting for a cutscene (baked and environment scales, a
-// fixed spherical-harmonics set, the debug value) and the actor-option clips (an actor
+// fixed spherical-harmonics set, the time-of-day light scale, the debug value) and the actor-option clips (an actor
 // command, physics follow of a node, the actor's IRT options). The renderer values go through
 // the cinema services; every resident clip puts the default back at its release. Record
 // layouts are in CutClipFormat.txt. Scheduler thread only.
 #pragma once
+#include <Kiva/Engine/Cut/Plugins/ClipCurves.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
 #include <cstddef>
@@ -20,6 +21,10 @@ struct BAKED_LIGHT_SCALE_CLIP_DATA {
 struct ENVIRONMENT_LIGHT_SCALE_CLIP_DATA {
     static constexpr std::size_t kRecordLength = 28;
     static constexpr std::size_t kScale = 16;
+};
+struct LIGHT_CONTROL_CLIP_DATA {
+    static constexpr std::size_t kRecordLength = 20;
+    static constexpr std::size_t kCurve = 16;  // u16 "@FCURVE" entry
 };
 struct DEBUG_VALUE_CLIP_DATA {
     static constexpr std::size_t kRecordLength = 28;
@@ -57,17 +62,34 @@ public:
     void OnRelease(Sched::ClipParameter& parameter) override;
 };
 
-// Over its span the renderer's debug value is the record's constant; the value in force at
-// enter comes back at release. A record asking for a curve is checked against the schedule's
-// resource list and reported; curve values are not evaluated, so the value stays as it was.
-class DebugValueClip : public Sched::BaseClipImpl<DEBUG_VALUE_CLIP_DATA> {
+// Sets the renderer's time-of-day light scale to its curve ("Root", channel "tx") at the
+// world clock's hour until the schedule ends; the release puts 1.0 back. A curve entry that
+// is missing or has no such channel is reported and changes nothing.
+class LightControlClip : public Sched::BaseClipImpl<LIGHT_CONTROL_CLIP_DATA> {
 public:
     using BaseClipImpl::BaseClipImpl;
     void OnEnter(Sched::ClipParameter& parameter) override;
     void OnRelease(Sched::ClipParameter& parameter) override;
+
+private:
+    ::Varn::Kiva::Engine::Cut::Plugins::ClipCurves curves_;
+};
+
+// Over its span the renderer's debug value is the record's constant, or its curve ("Root",
+// channel "tx") at the clip's elapsed frames; the value in force at enter comes back at
+// release. A curve entry that is missing or has no such channel is reported and the value
+// stays as it was.
+class DebugValueClip : public Sched::BaseClipImpl<DEBUG_VALUE_CLIP_DATA> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    void OnUpdate(Sched::ClipParameter& parameter) override;
+    void OnRelease(Sched::ClipParameter& parameter) override;
     std::int32_t GetEndTime() const override;
 
 private:
+    ::Varn::Kiva::Engine::Cut::Plugins::ClipCurves curves_;
+    ::Varn::Kiva::Engine::Dw::Animation::ICurve* channel_ = nullptr;
     float saved_ = 0.0f;
     bool entered_ = false;
 };

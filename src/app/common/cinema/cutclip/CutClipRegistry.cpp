@@ -99,7 +99,7 @@ const GameClipClass kClasses[] = {
     {"EnvironmentLightScaleClip", make<EnvironmentLightScaleClip>, false},
     {"DebugValueClip", make<DebugValueClip>, false},
     {"DebuClip", make<DebuClip>, false},
-    {"LightControlClip", nullptr, false},
+    {"LightControlClip", make<LightControlClip>, false},
     {"SelectSHClip", make<SelectSHClip>, false},
     {"VireoIRTSetupClip", make<::vireo::clip::VireoIRTSetupClip>, false},
     {"PhysicsFollowClip", make<PhysicsFollowClip>, false},

@@ -24,6 +24,8 @@
 #include <Kiva/Engine/Cut/Listeners/CutScheduleListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
+#include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 #include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
 
@@ -37,7 +39,9 @@
 #include <vector>
 
 #include "ClipScheduleFixture.h"
+#include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
+#include <writers/ClipCurvesWriter.h>
 #include <writers/GameClipWriter.h>
 #include <KvqWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -52,6 +56,8 @@ namespace L = Eng::Cut::Listeners;
 namespace cc = vireo::cinema::cutclip;
 namespace movie = vireo::cinema::api;
 using cliptest::F;
+namespace Alt = Eng::Memory::Alternative;
+namespace SG = Eng::Dw::SceneGraph;
 using cuttest::Bytes;
 using Eng::Fw::Framework::Movie::IFile;
 using Eng::Fw::Framework::Movie::IPlayer;
@@ -72,6 +78,17 @@ struct Services : vireo::cinema::CinemaServices {
     const float* sh = nullptr;
     float shCopy[28] = {};
     bool movies = true;
+    float timeScale = 1.0f;
+    float hours = -1.0f;  // negative: no world clock
+    void setTimeLightScale(float scale) override {
+        timeScale = scale;
+        log.push_back("time scale " + std::to_string(scale));
+    }
+    bool worldTimeOfDay(float* out) override {
+        if (hours < 0.0f) return false;
+        *out = hours;
+        return true;
+    }
     std::uint32_t worldFlags = 0;
     vireo::DelegateQueue* queue = nullptr;
     void setBakedLightScale(float r, float g, float b) override {
@@ -214,13 +231,14 @@ enum Type : std::uint8_t {
     kActionState,
     kTextLabel,
     kGlobalPos,
+    kLightControl,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
                                             "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip",
-                                            "TextLabelClip",       "VireoSetGlobalPosClip"};
+                                            "TextLabelClip",       "VireoSetGlobalPosClip",     "LightControlClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -249,6 +267,8 @@ protected:
         scheduler_.reset();
         object_.reset();
         binary_.reset();
+        node_.Reset();
+        Alt::SetResourceSeparateHeap(nullptr);
         movie::SetMoviePlayer(nullptr);
         movie::SetMovieMode(0);
         movie::SetMovieModeOption(0);
@@ -277,7 +297,22 @@ protected:
         b.clips = clips;
         s.blocks = {b};
         image_ = cuttest::WriteSchedule(s);
-        if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
+        if (!curves_.empty()) {
+            // Curves are carved out of the block of a schedule loaded as a resource node.
+            s.extraResources = {{"@FCURVE", curves_}};
+            image_ = cuttest::WriteSchedule(s);
+            Alt::SetResourceSeparateHeap(heap_.Get());
+            node_ = S::CutSceneResourceNode::CreateCopy(SG::Resource::MakeTypeCode("scb"), image_.data(),
+                                                        std::uint32_t(image_.size()), "light");
+            if (!node_ || !node_->GetBinary()) return nullptr;
+            S::SchedulerFactory factory(node_.Get(), actors_, clips_);
+            scheduler_.reset(factory.Create(-1));
+            if (!scheduler_) return nullptr;
+            object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+            scheduler_->SetOwner(object_.get());
+        } else if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) {
+            return nullptr;
+        }
         scheduler_->SetClipListenerHolders(&holders_);
         scheduler_->SetStatus(S::kPlaying);
         return scheduler_.get();
@@ -335,6 +370,9 @@ protected:
     S::ClipListenerHolderContainer holders_{&holder_};
     S::RegistClassFactory<S::IClip> clips_;
     S::ActorFactory actors_;
+    Bytes curves_;  // the schedule's "@FCURVE" table, none when empty
+    memtest::SeparateHeap heap_{1 << 20};
+    SG::ReferencePtr<S::CutSceneResourceNode> node_;
     Bytes image_;
     std::unique_ptr<S::ScheduleBinary> binary_;
     std::unique_ptr<S::Scheduler> scheduler_;
@@ -397,7 +435,48 @@ TEST_F(LightMovieClipTest, DebugValueCurveIndexOutsideTheResourcesIsReportedAndC
               nullptr);
     Frames(5);
     EXPECT_FLOAT_EQ(services_.debug, 7.5f);
-    EXPECT_NE(screenText().find("outside the schedule's resources"), std::string::npos);
+    EXPECT_NE(screenText().find("DebugValueClip: curve resource 65531 is not in the schedule"), std::string::npos);
+    scheduler_.reset();
+    EXPECT_FLOAT_EQ(services_.debug, 7.5f);
+}
+
+TEST_F(LightMovieClipTest, LightControlEvaluatesItsCurveAtTheWorldHourUntilTheScheduleEnds) {
+    // Entry 0: "Root" tx = 2 x hour; entry 1: "Root" without tx.
+    curves_ = cuttest::CurveTable({cuttest::WriteClipCurves({cuttest::CurveGroup{"Root", {{"tx", {0.0f, 2.0f}}}}}),
+                                   cuttest::WriteClipCurves({cuttest::CurveGroup{"Root", {{"ty", {1.0f, 0.0f}}}}})});
+    services_.hours = 13.5f;  // 13:30
+    Bytes record = cuttest::GameClipRecord(kLightControl, 0, 0, 0, Bytes{0, 0, 0, 0});
+    ASSERT_NE(Build({record}, 4), nullptr);
+    Frames(3);
+    EXPECT_FLOAT_EQ(services_.timeScale, 27.0f);
+    EXPECT_EQ(scheduler_->GetClip(0)->GetState(), 2);
+    scheduler_.reset();
+    EXPECT_FLOAT_EQ(services_.timeScale, 1.0f);
+    struct Case {
+        std::uint16_t entry;
+        const char* report;
+    };
+    for (const Case c : {Case{1, "has no \"Root\" track with a \"tx\" channel"}, Case{9, "curve resource 9 is not in"}}) {
+        SCOPED_TRACE(c.entry);
+        services_.log.clear();
+        Bytes fields(4, 0);
+        fields[0] = static_cast<std::uint8_t>(c.entry);
+        ASSERT_NE(Build({cuttest::GameClipRecord(kLightControl, 0, 0, 0, fields)}, 4), nullptr);
+        Frames(3);
+        EXPECT_FLOAT_EQ(services_.timeScale, 1.0f);
+        EXPECT_FALSE(Logged("time scale 27.000000"));
+        EXPECT_NE(screenText().find(c.report), std::string::npos);
+    }
+}
+
+TEST_F(LightMovieClipTest, DebugValueCurveFollowsTheElapsedFrames) {
+    curves_ = cuttest::CurveTable({cuttest::WriteClipCurves({cuttest::CurveGroup{"Root", {{"tx", {10.0f, 1.0f}}}}})});
+    ASSERT_NE(Build({cuttest::DebugValueClipRecord(kDebugValue, 0, 0, 6 * F, 0, 0.0f, 1, 0)}, 10), nullptr);
+    Frames(1);
+    EXPECT_FLOAT_EQ(services_.debug, 10.0f);  // frame 0 of the curve
+    Frames(3);
+    EXPECT_FLOAT_EQ(services_.debug, 13.0f);
+    Frames(6);
     scheduler_.reset();
     EXPECT_FLOAT_EQ(services_.debug, 7.5f);
 }

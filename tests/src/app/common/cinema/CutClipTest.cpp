@@ -327,7 +327,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 54);
+    EXPECT_EQ(cc::registerGameClips(clips), 55);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -367,11 +367,11 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoIRTSetupClip", &S::CreateClip<vireo::clip::VireoIRTSetupClip>},
         {"VireoOpenMovieClip", &S::CreateClip<vireo::cinema::clip::VireoOpenMovieClip>},
         {"VireoMovieModeClip", &S::CreateClip<vireo::cinema::clip::VireoMovieModeClip>},
-        {"LightControlClip", nullptr},
+        {"LightControlClip", &S::CreateClip<cc::LightControlClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 45);  // forty-five names are new here, nine replace
+    EXPECT_EQ(clips.Count(), engineCount + 46);  // forty-six names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
