@@ -56,6 +56,13 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoBtActionHitTargetClip", 72}, {"VireoBtAggressiveActionClip", 68}, {"VireoBtAiClip", 76},
     {"VireoGeneralClip", 44},          {"VireoBgAnimClip", 80},          {"VireoActionEffectClip", 44},
     {"IKTargetClip", 48},
+    {"BakedLightScaleClip", 28},       {"EnvironmentLightScaleClip", 28}, {"DebugValueClip", 28},
+    {"SelectSHClip", 128},             {"DebuClip", 20},                 {"PhysicsFollowClip", 28},
+    {"VireoIRTSetupClip", 32},         {"VireoOpenMovieClip", 44},       {"VireoPlayMovieClip", 32},
+    {"VireoEndMovieClip", 32},         {"VireoMovieModeClip", 24},       {"VireoActionStateClip", 24},
+    {"VireoWeaponOperationClip", 24},  {"VireoResidentMotionResourceClip", 20},
+    {"VireoSetGlobalPosClip", 40},     {"TextLabelClip", 56},            {"VireoMoveToPosClip", 36},
+    {"LightControlClip", 20},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

@@ -479,4 +479,178 @@ inline Bytes ActionEffectClipRecord(std::uint8_t type, std::uint8_t actor, std::
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "BakedLightScaleClip" and "EnvironmentLightScaleClip" (28 bytes): red, green and blue at 16.
+inline Bytes LightScaleClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                  float r, float g, float b) {
+    Bytes fields(12, 0);
+    const float values[3] = {r, g, b};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "DebugValueClip" (28 bytes): end at 16, the constant at 20 (or, with flag bit 0, the u16
+// curve resource index), flags at 24.
+inline Bytes DebugValueClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                  std::int16_t clipIndex, float value, std::uint32_t flags = 0,
+                                  std::uint16_t curve = 0) {
+    Bytes fields(8, 0);
+    if (flags & 1)
+        Put16(fields, 0, curve);
+    else
+        Put32(fields, 0, std::bit_cast<std::uint32_t>(value));
+    Put32(fields, 4, flags);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "SelectSHClip" (128 bytes): seven 4-float coefficient vectors at 16.
+inline Bytes SelectSHClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                const float (&coefficients)[28]) {
+    Bytes fields(112, 0);
+    for (int k = 0; k < 28; ++k) Put32(fields, 4 * k, std::bit_cast<std::uint32_t>(coefficients[k]));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "DebuClip" (20 bytes): the actor command value at 16.
+inline Bytes DebuClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                            std::int32_t value) {
+    Bytes fields(4, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(value));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "PhysicsFollowClip" (28 bytes): end at 16, node name index at 20 (-1 node 0), value at 24.
+inline Bytes PhysicsFollowClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                     std::int16_t clipIndex, std::int32_t name, float value) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(name));
+    Put32(fields, 4, std::bit_cast<std::uint32_t>(value));
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoIRTSetupClip" (32 bytes): end at 16, flags at 20 (bit 0 enable, bit 1 set options,
+// bits 2-4 the options), 8 unread bytes.
+inline Bytes IRTSetupClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                std::int16_t clipIndex, std::uint32_t flags) {
+    Bytes fields(12, 0);
+    Put32(fields, 0, flags);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoOpenMovieClip" (44 bytes): name at 16 (16 bytes), loop at 32, range flag at 33, range
+// start and end in frames at 36 and 40.
+inline Bytes OpenMovieClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 const std::string& name, bool loop = false, bool ranged = false,
+                                 std::uint32_t rangeStart = 0, std::uint32_t rangeEnd = 0xFFFFFFFFu) {
+    Bytes fields(28, 0);
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), fields.begin());
+    fields[16] = loop ? 1 : 0;
+    fields[17] = ranged ? 1 : 0;
+    Put32(fields, 20, rangeStart);
+    Put32(fields, 24, rangeEnd);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoPlayMovieClip" and "VireoEndMovieClip" (32 bytes): nothing past the head is read.
+inline Bytes MovieClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex) {
+    return GameClipRecord(type, actor, start, clipIndex, Bytes(16, 0));
+}
+
+// "VireoMovieModeClip" (24 bytes): mode at 16, movie-mode value at 17, option at 18.
+inline Bytes MovieModeClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 std::uint8_t mode, std::uint8_t value = 0, std::uint8_t option = 0) {
+    Bytes fields(8, 0);
+    fields[0] = mode;
+    fields[1] = value;
+    fields[2] = option;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "MotionClip" (44 bytes) and "ActionClip" (40 bytes) of the game: the motion name index at
+// 16, flags at 20, track at 21 (s8), the motion clip's play byte at 23 and end time at 24, the
+// play value at 28, the rate in hundredths at 36.
+struct MotionPlay {
+    std::uint32_t name = 0;
+    std::uint8_t flags = 0;
+    std::int8_t track = 0;
+    std::uint8_t byte23 = 0;
+    std::int32_t end = 0;
+    std::int32_t value = 0;
+    std::uint16_t rate = 100;
+};
+inline Bytes MotionClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                              const MotionPlay& m, bool action = false) {
+    Bytes fields(action ? 24 : 28, 0);
+    Put32(fields, 0, m.name);
+    fields[4] = m.flags;
+    fields[5] = static_cast<std::uint8_t>(m.track);
+    if (!action) fields[7] = m.byte23;
+    Put32(fields, 8, static_cast<std::uint32_t>(m.end));
+    Put32(fields, 12, static_cast<std::uint32_t>(m.value));
+    Put16(fields, 20, m.rate);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoActionStateClip" (24 bytes): the kind at 16 (0-6), the table index at 20.
+inline Bytes ActionStateClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                   std::uint8_t kind, std::uint32_t value = 0) {
+    Bytes fields(8, 0);
+    fields[0] = kind;
+    Put32(fields, 4, value);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoWeaponOperationClip" (24 bytes): the operation at 16 (0-3), the slot at 21 (1-3, 0
+// none), the slot flag at 22, the inverted weapon mask at 23 (the low four bits of its
+// complement are the parts).
+inline Bytes WeaponOperationClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                       std::int16_t clipIndex, std::uint32_t operation, std::uint8_t invertedMask,
+                                       std::uint8_t slot = 0, std::uint8_t slotFlag = 0) {
+    Bytes fields(8, 0);
+    Put32(fields, 0, operation);
+    fields[5] = slot;
+    fields[6] = slotFlag;
+    fields[7] = invertedMask;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoResidentMotionResourceClip" (20 bytes): the mode at 16 (1 load, 0 and 2 release).
+inline Bytes ResidentMotionResourceClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                              std::int16_t clipIndex, std::uint8_t mode) {
+    Bytes fields(4, 0);
+    fields[0] = mode;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "TextLabelClip" (56 bytes): end at 16, the label text at 20 (32 bytes, not terminated when
+// full), the language mask at 52 (read from revision 2; 0 every language).
+inline Bytes TextLabelClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int32_t end,
+                                 std::int16_t clipIndex, const std::string& text, std::uint32_t languages = 0) {
+    Bytes fields(36, 0);
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 32), fields.begin());
+    Put32(fields, 32, languages);
+    return SpanClipRecord(type, actor, start, end, clipIndex, fields);
+}
+
+// "VireoSetGlobalPosClip" (40 bytes): the mode at 16 (1 acts), the "r_evnt_glbpos" row name
+// at 17 (15 characters).
+inline Bytes SetGlobalPosClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::uint8_t mode, const std::string& row) {
+    Bytes fields(24, 0);
+    fields[0] = mode;
+    std::copy_n(row.begin(), std::min<std::size_t>(row.size(), 15), fields.begin() + 1);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoMoveToPosClip" (36 bytes): the point at 16, 20, 24 (relative to the schedule's
+// origin), the gait at 28 (1 run), reset the motion first at 32.
+inline Bytes MoveToPosClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 float x, float y, float z, std::int32_t gait, std::uint8_t resetMotion = 0) {
+    Bytes fields(20, 0);
+    const float values[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) Put32(fields, 4 * k, std::bit_cast<std::uint32_t>(values[k]));
+    Put32(fields, 12, static_cast<std::uint32_t>(gait));
+    fields[16] = resetMotion;
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 }  // namespace cuttest

@@ -22,6 +22,9 @@
 #include <app/common/sound/cut/CutResourceManager.h>
 
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <app/common/cinema/CinemaMovie.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/io/ExeConfig.h>
@@ -392,5 +395,39 @@ std::uint32_t GameCinemaServices::requestLocationTitle(std::int32_t title, bool 
 }
 
 bool GameCinemaServices::loaderRequestPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
+
+void GameCinemaServices::setTimeLightScale(float scale) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) context->lightScale = scale;
+}
+
+bool GameCinemaServices::worldTimeOfDay(float* hours) {
+    const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
+    *hours = static_cast<float>(Gf::WorldTime::getHour(now)) + Gf::WorldTime::getHourFraction(now);
+    return true;
+}
+
+float GameCinemaServices::lightDebugValue() {
+    const auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext();
+    return context ? context->lightDebugValue : 0.0f;
+}
+
+void GameCinemaServices::setLightDebugValue(float value) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) context->lightDebugValue = value;
+}
+
+void GameCinemaServices::setShOverride(const float* coefficients) {
+    auto* manager = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager();
+    if (!manager) return;
+    if (!coefficients) {
+        manager->shManager.SetOverrideCoefficients(nullptr);
+        return;
+    }
+    for (int k = 0; k < shOverride_.kVectors; ++k)
+        shOverride_.v[k] = ::Varn::Kiva::Engine::Math::Vector(coefficients[4 * k], coefficients[4 * k + 1],
+                                                             coefficients[4 * k + 2], coefficients[4 * k + 3]);
+    manager->shManager.SetOverrideCoefficients(&shOverride_);
+}
+
+bool GameCinemaServices::moviePlaybackEnabled() { return cinema::api::GetMoviePlayer() != nullptr; }
 
 }  // namespace vireo

@@ -3,6 +3,7 @@
 // the script machine's pools and the scene's objects. Fades, the camera override command and
 // the scene's preparation command keep the absent answers until their subsystems take them.
 #pragma once
+#include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
 #include "AbsentOnce.h"
 
 #include <app/common/cinema/CinemaServices.h>
@@ -102,8 +103,19 @@ public:
     bool playMusic(const FixedName& name, float offset) override;
     void recordMusicPlay(const FixedName& name, std::int32_t layer) override;
 
+    // The renderer's time-of-day light scale, debug value and SH override (a copy of the clip's
+    // coefficients); the world clock's time of day; movie playback is on while the game has a
+    // movie player.
+    void setTimeLightScale(float scale) override;
+    bool worldTimeOfDay(float* hours) override;
+    float lightDebugValue() override;
+    void setLightDebugValue(float value) override;
+    void setShOverride(const float* coefficients) override;
+    bool moviePlaybackEnabled() override;
+
 private:
     AppGame* game_;
+    ::Varn::Kiva::Engine::Dw::Renderer::SHCoefficients shOverride_{};
     AbsentOnce absent_{"[Cinema]"};
 };
 

@@ -1,5 +1,7 @@
 #include <app/common/cinema/CinemaApi.h>
 
+#include <app/common/animation/MotionPlayParam.h>
+
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/cinema/CinemaController.h>
@@ -267,6 +269,32 @@ void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t 
 bool TestActorValue(std::int32_t index, std::int32_t value) {
     const std::int32_t object = objectOf(index);
     return object != -1 && sapi::TestActorValue(object, value);
+}
+
+void SetActorPartCommand18(std::int32_t index, std::uint32_t mask, std::int32_t value) {
+    const std::int32_t object = objectOf(index);
+    if (object == -1) return;
+    for (std::int32_t part = 1; part <= 4; ++part)
+        if (mask & (1u << (part - 1))) sapi::PostCommand18(object, part, value & 0xFF);
+}
+
+void SetActorIdleMotions(std::int32_t index, std::uint32_t mask, bool on) {
+    const std::int32_t object = objectOf(index);
+    if (object == -1) return;
+    const FixedName name = FixedName::fromText(on ? "idle1" : "z_idle1");
+    const std::int32_t mode = on ? 1 : 2;
+    ::vireo::animation::MotionPlayParam record;
+    record.flags = 0x80;
+    for (std::int32_t part = 0; part < 4; ++part) {
+        if ((mask & (1u << part)) == 0) continue;
+        sapi::PostCommand95(object, part + 1, name, record);
+        sapi::SetActorPartValue2(object, part, mode);
+    }
+}
+
+void SendActorCommand192(std::int32_t index, std::int32_t value, std::int32_t flag) {
+    const std::int32_t object = objectOf(index);
+    if (object != -1) sapi::SetActorDrawMask(object, static_cast<std::uint32_t>(value), flag);
 }
 
 void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag) {

@@ -120,6 +120,12 @@ std::uint32_t PlayActorAction(std::int32_t index, const FixedName& action,
 void SendActorCommand96(std::int32_t index, const FixedName& name, std::int32_t value);
 // State flag n of the actor's action controller; false without a scene object.
 bool TestActorValue(std::int32_t index, std::int32_t value);
+// The weapon operations: command 18 with the value's low byte on parts 1-4 of the mask's
+// bits 0-3; the idle motions ("idle1" in mode 1 when on, "z_idle1" in mode 2) on parts 1-4 of
+// the mask (command 95, then 239 on part index i); command 192 with a value and a byte.
+void SetActorPartCommand18(std::int32_t index, std::uint32_t mask, std::int32_t value);
+void SetActorIdleMotions(std::int32_t index, std::uint32_t mask, bool on);
+void SendActorCommand192(std::int32_t index, std::int32_t value, std::int32_t flag);
 // Command 192 with bit 28 of the value set (a visibility group).
 void SendActorCommand192Tagged(std::int32_t index, std::int32_t value, std::int32_t flag);
 // The state-machine entry list of the actor's scene object: -1 / nothing / false without one.

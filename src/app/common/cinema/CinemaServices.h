@@ -235,6 +235,9 @@ public:
     // that a title shows.
     virtual std::uint32_t requestLocationTitle(std::int32_t /*title*/, bool /*load*/) { return 0; }
     virtual bool loaderRequestPending(std::uint32_t /*id*/) { return false; }
+    // The asynchronous loader manager's loader: a command with a value posted, answering its
+    // request id (negative: refused; so without a loader).
+    virtual std::int32_t postLoaderCommand(std::int32_t /*command*/, std::int32_t /*value*/) { return -1; }
     virtual bool storyDays(std::int32_t* /*elapsed*/, std::int32_t* /*remaining*/) { return false; }
     virtual std::int32_t playEffectByResourceName(const FixedName& /*name*/, std::int32_t /*value*/) { return -1; }
     virtual bool effectAlive(std::int32_t /*handle*/) { return false; }
@@ -309,6 +312,10 @@ public:
     virtual bool screenClosed(std::int32_t /*screen*/) { return true; }
     virtual void giveRecordAnswer(const FixedName& /*name*/) {}
     virtual std::int32_t createYesNoScreen(const FixedName& /*name*/) { return -1; }
+    // A cutscene's text label screen with its text (-1: none opened) and its close (at once
+    // when the cutscene is cut short).
+    virtual std::int32_t openTextLabel(const char* /*text*/) { return -1; }
+    virtual void closeTextLabel(std::int32_t /*id*/, bool /*immediate*/) {}
     // A random number seeded from the time.
     virtual std::uint32_t timeSeededRandom() { return 0; }
 
@@ -331,6 +338,28 @@ public:
     // Whether a sound of that name can be played (a voice version); without a sound layer
     // every name is taken as it is.
     virtual bool soundNameAvailable(const FixedName& /*name*/) { return true; }
+
+    // The renderer's cutscene lighting: the draw manager's baked-light and environment-light
+    // scales (1.0 each when no clip acts), the draw context's debug value, and the
+    // spherical-harmonics set (seven 4-float vectors) lit with instead of the light probes
+    // (null: the probes again). The block stays the caller's until it passes null.
+    virtual void setBakedLightScale(float /*r*/, float /*g*/, float /*b*/) {}
+    // The draw context's time-of-day light scale (1.0 when no clip acts); the world clock's
+    // time of day in hours, [0, 24) (false: no clock).
+    virtual void setTimeLightScale(float /*scale*/) {}
+    virtual bool worldTimeOfDay(float* /*hours*/) { return false; }
+    virtual void setEnvironmentLightScale(float /*r*/, float /*g*/, float /*b*/) {}
+    virtual float lightDebugValue() { return 0.0f; }
+    virtual void setLightDebugValue(float /*value*/) {}
+    virtual void setShOverride(const float* /*coefficients*/) {}
+    // Movies in cutscenes: whether movie playback is switched on (off: the movie clips do
+    // nothing); the sound layout controller's pending state reset and its flag word (under its
+    // lock); the effects' hide mask; one draw flag of the application's world.
+    virtual bool moviePlaybackEnabled() { return false; }
+    virtual void resetSoundLayoutPending() {}
+    virtual void setSoundLayoutFlag(std::uint32_t /*word*/) {}
+    virtual void setEffectHideMask(std::int32_t /*which*/, std::uint32_t /*mask*/) {}
+    virtual void setWorldDrawFlag(std::uint32_t /*flag*/, bool /*on*/) {}
 
     // The names of the resources of a cutscene pack of a folder (their count; 0: none known).
     virtual std::int32_t cutPackResourceNames(const FixedName& /*pack*/, const FixedName& /*folder*/,

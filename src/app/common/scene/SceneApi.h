@@ -1101,6 +1101,15 @@ void SetPhysicsLevel(std::int32_t object, std::int32_t which, std::int32_t level
 void SetPartPhysicsValue(std::int32_t object, const char* name, bool flag, float value);
 void SetPhysicsWeight(std::int32_t object, float weight, float seconds);
 void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c);
+// The physics follow value of one node of the actor's main part; the actor's IRT switch and
+// its three options with a fourth value. Recorded like the switches above.
+void SetActorPhysicsFollow(std::int32_t object, std::int32_t node, float value);
+void SetActorIrtEnable(std::int32_t object, std::int32_t flag);
+void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+// Every part of the actor's action controller adds the mask to its pending physics-reset
+// mask and the amount to its reset amount; the object's lock flag. Recorded likewise.
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount);
+void SetObjectLocked(std::int32_t object, std::int32_t flag);
 
 // The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
 // target block and option, joint constraints, foot adjustment parameters (blocks are copied

@@ -125,6 +125,41 @@ void SetBoneNoiseParameters(std::int32_t object, float a, float b, float c3) {
     record(c);
 }
 
+void SetActorPhysicsFollow(std::int32_t object, std::int32_t node, float value) {
+    SceneApiCall c = call(object, "SetActorPhysicsFollow");
+    c.values[0] = node;
+    c.reals[0] = value;
+    record(c);
+}
+
+void SetActorIrtEnable(std::int32_t object, std::int32_t flag) {
+    SceneApiCall c = call(object, "SetActorIrtEnable");
+    c.values[0] = flag;
+    record(c);
+}
+
+void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c3, std::int32_t d) {
+    SceneApiCall c = call(object, "SetActorIrtOptions");
+    c.values[0] = a;
+    c.values[1] = b;
+    c.values[2] = c3;
+    c.values[3] = d;
+    record(c);
+}
+
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount) {
+    SceneApiCall c = call(object, "SetActorPartsMask");
+    c.values[0] = static_cast<std::int32_t>(mask);
+    c.values[1] = amount;
+    record(c);
+}
+
+void SetObjectLocked(std::int32_t object, std::int32_t flag) {
+    SceneApiCall c = call(object, "SetObjectLocked");
+    c.values[0] = flag;
+    record(c);
+}
+
 void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle) {
     SceneApiCall c = call(object, "SetActorPoseIK");
     c.values[0] = on;

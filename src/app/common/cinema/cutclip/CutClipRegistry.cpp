@@ -3,7 +3,14 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
+#include <app/common/cinema/cutclip/CutClipVireoActionState.h>
+#include <app/common/cinema/cutclip/CutClipVireoMotion.h>
+#include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
+#include <app/common/cinema/cutclip/CutClipVireoTextLabel.h>
+#include <app/common/cinema/cutclip/CutClipVireoWeapon.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
@@ -36,23 +43,23 @@ const GameClipClass kClasses[] = {
     {"VireoPartyInfoClip", nullptr, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
-    {"VireoPlayMovieClip", nullptr, false},
+    {"VireoPlayMovieClip", make<clip::VireoPlayMovieClip>, false},
     {"VireoBgAnimClip", make<clip::VireoBgAnimClip>, false},
     {"VireoBGLightedShaderClip", nullptr, false},
     {"VireoFadeClip", make<::vireo::clip::VireoFadeClip>, false},
     {"VireoAllClFadeClip", make<::vireo::clip::VireoAllClFadeClip>, false},
-    {"VireoActionStateClip", nullptr, false},
+    {"VireoActionStateClip", make<::vireo::clip::VireoActionStateClip>, false},
     {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
     {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
     {"VireoActionPropClip", nullptr, false},
-    {"VireoOpenMovieClip", nullptr, false},
-    {"VireoWeaponOperationClip", nullptr, false},
-    {"VireoMoveToPosClip", nullptr, false},
+    {"VireoOpenMovieClip", make<clip::VireoOpenMovieClip>, false},
+    {"VireoWeaponOperationClip", make<clip::VireoWeaponOperationClip>, false},
+    {"VireoMoveToPosClip", make<clip::VireoMoveToPosClip>, false},
     {"VireoDetectAnyKeyClip", make<clip::VireoDetectAnyKeyClip>, false},
     {"VireoPhysicsOnOffClip", make<clip::VireoPhysicsOnOffClipCinema>, false},
-    {"VireoResidentMotionResourceClip", nullptr, false},
-    {"VireoEndMovieClip", nullptr, false},
-    {"VireoMovieModeClip", nullptr, false},
+    {"VireoResidentMotionResourceClip", make<::vireo::clip::VireoResidentMotionResourceClip>, false},
+    {"VireoEndMovieClip", make<clip::VireoEndMovieClip>, false},
+    {"VireoMovieModeClip", make<clip::VireoMovieModeClip>, false},
     {"VireoShakeClip", nullptr, false},
     {"VireoCharaVfxShowHideClip", nullptr, false},
     {"VireoCaptureClip", make<clip::VireoCaptureClip>, false},
@@ -70,15 +77,15 @@ const GameClipClass kClasses[] = {
     {"VireoCollisionActorAttachClip", nullptr, false},
     {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},
     {"VireoLoadLocationTitleClip", make<VireoLoadLocationTitleClip>, false},
-    {"MotionClip", nullptr, true},
-    {"ActionClip", nullptr, true},
+    {"MotionClip", make<VireoMotionClip>, true},
+    {"ActionClip", make<VireoActionClip>, true},
     {"CameraClip", make<VireoCameraClip>, true},
     {"LocalCameraClip", make<VireoLocalCameraClip>, true},
     {"BindActorClip", make<VireoProxyActorBindClip>, true},
     {"UnbindActorClip", make<VireoProxyActorUnBindClip>, true},
     {"ShowHideClip", make<VireoShowHideClip>, true},
-    {"TextLabelClip", nullptr, true},
-    {"MovePosClip", nullptr, true},
+    {"TextLabelClip", make<VireoTextLabelClip>, true},
+    {"MovePosClip", make<VireoMovePosClip>, true},
     {"StopSkipClip", make<VireoCancelSkipClip>, true},
     {"IKTargetClip", make<VireoIKTargetClip>, true},
     {"PhysicsResetClip", nullptr, true},
@@ -87,15 +94,15 @@ const GameClipClass kClasses[] = {
     {"VireoScreenEnvBLendClip", make<clip::VireoScreenEnvBlendClip>, false},
     {"VireoBtCinematicModeClip", nullptr, false},
     {"VireoBonePhysicsNoiseGeneratorClip", make<::vireo::clip::VireoBonePhysicsNoiseGeneratorClip>, false},
-    {"VireoSetGlobalPosClip", nullptr, false},
-    {"BakedLightScaleClip", nullptr, false},
-    {"EnvironmentLightScaleClip", nullptr, false},
-    {"DebugValueClip", nullptr, false},
-    {"DebuClip", nullptr, false},
-    {"LightControlClip", nullptr, false},
-    {"SelectSHClip", nullptr, false},
-    {"VireoIRTSetupClip", nullptr, false},
-    {"PhysicsFollowClip", nullptr, false},
+    {"VireoSetGlobalPosClip", make<clip::VireoSetGlobalPosClip>, false},
+    {"BakedLightScaleClip", make<BakedLightScaleClip>, false},
+    {"EnvironmentLightScaleClip", make<EnvironmentLightScaleClip>, false},
+    {"DebugValueClip", make<DebugValueClip>, false},
+    {"DebuClip", make<DebuClip>, false},
+    {"LightControlClip", make<LightControlClip>, false},
+    {"SelectSHClip", make<SelectSHClip>, false},
+    {"VireoIRTSetupClip", make<::vireo::clip::VireoIRTSetupClip>, false},
+    {"PhysicsFollowClip", make<PhysicsFollowClip>, false},
 };
 static_assert(std::size(kClasses) == 65);
 

@@ -8,7 +8,11 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 #include <app/common/cinema/cutclip/CutClipVireoDetectAnyKey.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
+#include <app/common/cinema/cutclip/CutClipLight.h>
 #include <app/common/cinema/cutclip/CutClipVireoFade.h>
+#include <app/common/cinema/cutclip/CutClipVireoMotion.h>
+#include <app/common/cinema/cutclip/CutClipVireoMovie.h>
+#include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/CutClipVireoParty.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlain.h>
@@ -323,7 +327,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 34);
+    EXPECT_EQ(cc::registerGameClips(clips), 55);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -343,9 +347,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"IKTargetClip", &S::CreateClip<cc::VireoIKTargetClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
-        // Engine names whose game class is not built yet, and one the table does not name.
-        {"MotionClip", &S::CreateClip<Pl::MotionClip>},
-        {"MovePosClip", &S::CreateClip<Pl::MovePosClip>},
+        // An engine name the table does not name keeps its class.
+        {"MovePosClip", &S::CreateClip<cc::VireoMovePosClip>},
         {"SEClip", &S::CreateClip<Pl::SEClip>},
         // Game names of classes still to come are not registered.
         {"VireoScreenEnvBLendClip", &S::CreateClip<vireo::cinema::clip::VireoScreenEnvBlendClip>},
@@ -357,10 +360,18 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoFacialEmoteClip", &S::CreateClip<vireo::clip::VireoFacialEmoteClipCinema>},
         {"VireoLookAtClip", &S::CreateClip<vireo::cinema::clip::VireoLookAtClip>},
         {"VireoActionEffectClip", &S::CreateClip<vireo::cinema::clip::VireoActionEffectClip>},
+        {"BakedLightScaleClip", &S::CreateClip<cc::BakedLightScaleClip>},
+        {"MotionClip", &S::CreateClip<cc::VireoMotionClip>},
+        {"ActionClip", &S::CreateClip<cc::VireoActionClip>},
+        {"SelectSHClip", &S::CreateClip<cc::SelectSHClip>},
+        {"VireoIRTSetupClip", &S::CreateClip<vireo::clip::VireoIRTSetupClip>},
+        {"VireoOpenMovieClip", &S::CreateClip<vireo::cinema::clip::VireoOpenMovieClip>},
+        {"VireoMovieModeClip", &S::CreateClip<vireo::cinema::clip::VireoMovieModeClip>},
+        {"LightControlClip", &S::CreateClip<cc::LightControlClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 28);  // twenty-eight names are new here, six replace
+    EXPECT_EQ(clips.Count(), engineCount + 46);  // forty-six names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
