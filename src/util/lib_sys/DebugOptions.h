@@ -90,6 +90,11 @@ inline void setDebugScoreRankValue(std::int32_t rank) {
     __atomic_store_n(&DebugScoreRankValue, rank, __ATOMIC_RELAXED);
 }
 
+// The debug page the debug tools have open ("" while none is; only tests open one while the
+// tools are off). Names are cut to 31 characters.
+void setDebugOpenPage(const char* name);
+bool isDebugPageOpen(const char* name);
+
 // Clears bit n of the words (bit n % 32 of word n / 32); a bit past the last word is
 // ignored rather than written outside the words.
 inline void clearDebugFlag(std::uint32_t n) {

@@ -6,6 +6,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <string>
+#include <vector>
 
 #include "BattleFixture.h"
 
@@ -166,6 +167,204 @@ TEST_F(BattleMainNativeCallTest, StyleAndHeldTimeReaders) {
     battle_->heldSceneTimeMs = 812;
     EXPECT_EQ(call(28), 2);
     EXPECT_EQ(call(63), 812);
+}
+
+TEST_F(BattleMainNativeCallTest, TheCameraMatrixIsBuiltFromExactlyThreeVectors) {
+    battle_->clearScriptVectors();
+    call(71, 1000, 2000, 3000, 1000);  // s0, the position
+    call(71, 0, 0, 1000, 0);           // s1
+    call(71, 0, 1000, 0, 0);           // s2
+    reports();
+    EXPECT_EQ(call(72, 60000), 0);
+    EXPECT_EQ(battle_->scriptVectorCount, 0);
+    const auto& mx = battle_->scriptCameraMatrix;
+    // s2 x s1 = (0, 1, 0) x (0, 0, 1) = (1, 0, 0).
+    EXPECT_FLOAT_EQ(mx.row[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(mx.row[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(mx.row[0].z, 0.0f);
+    EXPECT_FLOAT_EQ(mx.row[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(mx.row[2].z, 1.0f);
+    EXPECT_FLOAT_EQ(mx.row[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(mx.row[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(mx.row[3].z, 3.0f);
+    for (std::int32_t r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(mx.row[r].w, 0.0f);
+    EXPECT_FLOAT_EQ(mx.row[3].w, 1.0f);
+    EXPECT_FLOAT_EQ(battle_->scriptCameraHalfAngle, 30.0f * 3.1415927f / 180.0f);
+    // Two vectors: nothing is set, the count is reported once and the vectors go.
+    battle_->scriptCameraHalfAngle = -1.0f;
+    call(71, 5000, 0, 0, 0);
+    call(71, 0, 1000, 0, 0);
+    reports();
+    EXPECT_EQ(call(72, 90000), 0);
+    EXPECT_FLOAT_EQ(battle_->scriptCameraHalfAngle, -1.0f);
+    EXPECT_FLOAT_EQ(mx.row[3].x, 1.0f);
+    EXPECT_EQ(battle_->scriptVectorCount, 0);
+    EXPECT_TRUE(has(reports(), "needs three script vectors, 2 were pushed"));
+    // Call 87 pushes its vector unscaled; 84 takes a1 as well.
+    call(87, 4, 5, 6, 1);
+    EXPECT_FLOAT_EQ(battle_->scriptVectors[0].x, 4.0f);
+    call(87, 0, 0, 1, 0);
+    call(87, 0, 1, 0, 0);
+    call(84, 30000, 7);
+    EXPECT_EQ(battle_->scriptCameraExtra, 7);
+    EXPECT_FLOAT_EQ(battle_->scriptCameraMatrix.row[3].z, 6.0f);
+}
+
+TEST_F(BattleMainNativeCallTest, TheCameraEditGuardSuppressesItsCalls) {
+    setDebugOpenPage("debug_fix_cam_edit");
+    battle_->clearScriptVectors();
+    reports();
+    for (std::int32_t id : {73, 84, 85, 87, 88, 106}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(call(id, 1, 2, 3, 4), 0);
+        const std::string text = reports();
+        EXPECT_TRUE(has(text, "固定カメラエディット中のため一部のスクリプトコマンドを無視"));
+        EXPECT_FALSE(has(text, "no main camera control"));
+    }
+    EXPECT_EQ(battle_->scriptVectorCount, 0);
+    call(99);
+    std::string text = reports();
+    EXPECT_TRUE(has(text, "カメラエディット中のため一部のスクリプトコマンドを無視"));
+    EXPECT_FALSE(has(text, "固定カメラ"));
+    // Unguarded calls still run, and closing the page lifts the guard.
+    call(71, 1000, 0, 0, 0);
+    EXPECT_EQ(battle_->scriptVectorCount, 1);
+    setDebugOpenPage("");
+    reports();
+    call(87, 1, 2, 3, 4);
+    EXPECT_EQ(battle_->scriptVectorCount, 2);
+    EXPECT_EQ(reports(), "");
+}
+
+TEST_F(BattleMainNativeCallTest, TheTimeLimitRunsStopsAndResets) {
+    call(11, 0, 1000);
+    call(12);
+    battle_->battleTimeMs += 400;
+    call(13);
+    EXPECT_EQ(battle_->timeLimit.accumulated, 400);
+    EXPECT_EQ(call(14), 0);
+    EXPECT_EQ(call(16), 600);
+    battle_->battleTimeMs += 50;  // stopped: does not count
+    call(12);
+    battle_->battleTimeMs += 700;
+    call(13);
+    EXPECT_EQ(call(14), 1);
+    EXPECT_EQ(call(16), 0);
+    call(15);
+    EXPECT_EQ(call(14), 0);
+    EXPECT_EQ(call(16), 1000);
+    EXPECT_EQ(battle_->timeLimit.parameter, 0);
+}
+
+TEST_F(BattleMainNativeCallTest, ScriptArgumentAndWorkIndexesAreChecked) {
+    struct Case {
+        std::int32_t id, a0;
+        const char* text;
+    };
+    const Case cases[] = {
+        {18, 2, "スクリプト引数の添え字範囲オーバー(2)(0...1)"},
+        {18, -1, "スクリプト引数の添え字範囲オーバー(-1)(0...1)"},
+        {19, 8, "スクリプトワークの添え字範囲オーバー(8)(0...7)"},
+        {20, 8, "スクリプトワークの添え字範囲オーバー(8)(0...7)"},
+        {20, -3, "スクリプトワークの添え字範囲オーバー(-3)(0...7)"},
+    };
+    reports();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(call(c.id, c.a0, 5), 0);
+        EXPECT_TRUE(has(reports(), c.text));
+    }
+    for (std::int32_t i : {0, 1}) {
+        call(18, i);
+        EXPECT_EQ(reports(), "");
+    }
+}
+
+TEST_F(BattleMainNativeCallTest, HoldingFlagAndMaskCalls) {
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    battle_->playerHandle = a->getHandle();
+    struct Case {
+        std::int32_t id, a0, a1;
+        std::vector<std::int32_t> set, clear;
+    };
+    const Case cases[] = {
+        {76, 0, 1, {66, 75}, {}},
+        {76, 0, 0, {66}, {75}},
+        {77, 0, 0, {67}, {}},
+        {90, 0, 0, {53}, {56}},
+        {90, 1, 0, {53, 56}, {}},
+        {81, 1, 2, {68, 69}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id * 10 + c.a0);
+        for (std::int32_t bit : c.set) battle_->setFlag(bit, false);
+        for (std::int32_t bit : c.clear) battle_->setFlag(bit, false);
+        a->setSceneHold(false);
+        EXPECT_EQ(call(c.id, c.a0, c.a1), 0);
+        for (std::int32_t bit : c.set) EXPECT_TRUE(battle_->flag(bit)) << bit;
+        for (std::int32_t bit : c.clear) EXPECT_FALSE(battle_->flag(bit)) << bit;
+        if (c.id != 81) {
+            EXPECT_TRUE(a->sceneHeld());
+        }
+    }
+    EXPECT_FLOAT_EQ(battle_->scriptTint[1], 2.0f);
+    // The pre-UI mask: another kind leaves it armed with a report, its own kind clears it.
+    call(109, 3);
+    EXPECT_TRUE(battle_->flag(76));
+    reports();
+    call(110, 4);
+    EXPECT_TRUE(battle_->flag(76));
+    EXPECT_TRUE(has(reports(), "クリアしようとした事前ＵＩマスク種別が違います"));
+    call(110, 3);
+    EXPECT_FALSE(battle_->flag(76));
+    EXPECT_EQ(battle_->preUiMaskKind, 0);
+    // The player's invulnerable bit: 112 with 1 sets it (and bit 85), 113 clears it (bit 86).
+    call(112, 0);
+    EXPECT_TRUE(battle_->flag(85));
+    EXPECT_FALSE(a->isInvincible());
+    call(112, 1);
+    EXPECT_TRUE(a->isInvincible());
+    call(113);
+    EXPECT_TRUE(battle_->flag(86));
+    EXPECT_FALSE(a->isInvincible());
+}
+
+TEST_F(BattleMainNativeCallTest, NamesStepReadersAndScriptEvents) {
+    FixedName name("cam_open_01");
+    battle_->nativeCall(83, 0, 0, 0, 0, name);
+    EXPECT_EQ(battle_->scriptName, name);
+    battle_->nativeCall(96, 0, 0, 0, 0, name);
+    EXPECT_STREQ(battle_->cameraSequenceName, "cam_open_01");
+    battle_->clockMs = 777;
+    EXPECT_EQ(call(108), 777);
+    EXPECT_EQ(call(114), battle_->step == 5 ? 1 : 0);
+    // No scene class bound and no character: the script events answer 0.
+    EXPECT_EQ(call(78, 1, 2, 3, 4), 0);
+    EXPECT_EQ(call(79, -1, 2, 3, 4), 0);
+    EXPECT_EQ(call(79, 25, 2, 3, 4), 0);
+}
+
+TEST_F(BattleMainNativeCallTest, ForwardersAnswerZeroForHandlesThatNameNothing) {
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    a->minHp = 12;
+    const FixedName none{};
+    EXPECT_EQ(battle_->charaNativeCall(126, a->getHandle(), 0, 0, 0, 0, none), 12);
+    // Slot 25 is past the table: 0, and the program goes on.
+    for (std::int32_t handle : {-1, 25, 0x70019, 0x7fff0000}) {
+        SCOPED_TRACE(handle);
+        EXPECT_EQ(battle_->charaNativeCall(126, handle, 0, 0, 0, 0, none), 0);
+    }
+    // A released handle.
+    const std::int32_t gone = a->getHandle();
+    battle_->releaseBattleChara(gone);
+    EXPECT_EQ(battle_->charaNativeCall(126, gone, 0, 0, 0, 0, none), 0);
+    for (std::int32_t camera : {-1, 0, 4, 5, 0x10009}) {
+        SCOPED_TRACE(camera);
+        EXPECT_EQ(battle_->cameraNativeCall(1, camera, 0, 0, 0, 0, none), 0);
+    }
+    EXPECT_EQ(battle_->cinematicNativeCall(1, 0, 0, 0, 0, none), 0);
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
