@@ -72,6 +72,7 @@ struct BattleCastEntry {
 };
 
 class BattleDamageSource;
+struct BattleAugurRecord;
 
 // One row of "r_bt_ab_rep", read field by field from its four little-endian words: the
 // replacement type (5 and 6 break replacements, 10 the battle's stored name), the category it
@@ -1706,6 +1707,9 @@ public:
     std::int32_t overrideId = 0;
     // The scripts' numbered id (1..206, else 133).
     std::int32_t numberedId = 0;
+    // The enemy-information record of the character's species while it is registered there.
+    BattleAugurRecord* augurRecord = nullptr;
+    bool augurRegistered = false;
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read
     // them); they are not the character's own flags. ----
