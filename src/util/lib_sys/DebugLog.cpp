@@ -18,6 +18,7 @@ namespace vireo {
 std::uint32_t DebugOptionFlags[kDebugOptionWordCount] = {};
 std::int32_t DebugOptionValues[kDebugOptionValueCount] = {};
 std::int32_t DebugScoreRankValue = 0;
+std::int32_t DebugBattleDayValue = 0;
 
 namespace {
 // Set by the debug tools' thread, read by any; a plain lock, usable before start-up.
