@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleAiSignals.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -76,6 +77,26 @@ std::int32_t addToCounter(std::int32_t index, std::int32_t amount) {
     if (!inRange(index, 0, kBattleCounterCount - 1)) return 0;
     const std::int64_t sum = std::int64_t(battleCounter(index)) + amount;
     if (sum <= INT32_MAX) setBattleCounter(index, std::int32_t(sum));
+    return 0;
+}
+
+// Call 48: the mesh-group command goes whatever the layer; the layer-weight reset only for a
+// layer that names a bit of the mask (a shift past 31 is undefined).
+std::int32_t setMainMeshGroup(BattleChara& c, std::int32_t layer, std::int32_t on) {
+    const std::int32_t object = c.sceneObjectHandle;
+    if (object < 0) return 0;
+    scene::api::SetActorMainMeshGroup(object, layer, on);
+    if (on != 0 && inRange(layer, 0, 31))
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                         "character native call 48: the actor's effect layers are not reached (mask 0x%08x)",
+                         unsigned(1u << layer));
+    return 0;
+}
+
+// The character's scene object, or -1 (the scene calls do nothing then).
+template <class F>
+std::int32_t onScene(BattleChara& c, F post) {
+    if (c.sceneObjectHandle >= 0) post(c.sceneObjectHandle);
     return 0;
 }
 
@@ -173,6 +194,38 @@ struct NativeTable {
         run(109, [](BattleChara&, const NativeArgs& a) { return battleCounter(a.a0); });
         run(111, [](BattleChara&, const NativeArgs& a) { return addToCounter(a.a0, a.a1); });
         run(115, [](BattleChara& c, const NativeArgs& a) { return c.overrideId = inRange(a.a0, 1, 206) ? a.a0 : 0, 0; });
+        run(33, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::SetActorFlag31(o, a.a0); });
+        });
+        run(44, [](BattleChara& c, const NativeArgs&) {
+            return onScene(c, [](std::int32_t o) { scene::api::ClearObjectConstraint(o, 1); });
+        });
+        run(63, [](BattleChara& c, const NativeArgs&) {
+            return onScene(c, [](std::int32_t o) { scene::api::ClearObjectConstraint(o, 1); });
+        });
+        run(48, [](BattleChara& c, const NativeArgs& a) { return setMainMeshGroup(c, a.a0, a.a1); });
+        run(50, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::SetActorMainPartBit(o, a.a0, a.a1); });
+        });
+        run(52, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::PostCommand18(o, a.a0 + 1, a.a1); });
+        });
+        run(69, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::SetActorParam(o, 8, a.a0 != 0 ? 1 : 0); });
+        });
+        run(95, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::PostCommand139(o, a.a0); });
+        });
+        run(121, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::SetActorModelFlag(o, a.a0 != 0); });
+        });
+        run(124, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) { scene::api::SetActorPartMeshGroup(o, a.a0 + 1, a.a1, a.a2); });
+        });
+        run(14, [](BattleChara& c, const NativeArgs& a) {
+            return inRange(a.a0, 0, kStatusKindCount - 1) ? c.getStatusRemainingTime(a.a0) : 0;
+        });
+        run(130, [](BattleChara& c, const NativeArgs&) { return c.giveDefeatRewards(), 0; });
         run(125, [](BattleChara& c, const NativeArgs&) { return c.testFlag(17); });
         run(126, [](BattleChara& c, const NativeArgs&) { return c.minHp; });
     }

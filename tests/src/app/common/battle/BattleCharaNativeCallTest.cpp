@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleAiSignals.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -290,6 +291,57 @@ TEST_F(BattleCharaNativeCallTest, HoldAndWorkValuesReachTheBattlesCalls) {
     EXPECT_FALSE(chara_->sceneHeld());
     call(80, 3, 44);
     EXPECT_EQ(chara_->scriptWork[3], 44);
+}
+
+TEST_F(BattleCharaNativeCallTest, SceneCallsPostTheirCommandsOnTheCharactersObject) {
+    struct Case {
+        std::int32_t id, a0, a1, a2;
+        std::int32_t number, v0, v1, v2;
+    };
+    const Case cases[] = {
+        {33, 5, 0, 0, 182, 5, 0, 0},   {44, 0, 0, 0, 126, 0, 0, 0},   {63, 0, 0, 0, 126, 0, 0, 0},
+        {50, 2, 1, 0, 23, 2, 1, 0},    {52, 2, 7, 0, 18, 3, 7, 0},    {69, 5, 0, 0, 188, 8, 1, 0},
+        {69, 0, 0, 0, 188, 8, 0, 0},   {95, 4, 0, 0, 139, 4, 0, 0},   {124, 1, 2, 3, 22, 2, 2, 3},
+        {48, 3, 0, 0, 21, 3, 0, 0},
+    };
+    chara_->sceneObjectHandle = 120;
+    scene::testing::takeCommands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(call(c.id, c.a0, c.a1, c.a2), 0);
+        const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].object, 120);
+        EXPECT_EQ(posted[0].number, c.number);
+        EXPECT_EQ(posted[0].values[0], c.v0);
+        EXPECT_EQ(posted[0].values[1], c.v1);
+        EXPECT_EQ(posted[0].values[2], c.v2);
+    }
+    // Without a scene object nothing is posted.
+    chara_->sceneObjectHandle = -1;
+    call(33, 5);
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+}
+
+TEST_F(BattleCharaNativeCallTest, TheMeshGroupCallSkipsTheLayerResetForALayerPast31) {
+    chara_->sceneObjectHandle = 120;
+    scene::testing::takeCommands();
+    reports();
+    // Layer 40: the command still goes, no weight reset is attempted.
+    call(48, 40, 1);
+    std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].number, 21);
+    EXPECT_EQ(posted[0].values[0], 40);
+    EXPECT_EQ(posted[0].values[1], 1);
+    EXPECT_FALSE(has(reports(), "effect layers"));
+    call(48, -1, 1);
+    EXPECT_EQ(scene::testing::takeCommands().size(), 1u);
+    EXPECT_FALSE(has(reports(), "effect layers"));
+    // Layer 31 names a bit: the reset is asked for (and said absent).
+    call(48, 31, 1);
+    EXPECT_EQ(scene::testing::takeCommands().size(), 1u);
+    EXPECT_TRUE(has(reports(), "mask 0x80000000"));
 }
 
 }  // namespace
