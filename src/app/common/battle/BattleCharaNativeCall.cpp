@@ -2,6 +2,7 @@
 // the battle main object's, so the undefined and do-nothing ids fall out of the table. Entries
 // whose operations have not landed yet say so once per call and answer 0.
 #include <app/common/battle/BattleAiSignals.h>
+#include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
@@ -226,6 +227,12 @@ struct NativeTable {
             return inRange(a.a0, 0, kStatusKindCount - 1) ? c.getStatusRemainingTime(a.a0) : 0;
         });
         run(130, [](BattleChara& c, const NativeArgs&) { return c.giveDefeatRewards(), 0; });
+        run(98, [](BattleChara& c, const NativeArgs& a) {
+            const auto m = [](std::int32_t x) { return float(x) * 0.001f; };
+            QueueBattleCommand(78, BattleCommandValue::integer(c.getHandle()),
+                               BattleCommandValue::vector(m(a.a0), m(a.a1), m(a.a2), 1.0f));
+            return 0;
+        });
         run(125, [](BattleChara& c, const NativeArgs&) { return c.testFlag(17); });
         run(126, [](BattleChara& c, const NativeArgs&) { return c.minHp; });
     }

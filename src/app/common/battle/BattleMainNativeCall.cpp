@@ -5,7 +5,9 @@
 #include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -94,6 +96,13 @@ bool buildScriptCamera(BattleMain& b, std::int32_t id) {
 }
 
 void holdAll(BattleMain& b) { b.holdCharacters(true); }
+
+// Scene command 24 on the battle's camera handle 5 with a sub-command and two values.
+constexpr std::int32_t kScriptCameraHandle = 5;
+void cameraEvent(BattleMain& b, std::int32_t sub, const scene::SceneValue16& x = {}, const scene::SceneValue16& y = {}) {
+    scene::api::PostCommand24(b.cameraHandles[kScriptCameraHandle], sub, x, y);
+}
+scene::SceneValue16 radValue(std::int32_t x) { return scene::SceneValue16::ofFloat(rad(x)); }
 
 void setPlayerInvulnerable(BattleMain& b, bool on) {
     BattleChara* player = b.scriptChara(b.playerHandle);
@@ -297,6 +306,20 @@ struct NativeTable {
             return b.objectOfScript(a.a0) != nullptr ? noCameraControl(106) : 0;
         }, CameraGuard::FixedCamera);
         run(107, [](BattleMain&, const NativeArgs& a) { return a.a0 >= 0 && a.a0 <= 8 ? noCameraControl(107) : 0; });
+        run(42, [](BattleMain&, const NativeArgs& a) { return ReleaseDamageSource(a.a0, 0), 0; });
+        run(93, [](BattleMain& b, const NativeArgs& a) {
+            cameraEvent(b, 8, radValue(a.a0), radValue(a.a1));
+            cameraEvent(b, 10);
+            return 0;
+        });
+        run(94, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 11), 0; });
+        run(100, [](BattleMain& b, const NativeArgs& a) { return cameraEvent(b, 25, radValue(a.a0)), 0; });
+        run(103, [](BattleMain& b, const NativeArgs& a) {
+            cameraEvent(b, 9, radValue(a.a1), radValue(a.a2));
+            cameraEvent(b, 12, scene::SceneValue16::ofInt(a.a0));
+            return 0;
+        });
+        run(104, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 13), 0; });
         run(108, [](BattleMain& b, const NativeArgs&) { return b.clockMs; });
         run(109, [](BattleMain& b, const NativeArgs& a) {
             b.setFlag(76, true);

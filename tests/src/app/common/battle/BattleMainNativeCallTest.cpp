@@ -2,9 +2,11 @@
 // battle's own flags, clocks, light scales and script vectors.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,67 @@ TEST_F(BattleMainNativeCallTest, ForwardersAnswerZeroForHandlesThatNameNothing) 
         EXPECT_EQ(battle_->cameraNativeCall(1, camera, 0, 0, 0, 0, none), 0);
     }
     EXPECT_EQ(battle_->cinematicNativeCall(1, 0, 0, 0, 0, none), 0);
+}
+
+TEST_F(BattleMainNativeCallTest, CameraEventsGoToCameraHandleFiveInAngleRadians) {
+    battle_->cameraHandles[5] = 77;
+    const auto bits = [](float v) {
+        std::int32_t w = 0;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    const float r45 = 45000 * 0.001f * 3.1415927f / 180.0f;
+    const float r90 = 90000 * 0.001f * 3.1415927f / 180.0f;
+    struct Event {
+        std::int32_t sub, x, y;
+    };
+    struct Case {
+        std::int32_t id, a0, a1, a2;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {93, 45000, 90000, 0, {{8, bits(r45), bits(r90)}, {10, 0, 0}}},
+        {94, 0, 0, 0, {{11, 0, 0}}},
+        {100, 90000, 0, 0, {{25, bits(r90), 0}}},
+        {103, 6, 45000, 90000, {{9, bits(r45), bits(r90)}, {12, 6, 0}}},
+        {104, 0, 0, 0, {{13, 0, 0}}},
+    };
+    scene::testing::takeCommands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(call(c.id, c.a0, c.a1, c.a2), 0);
+        const std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+        ASSERT_EQ(posted.size(), c.events.size());
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            EXPECT_EQ(posted[i].number, 24);
+            EXPECT_EQ(posted[i].object, 77);
+            EXPECT_EQ(posted[i].values[0], c.events[i].sub);
+            EXPECT_EQ(posted[i].values[1], c.events[i].x);
+            EXPECT_EQ(posted[i].values[2], c.events[i].y);
+        }
+    }
+}
+
+TEST_F(BattleMainNativeCallTest, ReleasingADamageSourceIsQueuedWhileTheFightRuns) {
+    battle_->setFlag(5, true);
+    EXPECT_EQ(call(42, 0x50003), 0);
+    ASSERT_NE(battle_->timedCommands.last, nullptr);
+    EXPECT_EQ(battle_->timedCommands.last->kind, 8);
+    EXPECT_EQ(battle_->timedCommands.last->operands[0].asInt(), 0x50003);
+    EXPECT_EQ(battle_->timedCommands.last->operands[1].asInt(), 0);
+    // A character's point is queued as command 78 in units.
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    battle_->charaNativeCall(98, a->getHandle(), 1500, -250, 4000, 0, FixedName{});
+    const BattleCommand* c = battle_->timedCommands.last;
+    EXPECT_EQ(c->kind, 78);
+    EXPECT_EQ(c->operands[0].asInt(), a->getHandle());
+    EXPECT_FLOAT_EQ(c->operands[1].asFloat(), 1.5f);
+    float z = 0.0f;
+    const std::int32_t w = c->operands[1].word(2);
+    std::memcpy(&z, &w, sizeof z);
+    EXPECT_FLOAT_EQ(z, 4.0f);
+    battle_->clearCommandQueues(true);
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
