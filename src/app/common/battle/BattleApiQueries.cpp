@@ -59,7 +59,7 @@ std::int32_t GetBattleDay() {
 
 std::int32_t GetBattleDayForDrops() {
     std::int32_t day = GetBattleDay();
-    if (db::getDifficulty() == 2) day += db::BattleConstants().getInt(FixedName("iDrpItmLvAdj"), 12);
+    if (db::getDifficulty() == 2) day += db::BattleConstants().getInt(FixedName::fromText("iDrpItmLvAdj"), 12);
     return day;
 }
 

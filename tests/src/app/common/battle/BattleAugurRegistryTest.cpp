@@ -15,8 +15,8 @@ namespace {
 
 using db::test::addSheet;
 
-const FixedName kBoar("boar");
-const FixedName kBoarTo("boar_to");
+const FixedName kBoar = FixedName::fromText("boar");
+const FixedName kBoarTo = FixedName::fromText("boar_to");
 
 class AugurRegistryTest : public DamageSourceTest {
 protected:

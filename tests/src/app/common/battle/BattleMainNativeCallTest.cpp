@@ -333,7 +333,7 @@ TEST_F(BattleMainNativeCallTest, HoldingFlagAndMaskCalls) {
 }
 
 TEST_F(BattleMainNativeCallTest, NamesStepReadersAndScriptEvents) {
-    FixedName name("cam_open_01");
+    const FixedName name = FixedName::fromText("cam_open_01");
     battle_->nativeCall(83, 0, 0, 0, 0, name);
     EXPECT_EQ(battle_->scriptName, name);
     battle_->nativeCall(96, 0, 0, 0, 0, name);

@@ -26,7 +26,7 @@ struct Wrapper {
     std::int32_t kind;
 };
 
-const FixedName kClip("clip01");
+const FixedName kClip = FixedName::fromText("clip01");
 
 std::vector<Wrapper> wrappers() {
     return {
