@@ -7,12 +7,14 @@
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vireo::battle {
 
@@ -96,6 +98,20 @@ bool buildScriptCamera(BattleMain& b, std::int32_t id) {
 }
 
 void holdAll(BattleMain& b) { b.holdCharacters(true); }
+
+// The scripts' sound sets by index; another index plays from the empty set name.
+const char* scriptSoundSet(std::int32_t index) {
+    static const char* const kSets[9] = {"resident", "general", "general", "battle_", "general",
+                                         "general",  "_bgm_script", "_script", "_obsidiaium"};
+    return index >= 0 && index < 9 ? kSets[index] : "";
+}
+// Script sounds play only while the zone runs no script task, bits 61 and 62 are clear and the
+// application is not paused.
+bool scriptSoundAllowed(BattleMain& b) {
+    BattleServices& s = battleServices();
+    return s.zoneScriptTaskIdle() && !b.flag(61) && !b.flag(62) && !s.applicationPaused();
+}
+std::string soundName(const FixedName& name) { return std::string(name.chars, strnlen(name.chars, FixedName::kSize)); }
 
 // Scene command 24 on the battle's camera handle 5 with a sub-command and two values.
 constexpr std::int32_t kScriptCameraHandle = 5;
@@ -320,6 +336,25 @@ struct NativeTable {
             return 0;
         });
         run(104, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 13), 0; });
+        run(91, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            battleServices().play2d(scriptSoundSet(a.a0), soundName(a.name).c_str(), 1.0f, 0);
+            return 1;
+        });
+        run(92, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            Varn::Kiva::Engine::Math::Vector point;
+            b.stageMatrix.transformPoint(point, Varn::Kiva::Engine::Math::Vector(m(a.a1), m(a.a2), m(a.a3), 1.0f));
+            battleServices().play3d(scriptSoundSet(a.a0), soundName(a.name).c_str(), point);
+            return 1;
+        });
+        run(111, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            const BattleObject* object = b.objectOfScript(a.a1);
+            battleServices().play2dAttached(scriptSoundSet(a.a0), soundName(a.name).c_str(),
+                                            object != nullptr ? object->sceneObjectHandle : -1);
+            return 1;
+        });
         run(108, [](BattleMain& b, const NativeArgs&) { return b.clockMs; });
         run(109, [](BattleMain& b, const NativeArgs& a) {
             b.setFlag(76, true);

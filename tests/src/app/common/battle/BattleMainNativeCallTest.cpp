@@ -15,6 +15,29 @@
 namespace vireo::battle::test {
 namespace {
 
+// Records the scripts' sounds; the zone's script task and the pause are set by the test.
+struct SoundServices : RecordingServices {
+    struct Played {
+        std::string set, name;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        std::int32_t object = -2;
+    };
+    void play2d(const char* set, const char* name, float, std::uint32_t) override { played.push_back({set, name}); }
+    void play3d(const char* set, const char* name, const Varn::Kiva::Engine::Math::Vector& p) override {
+        played.push_back({set, name, p.x, p.y, p.z});
+    }
+    void play2dAttached(const char* set, const char* name, std::int32_t object) override {
+        Played one{set, name};
+        one.object = object;
+        played.push_back(one);
+    }
+    bool zoneScriptTaskIdle() override { return idle; }
+    bool applicationPaused() override { return paused; }
+    std::vector<Played> played;
+    bool idle = true;
+    bool paused = false;
+};
+
 class BattleMainNativeCallTest : public BattleTest {
 protected:
     std::int32_t call(std::int32_t id, std::int32_t a0 = 0, std::int32_t a1 = 0, std::int32_t a2 = 0,
@@ -428,6 +451,61 @@ TEST_F(BattleMainNativeCallTest, ReleasingADamageSourceIsQueuedWhileTheFightRuns
     std::memcpy(&z, &w, sizeof z);
     EXPECT_FLOAT_EQ(z, 4.0f);
     battle_->clearCommandQueues(true);
+}
+
+TEST_F(BattleMainNativeCallTest, ScriptSoundsPlayFromTheirSetOnlyWhenNothingHoldsThem) {
+    SoundServices sound;
+    setBattleServices(&sound);
+    const FixedName se = FixedName::fromText("se_bt_roar_0001");
+    struct Set {
+        std::int32_t index;
+        const char* name;
+    };
+    for (const Set& s : {Set{0, "resident"}, Set{1, "general"}, Set{2, "general"}, Set{3, "battle_"},
+                         Set{4, "general"}, Set{5, "general"}, Set{6, "_bgm_script"}, Set{7, "_script"},
+                         Set{8, "_obsidiaium"}, Set{9, ""}, Set{-1, ""}}) {
+        SCOPED_TRACE(s.index);
+        EXPECT_EQ(battle_->nativeCall(91, s.index, 0, 0, 0, se), 1);
+        ASSERT_EQ(sound.played.size(), 1u);
+        EXPECT_EQ(sound.played[0].set, s.name);
+        EXPECT_EQ(sound.played[0].name, "se_bt_roar_0001");
+        sound.played.clear();
+    }
+    // At a point of the stage: the stage matrix carries it.
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(battle_->stageMatrix,
+                                                         Varn::Kiva::Engine::Math::Vector(10.0f, 0.0f, -5.0f, 1.0f));
+    EXPECT_EQ(battle_->nativeCall(92, 3, 1500, 2000, 500, se), 1);
+    ASSERT_EQ(sound.played.size(), 1u);
+    EXPECT_FLOAT_EQ(sound.played[0].x, 11.5f);
+    EXPECT_FLOAT_EQ(sound.played[0].y, 2.0f);
+    EXPECT_FLOAT_EQ(sound.played[0].z, -4.5f);
+    sound.played.clear();
+    // Attached to a character's scene object, or to none for a handle that names nothing.
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    a->sceneObjectHandle = 140;
+    EXPECT_EQ(battle_->nativeCall(111, 7, a->getHandle(), 0, 0, se), 1);
+    EXPECT_EQ(battle_->nativeCall(111, 7, 25, 0, 0, se), 1);
+    ASSERT_EQ(sound.played.size(), 2u);
+    EXPECT_EQ(sound.played[0].object, 140);
+    EXPECT_EQ(sound.played[1].object, -1);
+    sound.played.clear();
+    // A running zone script task, bits 61 and 62, and the pause each hold them.
+    const auto held = [&] {
+        for (std::int32_t id : {91, 92, 111}) EXPECT_EQ(battle_->nativeCall(id, 0, 0, 0, 0, se), 0) << id;
+        EXPECT_TRUE(sound.played.empty());
+    };
+    sound.idle = false;
+    held();
+    sound.idle = true;
+    for (std::int32_t bit : {61, 62}) {
+        battle_->setFlag(bit, true);
+        held();
+        battle_->setFlag(bit, false);
+    }
+    sound.paused = true;
+    held();
+    setBattleServices(&services_);
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
