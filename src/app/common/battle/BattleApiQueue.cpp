@@ -1,6 +1,12 @@
 #include <app/common/battle/BattleApiQueue.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
 
 namespace vireo::battle {
 
@@ -98,6 +104,42 @@ std::int32_t ReleaseDamageSource(std::int32_t source, std::int32_t value) {
 }
 std::int32_t ReleaseDamageSourceNoLock(std::int32_t source) { return queue(9, source); }
 std::int32_t ReleaseAggressiveActionOf(std::int32_t handle) { return QueueBattleCommandNow(19, i(handle)); }
+std::int32_t CreateSubDamageSourceByLabel(std::int32_t parent, std::int32_t value, const FixedName& label) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return 0;
+    const std::int32_t frames = battleServices().damageSourceStartDelay(label);
+    if (frames < 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 14, "ダメージそーすラベル<%.16s>が見つかりません", label.chars);
+        return 0;
+    }
+    std::int32_t owner = -1, target = -1, noCollision = 0;
+    float factor = 1.0f;
+    FixedName emitter{};
+    bool enemyOwner = false;
+    {
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        BattleObject* object = battle->getDamageSource(parent);
+        if (const BattleDamageSource* p = object != nullptr ? object->asBattleDamageSource() : nullptr) {
+            owner = p->owner;
+            target = p->target;
+            noCollision = (p->flags & BattleDamageSource::kCarriedToFollowUps) != 0 ? 1 : 0;
+            factor = p->powerScale;
+            emitter = p->label;
+            const BattleChara* ownerChara = battle->scriptChara(owner);
+            enemyOwner = ownerChara != nullptr && ownerChara->isEnemyGroup();
+        }
+    }
+    std::int32_t factorWord = 0;
+    std::memcpy(&factorWord, &factor, sizeof factorWord);
+    const BattleCommandValue op0 = BattleCommandValue::words(parent, value, owner, target);
+    const BattleCommandValue op1 = BattleCommandValue::name(label);
+    const BattleCommandValue op2 = BattleCommandValue::name(emitter);
+    const BattleCommandValue op3 = BattleCommandValue::words(noCollision, 0, factorWord);
+    if (frames > 0)
+        return QueueBattleCommandDelayed(7, frames * 1000 / 60, op0, op1, op2, op3, !enemyOwner);
+    return QueueBattleCommand(7, op0, op1, op2, op3);
+}
+
 std::int32_t UseLeaderAbility(const FixedName& ability) {
     return abilityExists(ability) ? QueueBattleCommand(32, BattleCommandValue::name(ability)) : 0;
 }

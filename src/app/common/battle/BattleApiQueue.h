@@ -66,6 +66,11 @@ std::int32_t SendLeaderSwitchEvent6();
 std::int32_t ReleaseDamageSource(std::int32_t source, std::int32_t value);
 std::int32_t ReleaseDamageSourceNoLock(std::int32_t source);
 std::int32_t ReleaseAggressiveActionOf(std::int32_t handle);
+// A child source of label from parent (which may be gone: -1 owner and target, factor 1) with
+// a value, through command 7: after the label's start delay (counted only while the battle is
+// not held unless the parent's owner is an enemy), else at once. A label without a row is
+// reported and nothing is queued (0).
+std::int32_t CreateSubDamageSourceByLabel(std::int32_t parent, std::int32_t value, const FixedName& label);
 // Queued only when the ability table has the name (0 otherwise).
 std::int32_t UseLeaderAbility(const FixedName& ability);
 std::int32_t UseLeaderAbilityDirect(const FixedName& ability);

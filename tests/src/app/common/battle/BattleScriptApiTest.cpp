@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +273,49 @@ TEST_F(BattleScriptApiTest, AiSignalsReachTheTableTheCountersAndTheEnemysAiWork)
     r.bit = 1;
     PostBattleAiSignal(r);
     EXPECT_FALSE(member->ai.testScriptBit(1));
+}
+
+// Damage-source labels with their start delays in frames (-1: no row).
+struct LabelServices : RecordingServices {
+    std::int32_t damageSourceStartDelay(const FixedName& label) override {
+        const std::string text(label.chars, strnlen(label.chars, FixedName::kSize));
+        return text == "ds_late" ? 30 : text == "ds_now" ? 0 : -1;
+    }
+};
+
+TEST_F(BattleScriptApiTest, SubDamageSourcesWaitForTheirLabelsStartDelay) {
+    LabelServices labels;
+    setBattleServices(&labels);
+    battle_->setFlag(5, true);
+    battle_->battleTimeMs = 2000;
+    const FixedName late = FixedName::fromText("ds_late");
+    // No parent: owner and target -1, factor 1, and the delay counts only while not held.
+    EXPECT_EQ(CreateSubDamageSourceByLabel(-1, 9, late), 1);
+    const BattleCommand* c = battle_->timedCommands.last;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->kind, 7);
+    EXPECT_EQ(c->isDelayed, 1);
+    EXPECT_EQ(c->delayMs, 500);
+    EXPECT_EQ(c->operands[0].word(0), -1);
+    EXPECT_EQ(c->operands[0].word(1), 9);
+    EXPECT_EQ(c->operands[0].word(2), -1);
+    EXPECT_EQ(c->operands[0].word(3), -1);
+    EXPECT_EQ(c->operands[1].asName(), late);
+    float factor = 0.0f;
+    const std::int32_t w = c->operands[3].word(2);
+    std::memcpy(&factor, &w, sizeof factor);
+    EXPECT_FLOAT_EQ(factor, 1.0f);
+    battle_->clearCommandQueues(true);
+    // A label without a start delay goes at once; a missing one is reported and not queued.
+    EXPECT_EQ(CreateSubDamageSourceByLabel(-1, 0, FixedName::fromText("ds_now")), 1);
+    EXPECT_EQ(battle_->timedCommands.last->isDelayed, 0);
+    EXPECT_EQ(battle_->timedCommands.last->dueTimeMs, 2000);
+    battle_->clearCommandQueues(true);
+    reports();
+    EXPECT_EQ(CreateSubDamageSourceByLabel(-1, 0, FixedName::fromText("ds_none")), 0);
+    EXPECT_TRUE(has(reports(), "ダメージそーすラベル<ds_none>が見つかりません"));
+    EXPECT_EQ(battle_->timedCommands.count, 0);
+    setBattleServices(&services_);
 }
 
 }  // namespace
