@@ -227,6 +227,19 @@ struct NativeTable {
             return inRange(a.a0, 0, kStatusKindCount - 1) ? c.getStatusRemainingTime(a.a0) : 0;
         });
         run(130, [](BattleChara& c, const NativeArgs&) { return c.giveDefeatRewards(), 0; });
+        run(42, [](BattleChara& c, const NativeArgs& a) {
+            c.setFlag(BattleChara::kInvulnerableFlag);
+            if (a.a1 != 0 && c.sceneObjectHandle >= 0) scene::api::PauseObject(c.sceneObjectHandle, 0);
+            if (BattleMain* battle = BattleMain::instance())
+                battle->requestCharaLeave(c.getHandle(), a.a0 < 1 ? 1 : a.a0, a.a1 != 0, a.a2 != 0);
+            return 0;
+        });
+        run(53, [](BattleChara& c, const NativeArgs& a) {
+            return onScene(c, [&](std::int32_t o) {
+                if (a.a0 != 0) scene::api::PauseObject(o, 0);
+                else scene::api::ResumeObject(o, 0);
+            });
+        });
         run(98, [](BattleChara& c, const NativeArgs& a) {
             const auto m = [](std::int32_t x) { return float(x) * 0.001f; };
             QueueBattleCommand(78, BattleCommandValue::integer(c.getHandle()),

@@ -323,6 +323,35 @@ TEST_F(BattleCharaNativeCallTest, SceneCallsPostTheirCommandsOnTheCharactersObje
     EXPECT_TRUE(scene::testing::takeCommands().empty());
 }
 
+TEST_F(BattleCharaNativeCallTest, LeavingMakesTheCharacterInvulnerableAndQueuesItsLeave) {
+    chara_->sceneObjectHandle = 120;
+    scene::testing::takeCommands();
+    battle_->setFlag(5, true);
+    EXPECT_FALSE(chara_->isInvincible());
+    call(42, 0, 1, 0);
+    EXPECT_TRUE(chara_->isInvincible());
+    // The object paused first; a delay below 1 ms becomes 1, so the leave is queued.
+    std::vector<scene::SceneApiCall> posted = scene::testing::takeCommands();
+    EXPECT_EQ(posted.size(), 1u);
+    ASSERT_EQ(battle_->immediateCommands.count, 1);
+    EXPECT_EQ(battle_->immediateCommands.last->kind, 16);
+    EXPECT_EQ(battle_->immediateCommands.last->dueTimeMs, 1);
+    EXPECT_EQ(battle_->immediateCommands.last->operands[1].asInt(), 1);
+    battle_->clearCommandQueues(true);
+    // Without a1 nothing is paused.
+    call(42, 300, 0, 1);
+    EXPECT_TRUE(scene::testing::takeCommands().empty());
+    ASSERT_EQ(battle_->immediateCommands.count, 1);
+    EXPECT_EQ(battle_->immediateCommands.last->dueTimeMs, 300);
+    EXPECT_EQ(battle_->immediateCommands.last->operands[2].asInt(), 1);
+    battle_->clearCommandQueues(true);
+    call(53, 1);
+    call(53, 0);
+    posted = scene::testing::takeCommands();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_NE(posted[0].number, posted[1].number);
+}
+
 TEST_F(BattleCharaNativeCallTest, TheMeshGroupCallSkipsTheLayerResetForALayerPast31) {
     chara_->sceneObjectHandle = 120;
     scene::testing::takeCommands();
