@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
+#include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
@@ -621,6 +622,8 @@ public:
     FixedName scriptName{};
     // The armed pre-UI mask's kind (flag bit 76 marks it armed).
     std::int32_t preUiMaskKind = 0;
+    // The angel pair the scripts start on a character; made by the first start request.
+    std::unique_ptr<BattleAngelControl> attachedControl;
     // The enemy-information menu on the focused, pinned or next target (step 4, input free).
     void openAugurMenu();
     void closeAugurMenu();

@@ -355,6 +355,25 @@ struct NativeTable {
                                             object != nullptr ? object->sceneObjectHandle : -1);
             return 1;
         });
+        run(56, [](BattleMain& b, const NativeArgs& a) {
+            if (b.attachedControl == nullptr) b.attachedControl = std::make_unique<BattleAngelControl>();
+            const BattleObject* target = b.objectOfScript(a.a0);
+            if (target == nullptr) return 0;
+            if (b.attachedControl->state != BattleAngelControl::kIdle) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "天使制御中に再度制御を開始しようとしました");
+                return 0;
+            }
+            b.attachedControl->start(target->sceneObjectHandle);
+            return 0;
+        });
+        run(57, [](BattleMain& b, const NativeArgs&) {
+            if (b.attachedControl != nullptr) b.attachedControl->switchToSecondFollow();
+            return 0;
+        });
+        run(58, [](BattleMain& b, const NativeArgs&) {
+            if (b.attachedControl != nullptr) b.attachedControl->requestEnd();
+            return 0;
+        });
         run(108, [](BattleMain& b, const NativeArgs&) { return b.clockMs; });
         run(109, [](BattleMain& b, const NativeArgs& a) {
             b.setFlag(76, true);

@@ -508,6 +508,27 @@ TEST_F(BattleMainNativeCallTest, ScriptSoundsPlayFromTheirSetOnlyWhenNothingHold
     setBattleServices(&services_);
 }
 
+TEST_F(BattleMainNativeCallTest, TheAngelControlIsMadeStartedAndMovedOn) {
+    EXPECT_EQ(battle_->attachedControl, nullptr);
+    EXPECT_EQ(call(57), 0);
+    EXPECT_EQ(battle_->attachedControl, nullptr);
+    // Made even for a handle that names nothing.
+    call(56, -1);
+    ASSERT_NE(battle_->attachedControl, nullptr);
+    EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kIdle);
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    reports();
+    call(56, a->getHandle());
+    EXPECT_FALSE(has(reports(), "天使制御中"));
+    call(57);
+    EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kFollowB);
+    call(56, a->getHandle());
+    EXPECT_TRUE(has(reports(), "天使制御中に再度制御を開始しようとしました"));
+    call(58);
+    EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kEnding);
+}
+
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
     reports();
     EXPECT_EQ(call(1, 42), 0);
