@@ -141,6 +141,15 @@ struct NativeTable {
             return battle != nullptr && battle->reviveSectionPart(c.getHandle(), a.a0) != -1 ? 1 : 0;
         });
         run(37, [](BattleChara& c, const NativeArgs&) { return field4(c, 24); });
+        // The body's handle comes before the seven part handles.
+        run(35, [](BattleChara& c, const NativeArgs&) { return c.linkHandles[0]; });
+        run(36, [](BattleChara& c, const NativeArgs& a) {
+            if (!inRange(a.a0, 1, 7)) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "部位ＩＤが範囲外です(%d)", a.a0);
+                return -1;
+            }
+            return c.linkHandles[a.a0];
+        });
         run(38, [](BattleChara& c, const NativeArgs&) { return c.setSceneHold(false), 0; });
         run(39, [](BattleChara& c, const NativeArgs&) { return c.setSceneHold(true), 0; });
         run(45, [](BattleChara& c, const NativeArgs&) { return c.getActionTarget(); });

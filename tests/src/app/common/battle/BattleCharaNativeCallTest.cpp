@@ -139,6 +139,8 @@ TEST_F(BattleCharaNativeCallTest, RangeChecksReportOrAnswerZero) {
         {13, -1, 0, "BattleCharaParam::checkStatusEffectの引数が不正(-1)"},
         {13, 54, 0, nullptr},
         {34, -1, 0, "復活部位番号が不正です(-1)"},
+        {36, 0, -1, "部位ＩＤが範囲外です(0)"},
+        {36, 8, -1, "部位ＩＤが範囲外です(8)"},
         {34, 8, 0, "復活部位番号が不正です(8)"},
         {9, 70, 0, nullptr},
         {9, -1, 0, nullptr},
@@ -255,6 +257,11 @@ TEST_F(BattleCharaNativeCallTest, IdentityNumbersAndKindFields) {
     EXPECT_EQ(call(71), 4);
     chara_->setFlag(17);
     EXPECT_EQ(call(125), 1);
+    chara_->linkHandles[0] = 0x10004;
+    chara_->linkHandles[3] = 0x20009;
+    EXPECT_EQ(call(35), 0x10004);
+    EXPECT_EQ(call(36, 3), 0x20009);
+    EXPECT_EQ(call(36, 7), -1);
 }
 
 TEST_F(BattleCharaNativeCallTest, GroupChangesRefuseMembersAndSummons) {
