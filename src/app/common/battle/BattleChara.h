@@ -1707,6 +1707,10 @@ public:
     std::int32_t overrideId = 0;
     // The scripts' numbered id (1..206, else 133).
     std::int32_t numberedId = 0;
+    // Option bits the scripts set and read (bit 1 shown art name, 2, 5, 11).
+    std::uint32_t optionBits = 0;
+    bool testOption(std::int32_t bit) const { return (optionBits >> bit & 1u) != 0; }
+    void setOption(std::int32_t bit, bool on) { optionBits = on ? optionBits | 1u << bit : optionBits & ~(1u << bit); }
     // The enemy-information record of the character's species while it is registered there.
     BattleAugurRecord* augurRecord = nullptr;
     bool augurRegistered = false;

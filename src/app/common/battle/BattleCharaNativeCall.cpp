@@ -143,6 +143,11 @@ struct NativeTable {
         run(37, [](BattleChara& c, const NativeArgs&) { return field4(c, 24); });
         // The body's handle comes before the seven part handles.
         run(35, [](BattleChara& c, const NativeArgs&) { return c.linkHandles[0]; });
+        run(28, [](BattleChara& c, const NativeArgs& a) { return c.setOption(5, a.a0 != 0), 0; });
+        run(51, [](BattleChara& c, const NativeArgs& a) { return c.setOption(2, a.a0 != 0), 0; });
+        run(89, [](BattleChara& c, const NativeArgs&) { return c.testOption(1) ? 1 : 0; });
+        run(116, [](BattleChara& c, const NativeArgs& a) { return c.setOption(1, a.a0 != 0), 0; });
+        run(133, [](BattleChara& c, const NativeArgs&) { return c.setOption(11, true), 0; });
         run(36, [](BattleChara& c, const NativeArgs& a) {
             if (!inRange(a.a0, 1, 7)) {
                 reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "部位ＩＤが範囲外です(%d)", a.a0);

@@ -262,6 +262,17 @@ TEST_F(BattleCharaNativeCallTest, IdentityNumbersAndKindFields) {
     EXPECT_EQ(call(35), 0x10004);
     EXPECT_EQ(call(36, 3), 0x20009);
     EXPECT_EQ(call(36, 7), -1);
+    // Option bits.
+    call(116, 1);
+    EXPECT_EQ(call(89), 1);
+    call(116, 0);
+    EXPECT_EQ(call(89), 0);
+    call(28, 3);
+    call(51, 1);
+    call(133);
+    EXPECT_EQ(chara_->optionBits, (1u << 5) | (1u << 2) | (1u << 11));
+    call(28, 0);
+    EXPECT_FALSE(chara_->testOption(5));
 }
 
 TEST_F(BattleCharaNativeCallTest, GroupChangesRefuseMembersAndSummons) {
