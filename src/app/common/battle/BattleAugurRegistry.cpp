@@ -43,7 +43,7 @@ BattleAugurRecord::BattleAugurRecord(const FixedName& speciesKey) : key(speciesK
     for (std::int32_t item = 0; item < 4; ++item) info.reveal(item);
     if (!known) return;
     // The flagged species that a scan item in the bag reveals whole are not read here: the
-    // spec's flag and the item bag are not reached from the battle yet.
+    // chara record's flag and the item bag are not reached from the battle yet.
     const std::uint64_t stored = db::getMonsterMask(&key);
     const std::uint32_t high = std::uint32_t(stored >> 32);
     const std::uint32_t low = std::uint32_t(stored);
