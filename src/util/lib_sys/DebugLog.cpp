@@ -11,12 +11,31 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace vireo {
 
 std::uint32_t DebugOptionFlags[kDebugOptionWordCount] = {};
 std::int32_t DebugOptionValues[kDebugOptionValueCount] = {};
 std::int32_t DebugScoreRankValue = 0;
+std::int32_t DebugBattleDayValue = 0;
+
+namespace {
+// Set by the debug tools' thread, read by any; a plain lock, usable before start-up.
+std::mutex debugPageLock;
+char debugOpenPage[32] = {};
+}  // namespace
+
+void setDebugOpenPage(const char* name) {
+    std::lock_guard<std::mutex> guard(debugPageLock);
+    std::snprintf(debugOpenPage, sizeof debugOpenPage, "%s", name != nullptr ? name : "");
+}
+
+bool isDebugPageOpen(const char* name) {
+    if (name == nullptr) return false;
+    std::lock_guard<std::mutex> guard(debugPageLock);
+    return std::strncmp(debugOpenPage, name, sizeof debugOpenPage) == 0;
+}
 
 namespace {
 

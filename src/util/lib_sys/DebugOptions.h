@@ -67,6 +67,13 @@ constexpr std::uint32_t kDebugVoiceInfoSwitch = 1u << 10;
 // Word 4: "bt_no_ability_role_limit" (a party member's maximum Qvt is 6000) while set.
 constexpr std::uint32_t kDebugNoAbilityRoleLimitSwitch = 1u << 11;
 
+// Word 2: the battle day is the debug battle day value while this is set.
+constexpr int kDebugBattleDayWord = 2;
+constexpr std::uint32_t kDebugBattleDaySwitch = 1u << 1;
+extern std::int32_t DebugBattleDayValue;
+inline std::int32_t debugBattleDayValue() { return __atomic_load_n(&DebugBattleDayValue, __ATOMIC_RELAXED); }
+inline void setDebugBattleDayValue(std::int32_t day) { __atomic_store_n(&DebugBattleDayValue, day, __ATOMIC_RELAXED); }
+
 // Word 3: the battle score rank is fixed at the debug score rank value while this is set.
 constexpr int kDebugFixedScoreRankWord = 3;
 constexpr std::uint32_t kDebugFixedScoreRankSwitch = 1u << 15;
@@ -89,6 +96,11 @@ inline std::int32_t debugScoreRankValue() {
 inline void setDebugScoreRankValue(std::int32_t rank) {
     __atomic_store_n(&DebugScoreRankValue, rank, __ATOMIC_RELAXED);
 }
+
+// The debug page the debug tools have open ("" while none is; only tests open one while the
+// tools are off). Names are cut to 31 characters.
+void setDebugOpenPage(const char* name);
+bool isDebugPageOpen(const char* name);
 
 // Clears bit n of the words (bit n % 32 of word n / 32); a bit past the last word is
 // ignored rather than written outside the words.

@@ -60,8 +60,13 @@ public:
     }
     std::int32_t forcedTarget = -1;
     bool resetRequested = false;
-    // One AI step for the owner: nothing yet beyond counting the steps and their time.
-    void update(std::int32_t elapsedMs) { ++updateCount, lastUpdateMs = elapsedMs; }
+    // One AI step for the owner: the running script timers advance; beyond that it counts the
+    // steps and their time.
+    void update(std::int32_t elapsedMs) {
+        ++updateCount, lastUpdateMs = elapsedMs;
+        for (std::int32_t t = 0; t < kScriptTimerCount; ++t)
+            if (scriptTimerRunning(t)) scriptTimers[t] += elapsedMs;
+    }
     std::int32_t updateCount = 0;
     std::int32_t lastUpdateMs = 0;
     // A frame the AI does not drive the owner: its pending request is dropped (this form
@@ -93,11 +98,36 @@ public:
     void onRevive() { work.state = kReviveState; }
     static constexpr std::int32_t kReviveState = 9;
 
+    // The scripts' work: eight bytes, bits 0..32 in two words, and five timers whose run bits
+    // are bits 36..40 of the same words (set only by the timer calls). Out-of-range indexes,
+    // bits and values change nothing.
+    static constexpr std::int32_t kScriptTimerCount = 5;
+    static constexpr std::int32_t kScriptTimerRunBit = 36;
+    void setScriptByte(std::int32_t index, std::int32_t value) {
+        if (index >= 0 && index < 8 && value >= 0 && value <= 255) scriptBytes[index] = std::uint8_t(value);
+    }
+    std::int32_t scriptByte(std::int32_t index) const { return index >= 0 && index < 8 ? scriptBytes[index] : 0; }
+    void setScriptBit(std::int32_t bit, bool on) {
+        if (bit >= 0 && bit <= 32) setWordBit(bit, on);
+    }
+    bool testScriptBit(std::int32_t bit) const { return bit >= 0 && bit <= 32 && wordBit(bit); }
+    // Timer 0..4 (the callers check the range).
+    void setScriptTimerRunning(std::int32_t timer, bool on) { setWordBit(kScriptTimerRunBit + timer, on); }
+    bool scriptTimerRunning(std::int32_t timer) const { return wordBit(kScriptTimerRunBit + timer); }
+    std::uint8_t scriptBytes[8] = {};
+    std::uint32_t scriptBits[2] = {};
+    std::int32_t scriptTimers[kScriptTimerCount] = {};
+
     AiWork work;
     // The eight AI values that clips and scripts set.
     std::int32_t values[8] = {};
 
 private:
+    bool wordBit(std::int32_t bit) const { return (scriptBits[bit >> 5] >> (bit & 31) & 1u) != 0; }
+    void setWordBit(std::int32_t bit, bool on) {
+        const std::uint32_t mask = 1u << (bit & 31);
+        scriptBits[bit >> 5] = on ? scriptBits[bit >> 5] | mask : scriptBits[bit >> 5] & ~mask;
+    }
     std::int32_t ownerHandle_ = -1;
     std::int32_t targetHandle_ = -1;
     std::int32_t secondTargetHandle_ = -1;

@@ -73,6 +73,7 @@ struct BattleCastEntry {
 };
 
 class BattleDamageSource;
+struct BattleAugurRecord;
 
 // One row of "r_bt_ab_rep", read field by field from its four little-endian words: the
 // replacement type (5 and 6 break replacements, 10 the battle's stored name), the category it
@@ -819,7 +820,9 @@ public:
     BattleCharaAbilityQueue& getAbilityQueue() { return abilityQueue; }
     // The character's own handle, which its AI work takes as its owner.
     void setSelfHandle(std::int32_t handle);
-    bool isInvincible() const { return testFlag(30) != 0 || testFlag(172) != 0; }
+    // Flag 30 is the invulnerable bit the scripts set and clear.
+    static constexpr std::int32_t kInvulnerableFlag = 30;
+    bool isInvincible() const { return testFlag(kInvulnerableFlag) != 0 || testFlag(172) != 0; }
     bool isDead() const { return testFlag(4) != 0; }
     bool isJoined() const { return testFlag(2) != 0; }
     bool isJoinedAlive() const { return testFlag(2) != 0 && testFlag(4) == 0; }
@@ -1725,6 +1728,25 @@ public:
 
     // ---- Script of the current ability (BattleCharaScript.cpp). ----
     BattleCharaScript abilityScript;
+
+    // ---- Script native calls (BattleCharaNativeCall.cpp); the caller holds the battle's `lock`. ----
+    // A battle script's call on this character by id with four integers (thousandths, degrees in
+    // thousandths) and a name; 0 unless the call gives a result. An id without an entry is reported.
+    std::int32_t nativeCall(std::int32_t id, std::int32_t a0, std::int32_t a1, std::int32_t a2, std::int32_t a3,
+                            const FixedName& name);
+    // The running script's eight work values (the battle's native calls 19 and 20 reach them too).
+    std::int32_t scriptWork[8] = {};
+    // Set by the scripts (1..206), else 0: the database record's value is used.
+    std::int32_t overrideId = 0;
+    // The scripts' numbered id (1..206, else 133).
+    std::int32_t numberedId = 0;
+    // Option bits the scripts set and read (bit 1 shown art name, 2, 5, 11).
+    std::uint32_t optionBits = 0;
+    bool testOption(std::int32_t bit) const { return (optionBits >> bit & 1u) != 0; }
+    void setOption(std::int32_t bit, bool on) { optionBits = on ? optionBits | 1u << bit : optionBits & ~(1u << bit); }
+    // The enemy-information record of the character's species while it is registered there.
+    BattleAugurRecord* augurRecord = nullptr;
+    bool augurRegistered = false;
 
     // ---- Marks the battle main object keeps on its cast (its counters and releases read
     // them); they are not the character's own flags. ----

@@ -12,6 +12,7 @@
 #include <app/common/battle/BattleEventLog.h>
 #include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
+#include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
@@ -599,6 +600,30 @@ public:
     void clearScriptVectors() { scriptVectorCount = 0; }
     std::int32_t scriptVectorCount = 0;
     Varn::Kiva::Engine::Math::Vector scriptVectors[4];
+    // A script's call forwarded to the character of a handle, to camera slot 0..4, or to the
+    // cinematic control; 0 when the handle or slot names nothing (script handles never stop
+    // the program) or the receiver takes no native calls.
+    std::int32_t charaNativeCall(std::int32_t id, std::int32_t handle, std::int32_t a0, std::int32_t a1,
+                                 std::int32_t a2, std::int32_t a3, const FixedName& name);
+    std::int32_t cameraNativeCall(std::int32_t id, std::int32_t camera, std::int32_t a0, std::int32_t a1,
+                                  std::int32_t a2, std::int32_t a3, const FixedName& name);
+    std::int32_t cinematicNativeCall(std::int32_t id, std::int32_t a0, std::int32_t a1, std::int32_t a2,
+                                     std::int32_t a3, const FixedName& name);
+    // The object or character of a script-given handle: null for -1, for a slot outside the
+    // table, for a handle that no longer resolves (and for an object that is not a character).
+    BattleObject* objectOfScript(std::int32_t handle) const;
+    BattleChara* scriptChara(std::int32_t handle) const;
+    // The camera a script builds from three vectors (rows s2 x s1, s2, s1, s0) and its half view
+    // angle in radians, kept for the main camera control, which is not built yet.
+    Varn::Kiva::Engine::Math::Matrix44 scriptCameraMatrix{};
+    float scriptCameraHalfAngle = 0.0f;
+    std::int32_t scriptCameraExtra = 0;
+    float scriptTint[4] = {};
+    FixedName scriptName{};
+    // The armed pre-UI mask's kind (flag bit 76 marks it armed).
+    std::int32_t preUiMaskKind = 0;
+    // The angel pair the scripts start on a character; made by the first start request.
+    std::unique_ptr<BattleAngelControl> attachedControl;
     // The enemy-information menu on the focused, pinned or next target (step 4, input free).
     void openAugurMenu();
     void closeAugurMenu();

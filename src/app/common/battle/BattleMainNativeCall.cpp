@@ -3,11 +3,18 @@
 // whose operations have not landed yet say so once per call and answer 0.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaIterator.h>
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleServices.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace vireo::battle {
 
@@ -24,15 +31,101 @@ struct NativeArgs {
 using NativeFn = std::int32_t (*)(BattleMain&, const NativeArgs&);
 
 enum class EntryKind : std::uint8_t { Undefined, Silent, Run, Pending };
+// Calls the fixed-camera editor would fight with are skipped while its page is open.
+enum class CameraGuard : std::uint8_t { None, FixedCamera, Camera };
 
 struct NativeEntry {
     EntryKind kind = EntryKind::Undefined;
     NativeFn run = nullptr;
+    CameraGuard guard = CameraGuard::None;
 };
 
-// Thousandths to units, and hundredths.
+// Thousandths to units, thousandths of a degree to radians, hundredths.
 float m(std::int32_t x) { return float(x) * 0.001f; }
+float rad(std::int32_t x) { return float(x) * 0.001f * 3.1415927f / 180.0f; }
+float halfRad(std::int32_t x) { return rad(x) * 0.5f; }
 float c(std::int32_t x) { return float(x) * 0.01f; }
+float raw(std::int32_t x) { return float(x); }
+
+std::int32_t scriptArgument(std::int32_t index) {
+    if (index < 0 || index > 1) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "スクリプト引数の添え字範囲オーバー(%d)(0...%d)", index, 1);
+        return -1;
+    }
+    return index;
+}
+std::int32_t scriptWorkIndex(std::int32_t index) {
+    if (index < 0 || index > 7) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "スクリプトワークの添え字範囲オーバー(%d)(0...%d)", index,
+                         7);
+        return -1;
+    }
+    return index;
+}
+// The running script's character, null when the running script is not a character's.
+BattleChara* runningScriptChara() {
+    BattleObject* self = battleScriptSelfObject();
+    return self != nullptr ? self->asBattleChara() : nullptr;
+}
+
+// The main camera control these calls address is not built: each says so and answers 0.
+std::int32_t noCameraControl(std::int32_t id) {
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "battle native call %d: no main camera control", id);
+    return 0;
+}
+
+// Rows s2 x s1, s2, s1 and s0 with the last column (0, 0, 0, 1); false unless exactly three
+// vectors wait. The vectors are cleared either way.
+bool buildScriptCamera(BattleMain& b, std::int32_t id) {
+    const std::int32_t count = b.scriptVectorCount;
+    b.clearScriptVectors();
+    if (count != 3) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                         "battle native call %d needs three script vectors, %d were pushed", id, count);
+        return false;
+    }
+    using Varn::Kiva::Engine::Math::Vector;
+    const Vector& s0 = b.scriptVectors[0];
+    const Vector& s1 = b.scriptVectors[1];
+    const Vector& s2 = b.scriptVectors[2];
+    Vector x;
+    s2.cross3(x, s1);
+    b.scriptCameraMatrix.row[0] = Vector(x.x, x.y, x.z, 0.0f);
+    b.scriptCameraMatrix.row[1] = Vector(s2.x, s2.y, s2.z, 0.0f);
+    b.scriptCameraMatrix.row[2] = Vector(s1.x, s1.y, s1.z, 0.0f);
+    b.scriptCameraMatrix.row[3] = Vector(s0.x, s0.y, s0.z, 1.0f);
+    return true;
+}
+
+void holdAll(BattleMain& b) { b.holdCharacters(true); }
+
+// The scripts' sound sets by index; another index plays from the empty set name.
+const char* scriptSoundSet(std::int32_t index) {
+    static const char* const kSets[9] = {"resident", "general", "general", "battle_", "general",
+                                         "general",  "_bgm_script", "_script", "_obsidiaium"};
+    return index >= 0 && index < 9 ? kSets[index] : "";
+}
+// Script sounds play only while the zone runs no script task, bits 61 and 62 are clear and the
+// application is not paused.
+bool scriptSoundAllowed(BattleMain& b) {
+    BattleServices& s = battleServices();
+    return s.zoneScriptTaskIdle() && !b.flag(61) && !b.flag(62) && !s.applicationPaused();
+}
+std::string soundName(const FixedName& name) { return std::string(name.chars, strnlen(name.chars, FixedName::kSize)); }
+
+// Scene command 24 on the battle's camera handle 5 with a sub-command and two values.
+constexpr std::int32_t kScriptCameraHandle = 5;
+void cameraEvent(BattleMain& b, std::int32_t sub, const scene::SceneValue16& x = {}, const scene::SceneValue16& y = {}) {
+    scene::api::PostCommand24(b.cameraHandles[kScriptCameraHandle], sub, x, y);
+}
+scene::SceneValue16 radValue(std::int32_t x) { return scene::SceneValue16::ofFloat(rad(x)); }
+
+void setPlayerInvulnerable(BattleMain& b, bool on) {
+    BattleChara* player = b.scriptChara(b.playerHandle);
+    if (player == nullptr) return;
+    if (on) player->setFlag(BattleChara::kInvulnerableFlag);
+    else player->clearFlag(BattleChara::kInvulnerableFlag);
+}
 
 // The characters of an iterator kind that pass the filter flags: how many, or the n-th's handle.
 std::int32_t countCharas(std::int32_t kind, std::int32_t filter) {
@@ -52,7 +145,9 @@ void setFirstDebugWordBit(std::int32_t bit, bool on) { setDebugOptionBits(0, 1u 
 struct NativeTable {
     NativeEntry entries[kLastId + 1];
 
-    void run(std::int32_t id, NativeFn fn) { entries[id] = {EntryKind::Run, fn}; }
+    void run(std::int32_t id, NativeFn fn, CameraGuard guard = CameraGuard::None) {
+        entries[id] = {EntryKind::Run, fn, guard};
+    }
 
     NativeTable() {
         // Every id of 1..115 exists except these; ids built later are pending until then.
@@ -127,6 +222,186 @@ struct NativeTable {
         });
         run(82, [](BattleMain& b, const NativeArgs&) { return b.setFlag(68, false), 0; });
         run(86, [](BattleMain& b, const NativeArgs&) { return b.battleResult; });
+
+        run(2, [](BattleMain&, const NativeArgs&) { return SendBattleUiEvent12(), 0; });
+        // The limit and its parameter stay; the time run so far goes.
+        run(15, [](BattleMain& b, const NativeArgs&) {
+            b.timeLimit.accumulated = 0;
+            b.timeLimit.running = 0;
+            return 0;
+        });
+        run(18, [](BattleMain&, const NativeArgs& a) {
+            const std::int32_t index = scriptArgument(a.a0);
+            BattleScriptBridge* bridge = battleScriptSelfBridge();
+            return index < 0 || bridge == nullptr ? 0 : bridge->value(index);
+        });
+        run(19, [](BattleMain&, const NativeArgs& a) {
+            const std::int32_t index = scriptWorkIndex(a.a0);
+            BattleChara* self = runningScriptChara();
+            if (index >= 0 && self != nullptr) self->scriptWork[index] = a.a1;
+            return 0;
+        });
+        run(20, [](BattleMain&, const NativeArgs& a) {
+            const std::int32_t index = scriptWorkIndex(a.a0);
+            BattleChara* self = runningScriptChara();
+            return index < 0 || self == nullptr ? 0 : self->scriptWork[index];
+        });
+        run(72, [](BattleMain& b, const NativeArgs& a) {
+            if (!buildScriptCamera(b, 72)) return 0;
+            b.scriptCameraHalfAngle = halfRad(a.a0);
+            b.scriptCameraExtra = 0;
+            return noCameraControl(72);
+        });
+        run(73, [](BattleMain&, const NativeArgs&) { return noCameraControl(73); }, CameraGuard::FixedCamera);
+        run(76, [](BattleMain& b, const NativeArgs& a) {
+            b.setFlag(66, true);
+            holdAll(b);
+            b.setFlag(75, a.a1 == 1);
+            return 0;
+        });
+        run(77, [](BattleMain& b, const NativeArgs&) {
+            holdAll(b);
+            b.setFlag(67, true);
+            return 0;
+        });
+        run(78, [](BattleMain& b, const NativeArgs& a) { return b.scriptBridge.onScriptMessage(a.a0, a.a1, a.a2, a.a3); });
+        run(79, [](BattleMain& b, const NativeArgs& a) {
+            BattleChara* chara = b.scriptChara(a.a0);
+            return chara == nullptr ? 0 : chara->callScriptEvent12(a.a1, a.a2, a.a3);
+        });
+        run(81, [](BattleMain& b, const NativeArgs& a) {
+            const std::int32_t v[4] = {a.a0, a.a1, a.a2, a.a3};
+            for (std::int32_t i = 0; i < 4; ++i) b.scriptTint[i] = raw(v[i]);
+            b.setFlag(68, true);
+            b.setFlag(69, true);
+            return 0;
+        });
+        run(83, [](BattleMain& b, const NativeArgs& a) { return b.scriptName = a.name, 0; });
+        run(84, [](BattleMain& b, const NativeArgs& a) {
+            if (!buildScriptCamera(b, 84)) return 0;
+            b.scriptCameraHalfAngle = halfRad(a.a0);
+            b.scriptCameraExtra = a.a1;
+            return noCameraControl(84);
+        }, CameraGuard::FixedCamera);
+        run(85, [](BattleMain& b, const NativeArgs& a) {
+            const bool found = b.objectOfScript(a.a0) != nullptr;
+            b.clearScriptVectors();
+            return found ? noCameraControl(85) : 0;
+        }, CameraGuard::FixedCamera);
+        run(87, [](BattleMain& b, const NativeArgs& a) {
+            b.pushScriptVector(Varn::Kiva::Engine::Math::Vector(raw(a.a0), raw(a.a1), raw(a.a2), raw(a.a3)));
+            return 0;
+        }, CameraGuard::FixedCamera);
+        run(88, [](BattleMain&, const NativeArgs&) { return noCameraControl(88); }, CameraGuard::FixedCamera);
+        run(90, [](BattleMain& b, const NativeArgs& a) {
+            holdAll(b);
+            b.setFlag(53, true);
+            if (a.a0 == 1) b.setFlag(56, true);
+            return 0;
+        });
+        run(96, [](BattleMain& b, const NativeArgs& a) {
+            std::memcpy(b.cameraSequenceName, a.name.chars, sizeof b.cameraSequenceName);
+            return 0;
+        });
+        run(97, [](BattleMain& b, const NativeArgs& a) {
+            CameraArtsRequest request;
+            request.sequenceId = a.name;
+            request.priority = a.a0 < 0 ? 0 : a.a0 > 6 ? 6 : a.a0;
+            request.owner = a.a1;
+            if (BattleChara* chara = b.scriptChara(a.a1)) {
+                request.artsName = chara->currentAbilityName;
+                request.target = chara->getActionTarget();
+            }
+            b.requestCamArts(request);
+            return 0;
+        });
+        run(98, [](BattleMain&, const NativeArgs&) { return noCameraControl(98); });
+        run(99, [](BattleMain&, const NativeArgs&) { return noCameraControl(99); }, CameraGuard::Camera);
+        run(102, [](BattleMain&, const NativeArgs&) { return noCameraControl(102); });
+        run(106, [](BattleMain& b, const NativeArgs& a) {
+            return b.objectOfScript(a.a0) != nullptr ? noCameraControl(106) : 0;
+        }, CameraGuard::FixedCamera);
+        run(107, [](BattleMain&, const NativeArgs& a) { return a.a0 >= 0 && a.a0 <= 8 ? noCameraControl(107) : 0; });
+        run(42, [](BattleMain&, const NativeArgs& a) { return ReleaseDamageSource(a.a0, 0), 0; });
+        run(93, [](BattleMain& b, const NativeArgs& a) {
+            cameraEvent(b, 8, radValue(a.a0), radValue(a.a1));
+            cameraEvent(b, 10);
+            return 0;
+        });
+        run(94, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 11), 0; });
+        run(100, [](BattleMain& b, const NativeArgs& a) { return cameraEvent(b, 25, radValue(a.a0)), 0; });
+        run(103, [](BattleMain& b, const NativeArgs& a) {
+            cameraEvent(b, 9, radValue(a.a1), radValue(a.a2));
+            cameraEvent(b, 12, scene::SceneValue16::ofInt(a.a0));
+            return 0;
+        });
+        run(104, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 13), 0; });
+        run(91, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            battleServices().play2d(scriptSoundSet(a.a0), soundName(a.name).c_str(), 1.0f, 0);
+            return 1;
+        });
+        run(92, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            Varn::Kiva::Engine::Math::Vector point;
+            b.stageMatrix.transformPoint(point, Varn::Kiva::Engine::Math::Vector(m(a.a1), m(a.a2), m(a.a3), 1.0f));
+            battleServices().play3d(scriptSoundSet(a.a0), soundName(a.name).c_str(), point);
+            return 1;
+        });
+        run(111, [](BattleMain& b, const NativeArgs& a) {
+            if (!scriptSoundAllowed(b)) return 0;
+            const BattleObject* object = b.objectOfScript(a.a1);
+            battleServices().play2dAttached(scriptSoundSet(a.a0), soundName(a.name).c_str(),
+                                            object != nullptr ? object->sceneObjectHandle : -1);
+            return 1;
+        });
+        run(56, [](BattleMain& b, const NativeArgs& a) {
+            if (b.attachedControl == nullptr) b.attachedControl = std::make_unique<BattleAngelControl>();
+            const BattleObject* target = b.objectOfScript(a.a0);
+            if (target == nullptr) return 0;
+            if (b.attachedControl->state != BattleAngelControl::kIdle) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "天使制御中に再度制御を開始しようとしました");
+                return 0;
+            }
+            b.attachedControl->start(target->sceneObjectHandle);
+            return 0;
+        });
+        run(57, [](BattleMain& b, const NativeArgs&) {
+            if (b.attachedControl != nullptr) b.attachedControl->switchToSecondFollow();
+            return 0;
+        });
+        run(58, [](BattleMain& b, const NativeArgs&) {
+            if (b.attachedControl != nullptr) b.attachedControl->requestEnd();
+            return 0;
+        });
+        run(108, [](BattleMain& b, const NativeArgs&) { return b.clockMs; });
+        run(109, [](BattleMain& b, const NativeArgs& a) {
+            b.setFlag(76, true);
+            b.preUiMaskKind = a.a0;
+            return 0;
+        });
+        run(110, [](BattleMain& b, const NativeArgs& a) {
+            if (!b.flag(76)) return 0;
+            if (a.a0 == b.preUiMaskKind) {
+                b.setFlag(76, false);
+                b.preUiMaskKind = 0;
+            } else {
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "クリアしようとした事前ＵＩマスク種別が違います");
+            }
+            return 0;
+        });
+        run(112, [](BattleMain& b, const NativeArgs& a) {
+            b.setFlag(85, true);
+            if (a.a0 == 1) setPlayerInvulnerable(b, true);
+            return 0;
+        });
+        run(113, [](BattleMain& b, const NativeArgs&) {
+            b.setFlag(86, true);
+            setPlayerInvulnerable(b, false);
+            return 0;
+        });
+        run(114, [](BattleMain& b, const NativeArgs&) { return b.step == 5 ? 1 : 0; });
+        run(115, [](BattleMain& b, const NativeArgs&) { return b.step == 5 ? b.stepWatch.elapsed() : 0; });
     }
 };
 
@@ -152,7 +427,46 @@ std::int32_t BattleMain::nativeCall(std::int32_t id, std::int32_t a0, std::int32
     case EntryKind::Run:
         break;
     }
+    if (entry.guard != CameraGuard::None && isDebugPageOpen("debug_fix_cam_edit")) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
+                         entry.guard == CameraGuard::Camera ? "カメラエディット中のため一部のスクリプトコマンドを無視"
+                                                            : "固定カメラエディット中のため一部のスクリプトコマンドを無視");
+        return 0;
+    }
     return entry.run(*this, NativeArgs{a0, a1, a2, a3, name});
+}
+
+BattleObject* BattleMain::objectOfScript(std::int32_t handle) const {
+    if (handle == -1 || (std::uint32_t(handle) & 0xffffu) >= std::uint32_t(kBattleObjectCount)) return nullptr;
+    return objectOf(handle);
+}
+
+BattleChara* BattleMain::scriptChara(std::int32_t handle) const {
+    BattleObject* object = objectOfScript(handle);
+    return object != nullptr ? object->asBattleChara() : nullptr;
+}
+
+std::int32_t BattleMain::charaNativeCall(std::int32_t id, std::int32_t handle, std::int32_t a0, std::int32_t a1,
+                                         std::int32_t a2, std::int32_t a3, const FixedName& name) {
+    BattleChara* chara = scriptChara(handle);
+    return chara != nullptr ? chara->nativeCall(id, a0, a1, a2, a3, name) : 0;
+}
+
+std::int32_t BattleMain::cameraNativeCall(std::int32_t id, std::int32_t camera, std::int32_t, std::int32_t,
+                                          std::int32_t, std::int32_t, const FixedName&) {
+    const std::uint32_t slot = std::uint32_t(camera) & 0xffffu;
+    if (camera == -1 || slot >= std::uint32_t(kBattleCameraCount) || getCamera(camera) == nullptr) return 0;
+    // The battle cameras take no native calls yet.
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "camera native call %d: the camera takes none", id);
+    return 0;
+}
+
+std::int32_t BattleMain::cinematicNativeCall(std::int32_t id, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                             const FixedName&) {
+    if (cinematicControl == nullptr) return 0;
+    // The cinematic battle mode control takes no native calls yet.
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "cinematic native call %d: the control takes none", id);
+    return 0;
 }
 
 }  // namespace vireo::battle

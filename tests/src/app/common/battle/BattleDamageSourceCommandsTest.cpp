@@ -1,8 +1,11 @@
 // The damage-source commands over real rows: creation by label at once or after the row's start
 // delay with the settings of the last operand, sub-sources of a parent, removal, and the finish
 // that releases every live source.
+#include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleDamageSource.h>
+
+#include <cstring>
 
 #include "DamageSourceFixture.h"
 
@@ -273,6 +276,38 @@ TEST_F(DamageSourceCommandsTest, KindOneEndsTheSourcesAndCreationsWhoseRowEndsWi
     ASSERT_EQ(battle_->timedCommands.count, 1);
     EXPECT_EQ(battle_->timedCommands.first->operands[1].asName(), name("plain"));
     BattleMain::freeCommandList(battle_->timedCommands);
+}
+
+TEST_F(DamageSourceCommandsTest, AScriptsSubSourceTakesItsParentAndWaitsUnlessAnEnemyOwnsIt) {
+    rows({{"now", {}}, {"late", {{"i16Delay", "30"}}}});
+    struct Case {
+        std::int32_t ownerGroup;
+        bool delayed;
+    };
+    for (const Case& c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.ownerGroup);
+        const std::int32_t owner = chara(c.ownerGroup);
+        const std::int32_t target = chara(c.ownerGroup == 1 ? 0 : 1);
+        const std::int32_t parent = create(owner, target, "now");
+        ASSERT_NE(parent, -1);
+        source(parent)->powerScale = 0.75f;
+        EXPECT_EQ(CreateSubDamageSourceByLabel(parent, 4, name("late")), 1);
+        const BattleCommand* cmd = battle_->timedCommands.last;
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->kind, 7);
+        EXPECT_EQ(cmd->isDelayed, c.delayed ? 1 : 0);
+        EXPECT_EQ(cmd->operands[0].word(0), parent);
+        EXPECT_EQ(cmd->operands[0].word(1), 4);
+        EXPECT_EQ(cmd->operands[0].word(2), owner);
+        EXPECT_EQ(cmd->operands[0].word(3), target);
+        EXPECT_EQ(cmd->operands[2].asName(), name("now"));
+        const std::int32_t w = cmd->operands[3].word(2);
+        float factor = 0.0f;
+        std::memcpy(&factor, &w, sizeof factor);
+        EXPECT_FLOAT_EQ(factor, 0.75f);
+        battle_->clearCommandQueues(true);
+        battle_->releaseAllDamageSources();
+    }
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ void nativeCall(java::VmContext* c) {
     java::pushInt(c, b != nullptr ? b->nativeCall(a[0], a[1], a[2], a[3], a[4], FixedName{}) : 0);
 }
 
+// The character row: the call id, the handle, then four integers.
+void charaNativeCall(java::VmContext* c) {
+    std::int32_t a[6];
+    for (std::int32_t i = 5; i >= 0; --i) a[i] = static_cast<std::int32_t>(java::popSlot(c).value);
+    BattleMain* b = BattleMain::instance();
+    java::pushInt(c, b != nullptr ? b->charaNativeCall(a[0], a[1], a[2], a[3], a[4], a[5], FixedName{}) : 0);
+}
+
 const java::NativeRow kRows[] = {{"btsc00042", "selfObject", selfObject},
                                  {"btsc00042", "selfX", selfX},
                                  {"btsc00042", "selfHandle", selfHandle},
@@ -92,6 +100,7 @@ const java::NativeRow kRows[] = {{"btsc00042", "selfObject", selfObject},
                                  {"btsc00042", "enter", enter},
                                  {"btsc00042", "destroyContext", destroyContext},
                                  {"btsc00042", "nativeCall", nativeCall},
+                                 {"btsc00042", "charaNativeCall", charaNativeCall},
                                  {"", "", nullptr}};
 
 class BridgeTest : public java::test::MachineTest {
@@ -410,6 +419,30 @@ TEST_F(BattleScenesTest, AScriptReachesTheBattleThroughTheGenericNativeCall) {
     EXPECT_FLOAT_EQ(b->scriptVectors[0].y, -2.0f);
     EXPECT_FLOAT_EQ(b->scriptVectors[0].z, 0.25f);
     EXPECT_FLOAT_EQ(b->scriptVectors[0].w, 4.0f);
+}
+
+TEST_F(BattleScenesTest, AnEventScriptReachesItsCharacterItsWorkAndItsArgumentsThroughNatives) {
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    ASSERT_NE(b, nullptr);
+    BattleChara* chara = BattleMain::getBattleChara(b->createBattleChara());
+    ASSERT_NE(chara, nullptr);
+    const std::int32_t h = chara->getHandle();
+    b->scriptBridge.bindScene(42);
+    b->scriptBridge.setValue(1, 314);
+    // The script's event runs on its bridge: the arguments it reads are the scene bridge's.
+    BattleObject* self = chara;
+    chara->ai.scriptTimers[2] = 0;
+    EXPECT_EQ(b->scriptBridge.fire(14, self).asInt(), 3);
+    EXPECT_EQ(chara->scriptWork[3], h + 5);
+    EXPECT_EQ(chara->ai.scriptTimers[2], 3000);
+    const std::int32_t n = scriptInt(kScene, "count");
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(scriptInt(kScene, "at", n - 3, true), h + 5);
+    EXPECT_EQ(scriptInt(kScene, "at", n - 1, true), 314);
+    // Without a running script the work and argument reads answer 0.
+    EXPECT_EQ(b->nativeCall(20, 3, 0, 0, 0, FixedName{}), 0);
+    EXPECT_EQ(b->nativeCall(18, 1, 0, 0, 0, FixedName{}), 0);
 }
 
 TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {
