@@ -38,7 +38,7 @@ struct FootFrameEvents {
 struct FootFrameState {
     std::int32_t rootState = -1;
     float seconds = 0.0f;        // the frame's time step
-    float volumeFactor = 1.0f;   // the spec row's volume coefficient
+    float volumeFactor = 1.0f;   // the character row's volume coefficient
     bool riding = false;         // the player rides its mount
     bool alwaysSound = false;    // the player's foot events always sound
 };

@@ -131,7 +131,7 @@ TEST_F(FootSePlayTest, EventsThroughStateGatesToEntriesAndVolumes) {
     } cases[] = {
         {"walk", 0, 0, 0.5f, false, false, 0, "grass", 0.5f},
         {"run", 1, 0, 0.7f, false, false, 1, "grass", 0.7f},
-        {"squat takes the spec pack", 6, 0, 0.5f, false, false, 6, "chara", 0.5f},
+        {"squat takes the character pack", 6, 0, 0.5f, false, false, 6, "chara", 0.5f},
         {"stand", 7, 0, 0.5f, false, false, 7, "chara", 0.5f},
         {"hard landing", 9, 0, 0.5f, false, false, 3, "grass", 0.5f},
         {"strength above one clamps", 0, 0, 3.0f, false, false, 0, "grass", 1.0f},
@@ -278,7 +278,7 @@ TEST_F(FootSePlayTest, MutedOrSwitchedOff) {
     EXPECT_EQ(-1, listener->spawnFootEffect(nullptr, FixedName("Soil"), at, at, 0)) << "effects off";
 }
 
-// Arm swings of a two-legged actor sound from the spec pack and are followed; a fifth evicts
+// Arm swings of a two-legged actor sound from the character pack and are followed; a fifth evicts
 // the oldest with a 0.1 s fade, and a slot whose sound ended is freed.
 TEST_F(FootSePlayTest, ArmSoundsFillFourSlotsThenEvictTheOldest) {
     listener->setRacialType(1);
@@ -315,7 +315,7 @@ TEST_F(FootSePlayTest, ArmSoundsFillFourSlotsThenEvictTheOldest) {
     EXPECT_EQ(gProxies[5], listener->armSlot(2).handle.proxy());
     EXPECT_EQ(2u, gStops.size()) << "no eviction while a slot is free";
 
-    // No strength, no forearm or no spec pack: nothing.
+    // No strength, no forearm or no character pack: nothing.
     gPlayed.clear();
     events.arm = {10, 0, 0.0f};
     listener->dispatchEvents(events, frame);
