@@ -536,8 +536,8 @@ std::int32_t FootSeEventListener::spawnFootEffect(SceneObject* object, const Fix
         event = 0;
     }
     float at[4] = {position[0], position[1], position[2], position[3]};
-    const SceneActorActionPlayer* part = soundPart();
-    if (part && const_cast<SceneActorActionPlayer*>(part)->footGround().inWater)
+    SceneActorActionPlayer* part = soundPart();
+    if (part && part->footGround().inWater)
         detail::logAbsentOnce("the water surface height (foot effects)");
     if (event == 3) event = 1;
     if (!gFootSeHooks.requestFootStepEffect) {
