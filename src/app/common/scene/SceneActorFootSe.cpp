@@ -473,7 +473,7 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
                          "<%s>の charaspec.xls の sSoundPackResourceName_field1 の項目が入力されていません",
                          part->charaSpec().c_str());
     }
-    if (ground.material == FixedName("Water")) {
+    if (ground.material == FixedName::fromText("Water")) {
         pack = ground.charaPack;
         entry = footWaterSoundIndex(event, ground.inWater);
         if (entry < 0) return;

@@ -535,8 +535,8 @@ TEST_F(SkinnedGroundTest, AWalkingModelHandsItsFootContactsToTheAnalyserAndPlays
         gWalkPlays.push_back(entry);
     };
     setFootSeHooks(hooks);
-    main_->footGround().pack = FixedName("grass");
-    main_->footGround().charaPack = FixedName("chara");
+    main_->footGround().pack = FixedName::fromText("grass");
+    main_->footGround().charaPack = FixedName::fromText("chara");
     SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
     ASSERT_NE(nullptr, skeleton);
 

@@ -93,8 +93,8 @@ protected:
         listener->limbs()[0].footElement = 10;
         listener->limbs()[1].footElement = 11;
         SceneActorActionPlayer::FootGround& ground = player.footGround();
-        ground.pack = FixedName("grass");
-        ground.charaPack = FixedName("chara");
+        ground.pack = FixedName::fromText("grass");
+        ground.charaPack = FixedName::fromText("chara");
     }
     void TearDown() override {
         player.releaseFootSounds();
@@ -194,8 +194,8 @@ TEST_F(FootSePlayTest, CooldownOfOneFoot) {
 
 TEST_F(FootSePlayTest, WaterEntriesFromTheSpecPack) {
     SceneActorActionPlayer::FootGround& ground = player.footGround();
-    ground.material = FixedName("Water");
-    ground.secondPack = FixedName("splash");
+    ground.material = FixedName::fromText("Water");
+    ground.secondPack = FixedName::fromText("splash");
     struct Case {
         std::int32_t event;
         bool inWater;
@@ -228,7 +228,7 @@ TEST_F(FootSePlayTest, ResetSkipsTheNextSoundWithAPack) {
     step(0, 0, 0.5f, 0, 1.0f);
     EXPECT_TRUE(gPlayed.empty());
     EXPECT_NE(0u, listener->flags() & BaseFootSeEventListener::kSkipNextSound);
-    player.footGround().pack = FixedName("grass");
+    player.footGround().pack = FixedName::fromText("grass");
     step(0, 0, 0.5f, 0, 1.0f);
     EXPECT_TRUE(gPlayed.empty());
     EXPECT_EQ(0u, listener->flags() & BaseFootSeEventListener::kSkipNextSound);
@@ -264,8 +264,8 @@ TEST_F(FootSePlayTest, MutedOrSwitchedOff) {
         EXPECT_EQ(c.played, gPlayed.size());
         // Without an event of its own the analyser asks for a walk's effect only when the
         // caller names a mode.
-        EXPECT_EQ(-1, listener->spawnFootEffect(nullptr, FixedName("Soil"), at, at, -1));
-        const std::int32_t result = listener->spawnFootEffect(nullptr, FixedName("Soil"), at, at, 0);
+        EXPECT_EQ(-1, listener->spawnFootEffect(nullptr, FixedName::fromText("Soil"), at, at, -1));
+        const std::int32_t result = listener->spawnFootEffect(nullptr, FixedName::fromText("Soil"), at, at, 0);
         EXPECT_EQ(c.effects, gEffects.size());
         EXPECT_EQ(c.effects ? 7 : -1, result);
         if (!gEffects.empty()) {
@@ -275,7 +275,7 @@ TEST_F(FootSePlayTest, MutedOrSwitchedOff) {
     gFade = 0.0f;
     gZoneState = 0;
     listener->setFlagBits(BaseFootSeEventListener::kEffectsEnabled, false);
-    EXPECT_EQ(-1, listener->spawnFootEffect(nullptr, FixedName("Soil"), at, at, 0)) << "effects off";
+    EXPECT_EQ(-1, listener->spawnFootEffect(nullptr, FixedName::fromText("Soil"), at, at, 0)) << "effects off";
 }
 
 // Arm swings of a two-legged actor sound from the character pack and are followed; a fifth evicts
