@@ -34,6 +34,7 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
@@ -44,6 +45,7 @@
 #include <app/common/scene/SceneDataSheetDebug.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -553,6 +555,16 @@ void installGameScene() {
         return player != nullptr && player->pushEvent(n);
     };
     scene::setSceneActorFieldHooks(actorField);
+    scene::SceneActorGuiHooks actorGui;
+    actorGui.screenFadeAmount = [] { return gui::api::getFadeAmount(); };
+    scene::setSceneActorGuiHooks(actorGui);
+    scene::FootSeHooks footSe;
+    footSe.zoneState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zone = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zone != nullptr ? zone->stateMachine().getStateLocked() : -1;
+    };
+    scene::setFootSeHooks(footSe);
     scene::setMainQueueSource([]() -> DelegateQueue* {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetMainQueue() : nullptr;

@@ -623,6 +623,20 @@ public:
     }
     // The footstep listener this player owns; null until one is installed.
     FootSeEventListener* footSeListener() const { return footSe_; }
+    // What the foot sounds read of this part: the ground under it as the ground query leaves
+    // it (material name, the material's two foot-sound packs, water), and the character spec's
+    // sound pack with the bit that reports its absence once.
+    struct FootGround {
+        FixedName material{};
+        FixedName pack{};
+        FixedName secondPack{};
+        bool inWater = false;
+        FixedName charaPack{};
+        bool charaPackReported = false;
+    };
+    FootGround& footGround() { return footGround_; }
+    // State bit 10: the part's foot sounds are off.
+    bool areFootSoundsOff() const { return (state_ & (1u << 10)) != 0; }
     // Takes the listener, deleting the one installed before; the listener's owner becomes
     // this player and it receives the player's manual contact mode.
     void installFootSounds(FootSeEventListener* listener);
@@ -776,6 +790,7 @@ private:
     PropSummary propSummary_{};
     ActorUserData userData_{};
     FootSeEventListener* footSe_ = nullptr;
+    FootGround footGround_{};
     std::unique_ptr<SceneActorOverlapController> overlap_;
     SceneActorOverlapResult overlapResult_{};
     bool ownsEngineActor_ = false;

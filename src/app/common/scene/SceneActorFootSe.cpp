@@ -1,12 +1,16 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
+#include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -15,10 +19,13 @@
 namespace vireo::scene {
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
+using ::Varn::Kiva::Engine::Math::Matrix44;
+using ::Varn::Kiva::Engine::Math::Vector;
 
 namespace {
 
 constexpr std::uint32_t kRoleSoundPlanner = 37;
+constexpr std::int32_t kZoneStateEncount = 5;
 constexpr const char* kLimbLabel = "Vireo.FootSe.Limbs";
 
 // Motions whose steps the analyser treats as special, checked by prefix in this order.
@@ -49,8 +56,10 @@ BaseFootSeEventListener::~BaseFootSeEventListener() {
 }
 
 bool BaseFootSeEventListener::isMuted() const {
-    detail::logAbsentOnce("the foot-sound mute (screen fade and encounter state)");
-    return false;
+    const SceneActorGuiHooks& gui = sceneActorGuiHooks();
+    if (gui.screenFadeAmount && gui.screenFadeAmount() > 0.01f) return true;
+    const FootSeHooks& hooks = footSeHooks();
+    return hooks.zoneState && hooks.zoneState() == kZoneStateEncount;
 }
 
 void BaseFootSeEventListener::reset(bool keepHistory) {
@@ -136,31 +145,429 @@ bool BaseFootSeEventListener::trackFoot(std::uint32_t limb, float x, float y, fl
     return still;
 }
 
-void FootSeEventListener::update(std::uint32_t /*frameStep*/) {
-    if (!owner_ || !limbs_) return;
-    detail::logAbsentOnce("the foot-sound listener's frame analysis");
+namespace {
+
+FootSeHooks gFootSeHooks;
+std::uint32_t gArmSeSequence = 0;
+
+bool inRange(std::int32_t state, std::int32_t low, std::int32_t high) { return state >= low && state <= high; }
+
+void toFloats(const Vector& v, float out[4]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = v.w;
 }
 
-void FootSeEventListener::onFootEvent(std::int32_t, float, float, float, std::int32_t, float) {
-    if (isMuted()) return;
-    detail::logAbsentOnce("the foot sound play (sound groups)");
+void playFootSe(sound::SoundHandle* out, const FixedName& pack, std::int32_t entry, float volume,
+                const float position[4], std::uint8_t flag) {
+    if (gFootSeHooks.playFootSe) {
+        gFootSeHooks.playFootSe(out, pack, entry, volume, position, flag);
+        return;
+    }
+    if (sound::SoundInterface* sounds = sound::SoundInterface::getInstance()) {
+        sounds->playFootstep(out, pack, entry, volume, position, flag);
+        return;
+    }
+    detail::logAbsentOnce("the game sound interface (foot sounds)");
 }
 
-void FootSeEventListener::onArmEvent(float, float, float, std::int32_t, float, std::int32_t) {
-    if (isMuted()) return;
-    detail::logAbsentOnce("the arm sound play (sound groups)");
+// The sound interface's switch for automatic foot sounds; on without an interface.
+bool footSoundsSwitchedOn() {
+    const sound::SoundInterface* sounds = sound::SoundInterface::getInstance();
+    return !sounds || sounds->isAutoSeEnabled();
 }
 
-void FootSeEventListener::onWingEvent(float, float, float, std::int32_t, float) {
-    if (isMuted()) return;
-    detail::logAbsentOnce("the wing sound play (sound groups)");
+bool battleRunning() { return effect::getEffectManagerMode() != 0; }
+
+}  // namespace
+
+void setFootSeHooks(const FootSeHooks& hooks) { gFootSeHooks = hooks; }
+const FootSeHooks& footSeHooks() { return gFootSeHooks; }
+
+std::int32_t footEventToSoundIndex(std::int32_t event) {
+    static const std::int32_t kEntries[14] = {0, 1, 2, 3, 4, 5, 6, 7, 1, 3, 8, 9, 10, 11};
+    return event >= 0 && event < 14 ? kEntries[event] : -1;
 }
 
-std::int32_t FootSeEventListener::spawnFootEffect(std::int32_t mode) {
+std::int32_t footWaterSoundIndex(std::int32_t event, bool inWater) {
+    switch (event) {
+        case 0: return inWater ? 14 : 12;
+        case 1: return inWater ? 15 : 13;
+        case 2: return inWater ? 19 : 18;
+        case 3: return inWater ? 17 : 16;
+        default: return -1;
+    }
+}
+
+void ArmSeSlot::clear() {
+    handle.reset();
+    owner = nullptr;
+    element = -1;
+    sequence = 0;
+    active = false;
+}
+
+void ArmSeSlot::follow() {
+    if (!active || !owner) return;
+    if (!handle.isValid()) {
+        clear();
+        return;
+    }
+    const SceneActorActionPlayer* part = owner->owner();
+    if (!part || !part->getEngineActor()) return;
+    Matrix44 m;
+    if (element >= 0) {
+        if (!part->getElementMatrixByIndex(element, m)) return;
+    } else {
+        m.setIdentity();
+    }
+    float position[4];
+    toFloats(m[3], position);
+    handle.setPosition(position);
+}
+
+void FootSeEventListener::update(std::uint32_t frameStep) {
+    analyzeFrame(frameStep);
+    for (ArmSeSlot& slot : armSlots_) slot.follow();
+}
+
+bool FootSeEventListener::elementPosition(std::int32_t element, float out[4]) const {
+    Matrix44 m;
+    if (element < 0 || !owner_ || !owner_->getElementMatrixByIndex(element, m)) {
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return false;
+    }
+    toFloats(m[3], out);
+    return true;
+}
+
+bool FootSeEventListener::getBodyOrientation(Vector* out) const {
+    if (!owner_ || !owner_->getEngineActor()) return false;
+    Matrix44 m;
+    const std::int32_t hip = isManualContact() ? owner_->findElementByName("hip") : -1;
+    if (hip >= 0 && owner_->getElementMatrixByIndex(hip, m)) {
+        // The hip's axes turned into the body's: this rotation first, then the hip.
+        Matrix44 r, body;
+        r.makeRotationEuler(0.0f, -1.5707964f, 1.5707964f);
+        m.multiply(body, r);
+        body.toEuler(*out);
+        return true;
+    }
+    const std::int32_t trans = owner_->findElementByName("trans");
+    if (trans < 0 || !owner_->getElementMatrixByIndex(trans, m)) owner_->getWorldMatrix(m);
+    m.toEuler(*out);
+    return true;
+}
+
+bool FootSeEventListener::usesGroundTest(std::int32_t rootState) const {
+    if (flags_ & kNoGroundTest) return false;
+    return rootState != 5 && rootState != 0x8001 && rootState != 0x104 && rootState != 0x105 && rootState != 0x107;
+}
+
+bool FootSeEventListener::feedFoot(std::uint32_t limb, const Vector& p, const Vector* lower, const Vector* upper,
+                                   float refY, const FootFeedState& state) {
+    if (!limbs_ || limb >= limbCount()) return false;
+    FootLimbRecord& r = limbs_[limb];
+    const bool manual = isManualContact();
+    const bool loose = (state.locomotionMode == 2 || state.locomotionMode == 3) && !manual;
+    const float m = state.moveThreshold * (loose ? 10.0f : 1.0f);
+    // The movement test rewrites the contact bit in both modes: a bit set from outside lasts
+    // until the foot's next test.
+    const bool still = trackFoot(limb, p.x, p.y, p.z, m);
+    bool contact;
+    if (manual) {
+        contact = r.contact != 0;
+    } else {
+        const float t = r.heightThreshold * (state.locomotionMode == 3 ? 1.5f : 1.0f);
+        const bool elevated = still && state.rootState != 0x230 && refY + t < p.y && p.y < refY + 4.0f * t;
+        const float low = state.battlePlayer ? t * 0.5f : t;
+        contact = (p.y <= refY + low || elevated) && state.groundTest;
+    }
+    const std::int32_t feet = analyzer_.Counts().feet;
+    if (std::int32_t(limb) < feet) {
+        ::Varn::Kiva::Engine::Sd::FootStep::FootBlock& in = analyzer_.Input().feet[limb];
+        in.joint[0].position = ::Varn::Kiva::Engine::Sd::FootStep::FrameVector(p.x, p.y, p.z, contact ? 1.0f : 0.0f);
+        if (lower) in.joint[1].position = *lower;
+        if (upper) in.joint[2].position = *upper;
+    }
+    return contact;
+}
+
+void FootSeEventListener::analyzeFrame(std::uint32_t frameStep) {
+    namespace FS = ::Varn::Kiva::Engine::Sd::FootStep;
+    if (!(flags_ & (kSoundsEnabled | kEffectsEnabled)) || !owner_ || owner_->areFootSoundsOff()) return;
+    SceneActorActionController* controller = owner_->actionController();
+    SceneActor* actor = controller ? controller->owner : nullptr;
+    if (!owner_->getEngineActor() || !actor) return;
+    Vector orientation;
+    if (!getBodyOrientation(&orientation)) return;
+    toFloats(orientation, orientation_);
+
+    const std::int32_t rootState = actor->getRootState();
+    const float seconds = float(frameStep) / 300000.0f;
+    const bool groundTest = usesGroundTest(rootState);
+    const std::uint32_t type = racialType();
+    detail::logAbsentOnce("the scene actor's locomotion mode, weapon stance and ground point (foot sounds)");
+    if (analyzer_.HasFrames()) {
+        Matrix44 m;
+        const std::int32_t center = owner_->findElement(ElementReference{0, owner_->findAttachPoint("body_center"), nullptr}, true);
+        Vector root = center >= 0 && owner_->getElementMatrixByIndex(center, m) ? m[3] : owner_->getModelPosition();
+        FS::MotionFrameHeader& in = *analyzer_.Input().header;
+        in.rootPosition = FS::FrameVector(root.x, root.y, root.z, 1.0f);
+        in.rotation[0] = orientation.x;
+        in.rotation[1] = orientation.y;
+        in.rotation[2] = orientation.z;
+        in.timeStep = seconds;
+        std::uint8_t frameFlags = 0;
+        if (!groundTest) frameFlags |= FS::kFrameAirborne;
+        if (inRange(rootState, 33, 35)) frameFlags |= FS::kFrameOnLadder;
+        in.flags = frameFlags;
+        analyzer_.SetBodySetIndex(type);
+        analyzer_.SetMode(isManualContact() ? 1 : 0);
+        analyzer_.SetGameFlag((flags_ & kSpecialMotion) ? 1 : 0);
+    }
+
+    const std::int32_t trans = owner_->findElementByName("trans");
+    Matrix44 transMatrix;
+    const float refY = trans >= 0 && owner_->getElementMatrixByIndex(trans, transMatrix) ? transMatrix[3].y
+                                                                                          : owner_->getModelPosition().y;
+    FootFeedState feed;
+    feed.moveThreshold = actor->getGroundThreshold();
+    feed.rootState = rootState;
+    feed.battlePlayer = battleRunning() && actor->isPlayer(false);
+    feed.groundTest = groundTest;
+    const FS::FrameCounts counts = analyzer_.Counts();
+    for (std::uint32_t i = 0; limbs_ && i < limbCount(); ++i) {
+        FootLimbRecord& r = limbs_[i];
+        Matrix44 m;
+        if (type == 1 && i < 2 && std::int32_t(i) < counts.arms) {
+            FS::LimbBlock& arm = analyzer_.Input().arms[i];
+            if (r.upperArm >= 0 && owner_->getElementMatrixByIndex(r.upperArm, m)) arm.joint[0].position = m[3];
+            if (r.forearm >= 0 && owner_->getElementMatrixByIndex(r.forearm, m)) arm.joint[1].position = m[3];
+        }
+        if (type == 3) {
+            std::int32_t second;
+            std::memcpy(&second, &r.heightThreshold, sizeof second);
+            if (std::int32_t(i) < counts.wings) {
+                FS::LimbBlock& wing = analyzer_.Input().wings[i];
+                if (r.footElement >= 0 && owner_->getElementMatrixByIndex(r.footElement, m)) wing.joint[0].position = m[3];
+                if (second >= 0 && owner_->getElementMatrixByIndex(second, m)) wing.joint[1].position = m[3];
+            }
+            continue;
+        }
+        if (type != 1 && type != 2 && type != 4 && type != 5) continue;
+        if (r.footElement < 0 || !owner_->getElementMatrixByIndex(r.footElement, m)) {
+            // The foot stays where it was, off the ground.
+            if (std::int32_t(i) < counts.feet) analyzer_.Input().feet[i].joint[0].position.w = 0.0f;
+            continue;
+        }
+        const Vector p = m[3];
+        Vector lower, upper;
+        const bool hasLower = r.lowerJoint >= 0 && owner_->getElementMatrixByIndex(r.lowerJoint, m);
+        if (hasLower) lower = m[3];
+        const bool hasUpper = r.upperJoint >= 0 && owner_->getElementMatrixByIndex(r.upperJoint, m);
+        if (hasUpper) upper = m[3];
+        feedFoot(i, p, hasLower ? &lower : nullptr, hasUpper ? &upper : nullptr, refY, feed);
+    }
+    analyzer_.Analyze();
+
+    FootFrameEvents events;
+    events.foot.kind = analyzer_.GetFootEvent(&events.foot.index, &events.foot.strength);
+    events.arm.kind = analyzer_.GetArmEvent(&events.arm.index, &events.arm.strength);
+    events.wing.kind = analyzer_.GetWingEvent(&events.wing.index, &events.wing.strength);
+    FootFrameState state;
+    state.rootState = rootState;
+    state.seconds = seconds;
+    state.volumeFactor = actor->getVolumeCoefficient();
+    const SceneActorFieldHooks& field = sceneActorFieldHooks();
+    state.riding = field.playerRiding && field.playerRiding();
+    dispatchEvents(events, state);
+}
+
+void FootSeEventListener::dispatchEvents(const FootFrameEvents& events, const FootFrameState& state) {
+    const std::int32_t event = events.foot.kind;
+    const std::int32_t limb = events.foot.index;
+    float volume = events.foot.strength * state.volumeFactor;
+    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    for (std::uint32_t i = 0; limbs_ && i < limbCount(); ++i)
+        if (limbs_[i].cooldown > 0.0f) limbs_[i].cooldown -= state.seconds;
+    const bool inRecords = limbs_ && limb >= 0 && std::uint32_t(limb) < limbCount();
+    bool allowed = !inRecords || !(limbs_[limb].cooldown > 0.0f) || event == 2;
+
+    bool footGoesOn = event >= 0;
+    if (inRange(state.rootState, 33, 35)) {
+        footGoesOn = event == 8;
+    } else if (event >= 0) {
+        if (state.rootState == 36) volume = 1.0f;
+        if (state.rootState == 40 || inRange(state.rootState, 49, 51)) footGoesOn = false;
+    }
+    // Every foot event sounds here, the ladder step included: the ladder gate above lets
+    // nothing else through.
+    if (footGoesOn && event <= 9 && inRecords && limbs_[limb].footElement != -1) {
+        float position[4];
+        elementPosition(limbs_[limb].footElement, position);
+        if (state.alwaysSound) allowed = true;
+        if (state.riding || allowed) {
+            onFootEvent(limbs_[limb].footElement, position[0], position[1], position[2], event, volume);
+            limbs_[limb].cooldown = kFootCooldown;
+        }
+    }
+
+    if (limbCount() == 2) {
+        const std::int32_t arm = events.arm.index;
+        if ((events.arm.kind == 10 || events.arm.kind == 11) && limbs_ && events.arm.strength > 0.0f && arm >= 0 &&
+            std::uint32_t(arm) < limbCount() && limbs_[arm].forearm != -1) {
+            float position[4];
+            elementPosition(limbs_[arm].forearm, position);
+            onArmEvent(position[0], position[1], position[2], events.arm.kind, events.arm.strength, limbs_[arm].forearm);
+        }
+    }
+    if (racialType() == 3) {
+        const std::int32_t wing = events.wing.index;
+        if (wing != -1 && events.wing.strength > 0.0f && (events.wing.kind == 12 || events.wing.kind == 13) && limbs_ &&
+            wing >= 0 && std::uint32_t(wing) < limbCount()) {
+            std::int32_t second;
+            std::memcpy(&second, &limbs_[wing].heightThreshold, sizeof second);
+            if (second != -1) {
+                float position[4];
+                elementPosition(second, position);
+                onWingEvent(position[0], position[1], position[2], events.wing.kind, events.wing.strength);
+            }
+        }
+    }
+}
+
+SceneActorActionPlayer* FootSeEventListener::soundPart() const {
+    if (!owner_) return nullptr;
+    // The battle style's part is not kept yet: the main part answers.
+    SceneActorActionController* controller = owner_->actionController();
+    SceneActorActionPlayer* part = controller ? controller->getPart(0) : nullptr;
+    return part ? part : owner_;
+}
+
+void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, std::int32_t event, float volume) {
+    if (isMuted() || !footSoundsSwitchedOn()) return;
+    SceneActorActionPlayer* part = soundPart();
+    if (!part) return;
+    SceneActorActionPlayer::FootGround& ground = part->footGround();
+    SceneActorActionController* controller = owner_->actionController();
+    SceneActor* actor = controller ? controller->owner : nullptr;
+    if (battleRunning()) volume += 0.4f;
+    else if (isManualContact()) volume += 0.2f;
+    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
+    const float position[4] = {x, y, z, 1.0f};
+    spawnFootEffect(actor, ground.material, position, orientation_, -1);
+
+    std::int32_t entry = footEventToSoundIndex(event);
+    if (!(flags_ & kSoundsEnabled)) return;
+    const bool contactEvent = Analyzer::IsFootContactKind(event);
+    if (ground.charaPack.isEmpty()) detail::logAbsentOnce("the character spec's sound pack column");
+    FixedName pack = ground.charaPack;
+    if (contactEvent) {
+        pack = ground.pack;
+    } else if (ground.charaPack.isEmpty() && !ground.charaPackReported) {
+        ground.charaPackReported = true;
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                         "<%s>の charaspec.xls の sSoundPackResourceName_field1 の項目が入力されていません",
+                         part->charaSpec().c_str());
+    }
+    if (ground.material == FixedName::fromText("Water")) {
+        pack = ground.charaPack;
+        entry = footWaterSoundIndex(event, ground.inWater);
+        if (entry < 0) return;
+    }
+    if (pack.isEmpty()) return;
+    if (flags_ & kSkipNextSound) {
+        flags_ &= ~kSkipNextSound;
+        return;
+    }
+    detail::logAbsentOnce("the battle player handle (foot sounds)");
+    const std::uint8_t flag = 1;  // not the battle player
+    sound::SoundHandle handle;
+    playFootSe(&handle, pack, entry, volume, position, flag);
+    if (contactEvent && !ground.secondPack.isEmpty()) {
+        sound::SoundHandle second;
+        playFootSe(&second, ground.secondPack, entry, volume, position, flag);
+    }
+}
+
+void FootSeEventListener::onArmEvent(float x, float y, float z, std::int32_t event, float strength, std::int32_t forearm) {
+    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return;
+    SceneActorActionPlayer* part = soundPart();
+    if (!part) return;
+    const FixedName& pack = part->footGround().charaPack;
+    if (pack.isEmpty()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                         "<%s>の charaspec.xls の sSoundPackResourceName_field1 が未入力のため腕振り音がなりません",
+                         part->charaSpec().c_str());
+        return;
+    }
+    const float position[4] = {x, y, z, 1.0f};
+    sound::SoundHandle handle;
+    playFootSe(&handle, pack, footEventToSoundIndex(event), strength, position, 1);
+    if (forearm >= 0) trackArmSe(forearm, handle);
+}
+
+void FootSeEventListener::onWingEvent(float x, float y, float z, std::int32_t event, float strength) {
+    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return;
+    SceneActorActionPlayer* part = soundPart();
+    if (!part) return;
+    const FixedName& pack = part->footGround().charaPack;
+    if (pack.isEmpty()) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
+                         "<%s>の charaspec.xls の sSoundPackResourceName_field1 が未入力のため腕振り音がなりません",
+                         part->charaSpec().c_str());
+        return;
+    }
+    const float position[4] = {x, y, z, 1.0f};
+    sound::SoundHandle handle;
+    playFootSe(&handle, pack, footEventToSoundIndex(event), strength, position, 1);
+}
+
+std::int32_t FootSeEventListener::spawnFootEffect(SceneObject* object, const FixedName& material,
+                                                  const float position[4], const float orientation[4],
+                                                  std::int32_t mode) {
     if (isMuted() || !(flags_ & kEffectsEnabled)) return -1;
-    if (mode < 0) return -1;
-    detail::logAbsentOnce("the footstep effect request");
-    return -1;
+    std::int32_t event = analyzer_.GetFootEvent(nullptr, nullptr);
+    if (event < 0) {
+        if (mode < 0) return -1;
+        event = 0;
+    }
+    float at[4] = {position[0], position[1], position[2], position[3]};
+    SceneActorActionPlayer* part = soundPart();
+    if (part && part->footGround().inWater)
+        detail::logAbsentOnce("the water surface height (foot effects)");
+    if (event == 3) event = 1;
+    if (!gFootSeHooks.requestFootStepEffect) {
+        detail::logAbsentOnce("the footstep effect request");
+        return -1;
+    }
+    return gFootSeHooks.requestFootStepEffect(object, event, material, at, orientation, mode);
+}
+
+void FootSeEventListener::trackArmSe(std::int32_t element, const sound::SoundHandle& handle) {
+    ArmSeSlot* chosen = nullptr;
+    for (ArmSeSlot& slot : armSlots_) {
+        if (!slot.active) {
+            chosen = &slot;
+            break;
+        }
+    }
+    if (!chosen) {
+        // The oldest by wrap-aware difference, so the counter's turn past 2^32 keeps the order.
+        chosen = &armSlots_[0];
+        for (ArmSeSlot& slot : armSlots_)
+            if (std::int32_t(slot.sequence - chosen->sequence) < 0) chosen = &slot;
+        chosen->handle.stop(0.1f);
+        chosen->clear();
+    }
+    chosen->owner = this;
+    chosen->handle = handle;
+    chosen->element = element;
+    chosen->active = true;
+    chosen->sequence = ++gArmSeSequence;
 }
 
 bool footLimbJointNames(std::uint32_t racialType, std::uint32_t record, const char* entryName,

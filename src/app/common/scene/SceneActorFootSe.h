@@ -3,13 +3,54 @@
 // mode) decides, the skip of the next foot sound and the special-motion mark. The action
 // player owns it and sets it up from the model's "fsb" resource. Scene-actor thread only.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Sd/FootStep/AutoSeMotionAnalyzer.h>
+#include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include <cstdint>
 
 namespace vireo::scene {
 
 class SceneActorActionPlayer;
+class SceneObject;
+
+// What the foot sounds ask of the layers above the scene; the game installs them. A null
+// play goes to the game's sound interface; a null effect request is absent (-1); a null zone
+// state is never the encounter.
+struct FootSeHooks {
+    void (*playFootSe)(sound::SoundHandle* out, const FixedName& pack, std::int32_t entry, float volume,
+                       const float position[4], std::uint8_t flag) = nullptr;
+    std::int32_t (*requestFootStepEffect)(SceneObject* object, std::int32_t event, const FixedName& material,
+                                          const float position[4], const float orientation[4],
+                                          std::int32_t mode) = nullptr;
+    std::int32_t (*zoneState)() = nullptr;
+};
+void setFootSeHooks(const FootSeHooks& hooks);
+const FootSeHooks& footSeHooks();
+
+// The analyser's three results of one frame: foot, arm and wing (kind, limb, strength).
+struct FootFrameEvents {
+    ::Varn::Kiva::Engine::Sd::FootStep::AutoSeResult foot, arm, wing;
+};
+
+// What the per-frame analysis reads of the actor once, for the event steps.
+struct FootFrameState {
+    std::int32_t rootState = -1;
+    float seconds = 0.0f;        // the frame's time step
+    float volumeFactor = 1.0f;   // the character row's volume coefficient
+    bool riding = false;         // the player rides its mount
+    bool alwaysSound = false;    // the player's foot events always sound
+};
+
+// What the contact decision of one foot reads of the actor.
+struct FootFeedState {
+    float moveThreshold = 0.01f;
+    std::int32_t locomotionMode = 0;
+    std::int32_t rootState = -1;
+    bool battlePlayer = false;  // a battle runs and the actor is the player
+    bool groundTest = true;
+};
 
 struct FootLimbRecord {
     std::int32_t footElement = -1;
@@ -50,7 +91,8 @@ public:
                             std::int32_t forearm) = 0;
     virtual void onWingEvent(float x, float y, float z, std::int32_t event, float strength) = 0;
     virtual void reset(bool keepHistory);
-    virtual std::int32_t spawnFootEffect(std::int32_t mode) = 0;
+    virtual std::int32_t spawnFootEffect(SceneObject* object, const FixedName& material, const float position[4],
+                                         const float orientation[4], std::int32_t mode) = 0;
     virtual void setManualContact(bool on);
     virtual bool isManualContact() const { return (flags_ & kManualContact) != 0; }
 
@@ -101,14 +143,63 @@ struct FootLimbJointNames {
 bool footLimbJointNames(std::uint32_t racialType, std::uint32_t record, const char* entryName,
                         FootLimbJointNames* out);
 
+// The arm-swing sounds a listener keeps following their forearm.
+struct ArmSeSlot {
+    sound::SoundHandle handle;
+    const BaseFootSeEventListener* owner = nullptr;
+    std::int32_t element = -1;
+    std::uint32_t sequence = 0;
+    bool active = false;
+
+    void clear();
+    // Clears a slot whose sound ended; else moves the sound to the element of the owner's
+    // engine actor.
+    void follow();
+};
+
+// The sound entry of a foot, arm or wing event; -1 for an event outside the table.
+std::int32_t footEventToSoundIndex(std::int32_t event);
+// The entry on water ground; -1 where water plays nothing.
+std::int32_t footWaterSoundIndex(std::int32_t event, bool inWater);
+
 class FootSeEventListener : public BaseFootSeEventListener {
 public:
+    static constexpr float kFootCooldown = 1.0f / 3.0f;
+    static constexpr std::uint32_t kArmSlots = 4;
+
     void update(std::uint32_t frameStep) override;
     void onFootEvent(std::int32_t footElement, float x, float y, float z, std::int32_t event,
                      float volume) override;
     void onArmEvent(float x, float y, float z, std::int32_t event, float strength, std::int32_t forearm) override;
     void onWingEvent(float x, float y, float z, std::int32_t event, float strength) override;
-    std::int32_t spawnFootEffect(std::int32_t mode) override;
+    std::int32_t spawnFootEffect(SceneObject* object, const FixedName& material, const float position[4],
+                                 const float orientation[4], std::int32_t mode) override;
+
+    // One frame: the owner's feet, arms or wings fed to the analyser, the analysis, then the
+    // events it found.
+    void analyzeFrame(std::uint32_t frameStep);
+    // The contact decision of foot limb at p (lower and upper joints may be null), handed to
+    // the analyser with the positions. True in contact.
+    bool feedFoot(std::uint32_t limb, const ::Varn::Kiva::Engine::Math::Vector& p,
+                  const ::Varn::Kiva::Engine::Math::Vector* lower, const ::Varn::Kiva::Engine::Math::Vector* upper,
+                  float refY, const FootFeedState& state);
+    // The event steps after the analysis: cooldowns, the state gates, then the foot, arm and
+    // wing events.
+    void dispatchEvents(const FootFrameEvents& events, const FootFrameState& state);
+    // Keeps a handle following the element: a free slot, or the oldest evicted with a fade.
+    void trackArmSe(std::int32_t element, const sound::SoundHandle& handle);
+    const ArmSeSlot& armSlot(std::uint32_t i) const { return armSlots_[i]; }
+    // The body's Euler angles as the analyser takes them; false without an engine actor.
+    bool getBodyOrientation(::Varn::Kiva::Engine::Math::Vector* out) const;
+    bool usesGroundTest(std::int32_t rootState) const;
+    // The world position of an element of the owner's engine actor; false (origin) without.
+    bool elementPosition(std::int32_t element, float out[4]) const;
+
+private:
+    SceneActorActionPlayer* soundPart() const;
+
+    ArmSeSlot armSlots_[kArmSlots];
+    float orientation_[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the body's, this frame
 };
 
 }  // namespace vireo::scene

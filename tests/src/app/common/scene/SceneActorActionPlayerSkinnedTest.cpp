@@ -513,6 +513,79 @@ TEST_F(SkinnedGroundTest, ARealModelOnTheScenesActorMakesItsFootAdjusterAndGroun
     engine->SetPosition(Eng::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+// A real model walked by its position over the floor: each foot hands the analyser its contact
+// (manual: the frame a foot comes to rest; automatic: by height, none without the ground test),
+// and the steps the analyser finds reach a recording sound layer on their frames, past the
+// foot's cooldown.
+std::vector<std::int32_t> gWalkPlays;
+TEST_F(SkinnedGroundTest, AWalkingModelHandsItsFootContactsToTheAnalyserAndPlaysItsSteps) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    fixtures::FootSeDesc desc;
+    desc.count = 2;
+    desc.entries = {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}};
+    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(nullptr, fsb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+    main_->bindEngineActor(engine);
+    gWalkPlays.clear();
+    FootSeHooks hooks;
+    hooks.playFootSe = [](sound::SoundHandle*, const FixedName&, std::int32_t entry, float, const float*, std::uint8_t) {
+        gWalkPlays.push_back(entry);
+    };
+    setFootSeHooks(hooks);
+    main_->footGround().pack = FixedName::fromText("grass");
+    main_->footGround().charaPack = FixedName::fromText("chara");
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, skeleton);
+
+    struct Run {
+        bool manual, groundTest;
+        std::uint32_t ticks;               // per frame
+        std::vector<int> contacts;         // frames with foot 0 on the ground
+        std::vector<std::pair<int, std::int32_t>> plays;  // (frame, sound entry)
+    } runs[] = {
+        // Planted on frames 3 and 8: both steps sound when a tenth of a second passes per
+        // frame; at 30 frames a second the second falls in the foot's cooldown.
+        {true, true, 30000, {3, 8}, {{3, 0}, {8, 0}}},
+        {true, true, 10000, {3, 8}, {{3, 0}}},
+        {false, true, 10000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {{0, 0}}},
+        // Off the ground test the feet never touch: the analyser reads a jump.
+        {false, false, 10000, {}, {{0, 2}}},
+    };
+    // Moving for three frames, resting for two, twice.
+    const float xs[10] = {0.1f, 0.2f, 0.3f, 0.3f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0.6f};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::to_string(run.manual) + std::to_string(run.groundTest) + " " + std::to_string(run.ticks));
+        auto* listener = new FootSeEventListener();
+        ASSERT_TRUE(main_->setUpFootSounds_(listener, 2, 0));
+        ASSERT_EQ(2u, listener->limbCount());
+        ASSERT_GE(listener->limbs()[0].footElement, 0);
+        ASSERT_TRUE(listener->analyzer().HasFrames());
+        listener->setManualContact(run.manual);
+        listener->setFlagBits(BaseFootSeEventListener::kNoGroundTest, !run.groundTest);
+        std::vector<int> contacts;
+        std::vector<std::pair<int, std::int32_t>> plays;
+        gWalkPlays.clear();
+        for (int frame = 0; frame < 10; ++frame) {
+            // The model and its skeleton step along x.
+            engine->SetPosition(Eng::Math::Vector(xs[frame], 0.0f, 0.0f, 1.0f));
+            skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(xs[frame], 0.0f, 0.0f, 1.0f));
+            skeleton->UpdateAllMatrices();
+            const std::size_t before = gWalkPlays.size();
+            listener->update(run.ticks);
+            if (listener->analyzer().CurrentFrame().feet[0].joint[0].position.w != 0.0f) contacts.push_back(frame);
+            for (std::size_t i = before; i < gWalkPlays.size(); ++i) plays.push_back({frame, gWalkPlays[i]});
+        }
+        EXPECT_EQ(run.contacts, contacts);
+        EXPECT_EQ(run.plays, plays);
+        main_->releaseFootSounds();
+    }
+    setFootSeHooks(FootSeHooks{});
+    main_->bindEngineActor(nullptr);
+}
+
 // Each operation of the actor's ground view over the fixture actor on the fixture floor.
 TEST_F(SkinnedGroundTest, TheActorsGroundViewAnswersFromTheActorItsModelAndTheFloor) {
     namespace M = Eng::Math;
