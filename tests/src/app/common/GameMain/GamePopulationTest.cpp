@@ -13,6 +13,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -124,6 +125,11 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].aiSheet);
     ASSERT_EQ(1, entries(kDormant));
+    // The packed schedule row of the demo's package gives the base AI all day (no window).
+    field::ai::AiSelection selection;
+    field::ai::resolveAi(selection, sheet_->npcs().npcs[kDemoEntry]);
+    EXPECT_EQ(FixedName::fromText("ai_stand"), selection.aiName);
+    EXPECT_EQ(0, selection.window);
     startField(100);
     // Before a zone is loaded no field frame runs: nothing is attached or moved yet.
     frame();
