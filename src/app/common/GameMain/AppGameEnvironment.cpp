@@ -57,10 +57,13 @@ void AppGame::ReleaseBattleResidentClassFiles() {
 void AppGame::RunResidentRequests() {
     // The content hooks have nothing to do here; the list is read again when content is in use.
     if (optionFlags_ & kOptionContentInUse) db::raiseDlcListRefresh();
-    // Both data loaders were set up (onInitialize) when they were made. The field's two
-    // resident quest packs: the area talk pack, and file 3000, the first number that is taken
-    // as a file number rather than a quest number.
+    // Both data loaders were set up (onInitialize) when they were made. The field's resident
+    // sheets (its two sheet packages, among them the NPCs' schedule and AI sheets, and the
+    // size tables) come first: the scene data sheet looks the NPC sheets up by name when a
+    // map loads. Then the field's two resident quest packs: the area talk pack, and file
+    // 3000, the first number that is taken as a file number rather than a quest number.
     if (fieldLoader_) {
+        fieldLoader_->loadFieldData();
         fieldLoader_->requestResident(loader::kAreaTalkPackNumber);
         fieldLoader_->requestResident(kResidentQuestFile);
     }

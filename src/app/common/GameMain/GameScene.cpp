@@ -51,6 +51,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneLayoutSegmentCast.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/SceneDataLoader.h>
@@ -461,6 +462,7 @@ void installMapServices() {
         return bg != nullptr ? bg->getCurrentLocation() : -1;
     };
     hooks.castPhysicsRay = &castScenePhysicsRay;
+    hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
     // The running scene's flag word, read without its camera lock: the cube maps are chosen
     // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {

@@ -1,17 +1,21 @@
 // The NPC population in the running game: the field frame joins it to the current data sheet's
 // NPC tables and the game's world, and its update moves the demo's NPC entry from dormant to a
-// bound mission NPC near the player, in the open field only.
+// bound mission NPC near the player, in the open field only. The demo NPC's schedule and AI
+// sheets come as the field data loader registers them: the demo's field sheet packages.
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/loader/SheetPackage.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
@@ -20,6 +24,8 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +39,25 @@ namespace {
 using field::ai::MissionNpcManager;
 constexpr std::int32_t kDormant = 0, kCandidate = 1, kPlaced = 2;
 constexpr std::int32_t kDemoEntry = 7;  // "npc_demo" of the demo's r_npc_def
+
+// A field sheet package of one sheet text, as "vireo-pack xkq" writes it.
+std::vector<std::uint8_t> fieldPackage(const char* name, const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
+    entries.emplace_back(name, std::move(bytes));
+    return pack::buildXkq(std::move(entries));
+}
+// The package of one of the demo's field sheet texts (demo/field).
+std::vector<std::uint8_t> demoFieldPackage(const char* name) {
+    std::ifstream in(std::string(DEMO_FIELD) + "/" + name + ".txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty()) << name;
+    return fieldPackage(name, text);
+}
 
 // The map area under the player holds nothing: the attributes set by the test stay.
 class QuietPlayer : public field::PlayerFieldServices {
@@ -50,10 +75,14 @@ protected:
         initDebugLog();
         ds::DatasheetManager::createInstance();
         scene::test::addDemoTables();
-        // The demo NPC's own schedule and AI sheets (schedule number -1: its index 7 + 1).
-        field::test::addTextSheet("sheet npcsch008\nversion 1\nfield sBaseAi\nrow npc_demo \"ai_stand\"\n",
-                                  "npcsch008", 4);
-        field::test::addTextSheet("sheet npcai008\nversion 1\nfield uAiType\nrow ai_stand 0\n", "npcai008", 4);
+        // The demo NPC's own schedule and AI sheets (schedule number -1: its index 7 + 1), from
+        // the field's two sheet packages as the field data loader registers them.
+        packageA_ = demoFieldPackage("npcsch008");
+        packageB_ = demoFieldPackage("npcai008");
+        ASSERT_EQ(1, loader::registerSheetPackage(packageA_.data(), std::uint32_t(packageA_.size()),
+                                                  ds::schema::kFieldSheetA, &fieldSheets_));
+        ASSERT_EQ(1, loader::registerSheetPackage(packageB_.data(), std::uint32_t(packageB_.size()),
+                                                  ds::schema::kFieldSheetB, &fieldSheets_));
         sheet_ = std::make_unique<scene::SceneDataSheet>();
         sheet_->loadNpcTables();
         scene::setCurrentDataSheet(sheet_.get());
@@ -65,6 +94,7 @@ protected:
         db::DatabasePartyManager::destroyInstance();
         scene::setCurrentDataSheet(nullptr);
         sheet_.reset();
+        loader::unregisterSheets(fieldSheets_);
         ds::DatasheetManager::destroyInstance();
         MissionNpcManager::setRadiusOffset(0.0f);
     }
@@ -86,6 +116,8 @@ protected:
     zone::ZoneServices services_;
     zone::ZoneInterface zones_{nullptr, &state_, &services_};
     QuietPlayer player_;
+    std::vector<std::uint8_t> packageA_, packageB_;
+    std::vector<FixedName> fieldSheets_;
     std::unique_ptr<scene::SceneDataSheet> sheet_;
 };
 
@@ -93,6 +125,11 @@ TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
     ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].aiSheet);
     ASSERT_EQ(1, entries(kDormant));
+    // The packed schedule row of the demo's package gives the base AI all day (no window).
+    field::ai::AiSelection selection;
+    field::ai::resolveAi(selection, sheet_->npcs().npcs[kDemoEntry]);
+    EXPECT_EQ(FixedName::fromText("ai_stand"), selection.aiName);
+    EXPECT_EQ(0, selection.window);
     startField(100);
     // Before a zone is loaded no field frame runs: nothing is attached or moved yet.
     frame();
@@ -157,6 +194,59 @@ TEST_F(GamePopulationTest, OutsideTheOpenFieldTheUpdateLeavesTheEntriesAlone) {
     EXPECT_EQ(1, entries(kDormant));
     EXPECT_EQ(0, npcs().pendingNpcs().count);
     stopGameField(&zones_);
+}
+
+// The demo NPC needs its schedule sheet with its row: a damaged package, a schedule sheet of
+// another schema version (not taken) or a schedule without the NPC's row leave the entry
+// without a schedule, and it is never placed.
+TEST_F(GamePopulationTest, WithoutItsFieldSheetsTheDemoNpcStaysDormant) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> schedule;
+        std::int32_t registered;
+    };
+    std::vector<std::uint8_t> damaged = demoFieldPackage("npcsch008");
+    damaged.resize(damaged.size() / 2);
+    Case cases[] = {
+        {"damaged package", damaged, -1},
+        {"another version",
+         fieldPackage("npcsch008", "sheet npcsch008\nversion 1\nfield sTalkScript\nfield sBaseAi\n"
+                                   "row npc_demo \"\" \"ai_stand\"\n"),
+         1},
+        {"no row of the NPC",
+         fieldPackage("npcsch008", "sheet npcsch008\nversion 0x46754421\nfield sTalkScript\nfield sBaseAi\n"
+                                   "row npc_other \"\" \"ai_stand\"\n"),
+         1},
+    };
+    // The sheets point into their packages, which a registration relocates in place.
+    std::vector<std::vector<std::uint8_t>> aiPackages;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader::unregisterSheets(fieldSheets_);
+        fieldSheets_.clear();
+        std::vector<std::uint8_t>& ai = aiPackages.emplace_back(demoFieldPackage("npcai008"));
+        ASSERT_EQ(1, loader::registerSheetPackage(ai.data(), std::uint32_t(ai.size()), ds::schema::kFieldSheetB,
+                                                  &fieldSheets_));
+        const std::int32_t registered = loader::registerSheetPackage(
+            c.schedule.data(), std::uint32_t(c.schedule.size()), ds::schema::kFieldSheetA, &fieldSheets_);
+        if (c.registered < 0) {
+            EXPECT_GT(0, registered);
+        }
+        sheet_->clearNpcTables();
+        sheet_->loadNpcTables();
+        EXPECT_EQ(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
+        startField(100);
+        {
+            zone::ZoneManager manager(100, 0, nullptr, &services_);
+            for (int i = 0; i < 3; ++i) frame();
+            EXPECT_EQ(0, entries(kPlaced));
+            EXPECT_EQ(0, npcs().pendingNpcs().count);
+        }
+        stopGameField(&zones_);
+    }
+    sheet_->clearNpcTables();
+    loader::unregisterSheets(fieldSheets_);
+    fieldSheets_.clear();
 }
 
 // Without a data sheet the population has no tables and does nothing; the sheet made later

@@ -1,0 +1,72 @@
+// The layout collision cast behind the map services' hook. The attribute face of a hit is the
+// hit instance's attribute table and the hit triangle as its row; names resolve to columns.
+#include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectUtils.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneLayoutSegmentCast.h>
+
+#include <cmath>
+
+namespace vireo::scene {
+namespace {
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+namespace Math = ::Varn::Kiva::Engine::Math;
+
+struct AttributeFace {
+    Lay::Layout::IAttributeBaseObject* table = nullptr;
+    std::uint32_t row = 0;
+};
+// The face of the last hit: the hook's callers read it before they cast again.
+thread_local AttributeFace gFace;
+
+bool faceAttribute(const void* face, const char* name, std::int32_t* value) {
+    const auto* f = static_cast<const AttributeFace*>(face);
+    if (f == nullptr || f->table == nullptr || name == nullptr || value == nullptr) return false;
+    const std::int32_t column = f->table->FindColumn(name);
+    if (column < 0) return false;
+    *value = std::int32_t(f->table->GetValue(column, f->row));
+    return true;
+}
+
+bool finite(const float v[4]) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+}  // namespace
+
+bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uint32_t options,
+                                LayoutCollisionHit* out) {
+    if (from == nullptr || to == nullptr || out == nullptr || !finite(from) || !finite(to)) return false;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    Lay::Layout::ILayoutManager* layout = sheet != nullptr ? sheet->getLayoutManager() : nullptr;
+    if (layout == nullptr) return false;
+    Lay::LayoutRaycastHit hit;
+    const Math::Vector start(from[0], from[1], from[2], 1.0f), end(to[0], to[1], to[2], 1.0f);
+    const bool onAttribute =
+        Lay::RaycastCollision(start, end, kLayoutSegmentFilter, layout->GetLayoutId(), hit, options);
+    auto* body = hit.GetCollisionObject();
+    if (!onAttribute && body == nullptr) return false;  // nothing hit
+
+    *out = LayoutCollisionHit{};
+    out->position[0] = hit.position.x;
+    out->position[1] = hit.position.y;
+    out->position[2] = hit.position.z;
+    out->position[3] = hit.position.w;
+    out->faceIndex = std::int32_t(hit.attributeIndex);
+    out->rigidBody = body != nullptr ? body->GetBody() : nullptr;
+    out->shape = const_cast<void*>(static_cast<const void*>(hit.hitShape));
+    Lay::Layout::IAttributeBaseObject* table =
+        onAttribute && hit.hitInstance != nullptr ? Lay::Layout::AsAttributeBaseObject(hit.hitInstance->GetBaseObject())
+                                                  : nullptr;
+    gFace = AttributeFace{table, hit.attributeIndex};
+    if (table != nullptr) {
+        out->hasAttributes = true;
+        out->attribute = &faceAttribute;
+        out->face = &gFace;
+    }
+    return true;
+}
+
+}  // namespace vireo::scene

@@ -1,0 +1,20 @@
+// The map services' layout collision cast as the running game answers it: one segment cast
+// against the current data sheet's layout, whose hit attribute face answers its named values.
+#pragma once
+#include <app/common/scene/SceneDataSheetMapServices.h>
+
+#include <cstdint>
+
+namespace vireo::scene {
+
+// Every collision group of the layout's bodies is cast against.
+inline constexpr std::uint32_t kLayoutSegmentFilter = 0xFFFFFFFFu;
+
+// Casts from..to (w ignored) against the current data sheet's layout with the hit options.
+// False without a data sheet, a layout, a segment length or a hit; a hit on a body that is no
+// attribute instance fills the position, body and shape and answers true without attributes.
+// The hit's face stays valid until the next cast on the same thread.
+bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uint32_t options,
+                                LayoutCollisionHit* out);
+
+}  // namespace vireo::scene
