@@ -255,10 +255,11 @@ public:
     // By default the battle main object's own bridge: 7 its battle end, 9 and 10 its event start and end.
     virtual void sceneBridgeEvent(std::int32_t event);
     virtual void showGuiBattleWindows(bool /*shown*/) {}
-    // The game sound (absent): a voice without position from a sound set, a bus volume over
-    // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
-    virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}
-    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*seconds*/) {}
+    // The game sound: a voice without position from a sound set (its handle let go at once) and a
+    // bus layer's volume over seconds (defaults: the game sound, BattleServicesScene.cpp); a
+    // voice's bank released by the loader and the GUI's numbered sound effect (absent).
+    virtual void play2d(const char* set, const char* name, float volume, std::uint32_t flags);
+    virtual void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds);
     virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
     virtual void playGuiSe(std::int32_t /*id*/) {}
 
