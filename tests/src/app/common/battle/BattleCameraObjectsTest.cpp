@@ -56,6 +56,11 @@ protected:
         scene::SceneObject* o = scene_->findObject(battle_->cameraHandles[slot]);
         return o != nullptr ? o->asCamera() : nullptr;
     }
+    static std::int32_t currentCamera() {
+        std::int32_t handle = -1;
+        scene::api::GetCurrentCameraHandle(&handle);
+        return handle;
+    }
     BattleChara* joinAt(std::int32_t group, float x, float z) {
         BattleChara* c = BattleMain::getBattleChara(battle_->createBattleChara());
         c->setGroup(group);
@@ -118,7 +123,8 @@ TEST_F(BattleCameraObjectsTest, CommandsReachTheControlsTheSceneRuns) {
         std::function<void()> command;
         std::function<bool()> state;
     } cases[] = {
-        {"main mode entered", [&] { battle_->switchCameraMode(0, 0.0f); }, [&] { return main.active; }},
+        {"main mode entered", [&] { battle_->switchCameraMode(0, 0.0f); },
+         [&] { return main.active && currentCamera() == battle_->cameraHandles[0]; }},
         {"look at the enemy", [&] { battle_->setMainCameraTarget(e, false); }, [&] { return main.lookAtChara == e; }},
         {"party position 1", [&] { battle_->setPartyPositionMember(l, 1); },
          [&] { return main.partyMembers[1] == l; }},
@@ -136,7 +142,7 @@ TEST_F(BattleCameraObjectsTest, CommandsReachTheControlsTheSceneRuns) {
          },
          [&] { return arts.playing && arts.currentSequence() == FixedName::fromText("ca_test") && arts.target == e; }},
         {"arts mode entered with a subject", [&] { battle_->switchCameraMode(1, 0.0f); },
-         [&] { return !main.active && arts.entries == 1; }},
+         [&] { return !main.active && arts.entries == 1 && currentCamera() == battle_->cameraHandles[1]; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
