@@ -1779,6 +1779,14 @@ public:
     bool isBeingReleased() const { return isDead(); }
     // The 12 bytes the battle stores in its reserve character.
     std::uint8_t reserveValue[12] = {};
+    // The battle cameras' marks: the arts subject (bit 0) and its close-up (bit 1), the owner of
+    // the running camera arts (bit 7); bit 4 of the second byte while those arts run at priority 2.
+    static constexpr std::uint8_t kCameraSubject = 1u << 0;
+    static constexpr std::uint8_t kCameraCloseUp = 1u << 1;
+    static constexpr std::uint8_t kCameraArtsOwner = 1u << 7;
+    static constexpr std::uint8_t kCameraArtsPriority2 = 1u << 4;
+    std::uint8_t cameraMarks = 0;
+    std::uint8_t cameraMarks2 = 0;
 
     // ---- Fields. ----
     std::int32_t lastAttacker = -1;

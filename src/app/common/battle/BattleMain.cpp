@@ -1,5 +1,6 @@
 #include <app/common/battle/BattleAi.h>
 #include <app/common/battle/BattleCameraArtsControl.h>
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMagicControl.h>
@@ -159,6 +160,7 @@ void BattleMain::destroy() {
     // Damage sources go first: they hold references on the characters.
     releaseAllDamageSources();
     releaseAllAggressiveActions();
+    releaseBattleCameras(false);
     destroyBattleAggressiveActionPool();
     for (PendingDamageSource& p : pendingDamageSources) p = PendingDamageSource{};
     destroyBattleDamageSourcePool();

@@ -44,6 +44,8 @@ class BattleCharaStatusEffect;
 struct BattleDamageSourceClip;
 struct BattleHitResult;
 class BattleMagicProgramRegistry;
+class BattleCameraControl;
+class BattleCameraSkillCinemaControl;
 namespace camarts {
 class BattleCameraArtsControl;
 }
@@ -238,6 +240,19 @@ public:
     // (main message 0), and the arts camera told (message 7).
     void notifyCharaSceneObjectChange(std::int32_t chara, std::int32_t oldObject, std::int32_t newObject);
     static float getDefaultFieldOfView() { return 45.0f; }
+    // Battle camera 0..4 ("btl-maincam", "btl-artscam", none, "btl-cbtmodecam", "btl-sklcam"):
+    // its control, its scene camera with the control attached, and its battle object; the
+    // object's handle, -1 for type 2 or without a scene (said once). Another type stops.
+    std::int32_t createBattleCamera(std::int32_t type);
+    // The cinematic battle mode camera's control, owned by the scene (flag bit 3); -1 without one.
+    std::int32_t createCinematicCameraControl();
+    // A slot's battle object, control record and scene camera gone; its words back to -1.
+    void releaseBattleCamera(std::int32_t slot);
+    void releaseBattleCameras(bool lockIt);
+    // The main and skill-cinema cameras' controls; null until the battle cameras are made.
+    std::unique_ptr<BattleCameraControl> cameraControl;
+    std::unique_ptr<BattleCameraSkillCinemaControl> skillCinemaControl;
+    BattleObjectList cameraList;
     // Control message kind with three words to camera slot 0..4's control (dropped when empty).
     // Whether the battle camera shows the point with a margin (pixels) on each side; the camera
     // sees nothing until its projection is built (said once).

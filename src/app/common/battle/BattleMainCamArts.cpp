@@ -42,9 +42,15 @@ scene::SceneValue16 vectorValue(const Varn::Kiva::Engine::Math::Vector& v) {
 }  // namespace
 
 void BattleMain::setCamArtsOwner(std::int32_t owner, std::int32_t priority) {
-    // The characters keep no camera-arts marks yet; only the owner is recorded and sent.
-    (void)priority;
+    if (BattleChara* previous = getBattleChara(cameraArtsOwner)) {
+        previous->cameraMarks &= std::uint8_t(~BattleChara::kCameraArtsOwner);
+        previous->cameraMarks2 &= std::uint8_t(~BattleChara::kCameraArtsPriority2);
+    }
     cameraArtsOwner = owner;
+    if (BattleChara* next = owner != -1 ? getBattleChara(owner) : nullptr) {
+        next->cameraMarks |= BattleChara::kCameraArtsOwner;
+        if (priority == 2) next->cameraMarks2 |= BattleChara::kCameraArtsPriority2;
+    }
     sendCameraMessage(kArtsSlot, 1, owner);
 }
 
@@ -90,6 +96,11 @@ bool BattleMain::requestCamArts(const CameraArtsRequest& request) {
     }
     setCamArtsOwner(request.owner, request.priority);
     sendCameraMessage(kArtsSlot, 2, request.target);
+    if (cameraArtsControl != nullptr) {
+        const BattleChara* framed = getBattleChara(request.target);
+        cameraArtsControl->targetObject.store(framed != nullptr ? framed->sceneObjectHandle : -1,
+                                              std::memory_order_relaxed);
+    }
     std::memcpy(cameraArtsName, request.artsName.chars, sizeof cameraArtsName);
     cameraArtsPriority = request.priority;
     cameraArtsState = std::uint8_t(request.subPriority);

@@ -2,6 +2,8 @@
 // (what they look at, whom the arts follow), and the camera side of damage sources. Messages go
 // to the slot's control object as scene command 24; an empty slot's go to -1 and the scene
 // drops them. The caller holds `lock`.
+#include <app/common/battle/BattleCameraArtsControl.h>
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
@@ -9,11 +11,116 @@
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_gf/GfIdNodeList.h>
 
 #include <plat/os/Process.h>
 
 namespace vireo::battle {
+
+namespace {
+
+// The scene group the battle cameras' controls run in.
+constexpr std::int32_t kCameraGroup = 8;
+constexpr const char* kCameraNames[kBattleCameraCount] = {"btl-maincam", "btl-artscam", "", "btl-cbtmodecam",
+                                                          "btl-sklcam"};
+
+// A control the battle owns, in a scene record that does not own it.
+std::int32_t addBattleOwnedControl(scene::Scene& s, scene::ISceneObjectControl* control) {
+    auto* record = new scene::SceneObjectControlBase(control);
+    const std::int32_t id = s.addControlSlot(record);
+    if (id < 0) delete record;
+    return id;
+}
+
+}  // namespace
+
+std::int32_t BattleMain::createCinematicCameraControl() {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s == nullptr) return -1;
+    const std::int32_t id = s->addOwnedControl(new BattleCameraCinematicBattleControl);
+    if (id < 0) return -1;
+    if (scene::SceneObjectControlBase* record = s->findControlSlot(id))
+        record->flags |= scene::SceneObjectControlBase::kFlagOwnedByScene;
+    return id;
+}
+
+std::int32_t BattleMain::createBattleCamera(std::int32_t type) {
+    if (type == 2) return -1;
+    if (type < 0 || type >= kBattleCameraCount) plat::os::fatal("BattleMain::createBattleCamera: camera type %d", type);
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[battle] no scene: the battle cameras are not made\n");
+        return -1;
+    }
+    scene::ISceneObjectControl* control = nullptr;
+    std::int32_t controlId = -1;
+    switch (type) {
+    case 0:
+        cameraControl = std::make_unique<BattleCameraControl>();
+        control = cameraControl.get();
+        controlId = addBattleOwnedControl(*s, control);
+        break;
+    case 1:
+        cameraArtsControl = std::make_unique<camarts::BattleCameraArtsControl>();
+        control = cameraArtsControl.get();
+        controlId = addBattleOwnedControl(*s, control);
+        break;
+    case 3:
+        controlId = createCinematicCameraControl();
+        if (scene::SceneObjectControlBase* record = s->findControlSlot(controlId)) control = record->control;
+        break;
+    default:
+        skillCinemaControl = std::make_unique<BattleCameraSkillCinemaControl>();
+        control = skillCinemaControl.get();
+        controlId = addBattleOwnedControl(*s, control);
+        break;
+    }
+    const std::int32_t object = scene::api::CreateCamera();
+    if (object == -1) return -1;
+    scene::api::SetObjectName(object, FixedName::fromText(kCameraNames[type]));
+    if (controlId != -1) scene::api::SetObjectMainControl(object, controlId, kCameraGroup, -1);
+    cameraHandles[type] = object;
+    cameraHandles[5 + type] = controlId;
+    if (type == 1) sendCameraMessage(1, 6, cameraHandles[0]);
+    const Gf::GfIdNodeList::Slot slot = cameraIds->add();
+    if (slot.slot < 0) return -1;
+    BattleCamera* camera = type == 1 ? static_cast<BattleCamera*>(new BattleCameraArts(object, controlId, control))
+                                     : new BattleCameraMain(type, object, controlId, control);
+    const std::int32_t handle =
+        std::int32_t((std::uint32_t(slot.generation) & 0xffffu) << 16 | std::uint32_t(slot.slot));
+    camera->setHandle(handle);
+    cameras[slot.slot] = camera;
+    cameraList.append(camera);
+    createObjectHandle(camera);
+    cameraHandles[10 + type] = handle;
+    return handle;
+}
+
+void BattleMain::releaseBattleCamera(std::int32_t slot) {
+    if (slot < 0 || slot >= kBattleCameraCount) return;
+    if (BattleObject* camera = getCamera(cameraHandles[10 + slot])) {
+        cameraList.remove(camera);
+        const std::int32_t index = camera->handle() & 0xffff;
+        cameraIds->removeAt(std::uint32_t(index));
+        cameras[index] = nullptr;
+        releaseObjectHandle(camera);
+        delete camera;
+    }
+    // The record goes from the scene at once, so the scene never runs a control the battle frees.
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s != nullptr && cameraHandles[5 + slot] != -1) s->removeControlSlot(cameraHandles[5 + slot]);
+    if (cameraHandles[slot] != -1) scene::api::DeleteObject(cameraHandles[slot]);
+    cameraHandles[slot] = cameraHandles[5 + slot] = cameraHandles[10 + slot] = -1;
+}
+
+void BattleMain::releaseBattleCameras(bool lockIt) {
+    (void)lockIt;  // the lock is recursive: taken either way
+    ThreadUtil::MutexExLock guard(&lock);
+    for (std::int32_t slot = 0; slot < kBattleCameraCount; ++slot) releaseBattleCamera(slot);
+}
 
 bool BattleMain::cameraSeesPoint(const Varn::Kiva::Engine::Math::Vector&, float, float) const {
     static ::Varn::Kiva::Engine::SaidOnce said;
@@ -93,6 +200,10 @@ std::int32_t BattleMain::setMainCameraTarget(std::int32_t chara, bool skipInStep
     else if (getBattleChara(leaderHandle) != nullptr) lookAt = leaderHandle;
     setFlag(1, lookAt != -1);
     sendCameraMessage(0, 1, lookAt);
+    if (cameraControl != nullptr) {
+        const BattleChara* seen = getBattleChara(lookAt);
+        cameraControl->lookAtObject.store(seen != nullptr ? seen->sceneObjectHandle : -1, std::memory_order_relaxed);
+    }
     if (lookAt == previousTargetHandle) return lookAt;
     // The characters take no camera notices yet, so every notice answers 0.
     previousTargetHandle = lookAt;
@@ -100,8 +211,13 @@ std::int32_t BattleMain::setMainCameraTarget(std::int32_t chara, bool skipInStep
 }
 
 void BattleMain::setArtsCameraSubject(std::int32_t chara, std::int32_t mode) {
-    (void)mode;  // the subject and close-up marks of characters are not kept yet
+    constexpr std::uint8_t kSubjectMarks = BattleChara::kCameraSubject | BattleChara::kCameraCloseUp;
+    if (BattleChara* previous = getBattleChara(cameraArtsOwner)) previous->cameraMarks &= std::uint8_t(~kSubjectMarks);
     cameraArtsOwner = chara;
+    if (BattleChara* next = getBattleChara(chara)) {
+        next->cameraMarks |= BattleChara::kCameraSubject;
+        if (mode == 2) next->cameraMarks |= BattleChara::kCameraCloseUp;
+    }
     sendCameraMessage(1, 1, chara);
 }
 

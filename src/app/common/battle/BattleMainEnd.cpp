@@ -1,5 +1,7 @@
 // The end of a battle in its stages: decided (bit 26), fight closed (bit 46), objects closed
 // (bit 52), back on the field (every bit cleared but 73). Each stage runs once.
+#include <app/common/battle/BattleCameraArtsControl.h>
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleMain.h>
@@ -63,6 +65,10 @@ void BattleMain::closeBattleObjects(bool keepField) {
     setFlag(52, true);
     clearCommandQueues(false);
     if (!keepField) battleServices().writeBackCharaStates();
+    releaseBattleCameras(false);
+    cameraControl.reset();
+    cameraArtsControl.reset();
+    skillCinemaControl.reset();
     cameraMode = -1;
     cameraArtsOwner = -1;
     cameraArtsPriority = -1;

@@ -38,6 +38,7 @@ void BattleMain::prepareBattle() {
     usedItemCount = 0;
     scriptBridge.onInitFirst();
     createCast();
+    for (std::int32_t type = 0; type < kBattleCameraCount; ++type) createBattleCamera(type);
     scriptBridge.onInit();
     gpGained = 0;
     gpInUse = 0;

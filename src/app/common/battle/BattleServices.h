@@ -288,15 +288,16 @@ public:
     // By default the battle main object's own bridge: 7 its battle end, 9 and 10 its event start and end.
     virtual void sceneBridgeEvent(std::int32_t event);
     virtual void showGuiBattleWindows(bool /*shown*/) {}
-    // The game sound (absent): a voice without position from a sound set, a bus volume over
-    // seconds, a voice's bank released by the loader, and the GUI's numbered sound effect.
-    virtual void play2d(const char* /*set*/, const char* /*name*/, float /*volume*/, std::uint32_t /*flags*/) {}
+    // The game sound: a voice without position from a sound set (its handle let go at once) and a
+    // bus layer's volume over seconds (defaults: the game sound, BattleServicesScene.cpp); a
+    // voice's bank released by the loader and the GUI's numbered sound effect (absent).
+    virtual void play2d(const char* set, const char* name, float volume, std::uint32_t flags);
+    virtual void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds);
     // Scripts' sounds: at a point of the world, or without position attached to a scene object
     // (-1 none); and whether the zone runs no script task (the zone is not reached yet: true).
     virtual void play3d(const char* /*set*/, const char* /*name*/, const Varn::Kiva::Engine::Math::Vector& /*point*/) {}
     virtual void play2dAttached(const char* /*set*/, const char* /*name*/, std::int32_t /*sceneObject*/) {}
     virtual bool zoneScriptTaskIdle() { return true; }
-    virtual void setBusVolume(std::int32_t /*layer*/, std::int32_t /*bus*/, float /*volume*/, float /*seconds*/) {}
     virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
     virtual void playGuiSe(std::int32_t /*id*/) {}
 

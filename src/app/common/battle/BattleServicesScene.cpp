@@ -8,6 +8,8 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <app/common/sound/BusManager.h>
+#include <app/common/sound/GeneralSe.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -237,6 +239,14 @@ void BattleServices::releaseObjectControls(std::int32_t object) {
 
 void BattleServices::setCameraClip(std::int32_t object, float nearPlane, float farPlane) {
     scene::api::SetCameraNearFar(object, nearPlane, farPlane);
+}
+
+void BattleServices::play2d(const char* set, const char* name, float volume, std::uint32_t flags) {
+    sound::play2d(nullptr, FixedName::fromText(set), FixedName::fromText(name), volume, std::uint8_t(flags));
+}
+
+void BattleServices::setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) {
+    sound::setBusVolume(layer, bus, volume, seconds);
 }
 
 }  // namespace vireo::battle

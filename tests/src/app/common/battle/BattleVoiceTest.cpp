@@ -4,7 +4,11 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/sound/BusManager.h>
+#include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/LockedHeap.h>
 
 #include <string>
 #include <vector>
@@ -214,6 +218,35 @@ TEST_F(BattleVoiceTest, TheEndFadeAndTheOutcomeSounds) {
     EXPECT_FLOAT_EQ(sound_.volumes[0].second, 1.0f);  // to 0 over 1 s
     for (std::int32_t r : {1, 2, 3, -1, 0, 9}) battle_->playRequestResultSound(r);
     EXPECT_EQ(sound_.ses, (std::vector<std::int32_t>{7, 35, 36, 26, 37, 37}));
+}
+
+// Without a double the voices and the end fade reach the game sound itself.
+TEST_F(BattleTest, GameOverVoiceAndEndFadeReachTheGameSound) {
+    const std::int32_t h = battle_->createBattleChara();
+    BattleMain::getBattleChara(h)->charaType = 18;
+    battle_->leaderHandle = h;
+    sound::testing::takeSound2dCalls();
+    battle_->playGameOverVoice();
+    const std::vector<sound::Sound2dCall> calls = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_STREQ(calls[0].set.c_str(), "general");
+    EXPECT_STREQ(calls[0].key.c_str(), "Brq_g_over");
+    EXPECT_FLOAT_EQ(calls[0].fadeIn, 0.0f);
+    EXPECT_EQ(calls[0].option, 1);
+
+    // The bus manager over the sound heap, as the game has it.
+    alignas(16) static unsigned char debugBuffer[0x4000];
+    alignas(16) static unsigned char soundBuffer[0x50000];
+    setDebugHeap(LockedHeap::create(debugBuffer, sizeof debugBuffer, 1, false));
+    setSoundHeap(LockedHeap::create(soundBuffer, sizeof soundBuffer, 2, false));
+    battle_->fadeOutBattleSound();
+    BattleMain::freeCommandList(battle_->immediateCommands);
+    EXPECT_FLOAT_EQ(sound::getBusLayerVolume(2, 2), 0.0f);
+    EXPECT_FLOAT_EQ(sound::getBusLayerVolume(2, 1), 1.0f);
+    sound::BusManager::setInstance(nullptr);
+    destroyGameHeapService(nullptr);
+    setDebugHeap(nullptr);
+    setSoundHeap(nullptr);
 }
 
 }  // namespace
