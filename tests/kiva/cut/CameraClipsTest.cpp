@@ -124,8 +124,10 @@ public:
         announced = flag;
     }
     void OnCameraDeactive(IClip*, IScheduleActor*, ICamera*, const char*) override { ops.push_back("ondeactive"); }
-    bool ApplyBoundCamera(IClip*, Scheduler*, const Pl::BoundCameraRecord&) override {
+    Pl::BoundCameraRecord offered;
+    bool ApplyBoundCamera(IClip*, Scheduler*, const Pl::BoundCameraRecord& record) override {
         ops.push_back("applybound");
+        offered = record;
         return boundAnswer;
     }
     void SetCameraLookAtRelative(IClip*, IScheduleActor*, ICamera*, const char*, const Vector&, const Vector&,
@@ -530,6 +532,42 @@ TEST_F(CameraClipTest, ABoundCameraTheGamePlacesIsLeftAlone) {
     EXPECT_EQ(Count("applybound"), 3u);
     EXPECT_EQ(Count("relative"), 0u);
     EXPECT_EQ(Count("lens"), 0u);
+}
+
+TEST_F(CameraClipTest, AHandedOverRecordPlacesTheBoundCameraWhenAppliedBack) {
+    cameras_.boundAnswer = true;
+    joints_.jointX = 5.0f;
+    Bind bind;
+    bind.position[0] = 2.0f;
+    ASSERT_NE(Build(CameraRecordBytes(0, 1, 9, bind), 4), nullptr);
+    Frames(2);
+    ASSERT_EQ(Count("relative"), 0u);
+    // The hand-over block is the record's leading bytes, nothing past the field of view.
+    std::vector<std::uint8_t> block(Pl::BoundCameraRecord::kHandOverLength);
+    std::memcpy(block.data(), static_cast<const void*>(&cameras_.offered), block.size());
+    S::ClipParameter parameter(scheduler_.get());
+    Clip()->Apply(parameter, block.data());
+    ASSERT_EQ(Count("relative"), 1u);
+    EXPECT_FLOAT_EQ(cameras_.origins[0][3].x, 7.0f);  // offset, then the joint
+    EXPECT_EQ(Count("lens"), 1u);
+    EXPECT_EQ(Count("projection"), 1u);  // the lens answered false
+    Clip()->Apply(parameter, nullptr);
+    EXPECT_EQ(Count("relative"), 1u);
+}
+
+TEST_F(CameraClipTest, ApplyingToAFreeOrMissingCameraPlacesNothing) {
+    std::vector<std::uint8_t> block(Pl::BoundCameraRecord::kHandOverLength, 0);
+    ASSERT_NE(Build(CameraRecordBytes(0), 4), nullptr);  // unbound
+    Frames(1);
+    S::ClipParameter parameter(scheduler_.get());
+    Clip()->Apply(parameter, block.data());
+    EXPECT_EQ(Count("relative"), 0u);
+    cameras_.boundAnswer = true;
+    ASSERT_NE(Build(CameraRecordBytes(0, 1), 4), nullptr);
+    Frames(1);
+    cameras_.exists = false;
+    Clip()->Apply(parameter, block.data());
+    EXPECT_EQ(Count("relative"), 0u);
 }
 
 TEST_F(CameraClipTest, ACameraRemovedMidClipIsSkippedWithOneReport) {

@@ -2,9 +2,13 @@
 
 #include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaListeners.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/GlobalNew.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Cut/Plugins/ICutCameraListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
 #include <atomic>
@@ -19,6 +23,7 @@ using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
 
 std::atomic<bool> gBoundSaid{false};
+std::atomic<std::int32_t> gLiveBlocks{0};
 
 FixedName nameOf(const char* text) { return FixedName::fromText(text ? text : ""); }
 
@@ -118,10 +123,27 @@ void CutCameraListener::OnCameraDeactive(IClip* clip, IScheduleActor*, ICamera*,
     cameras_.activate(ownerOf(clip), idOf(name), 0, 0, false, false, false, 0, 0);
 }
 
-bool CutCameraListener::ApplyBoundCamera(IClip*, Scheduler*, const BoundCameraRecord&) {
-    if (!gBoundSaid.exchange(true))
-        debugPrintf("[CinemaCutSceneListener] the scene's bound-camera command is not built: clips place the camera\n");
-    return false;
+bool CutCameraListener::ApplyBoundCamera(IClip* clip, Scheduler* schedule, const BoundCameraRecord& record) {
+    if (!clip || !schedule) return false;
+    if (!scene::Scene::getInstance()) {
+        if (!gBoundSaid.exchange(true))
+            debugPrintf("[CinemaCutSceneListener] no scene runs the bound-camera command: clips place the camera\n");
+        return false;
+    }
+    void* block = allocateTagged(BoundCameraRecord::kHandOverLength, kBoundCameraBlockLabel);
+    if (!block) return false;
+    gLiveBlocks.fetch_add(1);
+    std::memcpy(block, static_cast<const void*>(&record), BoundCameraRecord::kHandOverLength);
+    scene::api::ApplyCameraClip(clip, schedule, block);
+    return true;
 }
+
+void deleteBoundCameraBlock(void* block) {
+    if (!block) return;
+    gLiveBlocks.fetch_sub(1);
+    ::operator delete(block);
+}
+
+std::int32_t liveBoundCameraBlocks() { return gLiveBlocks.load(); }
 
 }  // namespace vireo::cinema

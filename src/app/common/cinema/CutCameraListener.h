@@ -12,6 +12,13 @@ namespace vireo::cinema {
 
 class CinemaCameraManager;
 
+// The blocks the camera listener hands over with scene command 199 come from the global heap
+// under this label and go back through deleteBoundCameraBlock.
+inline constexpr const char* kBoundCameraBlockLabel = "Vireo.Cinema.BoundCamera";
+void deleteBoundCameraBlock(void* block);
+// Blocks handed over and not yet deleted (a leak or a double delete shows here).
+std::int32_t liveBoundCameraBlocks();
+
 class CutCameraListener : public ::Varn::Kiva::Engine::Cut::Listeners::CutCameraListener {
 public:
     using Base = ::Varn::Kiva::Engine::Cut::Listeners::CutCameraListener;
@@ -43,7 +50,9 @@ public:
     void OnCameraActive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
                         std::int32_t flag) override;
     void OnCameraDeactive(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name) override;
-    // The scene's bound-camera command is not built: the clip places the camera itself.
+    // Hands the record's leading bytes over to the scene in a new block with command 199, which
+    // applies it back to the clip in the scene's update and frees it (true). Without a scene
+    // nothing would run the command: no block, and the clip places the camera itself (false).
     bool ApplyBoundCamera(IClip* clip, Scheduler* schedule, const BoundCameraRecord& record) override;
 
     // The world cameras' priority the cutscene gives a camera it creates (4) or makes simply (2).

@@ -23,8 +23,10 @@
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/cinema/CutCameraListener.h>
 #include <app/common/scene/SceneCommandHandlers.h>
 
+#include <cstring>
 #include <iterator>
 
 namespace vireo::cinema::cutclip {
@@ -115,6 +117,20 @@ void applyFacialEmote(void* clip, Sched::ClipParameter& parameter) {
     static_cast<::vireo::clip::VireoFacialEmoteClipCinema*>(clip)->ApplyEmote(parameter);
 }
 
+// The scene's command 199 carries a camera clip (as the camera listener handed it over), its
+// scheduler and the listener's block; the clip's factory name is its type's name.
+Sched::IClip* clipOf(void* owner) { return static_cast<Sched::IClip*>(owner); }
+const char* cameraClipFactoryName(void* owner, std::size_t* length) {
+    auto* clip = dynamic_cast<Sched::ClipBase*>(clipOf(owner));
+    const char* name = clip ? clip->GetType().Name() : nullptr;
+    if (length) *length = name ? std::strlen(name) : 0;
+    return name;
+}
+void applyCameraClip(void* owner, Sched::ClipParameter& parameter, void* data) {
+    // A name that matched a class other than the engine's camera clips applies nothing.
+    if (auto* clip = dynamic_cast<Plugins::CameraClip*>(clipOf(owner))) clip->Apply(parameter, data);
+}
+
 }  // namespace
 
 std::span<const GameClipClass> gameClipClasses() { return kClasses; }
@@ -128,6 +144,12 @@ std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     for (const GameClipClass& row : kClasses)
         if (row.create && clips.Regist(row.name, row.create)) ++inserted;
     scene::setSceneClipAppliers(applyPhysicsOnOff, applyFacialEmote);
+    scene::SceneCameraClipHooks cameraHooks;
+    cameraHooks.factoryName = cameraClipFactoryName;
+    cameraHooks.applyCamera = applyCameraClip;
+    cameraHooks.applyLocalCamera = applyCameraClip;
+    cameraHooks.deleteData = deleteBoundCameraBlock;
+    scene::setSceneCameraClipHooks(cameraHooks);
     return inserted;
 }
 

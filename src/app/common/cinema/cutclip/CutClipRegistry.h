@@ -26,7 +26,9 @@ struct GameClipClass {
 std::span<const GameClipClass> gameClipClasses();
 
 // Erases the replaced engine names (those with a game class), then inserts the game classes
-// in table order. Answers how many game classes were inserted.
+// in table order, and gives the scene the hooks by which its clip commands apply these
+// classes (the camera clips with the camera listener's hand-over block, freed by the
+// listener's allocator). Answers how many game classes were inserted.
 std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
 // Replaces the engine's "ProxyActor" by the game's proxy actor; true when it is registered.

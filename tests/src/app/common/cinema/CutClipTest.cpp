@@ -2,6 +2,7 @@
 // factory, the lifecycle of immediate, span and resident clips, the camera mode of the camera
 // clips and the show and hide clips, on schedules written by the schedule fixture writer.
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
@@ -31,7 +32,11 @@
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Listeners/CutEffectListener.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>
+#include <Kiva/Engine/Cut/Listeners/CutResourceListener.h>
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
+#include <Kiva/Engine/Cut/Plugins/CameraResourceNode.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Cut/Plugins/EffectClips.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
@@ -52,7 +57,9 @@
 #include <vector>
 
 #include "../../../../kiva/common/NullActor.h"
+#include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
+#include <writers/CameraWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -895,4 +902,269 @@ TEST(GameCaptureClip, AnswersAsAConnectedKeyboardWithModifiersDown) {
     const std::uint32_t code = 7;
     EXPECT_TRUE(keyboard.isConnected());
     EXPECT_TRUE(keyboard.isModifierDown(&code));
+}
+
+// ---- bound cameras handed over to the scene
+
+namespace {
+
+namespace SO = Eng::Common::ISceneObject;
+namespace SG = Eng::Dw::SceneGraph;
+namespace Alt = Eng::Memory::Alternative;
+using Eng::Math::Matrix44;
+using Eng::Math::Vector;
+
+class WorldCamera : public SO::ICamera {
+public:
+    SO::ICameraContainer* GetContainer() override { return nullptr; }
+    const char* GetName() const override { return name.c_str(); }
+    void SetPriority(std::int32_t) override {}
+    std::int32_t GetPriority() const override { return 0; }
+    void SetViewMatrix(const Matrix44& matrix) override {
+        view = matrix;
+        ++views;
+    }
+    const Matrix44& GetViewMatrix() const override { return view; }
+    void SetProjectionMatrix(const Matrix44&) override {}
+    const Matrix44& GetProjectionMatrix() const override { return view; }
+    std::int32_t GetIndex() override { return 0; }
+    float GetValue() const override { return 0.0f; }
+    void SetValue(float) override {}
+    std::string name;
+    int views = 0;
+    Matrix44 view;
+};
+
+class WorldCameras : public SO::ICameraContainer {
+public:
+    SO::ICamera* CreateCamera(const char* name) override {
+        made.emplace_back(std::make_unique<WorldCamera>());
+        made.back()->name = name;
+        return made.back().get();
+    }
+    void DestroyCamera(SO::ICamera* camera) override {
+        std::erase_if(made, [camera](const auto& c) { return c.get() == camera; });
+    }
+    SO::ICamera* CreateSlaveCamera() override { return nullptr; }
+    void DestroySlaveCamera() override {}
+    SO::ICamera* FindCamera(const char* name) override {
+        for (auto& c : made)
+            if (c->name == name) return c.get();
+        return nullptr;
+    }
+    std::int32_t GetActiveCameraCount() override { return 0; }
+    std::int32_t GetCameraIndex(const SO::ICamera*) override { return -1; }
+    SO::ICamera* GetActiveCamera(std::int32_t) override { return nullptr; }
+    void SelectActiveCamera() override {}
+    SO::ICamera* GetMainCamera() override { return nullptr; }
+    SO::ICamera* GetSlaveCamera() override { return nullptr; }
+    std::vector<std::unique_ptr<WorldCamera>> made;
+};
+
+// The game's camera listener over the test's world cameras, counting bound placements.
+class GameCameras : public vireo::cinema::CutCameraListener {
+public:
+    using CutCameraListener::CutCameraListener;
+    WorldCameras world;
+    int placed = 0;
+    float lastEyeX = 0.0f;
+    void SetCameraLookAtRelative(IClip* clip, IScheduleActor* actor, ICamera* camera, const char* name,
+                                 const Vector& position, const Vector& target, const Vector& up, float roll,
+                                 const Matrix44& origin, const Pl::CameraBindState& bind) override {
+        ++placed;
+        lastEyeX = position.x + origin[3].x;
+        CutCameraListener::SetCameraLookAtRelative(clip, actor, camera, name, position, target, up, roll, origin,
+                                                   bind);
+    }
+
+protected:
+    ICameraContainer* GetCameraContainer(ResourceReference*) override { return &world; }
+};
+
+class CameraResources : public L::CutResourceListener {
+public:
+    ResourceNode* node = nullptr;
+    ResourceNode* FindResource(IClip*, IScheduleActor*, ResourceReference*, const ::FixedName&,
+                               std::uint32_t) override {
+        return node;
+    }
+};
+
+// One joint, "head", at x = 5.
+class HeadJoint : public L::CutCharacterListener {
+public:
+    std::int32_t GetJointIndex(IClip*, IScheduleActor*, const char* joint) override {
+        return std::strcmp(joint, "head") == 0 ? 7 : -1;
+    }
+    bool GetJointMatrix(IClip*, IScheduleActor*, std::int32_t, Matrix44& out) override {
+        Matrix44::makeTranslation(out, Vector{5, 0, 0, 1});
+        return true;
+    }
+};
+
+class CameraHolder : public Holder {
+public:
+    Pl::ICutCameraListener* cameras = nullptr;
+    Pl::ICutResourceListener* resources = nullptr;
+    Pl::ICutCharacterListener* joints = nullptr;
+    Pl::ICutCameraListener* GetCameraListener() override { return cameras; }
+    Pl::ICutResourceListener* GetResourceListener() override { return resources; }
+    Pl::ICutCharacterListener* GetCharacterListener() override { return joints; }
+};
+
+// A bound camera clip record of the given type (bind actor 1, joint string 2 "head", follow
+// every frame) lasting `frames` frames.
+Bytes BoundCameraRecord(std::uint8_t type, std::int32_t frames) {
+    Bytes b(48, 0);
+    cuttest::Put32(b, 0, static_cast<std::uint32_t>(frames * F));
+    b[12] = 1;  // bind
+    cuttest::Put16(b, 14, 9);
+    cuttest::Put16(b, 18, 1);
+    cuttest::Put16(b, 20, 2);
+    return cuttest::ClipRecord(type, 0, 0, 0, b);
+}
+
+class CameraHandOverTest : public vireo::scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        InitialiseOnce();
+        Alt::SetResourceSeparateHeap(heap_.Get());
+        controller_ = std::make_unique<vireo::cinema::CinemaController>(&services_);
+        controller_->cameraManager().createCameras();
+        cameras_ = std::make_unique<GameCameras>(controller_->cameraManager());
+        cc::registerGameClips(clips_);
+        holder_.cameras = cameras_.get();
+        holder_.resources = &resources_;
+        holder_.joints = &joints_;
+        cameratest::Camera c;
+        // Track 0 switches; the eye sits at x = 1 looking down -z.
+        c.curves = cameratest::WriteCurves({cameratest::Track{{"tx", {0, 0}}}, cameratest::Track{{"tx", {1, 0}}},
+                                            cameratest::Track{{"tz", {-10, 0}}}});
+        cameratest::CameraRecord r;
+        r.eye = {1};
+        r.aim = {2};
+        c.cameras = {r};
+        const Bytes image = cameratest::WriteCamera(c).bytes;
+        factory_.CreateNodeFromMemory(node_, &Pl::kTypeCamera, "cam_a", image.data(), std::uint32_t(image.size()),
+                                      0);
+        resources_.node = node_.Get();
+    }
+    void TearDown() override {
+        scheduler_.reset();
+        object_.reset();
+        node_.Reset();
+        cameras_.reset();
+        controller_.reset();
+        Alt::SetResourceSeparateHeap(nullptr);
+        SceneTest::TearDown();
+    }
+    // One bound camera clip of the named class, four frames long, over a ten-frame block.
+    S::Scheduler* Build(const char* clipClass) {
+        scheduler_.reset();
+        object_.reset();
+        cuttest::ScheduleSpec s;
+        s.strings = {"CommonActor", "unused", "head", clipClass};
+        s.actorTypes = {{0, 1}};
+        s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(0, 6)};
+        s.clipTypes = {{3, 4}};
+        s.blocks[0].length = 10 * F;
+        s.blocks[0].clips = {BoundCameraRecord(0, 4)};
+        s.clipGids = {1000};
+        s.resourceIds = {{"cam_a", Pl::kTypeCamera}};
+        image_ = cuttest::WriteSchedule(s);
+        if (!binary_.Open(image_.data(), image_.size())) return nullptr;
+        S::SchedulerFactory factory(&binary_, S::kFullSchedule, actors_, clips_);
+        scheduler_.reset(factory.Create(-1));
+        if (!scheduler_) return nullptr;
+        object_ = std::make_unique<P::CutSceneObject>(scheduler_.get());
+        scheduler_->SetOwner(object_.get());
+        scheduler_->SetClipListenerHolders(&holders_);
+        scheduler_->SetStatus(S::kPlaying);
+        return scheduler_.get();
+    }
+    std::size_t Listed199() {
+        std::size_t n = 0;
+        for (const auto& c : scene_->listedCommands(2)) n += c.id == 199;
+        return n;
+    }
+
+    memtest::SeparateHeap heap_{1 << 20};
+    Services services_;
+    std::unique_ptr<vireo::cinema::CinemaController> controller_;
+    std::unique_ptr<GameCameras> cameras_;
+    CameraResources resources_;
+    HeadJoint joints_;
+    CameraHolder holder_;
+    S::ClipListenerHolderContainer holders_{&holder_};
+    S::RegistClassFactory<S::IClip> clips_;
+    S::ActorFactory actors_;
+    Pl::CameraResourceNodeFactory factory_;
+    SG::ReferencePtr<SG::Resource::ResourceNode> node_;
+    Bytes image_;
+    S::ScheduleBinary binary_;
+    std::unique_ptr<S::Scheduler> scheduler_;
+    std::unique_ptr<P::CutSceneObject> object_;
+};
+
+}  // namespace
+
+TEST_F(CameraHandOverTest, TheSceneCommandPlacesABoundCameraAndFreesItsBlockOnce) {
+    ASSERT_NE(Build("CameraClip"), nullptr);
+    const std::int32_t live = vireo::cinema::liveBoundCameraBlocks();
+    scheduler_->Execute();  // enters and hands the first placement over
+    EXPECT_EQ(cameras_->placed, 0);  // the clip leaves the bound camera to the scene
+    ASSERT_EQ(Listed199(), 1u);
+    EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live + 1);
+    const auto command = scene_->listedCommands(2).back();
+    EXPECT_EQ(command.slots[0].asPointer(), static_cast<S::IClip*>(scheduler_->GetClip(0)));
+    EXPECT_EQ(command.slots[1].asPointer(), scheduler_.get());
+    scene_->runCommandList(2);
+    EXPECT_EQ(cameras_->placed, 1);
+    EXPECT_FLOAT_EQ(cameras_->lastEyeX, 6.0f);  // the camera's eye at x = 1 over the joint at 5
+    ASSERT_EQ(cameras_->world.made.size(), 1u);
+    EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);  // freed, once
+    scheduler_->Execute();
+    scene_->runCommandList(2);
+    EXPECT_EQ(cameras_->placed, 2);
+    EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);
+}
+
+TEST_F(CameraHandOverTest, TheClipTypesWholeNameDecidesWhetherTheSceneAppliesIt) {
+    // Every case is the game's camera clip class under a type name of the schedule; the
+    // block is freed whether or not the name matches.
+    struct Case {
+        const char* name;
+        bool applies;
+    };
+    const Case cases[] = {{"CameraClip", true},
+                          {"LocalCameraClip", true},
+                          {"CameraClipX", false},
+                          {"Camera", false},
+                          {"VireoCameraClip", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clips_.Remove(c.name);
+        ASSERT_TRUE(clips_.Regist(c.name, &S::CreateClip<cc::VireoCameraClip>));
+        ASSERT_NE(Build(c.name), nullptr);
+        cameras_->placed = 0;
+        const std::int32_t live = vireo::cinema::liveBoundCameraBlocks();
+        scheduler_->Execute();
+        EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live + 1);
+        scene_->runCommandList(2);
+        EXPECT_EQ(cameras_->placed, c.applies ? 1 : 0);
+        EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);
+    }
+}
+
+TEST_F(CameraHandOverTest, WithoutASceneTheClipPlacesTheCameraItselfAndNoBlockIsMade) {
+    ASSERT_NE(Build("CameraClip"), nullptr);
+    vireo::scene::Scene* scene = scene_;
+    scene_ = nullptr;
+    delete scene;
+    const std::int32_t live = vireo::cinema::liveBoundCameraBlocks();
+    scheduler_->Execute();
+    EXPECT_EQ(cameras_->placed, 1);
+    EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);
+    scene_ = new vireo::scene::Scene;  // for the fixture's tear-down
 }

@@ -215,24 +215,7 @@ void CameraClip::OnUpdate(Sched::ClipParameter& parameter) {
         record.aspect = camera_->GetAspect();
         record.fieldOfView = camera_->GetFieldOfView();
         if (cameras->ApplyBoundCamera(this, parameter.GetScheduler(), record)) return;
-        if (bind_.followMode == 0 || !bind_.computed) {
-            ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
-            Matrix44 joint;
-            joint.setIdentity();
-            if (characters) characters->GetJointMatrix(this, bind_.actor, bind_.joint, joint);
-            Matrix44 offset;
-            offset.makeRotationEuler(bind_.offsetRotation[0] * kDegreesToRadians,
-                                     bind_.offsetRotation[1] * kDegreesToRadians,
-                                     bind_.offsetRotation[2] * kDegreesToRadians);
-            offset.setTranslation(Vector{bind_.offsetPosition[0], bind_.offsetPosition[1], bind_.offsetPosition[2], 1.0f});
-            joint.multiply(jointMatrix_, offset);  // the offset applies first, in the joint's frame
-            bind_.computed = true;
-        }
-        cameras->SetCameraLookAtRelative(this, actor_, camera, name_, record.eye, record.aim, record.up, record.roll,
-                                         jointMatrix_, bind_);
-        if (!cameras->SetCameraLens(this, actor_, camera, name_, record.nearClip, record.farClip, record.aspect,
-                                    record.fieldOfView))
-            cameras->SetCameraProjection(this, actor_, camera, name_, projection);
+        PlaceBoundCamera(*cameras, camera, record);
         return;
     }
 
@@ -246,6 +229,39 @@ void CameraClip::OnUpdate(Sched::ClipParameter& parameter) {
     if (!cameras->SetCameraLens(this, actor_, camera, name_, camera_->GetNearClip(), camera_->GetFarClip(),
                                 camera_->GetAspect(), camera_->GetFieldOfView()))
         cameras->SetCameraProjection(this, actor_, camera, name_, projection);
+}
+
+void CameraClip::PlaceBoundCamera(ICutCameraListener& cameras, ICutCameraListener::ICamera* camera,
+                                  const BoundCameraRecord& record) {
+    if (bind_.followMode == 0 || !bind_.computed) {
+        ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
+        Matrix44 joint;
+        joint.setIdentity();
+        if (characters) characters->GetJointMatrix(this, bind_.actor, bind_.joint, joint);
+        Matrix44 offset;
+        offset.makeRotationEuler(bind_.offsetRotation[0] * kDegreesToRadians,
+                                 bind_.offsetRotation[1] * kDegreesToRadians,
+                                 bind_.offsetRotation[2] * kDegreesToRadians);
+        offset.setTranslation(Vector{bind_.offsetPosition[0], bind_.offsetPosition[1], bind_.offsetPosition[2], 1.0f});
+        joint.multiply(jointMatrix_, offset);  // the offset applies first, in the joint's frame
+        bind_.computed = true;
+    }
+    cameras.SetCameraLookAtRelative(this, actor_, camera, name_, record.eye, record.aim, record.up, record.roll,
+                                    jointMatrix_, bind_);
+    if (!cameras.SetCameraLens(this, actor_, camera, name_, record.nearClip, record.farClip, record.aspect,
+                               record.fieldOfView))
+        cameras.SetCameraProjection(this, actor_, camera, name_, record.projection);
+}
+
+void CameraClip::Apply(Sched::ClipParameter& parameter, const void* data) {
+    ICutCameraListener* cameras = CameraListener();
+    if (!data || !cameras || !camera_ || !bound_ || !bind_.actor) return;
+    parameter_ = &parameter;
+    ICutCameraListener::ICamera* camera = cameras->FindCamera(this, actor_, reference_, name_);
+    if (!camera) return;
+    BoundCameraRecord record;
+    std::memcpy(static_cast<void*>(&record), data, BoundCameraRecord::kHandOverLength);
+    PlaceBoundCamera(*cameras, camera, record);
 }
 
 void CameraClip::OnExit(Sched::ClipParameter& parameter) {

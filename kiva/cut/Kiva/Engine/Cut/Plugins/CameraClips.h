@@ -63,6 +63,11 @@ public:
     // Finds the clip's camera through the camera listener and makes it current again (the
     // switch clip's operation); nothing before the clip has made its camera.
     void ReapplyCamera();
+    // Places the bound camera from a hand-over block of BoundCameraRecord::kHandOverLength
+    // bytes, as the update does when the camera listener does not take the record: the
+    // game hands the block back once its scene is ready for it. Nothing for a null block, a
+    // clip without its listener, camera object or bind, or a camera no longer found.
+    void Apply(Sched::ClipParameter& parameter, const void* data);
 
 protected:
     struct Layout {
@@ -87,6 +92,8 @@ protected:
     ::Varn::Kiva::Engine::Math::Matrix44 jointMatrix_;
 
 private:
+    void PlaceBoundCamera(ICutCameraListener& cameras, ICutCameraListener::ICamera* camera,
+                          const BoundCameraRecord& record);
     void SetUpBind(Sched::ClipParameter& parameter, const std::uint8_t* bind, ICutCharacterListener* characters);
 };
 

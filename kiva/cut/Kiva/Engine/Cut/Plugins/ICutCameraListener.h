@@ -35,8 +35,10 @@ struct CameraBindState {
     bool computed = false;
 };
 
-// What a bound camera clip offers the game before placing the camera itself.
+// What a bound camera clip offers the game before placing the camera itself. Handed over as
+// its first kHandOverLength bytes (the fields up to the field of view, no tail padding).
 struct BoundCameraRecord {
+    static constexpr std::size_t kHandOverLength = 132;
     ::Varn::Kiva::Engine::Math::Vector eye;
     ::Varn::Kiva::Engine::Math::Vector aim;
     ::Varn::Kiva::Engine::Math::Vector up;
@@ -47,6 +49,7 @@ struct BoundCameraRecord {
     float aspect = 0.0f;
     float fieldOfView = 0.0f;
 };
+static_assert(offsetof(BoundCameraRecord, fieldOfView) + sizeof(float) == BoundCameraRecord::kHandOverLength);
 
 class ICutCameraListener {
 public:
