@@ -11,9 +11,12 @@
 #include <Kiva/Engine/Cut/Plugins/ICutCameraListener.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace vireo::cinema {
 
@@ -24,6 +27,14 @@ using ::Varn::Kiva::Engine::Math::Vector;
 
 std::atomic<bool> gBoundSaid{false};
 std::atomic<std::int32_t> gLiveBlocks{0};
+
+struct HandOver {
+    const void* clip;
+    const void* block;
+    bool withdrawn;
+};
+std::mutex gHandOverLock;
+std::vector<HandOver> gHandOvers;
 
 FixedName nameOf(const char* text) { return FixedName::fromText(text ? text : ""); }
 
@@ -134,14 +145,40 @@ bool CutCameraListener::ApplyBoundCamera(IClip* clip, Scheduler* schedule, const
     if (!block) return false;
     gLiveBlocks.fetch_add(1);
     std::memcpy(block, static_cast<const void*>(&record), BoundCameraRecord::kHandOverLength);
+    {
+        std::lock_guard<std::mutex> lock(gHandOverLock);
+        gHandOvers.push_back({static_cast<const void*>(clip), block, false});
+    }
     scene::api::ApplyCameraClip(clip, schedule, block);
     return true;
 }
 
 void deleteBoundCameraBlock(void* block) {
     if (!block) return;
+    {
+        std::lock_guard<std::mutex> lock(gHandOverLock);
+        std::erase_if(gHandOvers, [block](const HandOver& h) { return h.block == block; });
+    }
     gLiveBlocks.fetch_sub(1);
     ::operator delete(block);
+}
+
+void withdrawBoundCameraHandOvers(const void* clip) {
+    std::lock_guard<std::mutex> lock(gHandOverLock);
+    for (HandOver& h : gHandOvers)
+        if (h.clip == clip) h.withdrawn = true;
+}
+
+bool boundCameraClipWaiting(const void* clip) {
+    std::lock_guard<std::mutex> lock(gHandOverLock);
+    return std::any_of(gHandOvers.begin(), gHandOvers.end(),
+                       [clip](const HandOver& h) { return h.clip == clip && !h.withdrawn; });
+}
+
+bool boundCameraBlockWaiting(const void* block) {
+    std::lock_guard<std::mutex> lock(gHandOverLock);
+    return std::any_of(gHandOvers.begin(), gHandOvers.end(),
+                       [block](const HandOver& h) { return h.block == block && !h.withdrawn; });
 }
 
 std::int32_t liveBoundCameraBlocks() { return gLiveBlocks.load(); }

@@ -18,6 +18,13 @@ inline constexpr const char* kBoundCameraBlockLabel = "Vireo.Cinema.BoundCamera"
 void deleteBoundCameraBlock(void* block);
 // Blocks handed over and not yet deleted (a leak or a double delete shows here).
 std::int32_t liveBoundCameraBlocks();
+// A clip that goes away (released or destroyed) withdraws its hand-overs still waiting in the
+// scene's list: their command then reaches no clip and only frees the block. The scene asks
+// before it touches the clip: whether the clip has one that is not withdrawn, and whether
+// this block is. Any thread.
+void withdrawBoundCameraHandOvers(const void* clip);
+bool boundCameraClipWaiting(const void* clip);
+bool boundCameraBlockWaiting(const void* block);
 
 class CutCameraListener : public ::Varn::Kiva::Engine::Cut::Listeners::CutCameraListener {
 public:

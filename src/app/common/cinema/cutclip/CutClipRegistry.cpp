@@ -121,12 +121,16 @@ void applyFacialEmote(void* clip, Sched::ClipParameter& parameter) {
 // scheduler and the listener's block; the clip's factory name is its type's name.
 Sched::IClip* clipOf(void* owner) { return static_cast<Sched::IClip*>(owner); }
 const char* cameraClipFactoryName(void* owner, std::size_t* length) {
+    if (length) *length = 0;
+    // A clip that went away after posting is never touched.
+    if (!boundCameraClipWaiting(static_cast<Sched::IClip*>(owner))) return nullptr;
     auto* clip = dynamic_cast<Sched::ClipBase*>(clipOf(owner));
     const char* name = clip ? clip->GetType().Name() : nullptr;
     if (length) *length = name ? std::strlen(name) : 0;
     return name;
 }
 void applyCameraClip(void* owner, Sched::ClipParameter& parameter, void* data) {
+    if (!boundCameraBlockWaiting(data)) return;
     // A name that matched a class other than the engine's camera clips applies nothing.
     if (auto* clip = dynamic_cast<Plugins::CameraClip*>(clipOf(owner))) clip->Apply(parameter, data);
 }

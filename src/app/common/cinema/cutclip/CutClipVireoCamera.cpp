@@ -1,6 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoCamera.h>
 
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CutCameraListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -30,7 +31,10 @@ void VireoCameraClip::OnEnter(Sched::ClipParameter& parameter) {
 
 void VireoCameraClip::OnExit(Sched::ClipParameter& parameter) { Plugins::CameraClip::OnExit(parameter); }
 
+VireoCameraClip::~VireoCameraClip() { withdrawBoundCameraHandOvers(static_cast<Sched::IClip*>(this)); }
+
 void VireoCameraClip::OnRelease(Sched::ClipParameter& parameter) {
+    withdrawBoundCameraHandOvers(static_cast<Sched::IClip*>(this));
     release(holding_);
     Plugins::CameraClip::OnRelease(parameter);
 }
@@ -46,7 +50,10 @@ void VireoLocalCameraClip::OnExit(Sched::ClipParameter& parameter) {
     Plugins::LocalCameraClip::OnExit(parameter);
 }
 
+VireoLocalCameraClip::~VireoLocalCameraClip() { withdrawBoundCameraHandOvers(static_cast<Sched::IClip*>(this)); }
+
 void VireoLocalCameraClip::OnRelease(Sched::ClipParameter& parameter) {
+    withdrawBoundCameraHandOvers(static_cast<Sched::IClip*>(this));
     release(holding_);
     debugPrintf("VireoLocalCamera %s\n", "vireo::cinema::cutclip::VireoLocalCameraClip::OnRelease");
     Plugins::LocalCameraClip::OnRelease(parameter);

@@ -1,7 +1,8 @@
 // The engine's camera clips, which also hold the cinema camera mode: while at least one of
 // them is between its enter and its release, the scene and the field camera know that a
 // cutscene camera holds the view (the camera manager's override count). An exited clip keeps
-// the mode until it is released. Scheduler thread only.
+// the mode until it is released. A clip that goes withdraws its bound-camera hand-overs still
+// waiting in the scene. Scheduler thread only.
 #pragma once
 #include <Kiva/Engine/Cut/Plugins/CameraClips.h>
 
@@ -13,6 +14,7 @@ namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 class VireoCameraClip : public Plugins::CameraClip {
 public:
     using Plugins::CameraClip::CameraClip;
+    ~VireoCameraClip() override;
     void OnEnter(Sched::ClipParameter& parameter) override;
     void OnExit(Sched::ClipParameter& parameter) override;
     void OnRelease(Sched::ClipParameter& parameter) override;
@@ -24,6 +26,7 @@ private:
 class VireoLocalCameraClip : public Plugins::LocalCameraClip {
 public:
     using Plugins::LocalCameraClip::LocalCameraClip;
+    ~VireoLocalCameraClip() override;
     void OnEnter(Sched::ClipParameter& parameter) override;
     void OnExit(Sched::ClipParameter& parameter) override;
     void OnRelease(Sched::ClipParameter& parameter) override;

@@ -1168,3 +1168,27 @@ TEST_F(CameraHandOverTest, WithoutASceneTheClipPlacesTheCameraItselfAndNoBlockIs
     EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);
     scene_ = new vireo::scene::Scene;  // for the fixture's tear-down
 }
+
+TEST_F(CameraHandOverTest, AClipThatWentAwayBeforeTheSceneRanIsNotTouchedAndTheBlockStillGoes) {
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed);
+        ASSERT_NE(Build("CameraClip"), nullptr);
+        const std::int32_t live = vireo::cinema::liveBoundCameraBlocks();
+        scheduler_->Execute();
+        ASSERT_EQ(vireo::cinema::liveBoundCameraBlocks(), live + 1);
+        const void* clip = static_cast<S::IClip*>(scheduler_->GetClip(0));
+        ASSERT_TRUE(vireo::cinema::boundCameraClipWaiting(clip));
+        if (destroyed) {
+            scheduler_.reset();  // the schedule and its clips are gone
+            object_.reset();
+        } else {
+            S::ClipParameter parameter(scheduler_.get());
+            scheduler_->GetClip(0)->OnRelease(parameter);
+        }
+        EXPECT_FALSE(vireo::cinema::boundCameraClipWaiting(clip));
+        scene_->runCommandList(2);
+        EXPECT_EQ(cameras_->placed, 0);
+        EXPECT_EQ(vireo::cinema::liveBoundCameraBlocks(), live);
+        cameras_->placed = 0;
+    }
+}

@@ -255,8 +255,8 @@ void CameraClip::PlaceBoundCamera(ICutCameraListener& cameras, ICutCameraListene
 
 void CameraClip::Apply(Sched::ClipParameter& parameter, const void* data) {
     ICutCameraListener* cameras = CameraListener();
+    (void)parameter;  // the scene's parameter lives only for the call: not kept
     if (!data || !cameras || !camera_ || !bound_ || !bind_.actor) return;
-    parameter_ = &parameter;
     ICutCameraListener::ICamera* camera = cameras->FindCamera(this, actor_, reference_, name_);
     if (!camera) return;
     BoundCameraRecord record;
