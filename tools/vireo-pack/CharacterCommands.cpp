@@ -169,7 +169,7 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         const char* why = ::Varn::Kiva::Engine::Fw::SceneObject::IK::ReadIKData(data, size, ik, "vireo-pack");
         return why ? std::string("the IK data reader refuses it: ") + why : std::string();
     }
-    if (type == Res::MakeTypeCode("phb")) return checkPhb(data, size);
+    if (type == Res::MakeTypeCode("phb") || type == Res::MakeTypeCode("bhp")) return checkPhb(data, size);
     if (type == ::vireo::scene::FootSeResourceNode::kTypeCode) {
         std::uint32_t count = 0;
         const char* why = ::vireo::scene::FootSeResourceNode::checkPayload(data, size, &count);

@@ -324,6 +324,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("skl")) return "skeleton";
     if (type == Res::MakeTypeCode("fbib")) return "ik";
     if (type == Res::MakeTypeCode("phb")) return "physics";
+    if (type == Res::MakeTypeCode("bhp")) return "collision-model";
     if (type == Res::MakeTypeCode("fsb")) return "foot-sound";
     if (type == Res::MakeTypeCode("iklb")) return "ik-limits";
     if (type == Res::MakeTypeCode("acdb")) return "overlap-data";

@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
@@ -134,6 +135,37 @@ std::string checkMarker(const Lay::ChunkView& chunk, std::uint32_t instance, std
     return ok ? "" : label + ": its NPC entry does not read";
 }
 
+// An attribute record as the attribute object reads it: a collision model name, and a
+// column table, row counts and rows that lie inside the chunk for every column's bits.
+std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record) {
+    const char* id = Lay::GetRecordName(chunk, record);
+    const std::string label = std::string("the attribute ") + (id ? id : "?");
+    const std::uint8_t* head = chunk.At(record, 72);
+    if (!head) return label + ": its record is shorter than 72 bytes";
+    const std::uint8_t* name = chunk.At(chunk.Pointer(record + 44), 16);
+    if (!name || name[0] == 0) return label + ": no collision model name";
+    std::uint32_t columns = 0;
+    std::uint8_t stride = 0;
+    chunk.U32(record + 56, &columns);
+    chunk.U8(record + 49, &stride);
+    if (columns == 0) return "";
+    const std::uint32_t table = chunk.Pointer(record + 52), counts = chunk.Pointer(record + 28);
+    const std::uint32_t rows = chunk.Pointer(record + 64);
+    if (!chunk.At(table, 12 * columns) || !chunk.At(counts, 24 * columns))
+        return label + ": its column table lies outside the chunk";
+    for (std::uint32_t i = 0; i < columns; ++i) {
+        const std::uint8_t* c = chunk.At(table + 12 * i, 12);
+        if (!chunk.Text(chunk.Pointer(table + 12 * i))) return label + ": column " + std::to_string(i) + " has no name";
+        std::uint32_t count = 0;
+        chunk.U32(counts + 24 * i + 12, &count);
+        if (c[10] < 1 || c[10] > 31) return label + ": column " + std::to_string(i) + " has no bit count 1..31";
+        const std::uint64_t last = std::uint64_t(count == 0 ? 0 : count - 1) * stride + c[8];
+        if (count && (!rows || last > 0xFFFFFFFFu - rows || !chunk.At(rows + std::uint32_t(last), (c[10] + 7u) / 8u)))
+            return label + ": the rows of column " + std::to_string(i) + " lie outside the chunk";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
@@ -156,6 +188,10 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
                 const std::string why = checkMarker(chunk, record, instance.baseObject);
                 if (!why.empty()) return why;
             }
+        }
+        if (Lay::RecordIsOfClass(chunk, record, Lay::kClassAttribute)) {
+            const std::string why = checkAttribute(chunk, record);
+            if (!why.empty()) return why;
         }
         if (Lay::RecordIsOfClass(chunk, record, Lay::kClassTriggerBox)) {
             const std::string why = checkTriggerParam(chunk, record);
@@ -302,9 +338,78 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::map<std::string, std::uint32_t> markerRecordSizes;
     std::set<std::string> withParams;
     std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
+    // An attribute's columns by its id, given before it: {name, bits, a value per row}.
+    struct AttributeColumnText {
+        std::string name;
+        std::uint8_t bits;
+        std::vector<std::uint32_t> values;
+    };
+    std::map<std::string, std::vector<AttributeColumnText>> attributeColumns;
     std::size_t placed = 0;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
+        if (w[0] == "attrcolumn") {
+            // attrcolumn <attribute id> <column name> <bits> <value of row 0> [<value of row 1> ...]
+            if (w.size() < 5) return refuseText(textPath, &line, "an attrcolumn takes an attribute id, a name, bits and a value per row");
+            if (ids.count(w[1])) return refuseText(textPath, &line, "the columns of " + w[1] + " must come before it");
+            std::vector<AttributeColumnText>& columns = attributeColumns[w[1]];
+            for (const AttributeColumnText& c : columns)
+                if (c.name == w[2]) return refuseText(textPath, &line, "the column " + w[2] + " is given twice");
+            long long bits = 0;
+            if (!parseWholeWord(w[3], 1, 31, &bits, 0)) return refuseText(textPath, &line, "\"" + w[3] + "\" is no bit count 1..31");
+            AttributeColumnText column{w[2], std::uint8_t(bits), {}};
+            for (std::size_t k = 4; k < w.size(); ++k) {
+                long long value = 0;
+                if (!parseWholeWord(w[k], 0, (1ll << bits) - 1, &value, 0))
+                    return refuseText(textPath, &line, "\"" + w[k] + "\" does not fit in " + w[3] + " bits");
+                column.values.push_back(std::uint32_t(value));
+            }
+            if (!columns.empty() && columns[0].values.size() != column.values.size())
+                return refuseText(textPath, &line, "every column of " + w[1] + " has one value per row, as its first");
+            columns.push_back(column);
+            continue;
+        }
+        if (w[0] == "attribute") {
+            // attribute <id> <x> <y> <z> <collision model name>: a face whose rows are the
+            // collision model's triangles; its columns packed whole bytes each, big-endian.
+            if (w.size() != 6) return refuseText(textPath, &line, "an attribute takes an id, a position and a collision model name");
+            if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "id longer than 63");
+            if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
+            if (w[5].size() > 15) return refuseText(textPath, &line, "the collision model name " + w[5] + " is longer than 15");
+            const auto found = attributeColumns.find(w[1]);
+            if (found == attributeColumns.end()) return refuseText(textPath, &line, "the attribute " + w[1] + " has no column");
+            float v[3];
+            std::string error;
+            if (!parseFloats(line, 2, v, 3, &error)) return refuseText(textPath, &line, error);
+            std::vector<laytest::LybWriter::AttributeColumn> columns;
+            std::uint32_t stride = 0;
+            const std::uint32_t rows = std::uint32_t(found->second[0].values.size());
+            for (const AttributeColumnText& c : found->second) {
+                columns.push_back({c.name.c_str(), 0, rows, std::uint8_t(stride), 0, c.bits});
+                stride += (c.bits + 7u) / 8u;
+            }
+            if (stride > 255) return refuseText(textPath, &line, "the columns of " + w[1] + " take more than 255 bytes a row");
+            std::vector<std::uint8_t> data(std::size_t(rows) * stride, 0);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                std::uint32_t at = r * stride;
+                for (const AttributeColumnText& c : found->second) {
+                    const std::uint32_t bytes = (c.bits + 7u) / 8u;
+                    for (std::uint32_t k = 0; k < bytes; ++k)
+                        data[at + k] = std::uint8_t(c.values[r] >> (8 * (bytes - 1 - k)));
+                    at += bytes;
+                }
+            }
+            const std::string base = w[1] + "_base";
+            const std::uint32_t record =
+                writer.AttributeRecord(base.c_str(), columns, std::uint8_t(stride), data, {}, w[5].c_str(), 0);
+            laytest::LybWriter::Placement placement;
+            for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
+            // Shown, made with the layout, and set up once its collision model is bound: its body.
+            writer.Instance(w[1].c_str(), record, placement, 0x7);
+            attributeColumns.erase(found);
+            ++placed;
+            continue;
+        }
         if (w[0] == "npcinfo") {
             // npcinfo <marker id> <flags> <name0> <name1> <name2> <value0> <value1> <value2>: the
             // NPC entry's instance info (fixed form, big-endian); before its marker line.
@@ -439,6 +544,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");
     if (!npcInfos.empty()) return refuseText(textPath, nullptr, "no marker " + npcInfos.begin()->first + " for its npcinfo");
+    if (!attributeColumns.empty())
+        return refuseText(textPath, nullptr, "no attribute " + attributeColumns.begin()->first + " for its columns");
     const Bytes bytes = writer.Build(0).image;
     const std::string why = checkLayout(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, nullptr, "the layout reader refuses the result: " + why);

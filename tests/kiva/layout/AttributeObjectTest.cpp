@@ -88,56 +88,14 @@ protected:
         return n;
     }
 
-    struct RecordColumn {
-        const char* name;
-        std::uint32_t word, rows;
-        std::uint8_t offset, shift, bits;
-    };
+    using RecordColumn = laytest::LybWriter::AttributeColumn;
     // An attribute record: columns with their row counts, row data of stride bytes, named
     // values, the collision resource name and group.
     std::uint32_t AttributeRecord(const std::vector<RecordColumn>& columns, std::uint8_t stride,
                                   const std::vector<std::uint8_t>& rowData,
                                   const std::vector<std::pair<const char*, std::uint32_t>>& named,
                                   const char* collision = "b_coll", std::uint8_t group = 7) {
-        const std::uint32_t r = writer.Record({L::kClassAttribute, "BaseObjects/BaseObject"}, "Attr01", 72);
-        const auto n = std::uint32_t(columns.size());
-        if (n) {
-            const std::uint32_t counts = writer.Alloc(24 * n), table = writer.Alloc(12 * n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                writer.U32(counts + 24 * i + 12, columns[i].rows);
-                const std::uint32_t word = writer.Alloc(4);
-                writer.U32(word, columns[i].word);
-                writer.Pointer(table, 12 * n, 12 * i, writer.Text(columns[i].name));
-                writer.Pointer(table, 12 * n, 12 * i + 4, word);
-                writer.U8(table + 12 * i + 8, columns[i].offset);
-                writer.U8(table + 12 * i + 9, columns[i].shift);
-                writer.U8(table + 12 * i + 10, columns[i].bits);
-            }
-            writer.Pointer(r, 72, 28, counts);
-            writer.Pointer(r, 72, 52, table);
-            writer.U32(r + 56, n);
-        }
-        if (!rowData.empty()) {
-            const std::uint32_t rows = writer.Alloc(std::uint32_t(rowData.size()));
-            for (std::uint32_t k = 0; k < rowData.size(); ++k) writer.U8(rows + k, rowData[k]);
-            writer.Pointer(r, 72, 64, rows);
-        }
-        if (!named.empty()) {
-            const auto m = std::uint32_t(named.size());
-            const std::uint32_t list = writer.Alloc(16 * m);
-            for (std::uint32_t i = 0; i < m; ++i) {
-                writer.Pointer(list, 16 * m, 16 * i, writer.Text(named[i].first));
-                writer.U32(list + 16 * i + 12, named[i].second);
-            }
-            writer.Pointer(r, 72, 36, list);
-            writer.U32(r + 40, m);
-        }
-        const std::uint32_t name = writer.Alloc(16);
-        for (std::uint32_t k = 0; collision[k] && k < 15; ++k) writer.U8(name + k, std::uint8_t(collision[k]));
-        writer.Pointer(r, 72, 44, name);
-        writer.U8(r + 48, group);
-        writer.U8(r + 49, stride);
-        return r;
+        return writer.AttributeRecord("Attr01", columns, stride, rowData, named, collision, group);
     }
     L::AttributeBaseObject* Attribute(std::uint32_t record) {
         return static_cast<L::AttributeBaseObject*>(static_cast<L::IAttributeBaseObject*>(Base(11, record)));

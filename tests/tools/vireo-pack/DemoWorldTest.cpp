@@ -697,6 +697,24 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         EXPECT_EQ(RD::kTriangleMesh, ground->GetType());
     }
 
+    {
+        // The area collision model the layout's area face binds: a physics image node of its
+        // own kind, found by its name through a binder over the block.
+        const std::uint32_t bhp = Res::MakeTypeCode("bhp");
+        const std::vector<Res::ResourceNode*> models = block->FindAllNodes(&bhp, true);
+        ASSERT_EQ(1u, models.size());
+        auto* area = dynamic_cast<::Varn::Kiva::Engine::Kinet::Controller::IPhysicsResourceImage*>(models[0]);
+        ASSERT_NE(nullptr, area);
+        ASSERT_NE(nullptr, area->GetPhysicsImage());
+        std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(area->GetPhysicsImage()),
+                                       static_cast<const std::uint8_t*>(area->GetPhysicsImage()) +
+                                           area->GetPhysicsImageSize());
+        EXPECT_NE(nullptr, ::Varn::Kiva::Engine::Kinet::Controller::CheckPhbHeader(copy.data(), copy.size()));
+        Fw::ReferenceResource binder(nullptr);
+        binder.AddReference(block, 0);
+        EXPECT_EQ(models[0], binder.FindResource(bhp, N("b000_area"))) << models[0]->GetName();
+    }
+
     const std::vector<Res::ResourceNode*> layouts = block->FindAllNodes(&layout, true);
     ASSERT_EQ(1u, layouts.size());
     auto* placed = SG::DownCast<Lay::Resource::LayResourceNode>(layouts[0]);
@@ -724,7 +742,8 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"well_villager", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
-        {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"}};
+        {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
+        {"area_ground", "BaseObjects/Attribute/AttributeBaseObject"}};
     EXPECT_EQ(expected, instances);
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     R::DestroyModelInstance(drawable_);

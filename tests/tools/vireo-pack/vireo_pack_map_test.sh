@@ -96,6 +96,14 @@ cases=(
   "layout|an npcinfo missing a value|npcinfo m 0 a b c 1 2\nmarker m 0 0 0 0|line 1"
   "layout|an npcinfo without its marker|npcinfo m 0 a b c 1 2 3\nmarker n 0 0 0 0|no marker m for its npcinfo"
   "layout|an npcinfo on a trigger|npcinfo t 0 a b c 1 2 3\ntrigger t 0 0 0 1 1 1|line 2"
+  "layout|an attribute without columns|attribute a 0 0 0 b_x|line 1"
+  "layout|an attribute value past its bits|attrcolumn a MainArea 8 1 256\nattribute a 0 0 0 b_x|line 1"
+  "layout|an attribute bit count of 32|attrcolumn a MainArea 32 1\nattribute a 0 0 0 b_x|line 1"
+  "layout|attribute columns of unequal rows|attrcolumn a MainArea 8 1\nattrcolumn a MobNpc 8 1 2\nattribute a 0 0 0 b_x|line 2"
+  "layout|an attribute column given twice|attrcolumn a MainArea 8 1\nattrcolumn a MainArea 8 2\nattribute a 0 0 0 b_x|line 2"
+  "layout|attribute columns after the attribute|attrcolumn a MainArea 8 1\nattribute a 0 0 0 b_x\nattrcolumn a MobNpc 8 1|line 3"
+  "layout|attribute columns without their attribute|attrcolumn a MainArea 8 1\nsound s 0 0 0|no attribute a for its columns"
+  "layout|a collision model name too long|attrcolumn a MainArea 8 1\nattribute a 0 0 0 b_area_ground_xyz|line 2"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command name text message <<< "$entry"

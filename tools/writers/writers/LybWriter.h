@@ -108,6 +108,63 @@ public:
         return block;
     }
 
+    // An attribute object's record (72 bytes, class "BaseObjects/Attribute/AttributeBaseObject"):
+    // its column table {name, word, offset, shift, bits} with each column's row count, the
+    // row data of stride bytes a row, named values, the collision model's name ("bhp", at
+    // most 15 characters kept) and collision group. The record's chunk offset.
+    struct AttributeColumn {
+        const char* name;
+        std::uint32_t word, rows;
+        std::uint8_t offset, shift, bits;
+    };
+    static constexpr std::uint32_t kAttributeRecordSize = 72;
+    std::uint32_t AttributeRecord(const char* name, const std::vector<AttributeColumn>& columns, std::uint8_t stride,
+                                  const std::vector<std::uint8_t>& rowData,
+                                  const std::vector<std::pair<const char*, std::uint32_t>>& named,
+                                  const char* collision, std::uint8_t group) {
+        constexpr std::uint32_t size = kAttributeRecordSize;
+        const std::uint32_t r =
+            Record({"BaseObjects/Attribute/AttributeBaseObject", "BaseObjects/BaseObject"}, name, size);
+        const auto n = std::uint32_t(columns.size());
+        if (n) {
+            const std::uint32_t counts = Alloc(24 * n), table = Alloc(12 * n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                U32(counts + 24 * i + 12, columns[i].rows);
+                const std::uint32_t word = Alloc(4);
+                U32(word, columns[i].word);
+                Pointer(table, 12 * n, 12 * i, Text(columns[i].name));
+                Pointer(table, 12 * n, 12 * i + 4, word);
+                U8(table + 12 * i + 8, columns[i].offset);
+                U8(table + 12 * i + 9, columns[i].shift);
+                U8(table + 12 * i + 10, columns[i].bits);
+            }
+            Pointer(r, size, 28, counts);
+            Pointer(r, size, 52, table);
+            U32(r + 56, n);
+        }
+        if (!rowData.empty()) {
+            const std::uint32_t rows = Alloc(std::uint32_t(rowData.size()));
+            for (std::uint32_t k = 0; k < rowData.size(); ++k) U8(rows + k, rowData[k]);
+            Pointer(r, size, 64, rows);
+        }
+        if (!named.empty()) {
+            const auto m = std::uint32_t(named.size());
+            const std::uint32_t list = Alloc(16 * m);
+            for (std::uint32_t i = 0; i < m; ++i) {
+                Pointer(list, 16 * m, 16 * i, Text(named[i].first));
+                U32(list + 16 * i + 12, named[i].second);
+            }
+            Pointer(r, size, 36, list);
+            U32(r + 40, m);
+        }
+        const std::uint32_t text = Alloc(16);
+        for (std::uint32_t k = 0; collision && collision[k] && k < 15; ++k) U8(text + k, std::uint8_t(collision[k]));
+        Pointer(r, size, 44, text);
+        U8(r + 48, group);
+        U8(r + 49, stride);
+        return r;
+    }
+
     // Unit trees. A member places a base-object record under a key; a unit has its
     // transform, id, name, members and child units.
     struct UnitMember {

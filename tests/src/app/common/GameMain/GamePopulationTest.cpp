@@ -2,6 +2,15 @@
 // NPC tables and the game's world, and its update moves the demo's NPC entry from dormant to a
 // bound mission NPC near the player, in the open field only. The demo NPC's schedule and AI
 // sheets come as the field data loader registers them: the demo's field sheet packages.
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
@@ -17,6 +26,8 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneLayoutSegmentCast.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneServices.h>
@@ -31,6 +42,7 @@
 #include <vector>
 
 #include "DemoSheets.h"
+#include "NullWorld.h"
 #include "SheetText.h"
 
 namespace vireo {
@@ -263,6 +275,102 @@ TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
     EXPECT_EQ(1, npcs().mainAreaMask());
     EXPECT_EQ(1, entries(kPlaced));
     stopGameField(&zones_);
+}
+
+// The demo block's layout (written by vireo-pack) over a real physics host, its ground's area
+// face bound to its collision model, as the data sheet's layout; the map services cast
+// against it.
+class DemoAreaLayout {
+public:
+    DemoAreaLayout() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+        host_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+        EXPECT_TRUE(host_->Initialize());
+        world_.host = host_.get();
+        EXPECT_EQ(0, Lay::InitializeLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers,
+                                                 nullptr));
+        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
+        layoutBytes_ = readFile(DEMO_LAYOUT);
+        modelBytes_ = readFile(DEMO_AREA_MODEL);
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        layoutFactory_.CreateNodeFromMemory(node_, &type, "b000", layoutBytes_.data(),
+                                            std::uint32_t(layoutBytes_.size()), 0);
+        const std::uint32_t bhp = SG::Resource::MakeTypeCode("bhp");
+        modelFactory_.CreateNodeFromMemory(model_, &bhp, "b000_area", modelBytes_.data(),
+                                           std::uint32_t(modelBytes_.size()), 0);
+        auto* binder = new ::Varn::Kiva::Engine::Fw::SceneObject::ReferenceResource(nullptr);
+        binder->AddReference(model_.Get(), 0);
+        layout = Lay::GetLayoutWorld()->CreateLayout();
+        EXPECT_TRUE(layout->SetupWithBinder(static_cast<Lay::Layout::LayoutResourceNode*>(node_.Get()), binder, &listener_));
+        host_->OnFrame(10000);
+        scene::MapServiceHooks hooks = scene::mapServiceHooks();
+        hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
+        scene::setMapServiceHooks(hooks);
+    }
+    ~DemoAreaLayout() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        scene::MapServiceHooks hooks = scene::mapServiceHooks();
+        hooks.castLayoutSegment = nullptr;
+        scene::setMapServiceHooks(hooks);
+        Lay::GetLayoutWorld()->DestroyAllLayouts();
+        node_ = {};
+        model_ = {};
+        Lay::TerminateLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        host_.reset();
+    }
+    static std::vector<std::uint8_t> readFile(const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bytes.empty()) << path;
+        return bytes;
+    }
+
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* layout = nullptr;
+
+private:
+    struct SetupListener : ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutSetupListener {
+        void OnSettings(std::uint32_t, std::uint32_t) override {}
+        ::Varn::Kiva::Engine::Lay::Calyra::Common::Chronograph* GetChronograph() override { return &clock; }
+        ::Varn::Kiva::Engine::Lay::Calyra::Common::Chronograph clock;
+    } listener_;
+    std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> host_;
+    laytest::NullWorld world_;
+    std::vector<std::uint8_t> layoutBytes_, modelBytes_;
+    ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory layoutFactory_;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsResourceNodeFactory modelFactory_;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode>
+        node_, model_;
+};
+
+// The player's area cast at the start marker meets the ground's area face: its main area is
+// the demo NPC's, so the population places the NPC without any area set by hand.
+TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNpc) {
+    DemoAreaLayout map;
+    ASSERT_NE(nullptr, map.layout);
+    sheet_->layoutManager = static_cast<decltype(sheet_->layoutManager)>(map.layout);
+    db::setCurrentZoneId(100);
+    startGameField(&zones_);
+    field::setPlayerFieldServices(&player_);
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_EQ(0, player->areaAttribute(field::PlayerController::kAreaMain));
+    const float start[3] = {0.0f, 0.0f, 6.0f};  // the demo layout's start_point
+    player->updateAreaAttributes(start, player_);
+    EXPECT_EQ(1, player->areaAttribute(field::PlayerController::kAreaMain));
+    EXPECT_EQ(0, player->areaAttribute(field::PlayerController::kAreaMobNpc));
+    {
+        zone::ZoneManager manager(100, 0, nullptr, &services_);
+        frame();
+        EXPECT_EQ(1, npcs().mainAreaMask());
+        EXPECT_EQ(1, entries(kPlaced));
+        EXPECT_EQ(1, npcs().pendingNpcs().count);
+    }
+    // Past the ground's edge the cast meets nothing and the area stays as it was.
+    const float away[3] = {30.0f, 0.0f, 6.0f};
+    player->updateAreaAttributes(away, player_);
+    EXPECT_EQ(1, player->areaAttribute(field::PlayerController::kAreaMain));
+    stopGameField(&zones_);
+    sheet_->layoutManager = nullptr;
 }
 
 // The zone's own player-and-NPC step (while the field gets ready) joins the population too; a

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/ReferenceObject.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
@@ -85,7 +86,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(7u, sheet_->layoutInstances.size());
+    ASSERT_EQ(8u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -99,6 +100,22 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
     }
     EXPECT_EQ(nullptr, sheet_->enemyPathBase);
+    // The ground's area face reads its packed columns by the ground's triangles, and names
+    // its collision model.
+    Lay::Layout::IAttributeBaseObject* area = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "area_ground" && instance->getLayoutInstance())
+            area = Lay::Layout::AsAttributeBaseObject(instance->getLayoutInstance()->GetBaseObject());
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(2u, area->GetColumnCount());
+    EXPECT_EQ(2u, area->GetRowCount(0));
+    for (std::uint32_t row = 0; row < 2; ++row) {
+        EXPECT_EQ(1u, area->GetValueByName("MainArea", row)) << row;
+        EXPECT_EQ(0u, area->GetValueByName("MobNpc", row)) << row;
+    }
+    EXPECT_EQ(0u, area->GetValueByName("MainArea", 2)) << "no third triangle";
+    ASSERT_NE(nullptr, area->GetCollisionResourceName());
+    EXPECT_STREQ("b000_area", area->GetCollisionResourceName()->chars);
     // The base environment is the one so named with its settings flag; both boxes are
     // registered and the gate's nests in the base's.
     ASSERT_NE(nullptr, sheet_->baseScreenEnv);
@@ -130,7 +147,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(7u, sheet_->layoutInstances.size());
+    ASSERT_EQ(8u, sheet_->layoutInstances.size());
     Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));

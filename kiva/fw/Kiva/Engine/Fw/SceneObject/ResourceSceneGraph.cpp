@@ -67,13 +67,15 @@ constexpr FactoryEntry kFactories[] = {
     {"vtex", nullptr}, {"ccb", nullptr},
     {"scb", nullptr}, {"mcb", nullptr},
     {"acb", nullptr}, {"lyb", nullptr},
+    {"bhp", nullptr},
 };
 constexpr std::size_t kFactoryCount = sizeof kFactories / sizeof kFactories[0];
 
 ::Varn::Kiva::Engine::SaidOnce gAbsentSaid[kFactoryCount];
 
 R::IResourceNodeFactory* MakeFactory(std::size_t index) {
-    if (std::strcmp(kFactories[index].kind, "phb") == 0)
+    // A collision model ("bhp") is a physics image too.
+    if (std::strcmp(kFactories[index].kind, "phb") == 0 || std::strcmp(kFactories[index].kind, "bhp") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::PhysicsResourceNodeFactory();
     if (std::strcmp(kFactories[index].kind, "pab") == 0)
         return new (Mem::GetGlobalSpace(), kTag) Controllers::PathResourceNodeFactory();

@@ -13,7 +13,12 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
 
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -193,6 +198,118 @@ TEST_F(LayoutSegmentCastTest, MissesAndBodiesWithoutAttributesGiveNoAttributes) 
     EXPECT_FALSE(cast(0.0f, &hit));
     setCurrentDataSheet(nullptr);
     EXPECT_FALSE(cast(0.0f, &hit));
+}
+
+// The demo block's layout as vireo-pack writes it, with the engine's own attribute objects:
+// the ground's area face takes its body from the "bhp" collision model the binder finds, so a
+// cast from above the player's start answers the face's main area.
+class DemoAreaFaceTest : public GameLayoutFixture {
+protected:
+    void SetUp() override {
+        GameLayoutFixture::SetUp();
+        layoutBytes_ = readFile(DEMO_LAYOUT);
+        modelBytes_ = readFile(DEMO_AREA_MODEL);
+        ASSERT_FALSE(layoutBytes_.empty()) << DEMO_LAYOUT;
+        ASSERT_FALSE(modelBytes_.empty()) << DEMO_AREA_MODEL;
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        layoutFactory_.CreateNodeFromMemory(node_, &type, "b000", layoutBytes_.data(),
+                                            std::uint32_t(layoutBytes_.size()), 0);
+        ASSERT_NE(nullptr, node_.Get());
+        const std::uint32_t bhp = SG::Resource::MakeTypeCode("bhp");
+        modelFactory_.CreateNodeFromMemory(model_, &bhp, "b000_area", modelBytes_.data(),
+                                           std::uint32_t(modelBytes_.size()), 0);
+        ASSERT_NE(nullptr, model_.Get());
+        ds::DatasheetManager::createInstance();
+        ::vireo::scene::test::addDemoTables();
+        sheet_ = std::make_unique<SceneDataSheet>();
+    }
+    void TearDown() override {
+        setCurrentDataSheet(nullptr);
+        if (sheet_) sheet_->layoutManager = nullptr;
+        sheet_.reset();
+        ds::DatasheetManager::destroyInstance();
+        Lay::GetLayoutWorld()->DestroyAllLayouts();
+        node_ = {};
+        model_ = {};
+        GameLayoutFixture::TearDown();
+    }
+    static std::vector<std::uint8_t> readFile(const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The layout over a binder that holds the collision model or nothing.
+    void build(bool withModel) {
+        auto* binder = new ::Varn::Kiva::Engine::Fw::SceneObject::ReferenceResource(nullptr);
+        if (withModel) binder->AddReference(model_.Get(), 0);
+        layout_ = Lay::GetLayoutWorld()->CreateLayout();
+        ASSERT_TRUE(layout_->SetupWithBinder(
+            static_cast<Lay::Layout::LayoutResourceNode*>(node_.Get()), binder, &listener_));
+        host_->OnFrame(10000);
+        sheet_->layoutManager = static_cast<decltype(sheet_->layoutManager)>(layout_);
+        setCurrentDataSheet(sheet_.get());
+    }
+    static bool castDown(float x, float z, LayoutCollisionHit* hit) {
+        const float from[4] = {x, 5.0f, z, 1.0f}, to[4] = {x, -10.0f, z, 1.0f};
+        return castLayoutCollisionSegment(from, to, 0x101, hit);
+    }
+
+    struct SetupListener : L::ILayoutSetupListener {
+        void OnSettings(std::uint32_t, std::uint32_t) override {}
+        Lay::Common::Chronograph* GetChronograph() override { return &clock; }
+        Lay::Common::Chronograph clock;
+    } listener_;
+    std::vector<std::uint8_t> layoutBytes_, modelBytes_;
+    Lay::Resource::LayoutResourceNodeFactory layoutFactory_;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsResourceNodeFactory modelFactory_;
+    SG::ReferencePtr<SG::Resource::ResourceNode> node_, model_;
+    L::ILayoutManager* layout_ = nullptr;
+    std::unique_ptr<SceneDataSheet> sheet_;
+};
+
+TEST_F(DemoAreaFaceTest, ACastAboveThePlayersStartMeetsTheGroundsAreaFace) {
+    build(true);
+    L::ILayoutInstanceObject* face = layout_->FindInstanceObjectByName("area_ground");
+    ASSERT_NE(nullptr, face);
+    L::IAttributeBaseObject* area = L::AsAttributeBaseObject(face->GetBaseObject());
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(model_.Get(), static_cast<L::AttributeBaseObject*>(area)->GetCollisionNode());
+    // Its instance owns a body of the model's triangle mesh.
+    ASSERT_NE(nullptr, face->GetProperty());
+    CK::ILayRigidBodyManipulator* body = face->GetProperty()->GetRigidBodyManipulator();
+    ASSERT_NE(nullptr, body);
+    EXPECT_TRUE(body->IsTriangleMesh());
+    // The start marker stands at (0, 0, 6); the face lies over both of the ground's triangles.
+    struct Case {
+        float x, z;
+    };
+    for (const Case c : {Case{0.0f, 6.0f}, Case{-15.0f, 15.0f}, Case{15.0f, -15.0f}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        LayoutCollisionHit hit;
+        ASSERT_TRUE(castDown(c.x, c.z, &hit));
+        ASSERT_TRUE(hit.hasAttributes);
+        EXPECT_NEAR(0.01f, hit.position[1], 1e-4f);
+        EXPECT_GE(hit.faceIndex, 0);
+        EXPECT_LE(hit.faceIndex, 1);
+        std::int32_t value = -1;
+        EXPECT_TRUE(hit.attribute(hit.face, "MainArea", &value));
+        EXPECT_EQ(1, value);
+        EXPECT_TRUE(hit.attribute(hit.face, "MobNpc", &value));
+        EXPECT_EQ(0, value);
+    }
+    // Past the ground's edge nothing is met.
+    LayoutCollisionHit hit;
+    EXPECT_FALSE(castDown(30.0f, 6.0f, &hit));
+}
+
+TEST_F(DemoAreaFaceTest, WithoutItsCollisionModelTheFaceHasNoBody) {
+    build(false);
+    L::IAttributeBaseObject* area = L::AsAttributeBaseObject(layout_->FindInstanceObjectByName("area_ground")->GetBaseObject());
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(nullptr, static_cast<L::AttributeBaseObject*>(area)->GetCollisionNode());
+    EXPECT_EQ(1u, area->GetValueByName("MainArea", 0)) << "its table still reads";
+    LayoutCollisionHit hit;
+    EXPECT_FALSE(castDown(0.0f, 6.0f, &hit));
+    EXPECT_FALSE(hit.hasAttributes);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Kinet/Controller/NodeMemoryPointer.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsResourceImage.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 
 #include <cstdint>
@@ -87,7 +88,9 @@ protected:
     std::uint32_t size_ = 0;
 };
 
-class PhysicsResourceNode final : public SG::NodeTrait<PhysicsResourceNode, SceneObjectDataNode> {
+// Also a collision model ("bhp"): bodies are built from its image through its own resolver.
+class PhysicsResourceNode final : public SG::NodeTrait<PhysicsResourceNode, SceneObjectDataNode>,
+                                  public ::Varn::Kiva::Engine::Kinet::Controller::IPhysicsResourceImage {
 public:
     static SG::NodeTypeInfo typeInfo;
     static constexpr const char* kListenerLabel = "PhysicsResourceNode";
@@ -103,6 +106,11 @@ public:
     static PhysicsResourceNode* CreateFromBytes(std::uint32_t kind, const char* name, const void* bytes,
                                                 std::uint32_t length);
     ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetMemoryPointer() override { return &pointer_; }
+    void* GetPhysicsImage() override { return data_; }
+    std::size_t GetPhysicsImageSize() override { return GetDataSize(); }
+    ::Varn::Kiva::Engine::Kinet::Controller::NodeMemoryPointer* GetPhysicsImagePointer() override {
+        return &pointer_;
+    }
 
 private:
     PhysicsResourceNode() = default;
