@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/VmRegion.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstring>
@@ -12,13 +13,19 @@ namespace {
 
 namespace java = lang::java;
 
-// A string argument as a name: up to the first zero and at most FixedName's length; a null
-// reference gives the empty name.
+// A string argument as a name; a null reference gives the empty name. A text too long for a
+// name is refused (the empty name) rather than cut into the name of something else.
 FixedName popName(java::VmContext* c) {
     const java::VmSlot s = java::popSlot(c);
     if (s.value == 0) return FixedName{};
     const char* text = java::vmText(static_cast<java::VmAddr>(s.value));
-    return FixedName::fromText(text, strnlen(text, FixedName::kMaxLength));
+    const std::size_t length = strnlen(text, FixedName::kMaxLength + 1);
+    if (length > FixedName::kMaxLength) {
+        debugPrintf("[Battle] a script name longer than %d characters names nothing: %.*s...\n",
+                    int(FixedName::kMaxLength), int(FixedName::kMaxLength), text);
+        return FixedName{};
+    }
+    return FixedName::fromText(text, length);
 }
 
 void battleNativeCall(java::VmContext* c) {

@@ -64,6 +64,11 @@ TEST_F(BattleNatives, ABattleScriptReachesTheBattleAndItsCharacters) {
     ASSERT_EQ(1u, played.size());
     EXPECT_EQ(FixedName::fromText("general"), played[0].set);
     EXPECT_EQ(FixedName::fromText("se_bt_roar_0001"), played[0].key);
+    // A text too long for a name is not cut into a name of another sound.
+    EXPECT_EQ(1, call("playLongName"));
+    const std::vector<sound::Sound2dCall> refused = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_EQ(FixedName{}, refused[0].key);
 
     // A character's call reads the character of its handle; a handle naming nothing answers 0.
     battle::BattleChara* a = battle::BattleMain::getBattleChara(b->createBattleChara());
