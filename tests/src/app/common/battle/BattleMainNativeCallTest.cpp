@@ -567,6 +567,15 @@ TEST_F(BattleMainNativeCallTest, ScriptSoundsReachTheGameSound) {
     EXPECT_EQ(flat[0].set, FixedName::fromText("_bgm_script"));
     EXPECT_EQ(flat[0].key, se);
     EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+    // Without position: at once, no fade-in, as a created voice.
+    EXPECT_EQ(battle_->nativeCall(91, 4, 0, 0, 0, se), 1);
+    const std::vector<sound::Sound2dCall> unplaced = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(unplaced.size(), 1u);
+    EXPECT_EQ(unplaced[0].set, FixedName::fromText("general"));
+    EXPECT_EQ(unplaced[0].fadeIn, 0.0f);
+    EXPECT_EQ(unplaced[0].option, 1);
+    EXPECT_EQ(flat[0].fadeIn, 0.0f);
+    EXPECT_EQ(flat[0].option, 1);
     setBattleServices(&services_);
 }
 
