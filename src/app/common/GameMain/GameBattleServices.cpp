@@ -51,6 +51,11 @@ std::int32_t GameBattleServices::zoneBattleState() {
 
 bool GameBattleServices::zoneAllowsBattleCamera() { return !zoneBattleStartRaised(); }
 
+bool GameBattleServices::zoneScriptTaskIdle() {
+    zone::ZoneInterface* zone = game_ != nullptr ? game_->GetZoneInterface() : nullptr;
+    return zone == nullptr || zone->isScriptTaskDone();
+}
+
 void GameBattleServices::tellZoneReady() { reportBattleReadyToZone(); }
 
 std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,

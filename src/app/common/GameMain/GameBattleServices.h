@@ -31,6 +31,8 @@ public:
     // The battle camera may start once the zone has lowered its start flag; the battle's ready
     // report is what the zone's battle begin waits for.
     bool zoneAllowsBattleCamera() override;
+    // No script task while the zone's pending task is done or there is no zone.
+    bool zoneScriptTaskIdle() override;
     void tellZoneReady() override;
     // The database's field battle: its set-up, one step a call (nonzero once finished), and its end.
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,

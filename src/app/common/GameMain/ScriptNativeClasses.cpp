@@ -4,6 +4,7 @@
 
 #include "AppGame.h"
 #include <app/common/actor/ActorInterface.h>
+#include <app/common/battle/BattleNativeRows.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -68,6 +69,8 @@ void installNativeTable() {
     table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
     const lang::java::NativeRow* testMap = natives::battleTestMapRows();
     table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
+    const lang::java::NativeRow* battle = battle::battleNativeRows();
+    table.insert(table.end(), battle, battle + battle::battleNativeRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
     lang::java::setNativeTable(table.data());
     lang::java::natives::setWindowApplicationFlags([]() -> std::uint32_t {

@@ -13,6 +13,7 @@
 #include <app/common/battle/BattleLongVoice.h>
 #include <app/common/battle/BattleObject.h>
 #include <app/common/battle/BattleAngelControl.h>
+#include <app/common/battle/BattleAugurRegistry.h>
 #include <app/common/battle/BattleScriptBridge.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
@@ -644,6 +645,17 @@ public:
     void closeAugurMenu();
     bool augurPaused = false;
     bool augurArrows = false;
+    // ---- Enemy information by species (BattleMainCast.cpp). ----
+    // The cast's specs get their records as the cast is made; a character is counted in its
+    // spec's record while it takes part and counted out when it leaves or goes. At the end the
+    // knowledge and the counted encounters go to the monster book and the records go.
+    BattleAugurRegistry augurRegistry;
+    // The record of a spec, made when there is none (null when the pool is full).
+    BattleAugurRecord* registerAugurSpec(const FixedName& spec);
+    // Without a record for the character's spec: reported, nothing counted.
+    void addToAugurRecord(BattleChara* chara, std::int32_t letter, bool notCounted);
+    void removeFromAugurRecord(BattleChara* chara);
+    void storeAugurKnowledge();
 
     // ---- Aggressive actions (BattleMainRecords.cpp); the caller holds `lock` unless lockIt. ----
     // A new, started action of the owner in one of the four slots; -1 with a report when all

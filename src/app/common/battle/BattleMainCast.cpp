@@ -69,11 +69,15 @@ void BattleMain::createCast() {
         }
         db::BattleCharaSpecInfo info;
         info.assign(spec);
+        registerAugurSpec(spec);
         for (std::int32_t part = 1; part <= 7; ++part) {
             const FixedName partSpec = info.getPartCharSpecName(part);
-            if (!partSpec.isEmpty() && !specExists(partSpec))
+            if (partSpec.isEmpty()) continue;
+            if (!specExists(partSpec))
                 reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルキャラスペック<%s>が定義されていません。",
                                  partSpec.c_str());
+            else
+                registerAugurSpec(partSpec);
         }
     }
     for (std::int32_t i = 0; i < count; ++i) {
@@ -285,7 +289,39 @@ void BattleMain::updateAliveCounts(bool active, std::int32_t handle) {
         if (BattleChara* leader = getBattleChara(leaderHandle)) leader->setLockTargetHandle(targetHandle);
     }
     refreshBothEnemyGroupsBit();
-    // The enemy-information registry counts its characters once it is built.
+    if (active) {
+        addToAugurRecord(c, -1, false);
+    } else {
+        removeFromAugurRecord(c);
+    }
+}
+
+BattleAugurRecord* BattleMain::registerAugurSpec(const FixedName& spec) {
+    BattleAugurRecord* record = augurRegistry.find(spec);
+    return record != nullptr ? record : augurRegistry.create(spec);
+}
+
+void BattleMain::addToAugurRecord(BattleChara* chara, std::int32_t letter, bool notCounted) {
+    // A character without a spec belongs to no species.
+    if (chara == nullptr || chara->currentSpecName.isEmpty()) return;
+    BattleAugurRecord* record = augurRegistry.find(chara->currentSpecName);
+    if (record == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData,
+                         "バトルキャラスペック<%s>がスペックリストにエントリーされていません。",
+                         chara->currentSpecName.c_str());
+        return;
+    }
+    record->addChara(chara, letter, notCounted);
+}
+
+void BattleMain::removeFromAugurRecord(BattleChara* chara) {
+    if (chara == nullptr || chara->augurRecord == nullptr) return;
+    chara->augurRecord->removeChara(chara);
+}
+
+void BattleMain::storeAugurKnowledge() {
+    augurRegistry.storeKnowledge();
+    augurRegistry.addEncounterCounts();
 }
 
 void BattleMain::notifyJoined(bool joined, std::int32_t handle) {

@@ -87,7 +87,10 @@ void BattleMain::returnToField(bool retry) {
     endTimeScaleTransition();
     closeBattleObjects(quit);
     s.recordBattleEnd();
+    if (attachedControl != nullptr) attachedControl.reset();
     releaseAllCharas(true);
+    storeAugurKnowledge();
+    augurRegistry.clear();
     currentStyle = 0;
     (void)retry;
     s.setSceneTimeRate(1000);

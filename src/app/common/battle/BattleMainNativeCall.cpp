@@ -338,7 +338,7 @@ struct NativeTable {
         run(104, [](BattleMain& b, const NativeArgs&) { return cameraEvent(b, 13), 0; });
         run(91, [](BattleMain& b, const NativeArgs& a) {
             if (!scriptSoundAllowed(b)) return 0;
-            battleServices().play2d(scriptSoundSet(a.a0), soundName(a.name).c_str(), 1.0f, 0);
+            battleServices().play2d(scriptSoundSet(a.a0), soundName(a.name).c_str(), 0.0f, 1);
             return 1;
         });
         run(92, [](BattleMain& b, const NativeArgs& a) {

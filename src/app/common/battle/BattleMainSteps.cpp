@@ -362,9 +362,10 @@ void BattleMain::sendOpeningSignal() {
     uiEvent(*this, 17);
 }
 
-void BattleMain::stepFight(std::int32_t) {
+void BattleMain::stepFight(std::int32_t frameMs) {
     // A target that went away (released, or its slot reused) gives way to the nearest one.
     if (!flag(26) && getBattleChara(targetHandle) == nullptr) selectNearestTarget(false);
+    if (attachedControl != nullptr) attachedControl->update(frameMs);
     updateLongVoices();
     if (flag(39)) return;
     updateDamageSources();

@@ -245,6 +245,7 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
         if (BattleObject* body = objectOf(chara->parentHandle); body != nullptr && body->asBattleChara() != nullptr)
             body->asBattleChara()->_procOnReleaseChildSection(handle);
     }
+    removeFromAugurRecord(chara);
     if (chara->hasMark(BattleChara::kMarkHidden)) {
         chara->setMark(BattleChara::kMarkHidden, false);
         if (hiddenCount > 0) --hiddenCount;

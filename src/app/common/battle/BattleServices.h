@@ -294,9 +294,10 @@ public:
     virtual void play2d(const char* set, const char* name, float volume, std::uint32_t flags);
     virtual void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds);
     // Scripts' sounds: at a point of the world, or without position attached to a scene object
-    // (-1 none); and whether the zone runs no script task (the zone is not reached yet: true).
-    virtual void play3d(const char* /*set*/, const char* /*name*/, const Varn::Kiva::Engine::Math::Vector& /*point*/) {}
-    virtual void play2dAttached(const char* /*set*/, const char* /*name*/, std::int32_t /*sceneObject*/) {}
+    // (-1 none) (defaults: the game sound); and whether the zone runs no script task (without a
+    // zone: true).
+    virtual void play3d(const char* set, const char* name, const Varn::Kiva::Engine::Math::Vector& point);
+    virtual void play2dAttached(const char* set, const char* name, std::int32_t sceneObject);
     virtual bool zoneScriptTaskIdle() { return true; }
     virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
     virtual void playGuiSe(std::int32_t /*id*/) {}

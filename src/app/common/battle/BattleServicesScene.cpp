@@ -249,6 +249,20 @@ void BattleServices::setBusVolume(std::int32_t layer, std::int32_t bus, float vo
     sound::setBusVolume(layer, bus, volume, seconds);
 }
 
+void BattleServices::play3d(const char* set, const char* name, const Varn::Kiva::Engine::Math::Vector& point) {
+    const float position[4] = {point.x, point.y, point.z, 1.0f};
+    sound::play3d(nullptr, FixedName::fromText(set), FixedName::fromText(name), position, 0.0f, 1);
+}
+
+// The sound plays; the scene has no way yet to carry a playing sound with one of its objects.
+void BattleServices::play2dAttached(const char* set, const char* name, std::int32_t sceneObject) {
+    sound::play2d(nullptr, FixedName::fromText(set), FixedName::fromText(name), 0.0f, 1);
+    if (sceneObject >= 0) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        sayOnce(said, "way to carry a playing sound with a scene object");
+    }
+}
+
 }  // namespace vireo::battle
 
 namespace vireo::battle {

@@ -12,8 +12,10 @@ namespace {
 std::mutex gLock;
 std::vector<GeneralSe3dCall> gCalls;
 std::vector<Sound2dCall> g2dCalls;
+std::vector<Sound3dCall> g3dCalls;
 std::atomic<bool> gLogged{false};
 std::atomic<bool> gLogged2d{false};
+std::atomic<bool> gLogged3d{false};
 }  // namespace
 
 void play2d(SoundHandle* out, const FixedName& set, const FixedName& key, float fadeIn, std::uint8_t option) {
@@ -28,6 +30,27 @@ void play2d(SoundHandle* out, const FixedName& set, const FixedName& key, float 
     }
     SoundHandle handle;
     sound->play2d(&handle, set, key, fadeIn, option);
+    if (out) *out = handle;
+}
+
+void play3d(SoundHandle* out, const FixedName& set, const FixedName& key, const float position[4], float fadeIn,
+            std::uint8_t option) {
+    Sound3dCall call;
+    call.set = set;
+    call.key = key;
+    for (int i = 0; i < 4; ++i) call.position[i] = position[i];
+    call.fadeIn = fadeIn;
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        g3dCalls.push_back(call);
+    }
+    SoundInterface* sound = SoundInterface::getInstance();
+    if (!sound) {
+        if (!gLogged3d.exchange(true)) debugPrintf("[Sound] no sound interface: 3-D sounds of sets are not played\n");
+        return;
+    }
+    SoundHandle handle;
+    sound->play3d(&handle, set, key, position, fadeIn, option, 0.0f, 0.0f);
     if (out) *out = handle;
 }
 
@@ -64,6 +87,12 @@ std::vector<Sound2dCall> takeSound2dCalls() {
     std::lock_guard<std::mutex> guard(gLock);
     std::vector<Sound2dCall> taken;
     taken.swap(g2dCalls);
+    return taken;
+}
+std::vector<Sound3dCall> takeSound3dCalls() {
+    std::lock_guard<std::mutex> guard(gLock);
+    std::vector<Sound3dCall> taken;
+    taken.swap(g3dCalls);
     return taken;
 }
 }  // namespace testing

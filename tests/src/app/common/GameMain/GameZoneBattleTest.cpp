@@ -1,11 +1,14 @@
 // The zone's battle operations as the game answers them: each reaches the battle facade.
 #include <app/common/GameMain/GameBattleServices.h>
+#include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/prototype/PrototypeMenuWindow.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
@@ -77,6 +80,30 @@ TEST(GameZoneBattleTest, TheZoneAndTheBattleShareTheStartWords) {
     battle.tellZoneReady();
     EXPECT_TRUE(zone.battleReady());
     zone.setBattleReady(false);
+}
+
+// Scripts' sounds wait while the zone's pending task is still live; without a zone, or once
+// the task is gone, nothing holds them.
+struct PendingTaskServices : zone::ZoneServices {
+    bool taskPending(std::uint32_t id) override { return id == live; }
+    std::uint32_t live = 0;
+};
+
+TEST(GameZoneBattleTest, ScriptSoundsWaitForTheZonesPendingTask) {
+    EXPECT_TRUE(GameBattleServices(nullptr).zoneScriptTaskIdle());
+    AppGame game;
+    GameBattleServices battle(&game);
+    EXPECT_TRUE(battle.zoneScriptTaskIdle());
+    PendingTaskServices services;
+    zone::ZoneInterface zone(nullptr, nullptr, &services);
+    testing::setAppGameZoneInterface(game, &zone);
+    EXPECT_TRUE(battle.zoneScriptTaskIdle());
+    zone.stateMachine().setPendingLoadTask(7);
+    services.live = 7;
+    EXPECT_FALSE(battle.zoneScriptTaskIdle());
+    services.live = 0;
+    EXPECT_TRUE(battle.zoneScriptTaskIdle());
+    testing::setAppGameZoneInterface(game, nullptr);
 }
 
 TEST(GameZoneBattleTest, TheBattleReadsTheFirstPadsStickAndButtons) {

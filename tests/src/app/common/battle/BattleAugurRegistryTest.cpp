@@ -1,6 +1,8 @@
 // The battle's enemy information by species: records from the 16-block pool, letters that tell
 // characters of one species apart, knowledge read from and written back to the monster book.
 #include <app/common/battle/BattleAugurRegistry.h>
+#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <gtest/gtest.h>
@@ -210,6 +212,55 @@ TEST_F(AugurRegistryDeathTest, ACharacterLinkedToAnotherRecordStops) {
     a->augurRecord = r;
     EXPECT_DEATH(r->addChara(a, -1, false), "still linked to a record");
     a->augurRecord = nullptr;
+}
+
+// The battle's own registry: a character of a registered spec is counted in while it takes
+// part and out when it leaves or goes; a spec without a record is reported; the battle's end
+// writes what was learnt to the monster book, gives every record back and ends the angel pair.
+TEST_F(AugurRegistryTest, TheBattleCountsItsCastAndStoresTheKnowledgeAtItsEnd) {
+    BattleAugurRecord* boar = battle_->registerAugurSpec(kBoar);
+    ASSERT_NE(boar, nullptr);
+    EXPECT_EQ(battle_->registerAugurSpec(kBoar), boar);  // one record a spec
+    // The fixture's characters join at once: these leave first and join with their spec.
+    const auto ofSpec = [&](const FixedName& spec) {
+        BattleChara* c = enemy();
+        c->setJoined(0);
+        c->currentSpecName = spec;
+        return c;
+    };
+    BattleChara* a = ofSpec(kBoar);
+    BattleChara* b = ofSpec(kBoar);
+    a->setJoined(1);
+    b->setJoined(1);
+    EXPECT_EQ(a->augurRecord, boar);
+    EXPECT_EQ(b->getLetterIndex(), 1);
+    EXPECT_EQ(boar->liveCount, 2);
+    EXPECT_EQ(boar->countedCount, 2);
+    b->setJoined(0);
+    EXPECT_EQ(b->augurRecord, nullptr);
+    EXPECT_EQ(boar->liveCount, 1);
+
+    BattleChara* stray = ofSpec(name("newt"));
+    plat::os::testing::DebugOutputCapture capture;
+    stray->setJoined(1);
+    EXPECT_NE(capture.Text().find("バトルキャラスペック<newt>がスペックリストにエントリーされていません。"), std::string::npos);
+    EXPECT_EQ(stray->augurRecord, nullptr);
+
+    // A released character leaves its record at once.
+    battle_->releaseBattleChara(a->getHandle());
+    EXPECT_EQ(boar->charaCount, 0);
+
+    BattleChara* c = ofSpec(kBoar);
+    c->setJoined(1);
+    boar->info.reveal(39);
+    boar->bookValue = 6;
+    battle_->attachedControl = std::make_unique<BattleAngelControl>();
+    battle_->returnToField(false);
+    EXPECT_EQ(battle_->attachedControl, nullptr);
+    EXPECT_EQ(battle_->augurRegistry.count, 0);
+    EXPECT_EQ(augurPoolFree(), kAugurRecordCount);
+    EXPECT_NE(std::uint32_t(db::getMonsterMask(&kBoar)) & (1u << 7), 0u);  // item 39
+    EXPECT_EQ(db::getMonsterLevel(&kBoar), 6);
 }
 
 }  // namespace

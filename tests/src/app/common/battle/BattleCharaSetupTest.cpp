@@ -448,6 +448,11 @@ TEST_F(BattleCastSheetTest, MissingAndDirectlyEnteredSpecsAreReportedInTheirPass
     EXPECT_FALSE(made[1]->hasMark(BattleChara::kMarkMainEnemy));
     EXPECT_EQ(battle_->enemyEntryCount, 2);
     EXPECT_EQ(battle_->playerHandle, -1);  // no party member
+    // Every spec that exists has its enemy-information record, a missing one none.
+    EXPECT_NE(battle_->augurRegistry.find(name("wolf")), nullptr);
+    EXPECT_NE(battle_->augurRegistry.find(name("ogre_arm")), nullptr);
+    EXPECT_EQ(battle_->augurRegistry.find(name("ghost")), nullptr);
+    EXPECT_EQ(battle_->augurRegistry.find(name("missing_part")), nullptr);
 }
 
 TEST_F(BattleCastSheetTest, AParentSectionGetsItsPartsInOrder) {

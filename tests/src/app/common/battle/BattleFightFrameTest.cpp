@@ -239,5 +239,18 @@ TEST_F(BattleFightFrameTest, ASealedPlayerKeepsTheFightFromLeavingForItsSideStep
     EXPECT_EQ(step(), 9);
 }
 
+// The scripts' angel pair moves with the fight's frames.
+TEST_F(BattleFightFrameTest, TheAngelPairStepsEachFightFrame) {
+    battle_->attachedControl = std::make_unique<BattleAngelControl>();
+    battle_->attachedControl->state = BattleAngelControl::kFollowB;
+    frame(100);
+    ASSERT_EQ(step(), 4);
+    EXPECT_GT(battle_->attachedControl->radius, 0.0f);
+    EXPECT_GT(battle_->attachedControl->angle, 0.0f);
+    const float angle = battle_->attachedControl->angle;
+    frame(100);
+    EXPECT_GT(battle_->attachedControl->angle, angle);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -3,6 +3,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -538,4 +539,44 @@ TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
 }
 
 }  // namespace
+// Without a services double the script sounds reach the game sound's own play records: the
+// point through the stage matrix, the attached one as a sound without position.
+TEST_F(BattleMainNativeCallTest, ScriptSoundsReachTheGameSound) {
+    BattleServices plain;
+    setBattleServices(&plain);
+    sound::testing::takeSound2dCalls();
+    sound::testing::takeSound3dCalls();
+    const FixedName se = FixedName::fromText("se_bt_roar_0001");
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(battle_->stageMatrix,
+                                                         Varn::Kiva::Engine::Math::Vector(10.0f, 0.0f, -5.0f, 1.0f));
+    EXPECT_EQ(battle_->nativeCall(92, 3, 1500, 2000, 500, se), 1);
+    const std::vector<sound::Sound3dCall> at = sound::testing::takeSound3dCalls();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0].set, FixedName::fromText("battle_"));
+    EXPECT_EQ(at[0].key, se);
+    EXPECT_FLOAT_EQ(at[0].position[0], 11.5f);
+    EXPECT_FLOAT_EQ(at[0].position[1], 2.0f);
+    EXPECT_FLOAT_EQ(at[0].position[2], -4.5f);
+    EXPECT_FLOAT_EQ(at[0].position[3], 1.0f);
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    ASSERT_NE(a, nullptr);
+    a->sceneObjectHandle = 140;
+    EXPECT_EQ(battle_->nativeCall(111, 6, a->getHandle(), 0, 0, se), 1);
+    const std::vector<sound::Sound2dCall> flat = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0].set, FixedName::fromText("_bgm_script"));
+    EXPECT_EQ(flat[0].key, se);
+    EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+    // Without position: at once, no fade-in, as a created voice.
+    EXPECT_EQ(battle_->nativeCall(91, 4, 0, 0, 0, se), 1);
+    const std::vector<sound::Sound2dCall> unplaced = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(unplaced.size(), 1u);
+    EXPECT_EQ(unplaced[0].set, FixedName::fromText("general"));
+    EXPECT_EQ(unplaced[0].fadeIn, 0.0f);
+    EXPECT_EQ(unplaced[0].option, 1);
+    EXPECT_EQ(flat[0].fadeIn, 0.0f);
+    EXPECT_EQ(flat[0].option, 1);
+    setBattleServices(&services_);
+}
+
 }  // namespace vireo::battle::test
