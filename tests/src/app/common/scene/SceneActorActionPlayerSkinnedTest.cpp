@@ -373,6 +373,77 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
     delete scene;
 }
 
+// The scene's node look-ups by name and by index resolve on the actor's engine skeleton: a
+// present name gives its joint, an absent or empty one the object's own matrix (index -1), and
+// a stale handle identity with 0.
+TEST_F(SkinnedCreateTest, SceneApiNodeLookUpsResolveTheNamedJointOfTheActorsSkeleton) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    SceneActor* actor = scene->findActor(handle);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+    api::SetObjectPosition(handle, Eng::Math::Vector(7.0f, 8.0f, 9.0f, 1.0f), 0);
+    Eng::Math::Matrix44 own;
+    ASSERT_EQ(api::GetObjectMatrix(handle, &own), 1);
+    ASSERT_EQ(own.row[3].x, 7.0f);
+
+    struct Row {
+        const char* name;
+        std::int32_t joint;  // -1: the object's own matrix
+    };
+    const Row rows[] = {{"trans", 0}, {"body_center", 1}, {"head", 2}, {"nose", -1}, {"", -1}, {"Head", -1}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(api::GetActorNodeIndex(handle, row.name), row.joint) << row.name;
+        Eng::Math::Matrix44 expected = own, out, byIndex;
+        if (row.joint >= 0) engine->GetJointWorldMatrix(expected, row.joint);
+        EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &out, FixedName::fromText(row.name)), 1) << row.name;
+        EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof out)) << row.name;
+        EXPECT_EQ(api::GetObjectJointMatrix(handle, &byIndex, row.joint), 1) << row.name;
+        EXPECT_EQ(0, std::memcmp(&byIndex, &expected, sizeof out)) << row.name;
+    }
+    Eng::Math::Matrix44 head;
+    engine->GetJointWorldMatrix(head, 2);
+    EXPECT_NE(0, std::memcmp(&head, &own, sizeof head));  // the rows above tell the two apart
+    for (std::int32_t node : {3, 10000, -5}) {
+        Eng::Math::Matrix44 out;
+        EXPECT_EQ(api::GetObjectJointMatrix(handle, &out, node), 1) << node;
+        EXPECT_EQ(0, std::memcmp(&out, &own, sizeof out)) << node;
+    }
+
+    // While the object places itself, the joint's model-space matrix goes under its matrix.
+    Eng::Math::Matrix44 local, composed, out;
+    engine->GetJointMatrix(local, 2);
+    own.multiply(composed, local);
+    actor->objectFlagWord1 |= 1u << 21;
+    EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &out, FixedName::fromText("head")), 1);
+    EXPECT_EQ(0, std::memcmp(&out, &composed, sizeof out));
+    actor->objectFlagWord1 &= ~(1u << 21);
+
+    // The second form scales the joint's model-space translation by the model scale.
+    actor->actionController->modelScale = 2.0f;
+    Eng::Math::Matrix44 scaled = local;
+    scaled.row[3] = Eng::Math::Vector(local.row[3].x * 2.0f, local.row[3].y * 2.0f, local.row[3].z * 2.0f, 1.0f);
+    own.multiply(composed, scaled);
+    EXPECT_EQ(api::GetObjectNodeMatrix(handle, &out, 2), 1);
+    EXPECT_EQ(0, std::memcmp(&out, &composed, sizeof out));
+
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    for (const char* name : {"head", "", "nose"}) {
+        Eng::Math::Matrix44 stale;
+        stale.row[3].x = 99.0f;
+        EXPECT_EQ(api::GetActorNodeIndex(handle, name), 0) << name;
+        EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &stale, FixedName::fromText(name)), 0) << name;
+        EXPECT_EQ(stale.row[3].x, 0.0f) << name;
+        EXPECT_EQ(stale.row[0].x, 1.0f) << name;
+    }
+    delete scene;
+}
+
 // A skeleton with legs, one ground-slope point (hung on "L_tibia") and the four physics and
 // constraint joint pairs of a four-legged model, standing on a real
 // floor of the physics world whose top is at y = 0, reached through the scene data sheet's
