@@ -35,6 +35,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -386,6 +387,11 @@ TEST_F(SkinnedCreateTest, SceneApiNodeLookUpsResolveTheNamedJointOfTheActorsSkel
     SceneActor* actor = scene->findActor(handle);
     SceneActorActionPlayer* main = actor->actionController->getPart(0);
     main->bindEngineActor(engine);  // borrowed
+    // The model stands away from the origin, so no joint's world matrix is identity.
+    Eng::Math::Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3] = Eng::Math::Vector(3.0f, 4.0f, 5.0f, 1.0f);
+    engine->GetModelObject()->GetMotionController()->GetSkeleton()->SkeletonMatrix() = placed;
     api::SetObjectPosition(handle, Eng::Math::Vector(7.0f, 8.0f, 9.0f, 1.0f), 0);
     Eng::Math::Matrix44 own;
     ASSERT_EQ(api::GetObjectMatrix(handle, &own), 1);
@@ -408,6 +414,16 @@ TEST_F(SkinnedCreateTest, SceneApiNodeLookUpsResolveTheNamedJointOfTheActorsSkel
     Eng::Math::Matrix44 head;
     engine->GetJointWorldMatrix(head, 2);
     EXPECT_NE(0, std::memcmp(&head, &own, sizeof head));  // the rows above tell the two apart
+    // The battle's clip sweeps start from this actor's "trans" joint, not from the origin.
+    float scale = 0.0f;
+    Eng::Math::Matrix44 pose, trans;
+    engine->GetJointWorldMatrix(trans, 0);
+    Eng::Math::Matrix44 unit;
+    unit.setIdentity();
+    ASSERT_NE(0, std::memcmp(&trans, &unit, sizeof trans));  // identity is the sweep's answer without the joint
+    EXPECT_TRUE(battle::battleServices().sweepActorPose(handle, &scale, &pose));
+    EXPECT_EQ(0, std::memcmp(&pose, &trans, sizeof pose));
+    EXPECT_EQ(scale, api::GetActorScale(handle));
     for (std::int32_t node : {3, 10000, -5}) {
         Eng::Math::Matrix44 out;
         EXPECT_EQ(api::GetObjectJointMatrix(handle, &out, node), 1) << node;
