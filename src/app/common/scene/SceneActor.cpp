@@ -185,12 +185,12 @@ void SceneActor::disableSeBinding() {
     if (SceneKivaActor* kiva = boundSeActor(*this, false)) kiva->boundSe().disableSeBinding();
 }
 
-std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
+std::int32_t SceneActor::findNodeIndex(const char* node) const {
     const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
-    if (!main) return -1;
+    if (!main || !node) return -1;
     ElementReference element;
     element.kind = 1;
-    element.name = node.c_str();
+    element.name = node;
     return main->findElement(element, false);
 }
 

@@ -174,7 +174,8 @@ public:
     SceneActorOverlapController* getOverlapController() const;
     // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
     // main part or without its engine actor.
-    std::int32_t findNodeIndex(const FixedName& node) const;
+    // The name is the caller's whole C string: node names may be longer than a 16-byte name.
+    std::int32_t findNodeIndex(const char* node) const;
     using SceneObject::findNodeIndex;
     // The exact node of a name in the main part's engine actor; -1 without one.
     std::int32_t findModelNode(const char* name) const;

@@ -460,6 +460,30 @@ TEST_F(SkinnedCreateTest, SceneApiNodeLookUpsResolveTheNamedJointOfTheActorsSkel
     delete scene;
 }
 
+// Node names longer than sixteen characters are looked up whole: a joint named by the first
+// sixteen characters alone is another joint.
+class SkinnedLongNameTest : public SkinnedCreateTest {
+protected:
+    SkinnedLongNameTest() { jointNames_ = {"trans", "fit_groundslope_", "fit_groundslope_2", "head"}; }
+};
+
+TEST_F(SkinnedLongNameTest, SceneApiNodeIndexReadsTheWholeName) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    SceneActorActionPlayer* main = scene->findActor(handle)->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+    const std::pair<const char*, std::int32_t> rows[] = {
+        {"fit_groundslope_", 1}, {"fit_groundslope_2", 2}, {"fit_groundslope_23", -1}, {"head", 3}};
+    for (const auto& [name, joint] : rows) EXPECT_EQ(api::GetActorNodeIndex(handle, name), joint) << name;
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    delete scene;
+}
+
 // A skeleton with legs, one ground-slope point (hung on "L_tibia") and the four physics and
 // constraint joint pairs of a four-legged model, standing on a real
 // floor of the physics world whose top is at y = 0, reached through the scene data sheet's
