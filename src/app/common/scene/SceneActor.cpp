@@ -185,12 +185,12 @@ void SceneActor::disableSeBinding() {
     if (SceneKivaActor* kiva = boundSeActor(*this, false)) kiva->boundSe().disableSeBinding();
 }
 
-std::int32_t SceneActor::findNodeIndex(const FixedName& node) const {
+std::int32_t SceneActor::findNodeIndex(const char* node) const {
     const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
-    if (!main) return -1;
+    if (!main || !node) return -1;
     ElementReference element;
     element.kind = 1;
-    element.name = node.c_str();
+    element.name = node;
     return main->findElement(element, false);
 }
 
@@ -206,6 +206,48 @@ bool SceneActor::getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matr
     if (!engine || !out || node < 0 || node >= engine->GetJointCount()) return false;
     engine->GetJointWorldMatrix(*out, node);
     return true;
+}
+
+void SceneActor::getObjectNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    auto* engine = main ? main->getEngineActor() : nullptr;
+    if (!engine || node < 0 || node >= engine->GetJointCount()) {
+        getMatrix(out);
+        return;
+    }
+    if ((objectFlagWord1 & (1u << 21)) == 0 && (objectFlagWord2 & (1u << 5)) == 0) {
+        engine->GetJointWorldMatrix(*out, node);
+        return;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 local, world;
+    engine->GetJointMatrix(local, node);
+    getMatrix(&world);
+    world.multiply(*out, local);
+}
+
+void SceneActor::getObjectNodeMatrixByName(const FixedName& node, Varn::Kiva::Engine::Math::Matrix44* out) {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    // Sixteen characters fill the name with no terminator.
+    char text[FixedName::kSize + 1] = {};
+    for (std::size_t i = 0; i < FixedName::kSize; ++i) text[i] = node.chars[i];
+    const std::int32_t index = main && text[0] != '\0' ? main->findElementByName(text) : -1;
+    getObjectNodeMatrix(index, out);
+}
+
+void SceneActor::getObjectNodeMatrixScaled(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) {
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    auto* engine = main ? main->getEngineActor() : nullptr;
+    if (!engine || node < 0 || node >= engine->GetJointCount()) {
+        getMatrix(out);
+        return;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 local, world;
+    engine->GetJointMatrix(local, node);
+    const float scale = actionController->modelScale;
+    const Varn::Kiva::Engine::Math::Vector t = local.row[3];
+    local.row[3] = Varn::Kiva::Engine::Math::Vector(t.x * scale, t.y * scale, t.z * scale, 1.0f);
+    getMatrix(&world);
+    world.multiply(*out, local);
 }
 
 void SceneActor::feedMoveProbes() {

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace vireo::scene {
 namespace {
@@ -38,7 +40,8 @@ void postDirect(std::int32_t object, const char* call, std::int32_t v0 = 0, std:
 namespace api {
 
 std::int32_t CreateObject(std::int32_t kind) {
-    return Scene::getInstance()->createObject(kind);
+    Scene* scene = detail::sceneFor("CreateObject");
+    return scene ? scene->createObject(kind) : -1;
 }
 
 std::int32_t CreateCamera() {
@@ -63,8 +66,8 @@ std::int32_t DeleteObject(std::int32_t object) {
 }
 
 std::int32_t DeleteObjectsOfKind(std::int32_t kind) {
-    Scene* scene = Scene::getInstance();
-    if (kind < 0 || kind >= kSceneObjectTypeCount) return 0;
+    Scene* scene = detail::sceneFor("DeleteObjectsOfKind");
+    if (!scene || kind < 0 || kind >= kSceneObjectTypeCount) return 0;
     std::int32_t deleted = 0;
     for (std::int32_t i = 0; i < Scene::kObjectBudgets[kind]; ++i) {
         const std::int32_t handle = scene->getTypeHandle(kind, i);
@@ -90,7 +93,8 @@ bool GetActorWork(std::int32_t object, FixedName* out) {
 }
 
 std::int32_t GetObjectHandleByPoolIndex(std::int32_t kind, std::int32_t index) {
-    return Scene::getInstance()->getTypeHandle(kind, index);
+    Scene* scene = detail::sceneFor("GetObjectHandleByPoolIndex");
+    return scene ? scene->getTypeHandle(kind, index) : -1;
 }
 
 std::int32_t SetObjectName(std::int32_t object, const FixedName& name) {
@@ -120,8 +124,9 @@ FixedName GetObjectName(std::int32_t object) {
 }
 
 bool IsSameObject(std::int32_t a, std::int32_t b) {
-    Scene* scene = Scene::getInstance();
-    return scene->findObject(a) == scene->findObject(b);
+    // Two handles that resolve to nothing are the same (no) object, with a scene or without.
+    Scene* scene = detail::sceneFor("IsSameObject");
+    return !scene || scene->findObject(a) == scene->findObject(b);
 }
 
 std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject) {
@@ -135,7 +140,8 @@ FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject) {
 }
 
 SceneActor* FindActor(std::int32_t object) {
-    return Scene::getInstance()->findActor(object);
+    Scene* scene = Scene::getInstance();
+    return scene ? scene->findActor(object) : nullptr;
 }
 
 bool IsActor(std::int32_t object) {
@@ -148,8 +154,9 @@ SceneKivaActor* GetKivaActor(std::int32_t object) {
 }
 
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = detail::sceneFor("IsExistActorByCharaSpec");
     std::int32_t result = 0;
+    if (!scene) return 0;
     scene->lock(Scene::kObjectTableLock);
     for (std::int32_t i = 0; i < Scene::kObjectBudgets[kSceneObjectActor] && !result; ++i) {
         SceneObject* object = scene->getTypeObject(kSceneObjectActor, i);
@@ -175,7 +182,8 @@ namespace {
 // The scale provider is the model listener the set-up asks for the actor's scale.
 std::int32_t createActorBySpec(const FixedName& variant, std::int32_t loadParameter, const FixedName& charaSpec,
                                const void* scaleProvider, bool deferred) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = detail::sceneFor("CreateActorBySpec");
+    if (!scene) return -1;
     const std::int32_t handle = scene->createObject(kSceneObjectActor);
     if (SceneActor* actor = scene->findActor(handle)) {
         actor->lock();
@@ -201,23 +209,29 @@ std::int32_t CreateActorBySpecNow(const FixedName& variant, std::int32_t loadPar
 }
 
 void EnableSceneApi() {
-    Scene::getInstance()->enableApi();
+    if (Scene* scene = detail::sceneFor("EnableSceneApi")) scene->enableApi();
 }
 void DisableSceneApi() {
-    Scene::getInstance()->disableApi();
+    if (Scene* scene = detail::sceneFor("DisableSceneApi")) scene->disableApi();
     detail::clearMovementPauseBytes();
 }
+// Without a scene nothing is queued to wait for.
 bool IsSceneCommandQueueEmpty() {
-    return Scene::getInstance()->isCommandDrainComplete();
+    Scene* scene = detail::sceneFor("IsSceneCommandQueueEmpty");
+    return !scene || scene->isCommandDrainComplete();
 }
 void WaitSceneCommandsDone() {
-    Scene::getInstance()->waitCommandDrain();
+    Scene* scene = Scene::getInstance();
+    if (!scene) plat::os::fatal("[Scene] WaitSceneCommandsDone: there is no scene");
+    scene->waitCommandDrain();
 }
+// 0 is the id the scene issues when it has no id server.
 std::uint32_t IssueSceneTaskId() {
-    return Scene::getInstance()->nextTaskId();
+    Scene* scene = detail::sceneFor("IssueSceneTaskId");
+    return scene ? scene->nextTaskId() : 0;
 }
 void ReleaseSceneTaskId(std::uint32_t id) {
-    Scene::getInstance()->releaseTaskId(id);
+    if (Scene* scene = detail::sceneFor("ReleaseSceneTaskId")) scene->releaseTaskId(id);
 }
 bool IsKnownId(std::uint32_t id) {
     Scene* scene = Scene::getInstance();
@@ -365,6 +379,19 @@ std::uint32_t journal(std::int32_t id, std::int32_t object, const Slot& b, const
 }
 }  // namespace
 
+Scene* sceneFor(const char* call) {
+    Scene* scene = Scene::getInstance();
+    if (scene) return scene;
+    static std::mutex guard;
+    static std::set<const char*> said;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (!said.insert(call).second) return nullptr;
+    }
+    debugPrintf("[Scene] %s: there is no scene\n", call);
+    return nullptr;
+}
+
 std::uint32_t postChecked(std::int32_t id, std::int32_t object, const Slot& b, const Slot& c, const Slot& d) {
     Scene* scene = Scene::getInstance();
     if (!scene) return journal(id, object, b, c, d);
@@ -398,8 +425,9 @@ std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& m
 }
 
 SceneObjectMoveControl* moveControl(SceneObject* object) {
-    if (!object) return nullptr;
-    SceneObjectControlBase* record = Scene::getInstance()->findControlSlot(object->moveControlHandle());
+    Scene* scene = Scene::getInstance();
+    if (!object || !scene) return nullptr;
+    SceneObjectControlBase* record = scene->findControlSlot(object->moveControlHandle());
     return record ? dynamic_cast<SceneObjectMoveControl*>(record->control) : nullptr;
 }
 

@@ -197,8 +197,8 @@ std::int32_t GetActorNodeIndex(std::int32_t object, const char* node) {
     SceneActor* a = detail::actor(object);
     if (!a) return 0;
     if (!node) return -1;
-    // The node table is the main part's engine actor's; none is attached yet.
-    return a->findNodeIndex(FixedName::fromText(node));
+    // The node table is the main part's engine actor's: -1 without one.
+    return a->findNodeIndex(node);
 }
 
 std::int32_t GetActorNodeMatrix(std::int32_t object, std::int32_t node, Matrix44* out) {

@@ -439,7 +439,8 @@ float GetActorControllerFloat2(std::int32_t object) {
 
 // ---- Locked operations ----
 std::int32_t SetActorStateValue(std::int32_t object, std::int32_t, std::int32_t, void*) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("SetActorStateValue");
+    if (!scene) return 0;
     scene->lock(Scene::kActorCallLock);
     SceneActor* a = scene->findActor(object);
     if (a) {
@@ -570,7 +571,11 @@ std::int32_t roleBit(std::int32_t role) {
 }  // namespace
 
 std::int32_t FindNearestActors(std::int32_t* out, std::int32_t maximum, const NearestActorQuery& query) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("FindNearestActors");
+    if (!scene) {
+        for (std::int32_t k = 0; k < maximum; ++k) out[k] = -1;
+        return 0;
+    }
     const Vector centre = SceneObjectHandle::resolve(query.centre)->getWorldPosition();
     std::int32_t written = 0;
     for (std::int32_t k = 0; k < maximum; ++k) {
@@ -677,7 +682,8 @@ void PassActorPartsValue(std::int32_t object, std::int32_t) {
     controllerAbsent(object, "the per-part value passes");
 }
 void PassAllActorsPartsValue(std::int32_t) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("PassAllActorsPartsValue");
+    if (!scene) return;
     for (SceneObject* o = scene->getTypeList(kSceneObjectActor).first; o; o = o->listNext())
         controllerAbsent(o->handle(), "the per-part value passes");
 }

@@ -63,7 +63,8 @@ void AttachObjectCallbackElement(std::int32_t object, std::int32_t a, std::int32
     // Posted even without an element: its handler then finds nothing to walk.
     postChecked(27, object, i32(a), i32(element), i32(d));
     if (element == -1) return;
-    SceneElement* found = Scene::getInstance()->findElement(element);
+    Scene* scene = Scene::getInstance();
+    SceneElement* found = scene ? scene->findElement(element) : nullptr;
     if (found && found->type() == kSceneElementCallback) static_cast<SceneElementCallback*>(found)->watch(a, b, c);
 }
 

@@ -50,6 +50,9 @@ void clearMovementPauseBytes();
 // The matrix form (58, 59, 61), checked.
 std::uint32_t postMatrix(std::int32_t id, std::int32_t object, const Matrix44& matrix);
 
+// The current scene, or null with one line per call name: callers answer their absent value.
+Scene* sceneFor(const char* call);
+
 // Null without a scene too: the database's handles call in before the scene exists.
 inline SceneObject* object(std::int32_t handle) {
     Scene* scene = Scene::getInstance();

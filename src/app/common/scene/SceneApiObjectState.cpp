@@ -208,7 +208,7 @@ std::int32_t IsCameraLive(std::int32_t handle) {
 }
 
 void SetDefaultCameraLive(std::int32_t value) {
-    SetCameraLive(Scene::getInstance()->defaultCameraHandle(), value);
+    if (Scene* scene = sceneFor("SetDefaultCameraLive")) SetCameraLive(scene->defaultCameraHandle(), value);
 }
 
 // The index comes from scripts: the camera refuses one other than 0 and 1 with a report.

@@ -31,7 +31,8 @@ std::uint32_t postScene(std::int32_t id, const Slot& a = {}, const Slot& b = {},
 // Words first .. first + count - 1 of the switch block chosen by the mask, under the camera lock.
 void updateSwitchWords(std::int32_t first, std::int32_t count, std::int32_t clear, std::int32_t bit,
                        std::uint32_t wordMask) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor(first == 0 ? "SetScreenEnvSwitch" : "SetScreenEnvSuspend");
+    if (!scene) return;
     scene->lock(Scene::kCameraLock);
     const std::uint32_t mask = 1u << (static_cast<std::uint32_t>(bit) & 31u);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -43,19 +44,23 @@ void updateSwitchWords(std::int32_t first, std::int32_t count, std::int32_t clea
 }
 }  // namespace
 
+// Without a scene time runs unscaled.
 float GetSceneTimeScale() {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("GetSceneTimeScale");
+    if (!scene) return 1.0f;
     return scene->isPaused() ? 0.0f : scene->getTimeScale();
 }
 
 std::int32_t GetWorldObjectHandle(std::int32_t* out) {
-    const std::int32_t handle = Scene::getInstance()->worldHandle();
+    Scene* scene = sceneFor("GetWorldObjectHandle");
+    const std::int32_t handle = scene ? scene->worldHandle() : -1;
     if (out) *out = handle;
     return handle;
 }
 
 std::int32_t GetCurrentCameraHandle(std::int32_t* out) {
-    const std::int32_t handle = Scene::getInstance()->currentCameraHandle();
+    Scene* scene = sceneFor("GetCurrentCameraHandle");
+    const std::int32_t handle = scene ? scene->currentCameraHandle() : -1;
     if (out) *out = handle;
     return handle;
 }
@@ -67,15 +72,22 @@ bool AddCameraVibration(const Vector& position, std::int32_t amplitudeClass, std
 }
 
 void GetCameraMatrix(Matrix44* out) {
-    Scene::getInstance()->getCameraMatrix(*out);
+    Scene* scene = sceneFor("GetCameraMatrix");
+    if (scene)
+        scene->getCameraMatrix(*out);
+    else
+        out->setIdentity();
 }
 
 float GetFieldOfView() {
-    return Scene::getInstance()->getFieldOfView();
+    // The scene's own starting angle (60 degrees) stands in while there is none.
+    Scene* scene = sceneFor("GetFieldOfView");
+    return scene ? scene->getFieldOfView() : 1.0471976f;
 }
 
 std::int32_t ProjectToScreen(float out[2], const Vector& position) {
-    return Scene::getInstance()->projectToScreen(out, position, 0.0f, 0.0f);
+    Scene* scene = sceneFor("ProjectToScreen");
+    return scene ? scene->projectToScreen(out, position, 0.0f, 0.0f) : 0;
 }
 
 std::uint32_t SetCamera(std::int32_t camera, std::int32_t blendFrames) {
@@ -91,8 +103,9 @@ std::uint32_t RestoreCamera(std::int32_t camera, std::int32_t value) {
 }
 
 std::uint32_t SetSceneStopped(std::int32_t flag, std::int32_t immediate) {
-    Scene* scene = Scene::getInstance();
     if ((immediate & 0xFF) != 1) return postScene(SCOM_SET_SCENE_PAUSED, i32(flag));
+    Scene* scene = sceneFor("SetSceneStopped");
+    if (!scene) return 0;
     // The immediate form runs here on the calling thread; its answer is whether it changed.
     const bool stop = flag != 0;
     if (scene->isPaused() == stop) return 0;
@@ -154,7 +167,8 @@ bool TestSceneFlag(std::int64_t bit) {
                     static_cast<long long>(bit));
         return false;
     }
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("TestSceneFlag");
+    if (!scene) return false;
     scene->lock(Scene::kCameraLock);
     const bool set = (scene->flags() & (1u << bit)) != 0;
     scene->unlock(Scene::kCameraLock);
@@ -162,7 +176,9 @@ bool TestSceneFlag(std::int64_t bit) {
 }
 
 bool IsScreenEnvAllClear() {
-    Scene* scene = Scene::getInstance();
+    // Without a scene every switch word reads 0.
+    Scene* scene = sceneFor("IsScreenEnvAllClear");
+    if (!scene) return true;
     scene->lock(Scene::kCameraLock);
     const bool clear = scene->switchWord(0) == 0;
     scene->unlock(Scene::kCameraLock);
@@ -170,7 +186,8 @@ bool IsScreenEnvAllClear() {
 }
 
 bool IsOnlyScreenEnvSwitch(std::int32_t bit) {
-    Scene* scene = Scene::getInstance();
+    Scene* scene = sceneFor("IsOnlyScreenEnvSwitch");
+    if (!scene) return true;
     scene->lock(Scene::kCameraLock);
     const std::uint32_t others = scene->switchWord(0) & ~(1u << (static_cast<std::uint32_t>(bit) & 31u));
     scene->unlock(Scene::kCameraLock);
@@ -202,30 +219,34 @@ std::int32_t GetSceneByteFlagB() {
 }
 
 void RequestPlayerTouch(std::int32_t value, std::int32_t target) {
-    Scene::PlayerTouchRequest& request = Scene::getInstance()->playerTouchRequest();
+    Scene* scene = sceneFor("RequestPlayerTouch");
+    if (!scene) return;
+    Scene::PlayerTouchRequest& request = scene->playerTouchRequest();
     request.value.store(value);
     request.target.store(target);
     request.pending.store(true);
 }
 
 void CancelPlayerTouch() {
-    Scene::getInstance()->playerTouchRequest().pending.store(false);
+    if (Scene* scene = sceneFor("CancelPlayerTouch")) scene->playerTouchRequest().pending.store(false);
 }
 
 void PauseObjectControls(std::int32_t object) {
-    Scene::getInstance()->pauseObjectControls(object);
+    if (Scene* scene = sceneFor("PauseObjectControls")) scene->pauseObjectControls(object);
 }
 
 void ResumeObjectControls(std::int32_t object) {
-    Scene::getInstance()->resumeObjectControls(object);
+    if (Scene* scene = sceneFor("ResumeObjectControls")) scene->resumeObjectControls(object);
 }
 
 std::int32_t RegisterControl(std::int32_t control, std::int32_t group, std::int32_t parent) {
-    return Scene::getInstance()->registerControl(control, group, parent, true);
+    // As for a control the scene does not know.
+    Scene* scene = sceneFor("RegisterControl");
+    return scene ? scene->registerControl(control, group, parent, true) : 1;
 }
 
 void PauseControl(std::int32_t control) {
-    Scene::getInstance()->pauseControl(control);
+    if (Scene* scene = sceneFor("PauseControl")) scene->pauseControl(control);
 }
 
 }  // namespace vireo::scene::api

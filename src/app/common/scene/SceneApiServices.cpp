@@ -101,14 +101,15 @@ void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const Effec
 }
 
 std::int32_t CreateSceneElement(std::int32_t* out, std::int32_t type, std::int32_t owner) {
-    const std::int32_t handle = Scene::getInstance()->createElement(type, owner);
+    Scene* scene = sceneFor("CreateSceneElement");
+    const std::int32_t handle = scene ? scene->createElement(type, owner) : -1;
     if (out) *out = handle;
     return handle;
 }
 
 std::uint32_t ReleaseSceneElement(std::int32_t element) {
     // The scene marks the element and posts 3 only for the first release.
-    Scene::getInstance()->releaseElement(element);
+    if (Scene* scene = sceneFor("ReleaseSceneElement")) scene->releaseElement(element);
     return 0;
 }
 

@@ -128,28 +128,44 @@ std::int32_t GetObjectPendingGlobalMatrix(std::int32_t object, Matrix44* out) {
     return 1;
 }
 
-namespace {
-// The node matrices are the model layer's; an object answers its identity until then.
-std::int32_t nodeMatrix(std::int32_t object, Matrix44* out) {
-    *out = identity();
-    if (!detail::object(object)) return 0;
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        debugPrintf("[Scene] an object's node matrices are not built yet\n");
+// Actors answer from their model's joints; any other object has no nodes but itself.
+std::int32_t GetObjectJointMatrix(std::int32_t object, Matrix44* out, std::int32_t node) {
+    SceneObject* o = detail::object(object);
+    if (!o) {
+        *out = identity();
+        return 0;
     }
+    if (SceneActor* a = o->asActor())
+        a->getObjectNodeMatrix(node, out);
+    else
+        o->getMatrix(out);
     return 1;
 }
-}  // namespace
 
-std::int32_t GetObjectJointMatrix(std::int32_t object, Matrix44* out, std::int32_t) {
-    return nodeMatrix(object, out);
+std::int32_t GetObjectNodeMatrix(std::int32_t object, Matrix44* out, std::int32_t node) {
+    SceneObject* o = detail::object(object);
+    if (!o) {
+        *out = identity();
+        return 0;
+    }
+    if (SceneActor* a = o->asActor())
+        a->getObjectNodeMatrixScaled(node, out);
+    else
+        o->getMatrix(out);
+    return 1;
 }
-std::int32_t GetObjectNodeMatrix(std::int32_t object, Matrix44* out, std::int32_t) {
-    return nodeMatrix(object, out);
-}
-std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const FixedName&) {
-    return nodeMatrix(object, out);
+
+std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const FixedName& node) {
+    SceneObject* o = detail::object(object);
+    if (!o) {
+        *out = identity();
+        return 0;
+    }
+    if (SceneActor* a = o->asActor())
+        a->getObjectNodeMatrixByName(node, out);
+    else
+        o->getMatrix(out);
+    return 1;
 }
 
 float GetObjectYaw(std::int32_t object) {
@@ -218,8 +234,8 @@ std::int32_t GetObjectParent(std::int32_t object) {
 
 namespace {
 void setMainControl(std::int32_t object, std::int32_t control, std::int32_t group, bool releaseOld) {
-    Scene* scene = Scene::getInstance();
-    if (SceneObject* o = scene->findObject(object))
+    Scene* scene = sceneFor("SetObjectMainControl");
+    if (SceneObject* o = scene ? scene->findObject(object) : nullptr)
         o->setPrimaryControl(control, true, group, releaseOld, -1);
 }
 }  // namespace
@@ -234,8 +250,8 @@ void SetObjectMainControlKeepOld(std::int32_t object, std::int32_t control, std:
 }
 
 void AttachObjectControl(std::int32_t object, std::int32_t control, std::int32_t group, std::int32_t) {
-    Scene* scene = Scene::getInstance();
-    SceneObject* o = scene->findObject(object);
+    Scene* scene = sceneFor("AttachObjectControl");
+    SceneObject* o = scene ? scene->findObject(object) : nullptr;
     if (!o) return;
     scene->setControlOwner(control, object, true);
     o->attachControl(control);
@@ -283,7 +299,8 @@ std::int32_t SetMoveControlValue(std::int32_t object, float value) {
 }
 
 std::int32_t IsPlayerOutsideJumpMode() {
-    return Scene::getInstance()->isPlayerOutsideJumpMode();
+    Scene* scene = sceneFor("IsPlayerOutsideJumpMode");
+    return scene ? scene->isPlayerOutsideJumpMode() : 1;
 }
 
 float DirectionToClockwiseAngle(float x, float z) {

@@ -174,13 +174,22 @@ public:
     SceneActorOverlapController* getOverlapController() const;
     // 42: the index of a node name in the main part's engine actor; -1 when absent, without a
     // main part or without its engine actor.
-    std::int32_t findNodeIndex(const FixedName& node) const;
+    // The name is the caller's whole C string: node names may be longer than a 16-byte name.
+    std::int32_t findNodeIndex(const char* node) const;
     using SceneObject::findNodeIndex;
     // The exact node of a name in the main part's engine actor; -1 without one.
     std::int32_t findModelNode(const char* name) const;
     // That node's world matrix from the main part's engine actor; false, out untouched, for an
     // index outside the model's joints (-1 among them) or without the engine actor.
     bool getNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out) const;
+    // The node matrices scripts and services read: a joint of the main part's engine actor in
+    // world space (while the object places itself, its own matrix over the joint's model-space
+    // matrix), or the object's matrix when the model or the joint is missing.
+    void getObjectNodeMatrix(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out);
+    void getObjectNodeMatrixByName(const FixedName& node, Varn::Kiva::Engine::Math::Matrix44* out);
+    // The joint's model-space matrix, its translation times the controller's model scale,
+    // under the object's matrix; the object's matrix when the model or the joint is missing.
+    void getObjectNodeMatrixScaled(std::int32_t node, Varn::Kiva::Engine::Math::Matrix44* out);
     const Varn::Kiva::Engine::Math::Vector& getOffsetVector() const { return offsetVector; }
     // 89: event 0x10005 with the value to the state machine.
     void sendEvent10005(std::int32_t value);

@@ -35,6 +35,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <app/common/battle/BattleServices.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -368,6 +369,116 @@ TEST_F(SkinnedCreateTest, SceneApiReadsNodeMatricesInsideTheSkeletonOnly) {
         EXPECT_EQ(api::GetActorNodeMatrix(handle, node, &kept), 0) << node;
         EXPECT_EQ(kept.row[3].x, 99.0f) << node;
     }
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    delete scene;
+}
+
+// The scene's node look-ups by name and by index resolve on the actor's engine skeleton: a
+// present name gives its joint, an absent or empty one the object's own matrix (index -1), and
+// a stale handle identity with 0.
+TEST_F(SkinnedCreateTest, SceneApiNodeLookUpsResolveTheNamedJointOfTheActorsSkeleton) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    SceneActor* actor = scene->findActor(handle);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+    // The model stands away from the origin, so no joint's world matrix is identity.
+    Eng::Math::Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3] = Eng::Math::Vector(3.0f, 4.0f, 5.0f, 1.0f);
+    engine->GetModelObject()->GetMotionController()->GetSkeleton()->SkeletonMatrix() = placed;
+    api::SetObjectPosition(handle, Eng::Math::Vector(7.0f, 8.0f, 9.0f, 1.0f), 0);
+    Eng::Math::Matrix44 own;
+    ASSERT_EQ(api::GetObjectMatrix(handle, &own), 1);
+    ASSERT_EQ(own.row[3].x, 7.0f);
+
+    struct Row {
+        const char* name;
+        std::int32_t joint;  // -1: the object's own matrix
+    };
+    const Row rows[] = {{"trans", 0}, {"body_center", 1}, {"head", 2}, {"nose", -1}, {"", -1}, {"Head", -1}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(api::GetActorNodeIndex(handle, row.name), row.joint) << row.name;
+        Eng::Math::Matrix44 expected = own, out, byIndex;
+        if (row.joint >= 0) engine->GetJointWorldMatrix(expected, row.joint);
+        EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &out, FixedName::fromText(row.name)), 1) << row.name;
+        EXPECT_EQ(0, std::memcmp(&out, &expected, sizeof out)) << row.name;
+        EXPECT_EQ(api::GetObjectJointMatrix(handle, &byIndex, row.joint), 1) << row.name;
+        EXPECT_EQ(0, std::memcmp(&byIndex, &expected, sizeof out)) << row.name;
+    }
+    Eng::Math::Matrix44 head;
+    engine->GetJointWorldMatrix(head, 2);
+    EXPECT_NE(0, std::memcmp(&head, &own, sizeof head));  // the rows above tell the two apart
+    // The battle's clip sweeps start from this actor's "trans" joint, not from the origin.
+    float scale = 0.0f;
+    Eng::Math::Matrix44 pose, trans;
+    engine->GetJointWorldMatrix(trans, 0);
+    Eng::Math::Matrix44 unit;
+    unit.setIdentity();
+    ASSERT_NE(0, std::memcmp(&trans, &unit, sizeof trans));  // identity is the sweep's answer without the joint
+    EXPECT_TRUE(battle::battleServices().sweepActorPose(handle, &scale, &pose));
+    EXPECT_EQ(0, std::memcmp(&pose, &trans, sizeof pose));
+    EXPECT_EQ(scale, api::GetActorScale(handle));
+    for (std::int32_t node : {3, 10000, -5}) {
+        Eng::Math::Matrix44 out;
+        EXPECT_EQ(api::GetObjectJointMatrix(handle, &out, node), 1) << node;
+        EXPECT_EQ(0, std::memcmp(&out, &own, sizeof out)) << node;
+    }
+
+    // While the object places itself, the joint's model-space matrix goes under its matrix.
+    Eng::Math::Matrix44 local, composed, out;
+    engine->GetJointMatrix(local, 2);
+    own.multiply(composed, local);
+    actor->objectFlagWord1 |= 1u << 21;
+    EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &out, FixedName::fromText("head")), 1);
+    EXPECT_EQ(0, std::memcmp(&out, &composed, sizeof out));
+    actor->objectFlagWord1 &= ~(1u << 21);
+
+    // The second form scales the joint's model-space translation by the model scale.
+    actor->actionController->modelScale = 2.0f;
+    Eng::Math::Matrix44 scaled = local;
+    scaled.row[3] = Eng::Math::Vector(local.row[3].x * 2.0f, local.row[3].y * 2.0f, local.row[3].z * 2.0f, 1.0f);
+    own.multiply(composed, scaled);
+    EXPECT_EQ(api::GetObjectNodeMatrix(handle, &out, 2), 1);
+    EXPECT_EQ(0, std::memcmp(&out, &composed, sizeof out));
+
+    main->bindEngineActor(nullptr);
+    scene->destroyObjectFinal(handle);
+    for (const char* name : {"head", "", "nose"}) {
+        Eng::Math::Matrix44 stale;
+        stale.row[3].x = 99.0f;
+        EXPECT_EQ(api::GetActorNodeIndex(handle, name), 0) << name;
+        EXPECT_EQ(api::GetObjectNodeMatrixByName(handle, &stale, FixedName::fromText(name)), 0) << name;
+        EXPECT_EQ(stale.row[3].x, 0.0f) << name;
+        EXPECT_EQ(stale.row[0].x, 1.0f) << name;
+    }
+    delete scene;
+}
+
+// Node names longer than sixteen characters are looked up whole: a joint named by the first
+// sixteen characters alone is another joint.
+class SkinnedLongNameTest : public SkinnedCreateTest {
+protected:
+    SkinnedLongNameTest() { jointNames_ = {"trans", "fit_groundslope_", "fit_groundslope_2", "head"}; }
+};
+
+TEST_F(SkinnedLongNameTest, SceneApiNodeIndexReadsTheWholeName) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ThreadUtil::initialize();
+    Scene* scene = new Scene;
+    const std::int32_t handle = scene->createObject(kSceneObjectActor);
+    SceneActorActionPlayer* main = scene->findActor(handle)->actionController->getPart(0);
+    main->bindEngineActor(engine);  // borrowed
+    const std::pair<const char*, std::int32_t> rows[] = {
+        {"fit_groundslope_", 1}, {"fit_groundslope_2", 2}, {"fit_groundslope_23", -1}, {"head", 3}};
+    for (const auto& [name, joint] : rows) EXPECT_EQ(api::GetActorNodeIndex(handle, name), joint) << name;
     main->bindEngineActor(nullptr);
     scene->destroyObjectFinal(handle);
     delete scene;

@@ -174,7 +174,7 @@ TEST_F(SceneActorTest, PartSlotsAnswerTheirNeutralValues) {
     EXPECT_FLOAT_EQ(a->getModelOffset()[3].x, 5.0f);
     EXPECT_FLOAT_EQ(a->getModelOffsetInverse()[3].x, 0.0f);
     EXPECT_EQ(a->getOverlapController(), nullptr);
-    EXPECT_EQ(a->findNodeIndex(name("body_hip")), -1);
+    EXPECT_EQ(a->findNodeIndex("body_hip"), -1);
     EXPECT_EQ(a->asActor(), a);
     EXPECT_EQ(a->asTriggerSource(), static_cast<SceneTriggerSource*>(a));
     EXPECT_EQ(a->asCamera(), nullptr);

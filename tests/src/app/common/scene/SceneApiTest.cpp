@@ -110,6 +110,106 @@ TEST(SceneApiNoScene, LookupsAnswerNoneWithoutAScene) {
     EXPECT_EQ(api::FindObjectByName(FixedName::fromText("cam_a")), -1);
 }
 
+// Every call that reads the current scene answers its absent value with none (no crash); the
+// calls that change something change nothing.
+TEST(SceneApiNoScene, CallsReadingTheSceneAnswerTheirAbsentValueWithoutOne) {
+    ASSERT_EQ(Scene::getInstance(), nullptr);
+    struct Row {
+        const char* call;
+        double (*run)();
+        double expected;
+    };
+    static const Row kRows[] = {
+        {"CreateObject", [] { return double(api::CreateObject(kSceneObjectNull)); }, -1},
+        {"CreateCamera", [] { return double(api::CreateCamera()); }, -1},
+        {"DeleteObjectsOfKind", [] { return double(api::DeleteObjectsOfKind(kSceneObjectActor)); }, 0},
+        {"GetObjectHandleByPoolIndex", [] { return double(api::GetObjectHandleByPoolIndex(kSceneObjectActor, 0)); }, -1},
+        {"IsSameObject", [] { return double(api::IsSameObject(1, 2)); }, 1},
+        {"FindActor", [] { return double(api::FindActor(1) != nullptr); }, 0},
+        {"IsActor", [] { return double(api::IsActor(1)); }, 0},
+        {"IsExistActorByCharaSpec", [] { return double(api::IsExistActorByCharaSpec(FixedName::fromText("c012"))); }, 0},
+        {"CreateActorBySpec",
+         [] { return double(api::CreateActorBySpec(FixedName::fromText("c012"), 0, FixedName::fromText("c012"), nullptr)); },
+         -1},
+        {"CreateActorBySpecNow",
+         [] {
+             return double(api::CreateActorBySpecNow(FixedName::fromText("c012"), 0, FixedName::fromText("c012"), nullptr));
+         },
+         -1},
+        {"EnableSceneApi", [] { return api::EnableSceneApi(), 0.0; }, 0},
+        {"DisableSceneApi", [] { return api::DisableSceneApi(), 0.0; }, 0},
+        {"IsSceneCommandQueueEmpty", [] { return double(api::IsSceneCommandQueueEmpty()); }, 1},
+        {"IssueSceneTaskId", [] { return double(api::IssueSceneTaskId()); }, 0},
+        {"ReleaseSceneTaskId", [] { return api::ReleaseSceneTaskId(5), 0.0; }, 0},
+        {"GetSceneTimeScale", [] { return double(api::GetSceneTimeScale()); }, 1.0},
+        {"GetWorldObjectHandle", [] { return double(api::GetWorldObjectHandle(nullptr)); }, -1},
+        {"GetCurrentCameraHandle", [] { return double(api::GetCurrentCameraHandle(nullptr)); }, -1},
+        {"GetFieldOfView", [] { return double(api::GetFieldOfView()); }, double(1.0471976f)},
+        {"ProjectToScreen",
+         [] {
+             float out[2] = {};
+             return double(api::ProjectToScreen(out, Vector(0, 0, 0, 1)));
+         },
+         0},
+        {"SetSceneStopped", [] { return double(api::SetSceneStopped(1, 1)); }, 0},
+        {"TestSceneFlag", [] { return double(api::TestSceneFlag(4)); }, 0},
+        {"IsScreenEnvAllClear", [] { return double(api::IsScreenEnvAllClear()); }, 1},
+        {"IsOnlyScreenEnvSwitch", [] { return double(api::IsOnlyScreenEnvSwitch(5)); }, 1},
+        {"SetScreenEnvSwitch", [] { return api::SetScreenEnvSwitch(0, 3, 3), 0.0; }, 0},
+        {"SetScreenEnvSuspend", [] { return api::SetScreenEnvSuspend(1, 3, 1), 0.0; }, 0},
+        {"RequestPlayerTouch", [] { return api::RequestPlayerTouch(1, 2), 0.0; }, 0},
+        {"CancelPlayerTouch", [] { return api::CancelPlayerTouch(), 0.0; }, 0},
+        {"PauseObjectControls", [] { return api::PauseObjectControls(1), 0.0; }, 0},
+        {"ResumeObjectControls", [] { return api::ResumeObjectControls(1), 0.0; }, 0},
+        {"RegisterControl", [] { return double(api::RegisterControl(1, 0, -1)); }, 1},
+        {"PauseControl", [] { return api::PauseControl(1), 0.0; }, 0},
+        {"SetDefaultCameraLive", [] { return api::SetDefaultCameraLive(1), 0.0; }, 0},
+        {"CreateSceneElement",
+         [] {
+             std::int32_t out = 7;
+             const std::int32_t handle = api::CreateSceneElement(&out, kSceneElementCallback, 1);
+             return out == handle ? double(handle) : 99.0;
+         },
+         -1},
+        {"ReleaseSceneElement", [] { return double(api::ReleaseSceneElement(3)); }, 0},
+        {"AttachObjectCallbackElement", [] { return api::AttachObjectCallbackElement(1, 2, 3, 4.0f, 5), 0.0; }, 0},
+        {"SetObjectMainControl", [] { return api::SetObjectMainControl(1, 2, 0, 0), 0.0; }, 0},
+        {"SetObjectMainControlKeepOld", [] { return api::SetObjectMainControlKeepOld(1, 2, 0, 0), 0.0; }, 0},
+        {"AttachObjectControl", [] { return api::AttachObjectControl(1, 2, 0, 0), 0.0; }, 0},
+        {"SwitchObjectControl", [] { return api::SwitchObjectControl(1, 2, 0, 3), 0.0; }, 0},
+        {"UnlinkObjectFromParent", [] { return api::UnlinkObjectFromParent(1), 0.0; }, 0},
+        {"GetObjectParent", [] { return double(api::GetObjectParent(1)); }, -1},
+        {"IsPlayerOutsideJumpMode", [] { return double(api::IsPlayerOutsideJumpMode()); }, 1},
+        {"SetActorStateValue", [] { return double(api::SetActorStateValue(1, 2, 3, nullptr)); }, 0},
+        {"PassAllActorsPartsValue", [] { return api::PassAllActorsPartsValue(1), 0.0; }, 0},
+        {"FindObjectByName", [] { return double(api::FindObjectByName(FixedName::fromText("cam_a"))); }, -1},
+        {"GetObjectJointMatrix",
+         [] {
+             Matrix44 m;
+             return double(api::GetObjectJointMatrix(1, &m, 2));
+         },
+         0},
+        {"GetObjectNodeMatrixByName",
+         [] {
+             Matrix44 m;
+             return double(api::GetObjectNodeMatrixByName(1, &m, FixedName::fromText("head")));
+         },
+         0},
+    };
+    for (const Row& row : kRows) EXPECT_EQ(row.run(), row.expected) << row.call;
+
+    // The readers that fill a buffer fill it with their absent value.
+    Matrix44 camera;
+    camera.row[3].x = 9.0f;
+    api::GetCameraMatrix(&camera);
+    EXPECT_EQ(camera.row[3].x, 0.0f);
+    EXPECT_EQ(camera.row[0].x, 1.0f);
+    std::int32_t nearest[3] = {5, 5, 5};
+    api::NearestActorQuery query{};
+    EXPECT_EQ(api::FindNearestActors(nearest, 3, query), 0);
+    for (std::int32_t h : nearest) EXPECT_EQ(h, -1);
+}
+
 using SceneApiDeathTest = SceneTest;
 TEST_F(SceneApiDeathTest, WaitingForTheCommandsStops) {
     EXPECT_DEATH(api::WaitSceneCommandsDone(), "not offered");
