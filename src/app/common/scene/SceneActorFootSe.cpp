@@ -463,7 +463,6 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
     std::int32_t entry = footEventToSoundIndex(event);
     if (!(flags_ & kSoundsEnabled)) return;
     const bool contactEvent = Analyzer::IsFootContactKind(event);
-    if (ground.charaPack.isEmpty()) detail::logAbsentOnce("the character spec's sound pack column");
     FixedName pack = ground.charaPack;
     if (contactEvent) {
         pack = ground.pack;
