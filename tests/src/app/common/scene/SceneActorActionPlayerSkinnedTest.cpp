@@ -227,11 +227,13 @@ protected:
         services.isSpecLoaded = &specLoaded;
         setActionPlayerServices(services);
         ds::DatasheetManager::createInstance();
-        addSheet("r_charafamily", readDemoSheetText("r_charafamily"));
+        addSheet("r_charafamily", readDemoSheetText("r_charafamily") + "keyed fam_c013\n");
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
                                     "keyed c012 s12ModelResourceName=c012 s10sSound1=se_c012 s10sFootAttr=fa_c012"
                                     " i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2 f14ProxyShapeSize_Battle=0.25 f14ProxyShapeSize_Add=0.125\n"
+                                    "keyed c013 s12ModelResourceName=c012 s12FamilyResName=fam_c013"
+                                    " s10sFootAttr=fa_c012\n"
                                     "keyed t9 s12ModelResourceName=c012 i5ProxyShapeType=9 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2\n");
         player_ = controller_.getPart(0);
@@ -1621,6 +1623,39 @@ TEST_F(SkinnedGroundTest, TheGroundQueryWaitsForAMoveAndMissesWithoutAMapOrAShee
     EXPECT_TRUE(main_->footGround().material.isEmpty()) << "no data sheet: a miss";
     setCurrentDataSheet(sheet_.get());
     gWalkGround = nullptr;
+    main_->bindEngineActor(nullptr);
+}
+
+// A spec with an attribute-effect set whose family gives no foot-sound type is reported to the
+// sound planner; a spec without a family row gets no listener and its own report.
+TEST_F(SkinnedGroundTest, AFamilyWithoutAFootSoundTypeIsReportedForASpecWithAnAttributeEffectSet) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    fixtures::FootSeDesc desc;
+    desc.count = 1;
+    desc.entries = {{"R_tibia", 100.0f}};
+    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(nullptr, fsb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+    main_->bindEngineActor(engine);
+    initDebugLog();
+    struct Case {
+        const char* spec;
+        const char* report;
+    } cases[] = {{"c013", "<c013>の charafamily.xls の u6FootSeRacialType の項目が入力されていません"},
+                 {"c012", "<c012> が charafamily.xls に存在しません。確認してください。"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        ::vireo::testing::clearScreenMessages();
+        main_->setCharaSpec(FixedName::fromText(c.spec));
+        auto* listener = new FootSeEventListener();
+        EXPECT_FALSE(main_->setUpFootSounds_(listener, 0, 0));
+        EXPECT_EQ(nullptr, main_->footSeListener());
+        delete listener;
+        EXPECT_NE(std::string::npos, screenReports().find(c.report)) << screenReports();
+    }
+    ::vireo::testing::clearScreenMessages();
     main_->bindEngineActor(nullptr);
 }
 
