@@ -1,5 +1,6 @@
 // The action player's slots and requests: the slot pool, playing, stopping, the history.
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorFootSe.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <app/common/scene/Scene.h>
@@ -361,7 +362,11 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
             applySlotSpeed(slot, 0);
         }
     }
-    if (!layer && !additive && (flags & bit(14)) == 0) lastRequested_ = resolved;
+    if (!layer && !additive && (flags & bit(14)) == 0) {
+        lastRequested_ = resolved;
+        // The foot sounds treat attacks, jumps, turns and gaits as special motions.
+        if (footSe_) footSe_->classifyMotion(resolved.c_str());
+    }
     return true;
 }
 

@@ -635,6 +635,16 @@ public:
         bool charaPackReported = false;
     };
     FootGround& footGround() { return footGround_; }
+    // The ground under the main part as the second physics hook asks it: on its interval
+    // frames once the trans point moved more than 0.24 from the last query point; a hit
+    // rewrites the owner's ground attributes and the receiving part's ground names, a miss
+    // clears them. Also the owner's in-water state and the character spec's sound pack in the
+    // foot sounds' record. True when a query ran.
+    bool updateGroundSurface(SceneActor* owner);
+    // The point of the last ground query ((0, 0, 0) before any and after a miss).
+    const Varn::Kiva::Engine::Math::Vector& groundQueryPoint() const { return groundQueryPoint_; }
+    // The character spec's own foot-sound pack (text column 27 of its row); empty without one.
+    static FixedName charaSpecSoundPack(const FixedName& charaSpec);
     // State bit 10: the part's foot sounds are off.
     bool areFootSoundsOff() const { return (state_ & (1u << 10)) != 0; }
     // Takes the listener, deleting the one installed before; the listener's owner becomes
@@ -791,6 +801,8 @@ private:
     ActorUserData userData_{};
     FootSeEventListener* footSe_ = nullptr;
     FootGround footGround_{};
+    Varn::Kiva::Engine::Math::Vector groundQueryPoint_{0.0f, 0.0f, 0.0f, 0.0f};
+    std::int32_t groundPhase_ = -1;  // the interval phase, drawn on the first query
     std::unique_ptr<SceneActorOverlapController> overlap_;
     SceneActorOverlapResult overlapResult_{};
     bool ownsEngineActor_ = false;

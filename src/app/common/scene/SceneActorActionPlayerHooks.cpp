@@ -10,6 +10,7 @@
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorIKRaycast.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 
@@ -191,11 +192,72 @@ void SceneActorActionPlayer::physicsSecondHook(Actor* actor, std::int32_t* /*ela
     if (player->partIndex_ != 0 || !player->engineActor_) return;
     SceneActor* owner = player->owner_ ? player->owner_->owner : nullptr;
     if (!owner) return;
-    if (!(player->behaviour_ & bit(21))) detail::logAbsentOnce("the action player's ground surface query");
+    if (!(player->behaviour_ & bit(21))) player->updateGroundSurface(owner);
+    if (player->footSe_) {
+        // What the foot sounds read of this frame's ground besides the query's names.
+        player->footGround_.inWater = (owner->modelFlags & bit(7)) != 0;
+        player->footGround_.charaPack = charaSpecSoundPack(player->charaSpec_);
+    }
     // The physics ground mask: foot IK refused by the surface turns the ground features on.
     std::uint32_t mask = (owner->objectFlagWord2 & bit(14)) ? 1u : 0u;
     if (!(owner->layoutFlags & bit(1))) mask |= owner->isPlayerOrPartyMember(false) ? 0x26u : 0x2026u;
     player->modelControls_.setGroundMask(mask);
+}
+
+FixedName SceneActorActionPlayer::charaSpecSoundPack(const FixedName& charaSpec) {
+    const std::uint8_t* row = SceneDataSheet::findCharaSpecRow(charaSpec);
+    return row ? SceneDataSheet::getCharaSpecRowText(row, "s10sSound1") : FixedName{};
+}
+
+bool SceneActorActionPlayer::updateGroundSurface(SceneActor* owner) {
+    if (!owner || !engineActor_) return false;
+    if (engineActor_->FindJoint("trans") < 0) {
+        getTransPosition();  // reports the missing element
+        return false;
+    }
+    const Vector at = getTransPosition();
+    const float dx = at.x - groundQueryPoint_.x, dy = at.y - groundQueryPoint_.y, dz = at.z - groundQueryPoint_.z;
+    if (dx * dx + dz * dz <= 0.0576f && dy * dy <= 0.0576f) return false;
+    Scene* scene = Scene::getInstance();
+    if (!(owner->objectFlagWord1 & bit(22)) && scene) {
+        // The actor keeps no phase of its own: the first query draws one from the scene's stamps.
+        if (groundPhase_ < 0) groundPhase_ = scene->nextStamp();
+        if (!scene->isIntervalFrame(groundPhase_, 5)) return false;
+    }
+    owner->clearGroundHitPoint();
+    const bool bothModes = (behaviour_ & (bit(1) | bit(2))) == (bit(1) | bit(2));
+    const bool lowStart = bothModes || (owner->role() == 5 && !(owner->objectFlagWord2 & bit(0)));
+    const float position[4] = {at.x, lowStart ? at.y : at.y + 100.0f, at.z, 1.0f};
+
+    // The battle style's part is not kept yet: the main part receives the names.
+    SceneActorActionPlayer* receiver = this;
+    SceneDataSheet::GroundResult info;
+    SceneDataSheet::GroundHitBlock block;
+    SceneDataSheet* sheet = getCurrentDataSheet();
+    const bool hit = sheet && sheet->probeGround(position, receiver->charaSpec_, &receiver->footGround_.pack,
+                                                 &receiver->footGround_.material, &info, &block,
+                                                 (owner->stateFlags & bit(27)) != 0);
+    constexpr std::uint32_t kGroundAttributes = 0x3FFu | (0xFu << 11);
+    if (!hit) {
+        state_ &= ~bit(2);
+        owner->modelFlags &= ~bit(7);
+        owner->layoutFlags &= ~kGroundAttributes;
+        receiver->footGround_.pack = receiver->footGround_.material = receiver->footGround_.secondPack = FixedName{};
+        groundQueryPoint_ = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        return true;
+    }
+    state_ |= bit(2);
+    // The lookup reports neither the hit object's area value nor a water surface, and the
+    // actor keeps no area word: draw groups, areas and the in-water mark stay as they are.
+    detail::logAbsentOnce("the ground's area value and water surface");
+    const std::uint32_t g = info.groundFlags;
+    std::uint32_t attributes = ((g >> 2) & 1u) | (((g >> 8) & 1u) << 1) | (std::uint32_t(info.slopeClass) << 2) |
+                               (((g >> 4) & 0xFu) << 11);
+    owner->layoutFlags = (owner->layoutFlags & ~kGroundAttributes) | attributes;
+    receiver->footGround_.secondPack = FixedName{};
+    owner->modelFlags &= ~bit(7);
+    groundQueryPoint_ = Vector(position[0], position[1], position[2], 0.0f);
+    return true;
 }
 
 void SceneActorActionPlayer::physicsWaitHook(Actor* actor) {

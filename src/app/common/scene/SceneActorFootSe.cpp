@@ -463,7 +463,6 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
     std::int32_t entry = footEventToSoundIndex(event);
     if (!(flags_ & kSoundsEnabled)) return;
     const bool contactEvent = Analyzer::IsFootContactKind(event);
-    if (ground.charaPack.isEmpty()) detail::logAbsentOnce("the character spec's sound pack column");
     FixedName pack = ground.charaPack;
     if (contactEvent) {
         pack = ground.pack;
@@ -680,7 +679,8 @@ bool SceneActorActionPlayer::setUpFootSounds_(FootSeEventListener* listener, std
         }
         // The family sheet's layout places no foot-sound racial type yet: it reads as 0.
         detail::logAbsentOnce("the family row's foot-sound racial type");
-        if (node && !SceneDataSheet::getCharaSpecRowText(row, "s10AttributeEffectResourceName").isEmpty())
+        // The spec's attribute-effect set is the text column the ground's material names come from.
+        if (node && !SceneDataSheet::getCharaSpecRowText(row, "s10sFootAttr").isEmpty())
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
                              "<%s>の charafamily.xls の u6FootSeRacialType の項目が入力されていません", spec);
     }

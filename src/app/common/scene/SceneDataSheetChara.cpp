@@ -132,12 +132,13 @@ void SceneDataSheet::getMaterialEffectNames(const FixedName& charaSpec, std::int
                                             FixedName* second) {
     if (material < 0 || material >= kMaterialCount) return;
     const FixedName set = specText(charaSpec, "s10sFootAttr");
+    ds::Datasheet* sheet = table(kTableAttrEffect);
     const std::uint8_t* row = findRow(kTableAttrEffect, set, 2 * kMaterialCount);
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    if (row == nullptr || manager == nullptr) return;
+    if (row == nullptr || sheet == nullptr) return;
+    // The row is whole words, each the offset of its name in the sheet's text (0: none).
     auto text = [&](std::int32_t column) {
-        const std::int32_t index = std::int32_t(ds::readRecordWord(row, std::uint32_t(column)));
-        return FixedName::fromText(manager->getString(row, column, index));
+        const std::uint32_t offset = ds::readRecordWord(row, std::uint32_t(column));
+        return offset == 0 ? FixedName{} : FixedName::fromText(sheet->text(offset));
     };
     if (first != nullptr) *first = text(material);
     if (second != nullptr) *second = text(material + kMaterialCount);

@@ -643,5 +643,25 @@ TEST_F(ActionPlayerPropTest, RequestBit16SetsTheManualFootContactMode) {
     player_->releaseFootSounds();
 }
 
+// A main action that starts is classified for the foot sounds by its name; an additive one
+// leaves the mark of the main action.
+TEST_F(ActionPlayerPropTest, AStartingMainActionMarksTheFootSoundsSpecialMotion) {
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        bool special;
+    } cases[] = {{"walk1", 0, true}, {"pa", 0, false}, {"attack1", 0, true}, {"pb", kAdditive, true},
+                 {"z_turn", 0, true}, {"pb", 0, false}};
+    for (const Case& c : cases) AddImage((std::string("acb:") + c.name).c_str(), PropSchedule(30, {}));
+    auto* listener = new FootSeEventListener();
+    player_->installFootSounds(listener);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(player_->requestAction(N(c.name), Request(c.flags), nullptr));
+        EXPECT_EQ(c.special, (listener->flags() & BaseFootSeEventListener::kSpecialMotion) != 0);
+    }
+    player_->releaseFootSounds();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

@@ -228,10 +228,13 @@ protected:
         services.isSpecLoaded = &specLoaded;
         setActionPlayerServices(services);
         ds::DatasheetManager::createInstance();
-        addSheet("r_charafamily", readDemoSheetText("r_charafamily"));
+        addSheet("r_charafamily", readDemoSheetText("r_charafamily") + "keyed fam_c013\n");
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
-                                    "keyed c012 s12ModelResourceName=c012 i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
+                                    "keyed c012 s12ModelResourceName=c012 s10sSound1=se_c012 s10sFootAttr=fa_c012"
+                                    " i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2 f14ProxyShapeSize_Battle=0.25 f14ProxyShapeSize_Add=0.125\n"
+                                    "keyed c013 s12ModelResourceName=c012 s12FamilyResName=fam_c013"
+                                    " s10sFootAttr=fa_c012\n"
                                     "keyed t9 s12ModelResourceName=c012 i5ProxyShapeType=9 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2\n");
         player_ = controller_.getPart(0);
@@ -488,6 +491,15 @@ TEST_F(SkinnedLongNameTest, SceneApiNodeIndexReadsTheWholeName) {
 // constraint joint pairs of a four-legged model, standing on a real
 // floor of the physics world whose top is at y = 0, reached through the scene data sheet's
 // map services as the game installs them.
+// The ground materials of the fixture's spec: 1 grass, 2 stone, 3 water, each a foot-sound
+// pack (columns 0-33) and a material name (columns 34-67).
+std::string attributeEffects() {
+    std::string text = "sheet r_attreff\n";
+    for (int i = 0; i < 68; ++i) text += "field sColumn" + std::to_string(i) + "\n";
+    return text + "keyed fa_c012 sColumn1=se_grass sColumn2=se_stone sColumn3=se_water sColumn35=grass"
+                  " sColumn36=stone sColumn37=Water\n";
+}
+
 class SkinnedGroundTest : public SkinnedCreateTest {
 protected:
     SkinnedGroundTest() {
@@ -531,8 +543,9 @@ protected:
         addDemoSheet("r_vireo");
         for (std::int32_t i = 0; i < SceneDataSheet::kTableCount; ++i) {
             const std::string table = SceneDataSheet::tableName(i);
-            if (table != "r_charafamily" && table != "r_charaspec") addDemoSheet(table);
+            if (table != "r_charafamily" && table != "r_charaspec" && table != "r_attreff") addDemoSheet(table);
         }
+        addSheet("r_attreff", attributeEffects());
         sheet_ = std::make_unique<SceneDataSheet>();
         setCurrentDataSheet(sheet_.get());
         handle_ = scene_->createObject(kSceneObjectActor);
@@ -1549,6 +1562,212 @@ TEST_F(SkinnedFaceTest, TheMainPartsFaceIsTheModelsSkeletonAndTheEyesFollowTheLo
     EXPECT_FALSE(joints.readPose(-1, back));
     player_->releaseActor();
     EXPECT_FALSE(joints.readPose(jaw, back));  // the engine actor went: nothing to read
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// The layout ground of the walk: material 1 below x = 1, material 2 (with rain, slope 3 and no
+// foot IK) below x = 2, water below x = 3, nothing beyond.
+struct WalkGround {
+    std::vector<float> castFrom;  // each cast's start height
+    std::map<std::string, std::int32_t> attributes[3];
+    std::int32_t face = 0;
+};
+WalkGround* gWalkGround = nullptr;
+constexpr std::uint32_t kVisibleSkinned = (1u << 22) | (1u << 28);
+
+MapServiceHooks walkGroundHooks() {
+    MapServiceHooks hooks;
+    hooks.castLayoutSegment = [](const float from[4], const float*, std::uint32_t, LayoutCollisionHit* out) {
+        gWalkGround->castFrom.push_back(from[1]);
+        if (from[0] >= 3.0f) return false;
+        *out = LayoutCollisionHit{};
+        gWalkGround->face = from[0] < 1.0f ? 0 : (from[0] < 2.0f ? 1 : 2);
+        out->position[0] = from[0];
+        out->position[2] = from[2];
+        out->hasAttributes = true;
+        out->face = gWalkGround;
+        out->attribute = [](const void* face, const char* name, std::int32_t* value) {
+            const auto* ground = static_cast<const WalkGround*>(face);
+            const auto& set = ground->attributes[ground->face];
+            auto it = set.find(name);
+            if (it == set.end()) return false;
+            *value = it->second;
+            return true;
+        };
+        return true;
+    };
+    return hooks;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> gGroundPlays;
+
+// A walking character's ground query fills what its foot sounds read: over each material its
+// steps come from that material's pack, its other foot events from the spec's own pack, on
+// water from the water entries of the spec's pack; off the ground nothing sounds, and the
+// query leaves the ground attributes on the actor.
+TEST_F(SkinnedGroundTest, AWalkOverTwoMaterialsAndWaterRequestsEachGroundsPacks) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    fixtures::FootSeDesc desc;
+    desc.count = 2;
+    desc.entries = {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}};
+    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(nullptr, fsb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+    main_->bindEngineActor(engine);
+    main_->setBehaviourFlag(28, true);  // the model has a skeleton, as its creation records
+    main_->setEngineActorUserData(true);  // the hooks find this part
+    ASSERT_EQ(kVisibleSkinned, main_->behaviourFlags() & kVisibleSkinned);
+    main_->setCharaSpec(FixedName::fromText("c012"));
+    auto* listener = new FootSeEventListener();
+    ASSERT_TRUE(main_->setUpFootSounds_(listener, 2, 0));
+    WalkGround ground;
+    ground.attributes[0] = {{"Material", 1}};
+    ground.attributes[1] = {{"Material", 2}, {"Raindrop", 1}, {"Slope", 3}, {"Ik", 1}, {"BattleArea", 5}};
+    ground.attributes[2] = {{"Material", 3}};
+    gWalkGround = &ground;
+    setMapServiceHooks(walkGroundHooks());
+    sheet_->setMapLoaded(7, 0);
+    actor_->objectFlagWord1 |= 1u << 22;  // queried on every frame
+    main_->setCollisionModeB(false);      // one collision mode: the ray starts 100 higher
+    FootSeHooks hooks;
+    hooks.playFootSe = [](sound::SoundHandle*, const FixedName& pack, std::int32_t entry, float, const float*,
+                          std::uint8_t) { gGroundPlays.push_back({pack.c_str(), entry}); };
+    setFootSeHooks(hooks);
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, skeleton);
+
+    using Plays = std::vector<std::pair<std::string, std::int32_t>>;
+    struct Step {
+        float x;
+        std::uint32_t layoutBits;  // the ground attributes the query leaves
+        Plays walk, squat;         // what a step and a squat request there
+    } steps[] = {
+        {0.5f, 0x2, {{"se_grass", 0}}, {{"se_c012", 6}}},
+        {1.5f, 0x1 | (3u << 2) | (5u << 11), {{"se_stone", 0}}, {{"se_c012", 6}}},
+        {2.5f, 0x2, {{"se_c012", 12}}, {}},
+        {3.5f, 0x0, {}, {{"se_c012", 6}}},
+    };
+    std::int32_t elapsed = 10000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.x);
+        engine->SetPosition(Eng::Math::Vector(step.x, 0.0f, 0.0f, 1.0f));
+        skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(step.x, 0.0f, 0.0f, 1.0f));
+        skeleton->UpdateAllMatrices();
+        const std::size_t casts = ground.castFrom.size();
+        SceneActorActionPlayer::physicsSecondHook(engine, &elapsed);
+        ASSERT_EQ(casts + 1, ground.castFrom.size());
+        EXPECT_NEAR(main_->getTransPosition().y + 100.0f + 1.0f, ground.castFrom.back(), 1e-3f)
+            << "100 above the trans point, the lookup's 1.0 above that";
+        EXPECT_EQ(step.layoutBits, actor_->layoutFlags & 0x7BFFu);
+        EXPECT_EQ(step.x < 3.0f, (main_->stateFlags() & 4u) != 0) << "ground found";
+        EXPECT_EQ("se_c012", std::string(main_->footGround().charaPack.c_str()));
+        for (int event : {0, 6}) {
+            gGroundPlays.clear();
+            FootFrameEvents events;
+            events.foot.kind = event;
+            events.foot.index = 0;
+            events.foot.strength = 0.5f;
+            FootFrameState state;
+            state.seconds = 1.0f;  // past the foot's cooldown
+            listener->dispatchEvents(events, state);
+            EXPECT_EQ(event == 0 ? step.walk : step.squat, gGroundPlays) << event;
+        }
+    }
+    EXPECT_EQ(0.0f, main_->groundQueryPoint().x) << "a miss forgets the query point";
+    setFootSeHooks(FootSeHooks{});
+    gWalkGround = nullptr;
+    main_->releaseFootSounds();
+    main_->bindEngineActor(nullptr);
+}
+
+// The query's throttle and its answers without ground: with both collision modes the ray
+// starts at the trans point, a move of 0.2 asks nothing and 0.3 asks again; without a loaded
+// map, or without a data sheet, the query misses and clears what a hit left.
+TEST_F(SkinnedGroundTest, TheGroundQueryWaitsForAMoveAndMissesWithoutAMapOrASheet) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    main_->bindEngineActor(engine);
+    main_->setCharaSpec(FixedName::fromText("c012"));
+    WalkGround ground;
+    ground.attributes[0] = {{"Material", 1}};
+    gWalkGround = &ground;
+    setMapServiceHooks(walkGroundHooks());
+    sheet_->setMapLoaded(7, 0);
+    actor_->objectFlagWord1 |= 1u << 22;
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    auto moveTo = [&](float x) {
+        engine->SetPosition(Eng::Math::Vector(x, 0.0f, 0.0f, 1.0f));
+        skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(x, 0.0f, 0.0f, 1.0f));
+        skeleton->UpdateAllMatrices();
+        return main_->updateGroundSurface(actor_);
+    };
+    main_->setCollisionModeA(true);
+    main_->setCollisionModeB(true);
+    EXPECT_TRUE(moveTo(0.5f));
+    EXPECT_NEAR(main_->getTransPosition().y + 1.0f, ground.castFrom.back(), 1e-3f) << "no lift";
+    EXPECT_EQ("se_grass", std::string(main_->footGround().pack.c_str()));
+    EXPECT_FALSE(moveTo(0.7f)) << "0.2 sideways";
+    EXPECT_TRUE(moveTo(0.8f)) << "0.3 sideways";
+    EXPECT_EQ(2u, ground.castFrom.size());
+
+    sheet_->clearMapLoaded();
+    actor_->layoutFlags |= 0x7BFFu;
+    EXPECT_TRUE(moveTo(0.0f));
+    EXPECT_EQ(2u, ground.castFrom.size()) << "no map: nothing is cast";
+    EXPECT_EQ(0u, actor_->layoutFlags & 0x7BFFu);
+    EXPECT_TRUE(main_->footGround().pack.isEmpty());
+    EXPECT_TRUE(main_->footGround().material.isEmpty());
+    EXPECT_EQ(0u, main_->stateFlags() & 4u);
+
+    sheet_->setMapLoaded(7, 0);
+    EXPECT_TRUE(moveTo(0.5f));
+    EXPECT_EQ("grass", std::string(main_->footGround().material.c_str()));
+    setCurrentDataSheet(nullptr);
+    EXPECT_TRUE(moveTo(1.0f));
+    EXPECT_TRUE(main_->footGround().material.isEmpty()) << "no data sheet: a miss";
+    setCurrentDataSheet(sheet_.get());
+    gWalkGround = nullptr;
+    main_->bindEngineActor(nullptr);
+}
+
+// A spec with an attribute-effect set whose family gives no foot-sound type is reported to the
+// sound planner; a spec without a family row gets no listener and its own report.
+TEST_F(SkinnedGroundTest, AFamilyWithoutAFootSoundTypeIsReportedForASpecWithAnAttributeEffectSet) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    fixtures::FootSeDesc desc;
+    desc.count = 1;
+    desc.entries = {{"R_tibia", 100.0f}};
+    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+    ASSERT_NE(nullptr, fsb);
+    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+    main_->bindEngineActor(engine);
+    initDebugLog();
+    struct Case {
+        const char* spec;
+        const char* report;
+    } cases[] = {{"c013", "<c013>の charafamily.xls の u6FootSeRacialType の項目が入力されていません"},
+                 {"c012", "<c012> が charafamily.xls に存在しません。確認してください。"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        ::vireo::testing::clearScreenMessages();
+        main_->setCharaSpec(FixedName::fromText(c.spec));
+        auto* listener = new FootSeEventListener();
+        EXPECT_FALSE(main_->setUpFootSounds_(listener, 0, 0));
+        EXPECT_EQ(nullptr, main_->footSeListener());
+        delete listener;
+        EXPECT_NE(std::string::npos, screenReports().find(c.report)) << screenReports();
+    }
+    ::vireo::testing::clearScreenMessages();
+    main_->bindEngineActor(nullptr);
 }
 
 }  // namespace

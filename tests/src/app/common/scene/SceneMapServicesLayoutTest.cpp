@@ -505,6 +505,30 @@ TEST_F(GroundTest, TheProbeCastsFromOneOrTenAboveToAThousandBelow) {
         doubles_.castLog);
 }
 
+// The demo characters' attribute-effect set names the soil ground and its foot-sound pack;
+// other materials and sets name nothing.
+TEST_F(GroundTest, TheDemoCharactersNameTheirGroundsMaterialAndPack) {
+    struct Case {
+        const char* spec;
+        std::int32_t material;
+        const char* pack;
+        const char* name;
+    } cases[] = {{"c001", 1, "se_demo", "Soil"}, {"c003", 1, "se_demo", "Soil"}, {"c001", 2, "", ""},
+                 {"c001", 34, "old", "old"}, {"spec_a", 1, "old", "old"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + " " + std::to_string(c.material));
+        first_ = second_ = name("old");
+        SceneDataSheet::getMaterialEffectNames(name(c.spec), c.material, &first_, &second_);
+        EXPECT_STREQ(c.pack, first_.c_str());
+        EXPECT_STREQ(c.name, second_.c_str());
+    }
+    doubles_.faceAttributes = {{"Material", 1}};
+    const float at[4] = {0, 0, 0, 1};
+    ASSERT_TRUE(sheet_->probeGround(at, name("c002"), &first_, &second_, &result_, &block_, false));
+    EXPECT_STREQ("se_demo", first_.c_str());
+    EXPECT_STREQ("Soil", second_.c_str());
+}
+
 TEST_F(GroundTest, MaterialEighteenLooksForABodyWithinAHundredBelow) {
     doubles_.faceAttributes = {{"Material", 18}};
     ASSERT_TRUE(probe());
