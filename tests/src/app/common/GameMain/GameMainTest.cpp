@@ -293,14 +293,16 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
     ASSERT_NE(at, std::string::npos) << run.output;
-    // The demo zone's main script starts the field and reports it done; the creation then runs
-    // on to the zone component's ready test, which has no answer yet.
+    // The demo zone's main script starts the field (its menu is made, the field screen is not
+    // built) and reports it done; the creation then runs on to the zone component's ready
+    // test, which has no answer yet.
     for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
                              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
                              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
                              "[ZoneInterface::createZone_l]step=7 ",
                              "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
                              "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
+                             "[Zone] the GUI's field screen is not built yet\n",
                              "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
                              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
                              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
