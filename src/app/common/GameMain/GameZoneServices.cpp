@@ -291,6 +291,13 @@ void GameZoneStateServices::callScript(const char* name, std::int32_t argument) 
     lang::java::JavaVm::callDefaultWithValue(&id, argument);
 }
 
+void GameZoneStateServices::openFieldScreen() {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[Zone] the GUI's field screen is not built yet\n");
+}
+
+void GameZoneStateServices::createFieldMenu() { gui::api::createFieldMenu(); }
+
 void GameZoneStateServices::callScriptPlain(const char* name) {
     const FixedName id = FixedName::fromText(name);
     lang::java::JavaVm::callDefault(&id, nullptr);

@@ -49,6 +49,9 @@ public:
     void resumeCinema() override;
     // Script callbacks: static methods of the default script class by script id.
     void callScript(const char* name, std::int32_t argument) override;
+    // The GUI has no field screen yet: one line, nothing opened.
+    void openFieldScreen() override;
+    void createFieldMenu() override;
     void callScriptPlain(const char* name) override;
     std::int32_t callScriptWithText(const char* name, const char* text) override;
     bool replaceMapSetName(const char* name, char* replacement16) override;

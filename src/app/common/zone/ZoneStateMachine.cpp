@@ -28,6 +28,7 @@ constexpr std::uint32_t kCinemaOperationBit = 1u << 4;
 constexpr std::uint32_t kCinemaDenyBit = 1u << 5;
 constexpr std::uint32_t kCinemaCounterBit = 1u << 8;
 constexpr std::int32_t kHudPauseBit = 8;
+constexpr std::uint32_t kZoneRecordNoFieldScreen = 0x200;
 constexpr std::uint32_t kSkipButton = 0x4000;
 constexpr std::uint32_t kMenuButton = 0x40;
 constexpr std::uint32_t kMapButton = 0x10;
@@ -577,6 +578,14 @@ void ZoneStateMachine::enterStartUp() {
     runner_->reset();
 }
 
+void ZoneStateMachine::enterFieldStart() {
+    // A zone whose record forbids the field screen still gets its menu.
+    std::uint32_t flags = 0;
+    if (!services_->currentZoneFlags(&flags) || !(flags & kZoneRecordNoFieldScreen)) services_->openFieldScreen();
+    services_->createFieldMenu();
+    callback("_sys_cb_fld_st");
+}
+
 void ZoneStateMachine::enterFieldIdle() {
     mapLoadRequest_ = 0;
     services_->setHudMaskBit(false, kHudPauseBit);
@@ -599,7 +608,7 @@ void ZoneStateMachine::onEnter(ZoneState next, ZoneState previous) {
     const std::intptr_t succession = reinterpret_cast<std::intptr_t>(getSuccessionRecord(next));
     switch (next) {
     case STATE_INIT: enterStartUp(); break;
-    case STATE_FIELD_INIT: callback("_sys_cb_fld_st"); break;
+    case STATE_FIELD_INIT: enterFieldStart(); break;
     case STATE_FIELD_IDLE: enterFieldIdle(); break;
     case STATE_FIELD_UNINIT: callback("_sys_cb_fld_ed"); break;
     case STATE_ENCOUNT:

@@ -59,6 +59,9 @@ public:
     virtual bool cinemaModeBit() { return false; }
     virtual void setCinemaModeBit(bool /*on*/) {}
     virtual void callScript(const char* /*name*/, std::int32_t /*argument*/) {}
+    // The field start's screens: the field screen and the field menu with its HP and gauge window.
+    virtual void openFieldScreen() {}
+    virtual void createFieldMenu() {}
     virtual void showNowLoading(std::int32_t /*kind*/, std::uint32_t /*requestBit*/) {}
     // The GUI manager's current input mode (system screens are 15-19); -1 without a GUI.
     virtual std::int32_t guiMode() { return -1; }
@@ -575,6 +578,7 @@ private:
     void enterIdleGroup(ZoneState previous);
     std::uint32_t pauseFlagsForState(std::int32_t state);
     void enterStartUp();
+    void enterFieldStart();
     void enterFieldIdle();
     void stepMapLoadWait();
     void menuRule(std::uint32_t buttons, bool ready);

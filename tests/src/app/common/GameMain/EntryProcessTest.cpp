@@ -186,11 +186,17 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     EXPECT_EQ(LinesStartingWith("effect frames"), std::vector<std::string>{"effect frames 30/30"}) << log;
     EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
     // Reports reach the log as "<(role)[file/line]...>", the hub's and those of the zone the
-    // demo leaves for on its first frame. The one report left: the demo installs no script id
-    // sheet, so the zone's start-up script is not found.
-    const std::string missingScript = "<(プランナの誰か)[JavaInterface/484]指定したスクリプトID<scm_init_para>";
-    for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2))
-        EXPECT_EQ(log.compare(at, missingScript.size(), missingScript), 0) << log.substr(at, log.find('\n', at) - at);
+    // demo leaves for on its first frame. The reports left come from what the demo data lacks:
+    // it installs no script id sheet, so the zone's start-up script and the field start's
+    // callback are not found, and its map gives the player's ground no battle area.
+    const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
+                                   "バトルエリアの設定がない <0>"};
+    for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        bool known = false;
+        for (const std::string& report : allowed) known |= line.find(report) != std::string::npos;
+        EXPECT_TRUE(known) << line;
+    }
     EXPECT_EQ(log.find("create effect error!"), std::string::npos) << log;
 }
 

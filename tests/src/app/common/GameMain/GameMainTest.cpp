@@ -293,19 +293,35 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
     ASSERT_NE(at, std::string::npos) << run.output;
+    // The demo zone's main script starts the field (its menu is made, the field screen is not
+    // built) and reports it done; the creation then runs on to the zone component's ready
+    // test, which has no answer yet.
     for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
                              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
                              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
+                             "[ZoneInterface::createZone_l]step=7 ",
+                             "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
+                             "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
+                             "[Zone] the GUI's field screen is not built yet\n",
+                             "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
+                             "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
+                             "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
+                             "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n",
+                             "[Field] the zone component's ready state: not built yet\n",
                              "[ZoneInterface::createZone_l]step=11 "}) {
         const std::size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
         at = found;
     }
     EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
     // The player's character set is asked of the second loader (its thread prints the line).
     EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos) << run.output;
-    // The creation waits at its next step: no step past 11 is printed.
+    // The creation waits at the ready test, said once: no later step and no end of the creation.
     EXPECT_EQ(run.output.find("[ZoneInterface::createZone_l]step=", at + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[ZoneInterface::createZone_l]total "), std::string::npos) << run.output;
+    const std::string notReady = "[Field] the zone component's ready state: not built yet\n";
+    EXPECT_EQ(run.output.find(notReady, run.output.find(notReady) + 1), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds

@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
+#include <plat/os/Process.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,30 @@ TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
     state.showHideFieldMenu(0, 1);
     EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, 0u);
     EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
+}
+
+TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScreenIsAbsent) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    plat::os::testing::DebugOutputCapture capture;
+    state.openFieldScreen();
+    state.openFieldScreen();
+    const std::string text = capture.Text();
+    const std::string line = "[Zone] the GUI's field screen is not built yet\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
+
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
+    state.createFieldMenu();
+    const std::int32_t first = manager->getFieldMenuId();
+    EXPECT_NE(first, -1);
+    // A second field start replaces the menu: one menu is live.
+    state.createFieldMenu();
+    const std::int32_t second = manager->getFieldMenuId();
+    EXPECT_NE(second, -1);
+    EXPECT_NE(second, first);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProduct(first, true), nullptr);
 }
 
 TEST_F(GameZoneGuiTest, TheZonesResultScreenIsTheGuisBattleResultAndClosesWhenOnlyTheZoneIsAwaited) {

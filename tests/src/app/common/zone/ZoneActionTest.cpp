@@ -40,9 +40,12 @@ public:
     }
     bool hasFieldBattleInfo() override { return true; }
     bool currentZoneFlags(std::uint32_t* flags) override {
-        *flags = 0;
+        *flags = zoneRecordFlags;
         return true;
     }
+    // The field start's screens, each with the number of script calls made before it.
+    void openFieldScreen() override { screens.push_back("screen@" + std::to_string(calls.size())); }
+    void createFieldMenu() override { screens.push_back("menu@" + std::to_string(calls.size())); }
     std::int32_t currentZone() override { return zone; }
     std::int32_t battleSceneForEncounter() override { return record.scene; }
 
@@ -179,6 +182,8 @@ public:
     std::int32_t zone = 120;
     std::uint32_t cinemaFlags = 0;
     std::vector<Call> calls;
+    std::uint32_t zoneRecordFlags = 0;
+    std::vector<std::string> screens;
     bool contexts = true;
     std::uint32_t sceneTime = 0;
     z::ZoneFieldBattleRecord record;
@@ -326,6 +331,32 @@ TEST_F(ZoneActionTest, FieldStartAndEndCallbacksCarryTheCallBit) {
     EXPECT_EQ(services.calls[1].name, "_sys_cb_fld_ed");
     EXPECT_TRUE(services.calls[0].bitSet && services.calls[1].bitSet);
     EXPECT_EQ(services.cinemaFlags, 0u);
+}
+
+// The field start opens the field screen unless the zone's record forbids it (bit 0x200) and
+// makes the field menu in either case, both before the script's callback.
+TEST_F(ZoneActionTest, FieldStartOpensItsScreensBeforeTheCallback) {
+    struct Case {
+        std::uint32_t flags;
+        std::vector<std::string> screens;
+    };
+    const Case cases[] = {{0u, {"screen@0", "menu@0"}},
+                          {0x1FFu, {"screen@0", "menu@0"}},
+                          {0x200u, {"menu@0"}},
+                          {0xFFFFFFFFu, {"menu@0"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Services s;
+        s.zoneRecordFlags = c.flags;
+        z::ZoneStateMachine machine(&s);
+        machine.setState(z::STATE_FIELD_INIT);
+        EXPECT_EQ(s.screens, c.screens);
+        ASSERT_EQ(s.calls.size(), 1u);
+        EXPECT_EQ(s.calls[0].name, "_sys_cb_fld_st");
+        // The field's end opens nothing.
+        machine.setState(z::STATE_FIELD_UNINIT);
+        EXPECT_EQ(s.screens, c.screens);
+    }
 }
 
 TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
