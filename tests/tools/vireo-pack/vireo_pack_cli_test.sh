@@ -198,7 +198,8 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
 # Script class packs: a folder of class files and a single class file as the demo build packs
 # its first group; a file that is no class is refused with a message.
 "$PACK" classpack "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00/classes/demo" \
-  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/VireoResident.class" || fail "classpack"
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/VireoResident.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/scr255.class" || fail "classpack"
 [ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
 cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
 set +e
