@@ -35,6 +35,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/LipSyncResourceLoader.h>
+#include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/io/DownloadContent.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -237,6 +238,10 @@ void AppGame::UnregisterSerializer(::Gf::SaveDataSerializer* serializer) {
 
 Varn::Kiva::Engine::Fw::Framework::IWorld* AppGame::GetWorld() { return world_; }
 
+namespace {
+loader::SceneGraphBuild* gResourceGraphBuild = nullptr;
+}  // namespace
+
 void AppGame::CreateWorld() {
     if (!resourceManager_) {
         if (!resourceSources_) resourceSources_ = new (std::nothrow) GameResourceSources(this);
@@ -244,6 +249,9 @@ void AppGame::CreateWorld() {
         if (resourceManager_) {
             resourceManager_->setSources(resourceSources_);
             packResourceInquiry = resourceManager_->inquiry();
+            // The loaders' block and model nodes are built in the world's resource graph.
+            gResourceGraphBuild = new (std::nothrow) loader::SceneGraphBuild(resourceManager_);
+            loader::setResourceGraphBuild(gResourceGraphBuild);
         }
     }
     if (!world_) world_ = VireoWorld::Create();
@@ -260,6 +268,9 @@ void AppGame::DestroyWorld() {
     VireoWorld::Destroy(world_);
     world_ = nullptr;
     packResourceInquiry = nullptr;
+    loader::setResourceGraphBuild(nullptr);
+    delete gResourceGraphBuild;
+    gResourceGraphBuild = nullptr;
     delete resourceManager_;
     resourceManager_ = nullptr;
     delete resourceSources_;

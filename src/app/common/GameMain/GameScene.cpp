@@ -1,6 +1,7 @@
 #include "GameScene.h"
 
 #include "AbsentOnce.h"
+#include "GameMapLayout.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
@@ -713,6 +714,9 @@ void installGameScene() {
         return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
     };
     mapLoad.zonePathBlock = &readZonePathBlock;
+    // The layout comes with the map set's block, and its objects find the block's resources.
+    mapLoad.layoutData = [] { return findBlockLayoutData(findMapLayoutBlock(loader::getBgLoader())); };
+    mapLoad.layoutBinder = [] { return newBlockLayoutBinder(findMapLayoutBlock(loader::getBgLoader())); };
     scene::setMapLoadHooks(mapLoad);
     // The field's effect schedule, reset by the map load and the map deletion.
     scene::MapDeleteHooks mapDelete;

@@ -48,7 +48,7 @@ void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("%s", text);
 }
 
-std::atomic<bool> gSaidParams{false}, gSaidLanding{false}, gSaidFactories{false}, gSaidMemory{false};
+std::atomic<bool> gSaidParams{false}, gSaidLanding{false}, gSaidFactories{false}, gSaidMemory{false}, gSaidBinder{false};
 
 // The cells each category has (subtype counts).
 constexpr std::int32_t kCellsOfCategory[SceneDataSheet::kCategoryCount] = {
@@ -135,8 +135,23 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
         }
         case 1: {
             auto* node = hooks.layoutData != nullptr ? hooks.layoutData() : nullptr;
-            L::ILayoutManager* made =
-                node != nullptr ? Lay::GetLayoutSystem()->CreateLayoutFromNode(node, setupListener()) : nullptr;
+            L::ILayoutManager* made = nullptr;
+            if (node != nullptr) {
+                // Objects naming resources outside the layout (the area faces' collision models)
+                // find them through the binder; the layout system owns it from here.
+                L::LayoutBinder* binder = hooks.layoutBinder != nullptr ? hooks.layoutBinder() : nullptr;
+                if (binder != nullptr) {
+                    Lay::API::Interfaces::LayoutCreationRequest request;
+                    request.node = node;
+                    request.listener = setupListener();
+                    request.binder = binder;
+                    made = Lay::GetLayoutSystem()->CreateLayoutWithBinder(request);
+                } else {
+                    sayOnce(gSaidBinder, "[SceneDataSheet] no layout binder: the layout finds no resources "
+                                         "outside its own data\n");
+                    made = Lay::GetLayoutSystem()->CreateLayoutFromNode(node, setupListener());
+                }
+            }
             if (made == nullptr) {
                 reportDebugError(nullptr, __FILE__, __LINE__, kRoleLayout, "[SceneDataSheet] the map's layout was not made");
                 layoutManager = nullptr;

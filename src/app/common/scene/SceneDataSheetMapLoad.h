@@ -14,6 +14,9 @@ class ResourceNode;
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutInstanceObject;
 }
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IReferenceResource;
+}
 namespace vireo::scene::Layout {
 class VireoLayoutInstanceObject;
 }
@@ -38,6 +41,10 @@ struct MapLoadHooks {
     // The zone's layout data: the map's loaded layout resource node (kept by its loader for
     // the map's life), null when the map has no layout.
     ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* (*layoutData)() = nullptr;
+    // A new binder over the resources the layout's objects name (the map's loaded block: its
+    // collision models); the layout takes it. Absent or null: the layout finds only what its
+    // own node holds.
+    ::Varn::Kiva::Engine::Common::ISceneObject::IReferenceResource* (*layoutBinder)() = nullptr;
     // The game's instance over each placed engine instance of the map's layout (owned by the
     // data sheet from then on; null: the instance is not placed). Absent: a plain instance.
     Layout::VireoLayoutInstanceObject* (*makeLayoutInstance)(

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/loader/LoaderBase.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
@@ -370,6 +371,20 @@ TEST_F(AppGameTest, TheLayoutSystemStartsWithTheGamesInitialiserAndResourceManag
     EXPECT_NE(dynamic_cast<Varn::Kiva::Engine::Lay::Default::External::Dw::LayDefaultDisplayManager*>(
                   Lay::GetLayoutDisplayManager()),
               nullptr);
+    Frames(2);
+}
+
+// The loaders' node builds (background blocks, models) run in the world's resource graph:
+// without it every build fails at once and a loaded block has no node.
+TEST_F(AppGameTest, TheLoadersNodeBuildsRunInTheWorldsResourceGraph) {
+    if (elsewhere) return;
+    Start();
+    vireo::loader::ModelInitTarget target{nullptr, nullptr};  // no data: an empty root
+    vireo::loader::ModelAsyncInitState state{};
+    for (int step = 0; step < 100 && state.result == 0; ++step)
+        vireo::loader::delegateFuncModelAsyncInitializer(&target, "b_loc001_m000", &state);
+    EXPECT_EQ(1, state.result);
+    EXPECT_NE(nullptr, target.node);
     Frames(2);
 }
 

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameMapLayout.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/db/DatabaseApi.h>
@@ -24,8 +25,11 @@
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/loader/SheetPackage.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapLoad.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -49,6 +53,7 @@ namespace vireo {
 namespace {
 
 using field::ai::MissionNpcManager;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 constexpr std::int32_t kDormant = 0, kCandidate = 1, kPlaced = 2;
 constexpr std::int32_t kDemoEntry = 7;  // "npc_demo" of the demo's r_npc_def
 
@@ -371,6 +376,117 @@ TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNp
     EXPECT_EQ(1, player->areaAttribute(field::PlayerController::kAreaMain));
     stopGameField(&zones_);
     sheet_->layoutManager = nullptr;
+}
+
+// The demo block as the background loader holds it (its layout and its area collision model
+// under one block node), over a real physics host; the data sheet's map load builds the
+// layout from it through the game's block answers.
+class DemoBlockMapLoad {
+public:
+    DemoBlockMapLoad() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        host_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+        EXPECT_TRUE(host_->Initialize());
+        world_.host = host_.get();
+        EXPECT_EQ(0, Lay::InitializeLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers,
+                                                 nullptr));
+        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
+        layoutBytes_ = DemoAreaLayout::readFile(DEMO_LAYOUT);
+        modelBytes_ = DemoAreaLayout::readFile(DEMO_AREA_MODEL);
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        layoutFactory_.CreateNodeFromMemory(layout_, &type, "b000", layoutBytes_.data(),
+                                            std::uint32_t(layoutBytes_.size()), 0);
+        const std::uint32_t bhp = Res::MakeTypeCode("bhp");
+        modelFactory_.CreateNodeFromMemory(model_, &bhp, "b000_area", modelBytes_.data(),
+                                           std::uint32_t(modelBytes_.size()), 0);
+        block_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Block")) Res::ResourceNode;
+        block_->AddChild(model_);
+        block_->AddChild(layout_);
+        gBlock = block_.Get();
+        scene::MapLoadHooks hooks;
+        hooks.currentMapSet = [](FixedName* name) {
+            *name = FixedName::fromText("mapset_wg");
+            return true;
+        };
+        hooks.layoutData = [] { return findBlockLayoutData(gBlock); };
+        hooks.layoutBinder = [] { return newBlockLayoutBinder(gBlock); };
+        scene::setMapLoadHooks(hooks);
+        scene::MapServiceHooks services = scene::mapServiceHooks();
+        services.castLayoutSegment = &scene::castLayoutCollisionSegment;
+        scene::setMapServiceHooks(services);
+    }
+    ~DemoBlockMapLoad() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        scene::MapServiceHooks services = scene::mapServiceHooks();
+        services.castLayoutSegment = nullptr;
+        scene::setMapServiceHooks(services);
+        scene::setMapLoadHooks({});
+        Lay::GetLayoutWorld()->DestroyAllLayouts();
+        gBlock = nullptr;
+        block_ = {};
+        layout_ = {};
+        model_ = {};
+        Lay::TerminateLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        host_.reset();
+    }
+    void settle() { host_->OnFrame(10000); }
+
+    static inline Res::ResourceNode* gBlock = nullptr;
+
+private:
+    std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> host_;
+    laytest::NullWorld world_;
+    std::vector<std::uint8_t> layoutBytes_, modelBytes_;
+    ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory layoutFactory_;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsResourceNodeFactory modelFactory_;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode> layout_, model_, block_;
+};
+
+// The map load over the block reaches a built layout whose ground area face, bound to the
+// block's collision model, answers the player's area cast at the start marker with main
+// area 1; without the binder the face finds no model and the cast meets nothing.
+TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastMeets) {
+    const float start[3] = {0.0f, 0.0f, 6.0f};  // the demo layout's start_point
+    for (const bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "with the block's binder" : "without a binder");
+        DemoBlockMapLoad map;
+        ASSERT_NE(nullptr, findBlockLayoutData(DemoBlockMapLoad::gBlock));
+        if (!bound) {
+            scene::MapLoadHooks hooks = scene::mapLoadHooks();
+            hooks.layoutBinder = nullptr;
+            scene::setMapLoadHooks(hooks);
+        }
+        ASSERT_EQ(1, sheet_->runMapLoad(100));
+        ASSERT_NE(nullptr, sheet_->layoutManager);
+        EXPECT_NE(nullptr, sheet_->layoutManager->FindInstanceObjectByName("area_ground"));
+        map.settle();
+        db::setCurrentZoneId(100);
+        startGameField(&zones_);
+        field::setPlayerFieldServices(&player_);
+        field::PlayerController* player = field::PlayerController::getInstance();
+        player->setAreaAttribute(field::PlayerController::kAreaMain, 0);
+        player->updateAreaAttributes(start, player_);
+        EXPECT_EQ(bound ? 1 : 0, player->areaAttribute(field::PlayerController::kAreaMain));
+        stopGameField(&zones_);
+        for (const auto& instance : sheet_->layoutInstances) instance->terminate();
+        ::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        sheet_->layoutManager = nullptr;
+        sheet_->releaseMapLayout();
+        sheet_->layoutInstances.clear();
+    }
+}
+
+// No loader or no location: the game's answers give no block, no layout and no binder.
+TEST_F(GamePopulationTest, WithoutALoadedBlockTheMapHasNoLayoutOrBinder) {
+    EXPECT_EQ(nullptr, findMapLayoutBlock(nullptr));
+    EXPECT_EQ(nullptr, findBlockLayoutData(nullptr));
+    EXPECT_EQ(nullptr, newBlockLayoutBinder(nullptr));
+    loader::BgLoader loader;
+    EXPECT_EQ(nullptr, findMapLayoutBlock(&loader));
+    // A block node without a layout holds no layout data.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode> empty(
+        new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Block")) Res::ResourceNode);
+    EXPECT_EQ(nullptr, findBlockLayoutData(empty.Get()));
 }
 
 // The zone's own player-and-NPC step (while the field gets ready) joins the population too; a
