@@ -492,37 +492,31 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
     }
 }
 
-void FootSeEventListener::onArmEvent(float x, float y, float z, std::int32_t event, float strength, std::int32_t forearm) {
-    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return;
+bool FootSeEventListener::playSwingSe(float x, float y, float z, std::int32_t event, float strength,
+                                      sound::SoundHandle* handle) {
+    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return false;
     SceneActorActionPlayer* part = soundPart();
-    if (!part) return;
+    if (!part) return false;
     const FixedName& pack = part->footGround().charaPack;
     if (pack.isEmpty()) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
                          "<%s>の charaspec.xls の sSoundPackResourceName_field1 が未入力のため腕振り音がなりません",
                          part->charaSpec().c_str());
-        return;
+        return false;
     }
     const float position[4] = {x, y, z, 1.0f};
+    playFootSe(handle, pack, footEventToSoundIndex(event), strength, position, 1);
+    return true;
+}
+
+void FootSeEventListener::onArmEvent(float x, float y, float z, std::int32_t event, float strength, std::int32_t forearm) {
     sound::SoundHandle handle;
-    playFootSe(&handle, pack, footEventToSoundIndex(event), strength, position, 1);
-    if (forearm >= 0) trackArmSe(forearm, handle);
+    if (playSwingSe(x, y, z, event, strength, &handle) && forearm >= 0) trackArmSe(forearm, handle);
 }
 
 void FootSeEventListener::onWingEvent(float x, float y, float z, std::int32_t event, float strength) {
-    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return;
-    SceneActorActionPlayer* part = soundPart();
-    if (!part) return;
-    const FixedName& pack = part->footGround().charaPack;
-    if (pack.isEmpty()) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
-                         "<%s>の charaspec.xls の sSoundPackResourceName_field1 が未入力のため腕振り音がなりません",
-                         part->charaSpec().c_str());
-        return;
-    }
-    const float position[4] = {x, y, z, 1.0f};
     sound::SoundHandle handle;
-    playFootSe(&handle, pack, footEventToSoundIndex(event), strength, position, 1);
+    playSwingSe(x, y, z, event, strength, &handle);
 }
 
 std::int32_t FootSeEventListener::spawnFootEffect(SceneObject* object, const FixedName& material,

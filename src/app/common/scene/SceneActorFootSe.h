@@ -197,6 +197,8 @@ public:
 
 private:
     SceneActorActionPlayer* soundPart() const;
+    // An arm or wing swing's sound from the character's pack; false when nothing was played.
+    bool playSwingSe(float x, float y, float z, std::int32_t event, float strength, sound::SoundHandle* handle);
 
     ArmSeSlot armSlots_[kArmSlots];
     float orientation_[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the body's, this frame
