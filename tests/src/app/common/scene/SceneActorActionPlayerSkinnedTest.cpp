@@ -552,6 +552,18 @@ protected:
         actor_ = scene_->findActor(handle_);
         main_ = actor_->actionController->getPart(0);
     }
+    // Adds a c012.fsb of the given joint entries to the scene graph and binds the engine actor.
+    void bindWithFootSe(SO::Actor* engine, const std::vector<fixtures::FootSeEntryDesc>& entries) {
+        fixtures::FootSeDesc desc;
+        desc.count = std::int64_t(entries.size());
+        desc.entries = entries;
+        const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
+        FootSeResourceNode* fsb =
+            FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
+        ASSERT_NE(nullptr, fsb);
+        root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
+        main_->bindEngineActor(engine);
+    }
     void TearDown() override {
         if (main_) main_->bindEngineActor(nullptr);
         setCurrentDataSheet(nullptr);
@@ -645,14 +657,7 @@ std::vector<std::int32_t> gWalkPlays;
 TEST_F(SkinnedGroundTest, AWalkingModelHandsItsFootContactsToTheAnalyserAndPlaysItsSteps) {
     SO::Actor* engine = player_->getEngineActor();
     ASSERT_NE(engine, nullptr);
-    fixtures::FootSeDesc desc;
-    desc.count = 2;
-    desc.entries = {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}};
-    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
-    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
-    ASSERT_NE(nullptr, fsb);
-    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
-    main_->bindEngineActor(engine);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}}));
     gWalkPlays.clear();
     FootSeHooks hooks;
     hooks.playFootSe = [](sound::SoundHandle*, const FixedName&, std::int32_t entry, float, const float*, std::uint8_t) {
@@ -1613,14 +1618,7 @@ std::vector<std::pair<std::string, std::int32_t>> gGroundPlays;
 TEST_F(SkinnedGroundTest, AWalkOverTwoMaterialsAndWaterRequestsEachGroundsPacks) {
     SO::Actor* engine = player_->getEngineActor();
     ASSERT_NE(engine, nullptr);
-    fixtures::FootSeDesc desc;
-    desc.count = 2;
-    desc.entries = {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}};
-    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
-    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
-    ASSERT_NE(nullptr, fsb);
-    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
-    main_->bindEngineActor(engine);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}}));
     main_->setBehaviourFlag(28, true);  // the model has a skeleton, as its creation records
     main_->setEngineActorUserData(true);  // the hooks find this part
     ASSERT_EQ(kVisibleSkinned, main_->behaviourFlags() & kVisibleSkinned);
@@ -1742,14 +1740,7 @@ TEST_F(SkinnedGroundTest, TheGroundQueryWaitsForAMoveAndMissesWithoutAMapOrAShee
 TEST_F(SkinnedGroundTest, AFamilyWithoutAFootSoundTypeIsReportedForASpecWithAnAttributeEffectSet) {
     SO::Actor* engine = player_->getEngineActor();
     ASSERT_NE(engine, nullptr);
-    fixtures::FootSeDesc desc;
-    desc.count = 1;
-    desc.entries = {{"R_tibia", 100.0f}};
-    const std::vector<std::uint8_t> bytes = fixtures::WriteFootSe(desc);
-    FootSeResourceNode* fsb = FootSeResourceNode::createByCopying("c012.fsb", bytes.data(), std::uint32_t(bytes.size()));
-    ASSERT_NE(nullptr, fsb);
-    root_->AddChild(SG::ReferencePtr<SG::DagNode>(fsb));
-    main_->bindEngineActor(engine);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}}));
     initDebugLog();
     struct Case {
         const char* spec;
