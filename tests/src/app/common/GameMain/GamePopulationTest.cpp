@@ -282,6 +282,14 @@ TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
     stopGameField(&zones_);
 }
 
+// The map services' segment casts go to the layout collision (on) or nowhere (off); the other
+// hooks stay as they are.
+void castSegmentsAgainstLayouts(bool on) {
+    scene::MapServiceHooks hooks = scene::mapServiceHooks();
+    hooks.castLayoutSegment = on ? &scene::castLayoutCollisionSegment : nullptr;
+    scene::setMapServiceHooks(hooks);
+}
+
 // The demo block's layout (written by vireo-pack) over a real physics host, its ground's area
 // face bound to its collision model, as the data sheet's layout; the map services cast
 // against it.
@@ -309,15 +317,11 @@ public:
         layout = Lay::GetLayoutWorld()->CreateLayout();
         EXPECT_TRUE(layout->SetupWithBinder(static_cast<Lay::Layout::LayoutResourceNode*>(node_.Get()), binder, &listener_));
         host_->OnFrame(10000);
-        scene::MapServiceHooks hooks = scene::mapServiceHooks();
-        hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
-        scene::setMapServiceHooks(hooks);
+        castSegmentsAgainstLayouts(true);
     }
     ~DemoAreaLayout() {
         namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
-        scene::MapServiceHooks hooks = scene::mapServiceHooks();
-        hooks.castLayoutSegment = nullptr;
-        scene::setMapServiceHooks(hooks);
+        castSegmentsAgainstLayouts(false);
         Lay::GetLayoutWorld()->DestroyAllLayouts();
         node_ = {};
         model_ = {};
@@ -411,15 +415,11 @@ public:
         hooks.layoutData = [] { return findBlockLayoutData(gBlock); };
         hooks.layoutBinder = [] { return newBlockLayoutBinder(gBlock); };
         scene::setMapLoadHooks(hooks);
-        scene::MapServiceHooks services = scene::mapServiceHooks();
-        services.castLayoutSegment = &scene::castLayoutCollisionSegment;
-        scene::setMapServiceHooks(services);
+        castSegmentsAgainstLayouts(true);
     }
     ~DemoBlockMapLoad() {
         namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
-        scene::MapServiceHooks services = scene::mapServiceHooks();
-        services.castLayoutSegment = nullptr;
-        scene::setMapServiceHooks(services);
+        castSegmentsAgainstLayouts(false);
         scene::setMapLoadHooks({});
         Lay::GetLayoutWorld()->DestroyAllLayouts();
         gBlock = nullptr;
