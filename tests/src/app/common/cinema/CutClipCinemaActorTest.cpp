@@ -33,6 +33,7 @@
 
 #include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
+#include "ClipListenerFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -80,22 +81,7 @@ public:
     std::vector<std::string> joints;
 };
 
-class Holder : public Pl::IClipListenerHolder {
-public:
-    Pl::ICutCharacterListener* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
-};
+using Holder = cliptest::ListenerHolder;
 
 struct Services : vireo::cinema::CinemaServices {};
 

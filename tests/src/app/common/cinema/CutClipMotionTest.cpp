@@ -30,6 +30,7 @@
 
 #include "ClipScheduleFixture.h"
 #include "../scene/SceneFixture.h"
+#include "ClipListenerFixture.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
 
@@ -64,22 +65,7 @@ public:
     }
 };
 
-class Holder : public Pl::IClipListenerHolder {
-public:
-    Characters* characters = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return nullptr; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
-};
+using Holder = cliptest::ListenerHolder;
 
 // The loader: each command answers the next id (or refuses), pending until told otherwise.
 struct Services : vireo::cinema::CinemaServices {

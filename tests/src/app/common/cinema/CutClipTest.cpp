@@ -59,6 +59,7 @@
 #include "../../../../kiva/common/NullActor.h"
 #include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
+#include "ClipListenerFixture.h"
 #include <writers/CameraWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -145,23 +146,7 @@ public:
     void ShowEffect(IClip*, IScheduleActor*, IEffect*) override { calls->push_back("turn off"); }
 };
 
-class Holder : public Pl::IClipListenerHolder {
-public:
-    Characters* characters = nullptr;
-    Effects* effects = nullptr;
-    Pl::ICutBGListener* GetBGListener() override { return nullptr; }
-    Pl::ICutCameraListener* GetCameraListener() override { return nullptr; }
-    Pl::ICutDrawEnvListener* GetDrawEnvListener() override { return nullptr; }
-    Pl::ICutEffectListener* GetEffectListener() override { return effects; }
-    Pl::ICutLightListener* GetLightListener() override { return nullptr; }
-    Pl::ICutPostEffectListener* GetPostEffectListener() override { return nullptr; }
-    Pl::ICutScheduleListener* GetScheduleListener() override { return nullptr; }
-    Pl::ICutSoundListener* GetSoundListener() override { return nullptr; }
-    Pl::ICutCharacterListener* GetCharacterListener() override { return characters; }
-    Pl::ICutPackListener* GetPackListener() override { return nullptr; }
-    Pl::ICutMotionListener* GetMotionListener() override { return nullptr; }
-    Pl::ICutResourceListener* GetResourceListener() override { return nullptr; }
-};
+using Holder = cliptest::ListenerHolder;
 
 // The clip type names of the fixtures' schedules, by string index.
 enum Type : std::uint8_t {
