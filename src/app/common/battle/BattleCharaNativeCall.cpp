@@ -5,6 +5,7 @@
 #include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleNativeCallTable.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -18,14 +19,11 @@ namespace {
 constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::int32_t kLastId = 134;
 
-struct NativeArgs {
-    std::int32_t a0, a1, a2, a3;
-    const FixedName& name;
-};
+using nativecall::NativeArgs;
 
 using NativeFn = std::int32_t (*)(BattleChara&, const NativeArgs&);
 
-enum class EntryKind : std::uint8_t { Undefined, Silent, Run, Pending };
+using nativecall::EntryKind;
 
 struct NativeEntry {
     EntryKind kind = EntryKind::Undefined;
@@ -275,18 +273,7 @@ const NativeTable& nativeTable() {
 std::int32_t BattleChara::nativeCall(std::int32_t id, std::int32_t a0, std::int32_t a1, std::int32_t a2,
                                      std::int32_t a3, const FixedName& name) {
     const NativeEntry entry = id >= 0 && id <= kLastId ? nativeTable().entries[id] : NativeEntry{};
-    switch (entry.kind) {
-    case EntryKind::Undefined:
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "未定義<%d>のコマンドが呼ばれました", id);
-        return 0;
-    case EntryKind::Silent:
-        return 0;
-    case EntryKind::Pending:
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "character native call %d is not handled yet", id);
-        return 0;
-    case EntryKind::Run:
-        break;
-    }
+    if (!nativecall::entryRuns(entry.kind, id, "character", __FILE__, __LINE__)) return 0;
     return entry.run(*this, NativeArgs{a0, a1, a2, a3, name});
 }
 

@@ -7,6 +7,7 @@
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleApiQueue.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleNativeCallTable.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -23,14 +24,11 @@ namespace {
 constexpr std::uint32_t kRoleBattle = 14;
 constexpr std::int32_t kLastId = 115;
 
-struct NativeArgs {
-    std::int32_t a0, a1, a2, a3;
-    const FixedName& name;
-};
+using nativecall::NativeArgs;
 
 using NativeFn = std::int32_t (*)(BattleMain&, const NativeArgs&);
 
-enum class EntryKind : std::uint8_t { Undefined, Silent, Run, Pending };
+using nativecall::EntryKind;
 // Calls the fixed-camera editor would fight with are skipped while its page is open.
 enum class CameraGuard : std::uint8_t { None, FixedCamera, Camera };
 
@@ -415,18 +413,7 @@ const NativeTable& nativeTable() {
 std::int32_t BattleMain::nativeCall(std::int32_t id, std::int32_t a0, std::int32_t a1, std::int32_t a2,
                                     std::int32_t a3, const FixedName& name) {
     const NativeEntry entry = id >= 0 && id <= kLastId ? nativeTable().entries[id] : NativeEntry{};
-    switch (entry.kind) {
-    case EntryKind::Undefined:
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "未定義<%d>のコマンドが呼ばれました", id);
-        return 0;
-    case EntryKind::Silent:
-        return 0;
-    case EntryKind::Pending:
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "battle native call %d is not handled yet", id);
-        return 0;
-    case EntryKind::Run:
-        break;
-    }
+    if (!nativecall::entryRuns(entry.kind, id, "battle", __FILE__, __LINE__)) return 0;
     if (entry.guard != CameraGuard::None && isDebugPageOpen("debug_fix_cam_edit")) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle,
                          entry.guard == CameraGuard::Camera ? "カメラエディット中のため一部のスクリプトコマンドを無視"
