@@ -48,6 +48,7 @@
 
 #include "../../../../kiva/common/NullActor.h"
 #include "../../../../kiva/common/NullMotionController.h"
+#include "CameraContainerFixture.h"
 #include <writers/ScheduleWriter.h>
 
 namespace {
@@ -454,34 +455,7 @@ private:
     std::string name_;
 };
 
-class Cameras : public SO::ICameraContainer {
-public:
-    SO::ICamera* CreateCamera(const char* name) override {
-        made.emplace_back(std::make_unique<Camera>(name));
-        return made.back().get();
-    }
-    void DestroyCamera(SO::ICamera* camera) override {
-        for (auto it = made.begin(); it != made.end(); ++it)
-            if (it->get() == camera) {
-                made.erase(it);
-                return;
-            }
-    }
-    SO::ICamera* CreateSlaveCamera() override { return nullptr; }
-    void DestroySlaveCamera() override {}
-    SO::ICamera* FindCamera(const char* name) override {
-        for (auto& c : made)
-            if (std::strcmp(c->GetName(), name) == 0) return c.get();
-        return nullptr;
-    }
-    std::int32_t GetActiveCameraCount() override { return 0; }
-    std::int32_t GetCameraIndex(const SO::ICamera*) override { return -1; }
-    SO::ICamera* GetActiveCamera(std::int32_t) override { return nullptr; }
-    void SelectActiveCamera() override {}
-    SO::ICamera* GetMainCamera() override { return nullptr; }
-    SO::ICamera* GetSlaveCamera() override { return nullptr; }
-    std::vector<std::unique_ptr<Camera>> made;
-};
+using Cameras = cliptest::MadeCameras<Camera>;
 
 class WorldCameras : public vireo::cinema::CutCameraListener {
 public:

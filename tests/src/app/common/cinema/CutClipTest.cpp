@@ -60,6 +60,7 @@
 #include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../scene/SceneFixture.h"
 #include "ClipListenerFixture.h"
+#include "CameraContainerFixture.h"
 #include <writers/CameraWriter.h>
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -901,6 +902,7 @@ using Eng::Math::Vector;
 
 class WorldCamera : public SO::ICamera {
 public:
+    explicit WorldCamera(const char* cameraName) : name(cameraName) {}
     SO::ICameraContainer* GetContainer() override { return nullptr; }
     const char* GetName() const override { return name.c_str(); }
     void SetPriority(std::int32_t) override {}
@@ -920,31 +922,7 @@ public:
     Matrix44 view;
 };
 
-class WorldCameras : public SO::ICameraContainer {
-public:
-    SO::ICamera* CreateCamera(const char* name) override {
-        made.emplace_back(std::make_unique<WorldCamera>());
-        made.back()->name = name;
-        return made.back().get();
-    }
-    void DestroyCamera(SO::ICamera* camera) override {
-        std::erase_if(made, [camera](const auto& c) { return c.get() == camera; });
-    }
-    SO::ICamera* CreateSlaveCamera() override { return nullptr; }
-    void DestroySlaveCamera() override {}
-    SO::ICamera* FindCamera(const char* name) override {
-        for (auto& c : made)
-            if (c->name == name) return c.get();
-        return nullptr;
-    }
-    std::int32_t GetActiveCameraCount() override { return 0; }
-    std::int32_t GetCameraIndex(const SO::ICamera*) override { return -1; }
-    SO::ICamera* GetActiveCamera(std::int32_t) override { return nullptr; }
-    void SelectActiveCamera() override {}
-    SO::ICamera* GetMainCamera() override { return nullptr; }
-    SO::ICamera* GetSlaveCamera() override { return nullptr; }
-    std::vector<std::unique_ptr<WorldCamera>> made;
-};
+using WorldCameras = cliptest::MadeCameras<WorldCamera>;
 
 // The game's camera listener over the test's world cameras, counting bound placements.
 class GameCameras : public vireo::cinema::CutCameraListener {
