@@ -272,7 +272,7 @@ TEST_F(EnhanceSheetTest, TheWeatherCodeIsTheCurrentSheets) {
     EXPECT_EQ(host.weatherCode(), 2);
 }
 
-TEST_F(EnhanceSheetTest, TheSpecsRecordsAndActionPackAreTheParts) {
+TEST_F(EnhanceSheetTest, TheSpecsRecordsAndActionPackComeFromTheSheets) {
     setCurrentDataSheet(sheet_.get());
     SceneActorEnhanceHost host(actor_, main_);
     EXPECT_FALSE(host.charaSpecRecord().exists());  // no spec yet
