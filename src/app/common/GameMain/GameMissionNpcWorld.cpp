@@ -126,8 +126,8 @@ void GameMissionNpcWorld::releasePlaceholder(std::int32_t handle) {
 }
 
 bool GameMissionNpcWorld::charaSpecWords(const MissionNpc&, std::uint32_t*, std::uint32_t*) {
-    // Which chara spec columns hold the AI and number words is not laid down yet: no AI data
-    // is asked for an NPC's own spec.
+    // The character rows keep no AI or number word this world can read: no AI data is asked
+    // for an NPC's own character.
     absent(gSaidSpec, "the chara spec row's AI word (no AI data for an NPC's spec)");
     return false;
 }

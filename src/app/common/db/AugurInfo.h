@@ -88,10 +88,10 @@ private:
     std::uint8_t kind_ = 0;
 };
 
-// The enemy-information record of a battle chara spec, one per spec name, made on the first
-// ask when "r_bt_chspec" has the spec; null for an empty name, a spec the sheet lacks or when
-// all kAugurRecordCount records are taken. Records live in memory only (the save data keeps
-// none yet). Battle thread only.
+// The enemy-information record of one kind of battle character, keyed by its character name
+// and made on the first ask when "r_bt_chspec" has a row of that name; null for an empty
+// name, a name the sheet lacks or when all kAugurRecordCount records are taken. Records live
+// in memory only (the save data keeps none yet). Battle thread only.
 constexpr std::int32_t kAugurRecordCount = 64;
 AugurInfo* findAugurInfoRecord(const FixedName& spec);
 // Forgets every record (a new game).
