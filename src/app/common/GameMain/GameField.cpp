@@ -26,6 +26,8 @@
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -45,6 +47,7 @@ public:
         return name_;
     }
     void setZones(zone::ZoneInterface* zones) { zones_.store(zones); }
+    zone::ZoneInterface* zones() const { return zones_.load(); }
 
 private:
     std::atomic<zone::ZoneInterface*> zones_{nullptr};
@@ -178,7 +181,6 @@ void GameZoneServices::fieldSuspend(bool on) {
 namespace {
 constexpr std::int32_t kRetryTown = 110;
 constexpr float kZoneComponentWait = 15.0f;
-AbsentOnce gFieldAbsent("[Field]");
 }  // namespace
 
 void GameZoneServices::fieldBeginZone(std::int32_t zone, bool retry) {
@@ -203,16 +205,25 @@ void GameZoneServices::fieldSetNaviNorth(const char* name16) {
         root->navigationMap().setNorthName(fieldName16(name16));
 }
 
+// The zone entering its field asks for its map set (its description's second resource-set
+// name) through the zone interface, so the blocks around the player's start are resident
+// before the field runs; the component is ready once that load is over.
 void GameZoneServices::fieldStartZoneComponent() {
-    if (field::FieldInterface* root = field::FieldInterface::getInstance())
-        root->startZoneComponent(kZoneComponentWait);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (!root) return;
+    zone::ZoneInterface* zones = gPlayerServices.zones();
+    const zone::ZoneDescription* slot = zones ? zones->findSlotById(root->zoneComponentZone()) : nullptr;
+    std::uint32_t task = 0;
+    if (slot && slot->resourceSet2[0] != '\0') {
+        task = zones->requestBackgroundSet(slot->resourceSet2);
+        debugPrintf("[Field] the zone's map set <%.15s> requested (task %u)\n", slot->resourceSet2, task);
+    }
+    root->startZoneComponent(kZoneComponentWait, task);
 }
 
 bool GameZoneServices::fieldZoneReady() {
-    const field::FieldInterface* root = field::FieldInterface::getInstance();
-    if (root && root->zoneComponentReady()) return true;
-    gFieldAbsent.say("the zone component's ready state");
-    return false;
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root && root->updateZoneComponent(taskPending(root->zoneComponentMapSetTask()));
 }
 
 bool GameZoneServices::fieldZoneSetUpDone() {

@@ -470,8 +470,12 @@ void installMapServices() {
         const scene::Scene* running = scene::Scene::getInstance();
         return running != nullptr && flag >= 0 && flag < 32 && (running->flags() >> flag & 1u) != 0;
     };
+    // A block's BG set goes to the background loader's own asynchronous loader.
     hooks.requestBgSet = [](const FixedName& name) -> std::uint32_t {
-        loader::AsyncLoader* l = defaultLoader();
+        constexpr std::int32_t kBgSetLoader = 4;
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+        loader::AsyncLoader* l = loaders != nullptr ? loaders->loader(kBgSetLoader) : nullptr;
         return l != nullptr ? l->requestBgSet(name, nullptr) : 0;
     };
     hooks.isScriptMode6 = [] { return db::isScriptMode6(); };

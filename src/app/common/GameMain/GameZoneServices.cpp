@@ -588,7 +588,9 @@ void GameZoneServices::setSaveKind(std::int32_t kind) { db::setSaveKind(kind); }
 loader::AsyncLoaderManager* GameZoneServices::loaderManager() { return game_->GetAsyncLoaderManager(); }
 
 std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) {
-    loader::AsyncLoader* l = loaderOf(game_, 0);
+    // Background sets have a loader of their own, so a map set never waits behind game flow.
+    constexpr std::int32_t kBgSetLoader = 4;
+    loader::AsyncLoader* l = loaderOf(game_, kBgSetLoader);
     return l ? l->requestBgSet(name, listener) : 0;
 }
 

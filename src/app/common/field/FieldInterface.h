@@ -165,12 +165,17 @@ public:
     void setKeyItemName(const FixedName& name) { keyItem_ = name; }
     const FixedName& keyItemName() const { return keyItem_; }
     // The zone component the zone's creation waits on: begun for the zone at its first step,
-    // then given its wait (15.0) with the ready state cleared. Nothing that makes it ready is
-    // built yet, so it stays not ready. Main thread.
+    // then given its wait (15.0) with the ready state cleared. Started, it holds the loader
+    // task of the zone's map set (0: none asked) and becomes ready once that task is over.
+    // Main thread.
     void beginZoneComponent(std::int32_t zone);
-    void startZoneComponent(float wait);
+    void startZoneComponent(float wait, std::uint32_t mapSetTask = 0);
+    // Ready once started and the map set's task is no longer pending; stays ready until the
+    // next start.
+    bool updateZoneComponent(bool mapSetTaskPending);
     std::int32_t zoneComponentZone() const { return zoneComponentZone_; }
     float zoneComponentWait() const { return zoneComponentWait_; }
+    std::uint32_t zoneComponentMapSetTask() const { return zoneComponentTask_; }
     bool zoneComponentReady() const { return zoneComponentReady_; }
     // ---- The field frame (FieldInterfaceFrame.cpp) ----
     // One field frame of frameTicks (300,000 a second): the world clock, the field object
@@ -236,6 +241,8 @@ private:
     FixedName teleport_{};
     std::int32_t zoneComponentZone_ = -1;
     float zoneComponentWait_ = 0.0f;
+    std::uint32_t zoneComponentTask_ = 0;
+    bool zoneComponentStarted_ = false;
     bool zoneComponentReady_ = false;
     PartyCharaHolder party_;
     FieldPlayLogger playLog_;

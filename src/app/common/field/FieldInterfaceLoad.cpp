@@ -141,12 +141,23 @@ FixedName FieldInterface::teleportRequest() const {
 void FieldInterface::beginZoneComponent(std::int32_t zone) {
     zoneComponentZone_ = zone;
     zoneComponentWait_ = 0.0f;
+    zoneComponentTask_ = 0;
+    zoneComponentStarted_ = false;
     zoneComponentReady_ = false;
 }
 
-void FieldInterface::startZoneComponent(float wait) {
+void FieldInterface::startZoneComponent(float wait, std::uint32_t mapSetTask) {
     zoneComponentWait_ = wait;
+    zoneComponentTask_ = mapSetTask;
+    zoneComponentStarted_ = true;
     zoneComponentReady_ = false;
+}
+
+bool FieldInterface::updateZoneComponent(bool mapSetTaskPending) {
+    // Begun but not started: the zone has not reached its field yet.
+    if (zoneComponentStarted_ && !zoneComponentReady_ && (zoneComponentTask_ == 0 || !mapSetTaskPending))
+        zoneComponentReady_ = true;
+    return zoneComponentReady_;
 }
 
 bool FieldInterface::addCounter(std::int32_t milliseconds) {

@@ -17,6 +17,8 @@
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/GameMain/GameScene.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -1203,6 +1205,46 @@ TEST_F(AppGameTest, TheZoneWaitsForTheLoadItsLoaderIsRunning) {
     while (!services.loaderIdle(0) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(services.loaderIdle(0));
+    vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
+    delete loaders;
+}
+
+// Background sets have a loader of their own (4): the zone's map-set request and a map
+// block's BG set queue there behind a held job, never on the general loader (0), and the
+// later set replaces the one still waiting.
+TEST_F(AppGameTest, BackgroundSetRequestsQueueOnTheBackgroundLoader) {
+    if (elsewhere) return;
+    Start();
+    auto* loaders = new vireo::loader::AsyncLoaderManager();
+    vireo::testing::setAppGameAsyncLoaderManager(*game, loaders);
+    vireo::installGameScene();
+    const vireo::scene::MapServiceHooks& hooks = vireo::scene::mapServiceHooks();
+    ASSERT_NE(hooks.requestBgSet, nullptr);
+    vireo::GameZoneServices services(game);
+    vireo::loader::AsyncLoader* general = loaders->loader(0);
+    vireo::loader::AsyncLoader* background = loaders->loader(4);
+    HeldJob generalJob, backgroundJob;
+    general->requestJob(&generalJob);
+    background->requestJob(&backgroundJob);
+    ASSERT_TRUE(generalJob.waitStarted());
+    ASSERT_TRUE(backgroundJob.waitStarted());
+    EXPECT_NE(services.requestBgSet(FixedName::fromText("mapset_wg"), nullptr), 0u);
+    ASSERT_EQ(background->queuedCount(), 1);
+    EXPECT_NE(hooks.requestBgSet(FixedName::fromText("mapset_wg_gate")), 0u);
+    EXPECT_EQ(general->queuedCount(), 0);
+    ASSERT_EQ(background->queuedCount(), 1);
+    vireo::loader::AsyncLoadCommand queued;
+    ASSERT_TRUE(background->copyQueued(0, &queued));
+    EXPECT_EQ(queued.number(), 5);
+    EXPECT_EQ(queued.name(16), FixedName::fromText("mapset_wg_gate"));
+    EXPECT_TRUE(background->cancel(queued.taskId()));
+    generalJob.open();
+    backgroundJob.open();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(general->isIdle(0) && background->isIdle(0)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(general->isIdle(0) && background->isIdle(0));
+    vireo::scene::setMapServiceHooks(vireo::scene::MapServiceHooks{});
     vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
     delete loaders;
 }

@@ -256,12 +256,18 @@ TEST_F(GameFieldTest, TheZonesBeginningAndEndOfCreationReachTheFieldsZoneCompone
         EXPECT_EQ(c.zone, root->zoneComponentZone());
         EXPECT_FALSE(root->zoneComponentReady());
     }
+    // Begun, not started: not ready.
+    EXPECT_FALSE(zone.fieldZoneReady());
     zone.fieldStartZoneComponent();
     EXPECT_EQ(15.0f, root->zoneComponentWait());
-    EXPECT_FALSE(zone.fieldZoneReady());
-    // A new zone begins with no wait until the zone's last steps give it one.
+    // A zone without a description (so without a map set) has no load to wait for.
+    EXPECT_EQ(0u, root->zoneComponentMapSetTask());
+    EXPECT_TRUE(zone.fieldZoneReady());
+    EXPECT_TRUE(zone.fieldZoneReady());
+    // A new zone begins with no wait and not ready until the zone's last steps start it.
     zone.fieldBeginZone(100, false);
     EXPECT_EQ(0.0f, root->zoneComponentWait());
+    EXPECT_FALSE(zone.fieldZoneReady());
     stopGameField(&zones);
     clock.setTime(before);
 }

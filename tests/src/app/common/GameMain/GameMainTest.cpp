@@ -280,12 +280,13 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
 
 // The demo's resident script leaves the hub for zone 100 on its first frame: the zone's
 // creation loads the zone, starts its state machine and checks for quick-save data, runs
-// the zone's main script (the demo has none) and then waits for the field to start; the
-// program still ends with 0 on SIGTERM.
+// the zone's main script (the demo has none) and waits for the field to start; entering its
+// field the zone asks the background loader for its map set, whose blocks load and build,
+// and the creation ends; the program still ends with 0 on SIGTERM.
 TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]step=11 ",
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ",
                                     std::chrono::milliseconds(500));
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
@@ -294,8 +295,9 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
     ASSERT_NE(at, std::string::npos) << run.output;
     // The demo zone's main script starts the field (its menu is made, the field screen is not
-    // built) and reports it done; the creation then runs on to the zone component's ready
-    // test, which has no answer yet.
+    // built) and reports it done; the creation then asks for the zone's map set (its
+    // description's second resource-set name) and waits at the zone component's ready test
+    // until the background loader has loaded block 0 and the sky block 460 and built them.
     for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
                              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
                              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
@@ -307,8 +309,13 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
                              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
                              "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n",
-                             "[Field] the zone component's ready state: not built yet\n",
-                             "[ZoneInterface::createZone_l]step=11 "}) {
+                             "[Field] the zone's map set <mapset_wg> requested (task ",
+                             "[ZoneInterface::createZone_l]step=11 ", "BgLoader::load block000\n",
+                             "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
+                             "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
+                             "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
+                             "[AsyncLoadCommand::exec] command=5 / ", "[ZoneInterface::createZone_l]step=29 ",
+                             "[ZoneInterface::createZone_l]total "}) {
         const std::size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
         at = found;
@@ -317,11 +324,13 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
     // The player's character set is asked of the second loader (its thread prints the line).
     EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos) << run.output;
-    // The creation waits at the ready test, said once: no later step and no end of the creation.
-    EXPECT_EQ(run.output.find("[ZoneInterface::createZone_l]step=", at + 1), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("[ZoneInterface::createZone_l]total "), std::string::npos) << run.output;
-    const std::string notReady = "[Field] the zone component's ready state: not built yet\n";
-    EXPECT_EQ(run.output.find(notReady, run.output.find(notReady) + 1), std::string::npos) << run.output;
+    // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
+    const std::string requested = "[Field] the zone's map set <mapset_wg> requested";
+    EXPECT_EQ(run.output.find(requested, run.output.find(requested) + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("現在のロケ番号とマップセットが一致していません。"), std::string::npos) << run.output;
+    const std::string total = "[ZoneInterface::createZone_l]total ";
+    EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds

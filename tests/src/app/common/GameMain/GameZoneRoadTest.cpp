@@ -100,6 +100,23 @@ public:
     bool runZoneScriptMain(std::int32_t argument) override { return game.runZoneScriptMain(argument); }
     void releaseZoneScriptContext() override { game.releaseZoneScriptContext(); }
     void callScriptDefault(const char* method) override { game.callScriptDefault(method); }
+
+    // The map sets asked for, each under a task id of ids kept live while holdMapSet is set.
+    main::ScriptTaskIdServer* ids = nullptr;
+    bool holdMapSet = true;
+    std::vector<std::string> mapSets;
+    std::uint32_t mapSetTask = 0;
+    std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener*) override {
+        mapSets.push_back(name.c_str());
+        mapSetTask = ids ? ids->issueId() : 0;
+        if (!holdMapSet) main::ScriptTaskIdServer::releaseId(mapSetTask);
+        return mapSetTask;
+    }
+};
+
+class RoadTaskIds : public main::ScriptTaskIdServer {
+public:
+    std::uint32_t getKind() const override { return 9; }
 };
 
 // The zone state machine's neighbours: the current zone has its record.
@@ -168,6 +185,8 @@ std::int32_t callScriptInt(const char* method) {
 // zone set-up, and stop at the zone component's wait of 15.0.
 TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
     loadZoneScript();
+    main::initScriptTaskIds(0);
+    auto ids = std::make_unique<RoadTaskIds>();
     struct Case {
         std::uint32_t flags;
         std::int32_t scriptRuns;
@@ -177,6 +196,7 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
     std::int32_t runsBefore = 0;
     for (const Case& c : {Case{9, 0, 2, false}, Case{8, 1, 4, false}, Case{0, 1, 6, true}}) {
         DemoRoad road;
+        road.ids = ids.get();
         zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
         zones.buildZoneDescriptions();
         const zone::ZoneDescription* westgate = zones.findSlotById(100);
@@ -213,6 +233,10 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         EXPECT_EQ(FixedName::fromText("key_westgate"), root->keyItemName());
         EXPECT_EQ(100, root->zoneComponentZone());
         EXPECT_EQ(15.0f, root->zoneComponentWait());
+        // Entering its field the zone asked for its map set, whose load is still under way.
+        EXPECT_EQ(std::vector<std::string>{"mapset_wg"}, road.mapSets) << c.flags;
+        EXPECT_NE(0u, road.mapSetTask);
+        EXPECT_EQ(road.mapSetTask, root->zoneComponentMapSetTask());
         EXPECT_FALSE(root->zoneComponentReady());
         EXPECT_TRUE(road.game.holdsZoneScriptContext());
         EXPECT_EQ(runsBefore + c.scriptRuns, gFramesWaited) << c.flags;
@@ -221,9 +245,11 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
             EXPECT_EQ(4, callScriptInt("lastArgument"));
         }
         runsBefore += c.scriptRuns;
-        // The zone component answers not ready: the road stays at its step.
+        // The map set still loads: the road stays at its step and asks nothing more.
         EXPECT_EQ(0, zones.createZone(100, 0, c.flags));
         EXPECT_EQ(29, zones.createStep());
+        EXPECT_EQ(1u, road.mapSets.size());
+        main::ScriptTaskIdServer::releaseId(road.mapSetTask);
 
         // The teardown deletes the map in steps and gives the script's context back. A
         // weather asked for on the map has to leave first: the teardown waits for its exit,
@@ -247,19 +273,24 @@ TEST_F(GameZoneRoad, TheDemoZoneWalksToTheZoneComponentsWait) {
         EXPECT_EQ(nullptr, zone::ZoneManager::instance());
         stopGameField(&zones);
     }
+    ids.reset();
+    main::testing::resetScriptTaskIds();
 }
 
-// The zone component's ready rule is the one answer stood in for: past it the GUI (no load
+// Once the zone's map set has loaded the zone component is ready: past it the GUI (no load
 // under way) and the field's start-up answer through the game, the creation ends, and the
 // zone's next interval step runs the first field frame.
 TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
     loadZoneScript();
+    main::initScriptTaskIds(0);
+    auto ids = std::make_unique<RoadTaskIds>();
     class ReadyRoad : public DemoRoad {
     public:
-        bool fieldZoneReady() override { return true; }
         bool guiReady() override { return game.guiReady(); }
         bool fieldInitDone() override { return game.fieldInitDone(); }
     } road;
+    road.ids = ids.get();
+    road.holdMapSet = false;
     zone::ZoneInterface zones(&zoneSheets_, &state_, &road);
     zones.buildZoneDescriptions();
     startGameField(&zones);
@@ -270,6 +301,8 @@ TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
     for (; calls < 10 && result == 0; ++calls) result = zones.createZone(100, 0, 9);
     EXPECT_EQ(1, result);
     EXPECT_EQ(2, calls);
+    EXPECT_EQ(std::vector<std::string>{"mapset_wg"}, road.mapSets);
+    EXPECT_TRUE(root->zoneComponentReady());
     EXPECT_EQ(0, zones.createStep());
     EXPECT_EQ(-1, zones.zoneTickCounter());
     EXPECT_EQ(0u, root->frameSerial());
@@ -281,6 +314,8 @@ TEST_F(GameZoneRoad, PastTheZoneComponentTheRoadEndsInAFieldFrame) {
     }
     EXPECT_LT(steps, 40);
     stopGameField(&zones);
+    ids.reset();
+    main::testing::resetScriptTaskIds();
 }
 
 // The zone's scene command 17 reaches the scene's first list: 1 before a save's load sets
