@@ -14,6 +14,7 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -28,7 +29,7 @@ using Varn::Kiva::Engine::Math::Matrix44;
 void absent(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[Population] %s: not built yet\n", what);
 }
-std::atomic<bool> gSaidSteady{false}, gSaidLoader{false}, gSaidSpec{false}, gSaidCrowd{false}, gSaidPool{false};
+std::atomic<bool> gSaidSteady{false}, gSaidLoader{false}, gSaidSpec{false}, gSaidPool{false};
 
 field::FieldObject* objectNamed(const FixedName& name) {
     field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
@@ -138,9 +139,7 @@ const std::uint8_t* GameMissionNpcWorld::findMobList(const FixedName& name) {
     return list != nullptr && !name.isEmpty() ? list->findRecord(name) : nullptr;
 }
 
-void GameMissionNpcWorld::setCrowdCount(std::int32_t) {
-    absent(gSaidCrowd, "the sound layer's crowd level");
-}
+void GameMissionNpcWorld::setCrowdCount(std::int32_t count) { sound::setCrowdCount(count); }
 
 void GameMissionNpcWorld::setSceneObjectFlag8(const FixedName& name, bool on) {
     const field::FieldObject* object = objectNamed(name);

@@ -537,6 +537,21 @@ void setScriptMute(bool on) {
         setBusVolume(SoundInterface::kScriptMuteLayer, bus, on ? 0.0f : 1.0f, 1.0f);
 }
 
+namespace {
+std::atomic<std::int32_t> gCrowdCount{0};
+std::atomic<float> gCrowdLevel{0.0f};
+}  // namespace
+
+void setCrowdCount(std::int32_t count) {
+    if (count < 0) count = 0;
+    gCrowdCount.store(count);
+    const float level = float(count) / 15.0f;
+    gCrowdLevel.store(level > 1.0f ? 1.0f : level);
+}
+
+std::int32_t crowdCount() { return gCrowdCount.load(); }
+float crowdLevel() { return gCrowdLevel.load(); }
+
 void fadeOutDriverBus15() { driverBus15(0.0f, 2000); }
 void fadeInDriverBus15() { driverBus15(1.0f, 3000); }
 void fadeInDriverBus15Slow() { driverBus15(1.0f, 5000); }

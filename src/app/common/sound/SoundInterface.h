@@ -192,5 +192,10 @@ void setReverbTimeA(float seconds);
 void setReverbTimeB(float seconds);
 // The largest sound-effect resource size the debug lines have seen.
 std::uint32_t debugMaxSeResourceBytes();
+// The number of shown mob NPCs (negatives count as 0) and the crowd sound level it gives:
+// count / 15, clamped to 0..1. Any thread.
+void setCrowdCount(std::int32_t count);
+std::int32_t crowdCount();
+float crowdLevel();
 
 }  // namespace vireo::sound

@@ -292,6 +292,14 @@ MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
     return manager.npc(id & 0xffff);
 }
 
+BaseNpc* findBaseNpcByItemId(MissionNpcManager& manager, std::int32_t id) {
+    if (id < 0) return nullptr;
+    // The index comes from data: mob() and object() answer null past their pools (20, 128).
+    if (id & (1 << 16)) return manager.mob(id & 0xffff);
+    if (id & (1 << 17)) return manager.object(id & 0xffff);
+    return nullptr;
+}
+
 namespace {
 void resolveSelection(AiSelection& out, AiStartState* npc, bool shown, scene::DatasheetElementNpcDef& entry,
                       IAiResolveWorld* world);

@@ -80,6 +80,7 @@ constexpr std::int32_t kMobBandOverflow = 250;
 std::int32_t mobAttributeBand(std::int32_t value);
 
 struct MissionNpc;
+struct BaseNpc;
 class MissionNpcManager;
 
 // What a mission-NPC entry's schedule selects now: the AI name with its script argument and
@@ -226,8 +227,10 @@ void choosePlacement(const FixedName& name, NpcPlacement& npc, IPlacementWorld& 
 
 // The NPC an item id names: bit 16 a mob NPC, bit 17 an object NPC, otherwise the mission NPC
 // of index id & 0xffff. Null for a negative id, an index past the family's pool or an NPC not
-// registered; a mob or object id answers null (those families are not mission NPCs).
+// registered. findNpcByItemId answers the mission NPCs (a mob or object id gives null),
+// findBaseNpcByItemId the mob and object NPCs (a mission id gives null).
 MissionNpc* findNpcByItemId(MissionNpcManager& manager, std::int32_t id);
+BaseNpc* findBaseNpcByItemId(MissionNpcManager& manager, std::int32_t id);
 
 // The debug listing of an NPC schedule: the base line "%-15s %-15s %-15s" (AI, argument, "×"
 // when suspended, "○" otherwise), then one line per window after its four time values. Without

@@ -22,6 +22,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/sound/SoundInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
@@ -531,6 +532,12 @@ TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
     ASSERT_TRUE(world.findNpcDefinition(FixedName::fromText("npc_demo"), &definition));
     EXPECT_EQ(7, definition.index);
     EXPECT_FALSE(world.findNpcDefinition(FixedName::fromText("npc_nobody"), &definition));
+    // The shown mobs' count reaches the game sound's crowd level.
+    world.setCrowdCount(9);
+    EXPECT_EQ(9, sound::crowdCount());
+    EXPECT_FLOAT_EQ(0.6f, sound::crowdLevel());
+    world.setCrowdCount(0);
+    EXPECT_EQ(0.0f, sound::crowdLevel());
 }
 
 // A mission NPC's field object as the world finds, marks and renames it.

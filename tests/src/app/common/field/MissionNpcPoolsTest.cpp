@@ -236,5 +236,38 @@ TEST_F(MissionNpcPoolsTest, ItemIdsNameRegisteredMissionNpcsOnly) {
     EXPECT_EQ(nullptr, findNpcByItemId(empty, 3));
 }
 
+// Bit 16 names a mob NPC and bit 17 an object NPC by the low 16 bits; an index past the
+// family's pool (20 mobs, 128 objects) or an NPC not registered answers null.
+TEST_F(MissionNpcPoolsTest, ItemIdsNameMobAndObjectNpcsWithinTheirPools) {
+    for (int i = 0; i < 19; ++i) manager_->registerMobNpc(nameOf("mob"), i);
+    for (int i = 0; i < 127; ++i) manager_->registerObjectNpc(nameOf("obj"), i);
+    manager_->registerMissionNpc(nameOf("inst"), 3);
+    constexpr std::int32_t kMob = 1 << 16, kObject = 1 << 17;
+    const struct {
+        std::int32_t id;
+        char family;  // 'm' mob, 'o' object, '-' null
+        std::int32_t index;
+    } cases[] = {{kMob | 0, 'm', 0},        {kMob | 18, 'm', 18},       {kMob | 19, '-', 0},
+                 {kMob | 20, '-', 0},       {kMob | 0xffff, '-', 0},    {kObject | 0, 'o', 0},
+                 {kObject | 126, 'o', 126}, {kObject | 127, '-', 0},    {kObject | 128, '-', 0},
+                 {kMob | kObject | 2, 'm', 2}, {3, '-', 0},             {-1, '-', 0},
+                 {std::int32_t(0x80000000u | kMob), '-', 0}};
+    for (const auto& c : cases) {
+        BaseNpc* expected = c.family == 'm'   ? static_cast<BaseNpc*>(manager_->mob(c.index))
+                            : c.family == 'o' ? static_cast<BaseNpc*>(manager_->object(c.index))
+                                              : nullptr;
+        if (c.family != '-') {
+            ASSERT_NE(nullptr, expected) << c.id;
+        }
+        EXPECT_EQ(expected, findBaseNpcByItemId(*manager_, c.id)) << c.id;
+    }
+    // A mission id answers through the mission family only.
+    EXPECT_EQ(manager_->npc(3), findNpcByItemId(*manager_, 3));
+    EXPECT_EQ(nullptr, findNpcByItemId(*manager_, kMob | 3));
+    MissionNpcManager empty;
+    EXPECT_EQ(nullptr, findBaseNpcByItemId(empty, kMob | 1));
+    EXPECT_EQ(nullptr, findBaseNpcByItemId(empty, kObject | 1));
+}
+
 }  // namespace
 }  // namespace vireo::field::ai

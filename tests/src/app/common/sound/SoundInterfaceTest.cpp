@@ -438,3 +438,17 @@ TEST_F(SoundInterfaceTest, AResidentRequestTheLoaderRefusedTriesItsSoundOnce) {
     sound->onUpdate(&frame);
     EXPECT_EQ(sound->residentRequestCount(), 0);
 }
+
+// The crowd level follows the shown mobs' count: count / 15, clamped to 0..1.
+TEST(SoundCrowdLevel, FollowsTheShownMobCountClampedToOne) {
+    const struct {
+        std::int32_t count, kept;
+        float level;
+    } cases[] = {{9, 9, 0.6f}, {0, 0, 0.0f}, {15, 15, 1.0f}, {20, 20, 1.0f}, {1, 1, 1.0f / 15.0f}, {-3, 0, 0.0f}};
+    for (const auto& c : cases) {
+        setCrowdCount(c.count);
+        EXPECT_EQ(c.kept, crowdCount()) << c.count;
+        EXPECT_FLOAT_EQ(c.level, crowdLevel()) << c.count;
+    }
+    setCrowdCount(0);
+}
