@@ -478,6 +478,14 @@ void installMapServices() {
         loader::AsyncLoader* l = loaders != nullptr ? loaders->loader(kBgSetLoader) : nullptr;
         return l != nullptr ? l->requestBgSet(name, nullptr) : 0;
     };
+    // The block the player stands in is the "MapBlock" attribute of the ground under her.
+    hooks.playerBlockIndex = []() -> std::int32_t {
+        const field::PlayerController* player = field::PlayerController::getInstance();
+        return player != nullptr && player->playerHandle() >= 0
+                   ? player->areaAttribute(field::PlayerController::kAreaMapBlock)
+                   : -1;
+    };
+    hooks.playerMayAct = [] { return field::isPlayerOperationEnabled(); };
     hooks.isScriptMode6 = [] { return db::isScriptMode6(); };
     hooks.searchItemCounter = [](const FixedName& name, std::int32_t slot) {
         return db::getSearchItemValue(&name, slot);

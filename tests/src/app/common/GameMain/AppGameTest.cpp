@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
@@ -1247,6 +1248,37 @@ TEST_F(AppGameTest, BackgroundSetRequestsQueueOnTheBackgroundLoader) {
     vireo::scene::setMapServiceHooks(vireo::scene::MapServiceHooks{});
     vireo::testing::setAppGameAsyncLoaderManager(*game, nullptr);
     delete loaders;
+}
+
+// A map block's BG set follows the field player: without a player object there is no block
+// (whatever the area attributes hold), and she may act exactly when the field says so.
+TEST_F(AppGameTest, TheMapBlockHooksReadTheFieldPlayer) {
+    if (elsewhere) return;
+    Start();
+    vireo::installGameScene();
+    const vireo::scene::MapServiceHooks& hooks = vireo::scene::mapServiceHooks();
+    ASSERT_NE(hooks.playerBlockIndex, nullptr);
+    ASSERT_NE(hooks.playerMayAct, nullptr);
+    EXPECT_EQ(hooks.playerBlockIndex(), -1);
+    EXPECT_FALSE(hooks.playerMayAct());
+    vireo::field::FieldInterface::create();
+    vireo::field::FieldInterface* root = vireo::field::FieldInterface::getInstance();
+    ASSERT_NE(root, nullptr);
+    vireo::field::PlayerController* player = vireo::field::PlayerController::getInstance();
+    ASSERT_NE(player, nullptr);
+    player->setAreaAttribute(vireo::field::PlayerController::kAreaMapBlock, 7);
+    EXPECT_EQ(hooks.playerBlockIndex(), -1);
+    EXPECT_FALSE(hooks.playerMayAct());
+    root->addRunCounter(1);
+    EXPECT_EQ(hooks.playerMayAct(), vireo::field::isPlayerOperationEnabled());
+    EXPECT_TRUE(hooks.playerMayAct());
+    root->addDisableCounter(1);
+    EXPECT_FALSE(hooks.playerMayAct());
+    root->addDisableCounter(-1);
+    root->addRunCounter(-1);
+    vireo::field::FieldInterface::destroy();
+    EXPECT_FALSE(hooks.playerMayAct());
+    vireo::scene::setMapServiceHooks(vireo::scene::MapServiceHooks{});
 }
 
 // The scripts' file-list poll waits for the file-list loader to be idle: a command it is
