@@ -649,6 +649,11 @@ void installGameScene() {
     fieldHost.destroyCharaSceneObject = [](std::int32_t chara) {
         return db::DatabaseCharaHandle(chara).destroySceneObject();
     };
+    fieldHost.createDatabaseChara = [](const FixedName& name, const FixedName& spec) -> std::int32_t {
+        const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
+        return chara.isEmpty() ? -1 : chara.getId();
+    };
+    fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

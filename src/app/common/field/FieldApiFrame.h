@@ -111,6 +111,10 @@ struct FieldHostHooks {
     std::int32_t (*databaseCharaState)(std::int32_t chara) = nullptr;
     std::int32_t (*createCharaSceneObject)(std::int32_t chara, std::uint32_t flags) = nullptr;  // handle or -1
     std::int32_t (*destroyCharaSceneObject)(std::int32_t chara) = nullptr;
+    // A new database character of a name and spec for a field object (-1 when the name is in
+    // use or none can be made) and the release of the object's reference.
+    std::int32_t (*createDatabaseChara)(const FixedName& name, const FixedName& spec) = nullptr;
+    void (*releaseDatabaseChara)(std::int32_t chara) = nullptr;
     const ds::Datasheet* (*talkTable)() = nullptr;
     // The world clock's record in the database: its state word, second value and stored time
     // (false when the database has none), and the write back of state word and base.

@@ -49,6 +49,16 @@ std::int32_t FieldObjectManager::createObject(const FixedName& name, const Fixed
         records_[i] = FieldObject{};
         records_[i].name = name;
         records_[i].charaName = specName;
+        // The object's database character, which its scene object is made from; without one
+        // (no database, a name in use) the object stays without a character.
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (hooks.createDatabaseChara && !specName.isEmpty()) {
+            records_[i].databaseChara = hooks.createDatabaseChara(name, specName);
+            if (records_[i].databaseChara < 0) {
+                records_[i].databaseChara = -1;
+                debugPrintf("[Field] no database character for %.15s (spec %.15s)\n", name.c_str(), specName.c_str());
+            }
+        }
         used_[i / 32] |= 1u << (i % 32);
         return i;
     }
@@ -59,6 +69,10 @@ std::int32_t FieldObjectManager::createObject(const FixedName& name, const Fixed
 
 void FieldObjectManager::deleteObject(std::int32_t id) {
     if (!getObject(id)) return;
+    if (records_[id].databaseChara >= 0) {
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (hooks.releaseDatabaseChara) hooks.releaseDatabaseChara(records_[id].databaseChara);
+    }
     records_[id] = FieldObject{};
     used_[id / 32] &= ~(1u << (id % 32));
 }

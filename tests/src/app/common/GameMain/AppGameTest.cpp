@@ -14,6 +14,11 @@
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
@@ -1279,6 +1284,35 @@ TEST_F(AppGameTest, TheMapBlockHooksReadTheFieldPlayer) {
     vireo::field::FieldInterface::destroy();
     EXPECT_FALSE(hooks.playerMayAct());
     vireo::scene::setMapServiceHooks(vireo::scene::MapServiceHooks{});
+}
+
+// A field object made for a character spec binds a database character of its name through
+// the game's database; a second object of that name gets none; deleting releases it.
+TEST_F(AppGameTest, FieldObjectsBindTheirDatabaseCharacters) {
+    if (elsewhere) return;
+    Start();
+    vireo::installGameScene();
+    const bool hadManager = vireo::db::DatabaseCharaManager::instance() != nullptr;
+    if (!hadManager) vireo::db::DatabaseCharaManager::createInstance();
+    vireo::field::FieldInterface::create();
+    const FixedName leader = FixedName::fromText("p_leader");
+    const std::int32_t id = vireo::field::api::CreateObject(leader, FixedName::fromText("p_spec"), 0);
+    ASSERT_GE(id, 0);
+    const std::int32_t chara = vireo::field::api::GetObjectRecord(id)->databaseChara;
+    ASSERT_GE(chara, 0);
+    const vireo::db::DatabaseCharaHandle bound(leader);
+    EXPECT_EQ(bound.getId(), chara);
+    EXPECT_EQ(vireo::db::DatabaseCharaHandle(chara).getCharaSpec(), FixedName::fromText("p_spec"));
+    const std::int32_t twin = vireo::field::api::CreateObject(leader, FixedName::fromText("p_spec"), 0);
+    ASSERT_GE(twin, 0);
+    EXPECT_EQ(vireo::field::api::GetObjectRecord(twin)->databaseChara, -1);
+    vireo::field::api::DeleteObject(twin);
+    EXPECT_FALSE(vireo::db::DatabaseCharaHandle(leader).isEmpty());
+    vireo::field::api::DeleteObject(id);
+    EXPECT_TRUE(vireo::db::DatabaseCharaHandle(leader).isEmpty());
+    vireo::field::FieldInterface::destroy();
+    if (!hadManager) vireo::db::testing::destroyCharaManager();
+    vireo::field::api::setFieldHostHooks({});
 }
 
 // The scripts' file-list poll waits for the file-list loader to be idle: a command it is

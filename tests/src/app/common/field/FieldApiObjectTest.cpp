@@ -11,6 +11,7 @@
 #include <app/common/scene/SceneCommandHandlers.h>
 
 #include <cstring>
+#include <string>
 
 #include "../scene/SceneFixture.h"
 
@@ -571,6 +572,54 @@ TEST_F(FieldApiObjectTest, TheDatabaseCharactersSceneObjectIsDestroyedAndItsStat
     ASSERT_EQ(3u, gCreated.size());
     EXPECT_EQ(0, gCreated[2].second);
     EXPECT_EQ(handle, api::GetObjectLayoutInstance(id, 0));
+}
+
+std::vector<std::string> gCharaCalls;
+std::int32_t gNextChara = 0;
+
+// A created object binds a database character of its name and spec, which its spawn makes
+// the scene object from; deleting the object releases it. Without a spec, without the
+// database or when the database refuses, the object is made without a character.
+TEST_F(FieldApiObjectTest, CreatedObjectsBindADatabaseCharacterAndReleaseItWhenDeleted) {
+    const std::int32_t before = api::CreateObject(name("early"), name("spec"), 0);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(-1, objects_->getObject(before)->databaseChara);  // no database hooks yet
+    gCharaCalls.clear();
+    gCreated.clear();
+    api::FieldHostHooks hooks;
+    hooks.createDatabaseChara = [](const FixedName& n, const FixedName& spec) {
+        gCharaCalls.push_back(std::string("create ") + n.c_str() + " " + spec.c_str());
+        return gNextChara;
+    };
+    hooks.releaseDatabaseChara = [](std::int32_t chara) { gCharaCalls.push_back("release " + std::to_string(chara)); };
+    hooks.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
+        gCreated.push_back({chara, std::int32_t(flags)});
+        return 77;
+    };
+    api::setFieldHostHooks(hooks);
+    gNextChara = 12;
+    const std::int32_t id = api::CreateObject(name("p_leader"), name("p_spec"), 0);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(12, objects_->getObject(id)->databaseChara);
+    EXPECT_EQ(77, api::SpawnObject(id, 0x4));
+    ASSERT_EQ(1u, gCreated.size());
+    EXPECT_EQ(12, gCreated[0].first);
+    const std::int32_t bare = api::CreateObject(name("bare"), FixedName{}, 0);
+    EXPECT_EQ(-1, objects_->getObject(bare)->databaseChara);
+    gNextChara = -1;
+    const std::int32_t refused = api::CreateObject(name("taken"), name("p_spec"), 0);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(-1, objects_->getObject(refused)->databaseChara);
+    EXPECT_EQ((std::vector<std::string>{"create p_leader p_spec", "create taken p_spec"}), gCharaCalls);
+    api::DeleteObject(bare);
+    api::DeleteObject(refused);
+    api::DeleteObject(before);
+    EXPECT_EQ(2u, gCharaCalls.size());  // none of them held a character
+    api::DeleteObject(id);
+    EXPECT_EQ("release 12", gCharaCalls.back());
+    EXPECT_EQ(nullptr, objects_->getObject(id));
+    api::DeleteObject(id);  // freed already: released once
+    EXPECT_EQ(3u, gCharaCalls.size());
 }
 
 TEST_F(FieldApiObjectTest, CreatingOnAFullTableAnswersMinusOne) {
