@@ -211,6 +211,7 @@ const Describe kDescribed[] = {
     {59, ManyGenerateForm::describeAbstract},
     {60, ManyGenerateForm::describeBox},
     {62, ManyGenerateForm::describeCylinder},
+    {63, ManyGenerateForm::describeModel},
     {64, ManyGenerateForm::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},

@@ -280,6 +280,12 @@ void reportMissing(const void* work, const std::uint8_t* ref, const char* what, 
     reportDebugError(nullptr, file, line, kRoleEffectProgrammer, "%s", text);
 }
 
+// The engine answers lookups as resource interfaces: the placeholder compares as one.
+template <class T>
+const void* placeholder(T* resource) {
+    return resource ? static_cast<const Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(resource) : nullptr;
+}
+
 }  // namespace
 
 bool isModelRefValid(const std::uint8_t* ref) {
@@ -290,7 +296,7 @@ void* findModel(const void* work, const std::uint8_t* ref, const VertexList** ve
     if (vertexList) *vertexList = nullptr;
     if (!isModelRefValid(ref)) return nullptr;
     void* model = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetModel_Static(work, ref);
-    if ((!model || model == Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::GetDummy()) &&
+    if ((!model || model == placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::GetDummy())) &&
         beingBuilt(work))
         reportMissing(work, ref, "model is not found! モデルが見つかりませんでした", __FILE__, __LINE__);
     return model;
@@ -299,7 +305,8 @@ void* findModel(const void* work, const std::uint8_t* ref, const VertexList** ve
 void* findTexture(const void* work, const std::uint8_t* ref) {
     if (!isModelRefValid(ref)) return nullptr;
     void* texture = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetTexture_Static(work, ref);
-    if ((!texture || texture == Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::GetDummy()) &&
+    if ((!texture ||
+         texture == placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::GetDummy())) &&
         beingBuilt(work))
         reportMissing(work, ref, "texture is not found! テクスチャが見つかりませんでした", __FILE__, __LINE__);
     return texture;

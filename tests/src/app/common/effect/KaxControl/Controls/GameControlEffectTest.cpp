@@ -35,6 +35,8 @@
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
@@ -568,6 +570,47 @@ TEST_F(ChildControlEffect, FormControlsPublishTheirBlocks) {
     EXPECT_EQ(first->output.scale[3], 0.0f);
     first->values[0] = first->values[1] = nullptr;
 }
+
+// The model form looks its model up while its unit is being made: a reference not set refuses
+// the unit without a word, a name the effect does not bind is reported as a missing model, and
+// a bound model is found; effect models carry no vertex lists, so no emission data can be
+// prepared and the unit is refused in every case.
+class ModelFormEffect : public ChildControlEffect {
+protected:
+    void Expect(const char* name, std::uint8_t flags, bool bound, bool reported) {
+        namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+        X::ExModelResource::CreateDummyExModelResource_Static();
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+        std::vector<std::uint8_t> b(G::ManyGenerateForm::kModelParameterSize, 0);
+        std::memcpy(b.data(), name, std::strlen(name));
+        const std::uint32_t kind = 0x766D646C;
+        std::memcpy(b.data() + 16, &kind, 4);
+        b[20] = flags;
+        b[37] = 3;
+        b[38] = 1;
+        VeffDescription d = WithChild({"ManyGenerateFormModel"}, {{0, b, {}}});
+        d.models = {"md_rock"};
+        // Any resource that is not the placeholder model stands for the bound model.
+        finder.answer = bound ? X::ExTextureResource::GetDummy() : nullptr;
+        vfxtest::LogCapture log;
+        Kax::Effect* effect = Run(d, 4);
+        finder.answer = nullptr;
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(Child(effect), nullptr);
+        EXPECT_EQ(log.Contains(std::string("(") + name + ") model is not found!"), reported);
+        EXPECT_FALSE(log.Contains("resource error!"));
+        EXPECT_TRUE(log.Contains("control construct error"));
+    }
+    void TearDown() override {
+        ChildControlEffect::TearDown();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    }
+};
+
+TEST_F(ModelFormEffect, AReferenceNotSetRefusesTheUnitSilently) { Expect("md_rock", 0x2, true, false); }
+TEST_F(ModelFormEffect, AnUnboundModelIsReportedMissing) { Expect("md_none", 0x8, false, true); }
+TEST_F(ModelFormEffect, ABoundModelIsFoundButHasNoVertexLists) { Expect("md_rock", 0x8, true, false); }
 
 TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
     vfxtest::LogCapture log;
