@@ -391,4 +391,15 @@ void lengths3(float out[3], const Varn::Kiva::Engine::Math::Matrix44& matrix) {
     }
 }
 
+EffectCameraView effectCamera(const void* work) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    EffectCameraView camera;
+    S::GetViewMatrix_Static(work, camera.view);
+    Varn::Kiva::Engine::Math::Matrix44 inverse;
+    camera.view.inverseRigid(inverse);
+    camera.position = inverse.row[3];
+    camera.hasDepths = S::GetCameraDepths_Static(work, &camera.nearDepth, &camera.farDepth);
+    return camera;
+}
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -982,6 +982,17 @@ TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
     EXPECT_FLOAT_EQ(work->output.x, 2.0f);
     EXPECT_FLOAT_EQ(work->output.y, 495.0f);
     EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+    // The camera the control sees, and none for a work of no effect.
+    const G::EffectCameraView seen = G::effectCamera(work);
+    EXPECT_TRUE(seen.hasDepths);
+    EXPECT_FLOAT_EQ(seen.position.x, 2.0f);
+    EXPECT_FLOAT_EQ(seen.view.row[3].x, -2.0f);
+    EXPECT_FLOAT_EQ(seen.nearDepth, 1.0f);
+    EXPECT_FLOAT_EQ(seen.farDepth, 1000.0f);
+    const G::EffectCameraView none = G::effectCamera(nullptr);
+    EXPECT_FALSE(none.hasDepths);
+    EXPECT_FLOAT_EQ(none.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(none.view.row[0].x, 1.0f);
 }
 
 // The normal thunder targets: a table of two points, the second with a positive random
