@@ -302,6 +302,10 @@ void* findModel(const void* work, const std::uint8_t* ref, const VertexList** ve
     return model;
 }
 
+const void* placeholderModel() {
+    return placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::GetDummy());
+}
+
 void* findTexture(const void* work, const std::uint8_t* ref) {
     if (!isModelRefValid(ref)) return nullptr;
     void* texture = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetTexture_Static(work, ref);

@@ -110,6 +110,8 @@ struct VertexList;
 // vertex lists: *vertexList is always null.
 void* findModel(const void* work, const std::uint8_t* ref, const VertexList** vertexList = nullptr);
 void* findTexture(const void* work, const std::uint8_t* ref);
+// The engine's placeholder model as findModel answers it (null without one).
+const void* placeholderModel();
 // Every model a reference names by its kind byte is set (kinds 1, 3, 8 one reference; 2 a
 // list of 44-byte {weight, reference} entries; 4 of 52-byte entries, reference at 4; 7 the
 // reference at 48 of its description); false with the kind's level-3 report otherwise. data
