@@ -6,6 +6,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
+#include <app/common/effect/KaxControl/Controls/ActorModulateColor/ActorModulateColor.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
 #include <app/common/effect/KaxControl/Controls/DrawLine/DrawLine.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
@@ -742,6 +743,31 @@ TEST_F(DrawLineEffect, AnEntryCountPastTheTableRefusesTheUnit) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Child(effect), nullptr);
     EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// The actor tint reads its record through the image: one outside it refuses the unit; with
+// the record in place and no actor bound the control lives and changes nothing.
+TEST_F(ChildControlEffect, TheActorTintNeedsItsRecordInTheImage) {
+    vfxtest::LogCapture log;
+    std::vector<std::uint8_t> block(G::ActorModulateColor::kParameterSize, 0);
+    block[0] = 0xF0;
+    block[1] = 0xFF;  // a record far past the image
+    Kax::Effect* effect = Run(WithChild({"ActorModulateColor"}, {{0, block, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+TEST_F(ChildControlEffect, TheActorTintWithoutAnActorChangesNothing) {
+    std::vector<std::uint8_t> block(G::ActorModulateColor::kParameterSize, 0);
+    const std::vector<std::uint8_t> record = {0x1, 0, 2, 0, 0, 0, 0, 0};
+    Kax::Effect* effect = Run(WithChild({"ActorModulateColor"}, {{0, block, {{0, record}}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    auto* work = ChildWork<G::ActorModulateColor::ModulateWork>(effect, 0);
+    EXPECT_EQ(work->restore.x, 1.0f);
+    EXPECT_EQ(G::ActorModulateColor::actorTarget(work), nullptr);
+    context->DestroyAllEffects();
 }
 
 TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
