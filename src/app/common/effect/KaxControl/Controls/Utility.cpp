@@ -406,4 +406,11 @@ EffectCameraView effectCamera(const void* work) {
     return camera;
 }
 
+void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,
+                     Varn::Kiva::Engine::Math::Vector& maximum) {
+    matrix.setIdentity();
+    minimum = Varn::Kiva::Engine::Math::Vector(-kEverywhereHalfSize, -kEverywhereHalfSize, -kEverywhereHalfSize, 1.0f);
+    maximum = Varn::Kiva::Engine::Math::Vector(kEverywhereHalfSize, kEverywhereHalfSize, kEverywhereHalfSize, 1.0f);
+}
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -144,4 +144,9 @@ struct EffectCameraView {
 };
 EffectCameraView effectCamera(const void* work);
 
+// What never-culled controls answer for their bound: the identity and a box of +-1,000,000.
+inline constexpr float kEverywhereHalfSize = 1000000.0f;
+void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,
+                     Varn::Kiva::Engine::Math::Vector& maximum);
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -325,6 +325,13 @@ TEST(EffectUtilityTest, ScreenPointsMapToTextureSpaceAndDrawSpacesPickTheirMatri
     EXPECT_FLOAT_EQ(s[1], 2.0f);
     EXPECT_FLOAT_EQ(s[2], 0.0f);
     for (int mode = -1; mode <= 6; ++mode) EXPECT_EQ(C::isBillboardMode(mode), mode >= 1 && mode <= 5) << mode;
+    M everywhere = scaled;
+    Varn::Kiva::Engine::Math::Vector lo, hi;
+    C::boundEverywhere(everywhere, lo, hi);
+    EXPECT_EQ(everywhere.row[3].x, 0.0f);
+    EXPECT_EQ(everywhere.row[1].y, 1.0f);
+    EXPECT_EQ(lo.x, -1000000.0f);
+    EXPECT_EQ(hi.z, 1000000.0f);
 }
 
 }  // namespace
