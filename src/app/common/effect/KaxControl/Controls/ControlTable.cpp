@@ -11,6 +11,8 @@
 #include "LeafLifeEx/LeafLifeEx.h"
 #include "Light/Light.h"
 #include "LeafMatrix/MatrixLeafRand.h"
+#include "ActorModulateColor/ActorModulateColor.h"
+#include "DrawLine/DrawLine.h"
 #include "ManyGenerateDraw/ManyGenerateDrawAnmFilter.h"
 #include "ManyGenerateDraw/ManyGenerateDrawFootStep.h"
 #include "ManyGenerateDraw/ManyGenerateDrawLine.h"
@@ -211,6 +213,9 @@ const Describe kDescribed[] = {
     {59, ManyGenerateForm::describeAbstract},
     {60, ManyGenerateForm::describeBox},
     {62, ManyGenerateForm::describeCylinder},
+    {63, ManyGenerateForm::describeModel},
+    {29, DrawLine::describe},
+    {12, ActorModulateColor::describe},
     {64, ManyGenerateForm::describeSphere},
     {18, ColorRGBDefaultA::describe},
     {123, ScaleAll::describe},

@@ -5,8 +5,14 @@
 #include <Kiva/Engine/Vfx/Kax/Data/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/Effect/BaseUpdatableEffect.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include "Common/ControlCommon.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::effect::KaxControl::Controls {
@@ -253,6 +259,158 @@ void writeF32(std::uint8_t* at, float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     writeU32(at, bits);
+}
+
+namespace {
+
+constexpr std::uint32_t kRoleEffectProgrammer = 11;
+
+// Lookups report only while the control is being built: afterwards a missing resource was
+// already said once and drawing goes on with the placeholder.
+bool beingBuilt(const void* work) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    const auto* node = S::GetControlNode_Static(work);
+    return node && node == Varn::Kiva::Engine::Vfx::Kax::Control::ControlNode::GetCurrent();
+}
+
+void reportMissing(const void* work, const std::uint8_t* ref, const char* what, const char* file, int line) {
+    char text[128];
+    std::snprintf(text, sizeof text, "(%.16s) %s", reinterpret_cast<const char*>(ref), what);
+    reportControlError(work, kReportWarning, text, file, line);
+    reportDebugError(nullptr, file, line, kRoleEffectProgrammer, "%s", text);
+}
+
+// The engine answers lookups as resource interfaces: the placeholder compares as one.
+template <class T>
+const void* placeholder(T* resource) {
+    return resource ? static_cast<const Varn::Kiva::Engine::Vfx::IVfxObject::IResource*>(resource) : nullptr;
+}
+
+}  // namespace
+
+bool isModelRefValid(const std::uint8_t* ref) {
+    return ref && !(ref[20] & 0x2) && ref[0] != 0 && readU32(ref + 16) != 0;
+}
+
+void* findModel(const void* work, const std::uint8_t* ref, const VertexList** vertexList) {
+    if (vertexList) *vertexList = nullptr;
+    if (!isModelRefValid(ref)) return nullptr;
+    void* model = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetModel_Static(work, ref);
+    if ((!model || model == placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::GetDummy())) &&
+        beingBuilt(work))
+        reportMissing(work, ref, "model is not found! モデルが見つかりませんでした", __FILE__, __LINE__);
+    return model;
+}
+
+const void* placeholderModel() {
+    return placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::GetDummy());
+}
+
+void* findTexture(const void* work, const std::uint8_t* ref) {
+    if (!isModelRefValid(ref)) return nullptr;
+    void* texture = Varn::Kiva::Engine::Vfx::Kax::ControlService::GetTexture_Static(work, ref);
+    if ((!texture ||
+         texture == placeholder(Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::GetDummy())) &&
+        beingBuilt(work))
+        reportMissing(work, ref, "texture is not found! テクスチャが見つかりませんでした", __FILE__, __LINE__);
+    return texture;
+}
+
+bool checkResourceRef(const void* work, std::uint8_t kind, const std::uint8_t* data, std::int32_t count) {
+    const auto listValid = [&](std::uint32_t stride) {
+        if (!data || count <= 0) return false;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!isModelRefValid(data + std::size_t(i) * stride + 4)) return false;
+        return true;
+    };
+    const char* message = nullptr;
+    char unknown[64];
+    switch (kind) {
+    case 1:
+    case 3:
+    case 8:
+        if (!isModelRefValid(data)) message = "model is not select!! モデルが選択されていません";
+        break;
+    case 2:
+        if (!listValid(44)) message = "random model is not select!! ランダムモデルが全部選択されていません";
+        break;
+    case 4:
+        if (!listValid(52)) message = "random vanm is not select!! ランダムVAnmが全部選択されていません";
+        break;
+    case 7:
+        if (!data || !isModelRefValid(data + 48)) message = "shatter model is not select!! 破片モデルが選択されていません";
+        break;
+    default:
+        std::snprintf(unknown, sizeof unknown, "Unknown resource kind found (%d)", kind);
+        message = unknown;
+        break;
+    }
+    if (!message) return true;
+    if (beingBuilt(work)) reportControlError(work, kReportNotice, message, __FILE__, __LINE__);
+    return false;
+}
+
+std::int32_t chooseByWeight(EffectRandom& random, const std::uint8_t* entries, std::int32_t count,
+                            std::uint32_t stride) {
+    if (!entries || count <= 1) return 0;
+    float sum = 0.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+        float w;
+        std::memcpy(&w, entries + std::size_t(i) * stride, sizeof w);
+        if (w > 0.0f) sum += w;
+    }
+    if (!(sum > 0.0f)) return 0;
+    const float draw = randomUnit(random) * sum;
+    float running = 0.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+        float w;
+        std::memcpy(&w, entries + std::size_t(i) * stride, sizeof w);
+        if (w > 0.0f) running += w;
+        if (running > draw) return i;
+    }
+    return 0;
+}
+
+void screenToTexture(float out[2], const Varn::Kiva::Engine::Math::Matrix44& matrix, const float point[3]) {
+    Varn::Kiva::Engine::Math::Vector p(point[0], point[1], point[2], 1.0f), q;
+    matrix.transformPoint(q, p);
+    out[0] = q.x / q.w * 0.5f + 0.5f;
+    out[1] = 0.5f - q.y / q.w * 0.5f;
+}
+
+Varn::Kiva::Engine::Math::Matrix44 drawMatrixByCoord(const Varn::Kiva::Engine::Math::Matrix44& effect,
+                                                     const Varn::Kiva::Engine::Math::Matrix44& unit,
+                                                     std::uint8_t space) {
+    if (space == 0) return unit;
+    if (space == 2) return effect;
+    Varn::Kiva::Engine::Math::Matrix44 identity;
+    identity.setIdentity();
+    return identity;
+}
+
+void lengths3(float out[3], const Varn::Kiva::Engine::Math::Matrix44& matrix) {
+    for (int i = 0; i < 3; ++i) {
+        const auto& r = matrix.row[i];
+        out[i] = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+    }
+}
+
+EffectCameraView effectCamera(const void* work) {
+    namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
+    EffectCameraView camera;
+    S::GetViewMatrix_Static(work, camera.view);
+    Varn::Kiva::Engine::Math::Matrix44 inverse;
+    camera.view.inverseRigid(inverse);
+    camera.position = inverse.row[3];
+    camera.hasDepths = S::GetCameraDepths_Static(work, &camera.nearDepth, &camera.farDepth);
+    return camera;
+}
+
+void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,
+                     Varn::Kiva::Engine::Math::Vector& maximum) {
+    matrix.setIdentity();
+    minimum = Varn::Kiva::Engine::Math::Vector(-kEverywhereHalfSize, -kEverywhereHalfSize, -kEverywhereHalfSize, 1.0f);
+    maximum = Varn::Kiva::Engine::Math::Vector(kEverywhereHalfSize, kEverywhereHalfSize, kEverywhereHalfSize, 1.0f);
 }
 
 }  // namespace vireo::effect::KaxControl::Controls

@@ -98,4 +98,55 @@ std::uint32_t readU32(const std::uint8_t* at);
 void writeU32(std::uint8_t* at, std::uint32_t value);
 void writeF32(std::uint8_t* at, float value);
 
+// Resource references in parameter blocks: 16 bytes of resource name, the kind word at 16 and
+// flags at 20 (bit 1: not set). Valid when the bit is clear, the name not empty and the kind
+// word set.
+constexpr std::uint32_t kModelRefSize = 24;
+bool isModelRefValid(const std::uint8_t* ref);
+struct VertexList;
+// The effect's model (or its placeholder) for a reference; null without an effect or for an
+// invalid reference. A placeholder answer is reported "(%s) model is not found!" at level 2
+// (also as a debug report), only while the control is being built. Effect models carry no
+// vertex lists: *vertexList is always null.
+void* findModel(const void* work, const std::uint8_t* ref, const VertexList** vertexList = nullptr);
+void* findTexture(const void* work, const std::uint8_t* ref);
+// The engine's placeholder model as findModel answers it (null without one).
+const void* placeholderModel();
+// Every model a reference names by its kind byte is set (kinds 1, 3, 8 one reference; 2 a
+// list of 44-byte {weight, reference} entries; 4 of 52-byte entries, reference at 4; 7 the
+// reference at 48 of its description); false with the kind's level-3 report otherwise. data
+// is the kind's data already checked to hold count entries.
+bool checkResourceRef(const void* work, std::uint8_t kind, const std::uint8_t* data, std::int32_t count);
+// The entry a draw in [0, sum of weights) falls in; weights at the start of each entry of
+// stride bytes. One entry (or none) answers 0 without drawing; weights summing to 0 or less
+// answer 0.
+std::int32_t chooseByWeight(EffectRandom& random, const std::uint8_t* entries, std::int32_t count,
+                            std::uint32_t stride);
+
+// The point through the matrix, divided by w, x and y from [-1, 1] to [0, 1] with y flipped.
+void screenToTexture(float out[2], const Varn::Kiva::Engine::Math::Matrix44& matrix, const float point[3]);
+// Space 0 the unit's matrix, 2 the effect's result matrix, others identity.
+Varn::Kiva::Engine::Math::Matrix44 drawMatrixByCoord(const Varn::Kiva::Engine::Math::Matrix44& effect,
+                                                     const Varn::Kiva::Engine::Math::Matrix44& unit,
+                                                     std::uint8_t space);
+// The lengths of the three row vectors (the matrix's scale).
+void lengths3(float out[3], const Varn::Kiva::Engine::Math::Matrix44& matrix);
+constexpr bool isBillboardMode(std::int32_t mode) { return mode >= 1 && mode <= 5; }
+
+// The camera the control's effect renders with (camera 0 of the current screen): its view
+// matrix, its position (from the view's inverse) and its projection's near and far depths.
+// Without screens the view is the identity, the position the origin and depths false (0, 0).
+struct EffectCameraView {
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    Varn::Kiva::Engine::Math::Vector position;
+    float nearDepth = 0.0f, farDepth = 0.0f;
+    bool hasDepths = false;
+};
+EffectCameraView effectCamera(const void* work);
+
+// What never-culled controls answer for their bound: the identity and a box of +-1,000,000.
+inline constexpr float kEverywhereHalfSize = 1000000.0f;
+void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,
+                     Varn::Kiva::Engine::Math::Vector& maximum);
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -3,8 +3,14 @@
 // the colour written only while no higher layer covers it, and released when restoring.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include "../../../IVireoVfxActor.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace vireo::effect::KaxControl::Controls::ActorModulateColor {
 
@@ -43,5 +49,32 @@ struct ApplyInput {
 
 // One application; false when nothing was done (no actor, or inactive).
 bool apply(ModulateTarget* actor, const ModulateRecord& record, const ApplyInput& input);
+
+// ---- The control ----
+
+inline constexpr std::uint16_t kParameterSize = 8;
+inline constexpr std::uint32_t kRecordSize = 8;
+
+struct alignas(16) ModulateWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    Vector restore;
+    const Vector* colour;            // link 0
+    const std::int32_t* actorIndex;  // link 1: the bound actor's index in its low byte
+};
+
+// The effect actor as a modulate target: the mesh group is its mesh-group mask for the effect
+// (-1: the whole model), the two refusals its attach option and the effect's fade mark, the
+// layers its state byte; a group's colour and alpha go to its drawable's groups. The actor
+// has no intensity: setting one is said once and does nothing.
+std::unique_ptr<ModulateTarget> actorTarget(const void* work);
+std::unique_ptr<ModulateTarget> targetOf(IVireoVfxActor& actor, IVireoVfxActor::IEffect* effect);
+
+// Construct: the record the block names must lie in the image ("resource error!" otherwise);
+// CalcAfter tints with the colour link; Destruct restores white with alpha and intensity 1.
+// Both apply under the effects context lock; nothing happens without a bound actor.
+bool constructSlot(void* work);
+void destructSlot(void* work);
+void secondPassSlot(void* work);
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::ActorModulateColor

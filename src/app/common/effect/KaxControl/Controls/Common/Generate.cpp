@@ -1,5 +1,9 @@
 #include "Generate.h"
 
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
 #include "../Utility.h"
 
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/MatrixComposition.h>
@@ -307,5 +311,14 @@ void debugDrawGenerationForm(const GenerationForm& form, const Matrix44& at, boo
         break;
     }
 }
+
+bool prepareVertexEmission(const void*, const VertexList* list, void** emission) {
+    if (emission) *emission = nullptr;
+    static std::atomic<bool> said{false};
+    if (!list && !said.exchange(true)) debugPrintf("vertex emission: the effect model has no vertex lists\n");
+    return false;
+}
+
+void releaseVertexEmission(void*) {}
 
 }  // namespace vireo::effect::KaxControl::Controls

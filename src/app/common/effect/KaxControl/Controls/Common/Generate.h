@@ -148,4 +148,12 @@ public:
 void debugDrawGenerationForm(const GenerationForm& form, const Matrix44& at, bool hasCurrentVertex,
                              GenerationCanvas& canvas);
 
+struct VertexList;
+// The vertex emission data of a model's vertex list, which the model form and the vertex
+// generators walk. Effect models carry no vertex lists, so there is nothing to prepare: false
+// (said once), *emission null.
+bool prepareVertexEmission(const void* model, const VertexList* list, void** emission);
+// Frees what prepareVertexEmission made (null does nothing).
+void releaseVertexEmission(void* emission);
+
 }  // namespace vireo::effect::KaxControl::Controls

@@ -1,9 +1,16 @@
 #include "DrawLine.h"
 
+#include "../Common/LinkArray.h"
+#include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace vireo::effect::KaxControl::Controls::DrawLine {
 
@@ -211,6 +218,152 @@ bool setParameter(LineSource& source, std::uint32_t kind, std::uintptr_t value, 
 void releaseLines(LineSource& source, void (*release)(Graphics*, void*), void* user) {
     if (source.lines && !source.supplied && release) release(source.lines, user);
     if (!source.supplied) source.lines = nullptr;
+}
+
+namespace {
+
+std::atomic<std::uint32_t (*)()> gDebugWord{nullptr};
+
+void releaseOwned(Graphics* lines, void* work) {
+    lines->DeleteAllLines();
+    WorkMemory(work).release(lines);
+}
+
+// The block's line entries as fillLines takes them; false when an entry or its points do not
+// lie inside the image.
+bool readEntries(const void* work, const std::uint8_t* block, std::vector<LineEntry>& entries,
+                 std::vector<std::vector<Vector>>& points) {
+    const std::int32_t count = readS32(block + 4);
+    if (count <= 0) return true;
+    const std::uint8_t* table = controlDataAt(work, readU32(block), std::uint32_t(count) * kLineEntrySize);
+    if (!table || count > 0x7FFFFFF) return false;
+    entries.resize(std::size_t(count));
+    points.resize(std::size_t(count));
+    for (std::int32_t e = 0; e < count; ++e) {
+        const std::uint8_t* entry = table + std::size_t(e) * kLineEntrySize;
+        float c[4];
+        readF32x4(c, entry);
+        entries[e].colour = Vector(c[0], c[1], c[2], c[3]);
+        const std::int32_t n = readS32(entry + 20);
+        entries[e].pointCount = n;
+        entries[e].points = nullptr;
+        if (n < 2) continue;
+        const std::uint8_t* list = controlDataAt(work, readU32(entry + 16), std::uint32_t(n) * 16u);
+        if (!list || n > 0x0FFFFFFF) return false;
+        points[e].resize(std::size_t(n));
+        for (std::int32_t k = 0; k < n; ++k) {
+            float p[4];
+            readF32x4(p, list + std::size_t(k) * 16);
+            points[e][k] = Vector(p[0], p[1], p[2], p[3]);
+        }
+        entries[e].points = points[e].data();
+    }
+    return true;
+}
+
+}  // namespace
+
+LineTiming readTiming(const std::uint8_t* block) {
+    LineTiming t;
+    t.uvByDistance = block[8] == 1;
+    t.growMode = block[9];
+    t.growTime = readS32(block + 12);
+    t.growSpeed = readF32(block + 16);
+    t.subdivision = readF32(block + 20);
+    t.growDelay = readS32(block + 24);
+    t.fadeTime = readS32(block + 28);
+    return t;
+}
+
+void setDebugWordSource(std::uint32_t (*source)()) { gDebugWord.store(source); }
+
+bool constructSlot(void* work) {
+    auto* w = static_cast<DrawLineWork*>(work);
+    initBounds(w->bound);
+    w->source = LineSource{};
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (!block || size < kParameterSize) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "resource error!");
+        return false;
+    }
+    const void* model = findModel(work, block + kMaterialReferenceAt);
+    if (!model || model == placeholderModel()) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "can't get resource マテリアル参照するリそースが取得出来ませんでした");
+        return false;
+    }
+    std::uint32_t (*debugWord)() = gDebugWord.load();
+    if (!debugWord || !(debugWord() & kOwnLinesDebugBit)) return true;
+    std::vector<LineEntry> entries;
+    std::vector<std::vector<Vector>> points;
+    if (!readEntries(work, block, entries, points)) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "resource error!");
+        return false;
+    }
+    const GraphicsConfig config{kMaxLines, 128};
+    void* memory = WorkMemory(work).allocate(Graphics::CalcBufferSize(config.maxLines));
+    Graphics* lines = memory ? Graphics::Initialize(config, memory) : nullptr;
+    if (!lines) {
+        if (memory) WorkMemory(work).release(memory);
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    w->source.lines = lines;
+    fillLines(*lines, entries.data(), std::int32_t(entries.size()));
+    return true;
+}
+
+void destructSlot(void* work) {
+    auto* w = static_cast<DrawLineWork*>(work);
+    releaseLines(w->source, releaseOwned, work);
+    w->source = LineSource{};
+}
+
+bool calcSlot(void* work, std::int32_t step) {
+    auto* w = static_cast<DrawLineWork*>(work);
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (!w->source.lines || !block || size < kParameterSize) return true;
+    calcLines(*w->source.lines, readTiming(block), step, w->bound);
+    return true;
+}
+
+bool boundsSlot(void* work, void* report) {
+    auto* w = static_cast<DrawLineWork*>(work);
+    auto* out = static_cast<Varn::Kiva::Engine::Vfx::Kax::Unit::BoundsReport*>(report);
+    if (!out) return false;
+    const auto* matrix = static_cast<const Matrix44*>(w->links[1]);
+    if (matrix) {
+        out->matrix = *matrix;
+    } else {
+        out->matrix.setIdentity();
+    }
+    out->box.set(w->bound.minimum, w->bound.maximum);
+    return true;
+}
+
+void parameterSlot(void* work, std::uintptr_t kind, std::uintptr_t value) {
+    setParameter(static_cast<DrawLineWork*>(work)->source, static_cast<std::uint32_t>(kind), value, releaseOwned, work);
+}
+
+void describe(ControlModule& module) {
+    module.workSize = sizeof(DrawLineWork);
+    module.workAlignment = 16;
+    module.alignmentExponent = 4;
+    module.parameterTableOffset = offsetof(DrawLineWork, values);
+    module.parameterCount = 5;
+    module.staticLinkOffset = offsetof(DrawLineWork, links);
+    module.staticLinkCount = 2;
+    module.expressionLinkOffset = sizeof(DrawLineWork);
+    module.expressionLinkCount = 0;
+    module.flags = 0x400210;  // Calc, GetBound, SetParameter
+    module.eventMask = 0;
+    setControlSignature(module, 2, 0, kParameterSize);
+    module.handlers.construct = constructSlot;
+    module.handlers.destruct = destructSlot;
+    module.handlers.calc = calcSlot;
+    module.handlers.bounds = boundsSlot;
+    module.handlers.parameter = parameterSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::DrawLine

@@ -4,7 +4,10 @@
 // fixed index pattern, the pieces a frame draws and their vertices, and the parameter kinds.
 #pragma once
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
 #include "../Graphics.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -87,5 +90,39 @@ bool setParameter(LineSource& source, std::uint32_t kind, std::uintptr_t value, 
                   void* user);
 // Destruct: frees an owned buffer, leaves a supplied one.
 void releaseLines(LineSource& source, void (*release)(Graphics*, void*), void* user);
+
+// ---- The control ----
+
+inline constexpr std::uint16_t kParameterSize = 128;
+inline constexpr std::uint32_t kLineEntrySize = 32;
+inline constexpr std::uint32_t kMaterialReferenceAt = 48;  // the material binding's model reference
+// Bit 0x2000 of the program's second debug word: the control fills its own buffer from its data.
+inline constexpr std::uint32_t kOwnLinesDebugBit = 0x2000;
+
+struct alignas(16) DrawLineWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    ControlBounds bound;
+    LineSource source;
+    const Vector* values[5];  // width, centre start, edge start, centre end, edge end
+    const void* links[2];     // the control colour, the world matrix
+};
+
+// The parameter block's timing fields (bytes 8 to 31).
+LineTiming readTiming(const std::uint8_t* block);
+// The program's second debug word; absent: 0 (the game supplies the lines).
+void setDebugWordSource(std::uint32_t (*source)());
+
+// Construct: the material's model must resolve ("can't get resource ..." at level 3
+// otherwise); with the debug bit the line buffer of 64 lines is made ("null ptr" at level 2
+// when it cannot be had) and filled from the block's line entries, read through the checked
+// view (an entry list or point list outside the image refuses the unit with "resource error!").
+bool constructSlot(void* work);
+void destructSlot(void* work);
+bool calcSlot(void* work, std::int32_t step);
+bool boundsSlot(void* work, void* report);
+void parameterSlot(void* work, std::uintptr_t kind, std::uintptr_t value);
+// No draw slots: the line vertices are pushed out to their band by the renderer's line
+// shader, which the renderer does not offer.
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::DrawLine

@@ -132,8 +132,10 @@ std::int32_t drawActorMeshes(const ActorBinding& binding, const NodeView* nodes,
 
 ControlBounds actorBounds(const ControlBounds* box, const Matrix44* world) {
     if (!box || !world) {
-        const float h = kNoActorHalfSize;
-        return ControlBounds{Vector(-h, -h, -h, 1), Vector(h, h, h, 1)};
+        ControlBounds everywhere;
+        Matrix44 identity;
+        boundEverywhere(identity, everywhere.minimum, everywhere.maximum);
+        return everywhere;
     }
     ControlBounds out;
     initBounds(out);

@@ -21,7 +21,6 @@ enum BindingFlag : std::uint8_t {
     kBindStyleMask = 0x20,
 };
 inline constexpr std::uint8_t kFilterInvert = 0x10;
-inline constexpr float kNoActorHalfSize = 1000000.0f;
 
 struct NamePattern {
     const char* text;

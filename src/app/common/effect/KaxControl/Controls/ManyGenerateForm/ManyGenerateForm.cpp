@@ -93,9 +93,49 @@ bool constructBox(FormWork& work, const std::uint8_t* block, std::uint32_t size)
     return true;
 }
 
+bool constructModel(ModelFormWork& work, const std::uint8_t* block, std::uint32_t size) {
+    start(work.form, kFormModel);
+    work.selector = 0;
+    work.model = nullptr;
+    work.vertexList = nullptr;
+    work.emission = nullptr;
+    work.self = nullptr;
+    if (refuseShort(work.form, block, size, kModelParameterSize)) return false;
+    if (!isModelRefValid(block)) return false;
+    const VertexList* list = nullptr;
+    work.model = findModel(&work, block, &list);
+    work.vertexList = list;
+    for (std::uint32_t at : {0u, 8u, 16u, 24u, 32u}) copy(work.form, block, at, 48 + at, 4);
+    work.form.output.parameters[85 - kWorkParametersAt] = block[37];
+    work.form.output.parameters[68 - kWorkParametersAt] |= block[20] & 0x8u;
+    work.selector = block[38];
+    work.form.output.flags = 0;
+    work.form.output.parameters[86 - kWorkParametersAt] = work.form.output.parameters[87 - kWorkParametersAt] = 0;
+    return prepareVertexEmission(work.model, work.vertexList, &work.emission);
+}
+
+void destructModel(ModelFormWork& work) {
+    releaseVertexEmission(work.emission);
+    work.emission = nullptr;
+}
+
 bool sphereConstructSlot(void* work) { return constructFromBlock<constructSphere>(work); }
 bool cylinderConstructSlot(void* work) { return constructFromBlock<constructCylinder>(work); }
 bool boxConstructSlot(void* work) { return constructFromBlock<constructBox>(work); }
+
+bool modelConstructSlot(void* work) {
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    return constructModel(*static_cast<ModelFormWork*>(work), block, size);
+}
+
+void modelDestructSlot(void* work) { destructModel(*static_cast<ModelFormWork*>(work)); }
+
+bool modelCalcSlot(void* work, std::int32_t step) {
+    auto* w = static_cast<ModelFormWork*>(work);
+    w->self = w;
+    return calcSlot(work, step);
+}
 
 bool calcSlot(void* work, std::int32_t) {
     auto* w = static_cast<FormWork*>(work);
@@ -116,6 +156,15 @@ void describeCylinder(ControlModule& module) {
 void describeBox(ControlModule& module) {
     describeCommon(module, kBoxParameterSize);
     module.handlers.construct = boxConstructSlot;
+}
+
+void describeModel(ControlModule& module) {
+    describeCommon(module, kModelParameterSize);
+    module.workSize = sizeof(ModelFormWork);
+    module.staticLinkOffset = module.expressionLinkOffset = sizeof(ModelFormWork);
+    module.handlers.construct = modelConstructSlot;
+    module.handlers.destruct = modelDestructSlot;
+    module.handlers.calc = modelCalcSlot;
 }
 
 void describeAbstract(ControlModule& module) {

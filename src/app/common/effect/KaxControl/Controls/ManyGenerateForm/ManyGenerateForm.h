@@ -17,6 +17,7 @@ namespace vireo::effect::KaxControl::Controls::ManyGenerateForm {
 inline constexpr std::uint16_t kSphereParameterSize = 30;
 inline constexpr std::uint16_t kCylinderParameterSize = 21;
 inline constexpr std::uint16_t kBoxParameterSize = 48;
+inline constexpr std::uint16_t kModelParameterSize = 48;
 inline constexpr std::uint32_t kParameterBytes = 48;
 
 // What the emitter reads, right after the work header: the transform (the scale, w 0, then
@@ -47,6 +48,20 @@ bool constructCylinder(FormWork& work, const std::uint8_t* block, std::uint32_t 
 // Box: words 0, 8 (8 bytes), 16, 24 (8 bytes), 12, 28 and the three words from 32; byte 44
 // the option.
 bool constructBox(FormWork& work, const std::uint8_t* block, std::uint32_t size);
+// Model: the model reference at 0 (not set: refused without a report); words 0, 8, 16, 24 and
+// 32, byte 37 and bit 3 of byte 20 copied; the model looked up with its vertex list and the
+// vertex emission data prepared, which decides the construction.
+struct ModelFormWork {
+    FormWork form;
+    std::uint8_t selector;        // block byte 38
+    const void* model;            // the effect's model or its placeholder
+    const VertexList* vertexList;
+    void* emission;               // freed at destruction
+    const ModelFormWork* self;    // set each frame, for the emitter
+};
+bool constructModel(ModelFormWork& work, const std::uint8_t* block, std::uint32_t size);
+void destructModel(ModelFormWork& work);
+
 // The form transform from the two values: scale (x, y, z) with w 0, then the position; a
 // missing value reads as position 0 and scale 1.
 void buildFormTransform(FormOutput& output, const Vector* position, const Vector* scale);
@@ -55,10 +70,14 @@ void buildFormTransform(FormOutput& output, const Vector* position, const Vector
 bool sphereConstructSlot(void* work);
 bool cylinderConstructSlot(void* work);
 bool boxConstructSlot(void* work);
+bool modelConstructSlot(void* work);
+void modelDestructSlot(void* work);
+bool modelCalcSlot(void* work, std::int32_t step);
 bool calcSlot(void* work, std::int32_t step);
 void describeSphere(ControlModule& module);
 void describeCylinder(ControlModule& module);
 void describeBox(ControlModule& module);
+void describeModel(ControlModule& module);
 // The abstract form row (and the character form, which has only default slots): its default
 // output, what a link to a form no unit has reads, is the transform (1, 1, 1, 0) and no kind.
 void describeAbstract(ControlModule& module);

@@ -1,5 +1,7 @@
 #include "Position3DSun.h"
 
+#include "../Utility.h"
+
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -21,7 +23,6 @@ Vector sunPosition(const Vector& camera, const Vector& sunDirection, float nearD
 
 namespace {
 
-namespace S = Varn::Kiva::Engine::Vfx::Kax::ControlService;
 
 std::atomic<bool (*)(Vector&)> gSun{nullptr};
 
@@ -34,12 +35,9 @@ void place(void* work) {
         if (!said.exchange(true)) debugPrintf("effect sun: no sun direction from the drawing environment\n");
         return;
     }
-    float nearDepth = 0.0f, farDepth = 0.0f;
-    if (!S::GetCameraDepths_Static(work, &nearDepth, &farDepth)) return;
-    Matrix44 view, camera;
-    S::GetViewMatrix_Static(work, view);
-    view.inverseRigid(camera);
-    w->output = sunPosition(camera.row[3], sun, nearDepth, farDepth);
+    const EffectCameraView camera = effectCamera(work);
+    if (!camera.hasDepths) return;
+    w->output = sunPosition(camera.position, sun, camera.nearDepth, camera.farDepth);
 }
 
 }  // namespace

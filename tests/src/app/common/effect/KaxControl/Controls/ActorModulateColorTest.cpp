@@ -1,9 +1,11 @@
 // Tinting the bound actor through a colour layer over a recording actor: inactive controls,
 // covered layers, suppressed restores and disabled effects.
 #include <app/common/effect/KaxControl/Controls/ActorModulateColor/ActorModulateColor.h>
+#include <app/common/effect/VireoVfxActor.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,31 @@ TEST(ActorModulateColor, CoveredLayersSuppressedRestoresAndDisabledEffects) {
             EXPECT_FLOAT_EQ(actor.colour.x, 1.0f) << c.what;
         }
     }
+}
+
+// The effect actor as the target: without an effect or a bound character it names no mesh
+// group (the whole model), its attach option refuses the colour's return, and its state byte
+// holds the claimed layer: a claim raises it only from below, so a release (layer, 0) leaves
+// the layer just claimed in place.
+TEST(ActorModulateColorTest, TheEffectActorAnswersThroughItsParametersAndStateByte) {
+    vireo::effect::VireoVfxActor actor("hero");
+    std::unique_ptr<AM::ModulateTarget> target = AM::targetOf(actor, nullptr);
+    EXPECT_EQ(target->meshGroup(), -1);
+    EXPECT_FALSE(target->refusesColourReturn());
+    EXPECT_FALSE(target->refusesAlphaFade());
+    actor.setParameter(vireo::effect::kVfxParamAttachOption, 1);
+    EXPECT_TRUE(target->refusesColourReturn());
+    target->claimLayer(2, 2);
+    EXPECT_EQ(target->currentLayer(), 2);
+    target->claimLayer(2, 0);
+    EXPECT_EQ(target->currentLayer(), 2);
+    target->claimLayer(5, 9);
+    EXPECT_EQ(target->currentLayer(), 9);
+    // Without a model the colour and the groups have nowhere to go.
+    target->setColour(Vector(0.5f, 0.5f, 0.5f, 1), 0.5f);
+    target->setGroupColour(3, Vector(0.5f, 0.5f, 0.5f, 1), 0.5f);
+    target->setIntensity(2.0f);
+    EXPECT_EQ(actor.getDrawable(), nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBDefaultA/ColorRGBDefaultA.h>
+#include <app/common/effect/KaxControl/Controls/ActorModulateColor/ActorModulateColor.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/DrawLine/DrawLine.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateForm/ManyGenerateForm.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
@@ -35,6 +37,8 @@
 #include <Kiva/Engine/Vfx/Kax/Effect/Effect.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExEffectResource.h>
 #include <Kiva/Engine/Vfx/Kax/ExResource/ExResourceManager.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExTextureResource.h>
+#include <Kiva/Engine/Vfx/Kax/ExResource/ExModelResource.h>
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 #include <Kiva/Engine/Vfx/Kax/ManagerSettings.h>
 #include <Kiva/Engine/Vfx/Kax/Resource/Manager.h>
@@ -569,6 +573,203 @@ TEST_F(ChildControlEffect, FormControlsPublishTheirBlocks) {
     first->values[0] = first->values[1] = nullptr;
 }
 
+// The model form looks its model up while its unit is being made: a reference not set refuses
+// the unit without a word, a name the effect does not bind is reported as a missing model, and
+// a bound model is found; effect models carry no vertex lists, so no emission data can be
+// prepared and the unit is refused in every case.
+class ModelFormEffect : public ChildControlEffect {
+protected:
+    void Expect(const char* name, std::uint8_t flags, bool bound, bool reported) {
+        namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+        X::ExModelResource::CreateDummyExModelResource_Static();
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+        std::vector<std::uint8_t> b(G::ManyGenerateForm::kModelParameterSize, 0);
+        std::memcpy(b.data(), name, std::strlen(name));
+        const std::uint32_t kind = 0x766D646C;
+        std::memcpy(b.data() + 16, &kind, 4);
+        b[20] = flags;
+        b[37] = 3;
+        b[38] = 1;
+        VeffDescription d = WithChild({"ManyGenerateFormModel"}, {{0, b, {}}});
+        d.models = {"md_rock"};
+        // Any resource that is not the placeholder model stands for the bound model.
+        finder.answer = bound ? X::ExTextureResource::GetDummy() : nullptr;
+        vfxtest::LogCapture log;
+        Kax::Effect* effect = Run(d, 4);
+        finder.answer = nullptr;
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(Child(effect), nullptr);
+        EXPECT_EQ(log.Contains(std::string("(") + name + ") model is not found!"), reported);
+        EXPECT_FALSE(log.Contains("resource error!"));
+        EXPECT_TRUE(log.Contains("control construct error"));
+    }
+    void TearDown() override {
+        ChildControlEffect::TearDown();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    }
+};
+
+TEST_F(ModelFormEffect, AReferenceNotSetRefusesTheUnitSilently) { Expect("md_rock", 0x2, true, false); }
+TEST_F(ModelFormEffect, AnUnboundModelIsReportedMissing) { Expect("md_none", 0x8, false, true); }
+TEST_F(ModelFormEffect, ABoundModelIsFoundButHasNoVertexLists) { Expect("md_rock", 0x8, true, false); }
+
+// The line draw: its material's model must resolve; the game hands it a line buffer, whose
+// lines it ages and boxes every frame and never frees; with the program's debug bit it makes
+// and fills its own buffer from its block, freed with the unit or when one is handed over.
+class DrawLineEffect : public ChildControlEffect {
+protected:
+    static std::uint32_t DebugOn() { return G::DrawLine::kOwnLinesDebugBit; }
+    static std::vector<std::uint8_t> Block(const char* model, std::int32_t entries) {
+        std::vector<std::uint8_t> b(G::DrawLine::kParameterSize, 0);
+        std::memcpy(b.data() + 4, &entries, 4);
+        const std::int32_t growTime = 10000;
+        std::memcpy(b.data() + 12, &growTime, 4);
+        std::memcpy(b.data() + G::DrawLine::kMaterialReferenceAt, model, std::strlen(model));
+        const std::uint32_t kind = 0x766D646C;
+        std::memcpy(b.data() + G::DrawLine::kMaterialReferenceAt + 16, &kind, 4);
+        return b;
+    }
+    // Line entries: a colour, a points pointer (0 here) and a point count.
+    static std::vector<std::uint8_t> Entries(std::initializer_list<std::int32_t> counts) {
+        std::vector<std::uint8_t> e;
+        for (std::int32_t n : counts) {
+            std::vector<std::uint8_t> one(G::DrawLine::kLineEntrySize, 0);
+            std::memcpy(one.data() + 20, &n, 4);
+            e.insert(e.end(), one.begin(), one.end());
+        }
+        return e;
+    }
+    Kax::Effect* RunLine(const VeffDescription::ParameterBlock& block, bool bound) {
+        namespace X = Varn::Kiva::Engine::Vfx::Kax::ExResource;
+        X::ExModelResource::CreateDummyExModelResource_Static();
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+        VeffDescription d = WithChild({"DrawLine"}, {block});
+        d.models = {"md_line"};
+        // Any resource that is not the placeholder model stands for the bound model.
+        finder.answer = bound ? X::ExTextureResource::GetDummy() : nullptr;
+        Kax::Effect* effect = Run(d, 2);
+        finder.answer = nullptr;
+        return effect;
+    }
+    static void Hand(Kax::Effect* effect, G::Graphics* lines) {
+        auto* node = Child(effect)->GetControlNode(0);
+        node->GetModule()->handlers.parameter(node->GetWork(), 4, reinterpret_cast<std::uintptr_t>(lines));
+    }
+    void TearDown() override {
+        G::DrawLine::setDebugWordSource(nullptr);
+        ChildControlEffect::TearDown();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExModelResource::DeleteDummyExModelResource();
+        Varn::Kiva::Engine::Vfx::Kax::ExResource::ExTextureResource::DeleteDummyExTextureResource();
+    }
+};
+
+TEST_F(DrawLineEffect, AMaterialThatDoesNotResolveRefusesTheUnit) {
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunLine({0, Block("md_none", 0), {}}, false);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("(md_none) model is not found!"));
+    EXPECT_TRUE(log.Contains("can't get resource マテリアル参照するリそースが取得出来ませんでした"));
+}
+
+TEST_F(DrawLineEffect, AHandedBufferIsAgedAndBoxedAndNeverFreed) {
+    Kax::Effect* effect = RunLine({0, Block("md_line", 0), {}}, true);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    auto* work = ChildWork<G::DrawLine::DrawLineWork>(effect, 0);
+    EXPECT_EQ(work->source.lines, nullptr) << "no own buffer without the debug bit";
+    std::vector<std::uint8_t> memory(G::Graphics::CalcBufferSize(8));
+    G::GraphicsConfig config;
+    config.maxLines = 8;
+    G::Graphics* lines = G::Graphics::Initialize(config, memory.data());
+    const float a[4] = {1, 2, 3, 1}, b[4] = {4, -2, 3, 1};
+    std::int32_t h = -1;
+    ASSERT_TRUE(lines->CreateLine(&h));
+    lines->AddLinePoint(h, a);
+    lines->AddLinePoint(h, b);
+    Hand(effect, lines);
+    EXPECT_EQ(work->source.lines, lines);
+    EXPECT_TRUE(work->source.supplied);
+    for (int f = 0; f < 3; ++f) Step();
+    EXPECT_EQ(lines->Line(h)->time, 15000);
+    EXPECT_FALSE(lines->Line(h)->flags & G::Graphics::kGrowing) << "grown past the 10,000-tick growth";
+    EXPECT_EQ(work->bound.minimum.y, -2.0f);
+    EXPECT_EQ(work->bound.maximum.x, 4.0f);
+    auto* node = Child(effect)->GetControlNode(0);
+    node->GetModule()->handlers.parameter(node->GetWork(), 3, 0);  // other kinds change nothing
+    EXPECT_EQ(work->source.lines, lines);
+    context->DestroyAllEffects();
+    EXPECT_EQ(lines->LineCount(), 1) << "the game's buffer is left as it is";
+}
+
+TEST_F(DrawLineEffect, WithTheDebugBitTheBlockFillsItsOwnBufferUntilOneIsHanded) {
+    G::DrawLine::setDebugWordSource(DebugOn);
+    // Entries of one point and none make no line; the buffer is the control's.
+    Kax::Effect* effect = RunLine({0, Block("md_line", 2), {{0, Entries({1, 0})}}}, true);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    auto* work = ChildWork<G::DrawLine::DrawLineWork>(effect, 0);
+    ASSERT_NE(work->source.lines, nullptr);
+    EXPECT_FALSE(work->source.supplied);
+    EXPECT_EQ(work->source.lines->LineCount(), 0);
+    EXPECT_EQ(work->source.lines->Config().maxLines, 64);
+    Step();
+    // Handing a buffer frees the own one (the unit's blocks must all be free at its end).
+    std::vector<std::uint8_t> memory(G::Graphics::CalcBufferSize(4));
+    G::GraphicsConfig config;
+    config.maxLines = 4;
+    G::Graphics* lines = G::Graphics::Initialize(config, memory.data());
+    Hand(effect, lines);
+    EXPECT_EQ(work->source.lines, lines);
+    Step();
+    context->DestroyAllEffects();
+}
+
+TEST_F(DrawLineEffect, LineEntriesOrPointsOutsideTheImageRefuseTheUnit) {
+    G::DrawLine::setDebugWordSource(DebugOn);
+    vfxtest::LogCapture log;
+    // Three points behind a null pointer; then a count larger than the table.
+    Kax::Effect* effect = RunLine({0, Block("md_line", 1), {{0, Entries({3})}}}, true);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+TEST_F(DrawLineEffect, AnEntryCountPastTheTableRefusesTheUnit) {
+    G::DrawLine::setDebugWordSource(DebugOn);
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunLine({0, Block("md_line", 1000), {{0, Entries({0, 1})}}}, true);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+// The actor tint reads its record through the image: one outside it refuses the unit; with
+// the record in place and no actor bound the control lives and changes nothing.
+TEST_F(ChildControlEffect, TheActorTintNeedsItsRecordInTheImage) {
+    vfxtest::LogCapture log;
+    std::vector<std::uint8_t> block(G::ActorModulateColor::kParameterSize, 0);
+    block[0] = 0xF0;
+    block[1] = 0xFF;  // a record far past the image
+    Kax::Effect* effect = Run(WithChild({"ActorModulateColor"}, {{0, block, {}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    EXPECT_TRUE(log.Contains("resource error!"));
+}
+
+TEST_F(ChildControlEffect, TheActorTintWithoutAnActorChangesNothing) {
+    std::vector<std::uint8_t> block(G::ActorModulateColor::kParameterSize, 0);
+    const std::vector<std::uint8_t> record = {0x1, 0, 2, 0, 0, 0, 0, 0};
+    Kax::Effect* effect = Run(WithChild({"ActorModulateColor"}, {{0, block, {{0, record}}}}), 3);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    auto* work = ChildWork<G::ActorModulateColor::ModulateWork>(effect, 0);
+    EXPECT_EQ(work->restore.x, 1.0f);
+    EXPECT_EQ(G::ActorModulateColor::actorTarget(work), nullptr);
+    context->DestroyAllEffects();
+}
+
 TEST_F(ChildControlEffect, AShortFormBlockRefusesTheUnit) {
     vfxtest::LogCapture log;
     Kax::Effect* effect = Run(WithChild({"ManyGenerateFormCylinder"}, {}), 4);
@@ -939,6 +1140,17 @@ TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
     EXPECT_FLOAT_EQ(work->output.x, 2.0f);
     EXPECT_FLOAT_EQ(work->output.y, 495.0f);
     EXPECT_FLOAT_EQ(work->output.w, 1.0f);
+    // The camera the control sees, and none for a work of no effect.
+    const G::EffectCameraView seen = G::effectCamera(work);
+    EXPECT_TRUE(seen.hasDepths);
+    EXPECT_FLOAT_EQ(seen.position.x, 2.0f);
+    EXPECT_FLOAT_EQ(seen.view.row[3].x, -2.0f);
+    EXPECT_FLOAT_EQ(seen.nearDepth, 1.0f);
+    EXPECT_FLOAT_EQ(seen.farDepth, 1000.0f);
+    const G::EffectCameraView none = G::effectCamera(nullptr);
+    EXPECT_FALSE(none.hasDepths);
+    EXPECT_FLOAT_EQ(none.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(none.view.row[0].x, 1.0f);
 }
 
 // The normal thunder targets: a table of two points, the second with a positive random

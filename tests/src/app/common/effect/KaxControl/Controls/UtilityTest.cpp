@@ -5,6 +5,9 @@
 #include <app/common/effect/KaxControl/Controls/Utility.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -211,6 +214,124 @@ TEST(EffectUtilityTest, BuildMatrixScalesThenTurnsThenMoves) {
         const float* row = &m.row[r].x;
         for (int c = 0; c < 4; ++c) EXPECT_EQ(row[c], r == c ? 1.0f : 0.0f);
     }
+}
+
+// A 24-byte model reference: name, kind word, flags.
+std::vector<std::uint8_t> modelRef(const char* name, std::uint32_t kind, std::uint8_t flags) {
+    std::vector<std::uint8_t> r(C::kModelRefSize, 0);
+    std::memcpy(r.data(), name, std::strlen(name) < 16 ? std::strlen(name) : 16);
+    for (int b = 0; b < 4; ++b) r[16 + b] = std::uint8_t(kind >> (8 * b));
+    r[20] = flags;
+    return r;
+}
+
+TEST(EffectUtilityTest, AModelReferenceIsValidWithANameAKindAndTheNotSetBitClear) {
+    EXPECT_TRUE(C::isModelRefValid(modelRef("m_stone", 0x766D646C, 0).data()));
+    EXPECT_TRUE(C::isModelRefValid(modelRef("sixteen_chars_xx", 1, 0x1 | 0x8).data()));
+    EXPECT_FALSE(C::isModelRefValid(modelRef("m_stone", 0x766D646C, 0x2).data()));
+    EXPECT_FALSE(C::isModelRefValid(modelRef("", 0x766D646C, 0).data()));
+    EXPECT_FALSE(C::isModelRefValid(modelRef("m_stone", 0, 0).data()));
+    EXPECT_FALSE(C::isModelRefValid(nullptr));
+    // Without an effect nothing resolves and nothing is reported (no control is being built).
+    const C::VertexList* list = reinterpret_cast<const C::VertexList*>(&list);
+    EXPECT_EQ(C::findModel(nullptr, modelRef("m_stone", 0x766D646C, 0).data(), &list), nullptr);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(C::findTexture(nullptr, modelRef("t_stone", 0x76746578, 0).data()), nullptr);
+}
+
+TEST(EffectUtilityTest, AResourceReferenceIsCheckedByItsKind) {
+    const auto good = modelRef("m_a", 1, 0), unset = modelRef("m_a", 1, 0x2);
+    // Lists of {weight, reference} entries; kind 2 entries are 44 bytes, kind 4 entries 52.
+    const auto list = [](std::uint32_t stride, std::initializer_list<const std::vector<std::uint8_t>*> refs) {
+        std::vector<std::uint8_t> l;
+        for (const auto* r : refs) {
+            std::vector<std::uint8_t> e(stride, 0);
+            const float w = 1.0f;
+            std::memcpy(e.data(), &w, 4);
+            std::memcpy(e.data() + 4, r->data(), r->size());
+            l.insert(l.end(), e.begin(), e.end());
+        }
+        return l;
+    };
+    std::vector<std::uint8_t> shatter(48 + C::kModelRefSize, 0), shatterUnset = shatter;
+    std::memcpy(shatter.data() + 48, good.data(), good.size());
+    const auto models = list(44, {&good, &good}), modelsOneUnset = list(44, {&good, &unset});
+    const auto anims = list(52, {&good, &good, &good}), animsOneUnset = list(52, {&unset, &good, &good});
+    struct Case {
+        std::uint8_t kind;
+        const std::uint8_t* data;
+        std::int32_t count;
+        bool ok;
+    } cases[] = {
+        {1, good.data(), 1, true},          {3, good.data(), 1, true},
+        {8, good.data(), 1, true},          {1, unset.data(), 1, false},
+        {8, nullptr, 1, false},             {2, models.data(), 2, true},
+        {2, modelsOneUnset.data(), 2, false}, {2, models.data(), 0, false},
+        {4, anims.data(), 3, true},         {4, animsOneUnset.data(), 3, false},
+        {7, shatter.data(), 1, true},       {7, shatterUnset.data(), 1, false},
+        {5, good.data(), 1, false},         {0, good.data(), 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(C::checkResourceRef(nullptr, c.kind, c.data, c.count), c.ok) << int(c.kind);
+}
+
+TEST(EffectUtilityTest, WeightedChoicesFollowTheirWeightsAndOneEntryNeverDraws) {
+    const auto weights = [](std::initializer_list<float> w, std::uint32_t stride) {
+        std::vector<std::uint8_t> l(w.size() * stride, 0xEE);
+        std::size_t i = 0;
+        for (float x : w) std::memcpy(l.data() + stride * i++, &x, 4);
+        return l;
+    };
+    C::EffectRandom random(152), copy(152);
+    EXPECT_EQ(C::chooseByWeight(random, weights({5.0f}, 44).data(), 1, 44), 0);
+    EXPECT_EQ(random.Next(), copy.Next());  // the single entry took no draw
+    EXPECT_EQ(C::chooseByWeight(random, weights({0.0f, 0.0f}, 44).data(), 2, 44), 0);
+    EXPECT_EQ(C::chooseByWeight(random, weights({-1.0f, -3.0f}, 52).data(), 2, 52), 0);
+    EXPECT_EQ(C::chooseByWeight(random, weights({0.0f, 2.0f, 0.0f}, 52).data(), 3, 52), 1);
+    EXPECT_EQ(C::chooseByWeight(random, nullptr, 4, 44), 0);
+    const auto oneThree = weights({1.0f, 3.0f}, 44);
+    int second = 0;
+    for (int i = 0; i < 4000; ++i) second += C::chooseByWeight(random, oneThree.data(), 2, 44) == 1;
+    EXPECT_NEAR(second / 4000.0, 0.75, 0.03);
+}
+
+TEST(EffectUtilityTest, ScreenPointsMapToTextureSpaceAndDrawSpacesPickTheirMatrix) {
+    using M = Varn::Kiva::Engine::Math::Matrix44;
+    M project{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 2}}};  // w = 2 halves x and y
+    struct Case {
+        float point[3], u, v;
+    } cases[] = {
+        {{0, 0, 0}, 0.5f, 0.5f}, {{1, 1, 0}, 1.0f, 0.0f}, {{-1, -1, 5}, 0.0f, 1.0f}, {{0.5f, -0.5f, 0}, 0.75f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        float out[2];
+        C::screenToTexture(out, project, c.point);
+        EXPECT_FLOAT_EQ(out[0], c.u);
+        EXPECT_FLOAT_EQ(out[1], c.v);
+    }
+    M effect{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}};
+    M unit{{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}};
+    EXPECT_EQ(C::drawMatrixByCoord(effect, unit, 0).row[3].x, 1.0f);
+    EXPECT_EQ(C::drawMatrixByCoord(effect, unit, 2).row[3].x, 7.0f);
+    for (std::uint8_t other : {1, 3, 255}) {
+        const M m = C::drawMatrixByCoord(effect, unit, other);
+        EXPECT_EQ(m.row[0].x, 1.0f);
+        EXPECT_EQ(m.row[3].x, 0.0f);
+        EXPECT_EQ(m.row[3].w, 1.0f);
+    }
+    M scaled{{{0, 3, 4, 0}, {2, 0, 0, 0}, {0, 0, 0, 0}, {5, 5, 5, 1}}};
+    float s[3];
+    C::lengths3(s, scaled);
+    EXPECT_FLOAT_EQ(s[0], 5.0f);
+    EXPECT_FLOAT_EQ(s[1], 2.0f);
+    EXPECT_FLOAT_EQ(s[2], 0.0f);
+    for (int mode = -1; mode <= 6; ++mode) EXPECT_EQ(C::isBillboardMode(mode), mode >= 1 && mode <= 5) << mode;
+    M everywhere = scaled;
+    Varn::Kiva::Engine::Math::Vector lo, hi;
+    C::boundEverywhere(everywhere, lo, hi);
+    EXPECT_EQ(everywhere.row[3].x, 0.0f);
+    EXPECT_EQ(everywhere.row[1].y, 1.0f);
+    EXPECT_EQ(lo.x, -1000000.0f);
+    EXPECT_EQ(hi.z, 1000000.0f);
 }
 
 }  // namespace
