@@ -195,9 +195,60 @@ void bgBodies(Scene& scene, SceneCommand& r) {
         bg->createRigidBody(r.arg(1) != 0, r.arg(2) != 0, r.arg(3) != 0);
 }
 
-// 93, 94 and 253: the motion is not played, so the task id goes back with the record.
+// The actor's request of a motion play parameter: its flags and speed.
+ActionRequest requestOf(const animation::MotionPlayParam& param) {
+    ActionRequest request;
+    request.flags = param.flags;
+    request.speed = param.speed;
+    return request;
+}
+
+// 93, 94 and 253: the actor's request queue takes the motion with the command's task id as
+// its wait record, which the play gives back when the motion ends or cannot start (a cleared
+// request gives it back too). 93 is the plain request (state-machine event 4 with flag bit
+// 18), 94 the request with the parameter (bits 13, 14 and 31 play at once), 253 the queued
+// form (event 7). On another object the executor releases the id at once.
 void motionWithTask(Scene& scene, SceneCommand& r) {
-    if (actorOf(scene, r)) logAbsentOnce("the motion driver's task motions");
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const FixedName name = r.slots[1].asName();
+    void* record = taskCompletionRecord(r.takeTaskId());
+    if (r.id == 93) {
+        a->requestAction(name, static_cast<std::uint32_t>(r.arg(2)), record);
+        return;
+    }
+    const ActionRequest request = requestOf(readMotionPlayParam(r));
+    if (r.id == 94)
+        a->requestActionWithParameters(name, request, record);
+    else
+        a->requestActionWithParametersQueued(name, request, record);
+}
+
+// 200: an empty name clears the actor's requests; another is queued with the parameter
+// (slot 3 carries only its speed).
+void motionWithParam(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const FixedName name = r.slots[1].asName();
+    if (name.isEmpty()) return a->clearActionRequests();
+    const ActionRequest request = requestOf(readMotionPlayParam(r));
+    a->pushActionRequest(name, -1, 0, &request, nullptr);
+}
+
+// 201: every queued request takes the task id (state-machine event 6). Without a state
+// machine, or with nothing queued to carry it, the executor releases the id at once.
+void handTaskToMotions(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a || !a->fsmContext) return;
+    void* record = a->actionRequestCount() > 0 ? taskCompletionRecord(r.takeTaskId()) : nullptr;
+    a->setRequestListener(record);
+}
+
+// 147: the named motion on the main part, and with flag bit 11 on the weapon parts too; slot
+// 3 is the target.
+void playNamedMotion(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r))
+        a->playActionDirect(r.slots[1].asName(), static_cast<std::uint32_t>(r.arg(2)), r.arg(3));
 }
 
 // 140 (state, argument, forget-previous) and 145 (event, value) reach the actor's state
@@ -299,11 +350,8 @@ void partCommand(Scene& scene, SceneCommand& r) {
     SceneActorActionController* controller = actorOf(scene, r)->actionController;
     if (r.id == 95 && controller) {
         // The part is slot 3 word 1, so slot 3 carries only the speed of the parameter.
-        const animation::MotionPlayParam param = readMotionPlayParam(r);
-        ActionRequest request;
-        request.flags = param.flags;
-        request.speed = param.speed;
-        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(), request);
+        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(),
+                                   requestOf(readMotionPlayParam(r)));
         return;
     }
     if (!controller) return logAbsentOnce(kActionParts);
@@ -446,7 +494,7 @@ namespace {
 // ---- Rows whose operation is the actor layer's and has not landed ----
 
 constexpr char kMainPartState[] = "the action controller's main part state operations";
-constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
+constexpr char kMotionDriver[] = "the actor's motion driver (speed values, re-applied motions, value plays)";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
@@ -465,16 +513,16 @@ struct AbsentRow {
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
     {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
-    {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
-    {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
-    {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
+    {136, kMotionDriver}, {144, kMotionDriver}, {150, kMotionDriver}, {164, kEffects},
+    {168, kEffects},      {191, kPartOps},      {203, kPartOps},      {215, kActionOps},
+    {216, kEngineActor},
     {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
     {247, kActionOps},    {248, kLift},         {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
-// of 136 and 201 goes back with the record, as the operation cannot start.
+// of 136 goes back with the record, as the operation cannot start.
 void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
@@ -636,6 +684,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[93] = motionWithTask;
     h[94] = motionWithTask;
     h[253] = motionWithTask;
+    h[200] = motionWithParam;
+    h[201] = handTaskToMotions;
+    h[147] = playNamedMotion;
     for (const PartRow& row : kPartRows) h[row.id] = partCommand;
     h[160] = attachProp;
     h[124] = setModelName;

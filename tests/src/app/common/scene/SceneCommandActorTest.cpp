@@ -188,17 +188,27 @@ TEST_F(SceneCommandActorTest, BackgroundCollisionGroupWrapsIntoItsFiveBits) {
     run(176, 7);  // an actor: nothing
 }
 
+// On another object the id goes back at once; an actor's queue keeps it until the request
+// is dropped (here by 200 with an empty name), so no poster waits for ever.
 TEST_F(SceneCommandActorTest, TaskMotionsLeaveNoWaitingTaskId) {
+    const ActionPlayerServices saved = actionPlayerServices();
+    ActionPlayerServices services = saved;
+    services.releaseCompletion = &releaseSceneTaskCompletion;
+    setActionPlayerServices(services);
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     for (std::int32_t id : {93, 94, 253}) {
         for (std::int32_t target : {camera, actor_}) {
-            const std::uint32_t task = run(id, SceneValue16::ofInt(target));
+            const std::uint32_t task = run(id, SceneValue16::ofInt(target), SceneValue16::ofName(name("walk1")));
             if (id != 253) {  // 253's poster takes no id
                 ASSERT_NE(task, 0u) << id;
             }
+            EXPECT_EQ(scene_->isKnownTaskId(task), target == actor_ && id != 253) << id;
+            run(200, SceneValue16::ofInt(target));
             EXPECT_FALSE(scene_->isKnownTaskId(task)) << id;
+            EXPECT_EQ(actor().actionRequestCount(), 0) << id;
         }
     }
+    setActionPlayerServices(saved);
 }
 
 TEST_F(SceneCommandActorTest, TargetResetDrawLayerAndModelFlags) {
