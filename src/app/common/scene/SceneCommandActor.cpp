@@ -514,7 +514,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
     {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
     {136, kMotionDriver}, {144, kMotionDriver}, {150, kMotionDriver}, {164, kEffects},
-    {168, kEffects},      {191, kPartOps},      {203, kPartOps},      {215, kActionOps},
+    {168, kEffects},      {191, kPartOps},      {215, kActionOps},
     {216, kEngineActor},
     {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
     {247, kActionOps},    {248, kLift},         {266, kEngineActor},
@@ -545,6 +545,11 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
     auto* engine = part ? part->getEngineActor() : nullptr;
     if (auto* model = engine ? engine->GetModelObject() : nullptr)
         model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// 203: the main part's face takes the expression code in the row of slot 2's byte.
+void expression(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setExpression(r.arg(1), r.arg(2) & 0xFF);
 }
 
 // 131: the actor's word.
@@ -711,6 +716,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
     h[192] = drawMask;
     h[250] = enhanceMotion;
+    h[203] = expression;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
     h[233] = markCarriers;

@@ -208,6 +208,36 @@ TEST_F(EnhanceOnActorTest, ExpressionValuesReachTheFacialJoints) {
     }
 }
 
+// The scene command sets an expression code in one row of the face; a row past the face and
+// a stale handle change nothing.
+TEST_F(EnhanceOnActorTest, ExpressionCommandSetsTheCodeOfARow) {
+    A::test::TestFaceSkeleton skeleton({"R_brow"});
+    A::test::TestFaceAnimation animation({"R_brow"});
+    gFace = &skeleton;
+    gFaceAnimation = &animation;
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    A::FacialController& face = *c.facial();
+    scene_->enableApi();
+    api::SetActorExpression(handle_, 24, 2);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(face.rowExpression[2][0], 4);
+    EXPECT_EQ(face.rowExpression[2][1], 4);
+    EXPECT_EQ(face.rowExpression[2][2], 6);
+    EXPECT_FLOAT_EQ(face.rowWeight[2][2], 1.0f);
+    std::int16_t before[A::FacialController::kRows][A::FacialRig::kChannels];
+    std::memcpy(before, face.rowExpression, sizeof before);
+    api::SetActorExpression(handle_, 3, 4);
+    scene_->lock(Scene::kObjectTableLock);
+    const std::int32_t other = scene_->createObject(kSceneObjectActor);
+    scene_->unlock(Scene::kObjectTableLock);
+    scene_->destroyObjectFinal(other);
+    api::SetActorExpression(other, 3, 1);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(std::memcmp(before, face.rowExpression, sizeof before), 0);
+    scene_->disableApi();
+}
+
 TEST_F(EnhanceOnActorTest, ExpressionValuesWithoutAFaceAreIgnored) {
     actor_->setExpressionValue(0, 0.5f, 2);  // no controller
     A::EnhanceAnimationController& c = make();
