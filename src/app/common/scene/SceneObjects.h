@@ -913,6 +913,11 @@ public:
     Varn::Kiva::Engine::Math::Vector spherePositions[kMaxSpheres] = {};
     float sphereRadii[kMaxSpheres] = {};
     std::uint8_t pushCounter = 0;
+    // The push a contact lean puts on the actor: bit 0 of the push word while it pushes, and
+    // the vector it last handed.
+    std::uint32_t pushWord = 0;
+    Varn::Kiva::Engine::Math::Vector pushVector{0.0f, 0.0f, 0.0f, 0.0f};
+    void setPushVector(const Varn::Kiva::Engine::Math::Vector& v) { pushVector = v; }
     std::int32_t contactHandle = -1;
     Varn::Kiva::Engine::Math::Vector frameMovement{0.0f, 0.0f, 0.0f, 0.0f};
     bool hasMoveControl = false;
