@@ -516,7 +516,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {136, kMotionDriver}, {144, kMotionDriver}, {150, kMotionDriver}, {164, kEffects},
     {168, kEffects},      {191, kPartOps},      {215, kActionOps},
     {216, kEngineActor},
-    {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
+    {217, kPartOps},      {240, kPhysics},      {242, kEngineActor},
     {247, kActionOps},    {248, kLift},         {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
@@ -618,14 +618,53 @@ void mainPartActionSpeed(Scene& scene, SceneCommand& r) {
 
 // 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
 // bit outside the 32-bit word does nothing.
+Varn::Kiva::Engine::Fw::SceneObject::Actor* mainEngineActor(SceneActor& a) {
+    SceneActorActionPlayer* main = a.actionController ? a.actionController->getPart(0) : nullptr;
+    return main ? main->getEngineActor() : nullptr;
+}
+
+// A set draw bit keeps the engine actor's model from being drawn (its hide reason).
+void setDrawBit(SceneActor& a, std::int32_t bit, bool set) {
+    if (auto* engine = mainEngineActor(a)) engine->SetVisibleByReason(!set, static_cast<std::uint32_t>(bit));
+}
+
+// Draw bits 1 and 2: the flag sets bit 1 and clears bit 2, no flag the reverse.
+void setDrawBits12(SceneActor& a, bool flag) {
+    setDrawBit(a, 1, flag);
+    setDrawBit(a, 2, !flag);
+}
+
+// 192: a mask with bit 28 names one draw bit (mask & 0xffff) of the main engine actor's
+// model; masks 1 and 2 set bits 1 and 2 of the main model, masks 1 and 3 of every sub-actor.
 void drawMask(Scene& scene, SceneCommand& r) {
-    if (!actorOf(scene, r)) return;
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
     const std::int32_t mask = r.arg(1);
+    bool flag = r.arg(2) != 0;
     if (mask & (1 << 28)) {
         const std::int32_t bit = mask & 0xffff;
         if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
+        return setDrawBit(*a, bit, flag);
     }
-    logAbsentOnce(kEngineActor);
+    if (mask == 1 || mask == 2) {
+        setDrawBits12(*a, flag);
+        logAbsentOnce("the parts' draw flags of command 192");
+    }
+    if (mask == 1 || mask == 3)
+        forEachSubActor(
+            *a, [](SceneActor& sub, void* on) { setDrawBits12(sub, *static_cast<bool*>(on)); }, &flag);
+}
+
+// 234: draw bits 4 and 5 cleared on the main engine actor and every sub-actor.
+void clearDrawBits45(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    auto clear = [](SceneActor& actor, void*) {
+        setDrawBit(actor, 4, false);
+        setDrawBit(actor, 5, false);
+    };
+    clear(*a, nullptr);
+    forEachSubActor(*a, clear, nullptr);
 }
 
 // 237 with a flag refreshes every part as the actor does; 237 without and 273 the main part.
@@ -715,6 +754,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[146] = sounds;
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
     h[192] = drawMask;
+    h[234] = clearDrawBits45;
     h[250] = enhanceMotion;
     h[203] = expression;
     h[263] = bgAnimForActor;

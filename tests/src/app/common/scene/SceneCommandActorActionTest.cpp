@@ -236,5 +236,47 @@ TEST_F(SceneCommandActorActionTest, NamedMotionPlaysAtOnceAndHandOverNeedsAState
     EXPECT_FALSE(known(task));
 }
 
+// A set draw bit hides the engine actor's model for that reason: 192 names one bit (bit 28
+// of the mask) or bits 1 and 2 of the main model (masks 1, 2) and of the sub-actors (1, 3);
+// 234 clears bits 4 and 5 of both.
+TEST_F(SceneCommandActorActionTest, DrawBitsHideTheEngineActorsOfTheActorAndItsSubActors) {
+    const std::int32_t riderHandle = scene_->createObject(kSceneObjectActor);
+    SceneActor* rider = scene_->findActor(riderHandle);
+    SceneActorActionPlayer* riderMain = rider->actionController->getPart(0);
+    auto* riderEngine = new Eng::Fw::SceneObject::Actor("rider", 1, nullptr);
+    riderMain->bindEngineActor(riderEngine);
+    riderMain->setEngineActorUserData(true);
+    main_->setEngineActorUserData(true);
+    engine_->CreateConstraintInfo();
+    riderEngine->CreateConstraintInfo();
+    ASSERT_TRUE(riderEngine->AttachToActor(engine_, -1, {0, 0, 0, 1}, {0, 0, 0, 0}));
+    constexpr std::int32_t kOne = 1 << 28;
+    struct Case {
+        std::int32_t id, mask, flag;
+        std::uint32_t main, sub;
+    } cases[] = {
+        {192, kOne | 5, 1, 0x20, 0},       {192, kOne | 40, 1, 0x20, 0},  // bit 40: nothing
+        {192, kOne | 5, 0, 0, 0},          {192, 2, 1, 0x2, 0},
+        {192, 3, 0, 0x2, 0x4},             {192, 1, 0, 0x4, 0x4},
+        {192, 1, 1, 0x2, 0x2},             {192, kOne | 4, 1, 0x12, 0x2},
+        {234, 0, 0, 0x2, 0x2},             {192, 7, 1, 0x2, 0x2},  // another mask: nothing
+    };
+    for (const Case& c : cases) {
+        run(c.id, handle_, SceneValue16::ofInt(c.mask), SceneValue16::ofInt(c.flag));
+        EXPECT_EQ(engine_->GetHideReasons(), c.main) << c.id << " " << c.mask << " " << c.flag;
+        EXPECT_EQ(riderEngine->GetHideReasons(), c.sub) << c.id << " " << c.mask << " " << c.flag;
+    }
+    run(192, riderHandle, SceneValue16::ofInt(kOne | 4), SceneValue16::ofInt(1));
+    run(192, handle_, SceneValue16::ofInt(kOne | 4), SceneValue16::ofInt(1));
+    run(234, handle_, {});
+    EXPECT_EQ(riderEngine->GetHideReasons() & 0x30u, 0u);
+    EXPECT_EQ(engine_->GetHideReasons() & 0x30u, 0u);
+
+    riderEngine->DetachFromActor();
+    riderMain->bindEngineActor(nullptr);
+    scene_->destroyObjectFinal(riderHandle);
+    delete riderEngine;
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
