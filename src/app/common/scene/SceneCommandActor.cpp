@@ -501,7 +501,6 @@ constexpr char kPartOps[] = "the operations of the actor's parts (flags, values,
 constexpr char kPartsPhysics[] = "the parts' physics states (their flag words)";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
-constexpr char kLift[] = "the actor's lifted mode";
 constexpr char kPhysics[] = "the main part's physics controller";
 constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
 constexpr char kBgAnim[] = "background animations started for an actor";
@@ -517,7 +516,7 @@ constexpr AbsentRow kAbsentRows[] = {
     {168, kEffects},      {191, kPartOps},      {215, kActionOps},
     {216, kEngineActor},
     {217, kPartOps},      {240, kPhysics},      {242, kEngineActor},
-    {247, kActionOps},    {248, kLift},         {266, kEngineActor},
+    {247, kActionOps},    {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
@@ -550,6 +549,12 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
 // 203: the main part's face takes the expression code in the row of slot 2's byte.
 void expression(Scene& scene, SceneCommand& r) {
     if (SceneActor* a = actorOf(scene, r)) a->setExpression(r.arg(1), r.arg(2) & 0xFF);
+}
+
+// 248: the lifted mode is the actor's low posture (bit 11 of its model flags); slot 2's four
+// floats are stored as they are, also when the mode is already on.
+void liftMode(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setLowPosture(r.arg(1) != 0, r.slots[2].asVector());
 }
 
 // 131: the actor's word.
@@ -757,6 +762,7 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[234] = clearDrawBits45;
     h[250] = enhanceMotion;
     h[203] = expression;
+    h[248] = liftMode;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
     h[233] = markCarriers;

@@ -315,6 +315,30 @@ TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds
     }
 }
 
+// 248 turns the low posture (bit 11 of the model flags) on and off; on while on only stores
+// the four floats.
+TEST_F(SceneCommandActorTest, LiftedModeIsTheLowPostureWithItsFourFloats) {
+    using Varn::Kiva::Engine::Math::Vector;
+    struct Case {
+        std::int32_t flag;
+        Vector floats;
+        bool on;
+        float height;
+    } cases[] = {
+        {1, {1.0f, 2.0f, 3.0f, 4.0f}, true, 0.0f},
+        {1, {5.0f, 6.0f, 7.0f, 8.0f}, true, 0.0f},
+        {0, {0.5f, 0.0f, 0.0f, 0.0f}, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        actor().postureHeight = 0.25f;  // only a change sets it
+        run(248, SceneValue16::ofInt(actor_), SceneValue16::ofInt(c.flag), SceneValue16::ofVector(c.floats));
+        EXPECT_EQ((actor().modelFlags & (1u << 11)) != 0, c.on) << c.flag;
+        EXPECT_EQ(actor().lowPosturePosition.x, c.floats.x);
+        EXPECT_EQ(actor().lowPosturePosition.w, c.floats.w);
+        EXPECT_FLOAT_EQ(actor().postureHeight, &c == &cases[1] ? 0.25f : c.height);
+    }
+}
+
 // Switches 17-19 store their value in the three 16-bit fields, 20 and 26 the special mode's
 // two values; each leaves the flag words and the other fields alone.
 TEST_F(SceneCommandActorTest, ValueSwitchesStoreTheirValues) {
