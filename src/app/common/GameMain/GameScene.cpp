@@ -28,6 +28,7 @@
 #include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldNpcSeManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -527,6 +528,10 @@ scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot) {
 
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
+    // The actors' motions give their commands' task ids back through the scene.
+    scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
+    playerServices.releaseCompletion = &scene::releaseSceneTaskCompletion;
+    scene::setActionPlayerServices(playerServices);
     scene::setSceneScriptCaller(&callSceneScript);
     scene::setFsmScriptInvoker(&invokeFsmScript);
     scene::setPrismaTranslateHook([](const char name[16], char out[16]) {

@@ -60,6 +60,8 @@ SceneActor::~SceneActor() {
     embeddedController.returnAdoptedPart();
     releaseModel();
     deleteFsmContext();
+    // Requests never played give their wait records back.
+    clearActionRequests();
     embeddedController.releaseParts();
     actionController = nullptr;
     liveMark = kDeadMark;

@@ -48,6 +48,10 @@ std::int32_t SceneActorActionController::playAction(const FixedName& requested, 
     resolveMotionName(name);
     std::int32_t result = 0;
     if (request.flags & (bit(13) | bit(14) | bit(21))) {
+        // Layered plays keep no wait record: a caller's record is given back at once rather
+        // than left waiting for an end nobody reports.
+        if (completion && completion != waitingTask && actionPlayerServices().releaseCompletion)
+            actionPlayerServices().releaseCompletion(completion);
         if (linkedPart) linkedPart->requestAction(name, request, nullptr);
         result = mainPart && mainPart->requestAction(name, request, nullptr) ? 1 : 0;
     } else {

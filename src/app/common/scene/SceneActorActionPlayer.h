@@ -140,6 +140,17 @@ struct ActionPlayerServices {
 };
 void setActionPlayerServices(const ActionPlayerServices& services);
 const ActionPlayerServices& actionPlayerServices();
+// The wait record of a scene command that plays a motion is the command's task id, carried
+// as the record's value (0: no record), so the record itself owns no memory.
+inline void* taskCompletionRecord(std::uint32_t taskId) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(taskId));
+}
+inline std::uint32_t completionRecordTaskId(const void* record) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record));
+}
+// Releases such a record through the current scene's task ids (the game installs it as the
+// services' releaseCompletion); nothing without a scene.
+void releaseSceneTaskCompletion(void* record);
 // Deletes an engine actor and its model now on the main thread; from another thread through
 // the services' deferred deletion, else the main thread's queue.
 void deleteEngineActor(::Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);

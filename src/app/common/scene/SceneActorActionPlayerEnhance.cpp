@@ -59,4 +59,9 @@ void SceneActor::setExpressionValue(std::int32_t index, float value, std::int32_
     face->rowWeight[set][index] = value;
 }
 
+void SceneActor::setExpression(std::int32_t code, std::int32_t row) {
+    animation::EnhanceAnimationController* e = mainEnhance(*this);
+    if (animation::FacialController* face = e ? e->facial() : nullptr) face->setExpression(code, row);
+}
+
 }  // namespace vireo::scene

@@ -5,18 +5,11 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
-#include <util/lib_sys/DebugLog.h>
-
-#include <atomic>
 
 namespace vireo::scene {
 
 namespace {
 namespace Math = ::Varn::Kiva::Engine::Math;
-std::atomic<bool> gNoPushWord{false}, gNoPushVector{false};
-void sayAbsentOnce(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) debugPrintf("[SceneActorJointHost] %s: absent\n", what);
-}
 }  // namespace
 
 std::int32_t SceneActorJointHost::motionState() const { return actor_ ? actor_->getMotionStateValue() : 0; }
@@ -35,10 +28,12 @@ void SceneActorJointHost::stopTurn() {
 
 std::uint32_t SceneActorJointHost::secondFlags() const { return actor_ ? actor_->objectFlagWord2 : 0u; }
 
-void SceneActorJointHost::setPushWordBit0(bool) { sayAbsentOnce(gNoPushWord, "the actor's push word"); }
+void SceneActorJointHost::setPushWordBit0(bool on) {
+    if (actor_) actor_->pushWord = on ? actor_->pushWord | 1u : actor_->pushWord & ~1u;
+}
 
-void SceneActorJointHost::handPushVector(const Math::Vector&) {
-    sayAbsentOnce(gNoPushVector, "the actor's push vector");
+void SceneActorJointHost::handPushVector(const Math::Vector& push) {
+    if (actor_) actor_->setPushVector(push);
 }
 
 Math::Quaternion SceneActorJointHost::rootOrientation() const {

@@ -1,8 +1,7 @@
 // What the contact lean and move joint controls of a scene actor's main part reach of the
 // actor: its motion state, role, flag words and move control, and its model's root
-// orientation. The actor keeps no push word or push vector yet: those two answer absent,
-// each with one log line. Borrows the actor and the part for its life; the thread that
-// updates the actor.
+// orientation, its push word and push vector. Borrows the actor and the part for its life;
+// the thread that updates the actor.
 #pragma once
 #include <app/common/scene/SceneActorModelJointControls.h>
 

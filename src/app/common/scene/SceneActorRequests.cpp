@@ -1,6 +1,7 @@
 // The scene actor's pending action requests, its masks, rigid bodies, action lock, timed
 // values, ground-offset override and low posture.
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
@@ -25,7 +26,17 @@ std::int64_t sceneTime() {
 void sendEvent(ActorFsmContext* context, std::int32_t event, std::int32_t value) {
     if (context) context->sendEvent(event, value);
 }
+
+// A request that will never be played gives its wait record back, so its poster stops
+// waiting.
+void releaseListener(void* listener) {
+    if (listener && actionPlayerServices().releaseCompletion) actionPlayerServices().releaseCompletion(listener);
+}
 }  // namespace
+
+void releaseSceneTaskCompletion(void* record) {
+    if (Scene* scene = Scene::getInstance()) scene->releaseTaskId(completionRecordTaskId(record));
+}
 
 void setSceneActorGuiHooks(const SceneActorGuiHooks& hooks) {
     gGuiHooks = hooks;
@@ -44,6 +55,7 @@ std::int32_t SceneActor::pushActionRequest(const FixedName& actionId, std::int32
         // The queue has four places: a fifth request is refused, never written past them.
         reportDebugError(nullptr, kReportFile, __LINE__, kRolePlanner,
                          "action request queue full (%d) -<%s> %s", count, name().c_str(), actionId.c_str());
+        releaseListener(listener);
         return count;
     }
     PendingActionRequest& r = actionRequests[count];
@@ -78,7 +90,12 @@ std::int32_t SceneActor::popActionRequest() {
 
 void SceneActor::clearActionRequests() {
     const std::int32_t count = actionRequestCount();
-    for (std::int32_t i = 0; i < count; ++i) actionRequests[i] = PendingActionRequest{};
+    for (std::int32_t i = 0; i < count; ++i) {
+        // A record the controller already plays with is the controller's to release.
+        if (!actionController || actionController->waitingTask != actionRequests[i].listener)
+            releaseListener(actionRequests[i].listener);
+        actionRequests[i] = PendingActionRequest{};
+    }
     setCount(requestFlags, 0);
 }
 
@@ -133,7 +150,10 @@ std::int32_t SceneActor::requestActionWithParametersQueued(const FixedName& acti
 
 std::int32_t SceneActor::setRequestListener(void* listener) {
     if (!fsmContext) return 0;
-    for (std::int32_t i = 0; i < actionRequestCount(); ++i) actionRequests[i].listener = listener;
+    for (std::int32_t i = 0; i < actionRequestCount(); ++i) {
+        if (actionRequests[i].listener != listener) releaseListener(actionRequests[i].listener);
+        actionRequests[i].listener = listener;
+    }
     fsmContext->sendEvent(6, 0);
     return 1;
 }

@@ -889,6 +889,11 @@ void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
 // The actor's action controller reset: not offered by the actor layer yet (said once).
 void ResetActorActionController(std::int32_t object);
+// Part 0's expression controller (the face): the expression code in a row at once, as command
+// 203 does later; and the weight of table entry (row & 0xFF) x 3 + index, where an entry
+// outside the table changes nothing. Nothing for a stale handle or an actor without a face.
+void SetActorExpressionNow(std::int32_t object, std::int32_t code, std::int32_t row);
+void SetActorExpressionWeight(std::int32_t object, std::int32_t index, float weight, std::int32_t row);
 // Bit n (0-31) of the actor's action controller state flags; false without an actor, its
 // controller or for another n.
 bool TestActorValue(std::int32_t object, std::int32_t n);

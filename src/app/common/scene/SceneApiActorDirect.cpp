@@ -3,6 +3,7 @@
 // lock around the member call; the others take no lock. A stale handle gives each row's
 // fixed default. The main part's controller block and part 0's controllers are not there
 // yet: the rows over them answer as an actor without them.
+#include <app/common/animation/FacialController.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
@@ -68,6 +69,26 @@ void ResetActorActionPart(std::int32_t object) {
 
 void ResetActorActionController(std::int32_t object) {
     if (detail::actor(object)) scene::detail::logAbsentOnce("the action controller reset");
+}
+
+void SetActorExpressionNow(std::int32_t object, std::int32_t code, std::int32_t row) {
+    lockedCall(object, 0, [code, row](SceneActor& a) {
+        a.setExpression(code, row);
+        return 0;
+    });
+}
+
+void SetActorExpressionWeight(std::int32_t object, std::int32_t index, float weight, std::int32_t row) {
+    // The entry is bounded here: a row byte or an index from a script must not reach past
+    // the face's table.
+    constexpr std::int64_t kChannels = animation::FacialRig::kChannels;
+    const std::int64_t entry = static_cast<std::int64_t>(row & 0xFF) * kChannels + index;
+    if (entry < 0 || entry >= animation::FacialController::kRows * kChannels) return;
+    lockedCall(object, 0, [entry, weight](SceneActor& a) {
+        a.setExpressionValue(static_cast<std::int32_t>(entry % kChannels), weight,
+                             static_cast<std::int32_t>(entry / kChannels));
+        return 0;
+    });
 }
 
 namespace {

@@ -195,9 +195,60 @@ void bgBodies(Scene& scene, SceneCommand& r) {
         bg->createRigidBody(r.arg(1) != 0, r.arg(2) != 0, r.arg(3) != 0);
 }
 
-// 93, 94 and 253: the motion is not played, so the task id goes back with the record.
+// The actor's request of a motion play parameter: its flags and speed.
+ActionRequest requestOf(const animation::MotionPlayParam& param) {
+    ActionRequest request;
+    request.flags = param.flags;
+    request.speed = param.speed;
+    return request;
+}
+
+// 93, 94 and 253: the actor's request queue takes the motion with the command's task id as
+// its wait record, which the play gives back when the motion ends or cannot start (a cleared
+// request gives it back too). 93 is the plain request (state-machine event 4 with flag bit
+// 18), 94 the request with the parameter (bits 13, 14 and 31 play at once), 253 the queued
+// form (event 7). On another object the executor releases the id at once.
 void motionWithTask(Scene& scene, SceneCommand& r) {
-    if (actorOf(scene, r)) logAbsentOnce("the motion driver's task motions");
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const FixedName name = r.slots[1].asName();
+    void* record = taskCompletionRecord(r.takeTaskId());
+    if (r.id == 93) {
+        a->requestAction(name, static_cast<std::uint32_t>(r.arg(2)), record);
+        return;
+    }
+    const ActionRequest request = requestOf(readMotionPlayParam(r));
+    if (r.id == 94)
+        a->requestActionWithParameters(name, request, record);
+    else
+        a->requestActionWithParametersQueued(name, request, record);
+}
+
+// 200: an empty name clears the actor's requests; another is queued with the parameter
+// (slot 3 carries only its speed).
+void motionWithParam(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const FixedName name = r.slots[1].asName();
+    if (name.isEmpty()) return a->clearActionRequests();
+    const ActionRequest request = requestOf(readMotionPlayParam(r));
+    a->pushActionRequest(name, -1, 0, &request, nullptr);
+}
+
+// 201: every queued request takes the task id (state-machine event 6). Without a state
+// machine, or with nothing queued to carry it, the executor releases the id at once.
+void handTaskToMotions(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a || !a->fsmContext) return;
+    void* record = a->actionRequestCount() > 0 ? taskCompletionRecord(r.takeTaskId()) : nullptr;
+    a->setRequestListener(record);
+}
+
+// 147: the named motion on the main part, and with flag bit 11 on the weapon parts too; slot
+// 3 is the target.
+void playNamedMotion(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r))
+        a->playActionDirect(r.slots[1].asName(), static_cast<std::uint32_t>(r.arg(2)), r.arg(3));
 }
 
 // 140 (state, argument, forget-previous) and 145 (event, value) reach the actor's state
@@ -299,11 +350,8 @@ void partCommand(Scene& scene, SceneCommand& r) {
     SceneActorActionController* controller = actorOf(scene, r)->actionController;
     if (r.id == 95 && controller) {
         // The part is slot 3 word 1, so slot 3 carries only the speed of the parameter.
-        const animation::MotionPlayParam param = readMotionPlayParam(r);
-        ActionRequest request;
-        request.flags = param.flags;
-        request.speed = param.speed;
-        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(), request);
+        controller->playPartAction(static_cast<std::int32_t>(r.slots[3].words[1]), r.slots[1].asName(),
+                                   requestOf(readMotionPlayParam(r)));
         return;
     }
     if (!controller) return logAbsentOnce(kActionParts);
@@ -446,14 +494,13 @@ namespace {
 // ---- Rows whose operation is the actor layer's and has not landed ----
 
 constexpr char kMainPartState[] = "the action controller's main part state operations";
-constexpr char kMotionDriver[] = "the actor's motion driver and motion plays";
+constexpr char kMotionDriver[] = "the actor's motion driver (speed values, re-applied motions, value plays)";
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
 constexpr char kPartsPhysics[] = "the parts' physics states (their flag words)";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
-constexpr char kLift[] = "the actor's lifted mode";
 constexpr char kPhysics[] = "the main part's physics controller";
 constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
 constexpr char kBgAnim[] = "background animations started for an actor";
@@ -465,16 +512,16 @@ struct AbsentRow {
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
     {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
-    {136, kMotionDriver}, {144, kMotionDriver}, {147, kMotionDriver}, {150, kMotionDriver},
-    {164, kEffects},      {168, kEffects},      {191, kPartOps},      {200, kMotionDriver},
-    {201, kMotionDriver}, {203, kPartOps},      {215, kActionOps},    {216, kEngineActor},
-    {217, kPartOps},      {234, kEngineActor},  {240, kPhysics},      {242, kEngineActor},
-    {247, kActionOps},    {248, kLift},         {266, kEngineActor},
+    {136, kMotionDriver}, {144, kMotionDriver}, {150, kMotionDriver}, {164, kEffects},
+    {168, kEffects},      {191, kPartOps},      {215, kActionOps},
+    {216, kEngineActor},
+    {217, kPartOps},      {240, kPhysics},      {242, kEngineActor},
+    {247, kActionOps},    {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
 
 // The handle still resolves first, so a stale one or a non-actor stays silent; the task id
-// of 136 and 201 goes back with the record, as the operation cannot start.
+// of 136 goes back with the record, as the operation cannot start.
 void actorLayerAbsent(Scene& scene, SceneCommand& r) {
     if (!actorOf(scene, r)) return;
     for (const AbsentRow& row : kAbsentRows)
@@ -497,6 +544,17 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
     auto* engine = part ? part->getEngineActor() : nullptr;
     if (auto* model = engine ? engine->GetModelObject() : nullptr)
         model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// 203: the main part's face takes the expression code in the row of slot 2's byte.
+void expression(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setExpression(r.arg(1), r.arg(2) & 0xFF);
+}
+
+// 248: the lifted mode is the actor's low posture (bit 11 of its model flags); slot 2's four
+// floats are stored as they are, also when the mode is already on.
+void liftMode(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setLowPosture(r.arg(1) != 0, r.slots[2].asVector());
 }
 
 // 131: the actor's word.
@@ -565,14 +623,53 @@ void mainPartActionSpeed(Scene& scene, SceneCommand& r) {
 
 // 192: mask with bit 28 names one draw bit (mask & 0xffff) of the engine actor's model; a
 // bit outside the 32-bit word does nothing.
+Varn::Kiva::Engine::Fw::SceneObject::Actor* mainEngineActor(SceneActor& a) {
+    SceneActorActionPlayer* main = a.actionController ? a.actionController->getPart(0) : nullptr;
+    return main ? main->getEngineActor() : nullptr;
+}
+
+// A set draw bit keeps the engine actor's model from being drawn (its hide reason).
+void setDrawBit(SceneActor& a, std::int32_t bit, bool set) {
+    if (auto* engine = mainEngineActor(a)) engine->SetVisibleByReason(!set, static_cast<std::uint32_t>(bit));
+}
+
+// Draw bits 1 and 2: the flag sets bit 1 and clears bit 2, no flag the reverse.
+void setDrawBits12(SceneActor& a, bool flag) {
+    setDrawBit(a, 1, flag);
+    setDrawBit(a, 2, !flag);
+}
+
+// 192: a mask with bit 28 names one draw bit (mask & 0xffff) of the main engine actor's
+// model; masks 1 and 2 set bits 1 and 2 of the main model, masks 1 and 3 of every sub-actor.
 void drawMask(Scene& scene, SceneCommand& r) {
-    if (!actorOf(scene, r)) return;
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
     const std::int32_t mask = r.arg(1);
+    bool flag = r.arg(2) != 0;
     if (mask & (1 << 28)) {
         const std::int32_t bit = mask & 0xffff;
         if (bit > 31) return reportCommandRange(r.id, "draw bit", bit);
+        return setDrawBit(*a, bit, flag);
     }
-    logAbsentOnce(kEngineActor);
+    if (mask == 1 || mask == 2) {
+        setDrawBits12(*a, flag);
+        logAbsentOnce("the parts' draw flags of command 192");
+    }
+    if (mask == 1 || mask == 3)
+        forEachSubActor(
+            *a, [](SceneActor& sub, void* on) { setDrawBits12(sub, *static_cast<bool*>(on)); }, &flag);
+}
+
+// 234: draw bits 4 and 5 cleared on the main engine actor and every sub-actor.
+void clearDrawBits45(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    auto clear = [](SceneActor& actor, void*) {
+        setDrawBit(actor, 4, false);
+        setDrawBit(actor, 5, false);
+    };
+    clear(*a, nullptr);
+    forEachSubActor(*a, clear, nullptr);
 }
 
 // 237 with a flag refreshes every part as the actor does; 237 without and 273 the main part.
@@ -636,6 +733,9 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[93] = motionWithTask;
     h[94] = motionWithTask;
     h[253] = motionWithTask;
+    h[200] = motionWithParam;
+    h[201] = handTaskToMotions;
+    h[147] = playNamedMotion;
     for (const PartRow& row : kPartRows) h[row.id] = partCommand;
     h[160] = attachProp;
     h[124] = setModelName;
@@ -659,7 +759,10 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[146] = sounds;
     for (const AbsentRow& row : kAbsentRows) h[row.id] = actorLayerAbsent;
     h[192] = drawMask;
+    h[234] = clearDrawBits45;
     h[250] = enhanceMotion;
+    h[203] = expression;
+    h[248] = liftMode;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;
     h[233] = markCarriers;

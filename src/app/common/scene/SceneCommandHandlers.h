@@ -70,7 +70,13 @@ struct SceneCameraClipHooks {
 };
 void setSceneCameraClipHooks(const SceneCameraClipHooks& hooks);
 
+class SceneActor;
+
 namespace detail {
+// Calls fn for every scene actor whose engine actor hangs directly on the actor's main
+// engine actor (its own props and weapons are parts of the actor itself and are not
+// counted).
+void forEachSubActor(SceneActor& actor, void (*fn)(SceneActor& sub, void* context), void* context);
 // The families' rows, one function per handler file.
 void fillSceneCommandRows(SceneCommandHandlerTable& table);    // SceneCommandScene.cpp
 void fillObjectCommandRows(SceneCommandHandlerTable& table);   // SceneCommandObject.cpp

@@ -132,28 +132,15 @@ void setPaused(SceneObject* o, bool paused) {
     o->setMoveEnabled(!paused);
 }
 
-// The scene actors whose engine actors hang directly on the actor's main engine actor (its
-// own props and weapons are parts of the actor itself and are not counted).
-template <class Fn>
-void forEachSubActor(SceneActor& actor, Fn fn) {
-    SceneActorActionController* controller = actor.actionController;
-    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
-    Varn::Kiva::Engine::Fw::SceneObject::Actor* engine = main ? main->getEngineActor() : nullptr;
-    if (!engine) return;
-    for (std::int32_t i = 0; i < engine->GetAttachedChildCount(); ++i) {
-        auto* child = dynamic_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(engine->GetAttachedChild(i));
-        SceneActor* owner = SceneKivaActor::getOwnerSceneActor(child);
-        if (owner && owner != &actor) fn(*owner);
-    }
-}
-
 void resumeOrPause(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(r.arg(0));
     if (!o) return;
-    const bool pause = r.id == 41;
+    bool pause = r.id == 41;
     setPaused(o, pause);
     SceneActor* actor = o->asActor();
-    if (r.arg(1) != 0 && actor) forEachSubActor(*actor, [pause](SceneActor& sub) { setPaused(&sub, pause); });
+    if (r.arg(1) != 0 && actor)
+        forEachSubActor(
+            *actor, [](SceneActor& sub, void* on) { setPaused(&sub, *static_cast<bool*>(on)); }, &pause);
 }
 
 void resetActions(Scene& scene, SceneCommand& r) {
@@ -408,6 +395,19 @@ void moveToPoint(Scene& scene, SceneCommand& r) {
 }  // namespace
 
 namespace detail {
+
+void forEachSubActor(SceneActor& actor, void (*fn)(SceneActor& sub, void* context), void* context) {
+    SceneActorActionController* controller = actor.actionController;
+    SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
+    Varn::Kiva::Engine::Fw::SceneObject::Actor* engine = main ? main->getEngineActor() : nullptr;
+    if (!engine) return;
+    for (std::int32_t i = 0; i < engine->GetAttachedChildCount(); ++i) {
+        auto* child = dynamic_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(engine->GetAttachedChild(i));
+        SceneActor* owner = SceneKivaActor::getOwnerSceneActor(child);
+        if (owner && owner != &actor) fn(*owner, context);
+    }
+}
+
 
 void fillObjectCommandRows(SceneCommandHandlerTable& t) {
     SceneCommandHandler* h = t.handlers;

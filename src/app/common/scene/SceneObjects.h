@@ -720,6 +720,8 @@ public:
     // The weight of expression channel index (0 brows, 1 eyes, 2 mouth) in row set (0-3) of
     // the face; other values change nothing.
     void setExpressionValue(std::int32_t index, float value, std::int32_t set);
+    // The face's expression code in a row (0-3; others change nothing); nothing without a face.
+    void setExpression(std::int32_t code, std::int32_t row);
     // The scene frame counter at the last state sound.
     std::uint32_t stateSoundFrame = 0;
     // The sound layer's binding of a playing sound to an attach point of the actor: through the
@@ -911,6 +913,11 @@ public:
     Varn::Kiva::Engine::Math::Vector spherePositions[kMaxSpheres] = {};
     float sphereRadii[kMaxSpheres] = {};
     std::uint8_t pushCounter = 0;
+    // The push a contact lean puts on the actor: bit 0 of the push word while it pushes, and
+    // the vector it last handed.
+    std::uint32_t pushWord = 0;
+    Varn::Kiva::Engine::Math::Vector pushVector{0.0f, 0.0f, 0.0f, 0.0f};
+    void setPushVector(const Varn::Kiva::Engine::Math::Vector& v) { pushVector = v; }
     std::int32_t contactHandle = -1;
     Varn::Kiva::Engine::Math::Vector frameMovement{0.0f, 0.0f, 0.0f, 0.0f};
     bool hasMoveControl = false;

@@ -838,6 +838,7 @@ TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHos
     controls.setContactTimer(2.0f);
     lean->update(1.0f);
     EXPECT_TRUE(actor_->testFlagBit(11));
+    EXPECT_EQ(actor_->pushWord & 1u, 1u);
     bool stopped = false;
     for (const SceneCommand& c : scene_->listedCommands(0))
         if (c.id == 82 && c.arg(0) == handle_) stopped = true;
@@ -845,6 +846,7 @@ TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHos
     lean->update(1.0f);
     lean->update(1.0f);  // the timer has run out: the push is taken back
     EXPECT_FALSE(actor_->testFlagBit(11));
+    EXPECT_EQ(actor_->pushWord & 1u, 0u);
 
     SceneActorJointHost host(actor_, main_);
     const SceneActorJointHost none(nullptr, nullptr);
@@ -859,8 +861,17 @@ TEST_F(SkinnedGroundTest, TheContactLeanOfARealModelReachesTheActorThroughItsHos
     EXPECT_FALSE(none.objectFlag(30));
     actor_->objectFlagWord2 = 0x10;
     EXPECT_EQ(host.secondFlags(), 0x10u);
-    host.setPushWordBit0(true);  // absent: said once, nothing else
-    host.handPushVector(M::Vector(1, 0, 0, 0));
+    // The push word's bit 0 and the vector are the actor's; other bits stay.
+    actor_->pushWord = 0x6;
+    host.setPushWordBit0(true);
+    EXPECT_EQ(actor_->pushWord, 0x7u);
+    host.handPushVector(M::Vector(1, 0, 2, 0));
+    EXPECT_EQ(actor_->pushVector.x, 1.0f);
+    EXPECT_EQ(actor_->pushVector.z, 2.0f);
+    host.setPushWordBit0(false);
+    EXPECT_EQ(actor_->pushWord, 0x6u);
+    actor_->pushWord = 0;
+    SceneActorJointHost(nullptr, nullptr).setPushWordBit0(true);  // no actor: nothing
     engine->SetRotation(M::Vector(0.0f, 1.5707964f, 0.0f, 0.0f));
     const M::Quaternion q = host.rootOrientation();
     EXPECT_NEAR(std::fabs(q.y), 0.70710677f, 1e-4f);  // a quarter turn about y

@@ -208,6 +208,69 @@ TEST_F(EnhanceOnActorTest, ExpressionValuesReachTheFacialJoints) {
     }
 }
 
+// The scene command sets an expression code in one row of the face; a row past the face and
+// a stale handle change nothing.
+TEST_F(EnhanceOnActorTest, ExpressionCommandSetsTheCodeOfARow) {
+    A::test::TestFaceSkeleton skeleton({"R_brow"});
+    A::test::TestFaceAnimation animation({"R_brow"});
+    gFace = &skeleton;
+    gFaceAnimation = &animation;
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    A::FacialController& face = *c.facial();
+    scene_->enableApi();
+    api::SetActorExpression(handle_, 24, 2);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(face.rowExpression[2][0], 4);
+    EXPECT_EQ(face.rowExpression[2][1], 4);
+    EXPECT_EQ(face.rowExpression[2][2], 6);
+    EXPECT_FLOAT_EQ(face.rowWeight[2][2], 1.0f);
+    std::int16_t before[A::FacialController::kRows][A::FacialRig::kChannels];
+    std::memcpy(before, face.rowExpression, sizeof before);
+    api::SetActorExpression(handle_, 3, 4);
+    scene_->lock(Scene::kObjectTableLock);
+    const std::int32_t other = scene_->createObject(kSceneObjectActor);
+    scene_->unlock(Scene::kObjectTableLock);
+    scene_->destroyObjectFinal(other);
+    api::SetActorExpression(other, 3, 1);
+    scene_->runMainCommandLists();
+    EXPECT_EQ(std::memcmp(before, face.rowExpression, sizeof before), 0);
+    scene_->disableApi();
+}
+
+// The scene API's expression calls act at once: the code of a row, and the weight of entry
+// row x 3 + index of the face's table; entries outside it (a row byte of 255, a negative
+// or too large index) change nothing.
+TEST_F(EnhanceOnActorTest, ExpressionCallsReachTheFaceAtOnceWithinItsTable) {
+    A::test::TestFaceSkeleton skeleton({"R_brow"});
+    A::test::TestFaceAnimation animation({"R_brow"});
+    gFace = &skeleton;
+    gFaceAnimation = &animation;
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    A::FacialController& face = *c.facial();
+    api::SetActorExpressionNow(handle_, 24, 1);
+    EXPECT_EQ(face.rowExpression[1][0], 4);
+    EXPECT_EQ(face.rowExpression[1][2], 6);
+    struct Case {
+        std::int32_t index, row;
+        std::int32_t setRow, setChannel;  // -1: nothing changes
+    } cases[] = {
+        {0, 2, 2, 0}, {4, 0, 1, 1}, {2, 3, 3, 2}, {0, 255, -1, -1}, {-1, 0, -1, -1}, {12, 0, -1, -1}, {0, 4, -1, -1},
+    };
+    float value = 0.1f;
+    for (const Case& k : cases) {
+        float before[A::FacialController::kRows][A::FacialRig::kChannels];
+        std::memcpy(before, face.rowWeight, sizeof before);
+        api::SetActorExpressionWeight(handle_, k.index, value, k.row);
+        if (k.setRow >= 0) before[k.setRow][k.setChannel] = value;
+        EXPECT_EQ(std::memcmp(before, face.rowWeight, sizeof before), 0) << k.index << "," << k.row;
+        value += 0.1f;
+    }
+    api::SetActorExpressionWeight(-1, 0, 0.5f, 0);  // no actor: nothing
+    api::SetActorExpressionNow(-1, 3, 0);
+}
+
 TEST_F(EnhanceOnActorTest, ExpressionValuesWithoutAFaceAreIgnored) {
     actor_->setExpressionValue(0, 0.5f, 2);  // no controller
     A::EnhanceAnimationController& c = make();

@@ -13,6 +13,10 @@ class SceneCommandActorActionTest : public ActionPlayerTest {
 protected:
     void SetUp() override {
         ActionPlayerTest::SetUp();
+        // The motions hand their wait records (the commands' task ids) back to the scene.
+        ActionPlayerServices services = actionPlayerServices();
+        services.releaseCompletion = &releaseSceneTaskCompletion;
+        setActionPlayerServices(services);
         handle_ = scene_->createObject(kSceneObjectActor);
         engine_ = new Eng::Fw::SceneObject::Actor("npc", 1, nullptr);
         ASSERT_NE(engine_->CreateScheduleController(), nullptr);
@@ -29,11 +33,20 @@ protected:
         delete engine_;
         ActionPlayerTest::TearDown();
     }
-    void run(std::int32_t id, std::int32_t target, const SceneValue16& a, const SceneValue16& b = {},
-             const SceneValue16& c = {}) {
-        scene_->post(0, false, id, SceneValue16::ofInt(target), a, b, c);
+    std::uint32_t run(std::int32_t id, std::int32_t target, const SceneValue16& a, const SceneValue16& b = {},
+                      const SceneValue16& c = {}) {
+        const std::uint32_t task = scene_->post(0, false, id, SceneValue16::ofInt(target), a, b, c);
         scene_->runMainCommandLists();
+        return task;
     }
+    // A motion with a task id: 93 (name, flags) or 94 and 253 (name, parameter flags, speed).
+    std::uint32_t playWithTask(std::int32_t id, const char* motion, std::uint32_t flags = 0,
+                               std::int32_t target = -2) {
+        return run(id, target == -2 ? handle_ : target, SceneValue16::ofName(N(motion)),
+                   SceneValue16::ofInt(static_cast<std::int32_t>(flags)), SceneValue16::ofFloat(1.0f));
+    }
+    SceneActor& actor() { return *scene_->findActor(handle_); }
+    bool known(std::uint32_t task) const { return scene_->isKnownTaskId(task); }
     std::int32_t handle_ = -1;
     Eng::Fw::SceneObject::Actor* engine_ = nullptr;
     SceneActorActionPlayer* main_ = nullptr;
@@ -139,6 +152,130 @@ TEST_F(SceneCommandActorActionTest, PartModelNameGoesToThePartsWithAnEngineActor
         EXPECT_EQ(main_->modelName(), N(c.mainName)) << c.part;
         EXPECT_EQ(bare->modelName(), N(c.bareName)) << c.part;
     }
+}
+
+// The state machine plays the queued request: its task id stays known while the motion plays
+// and goes when the motion ends.
+TEST_F(SceneCommandActorActionTest, TaskMotionKeepsItsIdUntilTheMotionEnds) {
+    for (std::int32_t id : {93, 94}) {
+        const std::uint32_t task = playWithTask(id, "walk1");
+        ASSERT_NE(task, 0u) << id;
+        EXPECT_TRUE(known(task)) << id;
+        ASSERT_EQ(actor().actionRequestCount(), 1) << id;
+        EXPECT_EQ(actor().frontActionRequest()->listener, taskCompletionRecord(task)) << id;
+        EXPECT_EQ(actor().runFrontActionRequest(), 1) << id;
+        ASSERT_NE(main_->currentSlot(), nullptr) << id;
+        EXPECT_TRUE(known(task)) << id;
+        main_->currentSlot()->clip->Advance(static_cast<float>(kFrames));
+        EXPECT_FALSE(known(task)) << id;
+        main_->update(16, 16);
+    }
+    // 253 is queued with its parameter and carries no id of its poster.
+    EXPECT_EQ(playWithTask(253, "walk2"), 0u);
+    ASSERT_EQ(actor().actionRequestCount(), 1);
+    EXPECT_EQ(actor().frontActionRequest()->actionId, N("walk2"));
+    EXPECT_FLOAT_EQ(actor().frontActionRequest()->parameters.speed, 1.0f);
+}
+
+// A request that will never play gives its id back: replaced by the next request, cleared by
+// 200 with an empty name, refused by a full queue, taken over by 201's empty task word, or
+// left on an actor that goes away.
+TEST_F(SceneCommandActorActionTest, DroppedRequestsReleaseTheirTaskIds) {
+    const std::uint32_t first = playWithTask(93, "walk1");
+    const std::uint32_t second = playWithTask(93, "walk2");
+    EXPECT_FALSE(known(first));
+    EXPECT_TRUE(known(second));
+    run(200, handle_, SceneValue16::ofName(N("")));
+    EXPECT_FALSE(known(second));
+    EXPECT_EQ(actor().actionRequestCount(), 0);
+
+    const std::uint32_t queued = playWithTask(93, "walk1");
+    for (int i = 0; i < 3; ++i) run(200, handle_, SceneValue16::ofName(N("walk3")));
+    ASSERT_EQ(actor().actionRequestCount(), 4);
+    const std::uint32_t fifth = scene_->nextTaskId();
+    ASSERT_TRUE(known(fifth));
+    EXPECT_EQ(actor().pushActionRequest(N("walk4"), -1, 0, nullptr, taskCompletionRecord(fifth)), 4);
+    EXPECT_FALSE(known(fifth));
+    EXPECT_TRUE(known(queued));
+    run(201, handle_, {});
+    EXPECT_FALSE(known(queued));
+    EXPECT_EQ(actor().actionRequestCount(), 4);
+    run(200, handle_, SceneValue16::ofName(N("")));
+
+    const std::int32_t other = scene_->createObject(kSceneObjectActor);
+    const std::uint32_t left = playWithTask(93, "walk1", 0, other);
+    EXPECT_TRUE(known(left));
+    scene_->destroyObjectFinal(other);
+    EXPECT_FALSE(known(left));
+}
+
+// Layered requests (bits 13 and 14) play at once and keep no wait record: the id goes back
+// at once while the layer plays.
+TEST_F(SceneCommandActorActionTest, LayeredTaskMotionPlaysAtOnceAndReleasesItsId) {
+    const std::uint32_t task = playWithTask(94, "t_blink", kAdditive);
+    EXPECT_FALSE(known(task));
+    EXPECT_EQ(actor().actionRequestCount(), 0);
+    EXPECT_TRUE(main_->hasActions());
+    EXPECT_EQ(actor().actionController->waitingTask, nullptr);
+}
+
+// 147 plays at once on the main part; 201 without a state machine keeps the queue's records.
+TEST_F(SceneCommandActorActionTest, NamedMotionPlaysAtOnceAndHandOverNeedsAStateMachine) {
+    run(147, handle_, SceneValue16::ofName(N("walk1")), SceneValue16::ofInt(0x800), SceneValue16::ofInt(-1));
+    ASSERT_NE(main_->currentSlot(), nullptr);
+    FixedName current;
+    actor().actionController->getMainPartCurrentActionId(current);
+    EXPECT_EQ(current, N("walk1"));
+
+    const std::uint32_t task = playWithTask(93, "walk2");
+    actor().deleteFsmContext();
+    run(201, handle_, {});
+    EXPECT_TRUE(known(task));
+    EXPECT_EQ(actor().frontActionRequest()->listener, taskCompletionRecord(task));
+    run(200, handle_, SceneValue16::ofName(N("")));
+    EXPECT_FALSE(known(task));
+}
+
+// A set draw bit hides the engine actor's model for that reason: 192 names one bit (bit 28
+// of the mask) or bits 1 and 2 of the main model (masks 1, 2) and of the sub-actors (1, 3);
+// 234 clears bits 4 and 5 of both.
+TEST_F(SceneCommandActorActionTest, DrawBitsHideTheEngineActorsOfTheActorAndItsSubActors) {
+    const std::int32_t riderHandle = scene_->createObject(kSceneObjectActor);
+    SceneActor* rider = scene_->findActor(riderHandle);
+    SceneActorActionPlayer* riderMain = rider->actionController->getPart(0);
+    auto* riderEngine = new Eng::Fw::SceneObject::Actor("rider", 1, nullptr);
+    riderMain->bindEngineActor(riderEngine);
+    riderMain->setEngineActorUserData(true);
+    main_->setEngineActorUserData(true);
+    engine_->CreateConstraintInfo();
+    riderEngine->CreateConstraintInfo();
+    ASSERT_TRUE(riderEngine->AttachToActor(engine_, -1, {0, 0, 0, 1}, {0, 0, 0, 0}));
+    constexpr std::int32_t kOne = 1 << 28;
+    struct Case {
+        std::int32_t id, mask, flag;
+        std::uint32_t main, sub;
+    } cases[] = {
+        {192, kOne | 5, 1, 0x20, 0},       {192, kOne | 40, 1, 0x20, 0},  // bit 40: nothing
+        {192, kOne | 5, 0, 0, 0},          {192, 2, 1, 0x2, 0},
+        {192, 3, 0, 0x2, 0x4},             {192, 1, 0, 0x4, 0x4},
+        {192, 1, 1, 0x2, 0x2},             {192, kOne | 4, 1, 0x12, 0x2},
+        {234, 0, 0, 0x2, 0x2},             {192, 7, 1, 0x2, 0x2},  // another mask: nothing
+    };
+    for (const Case& c : cases) {
+        run(c.id, handle_, SceneValue16::ofInt(c.mask), SceneValue16::ofInt(c.flag));
+        EXPECT_EQ(engine_->GetHideReasons(), c.main) << c.id << " " << c.mask << " " << c.flag;
+        EXPECT_EQ(riderEngine->GetHideReasons(), c.sub) << c.id << " " << c.mask << " " << c.flag;
+    }
+    run(192, riderHandle, SceneValue16::ofInt(kOne | 4), SceneValue16::ofInt(1));
+    run(192, handle_, SceneValue16::ofInt(kOne | 4), SceneValue16::ofInt(1));
+    run(234, handle_, {});
+    EXPECT_EQ(riderEngine->GetHideReasons() & 0x30u, 0u);
+    EXPECT_EQ(engine_->GetHideReasons() & 0x30u, 0u);
+
+    riderEngine->DetachFromActor();
+    riderMain->bindEngineActor(nullptr);
+    scene_->destroyObjectFinal(riderHandle);
+    delete riderEngine;
 }
 
 }  // namespace

@@ -188,17 +188,27 @@ TEST_F(SceneCommandActorTest, BackgroundCollisionGroupWrapsIntoItsFiveBits) {
     run(176, 7);  // an actor: nothing
 }
 
+// On another object the id goes back at once; an actor's queue keeps it until the request
+// is dropped (here by 200 with an empty name), so no poster waits for ever.
 TEST_F(SceneCommandActorTest, TaskMotionsLeaveNoWaitingTaskId) {
+    const ActionPlayerServices saved = actionPlayerServices();
+    ActionPlayerServices services = saved;
+    services.releaseCompletion = &releaseSceneTaskCompletion;
+    setActionPlayerServices(services);
     const std::int32_t camera = scene_->createObject(kSceneObjectCamera);
     for (std::int32_t id : {93, 94, 253}) {
         for (std::int32_t target : {camera, actor_}) {
-            const std::uint32_t task = run(id, SceneValue16::ofInt(target));
+            const std::uint32_t task = run(id, SceneValue16::ofInt(target), SceneValue16::ofName(name("walk1")));
             if (id != 253) {  // 253's poster takes no id
                 ASSERT_NE(task, 0u) << id;
             }
+            EXPECT_EQ(scene_->isKnownTaskId(task), target == actor_ && id != 253) << id;
+            run(200, SceneValue16::ofInt(target));
             EXPECT_FALSE(scene_->isKnownTaskId(task)) << id;
+            EXPECT_EQ(actor().actionRequestCount(), 0) << id;
         }
     }
+    setActionPlayerServices(saved);
 }
 
 TEST_F(SceneCommandActorTest, TargetResetDrawLayerAndModelFlags) {
@@ -302,6 +312,30 @@ TEST_F(SceneCommandActorTest, ActorLayerRowsDoNothingOnStaleHandlesAndOtherKinds
             // 136 and 201 take a task id; the operation does not start, so none stays valid.
             EXPECT_FALSE(task != 0 && scene_->isKnownTaskId(task)) << id;
         }
+    }
+}
+
+// 248 turns the low posture (bit 11 of the model flags) on and off; on while on only stores
+// the four floats.
+TEST_F(SceneCommandActorTest, LiftedModeIsTheLowPostureWithItsFourFloats) {
+    using Varn::Kiva::Engine::Math::Vector;
+    struct Case {
+        std::int32_t flag;
+        Vector floats;
+        bool on;
+        float height;
+    } cases[] = {
+        {1, {1.0f, 2.0f, 3.0f, 4.0f}, true, 0.0f},
+        {1, {5.0f, 6.0f, 7.0f, 8.0f}, true, 0.0f},
+        {0, {0.5f, 0.0f, 0.0f, 0.0f}, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        actor().postureHeight = 0.25f;  // only a change sets it
+        run(248, SceneValue16::ofInt(actor_), SceneValue16::ofInt(c.flag), SceneValue16::ofVector(c.floats));
+        EXPECT_EQ((actor().modelFlags & (1u << 11)) != 0, c.on) << c.flag;
+        EXPECT_EQ(actor().lowPosturePosition.x, c.floats.x);
+        EXPECT_EQ(actor().lowPosturePosition.w, c.floats.w);
+        EXPECT_FLOAT_EQ(actor().postureHeight, &c == &cases[1] ? 0.25f : c.height);
     }
 }
 
