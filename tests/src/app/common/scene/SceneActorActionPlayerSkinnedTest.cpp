@@ -40,6 +40,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/Scene.h>
@@ -711,6 +712,61 @@ TEST_F(SkinnedGroundTest, AWalkingModelHandsItsFootContactsToTheAnalyserAndPlays
         EXPECT_EQ(run.plays, plays);
         main_->releaseFootSounds();
     }
+    setFootSeHooks(FootSeHooks{});
+    main_->bindEngineActor(nullptr);
+}
+
+// The development switches over the same walk: a contact box per foot on the ground, the
+// threshold crosses and drop line per foot, a marker per played step; a solo listener elsewhere
+// stops this one's analysis and sounds altogether.
+TEST_F(SkinnedGroundTest, TheFootSoundDebugSwitchesFollowAWalkingModel) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}}));
+    gWalkPlays.clear();
+    FootSeHooks hooks;
+    hooks.playFootSe = [](sound::SoundHandle*, const FixedName&, std::int32_t entry, float, const float*, std::uint8_t) {
+        gWalkPlays.push_back(entry);
+    };
+    setFootSeHooks(hooks);
+    main_->footGround().pack = FixedName::fromText("grass");
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, skeleton);
+    FootSeDebugView view;
+    FootSeEventListener other;
+    for (const bool solo : {false, true}) {
+        SCOPED_TRACE(solo);
+        footSeDebug() = FootSeDebugSwitches{};
+        footSeDebug().collector = &view;
+        footSeDebug().thresholdMarkers = true;
+        footSeDebug().solo = solo ? &other : nullptr;
+        auto* listener = new FootSeEventListener();
+        ASSERT_TRUE(main_->setUpFootSounds_(listener, 2, 0));
+        gWalkPlays.clear();
+        std::size_t boxes = 0, valueMarkers = 0, lines = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            engine->SetPosition(Eng::Math::Vector(0.1f * float(frame), 0.0f, 0.0f, 1.0f));
+            skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(0.1f * float(frame), 0.0f, 0.0f, 1.0f));
+            skeleton->UpdateAllMatrices();
+            listener->update(30000);
+            for (std::size_t i = 0; i < view.markerCount(); ++i)
+                ++(view.marker(i).flags & FootSeMarker::kBox ? boxes : valueMarkers);
+            lines += view.lineCount();
+            drawFootSeDebugView(false);
+        }
+        if (solo) {
+            EXPECT_TRUE(gWalkPlays.empty());
+            EXPECT_EQ(0u, boxes + valueMarkers + lines);
+        } else {
+            // Both feet stand within their height on every frame; the first frame sounds once.
+            EXPECT_EQ(6u, boxes);
+            EXPECT_EQ(gWalkPlays.size(), valueMarkers);
+            EXPECT_EQ(1u, valueMarkers);
+            EXPECT_EQ(3u * 2u * 5u, lines);
+        }
+        main_->releaseFootSounds();
+    }
+    footSeDebug() = FootSeDebugSwitches{};
     setFootSeHooks(FootSeHooks{});
     main_->bindEngineActor(nullptr);
 }
