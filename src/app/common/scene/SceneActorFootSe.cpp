@@ -468,9 +468,11 @@ void FootSeEventListener::dispatchEvents(const FootFrameEvents& events, const Fo
 
 SceneActorActionPlayer* FootSeEventListener::soundPart() const {
     if (!owner_) return nullptr;
-    // The battle style's part is not kept yet: the main part answers.
+    // The battle style picks part 0, 10 or 20; without that part the listener's own answers.
+    const auto styleSlot = sceneActorFieldHooks().battleStylePartIndex;
+    const std::int32_t slot = styleSlot ? styleSlot() : 0;
     SceneActorActionController* controller = owner_->actionController();
-    SceneActorActionPlayer* part = controller ? controller->getPart(0) : nullptr;
+    SceneActorActionPlayer* part = controller && slot >= 0 && slot <= 2 ? controller->getPart(10 * slot) : nullptr;
     return part ? part : owner_;
 }
 

@@ -4,6 +4,7 @@
 // foot hands the analyser, with a walk through the engine's analyser.
 #include <app/common/effect/EffectApi.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/FootSeDebugView.h>
@@ -418,6 +419,45 @@ TEST_F(FootSePlayTest, FootContactByHeightOrByTheManualBit) {
         << "past the records";
 }
 
+
+// In battle the style slot picks the part whose ground and pack a step sounds from: part 0,
+// 10 or 20 of the actor, the listener's own part when that one does not exist.
+std::int32_t gStyleSlot = 0;
+TEST_F(FootSePlayTest, TheBattleStyleSlotPicksTheSoundingPart) {
+    SceneActorActionController controller;
+    ASSERT_TRUE(controller.createPart(10));
+    SceneActorActionPlayer* main = controller.getPart(0);
+    auto* own = new FootSeEventListener();
+    main->installFootSounds(own);
+    own->setRacialType(2);
+    own->setFlagBits(BaseFootSeEventListener::kSoundsEnabled, true);
+    own->allocateLimbs(1);
+    own->limbs()[0].footElement = 3;
+    main->footGround().pack = FixedName::fromText("grass");
+    controller.getPart(10)->footGround().pack = FixedName::fromText("style_b");
+    SceneActorFieldHooks field;
+    field.battleStylePartIndex = [] { return gStyleSlot; };
+    setSceneActorFieldHooks(field);
+    struct Case {
+        std::int32_t slot;
+        const char* pack;
+    } cases[] = {{0, "grass"}, {1, "style_b"}, {2, "grass"}, {7, "grass"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        gStyleSlot = c.slot;
+        gPlayed.clear();
+        own->limbs()[0].cooldown = 0.0f;
+        FootFrameEvents events;
+        events.foot = {0, 0, 0.5f};
+        FootFrameState frame;
+        frame.rootState = 0;
+        own->dispatchEvents(events, frame);
+        ASSERT_EQ(1u, gPlayed.size());
+        EXPECT_EQ(c.pack, gPlayed[0].pack);
+    }
+    setSceneActorFieldHooks(SceneActorFieldHooks{});
+    main->releaseFootSounds();
+}
 
 // ---- The development view: switches, print lines and the marker collector ----
 
