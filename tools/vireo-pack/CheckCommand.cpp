@@ -69,6 +69,10 @@ struct Checker {
     std::vector<std::pair<std::string, Result>> inner;
     // Zone lists found in archives: their stored path and bytes, checked with their images.
     std::vector<std::pair<std::string, Bytes>> nestedLists;
+    // The ground materials the layouts' faces name, by layout, and the attribute-effect sheet.
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groundMaterials;
+    Bytes attrEffect;
+    bool sheetsFailed = false;  // a sheet package the check refused: its own line names it
 
     void print(const std::string& path, const Result& r) {
         if (r.error.empty()) {
@@ -182,6 +186,34 @@ std::string checkLightSchedules(Bytes blocks, Bytes schedules) {
     return std::string();
 }
 
+// The ground materials of the layouts against the attribute-effect sets: every material a face
+// names is one of the sets' materials and at least one set gives it a foot-sound pack, or a
+// character walking there finds no step sound.
+std::string checkGroundMaterials(const Checker& checker) {
+    constexpr std::uint32_t kMaterials = std::uint32_t(scene::SceneDataSheet::kMaterialCount);
+    ds::DatasheetBody sheet;
+    Bytes copy = checker.attrEffect;
+    if (copy.empty()) return "no r_attreff among the resident sheets";
+    if (sheet.map("r_attreff", copy.data(), std::uint32_t(copy.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_attreff";
+    for (const auto& [layout, materials] : checker.groundMaterials)
+        for (std::uint32_t material : materials) {
+            const std::string where = layout + ": material " + std::to_string(material);
+            if (material >= kMaterials) return where + " is none of the " + std::to_string(kMaterials) + " materials";
+            bool named = false;
+            for (std::int32_t row = 0; row < sheet.getRowCount() && !named; ++row) {
+                std::uint32_t size = 0;
+                const std::uint8_t* record = sheet.getRowData(row, &size);
+                const std::uint32_t offset =
+                    record && size >= 4 * (material + 1) ? ds::readRecordWord(record, material) : 0;
+                const char* pack = offset != 0 ? sheet.text(offset) : nullptr;
+                named = pack != nullptr && pack[0] != 0;
+            }
+            if (!named) return where + " has a foot-sound pack in no attribute-effect set";
+        }
+    return "";
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules;
@@ -189,10 +221,13 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_attreff"))
+            checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_streamsch"))
             schedules.assign(bytes.data() + offset, bytes.data() + offset + length);
         return why.empty() ? why : std::string("sheet ") + name.c_str() + ": " + why;
     });
+    checker.sheetsFailed = checker.sheetsFailed || !r.error.empty();
     if (r.error.empty() && !blocks.empty() && !schedules.empty())
         checker.inner.emplace_back(path + ":r_streamsch", Result{"light-schedules", checkLightSchedules(blocks, schedules)});
     return r;
@@ -340,6 +375,12 @@ std::string resourceKind(std::uint32_t type) {
     return "resource";
 }
 
+void collectGroundMaterials(Checker& checker, const std::string& path, const std::uint8_t* data, std::uint32_t size) {
+    std::vector<std::uint32_t> materials;
+    if (checkLayout(data, size, &materials).empty() && !materials.empty())
+        checker.groundMaterials.emplace_back(path, std::move(materials));
+}
+
 Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     const std::string ext = extensionOf(path);
     if (ext == "kvq") {
@@ -374,6 +415,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
             bool known = false;
             const auto* at = static_cast<const std::uint8_t*>(data.GetData(i));
             const std::string why = at ? checkResource(data.GetType(i), at, data.GetSize(i), &known) : std::string();
+            if (at && why.empty() && data.GetType(i) == ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("lyb"))
+                collectGroundMaterials(checker, path + ":" + data.GetEntryName(i), at, data.GetSize(i));
             if (known) checker.inner.emplace_back(path + ":" + data.GetEntryName(i), Result{resourceKind(data.GetType(i)), why});
         }
         return r;
@@ -390,7 +433,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     if (ext == "bap") return Result{"path", checkPathResource(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "aibn") return Result{"mesh-to-node", checkMeshNodeFile(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "gui") return Result{"gui-resource", checkGuiResource(bytes.data(), bytes.size())};
-    if (ext == "lyb") return Result{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "lyb") {
+        Result r{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
+        if (r.error.empty()) collectGroundMaterials(checker, path, bytes.data(), std::uint32_t(bytes.size()));
+        return r;
+    }
     if (ext == "scb") return Result{"schedule", checkSchedule(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "vfxm") return Result{"effect-model", checkVfxModel(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "leaf" || ext == "vins")
@@ -612,6 +659,9 @@ int checkCommand(const char* dataDir) {
         }
         checker.print(file, read ? Result{"plain", ""} : Result{"plain", "cannot be read"});
     }
+    if (!checker.groundMaterials.empty() && !(checker.sheetsFailed && checker.attrEffect.empty()))
+        checker.print(checker.groundMaterials.front().first + ":Material",
+                      Result{"ground-materials", checkGroundMaterials(checker)});
     if (checker.failed.empty()) return 0;
     std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);
     for (const std::string& f : checker.failed) std::fprintf(stderr, " %s", f.c_str());

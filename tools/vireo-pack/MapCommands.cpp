@@ -137,7 +137,7 @@ std::string checkMarker(const Lay::ChunkView& chunk, std::uint32_t instance, std
 
 // An attribute record as the attribute object reads it: a collision model name, and a
 // column table, row counts and rows that lie inside the chunk for every column's bits.
-std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record) {
+std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record, std::vector<std::uint32_t>* materials) {
     const char* id = Lay::GetRecordName(chunk, record);
     const std::string label = std::string("the attribute ") + (id ? id : "?");
     const std::uint8_t* head = chunk.At(record, 72);
@@ -162,13 +162,23 @@ std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record) {
         const std::uint64_t last = std::uint64_t(count == 0 ? 0 : count - 1) * stride + c[8];
         if (count && (!rows || last > 0xFFFFFFFFu - rows || !chunk.At(rows + std::uint32_t(last), (c[10] + 7u) / 8u)))
             return label + ": the rows of column " + std::to_string(i) + " lie outside the chunk";
+        // The ground material of each face row, read as the attribute object reads a value.
+        if (materials == nullptr || std::strcmp(chunk.Text(chunk.Pointer(table + 12 * i)), "Material") != 0) continue;
+        if (c[9] >= 32) return label + ": its Material column shifts every bit out";
+        const std::uint32_t bytes = (c[10] + 7u) / 8u;
+        for (std::uint32_t row = 0; row < count; ++row) {
+            const std::uint8_t* p = chunk.At(rows + row * std::uint32_t(stride) + c[8], bytes);
+            std::uint32_t value = 0;
+            for (std::uint32_t b = 0; b < bytes; ++b) value = value << 8 | p[b];
+            materials->push_back((value >> c[9]) & ((1u << c[10]) - 1u));
+        }
     }
     return "";
 }
 
 }  // namespace
 
-std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials) {
     Bytes copy(data, data + size);  // the chunk is marked checked in place
     const Lay::LayoutHeaderStatus status = Lay::CheckLayoutHeader(copy.data(), size);
     if (status != Lay::LayoutHeaderStatus::kOk) return std::string("its header: ") + Lay::LayoutHeaderStatusText(status);
@@ -190,7 +200,7 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size) {
             }
         }
         if (Lay::RecordIsOfClass(chunk, record, Lay::kClassAttribute)) {
-            const std::string why = checkAttribute(chunk, record);
+            const std::string why = checkAttribute(chunk, record, materials);
             if (!why.empty()) return why;
         }
         if (Lay::RecordIsOfClass(chunk, record, Lay::kClassTriggerBox)) {

@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vireo::pack {
 
@@ -38,6 +39,7 @@ int layoutCommand(const char* textPath, const char* outPath);
 
 // The game's readers of a PHB image and a layout binary: empty when they read, else why not.
 std::string checkPhb(const std::uint8_t* data, std::uint32_t size);
-std::string checkLayout(const std::uint8_t* data, std::uint32_t size);
+// The layout check also hands out the "Material" value of every attribute face row when asked.
+std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vector<std::uint32_t>* materials = nullptr);
 
 }  // namespace vireo::pack

@@ -18,6 +18,8 @@ for kind in file-list archive sheet sheet-package class-pack resource-package te
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^sys/resident.xkq:r_streamsch light-schedules ok$' "$WORK/out.txt" || fail "no line for the light schedules"
+grep -q '^map/loc001/b000.trb:b000/b000.lyb:Material ground-materials ok$' "$WORK/out.txt" ||
+  fail "no line for the ground materials"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"

@@ -125,6 +125,13 @@ std::uint32_t GameBattleServices::padButtons() {
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
 
 void GameBattleServices::createMotionViewer(std::int32_t mode) {
+    motionviewer::MotionViewerZoneHooks zoneHooks;
+    zoneHooks.findBlockIndex = [](const char* name16) -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zone = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zone != nullptr ? zone->findBlockIndex(name16) : -1;
+    };
+    motionviewer::setMotionViewerZoneHooks(zoneHooks);
     motionviewer::openMotionViewer();
     if (motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer()) viewer->changeState(mode, 0);
 }

@@ -35,6 +35,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -566,6 +567,7 @@ void installGameScene() {
     scene::SceneActorFieldHooks actorField;
     actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
     actorField.gameCycle = [] { return field::api::GetGameCycle(); };
+    actorField.battleStylePartIndex = [] { return field::api::GetBattleStyleSlot(); };
     actorField.playerStickMagnitude = []() -> float {
         field::PlayerController* player = field::PlayerController::getInstance();
         return player != nullptr ? player->stickMagnitude() : 0.0f;

@@ -30,6 +30,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 // The debug text's screen.
 constexpr float kScreenWidth = 1280.0f, kScreenHeight = 720.0f;
 
+MotionViewerZoneHooks gZoneHooks;
+
 void sayOnce(bool& said, const char* line) {
     if (!said) debugPrintf("%s", line);
     said = true;
@@ -197,9 +199,14 @@ void MotionViewer::enter(std::int32_t, std::int32_t argument) {
         break;
     case kStateJumpList: {
         // The map set's block index is the zone's; without a zone no position matches.
-        static bool said = false;
-        sayOnce(said, "MotionViewer: no zone to give the map set's block index\n");
-        if (panel) panel->fillJumpPositions(-1);
+        std::int32_t block = -1;
+        if (gZoneHooks.findBlockIndex) {
+            block = gZoneHooks.findBlockIndex(mapSetName.c_str());
+        } else {
+            static bool said = false;
+            sayOnce(said, "MotionViewer: no zone to give the map set's block index\n");
+        }
+        if (panel) panel->fillJumpPositions(block);
         open(P::kMapPos);
         break;
     }
@@ -678,6 +685,8 @@ void MotionViewer::onZoneJumpFinished() {
     ThreadUtil::MutexExLock held(&lock);
     zoneJumpPending = 0;
 }
+
+void setMotionViewerZoneHooks(const MotionViewerZoneHooks& hooks) { gZoneHooks = hooks; }
 
 void openMotionViewer() {
     if (!gViewer) gViewer = new MotionViewer;

@@ -210,6 +210,14 @@ private:
 };
 
 // The one viewer that the battle's debug step opens and closes.
+// What the viewer asks of the zone above it; the game installs it. Null: no zone, so no map
+// block and no jump position matches.
+struct MotionViewerZoneHooks {
+    // The map block index of a 16-byte map-set name; 0 or less when unknown.
+    std::int32_t (*findBlockIndex)(const char* name16) = nullptr;
+};
+void setMotionViewerZoneHooks(const MotionViewerZoneHooks& hooks);
+
 void openMotionViewer();
 void closeMotionViewer();
 MotionViewer* getMotionViewer();

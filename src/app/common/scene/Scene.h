@@ -736,6 +736,9 @@ public:
     bool freezeAllMoves = false;
     bool freezePlayerMoves = false;
     Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* playerFollowerBodies[2] = {nullptr, nullptr};
+    // A body the actors' ground queries must not meet (borrowed, null: none); it is switched
+    // inactive for the length of each query.
+    Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* probeExclusionBody = nullptr;
     // The 8-bit stamp counter: each call answers the counter and advances it (any thread).
     std::uint8_t nextStamp() { return static_cast<std::uint8_t>(stampCounter_.fetch_add(1)); }
     std::atomic<std::uint32_t> stampCounter_{0};

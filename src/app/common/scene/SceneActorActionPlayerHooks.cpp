@@ -8,6 +8,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <app/common/scene/SceneActorIKRaycast.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -229,14 +230,20 @@ bool SceneActorActionPlayer::updateGroundSurface(SceneActor* owner) {
     const bool lowStart = bothModes || (owner->role() == 5 && !(owner->objectFlagWord2 & bit(0)));
     const float position[4] = {at.x, lowStart ? at.y : at.y + 100.0f, at.z, 1.0f};
 
-    // The battle style's part is not kept yet: the main part receives the names.
-    SceneActorActionPlayer* receiver = this;
+    RD::RigidBody* excluded = scene ? scene->probeExclusionBody : nullptr;
+    if (excluded) excluded->SetActive(false);
+    // The battle style picks the part that receives the names; this one without that part.
+    const auto styleSlot = sceneActorFieldHooks().battleStylePartIndex;
+    const std::int32_t slot = styleSlot ? styleSlot() : 0;
+    SceneActorActionPlayer* styled = owner_ && slot >= 0 && slot <= 2 ? owner_->getPart(10 * slot) : nullptr;
+    SceneActorActionPlayer* receiver = styled ? styled : this;
     SceneDataSheet::GroundResult info;
     SceneDataSheet::GroundHitBlock block;
     SceneDataSheet* sheet = getCurrentDataSheet();
     const bool hit = sheet && sheet->probeGround(position, receiver->charaSpec_, &receiver->footGround_.pack,
                                                  &receiver->footGround_.material, &info, &block,
                                                  (owner->stateFlags & bit(27)) != 0);
+    if (excluded) excluded->SetActive(true);
     constexpr std::uint32_t kGroundAttributes = 0x3FFu | (0xFu << 11);
     if (!hit) {
         state_ &= ~bit(2);

@@ -40,6 +40,9 @@ struct SceneActorFieldHooks {
     // The player controller's yes/no turn test (taken under its lock) that lets the player
     // turn on toward a direction it nearly faces; null: no.
     bool (*playerTurnTest)() = nullptr;
+    // The battle-style slot (0, 1 or 2) that picks the action part 0, 10 or 20 a battle
+    // character sounds its steps from; null: 0.
+    std::int32_t (*battleStylePartIndex)() = nullptr;
 };
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();

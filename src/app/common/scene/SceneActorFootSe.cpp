@@ -11,6 +11,7 @@
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/sound/SoundInterface.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -229,6 +230,8 @@ void ArmSeSlot::follow() {
 
 void FootSeEventListener::update(std::uint32_t frameStep) {
     analyzeFrame(frameStep);
+    if (footSeDebug().lowestFootMarker && footSeDebug().collector)
+        detail::logAbsentOnce("the analyser's lowest foot (the foot-sound debug marker)");
     for (ArmSeSlot& slot : armSlots_) slot.follow();
 }
 
@@ -285,6 +288,27 @@ bool FootSeEventListener::feedFoot(std::uint32_t limb, const Vector& p, const Ve
         const float low = state.battlePlayer ? t * 0.5f : t;
         contact = (p.y <= refY + low || elevated) && state.groundTest;
     }
+    if (footSeDebug().collector) {
+        const float at[4] = {p.x, p.y, p.z, 1.0f};
+        static constexpr float kContact[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        if (contact) addFootSeContactBox(at, kContact);
+        if (footSeDebug().thresholdMarkers) {
+            // Ground reference and the two height limits, the foot against the lower one, and
+            // a drop line to the reference.
+            const float t = r.heightThreshold * (state.locomotionMode == 3 ? 1.5f : 1.0f);
+            static constexpr float kLimit[4] = {0.5f, 0.8f, 0.5f, 1.0f}, kLow[4] = {1.0f, 0.5f, 0.5f, 1.0f},
+                                   kHigh[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+            for (float height : {refY, refY + t, refY + 4.0f * t}) {
+                const float mark[4] = {p.x, height, p.z, 1.0f};
+                addFootSeAxisCross(mark, 0.3f, kLimit);
+            }
+            addFootSeAxisCross(at, 0.3f, p.y > refY + t ? kHigh : kLow);
+            FootSeLine drop;
+            for (int i = 0; i < 4; ++i) drop.start[i] = drop.end[i] = at[i], drop.colour[i] = kLimit[i];
+            drop.end[1] = refY;
+            addFootSeLine(drop);
+        }
+    }
     const std::int32_t feet = analyzer_.Counts().feet;
     if (std::int32_t(limb) < feet) {
         ::Varn::Kiva::Engine::Sd::FootStep::FootBlock& in = analyzer_.Input().feet[limb];
@@ -297,6 +321,8 @@ bool FootSeEventListener::feedFoot(std::uint32_t limb, const Vector& p, const Ve
 
 void FootSeEventListener::analyzeFrame(std::uint32_t frameStep) {
     namespace FS = ::Varn::Kiva::Engine::Sd::FootStep;
+    const BaseFootSeEventListener* solo = footSeDebug().solo;
+    if (solo && solo != this) return;
     if (!(flags_ & (kSoundsEnabled | kEffectsEnabled)) || !owner_ || owner_->areFootSoundsOff()) return;
     SceneActorActionController* controller = owner_->actionController();
     SceneActor* actor = controller ? controller->owner : nullptr;
@@ -383,6 +409,7 @@ void FootSeEventListener::analyzeFrame(std::uint32_t frameStep) {
     state.volumeFactor = actor->getVolumeCoefficient();
     const SceneActorFieldHooks& field = sceneActorFieldHooks();
     state.riding = field.playerRiding && field.playerRiding();
+    state.alwaysSound = footSeDebug().playerAlwaysSounds && actor->isPlayer(false);
     dispatchEvents(events, state);
 }
 
@@ -441,9 +468,11 @@ void FootSeEventListener::dispatchEvents(const FootFrameEvents& events, const Fo
 
 SceneActorActionPlayer* FootSeEventListener::soundPart() const {
     if (!owner_) return nullptr;
-    // The battle style's part is not kept yet: the main part answers.
+    // The battle style picks part 0, 10 or 20; without that part the listener's own answers.
+    const auto styleSlot = sceneActorFieldHooks().battleStylePartIndex;
+    const std::int32_t slot = styleSlot ? styleSlot() : 0;
     SceneActorActionController* controller = owner_->actionController();
-    SceneActorActionPlayer* part = controller ? controller->getPart(0) : nullptr;
+    SceneActorActionPlayer* part = controller && slot >= 0 && slot <= 2 ? controller->getPart(10 * slot) : nullptr;
     return part ? part : owner_;
 }
 
@@ -461,7 +490,14 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
     spawnFootEffect(actor, ground.material, position, orientation_, -1);
 
     std::int32_t entry = footEventToSoundIndex(event);
-    if (!(flags_ & kSoundsEnabled)) return;
+    // A sound that does not play (no pack, skipped, no water entry) prints nothing.
+    if (!(flags_ & kSoundsEnabled) || playFootEvent(part, event, entry, volume, position))
+        noteFootSeEvent(event, position, volume);
+}
+
+bool FootSeEventListener::playFootEvent(SceneActorActionPlayer* part, std::int32_t event, std::int32_t entry,
+                                        float volume, const float position[4]) {
+    SceneActorActionPlayer::FootGround& ground = part->footGround();
     const bool contactEvent = Analyzer::IsFootContactKind(event);
     FixedName pack = ground.charaPack;
     if (contactEvent) {
@@ -475,12 +511,20 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
     if (ground.material == FixedName::fromText("Water")) {
         pack = ground.charaPack;
         entry = footWaterSoundIndex(event, ground.inWater);
-        if (entry < 0) return;
+        if (entry < 0) return false;
     }
-    if (pack.isEmpty()) return;
+    if (pack.isEmpty()) {
+        static constexpr float kNoPack[4] = {255.0f, 32.0f, 32.0f, 255.0f};
+        FootSeMarker marker;
+        for (int i = 0; i < 4; ++i) marker.position[i] = position[i], marker.colour[i] = kNoPack[i];
+        marker.shape = FootSeMarker::kSphere;
+        marker.flags = 0;
+        addFootSeMarker(marker);
+        return false;
+    }
     if (flags_ & kSkipNextSound) {
         flags_ &= ~kSkipNextSound;
-        return;
+        return false;
     }
     detail::logAbsentOnce("the battle player handle (foot sounds)");
     const std::uint8_t flag = 1;  // not the battle player
@@ -490,11 +534,17 @@ void FootSeEventListener::onFootEvent(std::int32_t, float x, float y, float z, s
         sound::SoundHandle second;
         playFootSe(&second, ground.secondPack, entry, volume, position, flag);
     }
+    return true;
 }
 
 bool FootSeEventListener::playSwingSe(float x, float y, float z, std::int32_t event, float strength,
                                       sound::SoundHandle* handle) {
-    if (isMuted() || !footSoundsSwitchedOn() || !(flags_ & kSoundsEnabled)) return false;
+    if (isMuted() || !footSoundsSwitchedOn()) return false;
+    const float position[4] = {x, y, z, 1.0f};
+    if (!(flags_ & kSoundsEnabled)) {
+        noteFootSeEvent(event, position, strength);
+        return false;
+    }
     SceneActorActionPlayer* part = soundPart();
     if (!part) return false;
     const FixedName& pack = part->footGround().charaPack;
@@ -504,8 +554,8 @@ bool FootSeEventListener::playSwingSe(float x, float y, float z, std::int32_t ev
                          part->charaSpec().c_str());
         return false;
     }
-    const float position[4] = {x, y, z, 1.0f};
     playFootSe(handle, pack, footEventToSoundIndex(event), strength, position, 1);
+    noteFootSeEvent(event, position, strength);
     return true;
 }
 

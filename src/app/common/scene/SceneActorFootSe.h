@@ -199,6 +199,9 @@ private:
     SceneActorActionPlayer* soundPart() const;
     // An arm or wing swing's sound from the character's pack; false when nothing was played.
     bool playSwingSe(float x, float y, float z, std::int32_t event, float strength, sound::SoundHandle* handle);
+    // The sound steps of a foot event; false when one of them ends it before anything plays.
+    bool playFootEvent(SceneActorActionPlayer* part, std::int32_t event, std::int32_t entry, float volume,
+                       const float position[4]);
 
     ArmSeSlot armSlots_[kArmSlots];
     float orientation_[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the body's, this frame

@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -73,9 +74,13 @@ void SceneActor::playVoice(std::int32_t kind) {
 void SceneActor::bindSe(const sound::SoundHandle& handle, const FixedName& element) {
     const SceneActorActionPlayer* main = actionController ? actionController->getPart(0) : nullptr;
     if (main && main->getEngineActor()) {
-        if (canBindSe())
-            logAbsentOnce("the engine actor's bound sounds (binding a sound to an attach point)");
-        else
+        if (canBindSe()) {
+            // The game's engine actors carry the table of sounds that follow their attach points.
+            if (auto* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor()))
+                kiva->boundSe().bindSeByName(handle, NameText(element).text, true, false);
+            else
+                logAbsentOnce("bound sounds on an engine actor that is not the game's");
+        } else
             debugPrintf("[sound] Battle→Field移行時のSEバインドは無視されます [%s]\n",
                         NameText(FixedName::fromText(handle.name() ? handle.name() : "")).text);
         return;

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetDebug.h>
@@ -131,6 +132,7 @@ void SceneDataSheet::onDebugDraw() {
     }
     if (!services.applicationBit9()) services.fieldDebugHook();
     drawInstanceLabels();
+    drawFootSeDebugView(services.debugDrawSuppressed());
 }
 
 void SceneDataSheet::drawActivationLine() {

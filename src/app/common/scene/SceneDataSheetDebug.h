@@ -41,6 +41,8 @@ public:
     virtual bool deathZoneView(SheetDeathZoneView& /*out*/) { return false; }
     // The application's flag bit 9: the field debug hook is skipped while it is set.
     virtual bool applicationBit9() { return false; }
+    // The application's debug-draw suppression: no flag is named for it, so nothing is suppressed.
+    virtual bool debugDrawSuppressed() { return false; }
     virtual void fieldDebugHook() {}
     // Each live effect's name and position.
     using EffectVisitor = void (*)(const char* name, const float position[3], void* user);

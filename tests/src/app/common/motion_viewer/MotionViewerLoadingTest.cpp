@@ -335,6 +335,30 @@ TEST_F(MotionViewerLoadingTest, TheJumpPositionThreadPlacesTheCharacter) {
     EXPECT_FLOAT_EQ(viewer.placement[3].x, 1.5f);
 }
 
+// The jump list asks the zone for the chosen map set's block: the zone's answer picks the rows
+// of that block; without a zone the block is -1.
+std::string gAskedMapSet;
+TEST_F(MotionViewerLoadingTest, TheJumpListShowsTheZonesBlockOfTheChosenMapSet) {
+    MotionViewerZoneHooks hooks;
+    hooks.findBlockIndex = [](const char* name16) -> std::int32_t {
+        gAskedMapSet = name16;
+        return gAskedMapSet == "mapsetholl01" ? 7 : 0;
+    };
+    setMotionViewerZoneHooks(hooks);
+    MotionViewer viewer;
+    viewer.changeState(MotionViewer::kStateOpen, 0);
+    viewer.mapSetName = N("mapsetholl01");
+    viewer.changeState(MotionViewer::kStateJumpList, 0);
+    EXPECT_EQ("mapsetholl01", gAskedMapSet);
+    EXPECT_EQ(items(Panel::kMapPos), (std::vector<std::string>{"gate"}));
+    viewer.mapSetName = N("mapsetzzzz01");
+    viewer.changeState(MotionViewer::kStateJumpList, 0);
+    EXPECT_EQ(items(Panel::kMapPos), (std::vector<std::string>{"<no_item>"})) << "block 0 holds no row";
+    setMotionViewerZoneHooks(MotionViewerZoneHooks{});
+    viewer.changeState(MotionViewer::kStateJumpList, 0);
+    EXPECT_EQ(items(Panel::kMapPos), (std::vector<std::string>{"well"}));
+}
+
 // A viewer deleted while its position thread still waits for the jump state stops the thread
 // first instead of leaving it polling a deleted viewer.
 TEST_F(MotionViewerLoadingTest, DeletingTheViewerStopsAWaitingPositionThread) {

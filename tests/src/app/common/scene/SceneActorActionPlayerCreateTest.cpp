@@ -21,6 +21,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/sound/driver/SoundControllerProxy.h>
 #include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -598,6 +599,31 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     EXPECT_EQ(kiva, api::GetKivaActor(owner_->handle()));
     EXPECT_EQ(kiva, api::GetActorPartKivaActor(owner_->handle(), 0));
     EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(kiva));
+    main->releaseActor();
+}
+
+// A sound the sound layer binds to the scene actor follows the named attach point in the main
+// part's engine actor's table; an outsider in the battle-to-field hand-over binds nothing.
+TEST_F(PlayerCreateTest, ASoundBoundToTheActorJoinsItsEngineActorsBoundSounds) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    auto* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor());
+    ASSERT_NE(kiva, nullptr);
+    const sound::SoundHandle handle(sound::driver::NullSoundControllerProxy::shared(), name("se_step"));
+    ASSERT_TRUE(handle.isStarted());
+    owner_->roleCode = 0;
+    owner_->objectFlagWord1 |= 1u << 31;
+    owner_->objectFlagWord2 |= 1u << 31;
+    ASSERT_FALSE(owner_->canBindSe());
+    owner_->bindSe(handle, name("body_head"));
+    EXPECT_EQ(0u, kiva->boundSe().count());
+    owner_->objectFlagWord2 &= ~(1u << 31);
+    owner_->bindSe(handle, name("body_head"));
+    ASSERT_EQ(1u, kiva->boundSe().count());
+    EXPECT_NE(0, kiva->boundSe().entry(0).flags & BoundSeTable::kUseAttachPoint);
+    EXPECT_EQ(22, kiva->boundSe().entry(0).jointIndex);
+    EXPECT_EQ(0, kiva->boundSe().entry(0).flags & BoundSeTable::kKeep);
     main->releaseActor();
 }
 

@@ -40,6 +40,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <app/common/scene/FootSeResourceNode.h>
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/Scene.h>
@@ -55,7 +56,9 @@
 #include <app/common/scene/SceneActorJointHost.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneElement.h>
@@ -711,6 +714,61 @@ TEST_F(SkinnedGroundTest, AWalkingModelHandsItsFootContactsToTheAnalyserAndPlays
         EXPECT_EQ(run.plays, plays);
         main_->releaseFootSounds();
     }
+    setFootSeHooks(FootSeHooks{});
+    main_->bindEngineActor(nullptr);
+}
+
+// The development switches over the same walk: a contact box per foot on the ground, the
+// threshold crosses and drop line per foot, a marker per played step; a solo listener elsewhere
+// stops this one's analysis and sounds altogether.
+TEST_F(SkinnedGroundTest, TheFootSoundDebugSwitchesFollowAWalkingModel) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}}));
+    gWalkPlays.clear();
+    FootSeHooks hooks;
+    hooks.playFootSe = [](sound::SoundHandle*, const FixedName&, std::int32_t entry, float, const float*, std::uint8_t) {
+        gWalkPlays.push_back(entry);
+    };
+    setFootSeHooks(hooks);
+    main_->footGround().pack = FixedName::fromText("grass");
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    ASSERT_NE(nullptr, skeleton);
+    FootSeDebugView view;
+    FootSeEventListener other;
+    for (const bool solo : {false, true}) {
+        SCOPED_TRACE(solo);
+        footSeDebug() = FootSeDebugSwitches{};
+        footSeDebug().collector = &view;
+        footSeDebug().thresholdMarkers = true;
+        footSeDebug().solo = solo ? &other : nullptr;
+        auto* listener = new FootSeEventListener();
+        ASSERT_TRUE(main_->setUpFootSounds_(listener, 2, 0));
+        gWalkPlays.clear();
+        std::size_t boxes = 0, valueMarkers = 0, lines = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            engine->SetPosition(Eng::Math::Vector(0.1f * float(frame), 0.0f, 0.0f, 1.0f));
+            skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(0.1f * float(frame), 0.0f, 0.0f, 1.0f));
+            skeleton->UpdateAllMatrices();
+            listener->update(30000);
+            for (std::size_t i = 0; i < view.markerCount(); ++i)
+                ++(view.marker(i).flags & FootSeMarker::kBox ? boxes : valueMarkers);
+            lines += view.lineCount();
+            drawFootSeDebugView(false);
+        }
+        if (solo) {
+            EXPECT_TRUE(gWalkPlays.empty());
+            EXPECT_EQ(0u, boxes + valueMarkers + lines);
+        } else {
+            // Both feet stand within their height on every frame; the first frame sounds once.
+            EXPECT_EQ(6u, boxes);
+            EXPECT_EQ(gWalkPlays.size(), valueMarkers);
+            EXPECT_EQ(1u, valueMarkers);
+            EXPECT_EQ(3u * 2u * 5u, lines);
+        }
+        main_->releaseFootSounds();
+    }
+    footSeDebug() = FootSeDebugSwitches{};
     setFootSeHooks(FootSeHooks{});
     main_->bindEngineActor(nullptr);
 }
@@ -1743,6 +1801,68 @@ TEST_F(SkinnedGroundTest, TheGroundQueryWaitsForAMoveAndMissesWithoutAMapOrAShee
     EXPECT_TRUE(main_->footGround().material.isEmpty()) << "no data sheet: a miss";
     setCurrentDataSheet(sheet_.get());
     gWalkGround = nullptr;
+    main_->bindEngineActor(nullptr);
+}
+
+// In battle the query's names go to the part the battle style picks (this part when that one
+// is missing), and the scene's probe-exclusion body sits out each query and is back after it.
+std::int32_t gQueryStyleSlot = 0;
+bool gExcludedActiveDuringCast = true;
+RD::RigidBody* gExcluded = nullptr;
+TEST_F(SkinnedGroundTest, TheQueryNamesTheBattleStylesPartAndSparesTheExcludedBody) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    main_->bindEngineActor(engine);
+    main_->setCharaSpec(FixedName::fromText("c012"));
+    SceneActorActionController* controller = main_->actionController();
+    ASSERT_NE(nullptr, controller);
+    ASSERT_TRUE(controller->createPart(10));
+    SceneActorActionPlayer* styled = controller->getPart(10);
+    styled->setCharaSpec(FixedName::fromText("c012"));
+    WalkGround ground;
+    for (auto& face : ground.attributes) face = {{"Material", 1}};
+    gWalkGround = &ground;
+    MapServiceHooks hooks = walkGroundHooks();
+    hooks.castLayoutSegment = [](const float from[4], const float* to, std::uint32_t options, LayoutCollisionHit* out) {
+        gExcludedActiveDuringCast = gExcluded->IsActive();
+        return walkGroundHooks().castLayoutSegment(from, to, options, out);
+    };
+    setMapServiceHooks(hooks);
+    sheet_->setMapLoaded(7, 0);
+    actor_->objectFlagWord1 |= 1u << 22;
+    gExcluded = floor_;
+    ASSERT_TRUE(floor_->IsActive());
+    scene_->probeExclusionBody = floor_;
+    SceneActorFieldHooks field;
+    field.battleStylePartIndex = [] { return gQueryStyleSlot; };
+    setSceneActorFieldHooks(field);
+    SG::Skeleton* skeleton = engine->GetModelObject()->GetMotionController()->GetSkeleton();
+    struct Case {
+        std::int32_t slot;
+        float x;
+        SceneActorActionPlayer* receiver;
+    } cases[] = {{1, 0.5f, styled}, {0, 1.5f, main_}, {2, 2.5f, main_}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        gQueryStyleSlot = c.slot;
+        main_->footGround() = {};
+        styled->footGround() = {};
+        gExcludedActiveDuringCast = true;
+        engine->SetPosition(Eng::Math::Vector(c.x, 0.0f, 0.0f, 1.0f));
+        skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(c.x, 0.0f, 0.0f, 1.0f));
+        skeleton->UpdateAllMatrices();
+        ASSERT_TRUE(main_->updateGroundSurface(actor_));
+        EXPECT_EQ("se_grass", std::string(c.receiver->footGround().pack.c_str()));
+        SceneActorActionPlayer* other = c.receiver == main_ ? styled : main_;
+        EXPECT_TRUE(other->footGround().pack.isEmpty());
+        EXPECT_FALSE(gExcludedActiveDuringCast);
+        EXPECT_TRUE(floor_->IsActive());
+    }
+    scene_->probeExclusionBody = nullptr;
+    setSceneActorFieldHooks(SceneActorFieldHooks{});
+    gWalkGround = nullptr;
+    gExcluded = nullptr;
+    controller->removePart(10);
     main_->bindEngineActor(nullptr);
 }
 

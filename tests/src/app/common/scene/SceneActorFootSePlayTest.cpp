@@ -4,8 +4,13 @@
 // foot hands the analyser, with a walk through the engine's analyser.
 #include <app/common/effect/EffectApi.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneActorDatabase.h>
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <app/common/scene/SceneActorFootSe.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -412,6 +417,188 @@ TEST_F(FootSePlayTest, FootContactByHeightOrByTheManualBit) {
     FootFeedState state;
     EXPECT_FALSE(listener->feedFoot(2, Vector(0.0f, 0.0f, 0.0f, 1.0f), nullptr, nullptr, 0.0f, state))
         << "past the records";
+}
+
+
+// In battle the style slot picks the part whose ground and pack a step sounds from: part 0,
+// 10 or 20 of the actor, the listener's own part when that one does not exist.
+std::int32_t gStyleSlot = 0;
+TEST_F(FootSePlayTest, TheBattleStyleSlotPicksTheSoundingPart) {
+    SceneActorActionController controller;
+    ASSERT_TRUE(controller.createPart(10));
+    SceneActorActionPlayer* main = controller.getPart(0);
+    auto* own = new FootSeEventListener();
+    main->installFootSounds(own);
+    own->setRacialType(2);
+    own->setFlagBits(BaseFootSeEventListener::kSoundsEnabled, true);
+    own->allocateLimbs(1);
+    own->limbs()[0].footElement = 3;
+    main->footGround().pack = FixedName::fromText("grass");
+    controller.getPart(10)->footGround().pack = FixedName::fromText("style_b");
+    SceneActorFieldHooks field;
+    field.battleStylePartIndex = [] { return gStyleSlot; };
+    setSceneActorFieldHooks(field);
+    struct Case {
+        std::int32_t slot;
+        const char* pack;
+    } cases[] = {{0, "grass"}, {1, "style_b"}, {2, "grass"}, {7, "grass"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        gStyleSlot = c.slot;
+        gPlayed.clear();
+        own->limbs()[0].cooldown = 0.0f;
+        FootFrameEvents events;
+        events.foot = {0, 0, 0.5f};
+        FootFrameState frame;
+        frame.rootState = 0;
+        own->dispatchEvents(events, frame);
+        ASSERT_EQ(1u, gPlayed.size());
+        EXPECT_EQ(c.pack, gPlayed[0].pack);
+    }
+    setSceneActorFieldHooks(SceneActorFieldHooks{});
+    main->releaseFootSounds();
+}
+
+// ---- The development view: switches, print lines and the marker collector ----
+
+std::vector<std::pair<std::string, int>> gLogged;
+int recordLog(const char* text, int level) {
+    gLogged.emplace_back(text, level);
+    return 0;
+}
+
+class FootSeDebugTest : public FootSePlayTest {
+protected:
+    void SetUp() override {
+        FootSePlayTest::SetUp();
+        gLogged.clear();
+        savedLog_ = ::Varn::Kiva::Engine::engineLogCallback;
+        ::Varn::Kiva::Engine::engineLogCallback = recordLog;
+        footSeDebug() = FootSeDebugSwitches{};
+    }
+    void TearDown() override {
+        footSeDebug() = FootSeDebugSwitches{};
+        ::Varn::Kiva::Engine::engineLogCallback = savedLog_;
+        setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, false);
+        debug::testing::takeDrawnShapes();
+        FootSePlayTest::TearDown();
+    }
+    ::Varn::Kiva::Engine::EngineLogFunction savedLog_ = nullptr;
+    FootSeDebugView view_;
+};
+
+TEST_F(FootSeDebugTest, WithoutTheCollectorNothingIsKeptOrDrawn) {
+    const float at[4] = {1, 2, 3, 1}, white[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(addFootSeValueMarker(at, white, 0.5f, false, -1));
+    EXPECT_FALSE(addFootSeContactBox(at, white));
+    EXPECT_FALSE(addFootSeLine(FootSeLine{}));
+    EXPECT_FALSE(addFootSeAxisCross(at, 0.3f, white));
+    setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+    drawFootSeDebugView(false);
+    EXPECT_TRUE(debug::testing::takeDrawnShapes().empty()) << "no legend without the collector";
+    // A played step with every switch but the collector: nothing printed, no marker.
+    step(0, 0, 0.5f);
+    ASSERT_EQ(1u, gPlayed.size());
+    EXPECT_TRUE(gLogged.empty());
+}
+
+TEST_F(FootSeDebugTest, RecordsAsTheAddsBuildThem) {
+    footSeDebug().collector = &view_;
+    const float at[4] = {1, 2, 3, 0}, red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    ASSERT_TRUE(addFootSeValueMarker(at, red, 7.9f, true, FootSeMarker::kAxisCross));
+    ASSERT_TRUE(addFootSeContactBox(at, green));
+    ASSERT_EQ(2u, view_.markerCount());
+    const FootSeMarker& value = view_.marker(0);
+    EXPECT_EQ(1.0f, value.position[3]);
+    EXPECT_EQ(7.9f, value.value);
+    EXPECT_EQ(FootSeMarker::kShowValue | FootSeMarker::kInteger, value.flags);
+    EXPECT_EQ(FootSeMarker::kAxisCross, value.shape);
+    const FootSeMarker& box = view_.marker(1);
+    EXPECT_EQ(-1.0f, box.value);
+    EXPECT_EQ(FootSeMarker::kBox | FootSeMarker::kShowValue, box.flags);
+    EXPECT_EQ(-1, box.shape);
+    // A reset marker: white, value 0, size 0.1, default shape, only the value shown.
+    FootSeMarker reset = value;
+    reset.reset();
+    EXPECT_EQ(255.0f, reset.colour[0]);
+    EXPECT_EQ(0.0f, reset.value);
+    EXPECT_EQ(0.1f, reset.size);
+    EXPECT_EQ(-1, reset.shape);
+    EXPECT_EQ(FootSeMarker::kShowValue, reset.flags);
+    // An axis cross of two colours is two lines, x then y, each of the length about the centre.
+    ASSERT_TRUE(addFootSeAxisCross(at, 0.3f, red, green));
+    ASSERT_EQ(2u, view_.lineCount());
+    EXPECT_FLOAT_EQ(1.15f, view_.line(0).start[0]);
+    EXPECT_FLOAT_EQ(0.85f, view_.line(0).end[0]);
+    EXPECT_FLOAT_EQ(2.15f, view_.line(1).start[1]);
+    EXPECT_FLOAT_EQ(1.85f, view_.line(1).end[1]);
+    EXPECT_EQ(2.0f, view_.line(0).start[1]);
+}
+
+TEST_F(FootSeDebugTest, FullListsRefuseAndADrawEmptiesThemAndDrawsTheLegend) {
+    footSeDebug().collector = &view_;
+    const float at[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; i < FootSeDebugView::kMarkerCapacity; ++i) ASSERT_TRUE(addFootSeContactBox(at, white));
+    EXPECT_FALSE(addFootSeContactBox(at, white));
+    for (std::size_t i = 0; i < FootSeDebugView::kLineCapacity; ++i) ASSERT_TRUE(addFootSeLine(FootSeLine{}));
+    EXPECT_FALSE(addFootSeLine(FootSeLine{}));
+    setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+    debug::testing::takeDrawnShapes();
+    drawFootSeDebugView(true);
+    EXPECT_EQ(FootSeDebugView::kMarkerCapacity, view_.markerCount()) << "suppressed: nothing drawn or emptied";
+    drawFootSeDebugView(false);
+    EXPECT_EQ(0u, view_.markerCount());
+    EXPECT_EQ(0u, view_.lineCount());
+    const std::vector<debug::testing::DrawnShape> legend = debug::testing::takeDrawnShapes();
+    ASSERT_EQ(14u, legend.size());
+    const float rows[14] = {20, 36, 52, 68, 84, 100, 116, 132, 148, 164, 196, 212, 244, 260};
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(legend[i].rectangle);
+        EXPECT_EQ(600.0f, legend[i].x0);
+        EXPECT_EQ(610.0f, legend[i].x1);
+        EXPECT_EQ(rows[i], legend[i].y0);
+        EXPECT_EQ(rows[i] + 16.0f, legend[i].y1);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(footSeEventColour(std::int32_t(i))[c], legend[i].colour[c]);
+    }
+    // Markers added after the draw wait for the next one; without the legend switch only they draw.
+    EXPECT_TRUE(addFootSeContactBox(at, white));
+    footSeDebug().legend = false;
+    drawFootSeDebugView(false);
+    EXPECT_EQ(0u, view_.markerCount());
+    EXPECT_TRUE(debug::testing::takeDrawnShapes().empty());
+}
+
+TEST_F(FootSeDebugTest, PlayedEventsPrintAtLevelTwoAndLeaveAMarkerInTheirColour) {
+    footSeDebug().collector = &view_;
+    footSeDebug().eventPrint = true;
+    step(1, 0, 0.5f);
+    ASSERT_EQ(1u, gPlayed.size());
+    ASSERT_EQ(1u, gLogged.size());
+    EXPECT_EQ("FOOT_STEP_RUNS 0.500000\n", gLogged[0].first);
+    EXPECT_EQ(2, gLogged[0].second);
+    ASSERT_EQ(1u, view_.markerCount());
+    EXPECT_EQ(0.5f, view_.marker(0).value);
+    EXPECT_EQ(0.0f, view_.marker(0).colour[1]) << "RUNS is red";
+    // A sound that does not play (an empty pack) prints nothing and marks the place in red.
+    gLogged.clear();
+    player.footGround().pack = FixedName{};
+    listener->limbs()[1].cooldown = 0.0f;
+    step(0, 1, 0.5f);
+    EXPECT_TRUE(gLogged.empty());
+    ASSERT_EQ(2u, view_.markerCount());
+    EXPECT_EQ(255.0f, view_.marker(1).colour[0]);
+    EXPECT_EQ(32.0f, view_.marker(1).colour[1]);
+    EXPECT_EQ(0u, view_.marker(1).flags) << "no value shown";
+    // The skipped sound after a reset prints nothing either.
+    player.footGround().pack = FixedName::fromText("grass");
+    listener->reset(false);
+    gLogged.clear();
+    step(0, 0, 0.5f, 0, 0.5f);
+    EXPECT_TRUE(gLogged.empty());
+    step(0, 0, 0.5f, 0, 0.5f);
+    ASSERT_EQ(1u, gLogged.size());
+    EXPECT_EQ("FOOT_STEP_WALKS 0.500000\n", gLogged[0].first);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The data sheet's debug display: its lines under the debug switches, the weather step names,
 // the activation and death-zone lines, effect names, trigger boxes and instance labels.
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/scene/FootSeDebugView.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetDebug.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ public:
         return true;
     }
     bool applicationBit9() override { return bit9; }
+    bool debugDrawSuppressed() override { return suppressed; }
     void fieldDebugHook() override { ++hooks; }
     void forEachLiveEffect(EffectVisitor visit, void* user) override {
         const float at[3] = {0.0f, 0.0f, 0.0f};
@@ -48,7 +51,7 @@ public:
         boxes.push_back(std::string(box->getInstanceName()) + "/" + std::to_string(style));
     }
     std::uint32_t state = 0;
-    bool npcFind = false, bit9 = false;
+    bool npcFind = false, bit9 = false, suppressed = false;
     std::int32_t boxSwitch = 0, clock = 0, second = 0, hooks = 0;
     std::vector<std::string> boxes;
 };
@@ -228,6 +231,35 @@ TEST_F(SceneDataSheetDebugTest, InstanceLabelsFollowTheInstanceMode) {
         for (const std::string& t : debug::testing::takeDrawnTexts()) labels.push_back(t.substr(7));  // "name : "
         EXPECT_EQ(labels, c.shown) << c.mode;
     }
+}
+
+// The foot-sound collector is drawn by the sheet's draw step unless drawing is suppressed:
+// values as text at their marker (an integer marker truncated), never a box's -1, and both
+// lists emptied.
+TEST_F(SceneDataSheetDebugTest, TheDrawStepDrawsAndEmptiesTheFootSoundCollector) {
+    RecordingDebugServices services;
+    setSheetDebugServices(&services);
+    FootSeDebugView view;
+    footSeDebug().collector = &view;
+    const float origin[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    ASSERT_TRUE(addFootSeValueMarker(origin, white, 0.25f, false, -1));
+    ASSERT_TRUE(addFootSeValueMarker(origin, white, 7.9f, true, FootSeMarker::kAxisCross));
+    ASSERT_TRUE(addFootSeContactBox(origin, white));
+    ASSERT_TRUE(addFootSeLine(FootSeLine{}));
+    services.suppressed = true;
+    sheet_->onDebugDraw();
+    EXPECT_EQ(3u, view.markerCount());
+    std::vector<std::string> texts = debug::testing::takeDrawnTexts();
+    EXPECT_EQ(0, std::count(texts.begin(), texts.end(), "0.250000"));
+    services.suppressed = false;
+    sheet_->onDebugDraw();
+    EXPECT_EQ(0u, view.markerCount());
+    EXPECT_EQ(0u, view.lineCount());
+    texts = debug::testing::takeDrawnTexts();
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "0.250000"));
+    EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "7"));
+    EXPECT_EQ(0, std::count(texts.begin(), texts.end(), "-1.000000"));
+    footSeDebug() = FootSeDebugSwitches{};
 }
 
 }  // namespace
