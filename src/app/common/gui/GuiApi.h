@@ -171,10 +171,13 @@ std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tuto
 std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
                                       std::int32_t kind);
 
-// The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
-// isChoicePending is true while no decision is available (an absent screen, an open choice
-// menu, a title menu that has not decided, any other screen); false for a closed choice menu
-// and a decided title menu. getChoiceResult: a title menu's result code, else -1.
+// The choice menu "#ChoiceMenu": x, y, the title, the entries separated by '|', the pad
+// index and the plain-text flag; made closed on "gr_btlpanel01" (or "gr_panel" when that is
+// not loaded), -1 without either or without a manager. isChoicePending is true while no
+// decision is available (an absent screen, a choice menu not closed, a title menu that has
+// not decided, any other screen); false for a closed choice menu and a decided title menu.
+// getChoiceResult: a choice menu's entry index (-1 after a cancel), a title menu's result
+// code, else -1.
 std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
                               std::int32_t index, std::int32_t c);
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -264,15 +267,19 @@ char* newSnsPostText(std::int32_t type, std::int32_t ignored);
 std::int32_t createTipsWindow(const char* name);
 std::int32_t createTipsWindowWithText(const char* name, const char* text, std::int32_t value);
 
-// The cutscene message ("#cinema") and the sub-location title. Their screens do not exist
-// yet: creation answers -1 (said once). The open forms answer -2 for a display time above 0
-// (the screen ends by itself), else the id.
+// The cutscene message ("#cinema") and the sub-location title ("#SubLocTitle": the two
+// texts, null for the database's area names, the option as conversion flag; the third text
+// is not used; a new title closes the one on screen). A display time above 0 makes the
+// screen close and destroy itself. The open forms answer -2 for a display time above 0, else
+// the id; creation answers -1 without a manager.
 std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
 std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime);
 std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
                                     std::int32_t option);
 std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
                                   float displayTime);
+// Closes the current sub-location title, unless it is already closing and immediate is false.
+void closeSubLocationTitle(bool immediate);
 // The auto-talk log (its screen does not exist yet) and the dramatic text "#dramatic".
 std::int32_t clearAutoTalkLog(bool immediate);
 std::int32_t setAutoTalkAutoHide(std::int32_t on);

@@ -7,11 +7,12 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiSubLocationTitle.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -228,11 +229,10 @@ std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, 
     return openConfirmWindow(text, tutorial, 1, modal, front, mark, kind);
 }
 
-std::int32_t createChoiceMenu(std::int32_t, std::int32_t, const char*, const char*, std::int32_t, std::int32_t) {
-    if (!getGuiManager()) return -1;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no choice menu screen in this build: absent\n");
-    return -1;
+std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
+                              std::int32_t index, std::int32_t c) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createChoiceMenu(a, b, text, secondText, index, c) : -1;
 }
 
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -263,7 +263,8 @@ std::int32_t getChoiceResult(std::int32_t id) {
     GuiProduct* product = manager->findProduct(id, false);
     if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
         return title->result();
-    // The choice menu's screen does not exist yet.
+    if (auto* menu = dynamic_cast<GuiChoiceMenu*>(product ? product->getAccessor(kAccessChoiceMenu) : nullptr))
+        return menu->isCancelled() ? -1 : menu->getSelectedIndex();
     return -1;
 }
 
@@ -406,15 +407,6 @@ char* newSnsPostText(std::int32_t type, std::int32_t) {
     return newText(id);
 }
 
-namespace {
-
-std::int32_t absentScreen(Varn::Kiva::Engine::SaidOnce& said, const char* what) {
-    if (said.First()) debugPrintf("[GUI] no %s screen in this build: absent\n", what);
-    return -1;
-}
-
-}  // namespace
-
 std::int32_t createTipsWindow(const char* name) {
     GuiManager* manager = getGuiManager();
     return manager ? manager->createTipsWindow(name) : -1;
@@ -440,9 +432,10 @@ std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displa
     return displayTime > 0.0f ? -2 : id;
 }
 
-std::int32_t createSubLocationTitle(const char*, const char*, const char*, float, std::int32_t) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    return getGuiManager() ? absentScreen(said, "sub-location title") : -1;
+std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                    std::int32_t option) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createSubLocationTitle(first, second, third, displayTime, option) : -1;
 }
 
 std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
@@ -453,6 +446,13 @@ std::int32_t openSubLocationTitle(const char* first, const char* second, const c
     if (manager)
         if (GuiProduct* product = manager->findProduct(id, false)) product->open(false, false);
     return displayTime > 0.0f ? -2 : id;
+}
+
+void closeSubLocationTitle(bool immediate) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    GuiSubLocationTitle::closeCurrent(immediate);
 }
 
 std::int32_t clearAutoTalkLog(bool immediate) {

@@ -664,6 +664,14 @@ public:
     // The cutscene message "#cinema" (not opened): its text, layout arguments and display
     // time (GUI milliseconds, 0 no limit). -1 while the main menu is opening.
     std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+    // The choice menu on "gr_btlpanel01" (its button part 1), or "gr_panel" (part 0) when that
+    // is not loaded; built and registered closed. -1 without either resource (said once).
+    std::int32_t createChoiceMenu(std::int32_t x, std::int32_t y, const char* title, const char* entries,
+                                  std::int32_t padIndex, std::int32_t plainText);
+    // The sub-location title (not opened): both texts set with the option as conversion flag;
+    // a display time above 0 (GUI milliseconds) makes it destroy itself once it has closed.
+    std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                        std::int32_t option);
 
     // The automatic talk log (one at a time, made and opened with its first line) and the
     // dramatic text "#dramatic". addAutoTalkLog: -1 for "$_dummy" or an empty text, else the

@@ -661,7 +661,7 @@ TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinu
         pushInt(context.get(), 0);
         call("askChoiceMenu");
     };
-    // No menu can be made (no manager, or no such screen class): -1 at once, no wait.
+    // No menu can be made (no manager, or no panel resource for it): -1 at once, no wait.
     gui::setGuiManager(nullptr);
     ask();
     EXPECT_EQ(context->suspendCode, 0u);
@@ -726,12 +726,17 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
             EXPECT_EQ(got, c.want);
     }
     context->flags = 0;
-    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{90, -2}, {0, -1}}) {
+    // A timed title ends by itself (-2); an untimed one answers its id.
+    for (const std::int32_t time : {90, 0}) {
         pushText("Town");
         pushText("Square");
-        pushInt(context.get(), c.first);
+        pushInt(context.get(), time);
         call("showSubLocationTitle");
-        EXPECT_EQ(popResult(), c.second) << c.first;
+        const std::int32_t got = popResult();
+        if (time > 0)
+            EXPECT_EQ(got, -2);
+        else
+            EXPECT_GE(got, 0);
     }
     call("showMirvashTitle");
     ASSERT_EQ(depth(), 1);
