@@ -22,6 +22,7 @@
 #include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
@@ -623,7 +624,14 @@ public:
     filter::GuiEncountFilter& getEncountFilter() { return encountFilter_; }
     filter::GuiNowLoadingFilter& getNowLoadingFilter() { return nowLoadingFilter_; }
     // One value into every filter's run switch (the scene sets it each frame).
-    void setFilterRunSwitch(bool on) { crossFadeFilter_.setRunSwitch(on); }
+    filter::GuiPauseFilter& getPauseFilter() { return pauseFilter_; }
+    filter::GuiResultFilter& getResultFilter() { return resultFilter_; }
+    // The cross-fade's run switch and the pause and result backgrounds' fade-out switches.
+    void setFilterRunSwitch(bool on) {
+        crossFadeFilter_.setRunSwitch(on);
+        pauseFilter_.setFadeOutSwitch(on);
+        resultFilter_.setFadeOutSwitch(on);
+    }
     void createFilterScreens();
 
     // What screens and the draw bridge read.
@@ -1002,6 +1010,8 @@ private:
     std::int32_t hideCount_ = 0;
     filter::GuiCrossFadeFilter crossFadeFilter_{this};
     filter::GuiEncountFilter encountFilter_{this};
+    filter::GuiPauseFilter pauseFilter_{this};
+    filter::GuiResultFilter resultFilter_;
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;
