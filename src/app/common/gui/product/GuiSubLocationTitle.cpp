@@ -1,9 +1,11 @@
 #include <app/common/gui/product/GuiSubLocationTitle.h>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 
 #include <cstring>
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr std::int32_t kPlateResource = 28;  // "gr_sublocation"
 constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+constexpr std::int32_t kLockedMapZone = 130;
 
 // The label of the first child of the root's n-th child (1-based), or null.
 GuiLabel* plateLabel(GuiComponent* root, std::int32_t n) {
@@ -72,6 +75,7 @@ void GuiSubLocationTitle::setNameA(const char* text, bool convert) {
     if (!text) {
         text = area.text;
         convert = false;
+        if (db::getCurrentZoneId() == kLockedMapZone) text = util::resolveLockedMapText(text);
     }
     nameA_.set(text, convert);
     if (labelA_) labelA_->textId = nameA();

@@ -14,6 +14,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -284,6 +285,20 @@ TEST_F(GuiApiValuesTest, ResidentRecordFlagsReachTheFollowingWordsUpToTheFifth) 
         SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.bit));
         EXPECT_EQ(api::testResidentRecordFlag(FixedName::fromText(c.row), c.bit), c.expected);
     }
+}
+
+TEST_F(GuiApiValuesTest, TheLockedMapTextStandsInUntilItsStoryRecordSetsItsFirstBit) {
+    std::string text = std::string("sheet r_annalis\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_annalis")->version) +
+                       "\nfield u32Word\nrow h_ac_AD0400_a 0\n";
+    db::test::addSheetText(text, "r_annalis", "r_annalis");
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$amhc_lock_c");
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_other"), "$fl_map_other");
+    EXPECT_EQ(util::resolveLockedMapText(nullptr), nullptr);
+    db::DatabasePartyManager::instance()->setHistoryBit(0, 1, true);  // another bit: still locked
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$amhc_lock_c");
+    db::DatabasePartyManager::instance()->setHistoryBit(0, 0, true);
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$fl_map_cs_mn");
 }
 
 TEST(GuiApiLifecycleTest, OptionIdsBeginWithOptAndDoNotEndInRe) {
