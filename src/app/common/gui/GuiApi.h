@@ -106,6 +106,15 @@ void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b
 void startLayerFade(std::int32_t index, bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time,
                     std::int32_t curve);
 void startLayerFadeFromCurrent(std::int32_t index, bool fadeIn, float time, std::int32_t curve);
+// The fade-in flag of the last indexed fade start (1 in, 0 out); 0 without a manager.
+std::int32_t getFadeDirection();
+// The fade controller's enabled flag.
+void setFadeEnabled(bool on);
+// Words kept for their callers: the zone's (cleared with the GUI's state), the scene's (1
+// after a service reset) and the save code's clear of the save state word.
+void setZoneWord(std::int32_t value);
+void setSceneWord(std::int32_t value);
+void clearSaveStateWord();
 void startLayerFadeTo(std::int32_t index, const FadeColor& color, float time, std::int32_t curve);
 void startFadeTo(const char* name, const FadeColor& color, float time, std::int32_t curve);
 void startFadeFromTo(const char* name, const FadeColor& from, const FadeColor& to, float time, std::int32_t curve);
@@ -239,6 +248,8 @@ void clearAllFilters(bool withFades);
 char* getText(char* buffer, std::size_t size, const char* id);
 // A copy of the id's text (new[]; the caller deletes it).
 char* newText(const char* id);
+// The text of the id's entry in the plain text tables (owned by the table), or null.
+const char* getTextResourceEntry(const char* id);
 // The template with one argument {the argument id's text, count}; empty when the template
 // does not resolve.
 char* formatTextWithText(char* out, std::size_t size, const char* templateId, const char* argumentId,
@@ -280,8 +291,21 @@ std::int32_t openSubLocationTitle(const char* first, const char* second, const c
                                   float displayTime);
 // Closes the current sub-location title, unless it is already closing and immediate is false.
 void closeSubLocationTitle(bool immediate);
+// The cutscene message's switches: drawn at all (1 at load), the speaking actor shown.
+std::int32_t setCinemaMessageShown(std::int32_t shown);
+std::int32_t isCinemaMessageShown();
+std::int32_t setShowCinemaActor(std::int32_t on);
 // The auto-talk log (its screen does not exist yet) and the dramatic text "#dramatic".
 std::int32_t clearAutoTalkLog(bool immediate);
+// A line for the talk log (speaker, text id), or with dramatic non-null a dramatic text line
+// (text id, value).
+void addAutoTalkLog(const FixedName& speaker, const char* textId, const void* dramatic, float value);
+std::int32_t hideAutoTalkLog(bool immediate);
+std::int32_t showAutoTalkLog(bool immediate);
+// The lock word the log reads; on closes a live log at once.
+std::int32_t setAutoTalkLock(std::int32_t on);
+void closeDramaticText();
+bool isDramaticTextShown();
 std::int32_t setAutoTalkAutoHide(std::int32_t on);
 std::int32_t getAutoTalkAutoHide();
 

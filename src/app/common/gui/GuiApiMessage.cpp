@@ -455,6 +455,62 @@ void closeSubLocationTitle(bool immediate) {
     GuiSubLocationTitle::closeCurrent(immediate);
 }
 
+std::int32_t setCinemaMessageShown(std::int32_t shown) {
+    if (GuiManager* manager = getGuiManager()) manager->setCinemaMessageShown(shown != 0);
+    return 0;
+}
+
+std::int32_t isCinemaMessageShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isCinemaMessageShown() ? 1 : 0;
+}
+
+std::int32_t setShowCinemaActor(std::int32_t on) {
+    if (GuiManager* manager = getGuiManager()) manager->setShowCinemaActor(on != 0);
+    return 0;
+}
+
+void addAutoTalkLog(const FixedName& speaker, const char* textId, const void* dramatic, float value) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    if (dramatic)
+        manager->addDramaticText(textId, std::int32_t(value));
+    else
+        manager->addAutoTalkLog(speaker, textId, FixedName{});
+}
+
+std::int32_t hideAutoTalkLog(bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->hideAutoTalkLog(immediate);
+    return 0;
+}
+
+std::int32_t showAutoTalkLog(bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->showAutoTalkLog(immediate ? 1 : 0);
+    return 0;
+}
+
+std::int32_t setAutoTalkLock(std::int32_t on) {
+    if (GuiManager* manager = getGuiManager()) manager->setAutoTalkLockFlag(on);
+    return 0;
+}
+
+void closeDramaticText() {
+    if (GuiManager* manager = getGuiManager()) manager->closeDramaticText();
+}
+
+bool isDramaticTextShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isDramaticTextShown();
+}
+
+const char* getTextResourceEntry(const char* id) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || !id) return nullptr;
+    GuiManagerHold hold(manager);
+    const TextEntry* entry = manager->findTextEntry(id);
+    return entry ? entry->text : nullptr;
+}
+
 std::int32_t clearAutoTalkLog(bool immediate) {
     // The manager that answers absent still says so and clears nothing.
     vireo::gui::getGuiManager()->clearAutoTalkLog(immediate);

@@ -463,6 +463,27 @@ void setEncountCallback(void* user, void (*callback)(void* user)) {
     if (locked.manager()) locked.manager()->getEncountFilter().setCallback(user, callback);
 }
 
+std::int32_t getFadeDirection() {
+    GuiManager* manager = getGuiManager();
+    return manager && GuiFadeFilter::instance().direction() ? 1 : 0;
+}
+
+void setFadeEnabled(bool on) {
+    if (GuiManager* manager = getGuiManager()) manager->setFadeEnabled(on);
+}
+
+void setZoneWord(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->setZoneWord(value);
+}
+
+void setSceneWord(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->setSceneWord(value);
+}
+
+void clearSaveStateWord() {
+    if (GuiManager* manager = getGuiManager()) manager->setSaveStateWord(0);
+}
+
 void startPauseFilter(float time, std::int32_t type) {
     Locked locked;
     if (locked.manager()) locked.manager()->getPauseFilter().start(type, time);

@@ -904,6 +904,13 @@ public:
     bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
     bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
     std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
+    // Words the zone, the scene and the save code store (see their setters in the facade).
+    void setZoneWord(std::int32_t value) { zoneWord_ = value; }
+    std::int32_t getZoneWord() const { return zoneWord_; }
+    void setSceneWord(std::int32_t value) { sceneWord_ = value; }
+    std::int32_t getSceneWord() const { return sceneWord_; }
+    void setSaveStateWord(std::int32_t value) { saveStateWord_ = value; }
+    std::int32_t getSaveStateWord() const { return saveStateWord_; }
     std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
     void setNaviMapHolderId(std::int32_t id) { naviMapHolderId_ = id; }
     // Nonzero: the main state machine denies the navigation-map toggle.
@@ -1015,6 +1022,10 @@ private:
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;
+    // Kept for the zone, the scene and the save code; no GUI code reads them.
+    std::int32_t zoneWord_ = 0;
+    std::int32_t sceneWord_ = 1;
+    std::int32_t saveStateWord_ = 0;
     std::int32_t captureHide_ = 0;
     GuiResourceProvider* providers_[kProviderCount] = {};
     Gf::GfList pending_;
