@@ -271,6 +271,11 @@ char* getSaveDataTitle(char* buffer, std::size_t size);
 char* formatPlayTimeText(char* buffer, std::size_t size);
 // The social-post text of a post type (newText; the empty text for other types).
 char* newSnsPostText(std::int32_t type, std::int32_t ignored);
+// The heroine's life duration as the database keeps it (the field's counter): whole days
+// (at most 12), hours, minutes and seconds, and the total seconds of those parts. A missing
+// database or a negative counter reads 0.
+void getLifeDuration(std::int32_t* days, std::int32_t* hours, std::int32_t* minutes, std::int32_t* seconds,
+                     std::int32_t* total);
 
 // Tips windows "#TipsWin": by tips name ("_sns_rule" makes the social-network rule window),
 // or with a text given instead of the tip's own (value 1: a list of zero-ended texts ended

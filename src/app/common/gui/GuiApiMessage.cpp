@@ -2,6 +2,7 @@
 #include <app/common/gui/GuiApi.h>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -389,6 +390,21 @@ char* formatPlayTimeText(char* buffer, std::size_t size) {
     std::snprintf(time, sizeof time - 1, "%03d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
     time[std::strlen(time) + 1] = '\0';  // a GUI text: the parts list ends after the main string
     return formatTextWithText(buffer, size, "$ps3svstr0", time, 0);
+}
+
+void getLifeDuration(std::int32_t* days, std::int32_t* hours, std::int32_t* minutes, std::int32_t* seconds,
+                     std::int32_t* total) {
+    constexpr std::int64_t kMostDays = 12;
+    const db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int64_t ms = party ? std::max<std::int64_t>(party->getElapsedMs(), 0) : 0;
+    const std::int64_t all = ms / 1000;
+    const std::int32_t d = std::int32_t(std::min(all / 86400, kMostDays));
+    const std::int32_t h = std::int32_t(all / 3600 % 24), m = std::int32_t(all / 60 % 60), s = std::int32_t(all % 60);
+    if (days) *days = d;
+    if (hours) *hours = h;
+    if (minutes) *minutes = m;
+    if (seconds) *seconds = s;
+    if (total) *total = s + 60 * m + 3600 * h + 86400 * d;
 }
 
 char* newSnsPostText(std::int32_t type, std::int32_t) {
