@@ -646,7 +646,8 @@ void setFieldHpQvtGauge(std::int32_t value);
 void createFieldItemMenu();
 GuiProduct* closeFieldItemMenu();
 bool isFieldItemMenuPresent();
-void setFieldItemMenuItem(std::int32_t item);
+// The item the field item menu shows: its name text id.
+void setFieldItemMenuItem(const FixedName& item);
 void setFieldItemMenuCursor(std::int32_t index);
 GuiProduct* showFieldItemMenu();
 GuiProduct* hideFieldItemMenu();

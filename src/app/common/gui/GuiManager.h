@@ -455,7 +455,7 @@ public:
     void showFieldItemMenu();
     GuiProduct* closeFieldItemMenu();
     bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
-    void setFieldItemMenuItem(std::int32_t item);
+    void setFieldItemMenuItem(const FixedName& item);
     void setFieldItemMenuCursor(std::int32_t index);
     GuiProduct* setFieldItemMenuShown(bool shown);
     std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }

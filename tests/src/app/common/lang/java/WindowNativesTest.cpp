@@ -147,6 +147,43 @@ TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequence
     EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_item", {db::test::Row{"potion", {{"sItemNameStringId", "$itm_potion"}, {"u8ItemCategory", "1"}}}});
+    auto menu = [&] {
+        gui::GuiProduct* p = manager->findProductByName("#FldItem", false);
+        return p ? dynamic_cast<gui::GuiFieldItemMenu*>(p) : nullptr;
+    };
+    struct Case {
+        const char* item;
+        const char* shown;
+        std::int32_t cursor;
+    };
+    // An item without a row: the empty name and the category's cursor (0 for none).
+    const Case cases[] = {{"potion", "$itm_potion", 1}, {"nosuch", "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        pushText(c.item);
+        pushInt(context.get(), 1);
+        call("showFieldItemMenu");
+        EXPECT_EQ(depth(), 0);
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_STREQ(menu()->getItem().c_str(), c.shown);
+        EXPECT_EQ(menu()->getCursor(), c.cursor);
+        EXPECT_TRUE(gui::api::isFieldItemMenuPresent());
+        const std::int32_t id = menu()->getId();
+        pushText(c.item);
+        pushInt(context.get(), 0);
+        call("showFieldItemMenu");  // false closes it
+        EXPECT_FALSE(gui::api::isFieldItemMenuPresent());
+        frame();  // live first: an immediate destruction leaves a queued screen alone
+        gui::api::destroyProduct(id, true);
+    }
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+    db::lookUpResidentDatasheets();
+}
+
 TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
     TestScreen* a = make("#win");
     a->open(true, false);
