@@ -585,6 +585,10 @@ std::int32_t playDecideCancelSE();
 // Results of the inn and code-input menus: -1 with a report for a missing screen or one of
 // another name; the digits stay as they were then.
 std::int32_t getInnMenuResult(std::int32_t id);
+// The mount's rename menu, made when none exists (it starts by itself), and its result word:
+// -1 while the entry runs, 1 for a stored name, 0 without one; 0 and a report without the menu.
+void openGalloonRenameMenu();
+std::int32_t getGalloonRenameResult();
 std::int32_t getCodeInputResult(std::int32_t id);
 void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
 // The world menus, opened with input unless said; a keep-running argument goes into the

@@ -337,6 +337,23 @@ std::int32_t playDecideCancelSE() {
     return 0;
 }
 
+void openGalloonRenameMenu() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    if (!manager->findProductByName("#GalloonRename", false)) manager->createGalloonRename();
+}
+
+std::int32_t getGalloonRenameResult() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager ? manager->findProductByName("#GalloonRename", false) : nullptr;
+    if (auto* menu = dynamic_cast<tarka::common::GalloonRenameMenu*>(product)) return menu->result();
+    reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
+                     "ガルーン命名メニューは存在しないのに入力結果問い合わせが来ている！");
+    return 0;
+}
+
 std::int32_t getInnMenuResult(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);

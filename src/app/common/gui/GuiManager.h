@@ -401,6 +401,8 @@ public:
     std::int32_t createCodeInput(float x, float y, float z, const char* text);
     std::int32_t createDovinPlate(std::int32_t a, const char* text, std::int32_t b);
     std::int32_t createTrainTalkMenu(std::int32_t a);
+    // The mount's rename menu "#GalloonRename", started at once; -1 when it gets no id.
+    std::int32_t createGalloonRename();
     std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
     // The downloaded-content list, queued and not opened; its id, -1 when none was made.
     std::int32_t createDownloadContentList();

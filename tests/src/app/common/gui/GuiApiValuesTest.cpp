@@ -583,6 +583,49 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
 }
 
+TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoEditorExists) {
+    api::openGalloonRenameMenu();
+    GuiProduct* first = manager->findProductByName("#GalloonRename", false);
+    ASSERT_NE(first, nullptr);
+    api::openGalloonRenameMenu();  // one menu at a time
+    EXPECT_EQ(manager->findProductByName("#GalloonRename", false), first);
+    EXPECT_EQ(api::getGalloonRenameResult(), 0);  // cancelled at once, findable until the update
+    EXPECT_NE(reports().find("[GUI] no message editor in this build"), std::string::npos);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
+    EXPECT_EQ(api::getGalloonRenameResult(), 0);
+    EXPECT_NE(reports().find("ガルーン命名メニューは存在しないのに入力結果問い合わせが来ている！"), std::string::npos);
+}
+
+TEST_F(GuiApiTitleTest, TheMountRenameStoresANonEmptyNameAndDestroysItself) {
+    db::DatabaseMenu::createInstance();
+    struct Case {
+        const char* text;
+        std::int32_t result;
+        const char* stored;
+    };
+    const Case cases[] = {{"Kiwi", 1, "Kiwi"}, {"", 0, "Kiwi"}, {nullptr, 0, "Kiwi"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "null");
+        auto* menu = new tarka::common::GalloonRenameMenu();
+        manager->addProduct(menu);
+        manager->update(0.016f);
+        EXPECT_EQ(menu->result(), -1);  // while the editor would run
+        menu->onDecided(c.text);
+        EXPECT_EQ(menu->result(), c.result);
+        char stored[db::kShortTextSize] = {};
+        db::getShortText(stored);
+        EXPECT_STREQ(stored, c.stored);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
+    }
+    // The stored name is the next menu's starting text.
+    auto* again = new tarka::common::GalloonRenameMenu();
+    EXPECT_STREQ(again->startingName(), "Kiwi");
+    delete again;
+    db::DatabaseMenu::destroyInstance();
+}
+
 TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     const std::int32_t inn = api::showInnMenu(4);
     const std::int32_t dial = api::showCodeInputMenu(1.0f, 2.0f, 3.0f, "$code", true);

@@ -298,6 +298,8 @@ void setClockMode(VmContext* c) {
 // The clock menu takes its own mode again; the field menu keeps no clock menu yet.
 void refreshClockMode(VmContext*) {}
 void isFieldItemMenuPresent(VmContext* c) { pushBool(c, api::isFieldItemMenuPresent()); }
+void openGalloonRenameMenu(VmContext*) { api::openGalloonRenameMenu(); }
+void getGalloonRenameResult(VmContext* c) { pushInt(c, api::getGalloonRenameResult()); }
 // The item's name text from its "r_item" row; an item without a row shows the empty name,
 // with the cursor of its category all the same.
 void showFieldItemMenu(VmContext* c) {
@@ -396,6 +398,8 @@ const NativeRow kRows[] = {
     {"Window", "refreshClockMode", &refreshClockMode},
     {"Window", "isFieldItemMenuPresent", &isFieldItemMenuPresent},
     {"Window", "showFieldItemMenu", &showFieldItemMenu},
+    {"Window", "openGalloonRenameMenu", &openGalloonRenameMenu},
+    {"Window", "getGalloonRenameResult", &getGalloonRenameResult},
     {"Window", "getRuleWindowConfirmed", &getRuleWindowConfirmed},
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},

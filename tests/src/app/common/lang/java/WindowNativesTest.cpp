@@ -184,6 +184,16 @@ TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
     db::lookUpResidentDatasheets();
 }
 
+TEST_F(WindowNativesTest, TheMountRenameRowsOpenTheMenuAndPushItsResult) {
+    call("openGalloonRenameMenu");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(manager->findProductByName("#GalloonRename", false), nullptr);
+    call("getGalloonRenameResult");
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);  // no editor: ended without a name
+    frame();
+}
+
 TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
     TestScreen* a = make("#win");
     a->open(true, false);
