@@ -588,6 +588,8 @@ std::int32_t getInnMenuResult(std::int32_t id);
 // The mount's rename menu, made when none exists (it starts by itself), and its result word:
 // -1 while the entry runs, 1 for a stored name, 0 without one; 0 and a report without the menu.
 void openGalloonRenameMenu();
+// Hands the value to the field's registered interface; answers 0.
+std::int32_t notifyFieldGui(std::int32_t value);
 std::int32_t getGalloonRenameResult();
 std::int32_t getCodeInputResult(std::int32_t id);
 void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);

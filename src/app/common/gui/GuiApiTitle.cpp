@@ -337,6 +337,11 @@ std::int32_t playDecideCancelSE() {
     return 0;
 }
 
+std::int32_t notifyFieldGui(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->notifyFieldGui(value);
+    return 0;
+}
+
 void openGalloonRenameMenu() {
     GuiManager* manager = getGuiManager();
     if (!manager) return;

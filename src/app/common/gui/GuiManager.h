@@ -403,6 +403,9 @@ public:
     std::int32_t createTrainTalkMenu(std::int32_t a);
     // The mount's rename menu "#GalloonRename", started at once; -1 when it gets no id.
     std::int32_t createGalloonRename();
+    // Hands the value to the field's interface (registered with the GUI frame object); nothing
+    // without one. No lock.
+    void notifyFieldGui(std::int32_t value);
     std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
     // The downloaded-content list, queued and not opened; its id, -1 when none was made.
     std::int32_t createDownloadContentList();
@@ -590,15 +593,13 @@ public:
     std::int32_t getBattleResultId() const { return battleResultId_; }
     std::int32_t getResultItemPageId() const { return resultItemPageId_; }
     // What the sequences ask of the game: the main state machine's deny counter (release
-    // lowers it), its value, the save-data creator's busy flag, a zone trigger, the field's
-    // notice that the pause choice begins, the battle score for the play statistics. A null
+    // lowers it), its value, the save-data creator's busy flag, a zone trigger. A null
     // entry is absent (said once): no change, a counter of 0.
     struct SequenceHooks {
         void (*changeDenyCounter)(bool release) = nullptr;
         std::int32_t (*denyCounter)() = nullptr;
         void (*setSaveBusy)(bool busy) = nullptr;
         void (*sendZoneTrigger)(std::int32_t trigger) = nullptr;
-        void (*beginPauseChoice)() = nullptr;
     };
     static void setSequenceHooks(const SequenceHooks& hooks);
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
