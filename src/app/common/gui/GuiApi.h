@@ -17,6 +17,7 @@ namespace vireo::gui {
 class BattleMenu;
 struct DamagePopInfo;
 class GuiLoadManager;
+struct GuiSavedWindowRecord;
 class GuiTextureManager;
 }  // namespace vireo::gui
 
@@ -588,6 +589,22 @@ std::int32_t getInnMenuResult(std::int32_t id);
 // The mount's rename menu, made when none exists (it starts by itself), and its result word:
 // -1 while the entry runs, 1 for a stored name, 0 without one; 0 and a report without the menu.
 void openGalloonRenameMenu();
+// The save and load screen "#SaveLoadWin32" and the save-data windows kept in suspend data,
+// forwarded to the manager (its answers without the screen: result 0, idle true).
+void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex);
+void closeSaveLoadScreen();
+bool isSaveLoadScreenPresent();
+std::int32_t getSaveLoadResult(std::int32_t* slot);
+void resetSaveLoadResult();
+void setSaveLoadMode(std::int32_t mode);
+bool isSaveLoadIdle();
+void setSaveLoadSlot(std::int32_t ignored, std::int32_t slot, std::int32_t ignoredToo);
+void setSaveLoadSelection(std::int32_t ignored, std::int32_t value);
+// The 136-byte record: taken back (false when short) and restored once; collected from the
+// open save-data windows.
+bool setSavedWindows(const std::uint8_t* record, std::size_t size);
+std::int32_t restoreSavedWindows();
+bool collectSaveScreens(GuiSavedWindowRecord* record);
 // Hands the value to the field's registered interface; answers 0.
 std::int32_t notifyFieldGui(std::int32_t value);
 std::int32_t getGalloonRenameResult();

@@ -5,6 +5,7 @@
 #include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -289,6 +290,30 @@ TEST_F(GuiApiMessageTest, TheKeptWordsAndTheFadeDirectionFollowTheirCallsAndRese
     api::startLayerFadeFromCurrent(1, true, 0.0f, 0);
     EXPECT_EQ(api::getFadeDirection(), 1);
     api::finishAllFades();
+}
+
+TEST_F(GuiApiMessageTest, SaveLoadCallsForwardToTheManagerAndAnswerWithoutIt) {
+    std::int32_t slot = -7;
+    EXPECT_FALSE(api::isSaveLoadScreenPresent());
+    EXPECT_TRUE(api::isSaveLoadIdle());
+    EXPECT_EQ(api::getSaveLoadResult(&slot), 0);
+    EXPECT_FALSE(api::setSavedWindows(nullptr, 0));  // a short record keeps nothing
+    GuiSavedWindowRecord record{};
+    EXPECT_EQ(api::collectSaveScreens(&record), manager->collectSaveScreens(&record));
+    api::createSaveLoadScreen(true, 3, false, -1);
+    EXPECT_EQ(api::isSaveLoadScreenPresent(), manager->isSaveLoadScreenPresent());
+    api::closeSaveLoadScreen();
+    api::resetSaveLoadResult();
+    setGuiManager(nullptr);
+    EXPECT_FALSE(api::isSaveLoadScreenPresent());
+    EXPECT_TRUE(api::isSaveLoadIdle());
+    EXPECT_EQ(api::getSaveLoadResult(&slot), 0);
+    EXPECT_EQ(api::restoreSavedWindows(), 0);
+    EXPECT_FALSE(api::collectSaveScreens(&record));
+    api::setSaveLoadMode(1);
+    api::setSaveLoadSlot(0, 2, 0);
+    api::setSaveLoadSelection(0, 1);
+    setGuiManager(manager);
 }
 
 TEST_F(GuiApiMessageTest, WithoutAManagerWindowsAreAbsent) {
