@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/AppGame.h>
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -681,6 +682,8 @@ void installGameScene() {
     gui::GuiFadeFilter::setWorldSwitch([](bool shown) { scene::api::SetScreenEnvSwitch(shown ? 1 : 0, 4, 1u); });
     // A filter that covers the whole frame hides the GUI beneath (screen-environment switch 3).
     gui::GuiManager::setGuiScreenSwitch([](bool on) { scene::api::SetScreenEnvSwitch(on ? 1 : 0, 3, 1u); });
+    // The pause background captures earlier in the frame while a cutscene plays.
+    gui::filter::GuiPauseFilter::setCutsceneQuery(&cinema::api::IsCutscenePlaying);
     // The GUI's pause-choice and battle-result sequences reach the main state machine's deny
     // counter, the save-data creator and the zone (the field has no pause-choice notice).
     gui::GuiManager::SequenceHooks sequences;

@@ -17,6 +17,7 @@ namespace vireo::gui {
 class BattleMenu;
 struct DamagePopInfo;
 class GuiLoadManager;
+struct GuiSavedWindowRecord;
 class GuiTextureManager;
 }  // namespace vireo::gui
 
@@ -106,6 +107,15 @@ void startScreenFade(bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b
 void startLayerFade(std::int32_t index, bool fadeIn, std::int32_t r, std::int32_t g, std::int32_t b, float time,
                     std::int32_t curve);
 void startLayerFadeFromCurrent(std::int32_t index, bool fadeIn, float time, std::int32_t curve);
+// The fade-in flag of the last indexed fade start (1 in, 0 out); 0 without a manager.
+std::int32_t getFadeDirection();
+// The fade controller's enabled flag.
+void setFadeEnabled(bool on);
+// Words kept for their callers: the zone's (cleared with the GUI's state), the scene's (1
+// after a service reset) and the save code's clear of the save state word.
+void setZoneWord(std::int32_t value);
+void setSceneWord(std::int32_t value);
+void clearSaveStateWord();
 void startLayerFadeTo(std::int32_t index, const FadeColor& color, float time, std::int32_t curve);
 void startFadeTo(const char* name, const FadeColor& color, float time, std::int32_t curve);
 void startFadeFromTo(const char* name, const FadeColor& from, const FadeColor& to, float time, std::int32_t curve);
@@ -171,10 +181,13 @@ std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tuto
 std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
                                       std::int32_t kind);
 
-// The choice menu. Its screen class does not exist yet: creation answers -1 (said once).
-// isChoicePending is true while no decision is available (an absent screen, an open choice
-// menu, a title menu that has not decided, any other screen); false for a closed choice menu
-// and a decided title menu. getChoiceResult: a title menu's result code, else -1.
+// The choice menu "#ChoiceMenu": x, y, the title, the entries separated by '|', the pad
+// index and the plain-text flag; made closed on "gr_btlpanel01" (or "gr_panel" when that is
+// not loaded), -1 without either or without a manager. isChoicePending is true while no
+// decision is available (an absent screen, a choice menu not closed, a title menu that has
+// not decided, any other screen); false for a closed choice menu and a decided title menu.
+// getChoiceResult: a choice menu's entry index (-1 after a cancel), a title menu's result
+// code, else -1.
 std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
                               std::int32_t index, std::int32_t c);
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -236,6 +249,8 @@ void clearAllFilters(bool withFades);
 char* getText(char* buffer, std::size_t size, const char* id);
 // A copy of the id's text (new[]; the caller deletes it).
 char* newText(const char* id);
+// The text of the id's entry in the plain text tables (owned by the table), or null.
+const char* getTextResourceEntry(const char* id);
 // The template with one argument {the argument id's text, count}; empty when the template
 // does not resolve.
 char* formatTextWithText(char* out, std::size_t size, const char* templateId, const char* argumentId,
@@ -257,6 +272,11 @@ char* getSaveDataTitle(char* buffer, std::size_t size);
 char* formatPlayTimeText(char* buffer, std::size_t size);
 // The social-post text of a post type (newText; the empty text for other types).
 char* newSnsPostText(std::int32_t type, std::int32_t ignored);
+// The heroine's life duration as the database keeps it (the field's counter): whole days
+// (at most 12), hours, minutes and seconds, and the total seconds of those parts. A missing
+// database or a negative counter reads 0.
+void getLifeDuration(std::int32_t* days, std::int32_t* hours, std::int32_t* minutes, std::int32_t* seconds,
+                     std::int32_t* total);
 
 // Tips windows "#TipsWin": by tips name ("_sns_rule" makes the social-network rule window),
 // or with a text given instead of the tip's own (value 1: a list of zero-ended texts ended
@@ -264,17 +284,34 @@ char* newSnsPostText(std::int32_t type, std::int32_t ignored);
 std::int32_t createTipsWindow(const char* name);
 std::int32_t createTipsWindowWithText(const char* name, const char* text, std::int32_t value);
 
-// The cutscene message ("#cinema") and the sub-location title. Their screens do not exist
-// yet: creation answers -1 (said once). The open forms answer -2 for a display time above 0
-// (the screen ends by itself), else the id.
+// The cutscene message ("#cinema") and the sub-location title ("#SubLocTitle": the two
+// texts, null for the database's area names, the option as conversion flag; the third text
+// is not used; a new title closes the one on screen). A display time above 0 makes the
+// screen close and destroy itself. The open forms answer -2 for a display time above 0, else
+// the id; creation answers -1 without a manager.
 std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
 std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displayTime);
 std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
                                     std::int32_t option);
 std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
                                   float displayTime);
+// Closes the current sub-location title, unless it is already closing and immediate is false.
+void closeSubLocationTitle(bool immediate);
+// The cutscene message's switches: drawn at all (1 at load), the speaking actor shown.
+std::int32_t setCinemaMessageShown(std::int32_t shown);
+std::int32_t isCinemaMessageShown();
+std::int32_t setShowCinemaActor(std::int32_t on);
 // The auto-talk log (its screen does not exist yet) and the dramatic text "#dramatic".
 std::int32_t clearAutoTalkLog(bool immediate);
+// A line for the talk log (speaker, text id), or with dramatic non-null a dramatic text line
+// (text id, value).
+void addAutoTalkLog(const FixedName& speaker, const char* textId, const void* dramatic, float value);
+std::int32_t hideAutoTalkLog(bool immediate);
+std::int32_t showAutoTalkLog(bool immediate);
+// The lock word the log reads; on closes a live log at once.
+std::int32_t setAutoTalkLock(std::int32_t on);
+void closeDramaticText();
+bool isDramaticTextShown();
 std::int32_t setAutoTalkAutoHide(std::int32_t on);
 std::int32_t getAutoTalkAutoHide();
 
@@ -549,6 +586,28 @@ std::int32_t playDecideCancelSE();
 // Results of the inn and code-input menus: -1 with a report for a missing screen or one of
 // another name; the digits stay as they were then.
 std::int32_t getInnMenuResult(std::int32_t id);
+// The mount's rename menu, made when none exists (it starts by itself), and its result word:
+// -1 while the entry runs, 1 for a stored name, 0 without one; 0 and a report without the menu.
+void openGalloonRenameMenu();
+// The save and load screen "#SaveLoadWin32" and the save-data windows kept in suspend data,
+// forwarded to the manager (its answers without the screen: result 0, idle true).
+void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex);
+void closeSaveLoadScreen();
+bool isSaveLoadScreenPresent();
+std::int32_t getSaveLoadResult(std::int32_t* slot);
+void resetSaveLoadResult();
+void setSaveLoadMode(std::int32_t mode);
+bool isSaveLoadIdle();
+void setSaveLoadSlot(std::int32_t ignored, std::int32_t slot, std::int32_t ignoredToo);
+void setSaveLoadSelection(std::int32_t ignored, std::int32_t value);
+// The 136-byte record: taken back (false when short) and restored once; collected from the
+// open save-data windows.
+bool setSavedWindows(const std::uint8_t* record, std::size_t size);
+std::int32_t restoreSavedWindows();
+bool collectSaveScreens(GuiSavedWindowRecord* record);
+// Hands the value to the field's registered interface; answers 0.
+std::int32_t notifyFieldGui(std::int32_t value);
+std::int32_t getGalloonRenameResult();
 std::int32_t getCodeInputResult(std::int32_t id);
 void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
 // The world menus, opened with input unless said; a keep-running argument goes into the
@@ -610,7 +669,8 @@ void setFieldHpQvtGauge(std::int32_t value);
 void createFieldItemMenu();
 GuiProduct* closeFieldItemMenu();
 bool isFieldItemMenuPresent();
-void setFieldItemMenuItem(std::int32_t item);
+// The item the field item menu shows: its name text id.
+void setFieldItemMenuItem(const FixedName& item);
 void setFieldItemMenuCursor(std::int32_t index);
 GuiProduct* showFieldItemMenu();
 GuiProduct* hideFieldItemMenu();

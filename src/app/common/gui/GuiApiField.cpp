@@ -262,7 +262,7 @@ GuiProduct* closeFieldItemMenu() {
 bool isFieldItemMenuPresent() {
     return withManager(false, [](GuiManager& m) { return m.isFieldItemMenuPresent(); });
 }
-void setFieldItemMenuItem(std::int32_t item) {
+void setFieldItemMenuItem(const FixedName& item) {
     onManager([&](GuiManager& m) { m.setFieldItemMenuItem(item); });
 }
 void setFieldItemMenuCursor(std::int32_t index) {

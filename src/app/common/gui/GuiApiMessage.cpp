@@ -2,16 +2,18 @@
 #include <app/common/gui/GuiApi.h>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiSubLocationTitle.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -228,11 +230,10 @@ std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, 
     return openConfirmWindow(text, tutorial, 1, modal, front, mark, kind);
 }
 
-std::int32_t createChoiceMenu(std::int32_t, std::int32_t, const char*, const char*, std::int32_t, std::int32_t) {
-    if (!getGuiManager()) return -1;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no choice menu screen in this build: absent\n");
-    return -1;
+std::int32_t createChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText,
+                              std::int32_t index, std::int32_t c) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createChoiceMenu(a, b, text, secondText, index, c) : -1;
 }
 
 std::int32_t openChoiceMenu(std::int32_t a, std::int32_t b, const char* text, const char* secondText, std::int32_t c,
@@ -263,7 +264,8 @@ std::int32_t getChoiceResult(std::int32_t id) {
     GuiProduct* product = manager->findProduct(id, false);
     if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
         return title->result();
-    // The choice menu's screen does not exist yet.
+    if (auto* menu = dynamic_cast<GuiChoiceMenu*>(product ? product->getAccessor(kAccessChoiceMenu) : nullptr))
+        return menu->isCancelled() ? -1 : menu->getSelectedIndex();
     return -1;
 }
 
@@ -390,6 +392,21 @@ char* formatPlayTimeText(char* buffer, std::size_t size) {
     return formatTextWithText(buffer, size, "$ps3svstr0", time, 0);
 }
 
+void getLifeDuration(std::int32_t* days, std::int32_t* hours, std::int32_t* minutes, std::int32_t* seconds,
+                     std::int32_t* total) {
+    constexpr std::int64_t kMostDays = 12;
+    const db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int64_t ms = party ? std::max<std::int64_t>(party->getElapsedMs(), 0) : 0;
+    const std::int64_t all = ms / 1000;
+    const std::int32_t d = std::int32_t(std::min(all / 86400, kMostDays));
+    const std::int32_t h = std::int32_t(all / 3600 % 24), m = std::int32_t(all / 60 % 60), s = std::int32_t(all % 60);
+    if (days) *days = d;
+    if (hours) *hours = h;
+    if (minutes) *minutes = m;
+    if (seconds) *seconds = s;
+    if (total) *total = s + 60 * m + 3600 * h + 86400 * d;
+}
+
 char* newSnsPostText(std::int32_t type, std::int32_t) {
     const char* id = "";
     switch (type) {
@@ -405,15 +422,6 @@ char* newSnsPostText(std::int32_t type, std::int32_t) {
     }
     return newText(id);
 }
-
-namespace {
-
-std::int32_t absentScreen(Varn::Kiva::Engine::SaidOnce& said, const char* what) {
-    if (said.First()) debugPrintf("[GUI] no %s screen in this build: absent\n", what);
-    return -1;
-}
-
-}  // namespace
 
 std::int32_t createTipsWindow(const char* name) {
     GuiManager* manager = getGuiManager();
@@ -440,9 +448,10 @@ std::int32_t openCinemaMessage(const char* text, std::int32_t kind, float displa
     return displayTime > 0.0f ? -2 : id;
 }
 
-std::int32_t createSubLocationTitle(const char*, const char*, const char*, float, std::int32_t) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    return getGuiManager() ? absentScreen(said, "sub-location title") : -1;
+std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                    std::int32_t option) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->createSubLocationTitle(first, second, third, displayTime, option) : -1;
 }
 
 std::int32_t openSubLocationTitle(const char* first, const char* second, const char* third, std::int32_t option,
@@ -453,6 +462,69 @@ std::int32_t openSubLocationTitle(const char* first, const char* second, const c
     if (manager)
         if (GuiProduct* product = manager->findProduct(id, false)) product->open(false, false);
     return displayTime > 0.0f ? -2 : id;
+}
+
+void closeSubLocationTitle(bool immediate) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    GuiSubLocationTitle::closeCurrent(immediate);
+}
+
+std::int32_t setCinemaMessageShown(std::int32_t shown) {
+    if (GuiManager* manager = getGuiManager()) manager->setCinemaMessageShown(shown != 0);
+    return 0;
+}
+
+std::int32_t isCinemaMessageShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isCinemaMessageShown() ? 1 : 0;
+}
+
+std::int32_t setShowCinemaActor(std::int32_t on) {
+    if (GuiManager* manager = getGuiManager()) manager->setShowCinemaActor(on != 0);
+    return 0;
+}
+
+void addAutoTalkLog(const FixedName& speaker, const char* textId, const void* dramatic, float value) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    if (dramatic)
+        manager->addDramaticText(textId, std::int32_t(value));
+    else
+        manager->addAutoTalkLog(speaker, textId, FixedName{});
+}
+
+std::int32_t hideAutoTalkLog(bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->hideAutoTalkLog(immediate);
+    return 0;
+}
+
+std::int32_t showAutoTalkLog(bool immediate) {
+    if (GuiManager* manager = getGuiManager()) manager->showAutoTalkLog(immediate ? 1 : 0);
+    return 0;
+}
+
+std::int32_t setAutoTalkLock(std::int32_t on) {
+    if (GuiManager* manager = getGuiManager()) manager->setAutoTalkLockFlag(on);
+    return 0;
+}
+
+void closeDramaticText() {
+    if (GuiManager* manager = getGuiManager()) manager->closeDramaticText();
+}
+
+bool isDramaticTextShown() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isDramaticTextShown();
+}
+
+const char* getTextResourceEntry(const char* id) {
+    GuiManager* manager = getGuiManager();
+    if (!manager || !id) return nullptr;
+    GuiManagerHold hold(manager);
+    const TextEntry* entry = manager->findTextEntry(id);
+    return entry ? entry->text : nullptr;
 }
 
 std::int32_t clearAutoTalkLog(bool immediate) {

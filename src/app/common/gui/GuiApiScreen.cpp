@@ -463,45 +463,64 @@ void setEncountCallback(void* user, void (*callback)(void* user)) {
     if (locked.manager()) locked.manager()->getEncountFilter().setCallback(user, callback);
 }
 
-namespace {
-
-// The backgrounds' holders are empty: one line says so, not one a frame.
-Varn::Kiva::Engine::SaidOnce gBackgroundsSaid;
-
-void backgroundsAbsent() {
-    if (gBackgroundsSaid.First()) debugPrintf("[guifilter]no pause or result background: idle\n");
+std::int32_t getFadeDirection() {
+    GuiManager* manager = getGuiManager();
+    return manager && GuiFadeFilter::instance().direction() ? 1 : 0;
 }
 
-}  // namespace
+void setFadeEnabled(bool on) {
+    if (GuiManager* manager = getGuiManager()) manager->setFadeEnabled(on);
+}
+
+void setZoneWord(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->setZoneWord(value);
+}
+
+void setSceneWord(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->setSceneWord(value);
+}
+
+void clearSaveStateWord() {
+    if (GuiManager* manager = getGuiManager()) manager->setSaveStateWord(0);
+}
 
 void startPauseFilter(float time, std::int32_t type) {
-    (void)time, (void)type;
-    backgroundsAbsent();
+    Locked locked;
+    if (locked.manager()) locked.manager()->getPauseFilter().start(type, time);
 }
 
 void endPauseFilter(float time) {
-    (void)time;
-    backgroundsAbsent();
+    Locked locked;
+    if (locked.manager()) locked.manager()->getPauseFilter().end(time);
 }
 
-bool isPauseFilterIdle() { return true; }
+bool isPauseFilterIdle() {
+    Locked locked;
+    return !locked.manager() || locked.manager()->getPauseFilter().isIdle();
+}
 
-std::int32_t isPauseFilterShown() { return 0; }
+std::int32_t isPauseFilterShown() {
+    Locked locked;
+    return locked.manager() && locked.manager()->getPauseFilter().isActive() ? 1 : 0;
+}
 
 void clearPauseFilter() {
     Locked locked;
     debugPrintf("[guifilter]ClearPauseFilter\n");
-    if (locked.manager()) locked.manager()->getCrossFadeFilter().clear();
+    if (!locked.manager()) return;
+    locked.manager()->getPauseFilter().clear();
+    locked.manager()->getResultFilter().clear();
+    locked.manager()->getCrossFadeFilter().clear();
 }
 
 void startResultFilter(float time, std::int32_t item) {
-    (void)time, (void)item;
-    backgroundsAbsent();
+    Locked locked;
+    if (locked.manager()) locked.manager()->getResultFilter().start(time, item);
 }
 
 void endResultFilter(float time) {
-    (void)time;
-    backgroundsAbsent();
+    Locked locked;
+    if (locked.manager()) locked.manager()->getResultFilter().end(time);
 }
 
 void clearAllFilters(bool withFades) {

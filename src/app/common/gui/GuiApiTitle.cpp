@@ -337,6 +337,71 @@ std::int32_t playDecideCancelSE() {
     return 0;
 }
 
+void createSaveLoadScreen(bool saveMode, std::int32_t count, bool gameEntryFlag, std::int32_t gameEntryIndex) {
+    if (GuiManager* manager = getGuiManager()) manager->createSaveLoadScreen(saveMode, count, gameEntryFlag, gameEntryIndex);
+}
+void closeSaveLoadScreen() {
+    if (GuiManager* manager = getGuiManager()) manager->closeSaveLoadScreen();
+}
+bool isSaveLoadScreenPresent() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isSaveLoadScreenPresent();
+}
+std::int32_t getSaveLoadResult(std::int32_t* slot) {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getSaveLoadResult(slot) : 0;
+}
+void resetSaveLoadResult() {
+    if (GuiManager* manager = getGuiManager()) manager->resetSaveLoadResult();
+}
+void setSaveLoadMode(std::int32_t mode) {
+    if (GuiManager* manager = getGuiManager()) manager->setSaveLoadMode(mode);
+}
+bool isSaveLoadIdle() {
+    GuiManager* manager = getGuiManager();
+    return !manager || manager->isSaveLoadIdle();
+}
+void setSaveLoadSlot(std::int32_t ignored, std::int32_t slot, std::int32_t ignoredToo) {
+    if (GuiManager* manager = getGuiManager()) manager->setSaveLoadSlot(ignored, slot, ignoredToo);
+}
+void setSaveLoadSelection(std::int32_t ignored, std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->setSaveLoadSelection(ignored, value);
+}
+bool setSavedWindows(const std::uint8_t* record, std::size_t size) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->setSavedWindows(record, size);
+}
+std::int32_t restoreSavedWindows() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->restoreSavedWindows() : 0;
+}
+bool collectSaveScreens(GuiSavedWindowRecord* record) {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->collectSaveScreens(record);
+}
+
+std::int32_t notifyFieldGui(std::int32_t value) {
+    if (GuiManager* manager = getGuiManager()) manager->notifyFieldGui(value);
+    return 0;
+}
+
+void openGalloonRenameMenu() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    if (!manager->findProductByName("#GalloonRename", false)) manager->createGalloonRename();
+}
+
+std::int32_t getGalloonRenameResult() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager ? manager->findProductByName("#GalloonRename", false) : nullptr;
+    if (auto* menu = dynamic_cast<tarka::common::GalloonRenameMenu*>(product)) return menu->result();
+    reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
+                     "ガルーン命名メニューは存在しないのに入力結果問い合わせが来ている！");
+    return 0;
+}
+
 std::int32_t getInnMenuResult(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);

@@ -6,6 +6,7 @@
 // destructor terminates a manager still initialised, deletes it and unpublishes it.
 // Main thread; every slot that touches the manager takes its lock.
 #pragma once
+#include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/loader/AppGameFrame.h>
 
 #include <cstdint>
@@ -56,7 +57,7 @@ public:
     void* playerController = nullptr;
     IGuiAnnalisCrossInterface* crossInterface = nullptr;
     void* fieldInterfaceA = nullptr;
-    void* fieldInterfaceB = nullptr;
+    IGuiFieldInterface* fieldInterfaceB = nullptr;
     void* speakerInterface = nullptr;
 
 private:

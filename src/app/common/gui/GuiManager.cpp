@@ -78,6 +78,7 @@ void GuiManager::clearPending() {
 
 void GuiManager::resetState() {
     menuTestState_ = 0;
+    zoneWord_ = saveStateWord_ = 0;
     fingerCursorId_ = keyGuideId_ = fakeIconId_ = hpDangerId_ = autoSaveIconId_ = -1;
     nowLoadingIds_[0] = nowLoadingIds_[1] = -1;
     helpWindow_ = mainMenu_ = waitButton_ = nullptr;
@@ -119,6 +120,7 @@ void GuiManager::resetState() {
 
 void GuiManager::resetServiceState() {
     focus_ = nullptr;
+    sceneWord_ = 1;
     pause_ = battlePause_ = pauseArg_ = 0;
     pauseMode_ = -1;
     controllerPictureId_ = fieldActionSignId_ = fieldTargetCursorId_ = -1;

@@ -22,6 +22,7 @@
 #include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
@@ -400,6 +401,11 @@ public:
     std::int32_t createCodeInput(float x, float y, float z, const char* text);
     std::int32_t createDovinPlate(std::int32_t a, const char* text, std::int32_t b);
     std::int32_t createTrainTalkMenu(std::int32_t a);
+    // The mount's rename menu "#GalloonRename", started at once; -1 when it gets no id.
+    std::int32_t createGalloonRename();
+    // Hands the value to the field's interface (registered with the GUI frame object); nothing
+    // without one. No lock.
+    void notifyFieldGui(std::int32_t value);
     std::int32_t createMemberChange(std::int32_t a, std::int32_t b);
     // The downloaded-content list, queued and not opened; its id, -1 when none was made.
     std::int32_t createDownloadContentList();
@@ -454,7 +460,7 @@ public:
     void showFieldItemMenu();
     GuiProduct* closeFieldItemMenu();
     bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
-    void setFieldItemMenuItem(std::int32_t item);
+    void setFieldItemMenuItem(const FixedName& item);
     void setFieldItemMenuCursor(std::int32_t index);
     GuiProduct* setFieldItemMenuShown(bool shown);
     std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
@@ -587,15 +593,13 @@ public:
     std::int32_t getBattleResultId() const { return battleResultId_; }
     std::int32_t getResultItemPageId() const { return resultItemPageId_; }
     // What the sequences ask of the game: the main state machine's deny counter (release
-    // lowers it), its value, the save-data creator's busy flag, a zone trigger, the field's
-    // notice that the pause choice begins, the battle score for the play statistics. A null
+    // lowers it), its value, the save-data creator's busy flag, a zone trigger. A null
     // entry is absent (said once): no change, a counter of 0.
     struct SequenceHooks {
         void (*changeDenyCounter)(bool release) = nullptr;
         std::int32_t (*denyCounter)() = nullptr;
         void (*setSaveBusy)(bool busy) = nullptr;
         void (*sendZoneTrigger)(std::int32_t trigger) = nullptr;
-        void (*beginPauseChoice)() = nullptr;
     };
     static void setSequenceHooks(const SequenceHooks& hooks);
     std::int32_t getPauseChoiceState() const { return pauseChoiceState_; }
@@ -623,7 +627,14 @@ public:
     filter::GuiEncountFilter& getEncountFilter() { return encountFilter_; }
     filter::GuiNowLoadingFilter& getNowLoadingFilter() { return nowLoadingFilter_; }
     // One value into every filter's run switch (the scene sets it each frame).
-    void setFilterRunSwitch(bool on) { crossFadeFilter_.setRunSwitch(on); }
+    filter::GuiPauseFilter& getPauseFilter() { return pauseFilter_; }
+    filter::GuiResultFilter& getResultFilter() { return resultFilter_; }
+    // The cross-fade's run switch and the pause and result backgrounds' fade-out switches.
+    void setFilterRunSwitch(bool on) {
+        crossFadeFilter_.setRunSwitch(on);
+        pauseFilter_.setFadeOutSwitch(on);
+        resultFilter_.setFadeOutSwitch(on);
+    }
     void createFilterScreens();
 
     // What screens and the draw bridge read.
@@ -664,6 +675,14 @@ public:
     // The cutscene message "#cinema" (not opened): its text, layout arguments and display
     // time (GUI milliseconds, 0 no limit). -1 while the main menu is opening.
     std::int32_t createCinemaMessage(const char* text, float displayTime, std::int32_t value, std::int32_t kind);
+    // The choice menu on "gr_btlpanel01" (its button part 1), or "gr_panel" (part 0) when that
+    // is not loaded; built and registered closed. -1 without either resource (said once).
+    std::int32_t createChoiceMenu(std::int32_t x, std::int32_t y, const char* title, const char* entries,
+                                  std::int32_t padIndex, std::int32_t plainText);
+    // The sub-location title (not opened): both texts set with the option as conversion flag;
+    // a display time above 0 (GUI milliseconds) makes it destroy itself once it has closed.
+    std::int32_t createSubLocationTitle(const char* first, const char* second, const char* third, float displayTime,
+                                        std::int32_t option);
 
     // The automatic talk log (one at a time, made and opened with its first line) and the
     // dramatic text "#dramatic". addAutoTalkLog: -1 for "$_dummy" or an empty text, else the
@@ -888,6 +907,13 @@ public:
     bool addProductParts(std::int32_t id, std::uint32_t provider, std::int32_t partsId);
     bool isNaviMapHidden() const { return naviMapHidden_ != 0; }
     std::int32_t getMenuBackgroundLayer() const { return menuBackgroundLayer_; }
+    // Words the zone, the scene and the save code store (see their setters in the facade).
+    void setZoneWord(std::int32_t value) { zoneWord_ = value; }
+    std::int32_t getZoneWord() const { return zoneWord_; }
+    void setSceneWord(std::int32_t value) { sceneWord_ = value; }
+    std::int32_t getSceneWord() const { return sceneWord_; }
+    void setSaveStateWord(std::int32_t value) { saveStateWord_ = value; }
+    std::int32_t getSaveStateWord() const { return saveStateWord_; }
     std::int32_t getNaviMapHolderId() const { return naviMapHolderId_; }
     void setNaviMapHolderId(std::int32_t id) { naviMapHolderId_ = id; }
     // Nonzero: the main state machine denies the navigation-map toggle.
@@ -994,9 +1020,15 @@ private:
     std::int32_t hideCount_ = 0;
     filter::GuiCrossFadeFilter crossFadeFilter_{this};
     filter::GuiEncountFilter encountFilter_{this};
+    filter::GuiPauseFilter pauseFilter_{this};
+    filter::GuiResultFilter resultFilter_;
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;
+    // Kept for the zone, the scene and the save code; no GUI code reads them.
+    std::int32_t zoneWord_ = 0;
+    std::int32_t sceneWord_ = 1;
+    std::int32_t saveStateWord_ = 0;
     std::int32_t captureHide_ = 0;
     GuiResourceProvider* providers_[kProviderCount] = {};
     Gf::GfList pending_;

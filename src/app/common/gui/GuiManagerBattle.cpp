@@ -206,6 +206,13 @@ std::int32_t GuiManager::createCodeInput(float x, float y, float z, const char* 
 std::int32_t GuiManager::createDovinPlate(std::int32_t a, const char* text, std::int32_t b) {
     return makeWorldMenu<tarka::field::DovinPlate>(this, a, text, b);
 }
+std::int32_t GuiManager::createGalloonRename() {
+    GuiManagerHold hold(this);
+    auto* menu = makeScreen<tarka::common::GalloonRenameMenu>(this);
+    if (!menu) return -1;
+    menu->start();
+    return menu->getId();
+}
 std::int32_t GuiManager::createTrainTalkMenu(std::int32_t a) {
     return makeWorldMenu<tarka::common::TrainHalcyraTalkMenu>(this, a);
 }

@@ -410,7 +410,7 @@ GuiProduct* GuiManager::closeFieldItemMenu() {
     return menu;
 }
 
-void GuiManager::setFieldItemMenuItem(std::int32_t item) {
+void GuiManager::setFieldItemMenuItem(const FixedName& item) {
     if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
         menu->setItem(item);
 }

@@ -2,6 +2,8 @@
 // toggle, render targets, menu textures and the GUI statistics.
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/gui/GuiInterface.h>
+
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
@@ -32,6 +34,9 @@ void GuiManager::setPauseMode(bool paused, std::uint32_t pauseFlags) {
         pauseMode_ = kPauseMenu;
         openPauseScreens((pauseFlags & kPauseSkipScreens) != 0);
     } else {
+        // The field's menu pause ends with the pause, unless the pause screens were skipped.
+        GuiInterface* frame = getGuiInterface();
+        if (!(pauseFlags & kPauseSkipScreens) && frame && frame->fieldInterfaceB) frame->fieldInterfaceB->endMenuPause();
         endPauseSequence();
         pauseMode_ = -1;
     }

@@ -5,12 +5,14 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiSubLocationTitle.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleLogo.h>
@@ -461,6 +463,41 @@ void GuiManager::closeDramaticText() {
 }
 
 bool GuiManager::isDramaticTextShown() { return findProductByName(kDramaticName, true) != nullptr; }
+
+std::int32_t GuiManager::createChoiceMenu(std::int32_t x, std::int32_t y, const char* title, const char* entries,
+                                          std::int32_t padIndex, std::int32_t plainText) {
+    constexpr std::int32_t kBattlePanel = 18, kPanel = 14;  // "gr_btlpanel01", "gr_panel"
+    GuiManagerHold hold(this);
+    GuiResourceProvider* panel = getProvider(kBattlePanel);
+    const bool battlePanel = panel != nullptr;
+    if (!panel) panel = getProvider(kPanel);
+    if (!panel) {
+        // A menu without its resource would never be registered: its id could never be found.
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[GUI] no gr_btlpanel01 or gr_panel: no choice menu\n");
+        return -1;
+    }
+    GuiChoiceMenu* menu = keepIfIdentified(new GuiChoiceMenu());
+    if (!menu) return -1;
+    menu->setProvider(panel);
+    menu->build(x, y, title, entries, padIndex, plainText != 0, battlePanel ? 1 : 0);
+    return menu->getId();
+}
+
+std::int32_t GuiManager::createSubLocationTitle(const char* first, const char* second, const char*,
+                                                float displayTime, std::int32_t option) {
+    GuiManagerHold hold(this);
+    GuiSubLocationTitle* title = keepIfIdentified(new GuiSubLocationTitle());
+    if (!title) return -1;
+    title->setNameA(first, option != 0);
+    title->setNameB(second, option != 0);
+    if (displayTime > 0.0f) {
+        title->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        title->setDisplayTime(displayTime);
+    }
+    addProduct(title);
+    return title->getId();
+}
 
 std::int32_t GuiManager::createTipsWindow(const char* name) {
     GuiManagerHold hold(this);

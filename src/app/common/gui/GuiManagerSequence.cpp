@@ -44,8 +44,14 @@ GuiManager::SequenceHooks gHooks;
 enum Absent { kNoDeny, kNoBusy, kNoTrigger, kNoFieldNotice, kNoResultInterface, kNoCross, kAbsentCount };
 Varn::Kiva::Engine::SaidOnce gAbsentSaid[kAbsentCount];
 constexpr const char* kAbsentNames[kAbsentCount] = {"deny counter", "save busy flag", "zone trigger",
-                                                     "field pause-choice notice", "result interface",
+                                                     "field interface", "result interface",
                                                      "cross interface"};
+
+// The field's interface registered with the GUI frame object, or null.
+IGuiFieldInterface* fieldInterface() {
+    GuiInterface* frame = getGuiInterface();
+    return frame ? frame->fieldInterfaceB : nullptr;
+}
 
 void absent(Absent what) {
     if (gAbsentSaid[what].First()) debugPrintf("[GUI] no %s: absent\n", kAbsentNames[what]);
@@ -93,8 +99,8 @@ void GuiManager::updatePauseChoice() {
     switch (pauseChoiceState_) {
     case 1:
         if (!pause_ || pauseMode_ != kPauseMenu || !api::isPauseFilterIdle()) return;
-        if (gHooks.beginPauseChoice) {
-            gHooks.beginPauseChoice();
+        if (IGuiFieldInterface* field = fieldInterface()) {
+            field->beginMenuPause();
         } else {
             absent(kNoFieldNotice);
         }
@@ -466,6 +472,10 @@ void GuiManager::updateResultSequence() {
     }
     api::endResultFilter(500.0f);
     resultState_ = 0;
+}
+
+void GuiManager::notifyFieldGui(std::int32_t value) {
+    if (IGuiFieldInterface* field = fieldInterface()) field->notify(value);
 }
 
 }  // namespace vireo::gui

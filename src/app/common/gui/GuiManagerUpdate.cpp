@@ -19,11 +19,11 @@ namespace {
 
 constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0
 
-// Later GUI services (textures, loads, the pause, result and shine filters, debug texts) are
+// Later GUI services (textures, loads, the shine filter, debug texts) are
 // not in this build; the update passes over them, said once.
 void noteLaterServices() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no textures or pause, result and shine filters yet: the update passes them by\n");
+    if (said.First()) debugPrintf("[GUI] no textures or shine filter yet: the update passes them by\n");
 }
 
 }  // namespace
@@ -141,11 +141,12 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
-    // The pause, result and shine filters pass by (noteLaterServices).
     updateResultSequence();
     updateRestartSequence();
     updateGameOver();
     crossFadeFilter_.update(seconds);
+    pauseFilter_.update(seconds);
+    resultFilter_.update(seconds);
     encountFilter_.update(pause_ ? 0.0f : seconds);
     nowLoadingFilter_.update(seconds);
     GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);

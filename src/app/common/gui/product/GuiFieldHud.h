@@ -83,13 +83,14 @@ class GuiFieldItemMenu : public GuiHudScreen {
 public:
     // It takes the pad while it is open.
     GuiFieldItemMenu() : GuiHudScreen("#FldItem") { setFlags(kFlagFocusable, true); }
-    void setItem(std::int32_t item) { item_ = item; }
-    std::int32_t getItem() const { return item_; }
+    // The item's name text id.
+    void setItem(const FixedName& item) { item_ = item; }
+    const FixedName& getItem() const { return item_; }
     void setCursor(std::int32_t index) { cursor_ = index; }
     std::int32_t getCursor() const { return cursor_; }
 
 private:
-    std::int32_t item_ = -1;
+    FixedName item_{};
     std::int32_t cursor_ = 0;
 };
 

@@ -54,16 +54,29 @@ TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
     EXPECT_EQ(manager->getNowLoadingMask(), 2u);
 }
 
-TEST_F(GameZoneGuiTest, TheZonesPauseAndResultFilterCallsAnswerIdleAndItsCloseTakesThePauseScreens) {
+TEST_F(GameZoneGuiTest, TheZonesPauseAndResultFilterCallsEndOnTimeAndItsCloseTakesThePauseScreens) {
     GameZoneStateServices game(nullptr);
     zone::ZoneStateServices& state = game;  // as the zone's actions call them
+    // No snapshot is captured in this build: the fades run on their own time, so no pause
+    // wait of the zone hangs on them.
+    auto framesUntilDone = [&] {
+        int frames = 0;
+        for (; frames < 100 && !state.pauseFilterDone(); ++frames) frame();
+        return frames;
+    };
     state.startPauseFilter(500.0f, 1);
-    frame();
-    EXPECT_TRUE(state.pauseFilterDone());  // no pause wait of the zone hangs on it
-    state.endPauseFilter(200.0f);
+    EXPECT_FALSE(state.pauseFilterDone());
+    EXPECT_GT(framesUntilDone(), 1);
     EXPECT_TRUE(state.pauseFilterDone());
+    EXPECT_EQ(gui::api::isPauseFilterShown(), 1);
+    state.endPauseFilter(200.0f);
+    EXPECT_GT(framesUntilDone(), 1);
+    EXPECT_EQ(gui::api::isPauseFilterShown(), 0);
     state.startResultFilter(1000.0f, 1);
+    EXPECT_TRUE(manager->getResultFilter().isActive());
     state.endResultFilter(0.0f);
+    frame();
+    EXPECT_FALSE(manager->getResultFilter().isActive());
     EXPECT_FALSE(manager->isGuiHidden());
 
     manager->setPauseMode(true, 0);

@@ -5,6 +5,9 @@
 #include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiSavedWindows.h>
+#include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
@@ -221,6 +224,96 @@ TEST_F(GuiApiMessageTest, TipsWindowsAreMadeByNameOrWithTheirTextsAndNotOpened) 
     auto* one = dynamic_cast<GuiTipsWindow*>(manager->findProduct(single, true));
     ASSERT_EQ(one->textCount(), 1);
     EXPECT_STREQ(one->text(0), "one");
+}
+
+TEST_F(GuiApiMessageTest, TalkLogAndDramaticTextGoThroughTheFacade) {
+    reports();
+    api::addAutoTalkLog(name("hero"), "Hello there", nullptr, 0.0f);
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(api::isDramaticTextShown());
+    int marker = 0;
+    api::addAutoTalkLog(name("hero"), "A storm", &marker, 3.0f);  // dramatic: its own screen
+    frame();
+    EXPECT_TRUE(api::isDramaticTextShown());
+    EXPECT_EQ(manager->getAutoTalkLog(), log);
+    EXPECT_EQ(api::hideAutoTalkLog(true), 0);
+    EXPECT_EQ(api::showAutoTalkLog(false), 0);
+    EXPECT_EQ(api::setAutoTalkLock(1), 0);
+    const std::string log1 = reports();
+    EXPECT_EQ(count(log1, "[GUI] showAutoTalkLog(0)\n"), 1);
+    EXPECT_EQ(count(log1, "[GUI] setAutoTalkLockFlag(1)\n"), 1);
+    api::setAutoTalkLock(0);
+    api::closeDramaticText();
+    for (int i = 0; i < 30 && api::isDramaticTextShown(); ++i) frame(0.1f);
+    // The cutscene message's switches.
+    EXPECT_EQ(api::isCinemaMessageShown(), 1);
+    api::setCinemaMessageShown(0);
+    EXPECT_EQ(api::isCinemaMessageShown(), 0);
+    api::setCinemaMessageShown(1);
+    api::setShowCinemaActor(1);
+    EXPECT_TRUE(GuiCinemaMessage::showActor);
+    api::setShowCinemaActor(0);
+    EXPECT_FALSE(GuiCinemaMessage::showActor);
+}
+
+TEST_F(GuiApiMessageTest, ThePlainTableEntryOfAnIdIsTheTablesOwnText) {
+    const std::vector<std::uint8_t> table = plainTable({{"$greet", "Good day"}});
+    ASSERT_EQ(api::loadTextResource(name("entries"), table.data(), table.size()), 0);
+    const char* text = api::getTextResourceEntry("$greet");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Good day");
+    EXPECT_EQ(api::getTextResourceEntry("$none"), nullptr);
+    EXPECT_EQ(api::getTextResourceEntry(nullptr), nullptr);
+    api::unloadTextResource(name("entries"));
+    EXPECT_EQ(api::getTextResourceEntry("$greet"), nullptr);
+}
+
+TEST_F(GuiApiMessageTest, TheKeptWordsAndTheFadeDirectionFollowTheirCallsAndResets) {
+    api::setZoneWord(5);
+    EXPECT_EQ(manager->getZoneWord(), 5);
+    api::setSceneWord(0);
+    EXPECT_EQ(manager->getSceneWord(), 0);
+    manager->setSaveStateWord(1);
+    api::clearSaveStateWord();
+    EXPECT_EQ(manager->getSaveStateWord(), 0);
+    manager->setSaveStateWord(1);
+    manager->resetState();
+    EXPECT_EQ(manager->getZoneWord(), 0);
+    EXPECT_EQ(manager->getSaveStateWord(), 0);
+    manager->resetServiceState();
+    EXPECT_EQ(manager->getSceneWord(), 1);
+    api::startLayerFade(1, true, 0, 0, 0, 100.0f, 0);
+    EXPECT_EQ(api::getFadeDirection(), 1);
+    api::startLayerFade(1, false, 0, 0, 0, 100.0f, 0);
+    EXPECT_EQ(api::getFadeDirection(), 0);
+    api::startLayerFadeFromCurrent(1, true, 0.0f, 0);
+    EXPECT_EQ(api::getFadeDirection(), 1);
+    api::finishAllFades();
+}
+
+TEST_F(GuiApiMessageTest, SaveLoadCallsForwardToTheManagerAndAnswerWithoutIt) {
+    std::int32_t slot = -7;
+    EXPECT_FALSE(api::isSaveLoadScreenPresent());
+    EXPECT_TRUE(api::isSaveLoadIdle());
+    EXPECT_EQ(api::getSaveLoadResult(&slot), 0);
+    EXPECT_FALSE(api::setSavedWindows(nullptr, 0));  // a short record keeps nothing
+    GuiSavedWindowRecord record{};
+    EXPECT_EQ(api::collectSaveScreens(&record), manager->collectSaveScreens(&record));
+    api::createSaveLoadScreen(true, 3, false, -1);
+    EXPECT_EQ(api::isSaveLoadScreenPresent(), manager->isSaveLoadScreenPresent());
+    api::closeSaveLoadScreen();
+    api::resetSaveLoadResult();
+    setGuiManager(nullptr);
+    EXPECT_FALSE(api::isSaveLoadScreenPresent());
+    EXPECT_TRUE(api::isSaveLoadIdle());
+    EXPECT_EQ(api::getSaveLoadResult(&slot), 0);
+    EXPECT_EQ(api::restoreSavedWindows(), 0);
+    EXPECT_FALSE(api::collectSaveScreens(&record));
+    api::setSaveLoadMode(1);
+    api::setSaveLoadSlot(0, 2, 0);
+    api::setSaveLoadSelection(0, 1);
+    setGuiManager(manager);
 }
 
 TEST_F(GuiApiMessageTest, WithoutAManagerWindowsAreAbsent) {

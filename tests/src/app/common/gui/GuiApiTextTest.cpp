@@ -95,6 +95,37 @@ TEST_F(GuiApiTextTest, PlayTimeStopsAtNineHundredNinetyNineHours) {
     db::setPlayTimeSeconds(0);
 }
 
+TEST_F(GuiApiTextTest, LifeDurationCapsTheDaysAndCountsTheTotalFromTheCap) {
+    std::int32_t d = -1, h = -1, m = -1, sec = -1, total = -1;
+    api::getLifeDuration(&d, &h, &m, &sec, &total);  // no database: all 0
+    EXPECT_EQ(d + h + m + sec + total, 0);
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    struct Case {
+        std::int64_t ms;
+        std::int32_t days, hours, minutes, seconds, total;
+    };
+    const Case cases[] = {
+        {((2LL * 24 + 3) * 3600 + 4 * 60 + 5) * 1000 + 999, 2, 3, 4, 5, 2 * 86400 + 3 * 3600 + 4 * 60 + 5},
+        {(20LL * 24 + 1) * 3600 * 1000, 12, 1, 0, 0, 12 * 86400 + 3600},
+        {-5000, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        party->setElapsedMs(c.ms);
+        api::getLifeDuration(&d, &h, &m, &sec, &total);
+        EXPECT_EQ(d, c.days);
+        EXPECT_EQ(h, c.hours);
+        EXPECT_EQ(m, c.minutes);
+        EXPECT_EQ(sec, c.seconds);
+        EXPECT_EQ(total, c.total);
+    }
+    api::getLifeDuration(nullptr, nullptr, nullptr, nullptr, &total);  // any out may be left out
+    EXPECT_EQ(total, 0);
+    party->setElapsedMs(0);
+    db::DatabasePartyManager::destroyInstance();
+}
+
 TEST_F(GuiApiTextTest, InPlaceStringServices) {
     char breaks[] = "a@rb\\nc@x";
     char* end = api::convertLineBreaks(breaks);

@@ -14,6 +14,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -284,6 +285,20 @@ TEST_F(GuiApiValuesTest, ResidentRecordFlagsReachTheFollowingWordsUpToTheFifth) 
         SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.bit));
         EXPECT_EQ(api::testResidentRecordFlag(FixedName::fromText(c.row), c.bit), c.expected);
     }
+}
+
+TEST_F(GuiApiValuesTest, TheLockedMapTextStandsInUntilItsStoryRecordSetsItsFirstBit) {
+    std::string text = std::string("sheet r_annalis\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_annalis")->version) +
+                       "\nfield u32Word\nrow h_ac_AD0400_a 0\n";
+    db::test::addSheetText(text, "r_annalis", "r_annalis");
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$amhc_lock_c");
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_other"), "$fl_map_other");
+    EXPECT_EQ(util::resolveLockedMapText(nullptr), nullptr);
+    db::DatabasePartyManager::instance()->setHistoryBit(0, 1, true);  // another bit: still locked
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$amhc_lock_c");
+    db::DatabasePartyManager::instance()->setHistoryBit(0, 0, true);
+    EXPECT_STREQ(util::resolveLockedMapText("$fl_map_cs_mn"), "$fl_map_cs_mn");
 }
 
 TEST(GuiApiLifecycleTest, OptionIdsBeginWithOptAndDoNotEndInRe) {
@@ -566,6 +581,49 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     api::closeMemberChangeMenu(true);
     EXPECT_TRUE(menu->flags() & GuiProduct::kFlagKeepsRunning);
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
+}
+
+TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoEditorExists) {
+    api::openGalloonRenameMenu();
+    GuiProduct* first = manager->findProductByName("#GalloonRename", false);
+    ASSERT_NE(first, nullptr);
+    api::openGalloonRenameMenu();  // one menu at a time
+    EXPECT_EQ(manager->findProductByName("#GalloonRename", false), first);
+    EXPECT_EQ(api::getGalloonRenameResult(), 0);  // cancelled at once, findable until the update
+    EXPECT_NE(reports().find("[GUI] no message editor in this build"), std::string::npos);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
+    EXPECT_EQ(api::getGalloonRenameResult(), 0);
+    EXPECT_NE(reports().find("ガルーン命名メニューは存在しないのに入力結果問い合わせが来ている！"), std::string::npos);
+}
+
+TEST_F(GuiApiTitleTest, TheMountRenameStoresANonEmptyNameAndDestroysItself) {
+    db::DatabaseMenu::createInstance();
+    struct Case {
+        const char* text;
+        std::int32_t result;
+        const char* stored;
+    };
+    const Case cases[] = {{"Kiwi", 1, "Kiwi"}, {"", 0, "Kiwi"}, {nullptr, 0, "Kiwi"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "null");
+        auto* menu = new tarka::common::GalloonRenameMenu();
+        manager->addProduct(menu);
+        manager->update(0.016f);
+        EXPECT_EQ(menu->result(), -1);  // while the editor would run
+        menu->onDecided(c.text);
+        EXPECT_EQ(menu->result(), c.result);
+        char stored[db::kShortTextSize] = {};
+        db::getShortText(stored);
+        EXPECT_STREQ(stored, c.stored);
+        manager->update(0.016f);
+        EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
+    }
+    // The stored name is the next menu's starting text.
+    auto* again = new tarka::common::GalloonRenameMenu();
+    EXPECT_STREQ(again->startingName(), "Kiwi");
+    delete again;
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {

@@ -411,10 +411,10 @@ TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
     api::createFieldItemMenu();
     frame();
     EXPECT_EQ(liveNamed("#FldItem"), 1);
-    api::setFieldItemMenuItem(12);
+    api::setFieldItemMenuItem(FixedName::fromText("$itm_potion"));
     api::setFieldItemMenuCursor(2);
     auto* items = screen<GuiFieldItemMenu>("#FldItem");
-    EXPECT_EQ(items->getItem(), 12);
+    EXPECT_EQ(items->getItem(), FixedName::fromText("$itm_potion"));
     EXPECT_EQ(items->getCursor(), 2);
     EXPECT_EQ(api::hideFieldItemMenu(), items);
     EXPECT_EQ(api::isFieldItemMenuVisible(), 0);

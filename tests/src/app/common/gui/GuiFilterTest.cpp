@@ -335,36 +335,165 @@ TEST_F(GuiFilterTest, TheFacadeReachesTheManagersFilters) {
     manager->getEncountFilter().setPorts({});
 }
 
-TEST_F(GuiFilterTest, PauseAndResultBackgroundsStayIdleFrameByFrameWhateverIsAsked) {
+TEST_F(GuiFilterTest, PauseBackgroundTypesSetTheirBlockAndCapturePoint) {
     struct Case {
-        const char* what;
-        void (*call)();
+        std::int32_t type;
+        float blurStep, scanLineAlpha, desaturation, colourScale;
+        std::int32_t capturePoint;
     };
-    const Case cases[] = {
-        {"pause start over 500", [] { api::startPauseFilter(500.0f, 1); }},
-        {"pause start over 250, type 2", [] { api::startPauseFilter(250.0f, 2); }},
-        {"pause end over 200", [] { api::endPauseFilter(200.0f); }},
-        {"pause end at once", [] { api::endPauseFilter(0.0f); }},
-        {"result start over 500 on item 0", [] { api::startResultFilter(500.0f, 0); }},
-        {"result start over 1000 on item 1", [] { api::startResultFilter(1000.0f, 1); }},
-        {"result end over 750", [] { api::endResultFilter(750.0f); }},
-    };
+    // Type 2 then 0 without a clear keeps the colour scale 0.7; other types set nothing.
+    const Case cases[] = {{1, 3.0f, 0.0f, 0.75f, 1.0f, 3}, {2, 5.0f, 0.5f, 0.5f, 0.7f, 3},
+                          {0, 5.0f, 0.5f, 0.5f, 0.7f, 12}, {7, 5.0f, 0.5f, 0.5f, 0.7f, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.call();
-        // Past every duration asked: never fading, never shown, never covering.
-        for (int frameIndex = 0; frameIndex < 70; ++frameIndex) {
-            frame(0.016f);
-            ASSERT_TRUE(api::isPauseFilterIdle()) << frameIndex;
-            ASSERT_EQ(api::isPauseFilterShown(), 0) << frameIndex;
-            ASSERT_FALSE(manager->isGuiHidden()) << frameIndex;
-        }
+        SCOPED_TRACE(c.type);
+        snapshot.requests.clear();
+        api::startPauseFilter(400.0f, c.type);
+        const filter::GuiBlurBlock& b = manager->getPauseFilter().block();
+        EXPECT_EQ(b.blurStep, c.blurStep);
+        EXPECT_EQ(b.scanLineAlpha, c.scanLineAlpha);
+        EXPECT_EQ(b.desaturation, c.desaturation);
+        EXPECT_EQ(b.baseColourScale, c.colourScale);
+        EXPECT_EQ(b.background, 1.0f);
+        ASSERT_EQ(snapshot.requests.size(), 1u);
+        EXPECT_EQ(snapshot.requests[0].point, c.capturePoint);
+        EXPECT_FALSE(snapshot.requests[0].loop);
+        EXPECT_EQ(api::isPauseFilterShown(), 1);
+        EXPECT_FALSE(api::isPauseFilterIdle());
     }
-    EXPECT_LE(count(reports(), "[guifilter]no pause or result background: idle\n"), 1);
-    // Without a manager they answer the same.
+    // A cutscene playing moves type 0's capture to point 3.
+    filter::GuiPauseFilter::setCutsceneQuery([] { return true; });
+    snapshot.requests.clear();
+    api::startPauseFilter(400.0f, 0);
+    filter::GuiPauseFilter::setCutsceneQuery(nullptr);
+    ASSERT_EQ(snapshot.requests.size(), 1u);
+    EXPECT_EQ(snapshot.requests[0].point, 3);
+    EXPECT_EQ(count(reports(), "[guifilter]StartPause : FadeTime=400.000000\n"), 5);
+    api::clearPauseFilter();
+    EXPECT_EQ(manager->getPauseFilter().block().baseColourScale, 1.0f);
+    EXPECT_EQ(manager->getPauseFilter().block().blurStep, 5.0f);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    EXPECT_EQ(api::isPauseFilterShown(), 0);
+}
+
+TEST_F(GuiFilterTest, PauseBackgroundFadesInOverASnapshotCoversAndFadesOut) {
+    filter::GuiPauseFilter& pause = manager->getPauseFilter();
+    snapshot.ready = false;
+    api::startPauseFilter(1000.0f, 1);
+    frame(0.5f);  // the fade-in waits for the capture
+    EXPECT_EQ(pause.block().baseAlpha, 0.0f);
+    EXPECT_FALSE(api::isPauseFilterIdle());
+    snapshot.ready = true;
+    frame(0.5f);
+    EXPECT_NEAR(pause.block().baseAlpha, 0.5f, 1e-5f);
+    EXPECT_FALSE(manager->isGuiHidden());
+    frame(0.5f);
+    EXPECT_EQ(pause.block().baseAlpha, 1.0f);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    EXPECT_EQ(api::isPauseFilterShown(), 1);
+    EXPECT_TRUE(manager->isGuiHidden());  // full strength over the snapshot: it covers the frame
+    // Ending type 1 drops its background at once while the blurred layer fades out.
+    reports();
+    api::endPauseFilter(400.0f);
+    EXPECT_EQ(count(reports(), "[guifilter]EndPause : FadeTime=400.000000\n"), 1);
+    frame(0.1f);
+    EXPECT_NEAR(pause.block().baseAlpha, 0.75f, 1e-5f);
+    EXPECT_EQ(pause.block().background, 0.0f);
+    EXPECT_FALSE(manager->isGuiHidden());
+    // With the run switch off the fade-out stands still.
+    api::setFilterRunSwitch(false);
+    frame(0.2f);
+    EXPECT_NEAR(pause.block().baseAlpha, 0.75f, 1e-5f);
+    api::setFilterRunSwitch(true);
+    frame(0.3f);
+    EXPECT_EQ(pause.block().baseAlpha, 0.0f);
+    EXPECT_EQ(api::isPauseFilterShown(), 0);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    EXPECT_EQ(gSwitches, (std::vector<bool>{false, true}));
+    // An end on an inactive pause is ignored; a type 0 end keeps background = alpha.
+    reports();
+    api::endPauseFilter(100.0f);
+    EXPECT_EQ(count(reports(), "EndPause"), 0);
+    api::startPauseFilter(0.0f, 0);
+    frame(0.016f);  // a zero duration is at its end at once
+    EXPECT_EQ(pause.block().baseAlpha, 1.0f);
+    api::endPauseFilter(1000.0f);
+    frame(0.25f);
+    EXPECT_NEAR(pause.block().background, 0.75f, 1e-5f);
+    EXPECT_NEAR(pause.block().baseAlpha, 0.75f, 1e-5f);
+    api::clearPauseFilter();
+    EXPECT_FALSE(manager->isGuiHidden());
+}
+
+TEST_F(GuiFilterTest, PauseFadeInFromAPartStrengthReachesFullAtTheEnd) {
+    filter::GuiPauseFilter& pause = manager->getPauseFilter();
+    api::startPauseFilter(0.0f, 2);
+    frame(0.016f);
+    api::endPauseFilter(1000.0f);
+    frame(0.6f);  // 1 - 0.6
+    ASSERT_NEAR(pause.block().baseAlpha, 0.4f, 1e-5f);
+    api::startPauseFilter(1000.0f, 2);
+    frame(0.5f);
+    EXPECT_NEAR(pause.block().baseAlpha, 0.7f, 1e-5f);
+    frame(0.49f);
+    EXPECT_LT(pause.block().baseAlpha, 1.0f);
+    frame(0.01f);
+    EXPECT_EQ(pause.block().baseAlpha, 1.0f);
+    api::clearPauseFilter();
+}
+
+TEST_F(GuiFilterTest, ResultBackgroundRampsByElapsedTimeAndIgnoresARepeatedStart) {
+    filter::GuiResultFilter& result = manager->getResultFilter();
+    api::startResultFilter(1000.0f, 0);
+    EXPECT_EQ(result.block().scanLineAlpha, 0.0f);  // item 0 draws no scan lines
+    EXPECT_EQ(result.block().blurStep, 3.0f);
+    EXPECT_EQ(result.block().desaturation, 0.75f);
+    ASSERT_FALSE(snapshot.requests.empty());
+    EXPECT_EQ(snapshot.requests.back().point, 9);
+    api::startResultFilter(500.0f, 1);  // ignored while active
+    EXPECT_EQ(result.drawItem(), 0);
+    frame(1.0f);
+    EXPECT_EQ(result.block().baseAlpha, 1.0f);
+    EXPECT_FALSE(manager->isGuiHidden());  // the result never hides the GUI
+    api::endResultFilter(1000.0f);
+    frame(0.6f);
+    EXPECT_NEAR(result.block().baseAlpha, 0.4f, 1e-5f);
+    EXPECT_NEAR(result.block().background, 0.4f, 1e-5f);
+    api::setFilterRunSwitch(false);
+    frame(0.5f);
+    EXPECT_NEAR(result.block().baseAlpha, 0.4f, 1e-5f);  // the fade-out stands still
+    api::setFilterRunSwitch(true);
+    api::clearPauseFilter();
+    EXPECT_FALSE(result.isActive());
+    EXPECT_EQ(result.block().baseAlpha, 0.0f);
+    reports();
+    api::startResultFilter(1000.0f, 1);
+    EXPECT_EQ(result.block().scanLineAlpha, 0.5f);
+    EXPECT_EQ(count(reports(), "[guifilter]StartResult : FadeTime=1000.000000\n"), 1);
+    frame(0.3f);
+    api::endResultFilter(1000.0f);
+    frame(0.1f);
+    ASSERT_NEAR(result.block().baseAlpha, 0.2f, 1e-5f);  // down from full by the time gone
+    api::clearPauseFilter();
+}
+
+TEST_F(GuiFilterTest, WithoutASnapshotFacilityTheBackgroundsRunOnTheirOwnTime) {
+    // Nothing would ever capture: the timelines still end, so the pause's waits end too.
+    GuiFilterSnapshot::install(nullptr);
+    api::startPauseFilter(200.0f, 1);
+    api::startResultFilter(200.0f, 0);
+    for (int i = 0; i < 15; ++i) frame(0.016f);
+    EXPECT_TRUE(api::isPauseFilterIdle());
+    EXPECT_EQ(manager->getPauseFilter().block().baseAlpha, 1.0f);
+    EXPECT_EQ(manager->getResultFilter().block().baseAlpha, 1.0f);
+    EXPECT_FALSE(manager->isGuiHidden());  // nothing to show: it never stands in for the scene
+    api::endPauseFilter(0.0f);
+    frame(0.016f);
+    EXPECT_EQ(api::isPauseFilterShown(), 0);
+    // Without a manager the facade answers idle and not shown.
     setGuiManager(nullptr);
     api::startPauseFilter(500.0f, 1);
     EXPECT_TRUE(api::isPauseFilterIdle());
+    EXPECT_EQ(api::isPauseFilterShown(), 0);
     api::clearPauseFilter();
     setGuiManager(manager);
 }

@@ -55,6 +55,17 @@ public:
     std::int32_t stepsToFinish = 3;
 };
 
+// The field's interface: counts the pause-choice begins and ends and keeps what it is told.
+class FieldDouble : public IGuiFieldInterface {
+public:
+    void notify(std::int32_t value) override { notices.push_back(value); }
+    bool isRestartAllowed() override { return true; }
+    void beginMenuPause() override { ++gPauseChoiceNotices; }
+    void endMenuPause() override { ++ends; }
+    std::vector<std::int32_t> notices;
+    std::int32_t ends = 0;
+};
+
 class GuiSequenceTest : public GuiHeapTest {
 protected:
     void SetUp() override {
@@ -70,13 +81,13 @@ protected:
         hooks.denyCounter = [] { return gDeny; };
         hooks.setSaveBusy = [](bool busy) { gBusy = busy; };
         hooks.sendZoneTrigger = [](std::int32_t trigger) { gTriggers.push_back(trigger); };
-        hooks.beginPauseChoice = [] { ++gPauseChoiceNotices; };
         GuiManager::setSequenceHooks(hooks);
         db::DatabasePartyManager::createInstance();
         interface = new GuiInterface();
         interface->onInitialize();
         interface->resultInterface = &result;
         interface->crossInterface = &cross;
+        interface->fieldInterfaceB = &field;
         manager = interface->getManager();
     }
     void TearDown() override {
@@ -111,6 +122,7 @@ protected:
     GuiManager* manager = nullptr;
     ResultDouble result;
     CrossDouble cross;
+    FieldDouble field;
 };
 
 TEST(GuiChoicePosition, MeaningsStandWhereTheTableRowOfTheCountPutsThem) {
@@ -192,6 +204,23 @@ TEST_F(GuiSequenceTest, ACancelledResultWaitReturnsToIdleUnlessOnlyTheZoneIsAwai
     // The screen itself is left to close on its own; a new start waits on it again.
     manager->startBattleResult(0);
     EXPECT_EQ(manager->getResultState(), 1);
+}
+
+TEST_F(GuiSequenceTest, TheFieldHearsThePauseEndAndTheNotificationsUnlessScreensWereSkipped) {
+    manager->setPauseMode(true, 0);
+    manager->setPauseMode(false, 0);
+    EXPECT_EQ(field.ends, 1);
+    manager->setPauseMode(true, 0x40);
+    manager->setPauseMode(false, 0x40);  // the screens were skipped: nothing to end
+    EXPECT_EQ(field.ends, 1);
+    EXPECT_EQ(api::notifyFieldGui(7), 0);
+    EXPECT_EQ(field.notices, std::vector<std::int32_t>{7});
+    interface->fieldInterfaceB = nullptr;  // none registered: nothing is told
+    manager->setPauseMode(true, 0);
+    manager->setPauseMode(false, 0);
+    EXPECT_EQ(api::notifyFieldGui(8), 0);
+    EXPECT_EQ(field.ends, 1);
+    EXPECT_EQ(field.notices.size(), 1u);
 }
 
 TEST_F(GuiSequenceTest, ThePauseChoiceWaitsForThePauseMenuThenOffersCancelFirst) {

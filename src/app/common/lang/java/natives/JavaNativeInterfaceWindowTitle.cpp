@@ -298,6 +298,24 @@ void setClockMode(VmContext* c) {
 // The clock menu takes its own mode again; the field menu keeps no clock menu yet.
 void refreshClockMode(VmContext*) {}
 void isFieldItemMenuPresent(VmContext* c) { pushBool(c, api::isFieldItemMenuPresent()); }
+void openGalloonRenameMenu(VmContext*) { api::openGalloonRenameMenu(); }
+void getGalloonRenameResult(VmContext* c) { pushInt(c, api::getGalloonRenameResult()); }
+// The item's name text from its "r_item" row; an item without a row shows the empty name,
+// with the cursor of its category all the same.
+void showFieldItemMenu(VmContext* c) {
+    const bool show = popBool(c);
+    const char* text = popText(c);
+    if (!show) {
+        api::closeFieldItemMenu();
+        return;
+    }
+    api::createFieldItemMenu();
+    const FixedName item = FixedName::fromText(text ? text : "");
+    FixedName shown{};
+    db::getStyleItemName(&shown, &item);
+    api::setFieldItemMenuItem(shown);
+    api::setFieldItemMenuCursor(db::getItemKind(&item));
+}
 void getRuleWindowConfirmed(VmContext* c) { pushInt(c, gui::GuiSnsRuleWindow::ruleConfirmed); }
 void postTrainTalk(VmContext*) { api::postTrainTalk(); }
 void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
@@ -379,6 +397,9 @@ const NativeRow kRows[] = {
     {"Window", "setClockMode", &setClockMode},
     {"Window", "refreshClockMode", &refreshClockMode},
     {"Window", "isFieldItemMenuPresent", &isFieldItemMenuPresent},
+    {"Window", "showFieldItemMenu", &showFieldItemMenu},
+    {"Window", "openGalloonRenameMenu", &openGalloonRenameMenu},
+    {"Window", "getGalloonRenameResult", &getGalloonRenameResult},
     {"Window", "getRuleWindowConfirmed", &getRuleWindowConfirmed},
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},

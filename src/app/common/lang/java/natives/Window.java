@@ -138,6 +138,9 @@ public final class Window {
     public static native void setClockMode(int mode);
     public static native void refreshClockMode();
     public static native boolean isFieldItemMenuPresent();
+    public static native void showFieldItemMenu(String item, boolean show);
+    public static native void openGalloonRenameMenu();
+    public static native int getGalloonRenameResult();
     public static native int getRuleWindowConfirmed();
     public static native void postTrainTalk();
     public static native int getBulletinMenuState(int ignored);

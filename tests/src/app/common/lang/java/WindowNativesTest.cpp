@@ -147,6 +147,53 @@ TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequence
     EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_item", {db::test::Row{"potion", {{"sItemNameStringId", "$itm_potion"}, {"u8ItemCategory", "1"}}}});
+    auto menu = [&] {
+        gui::GuiProduct* p = manager->findProductByName("#FldItem", false);
+        return p ? dynamic_cast<gui::GuiFieldItemMenu*>(p) : nullptr;
+    };
+    struct Case {
+        const char* item;
+        const char* shown;
+        std::int32_t cursor;
+    };
+    // An item without a row: the empty name and the category's cursor (0 for none).
+    const Case cases[] = {{"potion", "$itm_potion", 1}, {"nosuch", "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        pushText(c.item);
+        pushInt(context.get(), 1);
+        call("showFieldItemMenu");
+        EXPECT_EQ(depth(), 0);
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_STREQ(menu()->getItem().c_str(), c.shown);
+        EXPECT_EQ(menu()->getCursor(), c.cursor);
+        EXPECT_TRUE(gui::api::isFieldItemMenuPresent());
+        const std::int32_t id = menu()->getId();
+        pushText(c.item);
+        pushInt(context.get(), 0);
+        call("showFieldItemMenu");  // false closes it
+        EXPECT_FALSE(gui::api::isFieldItemMenuPresent());
+        frame();  // live first: an immediate destruction leaves a queued screen alone
+        gui::api::destroyProduct(id, true);
+    }
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+    db::lookUpResidentDatasheets();
+}
+
+TEST_F(WindowNativesTest, TheMountRenameRowsOpenTheMenuAndPushItsResult) {
+    call("openGalloonRenameMenu");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(manager->findProductByName("#GalloonRename", false), nullptr);
+    call("getGalloonRenameResult");
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);  // no editor: ended without a name
+    frame();
+}
+
 TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
     TestScreen* a = make("#win");
     a->open(true, false);
@@ -661,7 +708,7 @@ TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinu
         pushInt(context.get(), 0);
         call("askChoiceMenu");
     };
-    // No menu can be made (no manager, or no such screen class): -1 at once, no wait.
+    // No menu can be made (no manager, or no panel resource for it): -1 at once, no wait.
     gui::setGuiManager(nullptr);
     ask();
     EXPECT_EQ(context->suspendCode, 0u);
@@ -726,12 +773,17 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
             EXPECT_EQ(got, c.want);
     }
     context->flags = 0;
-    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{90, -2}, {0, -1}}) {
+    // A timed title ends by itself (-2); an untimed one answers its id.
+    for (const std::int32_t time : {90, 0}) {
         pushText("Town");
         pushText("Square");
-        pushInt(context.get(), c.first);
+        pushInt(context.get(), time);
         call("showSubLocationTitle");
-        EXPECT_EQ(popResult(), c.second) << c.first;
+        const std::int32_t got = popResult();
+        if (time > 0)
+            EXPECT_EQ(got, -2);
+        else
+            EXPECT_GE(got, 0);
     }
     call("showMirvashTitle");
     ASSERT_EQ(depth(), 1);
