@@ -558,6 +558,10 @@ void installGameScene() {
         return player != nullptr && player->pushEvent(n);
     };
     scene::setSceneActorFieldHooks(actorField);
+    scene::SceneActorDatabaseHooks actorDatabase;
+    actorDatabase.eventFlag = [](const FixedName& name) { return db::getEventFlag(&name); };
+    actorDatabase.setEventFlag = [](const FixedName& name) { db::setEventFlag(&name, 1); };
+    scene::setSceneActorDatabaseHooks(actorDatabase);
     scene::SceneActorGuiHooks actorGui;
     actorGui.screenFadeAmount = [] { return gui::api::getFadeAmount(); };
     scene::setSceneActorGuiHooks(actorGui);

@@ -889,6 +889,12 @@ void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
 // The actor's action controller reset: not offered by the actor layer yet (said once).
 void ResetActorActionController(std::int32_t object);
+// The actor's ladder placements whose probes start 0.45 above, 1.95 above and 0.15 below it,
+// and its ledge-climb placement; nothing without an actor.
+void LadderPlace045(std::int32_t object);
+void LadderPlace195(std::int32_t object);
+void LadderPlaceBelow(std::int32_t object);
+void LedgePlace(std::int32_t object);
 // Bit n (0-31) of the actor's action controller state flags; false without an actor, its
 // controller or for another n.
 bool TestActorValue(std::int32_t object, std::int32_t n);

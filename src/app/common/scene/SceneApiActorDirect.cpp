@@ -70,6 +70,19 @@ void ResetActorActionController(std::int32_t object) {
     if (detail::actor(object)) scene::detail::logAbsentOnce("the action controller reset");
 }
 
+void LadderPlace045(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->alignToLadder();
+}
+void LadderPlace195(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLadderTop();
+}
+void LadderPlaceBelow(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLadderBottom();
+}
+void LedgePlace(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLedgeTop();
+}
+
 namespace {
 std::atomic<testing::ActorControlKindSource> gControlKindSource{nullptr};
 }  // namespace
