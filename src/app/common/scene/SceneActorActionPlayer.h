@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorModelControls.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneActorParts.h>
@@ -399,6 +400,8 @@ public:
     const FixedName& baseCharaSpec() const { return baseCharaSpec_; }
 
     // ---- What the action controller reaches of its parts ----
+    // The part's physics side: flag words the actor and the distance levels switch, its kind.
+    ActorPhysicsState physicsState;
     // -1, or the scene handle of the actor that adopted this part as its main part.
     std::int32_t adopterHandle() const { return adopterHandle_; }
     void setAdopterHandle(std::int32_t handle) { adopterHandle_ = handle; }

@@ -1,7 +1,11 @@
 // The actor's world queries and the climbing layer built on them: segment casts against the
 // current data sheet's layout, whose hit faces answer their "Ladder", "Material" and
 // "Untouchable" values and their triangle's corners.
+#include <Kiva/Engine/Common/ISceneObject/IIKController.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
@@ -12,6 +16,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
@@ -485,6 +490,47 @@ void SceneActor::reportSlideFace(std::int32_t kind, const Varn::Kiva::Engine::Ma
 void SceneActor::reportUntouchableFace(const Varn::Kiva::Engine::Math::Vector& point) {
     untouchablePoint = point;
     untouchableHit = true;
+}
+
+bool SceneActor::placeHandOnWall(float yawOffset, float height, float reach) {
+    if (currentLayout() == nullptr) return false;
+    Matrix44 m;
+    getMatrix(&m);
+    const Vector start(m[3].x, m[3].y + height, m[3].z, 1.0f);
+    float a = yawAngle() + yawOffset;
+    a = std::remainder(a, 2.0f * 3.1415927f);
+    const Vector end(start.x + std::sin(a) * reach, start.y, start.z + std::cos(a) * reach, 1.0f);
+    ClimbHit hit;
+    if (!castLayout(start, end, kLadderFilter, &hit) || hit.attribute("Ladder") == 1 || hit.attribute("Untouchable") != 0)
+        return false;
+    const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    auto* engine = main ? main->getEngineActor() : nullptr;
+    auto* model = engine ? engine->GetModelObject() : nullptr;
+    auto* ik = model ? model->GetIKController() : nullptr;
+    const std::int32_t node = main ? main->findElementByName("R_hand") : -1;
+    if (ik == nullptr || node < 0) return true;
+    // The hand looks into the wall, upright.
+    const Vector n = unit3(Vector(hit.normal.x, hit.normal.y, hit.normal.z, 0.0f));
+    const Vector z(-n.x, -n.y, -n.z, 0.0f);
+    Vector x(z.z, 0.0f, -z.x, 0.0f);  // (0, 1, 0) x z
+    x = unit3(x);
+    const Vector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x, 0.0f);
+    Matrix44 aim;
+    aim.setIdentity();
+    aim[0] = x;
+    aim[1] = y;
+    aim[2] = z;
+    const Vector target(hit.point.x + n.x * 0.025f, hit.point.y + n.y * 0.025f, hit.point.z + n.z * 0.025f, 1.0f);
+    aim[3] = target;
+    for (auto* it = ik->GetConstraintsByNode(node); it != nullptr && it->IsValid(); it->Next()) {
+        auto* effector = it->Get();
+        if (effector == nullptr) continue;
+        effector->SetTargetPosition(target);
+        effector->SetTargetRotationFromMatrix(aim);
+        // The effectors keep no up vector of their own.
+        logAbsentOnce("the IK effector's up vector");
+    }
+    return true;
 }
 
 bool SceneActor::tryStartSlide(const Varn::Kiva::Engine::Math::Vector& p) {

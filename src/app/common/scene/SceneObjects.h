@@ -332,6 +332,10 @@ public:
     void probeLadderTop();
     void probeLadderBottom();
     void probeLedgeTop();
+    // A wall (no ladder, not untouchable) within reach at the height, yawOffset from the
+    // actor's yaw: the main engine actor's IK effectors on "R_hand" aim at it; true on such
+    // a wall.
+    bool placeHandOnWall(float yawOffset, float height, float reach);
     // The pending matrix as the frame reads it until placement keeps it; the hover height
     // last handed to the main engine model (kept also without one); mainModelIdle stands for
     // the main motion controller's idle query.
@@ -691,6 +695,9 @@ public:
     std::int32_t queryActor(std::int32_t query, std::int32_t argument);
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
+
+    // Sets or clears mask in the first physics flag word of every part.
+    void setPartsPhysicsBits(std::uint32_t mask, bool set);
 
     // ---- World queries (SceneActorClimb.cpp) ----
     // The slope under the actor along direction (radians), only while the field's player

@@ -66,12 +66,13 @@ public:
         const std::string n = name;
         if (n == "Ladder") return ladder >= 0 ? 0 : -1;
         if (n == "Material") return material >= 0 ? 1 : -1;
+        if (n == "Untouchable") return untouchable >= 0 ? 2 : -1;
         return -1;
     }
     std::uint32_t GetValue(std::int32_t column, std::uint32_t) override {
-        return std::uint32_t(column == 0 ? ladder : material);
+        return std::uint32_t(column == 0 ? ladder : column == 1 ? material : untouchable);
     }
-    std::int32_t ladder = -1, material = -1;
+    std::int32_t ladder = -1, material = -1, untouchable = -1;
 };
 
 class Creator : public L::LayoutBaseObjectCreator {
@@ -573,6 +574,25 @@ TEST_F(LadderTest, TheChecksReactToWhatTheProxyReportedOnceAndTheFrameForgetsIt)
     actor_->reportUntouchableFace(Vector(1.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(actor_->tryUntouchableReaction());
     EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(LadderTest, AHandGoesOnlyOnAWallThatIsNeitherLadderNorUntouchable) {
+    // A face 1 to the actor's right (yaw offset -90 degrees turns (0, 0, 1) to (-1, 0, 0)).
+    mesh("Wall", {{Vector(-1, 0, -2, 1), Vector(-1, 3, -2, 1), Vector(-1, 3, 2, 1), Vector(-1, 0, 2, 1)}}, 18);
+    const std::int32_t h = actor_->handle();
+    EXPECT_TRUE(api::PlaceActorHandOnWall(h, -kPi / 2.0f, 1.2f, 1.5f));
+    EXPECT_FALSE(api::PlaceActorHandOnWall(h, -kPi / 2.0f, 1.2f, 0.9f)) << "out of reach";
+    EXPECT_FALSE(api::PlaceActorHandOnWall(h, kPi / 2.0f, 1.2f, 1.5f)) << "nothing that way";
+    // The yaw plus the offset is brought into -pi..pi: a full turn more is the same wall.
+    EXPECT_TRUE(api::PlaceActorHandOnWall(h, -kPi / 2.0f + 4.0f * kPi, 1.2f, 1.5f));
+    table("Wall")->untouchable = 0;
+    EXPECT_TRUE(api::PlaceActorHandOnWall(h, -kPi / 2.0f, 1.2f, 1.5f)) << "untouchable 0";
+    table("Wall")->untouchable = 2;
+    EXPECT_FALSE(api::PlaceActorHandOnWall(h, -kPi / 2.0f, 1.2f, 1.5f)) << "untouchable";
+    table("Wall")->untouchable = -1;
+    table("Wall")->ladder = 1;
+    EXPECT_FALSE(api::PlaceActorHandOnWall(h, -kPi / 2.0f, 1.2f, 1.5f)) << "a ladder";
+    EXPECT_FALSE(api::PlaceActorHandOnWall(-1, -kPi / 2.0f, 1.2f, 1.5f)) << "no actor";
 }
 
 }  // namespace
