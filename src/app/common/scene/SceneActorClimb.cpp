@@ -240,7 +240,8 @@ void SceneActor::runClimbChecks() {
         return;
     }
     if (state == 40) return;
-    logAbsentOnce("the main part's character proxy (its suspension)");
+    if (const SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr)
+        if (main->isProxySuspended()) return;
     Matrix44 m;
     getMatrix(&m);
     const Vector p = m[3];
