@@ -557,6 +557,10 @@ void installGameScene() {
         field::PlayerController* player = field::PlayerController::getInstance();
         return player != nullptr && player->pushEvent(n);
     };
+    actorField.playerControllerState = []() -> std::int32_t {
+        const field::PlayerController* player = field::PlayerController::getInstance();
+        return player != nullptr ? player->fieldActionState() : -1;
+    };
     scene::setSceneActorFieldHooks(actorField);
     scene::SceneActorDatabaseHooks actorDatabase;
     actorDatabase.eventFlag = [](const FixedName& name) { return db::getEventFlag(&name); };
