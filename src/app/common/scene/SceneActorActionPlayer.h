@@ -698,6 +698,8 @@ public:
     void onScheduleStarted_(IScheduleObject* clip);
     void onScheduleLooped_(IScheduleObject* clip);
     void onScheduleEnded_(IScheduleObject* clip);
+    // A motion schedule started: a footstep listener in manual contact mode is reset.
+    void onMotionChanged_(IScheduleObject* clip);
 
 private:
     void setBehaviourBit(int n, bool on, bool markDirty) {
