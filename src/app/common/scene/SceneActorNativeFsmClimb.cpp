@@ -31,7 +31,7 @@ void placeOnLedge(Ops& o) {
 }
 
 void clearLedgeValue(Ops& o) {
-    if (o.a) logAbsentOnce("the action controller's ledge value");
+    api::SetActorLedgeValue(o.h, 0.0f);
 }
 
 void setStance0(Ops& o) {

@@ -168,6 +168,9 @@ public:
     float ownerTuningB[3] = {1.5f, 5.0f, 1.8f};
     float partSpeed = 1.0f;
     float modelScale = 1.0f;
+    // Set by scripts through the scene API; the ledge handlers clear it when the actor jumps
+    // off a ledge.
+    float ledgeValue = 0.0f;
     // The completion record of the current main action; released when it ends or is replaced.
     void* waitingTask = nullptr;
     ElementOverride elementOverrides[kOverrides] = {};

@@ -895,6 +895,8 @@ void LadderPlace045(std::int32_t object);
 void LadderPlace195(std::int32_t object);
 void LadderPlaceBelow(std::int32_t object);
 void LedgePlace(std::int32_t object);
+// The action controller's ledge value; nothing without an actor or its controller.
+void SetActorLedgeValue(std::int32_t object, float value);
 // The actor's right hand on a wall (see SceneActor::placeHandOnWall); false without an actor.
 bool PlaceActorHandOnWall(std::int32_t object, float yawOffset, float height, float reach);
 // Bit n (0-31) of the actor's action controller state flags; false without an actor, its

@@ -82,6 +82,10 @@ void LadderPlaceBelow(std::int32_t object) {
 void LedgePlace(std::int32_t object) {
     if (SceneActor* a = detail::actor(object)) a->probeLedgeTop();
 }
+void SetActorLedgeValue(std::int32_t object, float value) {
+    SceneActor* a = detail::actor(object);
+    if (a && a->actionController) a->actionController->ledgeValue = value;
+}
 bool PlaceActorHandOnWall(std::int32_t object, float yawOffset, float height, float reach) {
     SceneActor* a = detail::actor(object);
     return a != nullptr && a->placeHandOnWall(yawOffset, height, reach);

@@ -435,6 +435,25 @@ TEST_F(NativeFsmTest, TheClimbFlipsItsHandOnAMotionEndAndStopsAtTheTopOnlyWhenAs
     EXPECT_EQ(requested(a), States{34});
 }
 
+// Jumping off a ledge (0x10006) clears the controller's ledge value a script set; at the
+// start only once the placement point was reached (A.int[7]), in the hold always.
+TEST_F(NativeFsmTest, JumpingOffALedgeClearsTheLedgeValue) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    ASSERT_NE(a->actionController, nullptr);
+    struct Case {
+        std::int32_t state, placed;
+        float after;
+    } cases[] = {{49, 0, 2.5f}, {49, 1, 0.0f}, {50, 0, 0.0f}};
+    for (const Case& c : cases) {
+        enter(a, c.state, 0);
+        a->fsmContext->setIntA(7, c.placed);
+        api::SetActorLedgeValue(a->handle(), 2.5f);
+        a->fsmContext->sendEvent(0x10006, 3);
+        EXPECT_EQ(a->actionController->ledgeValue, c.after) << c.state << " " << c.placed;
+        takePosted();
+    }
+}
+
 TEST_F(NativeFsmTest, TheLadderExitKeepsItsPlainFormWithoutTheAForm) {
     SceneActor* a = make("fsm_pc_default", 0);
     for (int i = 0; i < 8; ++i) {
