@@ -78,6 +78,10 @@ void SceneActorActionController::setMainCollisionModeA(bool flag, bool) {
     if (mainPart) mainPart->setCollisionModeA(flag);
 }
 
+void SceneActorActionController::setMainCollisionGroupOverride(std::int32_t group, bool active) {
+    if (mainPart) mainPart->setCollisionGroupOverride(group, active);
+}
+
 void SceneActorActionController::setMainProxySwitch6(bool flag) {
     if (mainPart) mainPart->setProxySwitch6(flag);
 }

@@ -535,12 +535,20 @@ public:
     void setBehaviourFlag(int n, bool on) {
         if (n >= 0 && n < 32) setBehaviourBit(n, on, false);
     }
-    // The collision group the part's proxy and bodies take (0-31).
+    // The collision group the part's proxy and bodies take (0-31); while an override is
+    // active the override group is taken instead. Switching an override marks a collision
+    // update pending.
     void setCollisionGroup(std::int32_t group) {
         if (group != collisionGroup_) collisionDirty_ = true;
         collisionGroup_ = group;
     }
-    std::int32_t collisionGroup() const { return collisionGroup_; }
+    void setCollisionGroupOverride(std::int32_t group, bool active) {
+        overrideGroup_ = group;
+        overrideActive_ = active;
+        collisionDirty_ = true;
+    }
+    bool collisionGroupOverridden() const { return overrideActive_; }
+    std::int32_t collisionGroup() const { return overrideActive_ ? overrideGroup_ : collisionGroup_; }
     bool collisionDirty() const { return collisionDirty_; }
     // The collision mode is applied by the next update.
     void markCollisionDirty() { collisionDirty_ = true; }
@@ -789,6 +797,8 @@ private:
     std::int32_t adopterHandle_ = -1;
     bool collisionDirty_ = false;
     std::int32_t collisionGroup_ = 6;
+    std::int32_t overrideGroup_ = 0;
+    bool overrideActive_ = false;
     Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
     float modelScale_ = 1.0f;
     bool active_ = true;

@@ -311,6 +311,7 @@ public:
     // Immediate: the main part applies a pending collision mode now; otherwise its next
     // update applies it.
     void updateMainCollision(bool immediate);
+    void setMainCollisionGroupOverride(std::int32_t group, bool active);
     // Bind-effect entries 6 and 7 only.
     void stopPartsGroupAction(std::int32_t index);
     void stopPartsGroupActions();

@@ -89,7 +89,7 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         if (SceneActor* old = liveActor(ridingTarget)) {
             hadCarrier = true;
             if (old->fsmContext) old->fsmContext->setSuspended(false);
-            logAbsentOnce("the main part's collision group override 16");
+            if (old->actionController) old->actionController->setMainCollisionGroupOverride(16, false);
             old->rider = -1;
             old->pendingMatrix = old->storedMatrix;
             carrierPosition = old->position;
@@ -150,7 +150,7 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         return;
     }
     if (c->fsmContext) c->fsmContext->setSuspended(true);
-    logAbsentOnce("the main part's collision group override 16");
+    if (c->actionController) c->actionController->setMainCollisionGroupOverride(16, true);
     c->rider = handle();
     if (actionController) actionController->linkedPart = c->actionController ? c->actionController->getPart(0) : nullptr;
     const float seat = carryMode == kModeSeated ? kSeatHeight : 0.0f;

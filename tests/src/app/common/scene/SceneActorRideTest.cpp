@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 
 #include <chrono>
@@ -53,6 +54,9 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_NE(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
     EXPECT_EQ(rider->actionController->linkedPart, carrier->actionController->getPart(0));
     EXPECT_EQ(carrier->position.x, 3.0f);  // the carrier takes the rider's place
+    SceneActorActionPlayer* carrierMain = carrier->actionController->mainPart;
+    EXPECT_TRUE(carrierMain->collisionGroupOverridden());
+    EXPECT_EQ(carrierMain->collisionGroup(), 16);
     EXPECT_EQ(layoutCommands(), (std::vector<std::vector<std::int32_t>>{{carrier->handle(), -1, 1}}));
 
     rider->requestFlags |= 1u << 31;
@@ -60,6 +64,8 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_EQ(rider->ridingTarget, -1);
     EXPECT_EQ(carrier->rider, -1);
     EXPECT_EQ(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
+    EXPECT_FALSE(carrierMain->collisionGroupOverridden());
+    EXPECT_EQ(carrierMain->collisionGroup(), 6) << "its own group again";
     EXPECT_EQ(rider->actionController->linkedPart, nullptr);
     EXPECT_EQ(rider->requestFlags & (1u << 31), 0u);
     EXPECT_EQ(rider->pendingMatrix[1].y, 1.0f);
