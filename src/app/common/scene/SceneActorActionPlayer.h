@@ -548,6 +548,14 @@ public:
         collisionDirty_ = true;
     }
     bool collisionGroupOverridden() const { return overrideActive_; }
+    // A new turn angle keeps the one it replaces as the previous angle.
+    void setTurnAngle(float angle) {
+        if (angle == turnAngle_) return;
+        previousTurnAngle_ = turnAngle_;
+        turnAngle_ = angle;
+    }
+    float turnAngle() const { return turnAngle_; }
+    float previousTurnAngle() const { return previousTurnAngle_; }
     std::int32_t collisionGroup() const { return overrideActive_ ? overrideGroup_ : collisionGroup_; }
     bool collisionDirty() const { return collisionDirty_; }
     // The collision mode is applied by the next update.
@@ -799,6 +807,7 @@ private:
     std::int32_t collisionGroup_ = 6;
     std::int32_t overrideGroup_ = 0;
     bool overrideActive_ = false;
+    float turnAngle_ = 0.0f, previousTurnAngle_ = 0.0f;
     Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
     float modelScale_ = 1.0f;
     bool active_ = true;

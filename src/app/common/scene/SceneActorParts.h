@@ -306,6 +306,8 @@ public:
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.
     void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // The linked part first (while riding), then the main part.
+    void setPartsTurnAngle(float angle);
     // Every part's bind effects of the state (-1: the owner's), first layer.
     void setPartsState(std::int32_t state);
     // Immediate: the main part applies a pending collision mode now; otherwise its next
