@@ -577,7 +577,15 @@ void installGameScene() {
         field::PlayerController* player = field::PlayerController::getInstance();
         return player != nullptr && player->pushEvent(n);
     };
+    actorField.playerControllerState = []() -> std::int32_t {
+        const field::PlayerController* player = field::PlayerController::getInstance();
+        return player != nullptr ? player->fieldActionState() : -1;
+    };
     scene::setSceneActorFieldHooks(actorField);
+    scene::SceneActorDatabaseHooks actorDatabase;
+    actorDatabase.eventFlag = [](const FixedName& name) { return db::getEventFlag(&name); };
+    actorDatabase.setEventFlag = [](const FixedName& name) { db::setEventFlag(&name, 1); };
+    scene::setSceneActorDatabaseHooks(actorDatabase);
     scene::SceneActorGuiHooks actorGui;
     actorGui.screenFadeAmount = [] { return gui::api::getFadeAmount(); };
     scene::setSceneActorGuiHooks(actorGui);

@@ -158,14 +158,7 @@ void SceneActorActionController::createWeaponActor(std::int32_t slot, const Fixe
         attachPartByName(index, attachName, targetIndex);
     else
         attachPartToMain(index, 2);
-    {
-        // The physics-state kind would be copied here; the parts keep no physics state yet.
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[SceneActorActionController] createWeaponActor: no physics state kind to copy\n");
-        }
-    }
+    part->physicsState.setKind(mainPart->physicsState.kind());
     if (slot == 4 || slot == 5 || slot == 14 || slot == 15 || slot == 24 || slot == 25)
         if (auto* kiva = dynamic_cast<SceneKivaActor*>(part->getEngineActor())) kiva->setModelSettingFlags(0x40);
     part->setDrawGroup(mainPart->getDrawGroup());

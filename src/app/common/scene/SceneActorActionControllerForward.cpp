@@ -78,6 +78,15 @@ void SceneActorActionController::setMainCollisionModeA(bool flag, bool) {
     if (mainPart) mainPart->setCollisionModeA(flag);
 }
 
+void SceneActorActionController::setPartsTurnAngle(float angle) {
+    if (linkedPart) linkedPart->setTurnAngle(angle);
+    if (mainPart) mainPart->setTurnAngle(angle);
+}
+
+void SceneActorActionController::setMainCollisionGroupOverride(std::int32_t group, bool active) {
+    if (mainPart) mainPart->setCollisionGroupOverride(group, active);
+}
+
 void SceneActorActionController::setMainProxySwitch6(bool flag) {
     if (mainPart) mainPart->setProxySwitch6(flag);
 }

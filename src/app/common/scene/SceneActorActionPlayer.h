@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorModelControls.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneActorParts.h>
@@ -410,6 +411,8 @@ public:
     const FixedName& baseCharaSpec() const { return baseCharaSpec_; }
 
     // ---- What the action controller reaches of its parts ----
+    // The part's physics side: flag words the actor and the distance levels switch, its kind.
+    ActorPhysicsState physicsState;
     // -1, or the scene handle of the actor that adopted this part as its main part.
     std::int32_t adopterHandle() const { return adopterHandle_; }
     void setAdopterHandle(std::int32_t handle) { adopterHandle_ = handle; }
@@ -543,12 +546,28 @@ public:
     void setBehaviourFlag(int n, bool on) {
         if (n >= 0 && n < 32) setBehaviourBit(n, on, false);
     }
-    // The collision group the part's proxy and bodies take (0-31).
+    // The collision group the part's proxy and bodies take (0-31); while an override is
+    // active the override group is taken instead. Switching an override marks a collision
+    // update pending.
     void setCollisionGroup(std::int32_t group) {
         if (group != collisionGroup_) collisionDirty_ = true;
         collisionGroup_ = group;
     }
-    std::int32_t collisionGroup() const { return collisionGroup_; }
+    void setCollisionGroupOverride(std::int32_t group, bool active) {
+        overrideGroup_ = group;
+        overrideActive_ = active;
+        collisionDirty_ = true;
+    }
+    bool collisionGroupOverridden() const { return overrideActive_; }
+    // A new turn angle keeps the one it replaces as the previous angle.
+    void setTurnAngle(float angle) {
+        if (angle == turnAngle_) return;
+        previousTurnAngle_ = turnAngle_;
+        turnAngle_ = angle;
+    }
+    float turnAngle() const { return turnAngle_; }
+    float previousTurnAngle() const { return previousTurnAngle_; }
+    std::int32_t collisionGroup() const { return overrideActive_ ? overrideGroup_ : collisionGroup_; }
     bool collisionDirty() const { return collisionDirty_; }
     // The collision mode is applied by the next update.
     void markCollisionDirty() { collisionDirty_ = true; }
@@ -706,6 +725,8 @@ public:
     void onScheduleStarted_(IScheduleObject* clip);
     void onScheduleLooped_(IScheduleObject* clip);
     void onScheduleEnded_(IScheduleObject* clip);
+    // A motion schedule started: a footstep listener in manual contact mode is reset.
+    void onMotionChanged_(IScheduleObject* clip);
 
 private:
     void setBehaviourBit(int n, bool on, bool markDirty) {
@@ -795,6 +816,9 @@ private:
     std::int32_t adopterHandle_ = -1;
     bool collisionDirty_ = false;
     std::int32_t collisionGroup_ = 6;
+    std::int32_t overrideGroup_ = 0;
+    bool overrideActive_ = false;
+    float turnAngle_ = 0.0f, previousTurnAngle_ = 0.0f;
     Varn::Kiva::Engine::Math::Vector actorScale_{1.0f, 1.0f, 1.0f, 1.0f};
     float modelScale_ = 1.0f;
     bool active_ = true;

@@ -375,7 +375,7 @@ void SceneActorActionPlayer::updateCollision_() {
         extra = bodies_[0];
         setExtra = true;
     } else {
-        group = (owner->stateFlags & bit(27)) ? 23 : collisionGroup_;
+        group = (owner->stateFlags & bit(27)) ? 23 : collisionGroup();
         secondActive = true;
         extra = bodies_[1];
         setExtra = true;

@@ -1,11 +1,13 @@
 // The action player's engine listener, lifetime, speeds, fades and per-frame update.
 #include <app/common/scene/SceneActorActionPlayer.h>
 
+#include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/scene/SceneActorFootSe.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -21,13 +23,17 @@ constexpr std::uint32_t bit(int n) { return 1u << n; }
 const ActionPlayerServices& gServices() { return actionPlayerServices(); }
 }  // namespace
 
-// Hears the schedule controller's starts, loops and ends for the player.
-// Also hears of the bound engine actor's end, which the world may bring first when it deletes
-// every actor of its container.
+// Hears the schedule controller's starts, loops and ends for the player, and the start of
+// each motion schedule (a motion change). Also hears of the bound engine actor's end, which
+// the world may bring first when it deletes every actor of its container.
 class SceneActorActionPlayer::ScheduleObserver final
     : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleObserver,
-      public ::Varn::Kiva::Engine::Common::ISceneObject::IActorListener {
+      public ::Varn::Kiva::Engine::Common::ISceneObject::IActorListener,
+      public ::Varn::Kiva::Engine::Common::ISceneObject::IMccListener {
 public:
+    void OnMccEvent(IScheduleObject* schedule) override { player_->onMotionChanged_(schedule); }
+    void OnMccEnd(IScheduleObject*, std::int32_t) override {}
+    void OnMccData(IScheduleObject*, std::intptr_t) override {}
     explicit ScheduleObserver(SceneActorActionPlayer* player) : player_(player) {}
     void OnActorReleased(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) override {
         player_->onEngineActorReleased_(actor);
@@ -101,9 +107,15 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
     if (engineActor_) {
         stopAllActions(1);
         if (auto* controller = engineActor_->GetScheduleController()) controller->SetScheduleObserver(nullptr);
-        if (actor != engineActor_) engineActor_->RemoveListener(observer_);
+        if (actor != engineActor_) {
+            engineActor_->RemoveListener(observer_);
+            if (auto* notices = engineActor_->GetScheduleNotifications()) notices->RemoveMccListener(observer_);
+        }
     }
-    if (actor && actor != engineActor_) actor->AddListener(observer_);
+    if (actor && actor != engineActor_) {
+        actor->AddListener(observer_);
+        if (auto* notices = actor->GetScheduleNotifications()) notices->AddMccListener(observer_);
+    }
     if (modelControls_.isSetUp()) modelControls_.release();
     if (actor != engineActor_) {
         // The proxy and its controller belong to the engine actor.
@@ -143,6 +155,12 @@ void SceneActorActionPlayer::onScheduleStarted_(IScheduleObject* clip) {
     if (!slot || slot != currentSlot_ || slot->clip != clip) return;
     state_ |= bit(5);
     if (callback_) callback_->onActionStart(this);
+}
+
+void SceneActorActionPlayer::onMotionChanged_(IScheduleObject* clip) {
+    (void)clip;
+    // A new motion starts the foot analysis afresh while the contacts come from the limbs.
+    if (footSe_ && footSe_->isManualContact()) footSe_->reset(false);
 }
 
 void SceneActorActionPlayer::onScheduleLooped_(IScheduleObject* clip) { endOrLoop(clip, true); }

@@ -18,6 +18,9 @@ struct SceneActorDatabaseHooks {
     // The spec name of the character's weapon in slot 0-3 (taken under the database's lock);
     // false, or the empty name, for none.
     bool (*charaWeapon)(std::int32_t charaId, std::int32_t slot, FixedName* spec) = nullptr;
+    // A named event flag (false when the flag table does not know it) and setting one.
+    bool (*eventFlag)(const FixedName& name) = nullptr;
+    void (*setEventFlag)(const FixedName& name) = nullptr;
 };
 void setSceneActorDatabaseHooks(const SceneActorDatabaseHooks& hooks);
 const SceneActorDatabaseHooks& sceneActorDatabaseHooks();
@@ -43,6 +46,8 @@ struct SceneActorFieldHooks {
     // The battle-style slot (0, 1 or 2) that picks the action part 0, 10 or 20 a battle
     // character sounds its steps from; null: 0.
     std::int32_t (*battleStylePartIndex)() = nullptr;
+    // The player controller's state number (the slope query needs 4); null: no state.
+    std::int32_t (*playerControllerState)() = nullptr;
 };
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();

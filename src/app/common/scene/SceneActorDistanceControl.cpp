@@ -51,9 +51,6 @@ void setMainCollisionGroup(SceneActor& a, std::int32_t group) {
     logAbsentOnce("the action controller's main collision update");
 }
 
-void partsPhysicsBits() {
-    logAbsentOnce("the parts' physics states (distance levels)");
-}
 void modelDrawSwitch() {
     logAbsentOnce("the engine actor's draw switch (distance levels)");
 }
@@ -116,9 +113,11 @@ void SceneActorDistanceControl::farAction(SceneActor& a, std::int32_t level) {
                 a.setDistanceVisible(false);
             return;
         case 1:
+            a.setPartsPhysicsBits(physicsMask, true);
+            expressionSwitch();
+            return;
         case 2:
-            partsPhysicsBits();
-            if (level == 1) expressionSwitch();
+            a.setPartsPhysicsBits(0x800, true);
             return;
         case 3:
             // The destruction-object check reads the fade word the model creation keeps;
@@ -128,7 +127,8 @@ void SceneActorDistanceControl::farAction(SceneActor& a, std::int32_t level) {
         case 6:
             modelDrawSwitch();
             expressionSwitch();
-            partsPhysicsBits();
+            a.setPartsPhysicsBits(0x80, true);
+            a.setPartsPhysicsBits(0x01, true);
             return;
         default:
             return;
@@ -144,18 +144,19 @@ void SceneActorDistanceControl::nearAction(SceneActor& a, std::int32_t level) {
                 a.setDistanceVisible(true);
             return;
         case 1:
-            partsPhysicsBits();
+            a.setPartsPhysicsBits(physicsMask, false);
             expressionSwitch();
             return;
         case 2:
-            if ((a.layoutFlags & bit(10)) == 0) partsPhysicsBits();
+            if ((a.layoutFlags & bit(10)) == 0) a.setPartsPhysicsBits(0x800, false);
             return;
         case 3:
         case 6:
             modelDrawSwitch();
             if (level == 6) {
                 expressionSwitch();
-                partsPhysicsBits();
+                a.setPartsPhysicsBits(0x01, false);
+                a.setPartsPhysicsBits(0x80, false);
             }
             return;
         default:

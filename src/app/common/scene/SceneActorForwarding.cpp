@@ -560,4 +560,10 @@ std::int32_t SceneActor::poolNodeCount(std::int32_t sizeClass) {
     return c.count;
 }
 
+void SceneActor::setPartsPhysicsBits(std::uint32_t mask, bool set) {
+    if (!actionController) return;
+    for (std::int32_t i = 0; i < SceneActorActionController::kParts; ++i)
+        if (SceneActorActionPlayer* part = actionController->getPart(i)) part->physicsState.setFlagBits(0, mask, set);
+}
+
 }  // namespace vireo::scene

@@ -252,7 +252,7 @@ void SceneActor::jump(std::int32_t kind) {
             move->startJumpInPlace();
         }
         if (main) logAbsentOnce("the action player's jump timing");
-        logAbsentOnce("the actor's character proxy (suspend)");
+        suspendProxy();
         return;
     }
     const float gravity = move ? move->gravity[0] : kDefaultGravity;
@@ -261,7 +261,7 @@ void SceneActor::jump(std::int32_t kind) {
     if (move)
         move->setUpJump(Varn::Kiva::Engine::Math::Vector(0.0f, -1.0f, 0.0f, 1.0f),
                         Varn::Kiva::Engine::Math::Vector(0.0f, 1.0f, 0.0f, 1.0f), speed);
-    logAbsentOnce("the actor's character proxy (suspend)");
+    suspendProxy();
 }
 
 void SceneActor::setJumpHeight(float height) {

@@ -516,7 +516,8 @@ std::int32_t turn(ActorFsmContext& context, std::int32_t event, std::int32_t) {
             if (f.z * d.x - f.x * d.z >= 0.0f) angle = -angle;
             c.setTurnAngle(angle);
             c.setTurnSector(ActorFsmContext::turnSectorOf(angle), false);
-            logAbsentOnce("the motion controller's blend flags and the action controller's turn angle");
+            logAbsentOnce("the motion controller's blend flags");
+            if (o.a && o.a->actionController) o.a->actionController->setPartsTurnAngle(angle);
             o.request(10);
             return 0;
         }

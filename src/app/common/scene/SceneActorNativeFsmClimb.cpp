@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorNativeFsmLocal.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
 
 #include <cstdio>
@@ -18,18 +19,19 @@ using namespace detail;
 enum class LadderPlacement { k045, k195, kBelow };
 
 void place(Ops& o, LadderPlacement which) {
-    if (!o.a) return;
-    (void)which;
-    logAbsentOnce("the ladder placements (probes 0.45 and 1.95 above, 0.15 below the actor)");
+    switch (which) {
+        case LadderPlacement::k045: api::LadderPlace045(o.h); break;
+        case LadderPlacement::k195: api::LadderPlace195(o.h); break;
+        case LadderPlacement::kBelow: api::LadderPlaceBelow(o.h); break;
+    }
 }
 
 void placeOnLedge(Ops& o) {
-    if (!o.a) return;
-    logAbsentOnce("the ledge-climb placement");
+    if (o.a) api::LedgePlace(o.h);
 }
 
 void clearLedgeValue(Ops& o) {
-    if (o.a) logAbsentOnce("the action controller's ledge value");
+    api::SetActorLedgeValue(o.h, 0.0f);
 }
 
 void setStance0(Ops& o) {

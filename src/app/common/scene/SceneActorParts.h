@@ -168,6 +168,9 @@ public:
     float ownerTuningB[3] = {1.5f, 5.0f, 1.8f};
     float partSpeed = 1.0f;
     float modelScale = 1.0f;
+    // Set by scripts through the scene API; the ledge handlers clear it when the actor jumps
+    // off a ledge.
+    float ledgeValue = 0.0f;
     // The completion record of the current main action; released when it ends or is replaced.
     void* waitingTask = nullptr;
     ElementOverride elementOverrides[kOverrides] = {};
@@ -303,11 +306,14 @@ public:
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.
     void setPartsFade(float target, float duration, float delay, std::int32_t channel);
+    // The linked part first (while riding), then the main part.
+    void setPartsTurnAngle(float angle);
     // Every part's bind effects of the state (-1: the owner's), first layer.
     void setPartsState(std::int32_t state);
     // Immediate: the main part applies a pending collision mode now; otherwise its next
     // update applies it.
     void updateMainCollision(bool immediate);
+    void setMainCollisionGroupOverride(std::int32_t group, bool active);
     // Bind-effect entries 6 and 7 only.
     void stopPartsGroupAction(std::int32_t index);
     void stopPartsGroupActions();

@@ -11,6 +11,8 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 
 #include <cmath>
@@ -63,6 +65,22 @@ Vector flatUnit(const Vector& v, float w) {
 
 }  // namespace
 
+namespace {
+
+// A ray in the application's physics world; false without a world or a hit.
+bool physicsRay(const Vector& origin, const Vector& direction, float length, std::uint32_t mask, Vector* hitPoint) {
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::World* world = Scene::physicsWorld();
+    if (world == nullptr || !world->IsInitialized()) return false;
+    const RD::Ray ray{Vector(origin.x, origin.y, origin.z, 1.0f), Vector(direction.x, direction.y, direction.z, 0.0f)};
+    RD::RaycastHit hit;
+    if (!world->Raycast(&hit, &ray, mask, length, nullptr, 0, nullptr) || hit.body == nullptr) return false;
+    *hitPoint = Vector(hit.point.x, hit.point.y, hit.point.z, 1.0f);
+    return true;
+}
+
+}  // namespace
+
 void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) {
     // Getting off the old carrier.
     bool hadCarrier = false;
@@ -71,7 +89,7 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         if (SceneActor* old = liveActor(ridingTarget)) {
             hadCarrier = true;
             if (old->fsmContext) old->fsmContext->setSuspended(false);
-            logAbsentOnce("the main part's collision group override 16");
+            if (old->actionController) old->actionController->setMainCollisionGroupOverride(16, false);
             old->rider = -1;
             old->pendingMatrix = old->storedMatrix;
             carrierPosition = old->position;
@@ -90,7 +108,15 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         p.w = 1.0f;
         if (hadCarrier) {
             const float dx = p.x - carrierPosition.x, dy = p.y - carrierPosition.y, dz = p.z - carrierPosition.z;
-            if (dx * dx + dy * dy + dz * dz > 0.0f) logAbsentOnce("the physics world's ray casts (getting off)");
+            const float squared = dx * dx + dy * dy + dz * dz;
+            if (squared > 0.0f) {
+                // Where the rider sat, or 0.3 short of a wall between the carrier and there.
+                const float length = std::sqrt(squared);
+                const Vector d(dx / length, dy / length, dz / length, 0.0f);
+                Vector hit;
+                if (physicsRay(carrierPosition, d, length + 0.3f, 0x40000, &hit))
+                    p = Vector(hit.x - d.x * 0.3f, hit.y - d.y * 0.3f, hit.z - d.z * 0.3f, 1.0f);
+            }
         }
         Matrix44 upright = SceneActorActionController::identity();
         upright[0] = flatUnit(m[0], m[0].w);
@@ -124,13 +150,21 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         return;
     }
     if (c->fsmContext) c->fsmContext->setSuspended(true);
-    logAbsentOnce("the main part's collision group override 16");
+    if (c->actionController) c->actionController->setMainCollisionGroupOverride(16, true);
     c->rider = handle();
     if (actionController) actionController->linkedPart = c->actionController ? c->actionController->getPart(0) : nullptr;
     const float seat = carryMode == kModeSeated ? kSeatHeight : 0.0f;
     (void)seat;  // the frame update seats the rider on "pc" at this height
     if (carryMode == kModeCarried) postCarriedLayout(c->handle(), -1, 1);
-    if (snapToGround) logAbsentOnce("the physics world's ray casts (snapping a rider to the ground)");
+    if (snapToGround) {
+        const Vector from(pendingMatrix[3].x, pendingMatrix[3].y + 0.1f, pendingMatrix[3].z, 1.0f);
+        Vector hit;
+        if (physicsRay(from, Vector(0.0f, -1.0f, 0.0f, 0.0f), 10.0f, 0x40002, &hit)) {
+            position = hit;
+            pendingMatrix[3] = hit;
+            storedMatrix[3] = hit;
+        }
+    }
     c->position = position;
     pendingMatrix = c->pendingMatrix;
     storedMatrix = c->storedMatrix;

@@ -60,6 +60,17 @@ bool named(const FixedName& n) {
 
 }  // namespace
 
+namespace {
+
+// The end of a transformation takes the main part out of its usual collision group.
+void overrideMainCollision(SceneActor& actor) {
+    if (!actor.actionController) return;
+    actor.actionController->setMainCollisionGroupOverride(16, true);
+    actor.actionController->updateMainCollision(true);
+}
+
+}  // namespace
+
 void SceneActor::transformStep(std::int32_t step) {
     const KindRow* table = kindTable();
     for (std::int32_t h : transformEffectHandles)
@@ -117,7 +128,7 @@ void SceneActor::transformStep(std::int32_t step) {
             if (named(row.endSound)) logAbsentOnce("the scene's positional sound (a transformation's end)");
             if (actionController) actionController->setPartsFade(0.0f, kFadeSeconds, 0.0f, 3);
             setProxyActive(false);
-            logAbsentOnce("the main part's collision group override 16");
+            overrideMainCollision(*this);
             releaseCarriedLayoutA();
             return;
         }
@@ -137,7 +148,7 @@ void SceneActor::requestTransformStep(std::int32_t step) {
         setActivationBit(9, true);
         setDisableBit(9, true);
         setProxyActive(false);
-        logAbsentOnce("the main part's collision group override 16");
+        overrideMainCollision(*this);
         releaseCarriedLayoutA();
         return;
     }

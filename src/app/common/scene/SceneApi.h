@@ -889,11 +889,21 @@ void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
 // The actor's action controller reset: not offered by the actor layer yet (said once).
 void ResetActorActionController(std::int32_t object);
-// Part 0's expression controller (the face): the expression code in a row at once, as command
+// The main part's expression controller (the face): the expression code in a row at once, as command
 // 203 does later; and the weight of table entry (row & 0xFF) x 3 + index, where an entry
 // outside the table changes nothing. Nothing for a stale handle or an actor without a face.
 void SetActorExpressionNow(std::int32_t object, std::int32_t code, std::int32_t row);
 void SetActorExpressionWeight(std::int32_t object, std::int32_t index, float weight, std::int32_t row);
+// The actor's ladder placements whose probes start 0.45 above, 1.95 above and 0.15 below it,
+// and its ledge-climb placement; nothing without an actor.
+void LadderPlace045(std::int32_t object);
+void LadderPlace195(std::int32_t object);
+void LadderPlaceBelow(std::int32_t object);
+void LedgePlace(std::int32_t object);
+// The action controller's ledge value; nothing without an actor or its controller.
+void SetActorLedgeValue(std::int32_t object, float value);
+// The actor's right hand on a wall (see SceneActor::placeHandOnWall); false without an actor.
+bool PlaceActorHandOnWall(std::int32_t object, float yawOffset, float height, float reach);
 // Bit n (0-31) of the actor's action controller state flags; false without an actor, its
 // controller or for another n.
 bool TestActorValue(std::int32_t object, std::int32_t n);

@@ -91,6 +91,27 @@ void SetActorExpressionWeight(std::int32_t object, std::int32_t index, float wei
     });
 }
 
+void LadderPlace045(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->alignToLadder();
+}
+void LadderPlace195(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLadderTop();
+}
+void LadderPlaceBelow(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLadderBottom();
+}
+void LedgePlace(std::int32_t object) {
+    if (SceneActor* a = detail::actor(object)) a->probeLedgeTop();
+}
+void SetActorLedgeValue(std::int32_t object, float value) {
+    SceneActor* a = detail::actor(object);
+    if (a && a->actionController) a->actionController->ledgeValue = value;
+}
+bool PlaceActorHandOnWall(std::int32_t object, float yawOffset, float height, float reach) {
+    SceneActor* a = detail::actor(object);
+    return a != nullptr && a->placeHandOnWall(yawOffset, height, reach);
+}
+
 namespace {
 std::atomic<testing::ActorControlKindSource> gControlKindSource{nullptr};
 }  // namespace

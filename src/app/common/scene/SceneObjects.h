@@ -298,8 +298,9 @@ public:
     std::int32_t syncDatabaseState();
     void updateRole();
     // The frame's climbing checks, with the data sheet's layout present: on a ladder a
-    // non-player's steering picks the climb event; on foot slides and the untouchable
-    // reaction. The ladder and ledge ray casts are not reachable yet (said once in the log).
+    // non-player's steering picks the climb event and no ladder in front leaves it; on a
+    // ledge no ledge above ends the hold; on foot slides, the untouchable reaction, then the
+    // ladder search and the ledge grab.
     void runClimbChecks();
     // What the character proxy reported since the last checks (the timer step after them
     // clears both): a "Slide" face (kind 1 or 2; 0 none) with its point and facing direction,
@@ -318,6 +319,23 @@ public:
     bool tryStartSlide(const Varn::Kiva::Engine::Math::Vector& position);
     // The player touching an untouchable face reacts (state 48).
     bool tryUntouchableReaction();
+    // Ladder search on foot (up, then down when nothing is ahead) and the player's catch of a
+    // ladder in a jump; a non-player's failed search blocks the next for 0.5 s.
+    bool tryFindLadder(const Varn::Kiva::Engine::Math::Vector& position, const Varn::Kiva::Engine::Math::Vector& direction);
+    // The player in a jump grabs a ledge face ("Ladder" 2) 0.9 above its position.
+    bool tryGrabLedge(const Varn::Kiva::Engine::Math::Vector& position, const Varn::Kiva::Engine::Math::Vector& direction);
+    // Kind 0 up, 1 down, 2 caught in the air: the enter state and the move onto the ladder.
+    void startLadderClimb(std::int32_t kind, const Varn::Kiva::Engine::Math::Vector& target, float yaw);
+    // The native climb handlers' placements: re-centre on the ladder (0.45 above), the top
+    // (1.95 above), the bottom (0.15 below) and the ledge's top.
+    void alignToLadder();
+    void probeLadderTop();
+    void probeLadderBottom();
+    void probeLedgeTop();
+    // A wall (no ladder, not untouchable) within reach at the height, yawOffset from the
+    // actor's yaw: the main engine actor's IK effectors on "R_hand" aim at it; true on such
+    // a wall.
+    bool placeHandOnWall(float yawOffset, float height, float reach);
     // The pending matrix as the frame reads it until placement keeps it; the hover height
     // last handed to the main engine model (kept also without one); mainModelIdle stands for
     // the main motion controller's idle query.
@@ -678,9 +696,22 @@ public:
     // Part n by code; 0 or less: parts 1-29.
     void attachWeaponParts(std::int32_t n, std::int32_t code);
 
+    // Sets or clears mask in the first physics flag word of every part.
+    void setPartsPhysicsBits(std::uint32_t mask, bool set);
+
     // ---- World queries (SceneActorClimb.cpp) ----
-    // The slope under the actor along direction (radians); 0 when nothing qualifies.
+    // The slope under the actor along direction (radians), only while the field's player
+    // controller is in state 4 and the ground under the actor is "Material" 5; 0 otherwise.
     float getSlopeAngle(const Varn::Kiva::Engine::Math::Vector& direction);
+    // A ladder 1.5 along direction from 0.45 above (upward) or below the position: 1 with the
+    // middle of the hit face's x and z range at its top (upward) or foot and the unit face
+    // normal; 0 when the centre ray hit anything else, -1 when it hit nothing. The player
+    // also tries rays turned by 30 degrees either way.
+    std::int32_t findLadder(const Varn::Kiva::Engine::Math::Vector& position,
+                            const Varn::Kiva::Engine::Math::Vector& direction, bool upward,
+                            Varn::Kiva::Engine::Math::Vector* outPosition, Varn::Kiva::Engine::Math::Vector* outNormal);
+    // A ladder face within 0.8 ahead at 0.45 or 0.55 above the actor.
+    bool isLadderInFront();
     // The "pop" appearance: the pop effect twice on the actor, the pop sound, modelFlags bit 1.
     void popIn();
     // What getSlopeAngle makes of a slope hit: acos of the normalised (normal.y, d) pair's

@@ -566,6 +566,18 @@ TEST_F(PlayerCreateTest, PhysicsAccessorsGoThroughTheProxyWhenThereIsOne) {
     EXPECT_NE(0u, player_->behaviourFlags() & (1u << 3));
 }
 
+TEST_F(PlayerCreateTest, AWeaponPartTakesTheMainPartsPhysicsKind) {
+    ASSERT_TRUE(controller_.setMainModel(name("c012"), "act1.c012"));
+    controller_.mainPart->physicsState.setKind(5);
+    controller_.createWeaponActor(0, name("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_NE(nullptr, weapon->getEngineActor());
+    EXPECT_EQ(5, weapon->physicsState.kind());
+    weapon->releaseActor();
+    controller_.removePart(1);
+}
+
 TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) {
     controller_.createWeaponActor(0, name("t3"), "act1.w0.c012", nullptr, 0);
     SceneActorActionPlayer* weapon = controller_.getPart(1);

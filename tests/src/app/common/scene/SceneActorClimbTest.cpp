@@ -1,6 +1,5 @@
-// The climbing checks of a scene actor: with the data sheet's layout present, the steering of a
-// non-player actor on a ladder tells its climb which way it goes; on foot the faces the
-// character proxy reported start the player's slide or its untouchable reaction.
+// The player's slide start on a face the character proxy reported (the checks that cast
+// against a layout are tested over a real one beside the layout tests).
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -48,9 +47,6 @@ protected:
         setFsmClassTextSource(nullptr);
         MapServicesTest::TearDown();
     }
-    // Only its presence is read.
-    void withLayoutManager() { sheet_->layoutManager = reinterpret_cast<SceneDataSheet::LayoutManager*>(&doubles_); }
-
     // The state requests (command 140) and the move-control commands 107 posted: (command,
     // first value, second value).
     std::vector<std::vector<std::int32_t>> requests() {
@@ -65,39 +61,6 @@ protected:
     SceneObjectMoveControl move_;
     std::int32_t moveHandle_ = -1;
 };
-
-// The climb (state 35) keeps in its integer register 1 whether it goes on: up, 0x10501 stops
-// it at the top, 0x10502 and 0x10503 go on; down, 0x10501 and 0x10503 go on, 0x10502 leaves
-// the register.
-TEST_F(ClimbTest, OnALadderTheSteeringAlongOrAgainstTheFacingChoosesTheClimbEvent) {
-    struct Case {
-        const char* what;
-        std::int32_t argument;  // 0 up, 1 down
-        std::int32_t before;
-        float steerZ, magnitude;
-        bool player, layout;
-        std::int32_t after;
-    } cases[] = {
-        {"up, steering forward: the top", 0, 1, 1.0f, 0.31f, false, true, 0},
-        {"up, exactly 0.3: more ladder", 0, 0, 1.0f, 0.3f, false, true, 1},
-        {"down, steering backward", 1, 0, -1.0f, 0.31f, false, true, 0},
-        {"down, steering forward", 1, 0, 1.0f, 0.31f, false, true, 1},
-        {"down, too little steering", 1, 0, -1.0f, 0.2f, false, true, 1},
-        {"the player's controller decides", 0, 1, 1.0f, 0.31f, true, true, 1},
-        {"no layout: no checks", 0, 1, 1.0f, 0.31f, false, false, 1},
-    };
-    for (const Case& c : cases) {
-        sheet_->layoutManager = nullptr;
-        if (c.layout) withLayoutManager();
-        actor_->setRole(c.player ? SceneObject::kRolePlayer : 0, false);
-        actor_->fsmContext->changeState(35, c.argument, false);
-        actor_->fsmContext->setIntA(1, c.before);
-        move_.steerVector = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, c.steerZ, c.magnitude);
-        actor_->runClimbChecks();
-        EXPECT_EQ(actor_->fsmContext->getIntA(1), c.after) << c.what;
-        takePosted();
-    }
-}
 
 TEST_F(ClimbTest, APlayerMovingOntoASlideFaceSlidesDownItOrFacesAwayFromIt) {
     using Vector = Varn::Kiva::Engine::Math::Vector;
@@ -145,37 +108,6 @@ TEST_F(ClimbTest, APlayerMovingOntoASlideFaceSlidesDownItOrFacesAwayFromIt) {
         EXPECT_NEAR(m[2].x, std::sin(c.yaw), 1e-5f) << c.what;
         EXPECT_NEAR(m[2].z, std::cos(c.yaw), 1e-5f) << c.what;
     }
-}
-
-TEST_F(ClimbTest, TheChecksReactToWhatTheProxyReportedOnceAndTheFrameForgetsIt) {
-    using Vector = Varn::Kiva::Engine::Math::Vector;
-    withLayoutManager();
-    actor_->setRole(SceneObject::kRolePlayer, false);
-    actor_->fsmContext->setStance(0, false, 0);
-    actor_->fsmContext->changeState(0, 0, false);
-    takePosted();
-
-    actor_->reportUntouchableFace(Vector(1.0f, 0.0f, 0.0f, 1.0f));
-    actor_->runClimbChecks();
-    EXPECT_EQ(requests(), (std::vector<std::vector<std::int32_t>>{{140, 48, 0}}));
-
-    // A slide comes first.
-    actor_->reportSlideFace(1, Vector(0.0f, 0.0f, 2.0f, 1.0f), Vector(0.0f, 0.5f, -1.0f, 0.0f));
-    actor_->runClimbChecks();
-    EXPECT_EQ(requests(), (std::vector<std::vector<std::int32_t>>{{140, 40, 0}, {107}}));
-
-    actor_->runFrame(0.03f, 0.03f);
-    EXPECT_EQ(actor_->slideKind, 0);
-    EXPECT_FALSE(actor_->untouchableHit);
-    takePosted();
-    actor_->runClimbChecks();
-    EXPECT_TRUE(requests().empty());
-
-    // A non-player touching the face does not react.
-    actor_->setRole(0, false);
-    actor_->reportUntouchableFace(Vector(1.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_FALSE(actor_->tryUntouchableReaction());
-    EXPECT_TRUE(requests().empty());
 }
 
 }  // namespace

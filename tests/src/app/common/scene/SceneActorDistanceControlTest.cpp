@@ -99,6 +99,37 @@ TEST_F(DistanceTest, BothPointsMustBeFarAndALeftLevelWaitsForTheNextNearPass) {
     EXPECT_EQ(a->distanceFlags, 0u);
 }
 
+// The levels switch bits of every part's first physics flag word: level 1 the mask (bits 4
+// and 10), level 2 bit 11 (kept on the way back while layout flag bit 10 is set), level 6
+// bits 0 and 7.
+TEST_F(DistanceTest, LevelsSwitchThePartsPhysicsFlagBits) {
+    struct Case {
+        float x;
+        std::uint32_t layoutFlags;
+        std::uint32_t far, back;  // the first word far away, then back at the origin
+    } cases[] = {
+        {5.0f, 0, 0x800, 0},                          // level 2 (at 4)
+        {5.0f, 1u << 10, 0x800, 0x800},               // which keeps its bit with layout bit 10
+        {10.0f, 0, 0x800 | 0x81, 0},                  // and level 6 (at 8)
+        {16.0f, 0, 0x410 | 0x800 | 0x81, 0},          // and level 1 (at 15)
+        {100.0f, 0, 0x410 | 0x800 | 0x81, 0},         // every level
+    };
+    for (const Case& c : cases) {
+        SceneActor* a = make(c.x);
+        ASSERT_TRUE(a->actionController->createPart(3));
+        a->layoutFlags = c.layoutFlags;
+        frame();
+        for (std::int32_t part : {0, 3})
+            EXPECT_EQ(a->actionController->getPart(part)->physicsState.flagWord(0), c.far) << c.x << " part " << part;
+        EXPECT_TRUE(a->actionController->mainPart->physicsState.disabled() == ((c.far & 0x10) != 0)) << c.x;
+        a->position.x = 0.0f;
+        frame();
+        EXPECT_EQ(a->actionController->mainPart->physicsState.flagWord(0), c.back) << c.x;
+        EXPECT_EQ(a->actionController->getPart(3)->physicsState.flagWord(0), c.back) << c.x;
+        a->actionController->removePart(3);
+    }
+}
+
 TEST_F(DistanceTest, LevelZeroHidesOthersAndMovesPartyMembersCollision) {
     SceneActor* a = make(30.0f);
     frame();

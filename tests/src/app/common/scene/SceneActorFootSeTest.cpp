@@ -1,6 +1,7 @@
 // The foot-sound listener's own state: limb records sized from a resource's entry count, the
 // movement test that marks a just-planted foot, manual contact set from outside, the skip of
 // the next sound and the special-motion mark.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFootSe.h>
 #include <gtest/gtest.h>
@@ -217,6 +218,28 @@ TEST_F(FootSeListenerTest, ThePlayerOwnsItsListener) {
     player.releaseFootSounds();
     EXPECT_EQ(nullptr, player.footSeListener());
     player.installFootSounds(new FootSeEventListener());
+}
+
+// A motion schedule starting on the bound engine actor (a motion change) resets a listener in
+// manual contact mode only; an action schedule is no motion change.
+TEST_F(FootSeListenerTest, AMotionChangeResetsAManualContactListener) {
+    ::Varn::Kiva::Engine::Fw::SceneObject::Actor engine("a", 1, nullptr);
+    engine.CreateScheduleController();
+    auto* notices = engine.GetScheduleNotifications();
+    ASSERT_NE(nullptr, notices);
+    SceneActorActionPlayer player(nullptr, 0);
+    player.bindEngineActor(&engine);
+    auto* listener = new FootSeEventListener();
+    player.installFootSounds(listener);
+    ASSERT_EQ(0u, listener->flags() & BaseFootSeEventListener::kSkipNextSound);
+    notices->NotifyStart(nullptr);
+    EXPECT_EQ(0u, listener->flags() & BaseFootSeEventListener::kSkipNextSound) << "not in manual contact mode";
+    player.setManualFootContact(true, true);
+    notices->NotifyStart(nullptr);
+    EXPECT_NE(0u, listener->flags() & BaseFootSeEventListener::kSkipNextSound);
+    // Unbound, the player hears nothing more.
+    player.bindEngineActor(nullptr);
+    EXPECT_EQ(0, notices->NotifyStart(nullptr));
 }
 
 // The joints each limb record names, by racial type, record position and entry name.

@@ -1,5 +1,6 @@
 // Movement speed, stance and jumps on actors of a test scene with a move control of their own
 // and a character family row written word by word.
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -231,6 +232,14 @@ TEST_F(ActorMoveTest, JumpsStartArcsFromTheRecord) {
 
     a->jump(2);
     EXPECT_EQ(j.kind, SceneObjectMoveControl::JumpStart::kInPlace);
+    // Every jump hands the proxy over: the main part's proxy switch (behaviour bit 6) is on.
+    ASSERT_NE(a->actionController, nullptr);
+    a->actionController->mainPart->setProxySwitch6(false);
+    a->jump(2);
+    EXPECT_NE(a->actionController->mainPart->behaviourFlags() & (1u << 6), 0u);
+    a->actionController->mainPart->setProxySwitch6(false);
+    a->jump(0);
+    EXPECT_NE(a->actionController->mainPart->behaviourFlags() & (1u << 6), 0u) << "the set-up form too";
     const std::int32_t count = j.count;
     a->setMoveControlHandle(-1);
     a->jump(3);  // no move control: ignored

@@ -1,5 +1,6 @@
 // The native machines' locomotion handlers on actors of a test scene: the handlers run through
 // the actor's context and post scene commands, read back from the scene's command list.
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -336,11 +337,16 @@ TEST_F(NativeFsmTest, ATurnTowardADirectionThatIsNotANumberPostsNothingAndReport
     EXPECT_EQ(requested(p), States{10});
     EXPECT_NEAR(p->fsmContext->current().turnAngle, -3.1415927f / 2.0f, 1e-5f);
     EXPECT_EQ(p->fsmContext->current().turnSector, 3);
-    // Straight behind turns by pi: the back sector.
+    // The action controller's main part gets the angle too.
+    SceneActorActionPlayer* main = p->actionController->mainPart;
+    EXPECT_NEAR(main->turnAngle(), -3.1415927f / 2.0f, 1e-5f);
+    // Straight behind turns by pi: the back sector; the part keeps the previous angle.
     p->fsmContext->setVectorA(0, Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, -1.0f, 1.0f));
     p->fsmContext->sendEvent(0x10203, 0);
     EXPECT_EQ(requested(p), States{10});
     EXPECT_EQ(p->fsmContext->current().turnSector, 4);
+    EXPECT_NEAR(std::fabs(main->turnAngle()), 3.1415927f, 1e-5f);
+    EXPECT_NEAR(main->previousTurnAngle(), -3.1415927f / 2.0f, 1e-5f);
 }
 
 TEST(TurnSectorTest, TheTurnAngleFallsIntoFiveSectors) {
@@ -433,6 +439,25 @@ TEST_F(NativeFsmTest, TheClimbFlipsItsHandOnAMotionEndAndStopsAtTheTopOnlyWhenAs
     a->fsmContext->sendEvent(0x10000, 0);
     EXPECT_TRUE(motions(a).empty());
     EXPECT_EQ(requested(a), States{34});
+}
+
+// Jumping off a ledge (0x10006) clears the controller's ledge value a script set; at the
+// start only once the placement point was reached (A.int[7]), in the hold always.
+TEST_F(NativeFsmTest, JumpingOffALedgeClearsTheLedgeValue) {
+    SceneActor* a = make("fsm_pc_default", 0);
+    ASSERT_NE(a->actionController, nullptr);
+    struct Case {
+        std::int32_t state, placed;
+        float after;
+    } cases[] = {{49, 0, 2.5f}, {49, 1, 0.0f}, {50, 0, 0.0f}};
+    for (const Case& c : cases) {
+        enter(a, c.state, 0);
+        a->fsmContext->setIntA(7, c.placed);
+        api::SetActorLedgeValue(a->handle(), 2.5f);
+        a->fsmContext->sendEvent(0x10006, 3);
+        EXPECT_EQ(a->actionController->ledgeValue, c.after) << c.state << " " << c.placed;
+        takePosted();
+    }
 }
 
 TEST_F(NativeFsmTest, TheLadderExitKeepsItsPlainFormWithoutTheAForm) {

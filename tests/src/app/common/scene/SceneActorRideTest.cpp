@@ -1,9 +1,15 @@
 // Riding a carrier on actors of a test scene: getting on and off, the carried-layout commands
 // of mode 'c' and the refusal of carriers that would close the rider chain.
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 #include "SceneFixture.h"
 
@@ -48,6 +54,9 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_NE(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
     EXPECT_EQ(rider->actionController->linkedPart, carrier->actionController->getPart(0));
     EXPECT_EQ(carrier->position.x, 3.0f);  // the carrier takes the rider's place
+    SceneActorActionPlayer* carrierMain = carrier->actionController->mainPart;
+    EXPECT_TRUE(carrierMain->collisionGroupOverridden());
+    EXPECT_EQ(carrierMain->collisionGroup(), 16);
     EXPECT_EQ(layoutCommands(), (std::vector<std::vector<std::int32_t>>{{carrier->handle(), -1, 1}}));
 
     rider->requestFlags |= 1u << 31;
@@ -55,6 +64,8 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     EXPECT_EQ(rider->ridingTarget, -1);
     EXPECT_EQ(carrier->rider, -1);
     EXPECT_EQ(carrier->fsmContext->flags() & ActorFsmContext::kFlagSuspended, 0u);
+    EXPECT_FALSE(carrierMain->collisionGroupOverridden());
+    EXPECT_EQ(carrierMain->collisionGroup(), 6) << "its own group again";
     EXPECT_EQ(rider->actionController->linkedPart, nullptr);
     EXPECT_EQ(rider->requestFlags & (1u << 31), 0u);
     EXPECT_EQ(rider->pendingMatrix[1].y, 1.0f);
@@ -65,6 +76,58 @@ TEST_F(ActorRideTest, GettingOnSuspendsTheCarrierAndGettingOffReleasesItUpright)
     rider->setCarrier(carrier->handle(), false, 'z');
     rider->setCarrier(-1, false, 0);
     EXPECT_TRUE(layoutCommands().empty());
+}
+
+// The rider's two rays in the application's physics world: getting off lands 0.3 short of a
+// wall between the carrier and the rider; getting on with the snap puts the rider (and the
+// carrier that takes its place) on the ground within 10 below.
+TEST_F(ActorRideTest, GettingOffStopsShortOfAWallAndGettingOnSnapsToTheGround) {
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    auto host = std::make_unique<Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+    ASSERT_TRUE(host->Initialize());
+    host->GetWorld()->SetGravity(Vector(0, 0, 0, 0));
+    Scene::setPhysicsWorld(host->GetWorld());
+    auto box = [&](Vector at, Vector half, std::uint8_t group) {
+        RD::RigidBody* b = host->GetWorld()->CreateRigidBody();
+        b->AddBoxShape(half)->SetCollisionGroup(group);
+        b->SetPosition(at);
+        return b;
+    };
+    RD::RigidBody* wall = box(Vector(0.9f, 0, 0, 1), Vector(0.1f, 2, 2, 0), 18);  // its face at x = 1
+    RD::RigidBody* ground = box(Vector(5, 0, 0, 1), Vector(2, 0.5f, 2, 0), 1);    // its top at y = 0.5
+    host->OnFrame(10000);
+
+    SceneActor* carrier = make();
+    SceneActor* rider = make();
+    rider->setCarrier(carrier->handle(), false, 'z');
+    // The rider leaves at the origin, the carrier stands 2 away: the wall is 1 from the carrier.
+    carrier->position = Vector(2, 0, 0, 1);
+    rider->setCarrier(-1, false, 0);
+    EXPECT_NEAR(1.3f, rider->position.x, 1e-4f);
+    EXPECT_NEAR(1.3f, rider->pendingMatrix[3].x, 1e-4f);
+    // Nothing between: where it sat.
+    rider->setCarrier(carrier->handle(), false, 'z');
+    carrier->position = Vector(-2, 0, 0, 1);
+    rider->setCarrier(-1, false, 0);
+    EXPECT_EQ(0.0f, rider->position.x);
+
+    rider->pendingMatrix[3] = Vector(5, 3, 0, 1);
+    rider->position = Vector(5, 3, 0, 1);
+    rider->setCarrier(carrier->handle(), true, 'z');
+    EXPECT_NEAR(0.5f, carrier->position.y, 1e-4f);
+    EXPECT_NEAR(5.0f, carrier->position.x, 1e-4f);
+    rider->setCarrier(-1, false, 0);
+    // No ground within 10: the positions stay.
+    rider->pendingMatrix[3] = Vector(5, 20, 0, 1);
+    rider->position = Vector(5, 20, 0, 1);
+    rider->setCarrier(carrier->handle(), true, 'z');
+    EXPECT_EQ(20.0f, carrier->position.y);
+    rider->setCarrier(-1, false, 0);
+
+    delete wall;
+    delete ground;
+    Scene::setPhysicsWorld(nullptr);
 }
 
 TEST_F(ActorRideTest, ACarrierDestroyedUnderItsRiderTakesItsMainPartOutOfTheRidersHands) {

@@ -66,10 +66,16 @@ TEST_F(ActorTransformTest, StartAndEndOfKindEight) {
     EXPECT_EQ(actor_->transformPhase(), 1);
     EXPECT_EQ(actor_->transformSoundName, name("sh1_n921aloop2"));
     // Step 2 ends the show's effects and sound; its own number is -1: no requests.
+    ASSERT_NE(actor_->actionController, nullptr);
+    SceneActorActionPlayer* main = actor_->actionController->mainPart;
+    EXPECT_FALSE(main->collisionGroupOverridden());
     actor_->requestTransformStep(2);
     EXPECT_TRUE(alive_.empty());
     EXPECT_EQ(played_.size(), 3u);
     EXPECT_EQ(actor_->transformPhase(), 2);
+    // The main part is taken into collision group 16 (the override).
+    EXPECT_TRUE(main->collisionGroupOverridden());
+    EXPECT_EQ(main->collisionGroup(), 16);
     EXPECT_EQ(actor_->transformSoundName, FixedName{});
     // While ending, a request for step 1 does nothing.
     actor_->requestTransformStep(1);
