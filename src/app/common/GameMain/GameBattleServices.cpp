@@ -3,6 +3,7 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
@@ -13,6 +14,9 @@
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
 
@@ -99,6 +103,32 @@ bool GameBattleServices::sceneFinishCondition(std::int32_t scene, std::int32_t* 
     *argument = condition.argument;
     *entry = condition.entry;
     return true;
+}
+
+std::int32_t GameBattleServices::castEntries(battle::BattleCastEntry* out, std::int32_t capacity) {
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr || out == nullptr || capacity <= 0) return 0;
+    db::BattleCharaEntry list[db::kBattleEntryMax];
+    const std::int32_t count = api->getBattleList(list);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < capacity; ++i) {
+        const db::BattleCharaEntry& e = list[i];
+        if (e.kind != 0 && e.kind != 1) {
+            static Varn::Kiva::Engine::SaidOnce unplaced;
+            if (unplaced.First())
+                debugPrintf("battle entry kind %d has no battle group: such entries join no cast\n", int(e.kind));
+            continue;
+        }
+        battle::BattleCastEntry& c = out[n++];
+        c = battle::BattleCastEntry{};
+        c.member.group = e.kind == 0 ? 0 : 1;
+        c.member.standingPosition = e.memberSlot;  // 255 (bit 7) for every non-member
+        c.member.databaseChara = db::DatabaseCharaHandle(e.charaId);
+        c.member.specName = c.member.databaseChara.getBattleCharaSpec();
+        c.member.flags = e.flags;
+        c.entryFlags = e.flags;
+    }
+    return n;
 }
 
 namespace {

@@ -46,6 +46,11 @@ public:
     bool sceneWantsOpeningCamera(std::int32_t scene) override;
     std::int32_t sceneEndingKind(std::int32_t scene) override;
     bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
+    // The database's battle list as the cast: party members (kind 0) in group 0 at their
+    // member slot, enemies (kind 1) in group 1, each with its database character, that
+    // character's battle chara spec and the entry's flags byte. Other kinds have no group
+    // to go to yet and are left out, said once.
+    std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
