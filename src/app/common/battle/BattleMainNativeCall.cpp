@@ -9,6 +9,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleNativeCallTable.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -220,6 +221,7 @@ struct NativeTable {
         });
         run(82, [](BattleMain& b, const NativeArgs&) { return b.setFlag(68, false), 0; });
         run(86, [](BattleMain& b, const NativeArgs&) { return b.battleResult; });
+        run(64, [](BattleMain&, const NativeArgs&) { return db::isMenuFlagSet(8) || db::isMenuFlagSet(9) ? 1 : 0; });
 
         run(2, [](BattleMain&, const NativeArgs&) { return SendBattleUiEvent12(), 0; });
         // The limit and its parameter stay; the time run so far goes.

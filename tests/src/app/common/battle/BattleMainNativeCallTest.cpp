@@ -2,6 +2,7 @@
 // battle's own flags, clocks, light scales and script vectors.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
@@ -528,6 +529,23 @@ TEST_F(BattleMainNativeCallTest, TheAngelControlIsMadeStartedAndMovedOn) {
     EXPECT_TRUE(has(reports(), "天使制御中に再度制御を開始しようとしました"));
     call(58);
     EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kEnding);
+}
+
+TEST_F(BattleMainNativeCallTest, TheMenuCallAnswersWhetherMenuBit8Or9IsSet) {
+    EXPECT_EQ(call(64), 0) << "no menu record";
+    db::DatabaseMenu::createInstance();
+    struct Case {
+        bool bit8, bit9, bit10;
+        std::int32_t want;
+    };
+    for (const Case& k : {Case{false, false, false, 0}, Case{true, false, false, 1}, Case{false, true, false, 1},
+                          Case{true, true, false, 1}, Case{false, false, true, 0}}) {
+        db::setMenuFlag(8, k.bit8);
+        db::setMenuFlag(9, k.bit9);
+        db::setMenuFlag(10, k.bit10);
+        EXPECT_EQ(call(64), k.want) << k.bit8 << k.bit9 << k.bit10;
+    }
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
