@@ -576,6 +576,38 @@ public:
     // The point kept inside the stage volume so that a sphere of margin stays inside; the
     // point itself without a volume.
     Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin) const;
+    // ---- The stage's questions (BattleStage.cpp); lockIt takes `lock`, else the caller holds it. ----
+    // Shape 1 is a box (stageSize x half-width along the stage's x axis, z half-depth along
+    // its z axis), any other a cylinder of radius stageSize x.
+    static constexpr std::int32_t kStageBox = 1;
+    Varn::Kiva::Engine::Math::Vector stageSize{};
+    std::int32_t stageShape = 0;
+    void setStageMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, bool lockIt);
+    Varn::Kiva::Engine::Math::Matrix44 getStageMatrix(bool lockIt);
+    void setStageSize(const Varn::Kiva::Engine::Math::Vector& size, bool lockIt);
+    Varn::Kiva::Engine::Math::Vector getStageSize(bool lockIt);
+    void setStageShape(std::int32_t shape, bool lockIt);
+    // Whether the position a thirtieth of a second on is past a wall (a box's half sizes plus
+    // margin, a cylinder's radius less margin) while the movement points out of it within the
+    // angle limit (radians); no movement never leaves.
+    bool isLeavingStage(const Varn::Kiva::Engine::Math::Vector& position,
+                        const Varn::Kiva::Engine::Math::Vector& velocity, float margin, float angleLimit) const;
+    // Joined characters other than the player and the highlighted one that reach into the
+    // radius round the centre go to the first free spot on the circle just outside it, else
+    // straight out.
+    void clearStageCentre(float radius);
+    // The average position and facing of the live characters of the groups in the mask
+    // (bit 1 << group) as an upright frame; the stage matrix without one.
+    Varn::Kiva::Engine::Math::Matrix44 getGroupFrame(std::uint32_t groupMask, bool lockIt);
+    // A ray from start to end against the level's collision (kinds 1 and 2 ground rays, which
+    // fall back to the stage's plane: true with hit 0). Without a hit the end point and the
+    // backward direction; a point that is not finite gives a finite one of them, else the
+    // stage centre, and false.
+    bool raycastCollision(const Varn::Kiva::Engine::Math::Vector& start, const Varn::Kiva::Engine::Math::Vector& end,
+                          std::int32_t kind, Varn::Kiva::Engine::Math::Vector* position,
+                          Varn::Kiva::Engine::Math::Vector* normal, std::int32_t* hit);
+    // The distance between two characters less both radii; 0 when either names none.
+    float getSurfaceDistance(std::int32_t a, std::int32_t b);
     // The object whose battle script is running and its matrix (none, the identity, until the
     // battle scripts run).
     std::int32_t scriptCallerHandle = -1;

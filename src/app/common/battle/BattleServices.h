@@ -495,6 +495,12 @@ public:
     // The actors' collision ray from one point to another (the scene's collision, not the
     // physics bodies); false when it meets nothing.
     virtual bool collisionRay(const Vector& from, const Vector& to, Vector* hit);
+    // A ray of the level's background collision under a filter mask: the hit's point and
+    // normal; false when it meets nothing (always, until the background answers rays).
+    virtual bool backgroundRay(const Vector& /*from*/, const Vector& /*to*/, std::uint32_t /*filter*/,
+                               Vector* /*point*/, Vector* /*normal*/) {
+        return false;
+    }
     // A ray of the scene's physics world from one point to another through the bodies of the
     // filter's groups; false when it meets nothing.
     virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);
