@@ -151,6 +151,21 @@ std::uint32_t GameBattleServices::padButtons() {
     return pad != nullptr ? pad->buttons : 0;
 }
 
+namespace {
+io::PadVibration* firstPadVibration() {
+    io::Hid* hid = io::getHid();
+    return hid != nullptr ? hid->vibrations[0] : nullptr;
+}
+}  // namespace
+
+void GameBattleServices::requestPadVibration(float first, float second) {
+    if (io::PadVibration* v = firstPadVibration()) v->raiseMotors(first / 256.0f, second / 256.0f);
+}
+
+void GameBattleServices::clearPadVibration() {
+    if (io::PadVibration* v = firstPadVibration()) v->clear();
+}
+
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
 

@@ -23,6 +23,9 @@ public:
     // The first pad of the input layer (nothing without one).
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
+    // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
+    void requestPadVibration(float first, float second) override;
+    void clearPadVibration() override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.

@@ -95,6 +95,11 @@ public:
     // pad) and the buttons held this frame.
     virtual void padLeftStick(float* x, float* y) { *x = *y = 0.0f; }
     virtual std::uint32_t padButtons() { return 0; }
+    // The first pad's vibration: each motor keeps the larger of its strength and the request
+    // (0..256) until cleared; the hold word is 1 while a pause holds the pad.
+    virtual void requestPadVibration(float /*first*/, float /*second*/) {}
+    virtual void clearPadVibration() {}
+    virtual void setPadVibrationHold(std::int32_t /*hold*/) {}
 
     // Loader: whether the asynchronous loader has nothing queued.
     virtual bool loaderIdle() { return true; }

@@ -132,6 +132,36 @@ TEST(GameZoneBattleTest, TheBattleReadsTheFirstPadsStickAndButtons) {
     hid.pads[0] = nullptr;
 }
 
+// The battle's vibrations reach the first pad's motors: the stronger request is kept, a full
+// second motor runs the light motor at full, clearing stops both.
+TEST(GameZoneBattleTest, TheBattlesVibrationsDriveTheFirstPadsMotors) {
+    GameBattleServices battle(nullptr);
+    battle.requestPadVibration(256.0f, 256.0f);  // no pad: nothing to do
+    battle.clearPadVibration();
+    io::Hid hid;
+    io::PadState pad;
+    io::PadVibration vibration(&pad);
+    hid.pads[0] = &pad;
+    hid.vibrations[0] = &vibration;
+    io::setHid(&hid);
+    battle.requestPadVibration(0.0f, 256.0f);
+    battle.requestPadVibration(0.0f, 64.0f);  // weaker: the stronger stays
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 0.0f);
+    EXPECT_EQ(pad.lightMotor, 0.75f) << "a full light request";
+    battle.requestPadVibration(256.0f, 0.0f);
+    battle.clearPadVibration();
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 0.0f);
+    EXPECT_EQ(pad.lightMotor, 0.0f);
+    battle.requestPadVibration(256.0f, 0.0f);
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 1.0f);
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
+    hid.vibrations[0] = nullptr;
+}
+
 // The settlement's trophies take the trophy queue the scripts use: posted to "GameUpdate",
 // nothing unlocked before it runs, then each listed trophy is recorded and queued for the
 // "Trophy" thread, and an unlisted one is dropped there.
