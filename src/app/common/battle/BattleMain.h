@@ -757,6 +757,19 @@ public:
     std::int32_t heldSceneTimeMs = 0;
     std::int32_t menuMarkMs = 0;
     std::int32_t resultTimeMs = 0;
+    // ---- Pauses (BattleMainPause.cpp); the caller holds `lock`. ----
+    // The enemy-information pause (bit 35) and the pause (bit 79): refused, reported with
+    // the request, under bits 47, 26 or 70, and when turning on under bit 62; false when the
+    // bit already has that value. Turning on writes the characters back to the database first.
+    bool setAugurPause(bool on);
+    bool setPause(bool on);
+    // The menu pause (bits 70 and 72; 71 when it holds the GUI): its span counts as paused
+    // time when it ends. data is the caller's record; turning on while decided needs one.
+    bool setMenuPause(std::int32_t on, bool holdGui, const void* data);
+    // The pause mark (bit 25) ends: the deny counter lowered, its span counted as paused time
+    // and the held characters let go.
+    void endPauseMark();
+    std::uint32_t menuPauseWork[4] = {};
     BattleLimitTimer timeLimit;
     float timeScale = 1.0f;
     // ---- Time scale (BattleMainTimeScale.cpp); the caller holds `lock`. ----

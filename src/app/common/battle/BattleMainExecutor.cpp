@@ -423,13 +423,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
         }
         break;
     case 70:
-        if (flag(25)) {
-            const std::int32_t span = battleTimeMs - pauseMarkMs;
-            if (span >= 0) pausedTotalMs += span;
-            setFlag(25, false);
-            s.lowerDenyCounter();
-            holdCharacters(false);
-        }
+        endPauseMark();
         break;
     case 76:
         if (uiManager != nullptr) uiManager->sendEvent(10);

@@ -86,6 +86,14 @@ public:
     virtual bool systemEnding() { return false; }
     virtual void raiseDenyCounter() {}
     virtual void lowerDenyCounter() {}
+    // What a battle pause holds (absent until their owners take them): the scene actors'
+    // motion updates, the GUI's battle screens, the battle's effects, the pad's hold flag and
+    // the menu pause's looping sound by name.
+    virtual void setActorMotionUpdates(bool /*running*/) {}
+    virtual void holdGuiBattleScreens(bool /*held*/) {}
+    virtual void pauseBattleEffects(bool /*paused*/) {}
+    virtual void setPadInputHold(bool /*held*/) {}
+    virtual void setPauseSound(const char* /*name*/, bool /*playing*/) {}
 
     // The debug pad: the two button words pressed this frame and the two configured button
     // masks of the battle shortcuts (0 when unset).
