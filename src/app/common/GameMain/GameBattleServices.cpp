@@ -8,6 +8,7 @@
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -164,6 +165,13 @@ void GameBattleServices::requestPadVibration(float first, float second) {
 
 void GameBattleServices::clearPadVibration() {
     if (io::PadVibration* v = firstPadVibration()) v->clear();
+}
+
+void GameBattleServices::setEffectGroupSpeeds(float marked, float others) {
+    effect::EffectManager* effects = effect::EffectManager::getInstance();
+    if (effects == nullptr) return;
+    effects->applySpeedScale(others, false);
+    effects->applySpeedScale(marked, true);
 }
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.

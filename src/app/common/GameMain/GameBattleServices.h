@@ -26,6 +26,8 @@ public:
     // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
     void requestPadVibration(float first, float second) override;
     void clearPadVibration() override;
+    // The effect manager's two groups: the others first, so field effects follow the marked one.
+    void setEffectGroupSpeeds(float marked, float others) override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.

@@ -221,6 +221,19 @@ struct NativeTable {
         });
         run(82, [](BattleMain& b, const NativeArgs&) { return b.setFlag(68, false), 0; });
         run(86, [](BattleMain& b, const NativeArgs&) { return b.battleResult; });
+        run(50, [](BattleMain&, const NativeArgs&) { return battleServices().setEffectGroupSpeeds(0.0f, 0.0f), 0; });
+        run(51, [](BattleMain& b, const NativeArgs&) {
+            BattleServices& s = battleServices();
+            if (b.flag(78) && b.flag(83)) {
+                const float full = s.slowMotionEffectSpeed();
+                s.setEffectGroupSpeeds(full, full);
+            } else if (b.flag(78)) {
+                s.setEffectGroupSpeeds(s.slowedEffectSpeed(), 1.0f);
+            } else {
+                s.setEffectGroupSpeeds(1.0f, 1.0f);
+            }
+            return 0;
+        });
         run(64, [](BattleMain&, const NativeArgs&) { return db::isMenuFlagSet(8) || db::isMenuFlagSet(9) ? 1 : 0; });
 
         run(2, [](BattleMain&, const NativeArgs&) { return SendBattleUiEvent12(), 0; });

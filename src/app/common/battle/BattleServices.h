@@ -149,6 +149,12 @@ public:
     virtual bool abilityExists(const FixedName& label);
     // The factor by which delayed commands count while time is slowed (flag bit 78).
     virtual float slowedEffectFactor() { return 1.0f; }
+    // The speed scale of the effects marked slowed and of all the others.
+    virtual void setEffectGroupSpeeds(float /*marked*/, float /*others*/) {}
+    // The effect speeds of full slow motion and of slowed effects; 1.0 until the battle
+    // constants that hold them are named.
+    virtual float slowMotionEffectSpeed() { return 1.0f; }
+    virtual float slowedEffectSpeed() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.
     virtual bool sceneQuickResult(std::int32_t /*scene*/) { return false; }
     virtual bool sceneHasEnding(std::int32_t /*scene*/) { return false; }

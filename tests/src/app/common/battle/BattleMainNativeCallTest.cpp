@@ -531,6 +531,34 @@ TEST_F(BattleMainNativeCallTest, TheAngelControlIsMadeStartedAndMovedOn) {
     EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kEnding);
 }
 
+// The effect groups' speeds: stopped by 50, restored by 51 by the slow-time bits 78 and 83.
+struct EffectSpeedServices : RecordingServices {
+    void setEffectGroupSpeeds(float marked, float others) override { speeds.emplace_back(marked, others); }
+    float slowMotionEffectSpeed() override { return 0.25f; }
+    float slowedEffectSpeed() override { return 0.5f; }
+    std::vector<std::pair<float, float>> speeds;
+};
+
+TEST_F(BattleMainNativeCallTest, EffectSpeedsStopAndComeBackByTheSlowTimeBits) {
+    EffectSpeedServices effects;
+    setBattleServices(&effects);
+    EXPECT_EQ(call(50), 0);
+    struct Case {
+        bool bit78, bit83;
+        float marked, others;
+    };
+    for (const Case& k : {Case{true, true, 0.25f, 0.25f}, Case{true, false, 0.5f, 1.0f}, Case{false, true, 1.0f, 1.0f},
+                          Case{false, false, 1.0f, 1.0f}}) {
+        battle_->setFlag(78, k.bit78);
+        battle_->setFlag(83, k.bit83);
+        EXPECT_EQ(call(51), 0);
+    }
+    const std::vector<std::pair<float, float>> want = {{0.0f, 0.0f}, {0.25f, 0.25f}, {0.5f, 1.0f}, {1.0f, 1.0f},
+                                                       {1.0f, 1.0f}};
+    EXPECT_EQ(effects.speeds, want);
+    setBattleServices(&services_);
+}
+
 TEST_F(BattleMainNativeCallTest, TheMenuCallAnswersWhetherMenuBit8Or9IsSet) {
     EXPECT_EQ(call(64), 0) << "no menu record";
     db::DatabaseMenu::createInstance();
