@@ -483,6 +483,11 @@ public:
     void changeGroup(std::int32_t handle, std::int32_t group);
     // The freeze mark on every character (not while the cinematic control holds them);
     // clearing also releases every damage source.
+    // A cinematic battle with the clip: refused (reported) under bits 61, 62, 47, 39 or 26,
+    // while the enemy-information pause holds the battle, while the cinema player is busy and
+    // without a cinematic control; otherwise bit 62 is set, bit 77 cleared, every character
+    // held and frozen, and the control told the clip. The caller holds `lock`.
+    bool requestCinematicBattle(const FixedName& clip, bool value);
     void setAllCharasFrozen();
     void clearAllCharasFrozen();
     // Command 85: a character marked for release keeps its stand-by until another enemy-side
