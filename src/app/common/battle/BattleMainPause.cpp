@@ -66,6 +66,7 @@ bool BattleMain::setMenuPause(std::int32_t on, bool holdGui, const void* data) {
     setFlag(71, false);
     setFlag(72, false);
     for (std::uint32_t& w : menuPauseWork) w = 0;
+    scriptName = FixedName{};
     s.setPauseSound(kMenuPauseSound, false);
     s.setActorMotionUpdates(true);
     s.holdGuiBattleScreens(false);

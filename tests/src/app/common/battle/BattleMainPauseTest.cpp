@@ -110,6 +110,31 @@ TEST_F(BattleMainPauseTest, TheMenuPauseCountsItsSpanOnce) {
     EXPECT_FALSE(battle_->setMenuPause(0, false, nullptr));
 }
 
+TEST_F(BattleMainPauseTest, TheScriptsBattleMenuIsTheMenuPause) {
+    battle_->battleTimeMs = 100;
+    EXPECT_EQ(battle_->nativeCall(61, 1, 0, 0, 0, FixedName{}), 1);
+    EXPECT_TRUE(battle_->flag(70));
+    EXPECT_TRUE(battle_->flag(71)) << "a0 holds the GUI too";
+    battle_->scriptName = FixedName::fromText("menu_script");
+    battle_->battleTimeMs = 600;
+    EXPECT_EQ(battle_->nativeCall(62, 0, 0, 0, 0, FixedName{}), 1);
+    EXPECT_FALSE(battle_->flag(70));
+    EXPECT_EQ(battle_->pausedTotalMs, 500);
+    EXPECT_TRUE(battle_->scriptName.isEmpty()) << "zero-filled when the menu closes";
+    // 95 keeps bit 74 and, with 0, closes the menu.
+    EXPECT_EQ(battle_->nativeCall(61, 0, 0, 0, 0, FixedName{}), 1);
+    EXPECT_FALSE(battle_->flag(71));
+    EXPECT_EQ(battle_->nativeCall(95, 1, 0, 0, 0, FixedName{}), 0);
+    EXPECT_TRUE(battle_->flag(74));
+    EXPECT_TRUE(battle_->flag(70));
+    EXPECT_EQ(battle_->nativeCall(95, 0, 0, 0, 0, FixedName{}), 0);
+    EXPECT_FALSE(battle_->flag(74));
+    EXPECT_FALSE(battle_->flag(70));
+    // Suspended: refused, answering 0.
+    battle_->setFlag(47, true);
+    EXPECT_EQ(battle_->nativeCall(61, 0, 0, 0, 0, FixedName{}), 0);
+}
+
 TEST_F(BattleMainPauseTest, ThePauseMarkEndsOnceWithItsSpan) {
     battle_->endPauseMark();
     EXPECT_EQ(holds_.lowered, 0) << "no mark";
