@@ -775,6 +775,12 @@ public:
     // and the held characters let go.
     void endPauseMark();
     std::uint32_t menuPauseWork[4] = {};
+    // The pause menu: opened only in step 4, with bits 39 and 47 clear, the step not guarded
+    // and the battle interruptible; closing it quits when bit 80 asks for that. Quitting (once)
+    // pauses everything, fades the screen out and goes to step 22.
+    bool openPauseMenu();
+    void closePauseMenu();
+    void quitFromPause();
     BattleLimitTimer timeLimit;
     float timeScale = 1.0f;
     // ---- Time scale (BattleMainTimeScale.cpp); the caller holds `lock`. ----

@@ -3,6 +3,7 @@
 // added to pausedTotalMs, which the result time leaves out.
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {
@@ -78,6 +79,42 @@ bool BattleMain::setMenuPause(std::int32_t on, bool holdGui, const void* data) {
     s.setPadInputHold(false);
     updateTimeScale(true);
     return true;
+}
+
+bool BattleMain::openPauseMenu() {
+    if (currentStep() != 4 || flag(39) || flag(47) || isStepGuarded() || !canInterrupt(true)) return false;
+    if (uiManager != nullptr) uiManager->sendEvent(16);
+    setPause(true);
+    battleServices().openBattlePauseMenu();
+    return true;
+}
+
+void BattleMain::closePauseMenu() {
+    battleServices().closeBattlePauseMenu();
+    if (flag(80)) {
+        // The menu asked for the quit by bit 80, which would also make the quit think it had
+        // run: the battle would stay paused with no menu. The quit runs now, once.
+        setFlag(80, false);
+        quitFromPause();
+        return;
+    }
+    setPause(false);
+    if (uiManager != nullptr) uiManager->sendEvent(17);
+}
+
+void BattleMain::quitFromPause() {
+    if (flag(80)) return;
+    BattleServices& s = battleServices();
+    setFlag(79, true);
+    setFlag(80, true);
+    updateTimeScale(true);
+    setFlag(79, false);
+    s.setActorMotionUpdates(false);
+    s.pauseBattleEffects(true);
+    if (uiManager != nullptr) uiManager->sendEvent(1);
+    // The party word's bit 7 would clear here; no record of the battle holds that word.
+    s.fadeScreenOut(1000);
+    setStep(22, false);
 }
 
 void BattleMain::endPauseMark() {

@@ -94,6 +94,11 @@ public:
     virtual void pauseBattleEffects(bool /*paused*/) {}
     virtual void setPadInputHold(bool /*held*/) {}
     virtual void setPauseSound(const char* /*name*/, bool /*playing*/) {}
+    // The battle's pause menu window and the screen fade of a quit (absent until the battle
+    // windows and the GUI's fades take them).
+    virtual void openBattlePauseMenu() {}
+    virtual void closeBattlePauseMenu() {}
+    virtual void fadeScreenOut(std::int32_t /*ms*/) {}
 
     // The debug pad: the two button words pressed this frame and the two configured button
     // masks of the battle shortcuts (0 when unset).

@@ -1,6 +1,7 @@
 // The battle's holds: refusals with their report, what each pause holds and lets go, and the
 // paused time the menu pause and the pause mark count.
 #include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,9 @@ struct HoldServices : RecordingServices {
         log.push_back(std::string(playing ? "play " : "stop ") + name);
     }
     void writeBackCharaStates() override { log.push_back("write back"); }
+    void openBattlePauseMenu() override { log.push_back("menu open"); }
+    void closeBattlePauseMenu() override { log.push_back("menu closed"); }
+    void fadeScreenOut(std::int32_t ms) override { log.push_back("fade " + std::to_string(ms)); }
     void lowerDenyCounter() override { ++lowered; }
     std::vector<std::string> log;
     std::int32_t lowered = 0;
@@ -133,6 +137,53 @@ TEST_F(BattleMainPauseTest, TheScriptsBattleMenuIsTheMenuPause) {
     // Suspended: refused, answering 0.
     battle_->setFlag(47, true);
     EXPECT_EQ(battle_->nativeCall(61, 0, 0, 0, 0, FixedName{}), 0);
+}
+
+TEST_F(BattleMainPauseTest, ThePauseMenuOpensOnlyInTheFightAndQuitsToStep22) {
+    EXPECT_FALSE(battle_->openPauseMenu()) << "not in step 4";
+    battle_->setStep(4, true);
+    for (std::int32_t bit : {39, 47, 35, 26, 58}) {
+        SCOPED_TRACE(bit);
+        battle_->setFlag(bit, true);
+        EXPECT_FALSE(battle_->openPauseMenu());
+        battle_->setFlag(bit, false);
+    }
+    EXPECT_TRUE(holds_.log.empty());
+    ASSERT_TRUE(battle_->openPauseMenu());
+    EXPECT_TRUE(battle_->flag(79));
+    EXPECT_EQ(holds_.log.back(), "menu open");
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 16);
+    holds_.log.clear();
+    battle_->closePauseMenu();
+    EXPECT_FALSE(battle_->flag(79));
+    EXPECT_EQ(holds_.log.front(), "menu closed");
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 17);
+    // Closing with a quit asked for takes the quit path once.
+    ASSERT_TRUE(battle_->openPauseMenu());
+    holds_.log.clear();
+    battle_->closePauseMenu();
+    EXPECT_EQ(battle_->currentStep(), 4) << "no quit asked";
+    ASSERT_TRUE(battle_->openPauseMenu());
+    battle_->quitFromPause();
+    EXPECT_TRUE(battle_->flag(80));
+    EXPECT_FALSE(battle_->flag(79));
+    EXPECT_EQ(battle_->currentStep(), 22);
+    EXPECT_EQ(battle_->uiManager->recentEvent(0), 1);
+    EXPECT_EQ(holds_.log.back(), "fade 1000");
+    holds_.log.clear();
+    battle_->quitFromPause();
+    EXPECT_TRUE(holds_.log.empty()) << "quit once";
+}
+
+TEST_F(BattleMainPauseTest, AQuitAskedByTheMenuRunsWhenTheMenuCloses) {
+    battle_->setStep(4, true);
+    ASSERT_TRUE(battle_->openPauseMenu());
+    battle_->setFlag(80, true);  // the menu's quit choice
+    holds_.log.clear();
+    battle_->closePauseMenu();
+    EXPECT_EQ(battle_->currentStep(), 22) << "not left paused with no menu";
+    EXPECT_TRUE(battle_->flag(80));
+    EXPECT_EQ(holds_.log.back(), "fade 1000");
 }
 
 TEST_F(BattleMainPauseTest, ThePauseMarkEndsOnceWithItsSpan) {
