@@ -585,6 +585,11 @@ public:
     // Shape 1 is a box (stageSize x half-width along the stage's x axis, z half-depth along
     // its z axis), any other a cylinder of radius stageSize x.
     static constexpr std::int32_t kStageBox = 1;
+    // Stage placement before a battle's set-up: results cleared, constants re-read, the
+    // application's bits 2, 3 and 4 as flag bits 21, 22 and 23 (23 clear for a caller with
+    // flags), the result run restarted unless bit 22, the scene bound, and bit 31 for scene
+    // 9901. Flag bit 0 stays as the set-up wrote it. Answers 1.
+    std::int32_t placeStage(const BattleSceneRequest& request, std::int32_t callerFlags);
     Varn::Kiva::Engine::Math::Vector stageSize{};
     std::int32_t stageShape = 0;
     void setStageMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, bool lockIt);

@@ -2,9 +2,12 @@
 // clearing its centre of characters, the common frame of a group and a ray against the
 // level's collision with the stage's plane as the fallback for ground rays.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseBattleResult.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,26 @@ void moveTo(BattleChara& c, const Vector& at) {
 }
 
 }  // namespace
+
+std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int32_t callerFlags) {
+    battleResult = 0;
+    battleResultDetail = 0;
+    ReloadBattleConstants();
+    // The field battle's stage comes with the database's battle space; until then the stage
+    // keeps its matrix, size and shape.
+    debugPrintf("------------------ stage pos ------------------\n");
+    debugPrintf("stage_pos_y = %f\n", double(stageMatrix.row[3].y));
+    const std::uint32_t app = battleServices().applicationFlags();
+    setFlag(21, (app & (1u << 2)) != 0);
+    // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
+    setFlag(22, (app & (1u << 3)) != 0);
+    setFlag(23, callerFlags == 0 && (app & (1u << 4)) != 0);
+    if (!flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
+    sceneId = request.scene;
+    scriptBridge.bindScene(request.scene);
+    if (sceneId == 9901) setFlag(31, true);
+    return 1;
+}
 
 void BattleMain::setStageMatrix(const Matrix44& matrix, bool lockIt) {
     if (lockIt) {

@@ -258,6 +258,46 @@ TEST_F(BattleStageTest, RaysAnswerTheCollisionThePlaneOrTheEndPoint) {
     EXPECT_FLOAT_EQ(n.w, 1.0f);
 }
 
+struct AppFlagServices : StageServices {
+    std::uint32_t applicationFlags() override { return app; }
+    std::uint32_t app = 0;
+};
+
+TEST_F(BattleStageTest, PlacingTheStageCopiesTheApplicationsBitsAndMarksScene9901) {
+    AppFlagServices app;
+    setBattleServices(&app);
+    struct Case {
+        std::uint32_t app;
+        std::int32_t callerFlags, scene;
+        bool f21, f22, f23, f31;
+    };
+    const Case cases[] = {
+        {0x04, 0, 42, true, false, false, false},  {0x08, 0, 42, false, true, false, false},
+        {0x10, 0, 42, false, false, true, false},  {0x10, 1, 42, false, false, false, false},
+        {0x1c, 0, 9901, true, true, true, true},   {0x00, 0, 9900, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scene);
+        battle_->setFlag(31, false);
+        battle_->setFlag(0, true);
+        battle_->battleResult = 2;
+        battle_->battleResultDetail = 5;
+        app.app = k.app;
+        BattleSceneRequest request;
+        request.scene = k.scene;
+        EXPECT_EQ(battle_->placeStage(request, k.callerFlags), 1);
+        EXPECT_EQ(battle_->flag(21), k.f21);
+        EXPECT_EQ(battle_->flag(22), k.f22);
+        EXPECT_EQ(battle_->flag(23), k.f23);
+        EXPECT_EQ(battle_->flag(31), k.f31);
+        EXPECT_TRUE(battle_->flag(0)) << "the set-up's bit";
+        EXPECT_EQ(battle_->sceneId, k.scene);
+        EXPECT_EQ(battle_->battleResult, 0);
+        EXPECT_EQ(battle_->battleResultDetail, 0);
+    }
+    setBattleServices(&stage_);
+}
+
 TEST_F(BattleStageTest, TheSurfaceDistanceTakesOffBothRadii) {
     BattleChara* a = stand(1, 0.0f, 0.0f, 0.5f);
     BattleChara* b = stand(0, 3.0f, 4.0f, 1.0f);
