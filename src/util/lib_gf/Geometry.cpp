@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include <plat/os/Process.h>
 
@@ -405,5 +406,19 @@ float wrapDegrees180(float x) {
 }
 
 void wrapDegrees180InPlace(float& x) { x = wrapDegrees180(x); }
+
+bool isFiniteVector(const Vector& v) {
+    for (int i = 0; i < 4; ++i) {
+        const float lane = v[i];
+        std::uint32_t bits;
+        std::memcpy(&bits, &lane, sizeof bits);
+        if ((bits & 0x7f800000u) == 0x7f800000u) return false;
+    }
+    return true;
+}
+
+void setBitInArray(std::uint32_t* words, std::uint32_t bit) { words[bit / 32] |= 1u << (bit % 32); }
+
+void clearBitInArray(std::uint32_t* words, std::uint32_t bit) { words[bit / 32] &= ~(1u << (bit % 32)); }
 
 }  // namespace Gf

@@ -126,4 +126,11 @@ float pointSegmentDistanceSq(const Vector& p, const Vector& a, const Vector& b, 
 float closestPointsBetweenLines(const Vector& p0, const Vector& d0, const Vector& p1, const Vector& d1,
                                 Vector& c0, Vector& c1);
 
+// True when none of the four lanes has an exponent of all ones (no infinity, no NaN).
+bool isFiniteVector(const Vector& v);
+// Bit `bit` of an array of 32-bit words (word bit / 32, bit bit % 32); the caller keeps bit
+// within the array and not negative.
+void setBitInArray(std::uint32_t* words, std::uint32_t bit);
+void clearBitInArray(std::uint32_t* words, std::uint32_t bit);
+
 }  // namespace Gf

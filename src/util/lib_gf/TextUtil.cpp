@@ -49,3 +49,8 @@ void formatZoneText(std::int32_t zone, char* destination, std::int32_t size) {
     std::snprintf(text, sizeof text, "z%04d", zone < 0 ? 0 : zone);
     copyString(destination, text, size);
 }
+
+void copyName16(char (&out)[16], const char* text) {
+    std::memset(out, 0, sizeof out);
+    if (text != nullptr) std::memcpy(out, text, strnlen(text, sizeof out));
+}

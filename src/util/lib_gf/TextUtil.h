@@ -17,6 +17,9 @@ std::int32_t compareStringN(const char* a, const char* b, std::int32_t count);
 // The leading run of '0'-'9' (wrapping on overflow); no sign, no blanks; 0 otherwise.
 std::int32_t parseDecimal(const char* text);
 void clearMemory(void* buffer, std::uint32_t length);
+// A 16-byte name record from text: its first 16 bytes, the rest zero (a 16-byte name keeps
+// no terminator); null gives the empty record.
+void copyName16(char (&out)[16], const char* text);
 
 // The zone name "z%04d" of zone (a negative zone gives zone 0's name), at most size - 1
 // characters and the terminator; one formatter for the zone library and the database.

@@ -3,16 +3,21 @@
 #include "AppGame.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
 
@@ -101,6 +106,32 @@ bool GameBattleServices::sceneFinishCondition(std::int32_t scene, std::int32_t* 
     return true;
 }
 
+std::int32_t GameBattleServices::castEntries(battle::BattleCastEntry* out, std::int32_t capacity) {
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr || out == nullptr || capacity <= 0) return 0;
+    db::BattleCharaEntry list[db::kBattleEntryMax];
+    const std::int32_t count = api->getBattleList(list);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < capacity; ++i) {
+        const db::BattleCharaEntry& e = list[i];
+        if (e.kind != 0 && e.kind != 1) {
+            static Varn::Kiva::Engine::SaidOnce unplaced;
+            if (unplaced.First())
+                debugPrintf("battle entry kind %d has no battle group: such entries join no cast\n", int(e.kind));
+            continue;
+        }
+        battle::BattleCastEntry& c = out[n++];
+        c = battle::BattleCastEntry{};
+        c.member.group = e.kind == 0 ? 0 : 1;
+        c.member.standingPosition = e.memberSlot;  // 255 (bit 7) for every non-member
+        c.member.databaseChara = db::DatabaseCharaHandle(e.charaId);
+        c.member.specName = c.member.databaseChara.getBattleCharaSpec();
+        c.member.flags = e.flags;
+        c.entryFlags = e.flags;
+    }
+    return n;
+}
+
 namespace {
 
 const io::PadState* firstPad() {
@@ -119,6 +150,28 @@ void GameBattleServices::padLeftStick(float* x, float* y) {
 std::uint32_t GameBattleServices::padButtons() {
     const io::PadState* pad = firstPad();
     return pad != nullptr ? pad->buttons : 0;
+}
+
+namespace {
+io::PadVibration* firstPadVibration() {
+    io::Hid* hid = io::getHid();
+    return hid != nullptr ? hid->vibrations[0] : nullptr;
+}
+}  // namespace
+
+void GameBattleServices::requestPadVibration(float first, float second) {
+    if (io::PadVibration* v = firstPadVibration()) v->raiseMotors(first / 256.0f, second / 256.0f);
+}
+
+void GameBattleServices::clearPadVibration() {
+    if (io::PadVibration* v = firstPadVibration()) v->clear();
+}
+
+void GameBattleServices::setEffectGroupSpeeds(float marked, float others) {
+    effect::EffectManager* effects = effect::EffectManager::getInstance();
+    if (effects == nullptr) return;
+    effects->applySpeedScale(others, false);
+    effects->applySpeedScale(marked, true);
 }
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.

@@ -23,6 +23,11 @@ public:
     // The first pad of the input layer (nothing without one).
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
+    // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
+    void requestPadVibration(float first, float second) override;
+    void clearPadVibration() override;
+    // The effect manager's two groups: the others first, so field effects follow the marked one.
+    void setEffectGroupSpeeds(float marked, float others) override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.
@@ -46,6 +51,11 @@ public:
     bool sceneWantsOpeningCamera(std::int32_t scene) override;
     std::int32_t sceneEndingKind(std::int32_t scene) override;
     bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
+    // The database's battle list as the cast: party members (kind 0) in group 0 at their
+    // member slot, enemies (kind 1) in group 1, each with its database character, that
+    // character's battle chara spec and the entry's flags byte. Other kinds have no group
+    // to go to yet and are left out, said once.
+    std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,

@@ -8,6 +8,7 @@
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjects.h>
 
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <atomic>
@@ -40,6 +41,23 @@ public:
     Vector handedLook{0.0f, 0.0f, 0.0f, 1.0f};
     float handedAngle = 0.0f;
     std::int32_t otherMessages = 0;
+
+    // What the battle scripts asked of the camera (their native calls), kept for the camera's
+    // scripted behaviour: the script camera's matrix, half view angle and extra value, the
+    // releases of the fixed and the second scripted camera, parameters 0..8, four angles, a
+    // move record and a handed-over object.
+    struct ScriptRequests {
+        Varn::Kiva::Engine::Math::Matrix44 matrix{};
+        float halfAngle = 0.0f;
+        std::int32_t extra = 0;
+        std::int32_t cameraSets = 0;
+        std::int32_t releases[2] = {};
+        float parameters[9] = {};
+        float angles[4] = {};
+        float move[4] = {};
+        std::int32_t handedObject = -1;
+        std::int32_t handedValue = 0;
+    } script;
 };
 
 // The skill cinema's camera control: the messages it was sent, counted.

@@ -110,6 +110,13 @@ struct NativeTable {
         for (std::int32_t id : {0, 78}) entries[id].kind = EntryKind::Silent;
 
         run(1, [](BattleChara& c, const NativeArgs&) { return c.getHp(); });
+        // Special movement: kinds 0 (none), 1 and 2; another kind leaves the control as it is.
+        run(64, [](BattleChara& c, const NativeArgs& a) {
+            if (a.a0 >= 0 && a.a0 <= 2) c.setExMoveKind(a.a0);
+            return 0;
+        });
+        run(65, [](BattleChara& c, const NativeArgs&) { return c.setExMoveKind(0), 0; });
+        run(90, [](BattleChara& c, const NativeArgs&) { return c.endTimeStop(), 0; });
         run(2, [](BattleChara& c, const NativeArgs&) { return c.getMaxHp(); });
         run(3, [](BattleChara& c, const NativeArgs& a) { return c.setHp(a.a0), 0; });
         run(4, [](BattleChara& c, const NativeArgs& a) { return addHpFromScript(c, a.a0); });

@@ -2,6 +2,8 @@
 // with the battle main object, updated every frame, asked whether its clip has finished. The
 // cinematic battle mode itself is not built yet: the control never plays a clip.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
 
 namespace vireo::battle {
@@ -21,6 +23,13 @@ public:
     // The speed its clips run at (1.0 normal, 0 held).
     void setTimeRate(float rate) { timeRate_ = rate; }
     float timeRate() const { return timeRate_; }
+    // The clip a cinematic battle request names, with its value.
+    void setRequest(const FixedName& clip, bool value) {
+        requestClip = clip;
+        requestValue = value;
+    }
+    FixedName requestClip{};
+    bool requestValue = false;
 
 private:
     bool started_ = false;

@@ -104,17 +104,10 @@ std::int32_t LoadBattleSceneEntry(const BattleSceneRequest& request, std::int32_
     return battleServices().prepareSceneEntry(request, a, b);
 }
 
-std::int32_t PlaceBattleStage(const BattleSceneRequest& request, std::int32_t) {
+std::int32_t PlaceBattleStage(const BattleSceneRequest& request, std::int32_t flags) {
     BattleMain* b = facadeBattle();
     if (b == nullptr) return -1;
-    // The stage and its initial camera come with their subsystems.
-    b->sceneId = request.scene;
-    // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
-    b->setFlag(22, (battleServices().applicationFlags() & 8u) != 0);
-    if (!b->flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
-    ReloadBattleConstants();
-    b->scriptBridge.bindScene(request.scene);
-    return 1;
+    return b->placeStage(request, flags);
 }
 
 void SetBattleAppPaused(std::int32_t on) {

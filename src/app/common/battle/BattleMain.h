@@ -483,6 +483,11 @@ public:
     void changeGroup(std::int32_t handle, std::int32_t group);
     // The freeze mark on every character (not while the cinematic control holds them);
     // clearing also releases every damage source.
+    // A cinematic battle with the clip: refused (reported) under bits 61, 62, 47, 39 or 26,
+    // while the enemy-information pause holds the battle, while the cinema player is busy and
+    // without a cinematic control; otherwise bit 62 is set, bit 77 cleared, every character
+    // held and frozen, and the control told the clip. The caller holds `lock`.
+    bool requestCinematicBattle(const FixedName& clip, bool value);
     void setAllCharasFrozen();
     void clearAllCharasFrozen();
     // Command 85: a character marked for release keeps its stand-by until another enemy-side
@@ -576,6 +581,43 @@ public:
     // The point kept inside the stage volume so that a sphere of margin stays inside; the
     // point itself without a volume.
     Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin) const;
+    // ---- The stage's questions (BattleStage.cpp); lockIt takes `lock`, else the caller holds it. ----
+    // Shape 1 is a box (stageSize x half-width along the stage's x axis, z half-depth along
+    // its z axis), any other a cylinder of radius stageSize x.
+    static constexpr std::int32_t kStageBox = 1;
+    // Stage placement before a battle's set-up: results cleared, constants re-read, the
+    // application's bits 2, 3 and 4 as flag bits 21, 22 and 23 (23 clear for a caller with
+    // flags), the result run restarted unless bit 22, the scene bound, and bit 31 for scene
+    // 9901. Flag bit 0 stays as the set-up wrote it. Answers 1.
+    std::int32_t placeStage(const BattleSceneRequest& request, std::int32_t callerFlags);
+    Varn::Kiva::Engine::Math::Vector stageSize{};
+    std::int32_t stageShape = 0;
+    void setStageMatrix(const Varn::Kiva::Engine::Math::Matrix44& matrix, bool lockIt);
+    Varn::Kiva::Engine::Math::Matrix44 getStageMatrix(bool lockIt);
+    void setStageSize(const Varn::Kiva::Engine::Math::Vector& size, bool lockIt);
+    Varn::Kiva::Engine::Math::Vector getStageSize(bool lockIt);
+    void setStageShape(std::int32_t shape, bool lockIt);
+    // Whether the position a thirtieth of a second on is past a wall (a box's half sizes plus
+    // margin, a cylinder's radius less margin) while the movement points out of it within the
+    // angle limit (radians); no movement never leaves.
+    bool isLeavingStage(const Varn::Kiva::Engine::Math::Vector& position,
+                        const Varn::Kiva::Engine::Math::Vector& velocity, float margin, float angleLimit) const;
+    // Joined characters other than the player and the highlighted one that reach into the
+    // radius round the centre go to the first free spot on the circle just outside it, else
+    // straight out.
+    void clearStageCentre(float radius);
+    // The average position and facing of the live characters of the groups in the mask
+    // (bit 1 << group) as an upright frame; the stage matrix without one.
+    Varn::Kiva::Engine::Math::Matrix44 getGroupFrame(std::uint32_t groupMask, bool lockIt);
+    // A ray from start to end against the level's collision (kinds 1 and 2 ground rays, which
+    // fall back to the stage's plane: true with hit 0). Without a hit the end point and the
+    // backward direction; a point that is not finite gives a finite one of them, else the
+    // stage centre, and false.
+    bool raycastCollision(const Varn::Kiva::Engine::Math::Vector& start, const Varn::Kiva::Engine::Math::Vector& end,
+                          std::int32_t kind, Varn::Kiva::Engine::Math::Vector* position,
+                          Varn::Kiva::Engine::Math::Vector* normal, std::int32_t* hit);
+    // The distance between two characters less both radii; 0 when either names none.
+    float getSurfaceDistance(std::int32_t a, std::int32_t b);
     // The object whose battle script is running and its matrix (none, the identity, until the
     // battle scripts run).
     std::int32_t scriptCallerHandle = -1;
@@ -725,6 +767,25 @@ public:
     std::int32_t heldSceneTimeMs = 0;
     std::int32_t menuMarkMs = 0;
     std::int32_t resultTimeMs = 0;
+    // ---- Pauses (BattleMainPause.cpp); the caller holds `lock`. ----
+    // The enemy-information pause (bit 35) and the pause (bit 79): refused, reported with
+    // the request, under bits 47, 26 or 70, and when turning on under bit 62; false when the
+    // bit already has that value. Turning on writes the characters back to the database first.
+    bool setAugurPause(bool on);
+    bool setPause(bool on);
+    // The menu pause (bits 70 and 72; 71 when it holds the GUI): its span counts as paused
+    // time when it ends. data is the caller's record; turning on while decided needs one.
+    bool setMenuPause(std::int32_t on, bool holdGui, const void* data);
+    // The pause mark (bit 25) ends: the deny counter lowered, its span counted as paused time
+    // and the held characters let go.
+    void endPauseMark();
+    std::uint32_t menuPauseWork[4] = {};
+    // The pause menu: opened only in step 4, with bits 39 and 47 clear, the step not guarded
+    // and the battle interruptible; closing it quits when bit 80 asks for that. Quitting (once)
+    // pauses everything, fades the screen out and goes to step 22.
+    bool openPauseMenu();
+    void closePauseMenu();
+    void quitFromPause();
     BattleLimitTimer timeLimit;
     float timeScale = 1.0f;
     // ---- Time scale (BattleMainTimeScale.cpp); the caller holds `lock`. ----

@@ -3,6 +3,7 @@
 // one character or all of them, hidden characters appearing, part revival and group changes.
 // The caller holds `lock` unless a member takes it.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
@@ -527,6 +528,20 @@ void BattleMain::changeGroup(std::int32_t handle, std::int32_t group) {
         lastHitHandle = handle;
         decideBattle();
     }
+}
+
+bool BattleMain::requestCinematicBattle(const FixedName& clip, bool value) {
+    if (flag(61) || flag(62) || flag(47) || flag(39) || flag(26) || flag(35) || !cinemaPlayer.canRequest() ||
+        cinematicControl == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "バトルシネマリクエストが失敗しました");
+        return false;
+    }
+    setFlag(62, true);
+    setFlag(77, false);
+    holdCharacters(true);
+    setAllCharasFrozen();
+    cinematicControl->setRequest(clip, value);
+    return true;
 }
 
 void BattleMain::setAllCharasFrozen() {

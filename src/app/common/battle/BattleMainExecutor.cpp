@@ -368,9 +368,8 @@ void BattleMain::executeCommand(BattleCommand& c) {
         break;
     case 52:
         setFlag(77, false);
-        // The cinematic battle is refused until it exists; while held it is asked for again.
-        absentOperation(c.kind, "the cinematic battle");
-        if (flag(35)) {
+        // Refused while the enemy-information pause holds the battle: asked for again.
+        if (!requestCinematicBattle(op[0].asName(), op[1].asInt() != 0) && flag(35)) {
             setFlag(77, true);
             postTimedCommand(52, 1, operandsOf(c), false);
         }
@@ -423,13 +422,7 @@ void BattleMain::executeCommand(BattleCommand& c) {
         }
         break;
     case 70:
-        if (flag(25)) {
-            const std::int32_t span = battleTimeMs - pauseMarkMs;
-            if (span >= 0) pausedTotalMs += span;
-            setFlag(25, false);
-            s.lowerDenyCounter();
-            holdCharacters(false);
-        }
+        endPauseMark();
         break;
     case 76:
         if (uiManager != nullptr) uiManager->sendEvent(10);

@@ -1,6 +1,7 @@
 // The battle main object's end of the scripts' generic native call: one table of id -> entry,
 // so an id without an entry and the ids that do nothing fall out of the table itself. Entries
 // whose operations have not landed yet say so once per call and answer 0.
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaIterator.h>
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
@@ -9,6 +10,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleNativeCallTable.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -66,7 +68,8 @@ BattleChara* runningScriptChara() {
     return self != nullptr ? self->asBattleChara() : nullptr;
 }
 
-// The main camera control these calls address is not built: each says so and answers 0.
+// Before the battle cameras are made there is no main camera control: each call says so and
+// answers 0.
 std::int32_t noCameraControl(std::int32_t id) {
     reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "battle native call %d: no main camera control", id);
     return 0;
@@ -96,6 +99,17 @@ bool buildScriptCamera(BattleMain& b, std::int32_t id) {
 }
 
 void holdAll(BattleMain& b) { b.holdCharacters(true); }
+
+// The script camera built from the vectors goes to the main camera's control.
+std::int32_t setScriptCamera(BattleMain& b, std::int32_t id) {
+    BattleCameraControl* c = b.cameraControl.get();
+    if (c == nullptr) return noCameraControl(id);
+    c->script.matrix = b.scriptCameraMatrix;
+    c->script.halfAngle = b.scriptCameraHalfAngle;
+    c->script.extra = b.scriptCameraExtra;
+    ++c->script.cameraSets;
+    return 0;
+}
 
 // The scripts' sound sets by index; another index plays from the empty set name.
 const char* scriptSoundSet(std::int32_t index) {
@@ -220,6 +234,28 @@ struct NativeTable {
         });
         run(82, [](BattleMain& b, const NativeArgs&) { return b.setFlag(68, false), 0; });
         run(86, [](BattleMain& b, const NativeArgs&) { return b.battleResult; });
+        run(50, [](BattleMain&, const NativeArgs&) { return battleServices().setEffectGroupSpeeds(0.0f, 0.0f), 0; });
+        run(51, [](BattleMain& b, const NativeArgs&) {
+            BattleServices& s = battleServices();
+            if (b.flag(78) && b.flag(83)) {
+                const float full = s.slowMotionEffectSpeed();
+                s.setEffectGroupSpeeds(full, full);
+            } else if (b.flag(78)) {
+                s.setEffectGroupSpeeds(s.slowedEffectSpeed(), 1.0f);
+            } else {
+                s.setEffectGroupSpeeds(1.0f, 1.0f);
+            }
+            return 0;
+        });
+        // The battle menu is the menu pause; a0 asks it to hold the GUI as well.
+        run(61, [](BattleMain& b, const NativeArgs& a) { return b.setMenuPause(1, a.a0 != 0, nullptr) ? 1 : 0; });
+        run(62, [](BattleMain& b, const NativeArgs&) { return b.setMenuPause(0, false, nullptr) ? 1 : 0; });
+        run(95, [](BattleMain& b, const NativeArgs& a) {
+            b.setFlag(74, a.a0 != 0);
+            if (a.a0 == 0) b.setMenuPause(0, false, nullptr);
+            return 0;
+        });
+        run(64, [](BattleMain&, const NativeArgs&) { return db::isMenuFlagSet(8) || db::isMenuFlagSet(9) ? 1 : 0; });
 
         run(2, [](BattleMain&, const NativeArgs&) { return SendBattleUiEvent12(), 0; });
         // The limit and its parameter stay; the time run so far goes.
@@ -248,9 +284,12 @@ struct NativeTable {
             if (!buildScriptCamera(b, 72)) return 0;
             b.scriptCameraHalfAngle = halfRad(a.a0);
             b.scriptCameraExtra = 0;
-            return noCameraControl(72);
+            return setScriptCamera(b, 72);
         });
-        run(73, [](BattleMain&, const NativeArgs&) { return noCameraControl(73); }, CameraGuard::FixedCamera);
+        run(73, [](BattleMain& b, const NativeArgs&) {
+            BattleCameraControl* c = b.cameraControl.get();
+            return c != nullptr ? ++c->script.releases[0], 0 : noCameraControl(73);
+        }, CameraGuard::FixedCamera);
         run(76, [](BattleMain& b, const NativeArgs& a) {
             b.setFlag(66, true);
             holdAll(b);
@@ -279,7 +318,7 @@ struct NativeTable {
             if (!buildScriptCamera(b, 84)) return 0;
             b.scriptCameraHalfAngle = halfRad(a.a0);
             b.scriptCameraExtra = a.a1;
-            return noCameraControl(84);
+            return setScriptCamera(b, 84);
         }, CameraGuard::FixedCamera);
         run(85, [](BattleMain& b, const NativeArgs& a) {
             const bool found = b.objectOfScript(a.a0) != nullptr;
@@ -290,7 +329,13 @@ struct NativeTable {
             b.pushScriptVector(Varn::Kiva::Engine::Math::Vector(raw(a.a0), raw(a.a1), raw(a.a2), raw(a.a3)));
             return 0;
         }, CameraGuard::FixedCamera);
-        run(88, [](BattleMain&, const NativeArgs&) { return noCameraControl(88); }, CameraGuard::FixedCamera);
+        run(88, [](BattleMain& b, const NativeArgs& a) {
+            BattleCameraControl* c = b.cameraControl.get();
+            if (c == nullptr) return noCameraControl(88);
+            const float angles[4] = {rad(a.a0), rad(a.a1), rad(a.a2), rad(a.a3)};
+            for (std::int32_t i = 0; i < 4; ++i) c->script.angles[i] = angles[i];
+            return 0;
+        }, CameraGuard::FixedCamera);
         run(90, [](BattleMain& b, const NativeArgs& a) {
             holdAll(b);
             b.setFlag(53, true);
@@ -313,13 +358,39 @@ struct NativeTable {
             b.requestCamArts(request);
             return 0;
         });
-        run(98, [](BattleMain&, const NativeArgs&) { return noCameraControl(98); });
-        run(99, [](BattleMain&, const NativeArgs&) { return noCameraControl(99); }, CameraGuard::Camera);
-        run(102, [](BattleMain&, const NativeArgs&) { return noCameraControl(102); });
+        run(98, [](BattleMain& b, const NativeArgs& a) {
+            BattleCameraControl* c = b.cameraControl.get();
+            if (c == nullptr) return noCameraControl(98);
+            const float move[4] = {rad(a.a0), rad(a.a1), m(a.a2), m(a.a3)};
+            for (std::int32_t i = 0; i < 4; ++i) c->script.move[i] = move[i];
+            return 0;
+        });
+        run(99, [](BattleMain& b, const NativeArgs&) {
+            BattleCameraControl* c = b.cameraControl.get();
+            return c != nullptr ? ++c->script.releases[1], 0 : noCameraControl(99);
+        }, CameraGuard::Camera);
+        run(102, [](BattleMain& b, const NativeArgs& a) {
+            BattleCameraControl* c = b.cameraControl.get();
+            if (c == nullptr) return noCameraControl(102);
+            const float values[4] = {rad(a.a0), m(a.a1), m(a.a2), m(a.a3)};
+            for (std::int32_t i = 0; i < 4; ++i) c->script.parameters[4 + i] = values[i];
+            return 0;
+        });
         run(106, [](BattleMain& b, const NativeArgs& a) {
-            return b.objectOfScript(a.a0) != nullptr ? noCameraControl(106) : 0;
+            if (b.objectOfScript(a.a0) == nullptr) return 0;
+            BattleCameraControl* c = b.cameraControl.get();
+            if (c == nullptr) return noCameraControl(106);
+            c->script.handedObject = a.a0;
+            c->script.handedValue = a.a1;
+            return 0;
         }, CameraGuard::FixedCamera);
-        run(107, [](BattleMain&, const NativeArgs& a) { return a.a0 >= 0 && a.a0 <= 8 ? noCameraControl(107) : 0; });
+        run(107, [](BattleMain& b, const NativeArgs& a) {
+            if (a.a0 < 0 || a.a0 > 8) return 0;
+            BattleCameraControl* c = b.cameraControl.get();
+            if (c == nullptr) return noCameraControl(107);
+            c->script.parameters[a.a0] = m(a.a1);
+            return 0;
+        });
         run(42, [](BattleMain&, const NativeArgs& a) { return ReleaseDamageSource(a.a0, 0), 0; });
         run(93, [](BattleMain& b, const NativeArgs& a) {
             cameraEvent(b, 8, radValue(a.a0), radValue(a.a1));

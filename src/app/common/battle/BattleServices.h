@@ -86,6 +86,19 @@ public:
     virtual bool systemEnding() { return false; }
     virtual void raiseDenyCounter() {}
     virtual void lowerDenyCounter() {}
+    // What a battle pause holds (absent until their owners take them): the scene actors'
+    // motion updates, the GUI's battle screens, the battle's effects, the pad's hold flag and
+    // the menu pause's looping sound by name.
+    virtual void setActorMotionUpdates(bool /*running*/) {}
+    virtual void holdGuiBattleScreens(bool /*held*/) {}
+    virtual void pauseBattleEffects(bool /*paused*/) {}
+    virtual void setPadInputHold(bool /*held*/) {}
+    virtual void setPauseSound(const char* /*name*/, bool /*playing*/) {}
+    // The battle's pause menu window and the screen fade of a quit (absent until the battle
+    // windows and the GUI's fades take them).
+    virtual void openBattlePauseMenu() {}
+    virtual void closeBattlePauseMenu() {}
+    virtual void fadeScreenOut(std::int32_t /*ms*/) {}
 
     // The debug pad: the two button words pressed this frame and the two configured button
     // masks of the battle shortcuts (0 when unset).
@@ -95,6 +108,11 @@ public:
     // pad) and the buttons held this frame.
     virtual void padLeftStick(float* x, float* y) { *x = *y = 0.0f; }
     virtual std::uint32_t padButtons() { return 0; }
+    // The first pad's vibration: each motor keeps the larger of its strength and the request
+    // (0..256) until cleared; the hold word is 1 while a pause holds the pad.
+    virtual void requestPadVibration(float /*first*/, float /*second*/) {}
+    virtual void clearPadVibration() {}
+    virtual void setPadVibrationHold(std::int32_t /*hold*/) {}
 
     // Loader: whether the asynchronous loader has nothing queued.
     virtual bool loaderIdle() { return true; }
@@ -136,6 +154,12 @@ public:
     virtual bool abilityExists(const FixedName& label);
     // The factor by which delayed commands count while time is slowed (flag bit 78).
     virtual float slowedEffectFactor() { return 1.0f; }
+    // The speed scale of the effects marked slowed and of all the others.
+    virtual void setEffectGroupSpeeds(float /*marked*/, float /*others*/) {}
+    // The effect speeds of full slow motion and of slowed effects; 1.0 until the battle
+    // constants that hold them are named.
+    virtual float slowMotionEffectSpeed() { return 1.0f; }
+    virtual float slowedEffectSpeed() { return 1.0f; }
     // The battle scene's options: quick result, has an ending, wants an opening camera.
     virtual bool sceneQuickResult(std::int32_t /*scene*/) { return false; }
     virtual bool sceneHasEnding(std::int32_t /*scene*/) { return false; }
@@ -495,6 +519,12 @@ public:
     // The actors' collision ray from one point to another (the scene's collision, not the
     // physics bodies); false when it meets nothing.
     virtual bool collisionRay(const Vector& from, const Vector& to, Vector* hit);
+    // A ray of the level's background collision under a filter mask: the hit's point and
+    // normal; false when it meets nothing (always, until the background answers rays).
+    virtual bool backgroundRay(const Vector& /*from*/, const Vector& /*to*/, std::uint32_t /*filter*/,
+                               Vector* /*point*/, Vector* /*normal*/) {
+        return false;
+    }
     // A ray of the scene's physics world from one point to another through the bodies of the
     // filter's groups; false when it meets nothing.
     virtual bool physicsRay(const Vector& from, const Vector& to, std::uint32_t filter, BattleRayHit* hit);

@@ -5,15 +5,11 @@
 
 #include <app/common/zone/ZoneInterface.h>
 #include <plat/os/Clock.h>
+#include <util/lib_gf/TextUtil.h>
 
 namespace vireo::zone {
 
 namespace {
-
-void copyName16(char (&out)[16], const char* text) {
-    std::memset(out, 0, sizeof out);
-    if (text) std::memcpy(out, text, strnlen(text, sizeof out));
-}
 
 enum BeginStep : std::int32_t {
     kBeginStart = 0,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include <util/lib_gf/Geometry.h>
 
 #include <cfloat>
@@ -253,3 +254,24 @@ TEST(GfGeometry, ClosestPointsBetweenLines) {
 }
 
 }  // namespace
+
+TEST(GfGeometry, FiniteVectorsAndBitArrays) {
+    using V = Varn::Kiva::Engine::Math::Vector;
+    EXPECT_TRUE(Gf::isFiniteVector(V(1.0f, -2.0f, 3.4e38f, 0.0f)));
+    EXPECT_TRUE(Gf::isFiniteVector(V(1e-45f, 0.0f, -0.0f, 1.0f))) << "denormals are finite";
+    EXPECT_FALSE(Gf::isFiniteVector(V(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity())));
+    EXPECT_FALSE(Gf::isFiniteVector(V(0.0f, -std::numeric_limits<float>::infinity(), 0.0f, 0.0f)));
+    EXPECT_FALSE(Gf::isFiniteVector(V(std::nanf(""), 0.0f, 0.0f, 0.0f)));
+    std::uint32_t words[3] = {};
+    Gf::setBitInArray(words, 0);
+    Gf::setBitInArray(words, 31);
+    Gf::setBitInArray(words, 32);
+    Gf::setBitInArray(words, 95);
+    EXPECT_EQ(words[0], 0x80000001u);
+    EXPECT_EQ(words[1], 1u);
+    EXPECT_EQ(words[2], 0x80000000u);
+    Gf::clearBitInArray(words, 31);
+    Gf::clearBitInArray(words, 64);  // already clear
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[2], 0x80000000u);
+}

@@ -54,3 +54,14 @@ TEST(TextUtil, ParseDecimalReadsOnlyTheLeadingDigits) {
     EXPECT_EQ(0, bytes[2]);
     EXPECT_EQ(4, bytes[3]);
 }
+
+TEST(TextUtil, ANameRecordTakesSixteenBytesAndZeroesTheRest) {
+    char out[16];
+    std::memset(out, 'x', sizeof out);
+    copyName16(out, "abc");
+    EXPECT_EQ(0, std::memcmp(out, "abc\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+    copyName16(out, "0123456789abcdefTAIL");
+    EXPECT_EQ(0, std::memcmp(out, "0123456789abcdef", 16)) << "sixteen bytes, no terminator";
+    copyName16(out, nullptr);
+    for (char c : out) EXPECT_EQ(0, c);
+}

@@ -2,8 +2,12 @@
 #include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/prototype/PrototypeMenuWindow.h>
@@ -17,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "../db/DbSheetFixture.h"
 #include "../scene/SceneFixture.h"
 
 namespace vireo {
@@ -127,6 +132,36 @@ TEST(GameZoneBattleTest, TheBattleReadsTheFirstPadsStickAndButtons) {
     hid.pads[0] = nullptr;
 }
 
+// The battle's vibrations reach the first pad's motors: the stronger request is kept, a full
+// second motor runs the light motor at full, clearing stops both.
+TEST(GameZoneBattleTest, TheBattlesVibrationsDriveTheFirstPadsMotors) {
+    GameBattleServices battle(nullptr);
+    battle.requestPadVibration(256.0f, 256.0f);  // no pad: nothing to do
+    battle.clearPadVibration();
+    io::Hid hid;
+    io::PadState pad;
+    io::PadVibration vibration(&pad);
+    hid.pads[0] = &pad;
+    hid.vibrations[0] = &vibration;
+    io::setHid(&hid);
+    battle.requestPadVibration(0.0f, 256.0f);
+    battle.requestPadVibration(0.0f, 64.0f);  // weaker: the stronger stays
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 0.0f);
+    EXPECT_EQ(pad.lightMotor, 0.75f) << "a full light request";
+    battle.requestPadVibration(256.0f, 0.0f);
+    battle.clearPadVibration();
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 0.0f);
+    EXPECT_EQ(pad.lightMotor, 0.0f);
+    battle.requestPadVibration(256.0f, 0.0f);
+    vibration.update(10010);
+    EXPECT_EQ(pad.heavyMotor, 1.0f);
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
+    hid.vibrations[0] = nullptr;
+}
+
 // The settlement's trophies take the trophy queue the scripts use: posted to "GameUpdate",
 // nothing unlocked before it runs, then each listed trophy is recorded and queued for the
 // "Trophy" thread, and an unlisted one is dropped there.
@@ -154,6 +189,108 @@ TEST(GameZoneBattleTest, TheSettlementsTrophiesGoThroughTheTrophyQueue) {
     EXPECT_EQ(gRecordedTrophies, (std::vector<std::int32_t>{42, 34}));
     EXPECT_EQ(core.pendingCount(), 2);
     trophy::setHost(nullptr);
+}
+
+// The cast comes from the database's battle list: party members and enemies with their
+// database characters, those characters' battle chara specs and the entry's flags.
+class GameBattleCastTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::test::addSheet("r_bt_chspec", {{"wolf", {{"u24MaxHp", "100"}}}, {"bat", {{"u24MaxHp", "40"}}}});
+        db::DatabaseCharaManager::createInstance();
+        db::FieldBattleApi::createInstance();
+        db::FieldBattleApi::instance()->clearBattleList();
+    }
+    void TearDown() override {
+        if (battle::BattleMain::instance() != nullptr) battle::destroyBattleMain();
+        battle::setBattleServices(nullptr);
+        db::FieldBattleApi::instance()->clearBattleList();
+        db::FieldBattleApi::destroyInstance();
+        db::testing::destroyCharaManager();
+        DbSheetTest::TearDown();
+    }
+    // A database character listed for the battle as the field battle's set-up lists it.
+    std::int32_t list(const char* charaName, const char* spec, std::uint8_t kind, std::uint8_t slot,
+                      std::uint8_t flags) {
+        db::DatabaseCharaHandle chara;
+        db::createChara(&chara, db::test::name(charaName), db::test::name("c_any"));
+        EXPECT_FALSE(chara.isEmpty());
+        chara.setBattleCharaSpec(db::test::name(spec));
+        db::BattleCharaEntry e;
+        e.charaId = chara.getId();
+        e.kind = kind;
+        e.memberSlot = slot;
+        e.flags = flags;
+        EXPECT_EQ(db::FieldBattleApi::instance()->addBattleChara(e), 1);
+        return e.charaId;
+    }
+};
+
+TEST_F(GameBattleCastTest, TheBattleListBecomesTheCastEntries) {
+    GameBattleServices game(nullptr);
+    battle::BattleCastEntry out[19];
+    EXPECT_EQ(game.castEntries(out, 19), 0) << "an empty list";
+    const std::int32_t hero = list("hero", "heroic", 0, 1, 1u << 3);
+    const std::int32_t wolf = list("wolf_a", "wolf", 1, 255, (1u << 0) | (1u << 3));
+    list("helper", "bat", 2, 255, (1u << 0) | (1u << 1) | (1u << 3));
+    const std::int32_t bat = list("bat_a", "bat", 1, 255, 1u << 3);
+    struct Want {
+        std::int32_t chara;
+        std::int32_t group;
+        std::int32_t standing;
+        const char* spec;
+        std::uint32_t flags;
+    };
+    const Want want[] = {{hero, 0, 1, "heroic", 0x8}, {wolf, 1, 255, "wolf", 0x9}, {bat, 1, 255, "bat", 0x8}};
+    ASSERT_EQ(game.castEntries(out, 19), 3) << "the help member has no battle group";
+    for (std::int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].member.databaseChara.getId(), want[i].chara);
+        EXPECT_EQ(out[i].member.group, want[i].group);
+        EXPECT_EQ(out[i].member.standingPosition, want[i].standing);
+        EXPECT_STREQ(out[i].member.specName.c_str(), want[i].spec);
+        EXPECT_EQ(out[i].member.flags, want[i].flags);
+        EXPECT_EQ(out[i].entryFlags, want[i].flags);
+    }
+    // A short output takes the first entries only.
+    ASSERT_EQ(game.castEntries(out, 2), 2);
+    EXPECT_EQ(out[1].member.databaseChara.getId(), wolf);
+}
+
+// The battle's own answers but for the game's cast: the game's services need a running
+// application for the rest.
+class GameCastOnly : public battle::BattleServices {
+public:
+    std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override {
+        return game.castEntries(out, capacity);
+    }
+    GameBattleServices game{nullptr};
+};
+
+TEST_F(GameBattleCastTest, TheBattleCreatesItsCastFromTheDatabasesList) {
+    GameCastOnly services;
+    battle::setBattleServices(&services);
+    battle::BattleMain* battle = battle::createBattleMain();
+    const std::int32_t wolf = list("wolf_a", "wolf", 1, 255, (1u << 0) | (1u << 3));
+    const std::int32_t bat = list("bat_a", "bat", 1, 255, 1u << 3);
+    list("nobody", "no_such_spec", 1, 255, 1u << 3);
+    capture_.Clear();
+    battle->createCast();
+    EXPECT_NE(capture_.Text().find("バトルキャラスペック<no_such_spec>がありません"), std::string::npos) << capture_.Text();
+    EXPECT_EQ(battle->enemyEntryCount, 2);
+    std::vector<battle::BattleChara*> cast;
+    for (battle::BattleObject* o = battle->charas.first; o != nullptr; o = o->chainNext)
+        cast.push_back(o->asBattleChara());
+    ASSERT_EQ(cast.size(), 2u);
+    EXPECT_EQ(cast[0]->databaseChara.getId(), wolf);
+    EXPECT_EQ(cast[0]->getGroup(), 1);
+    EXPECT_EQ(cast[0]->getMaxHp(), 100);
+    EXPECT_TRUE(cast[0]->hasMark(battle::BattleChara::kMarkMainEnemy)) << "the entry's flag bit 0";
+    EXPECT_EQ(cast[1]->databaseChara.getId(), bat);
+    EXPECT_EQ(cast[1]->getMaxHp(), 40);
+    EXPECT_FALSE(cast[1]->hasMark(battle::BattleChara::kMarkMainEnemy));
+    battle->releaseAllCharas(true);
 }
 
 // The battle's debug step runs the motion viewer through the game's services: opened in the

@@ -370,6 +370,25 @@ TEST_F(BattleCharaNativeCallTest, LeavingMakesTheCharacterInvulnerableAndQueuesI
     EXPECT_NE(posted[0].number, posted[1].number);
 }
 
+TEST_F(BattleCharaNativeCallTest, SpecialMovementKindsAndTheTimeStopsEnd) {
+    struct Case {
+        std::int32_t id, a0, kind;
+    };
+    for (const Case& k : {Case{64, 2, 2}, Case{64, 7, 2}, Case{64, -1, 2}, Case{64, 1, 1}, Case{65, 5, 0}, Case{64, 0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << k.id << " " << k.a0);
+        EXPECT_EQ(call(k.id, k.a0), 0);
+        EXPECT_EQ(chara_->exMove.kind, k.kind);
+    }
+    // The time stop ends only when this character runs one.
+    battle_->setFlag(54, true);
+    EXPECT_EQ(call(90), 0);
+    EXPECT_TRUE(battle_->flag(54)) << "not this character's";
+    chara_->setFlag(104);
+    EXPECT_EQ(call(90), 0);
+    EXPECT_FALSE(battle_->flag(54));
+    EXPECT_EQ(chara_->testFlag(104), 0);
+}
+
 TEST_F(BattleCharaNativeCallTest, TheMeshGroupCallSkipsTheLayerResetForALayerPast31) {
     chara_->sceneObjectHandle = 120;
     scene::testing::takeCommands();

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <app/common/scene/SceneApi.h>
@@ -276,6 +277,40 @@ TEST_F(BattleCommandsTest, CinematicRequestWhileHeldIsAskedAgain) {
     ASSERT_EQ(battle_->timedCommands.count, 1);
     EXPECT_EQ(battle_->timedCommands.first->kind, 52);
     EXPECT_EQ(battle_->timedCommands.first->dueTimeMs, 201);
+}
+
+TEST_F(BattleCommandsTest, CinematicRequestIsRefusedUnderItsBitsAndTakenOtherwise) {
+    BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
+    BattleChara* b = BattleMain::getBattleChara(battle_->createBattleChara());
+    const FixedName clip = FixedName::fromText("cbt_01");
+    for (std::int32_t bit : {61, 62, 47, 39, 26, 35}) {
+        SCOPED_TRACE(bit);
+        battle_->setFlag(bit, true);
+        reports();
+        EXPECT_FALSE(battle_->requestCinematicBattle(clip, true));
+        EXPECT_NE(reports().find("バトルシネマリクエストが失敗しました"), std::string::npos);
+        battle_->setFlag(bit, false);
+        EXPECT_FALSE(a->hasMark(BattleChara::kMarkFrozen));
+    }
+    battle_->setFlag(77, true);
+    ASSERT_TRUE(battle_->requestCinematicBattle(clip, true));
+    EXPECT_TRUE(battle_->flag(62));
+    EXPECT_FALSE(battle_->flag(77));
+    EXPECT_TRUE(a->hasMark(BattleChara::kMarkFrozen));
+    EXPECT_TRUE(b->hasMark(BattleChara::kMarkFrozen));
+    EXPECT_STREQ(battle_->cinematicControl->requestClip.c_str(), "cbt_01");
+    EXPECT_TRUE(battle_->cinematicControl->requestValue);
+    EXPECT_FALSE(battle_->requestCinematicBattle(clip, false)) << "one pending at a time";
+    // Through the command, with op1 as the value.
+    battle_->setFlag(62, false);
+    BattleCommandOperands ops;
+    ops.op[0] = BattleCommandValue::name(FixedName::fromText("cbt_02"));
+    battle_->postTimedCommand(52, 0, ops, false);
+    battle_->runTimedCommands();
+    EXPECT_TRUE(battle_->flag(62));
+    EXPECT_STREQ(battle_->cinematicControl->requestClip.c_str(), "cbt_02");
+    EXPECT_FALSE(battle_->cinematicControl->requestValue);
+    EXPECT_EQ(battle_->timedCommands.count, 0);
 }
 
 TEST_F(BattleCommandsTest, SpineKindsSetTheirFlags) {

@@ -1,13 +1,16 @@
 // The battle main object's native calls from scripts: the id table, and the calls on the
 // battle's own flags, clocks, light scales and script vectors.
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +237,58 @@ TEST_F(BattleMainNativeCallTest, TheCameraMatrixIsBuiltFromExactlyThreeVectors) 
     call(84, 30000, 7);
     EXPECT_EQ(battle_->scriptCameraExtra, 7);
     EXPECT_FLOAT_EQ(battle_->scriptCameraMatrix.row[3].z, 6.0f);
+}
+
+TEST_F(BattleMainNativeCallTest, CameraCallsReachTheMainCamerasControl) {
+    reports();
+    EXPECT_EQ(call(107, 2, 1500), 0);
+    EXPECT_TRUE(has(reports(), "battle native call 107: no main camera control")) << "before the cameras are made";
+    battle_->cameraControl = std::make_unique<BattleCameraControl>();
+    const BattleCameraControl::ScriptRequests& r = battle_->cameraControl->script;
+    const float deg = 3.1415927f / 180.0f;
+    call(71, 1000, 2000, 3000, 1000);
+    call(71, 0, 0, 1000, 0);
+    call(71, 0, 1000, 0, 0);
+    EXPECT_EQ(call(72, 60000), 0);
+    EXPECT_EQ(r.cameraSets, 1);
+    EXPECT_FLOAT_EQ(r.matrix.row[3].z, 3.0f);
+    EXPECT_FLOAT_EQ(r.halfAngle, 30.0f * deg);
+    EXPECT_EQ(r.extra, 0);
+    call(87, 1, 2, 3, 1);
+    call(87, 0, 0, 1, 0);
+    call(87, 0, 1, 0, 0);
+    EXPECT_EQ(call(84, 30000, 9), 0);
+    EXPECT_EQ(r.cameraSets, 2);
+    EXPECT_EQ(r.extra, 9);
+    EXPECT_FLOAT_EQ(r.matrix.row[3].x, 1.0f);
+    call(73);
+    call(99);
+    call(99);
+    EXPECT_EQ(r.releases[0], 1);
+    EXPECT_EQ(r.releases[1], 2);
+    call(88, 10000, 20000, -30000, 40000);
+    EXPECT_FLOAT_EQ(r.angles[2], -30.0f * deg);
+    call(98, 90000, 45000, 2500, -500);
+    EXPECT_FLOAT_EQ(r.move[0], 90.0f * deg);
+    EXPECT_FLOAT_EQ(r.move[2], 2.5f);
+    EXPECT_FLOAT_EQ(r.move[3], -0.5f);
+    call(102, 180000, 1000, 2000, 3000);
+    EXPECT_FLOAT_EQ(r.parameters[4], 180.0f * deg);
+    EXPECT_FLOAT_EQ(r.parameters[7], 3.0f);
+    call(107, 8, 1500);
+    call(107, 9, 7000);  // outside 0..8: nothing
+    call(107, -1, 7000);
+    EXPECT_FLOAT_EQ(r.parameters[8], 1.5f);
+    EXPECT_FLOAT_EQ(r.parameters[0], 0.0f);
+    // 106 hands a battle object over; a handle naming none is ignored.
+    BattleChara* c = BattleMain::getBattleChara(battle_->createBattleChara());
+    EXPECT_EQ(call(106, 77, 4), 0);
+    EXPECT_EQ(r.handedObject, -1);
+    EXPECT_EQ(call(106, c->getHandle(), 4), 0);
+    EXPECT_EQ(r.handedObject, c->getHandle());
+    EXPECT_EQ(r.handedValue, 4);
+    EXPECT_FALSE(has(reports(), "no main camera control"));
+    battle_->cameraControl.reset();
 }
 
 TEST_F(BattleMainNativeCallTest, TheCameraEditGuardSuppressesItsCalls) {
@@ -528,6 +583,51 @@ TEST_F(BattleMainNativeCallTest, TheAngelControlIsMadeStartedAndMovedOn) {
     EXPECT_TRUE(has(reports(), "天使制御中に再度制御を開始しようとしました"));
     call(58);
     EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kEnding);
+}
+
+// The effect groups' speeds: stopped by 50, restored by 51 by the slow-time bits 78 and 83.
+struct EffectSpeedServices : RecordingServices {
+    void setEffectGroupSpeeds(float marked, float others) override { speeds.emplace_back(marked, others); }
+    float slowMotionEffectSpeed() override { return 0.25f; }
+    float slowedEffectSpeed() override { return 0.5f; }
+    std::vector<std::pair<float, float>> speeds;
+};
+
+TEST_F(BattleMainNativeCallTest, EffectSpeedsStopAndComeBackByTheSlowTimeBits) {
+    EffectSpeedServices effects;
+    setBattleServices(&effects);
+    EXPECT_EQ(call(50), 0);
+    struct Case {
+        bool bit78, bit83;
+        float marked, others;
+    };
+    for (const Case& k : {Case{true, true, 0.25f, 0.25f}, Case{true, false, 0.5f, 1.0f}, Case{false, true, 1.0f, 1.0f},
+                          Case{false, false, 1.0f, 1.0f}}) {
+        battle_->setFlag(78, k.bit78);
+        battle_->setFlag(83, k.bit83);
+        EXPECT_EQ(call(51), 0);
+    }
+    const std::vector<std::pair<float, float>> want = {{0.0f, 0.0f}, {0.25f, 0.25f}, {0.5f, 1.0f}, {1.0f, 1.0f},
+                                                       {1.0f, 1.0f}};
+    EXPECT_EQ(effects.speeds, want);
+    setBattleServices(&services_);
+}
+
+TEST_F(BattleMainNativeCallTest, TheMenuCallAnswersWhetherMenuBit8Or9IsSet) {
+    EXPECT_EQ(call(64), 0) << "no menu record";
+    db::DatabaseMenu::createInstance();
+    struct Case {
+        bool bit8, bit9, bit10;
+        std::int32_t want;
+    };
+    for (const Case& k : {Case{false, false, false, 0}, Case{true, false, false, 1}, Case{false, true, false, 1},
+                          Case{true, true, false, 1}, Case{false, false, true, 0}}) {
+        db::setMenuFlag(8, k.bit8);
+        db::setMenuFlag(9, k.bit9);
+        db::setMenuFlag(10, k.bit10);
+        EXPECT_EQ(call(64), k.want) << k.bit8 << k.bit9 << k.bit10;
+    }
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(BattleMainNativeCallTest, CallsNotYetHandledSayItAndAnswerZero) {
