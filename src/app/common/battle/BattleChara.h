@@ -955,6 +955,11 @@ public:
     db::AugurInfo* linkedRecord = nullptr;
     // The enemy information view over linkedRecord, answering live facts of this character.
     BattleCharaAugurInfo augurInfo;
+    // ---- Debug battle commands (BattleCharaDebug.cpp). ----
+    // Test command 0..88 on this character (damage, healing, reactions, statuses, revival);
+    // above 88 nothing. The hit points after damage commands, 1 or the state change's result
+    // for reactions, the revival's result for 68, 0 otherwise.
+    std::int32_t debugCommand(std::int32_t number);
     // ---- The debug status block. ----
     static constexpr std::int32_t kDebugLineLength = 96;
     static constexpr std::int32_t kDebugParamLines = 70;
