@@ -1618,6 +1618,21 @@ public:
     // Gives back what the battle changed on the scene object and the database character; the
     // scene object the battle created is destroyed with a report.
     void releaseBattleSceneObjects();
+    // ---- The scene callback and bind effects (BattleCharaSceneCallback.cpp). ----
+    // The scene's registration id of the character's callback, -1 without one.
+    std::int32_t sceneCallbackId = -1;
+    // Makes the callback for this character when it has none.
+    void ensureSceneCallback();
+    // Scene commands 25 (listen to an event with an argument) and 28 (stop listening) on the
+    // scene object for the callback, and 6 (let the callback go); nothing without a callback.
+    void listenSceneEvent(std::int32_t event, std::int32_t argument);
+    void stopSceneEvent(std::int32_t event);
+    void releaseSceneCallback();
+    // An effect bound to the scene object's actor (reported when it has none), and the
+    // finishing of those of a name and argument on the actor of part 1..4 or the main one.
+    static constexpr std::uint32_t kBindEffectFlags = 256;
+    void createBindEffect(const FixedName& effectName, std::int32_t effectArg, std::int32_t userValue);
+    void removeBindEffect(const FixedName& effectName, std::int32_t effectArg, std::int32_t part);
     // Where the character stands at battle start; a reset puts it back here.
     Varn::Kiva::Engine::Math::Matrix44 placement = [] {
         Varn::Kiva::Engine::Math::Matrix44 m;
