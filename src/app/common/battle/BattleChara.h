@@ -4,6 +4,7 @@
 // block; the parameters, abilities and scene presence come with the code that fills them.
 #pragma once
 #include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleCharaBreak.h>
@@ -103,12 +104,10 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
 
-// A damage source the executing ability's action (or a clip) asks for: its kind value and a
-// name, "?" first for a template completed from the executing ability.
-struct BattleRuntimeDsRequest {
-    std::int32_t kind = 0;
-    FixedName name{};
-};
+// A damage source the executing ability's action (or a clip) asks for: the API's request
+// record (a kind value and a name, "?" first for a template completed from the executing
+// ability).
+using BattleRuntimeDsRequest = BattleRuntimeDamageSourceRequest;
 
 // The data record of an action clip event as the character reads it: A (its low 16 bits are
 // also read alone), a name and three more values.
