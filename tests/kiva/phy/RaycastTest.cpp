@@ -333,6 +333,40 @@ TEST_F(RaycastTest, SphereCastsAgainstEachKind) {
 }
 
 
+// A sweep near a box decides on the box grown by the radius: a graze of its top face, a pass
+// just above it, a cast that stops short, one that ends touching a corner, and a diagonal pass
+// beside a corner.
+TEST_F(RaycastTest, SphereSweepsPastABoxHitOnlyWithinTheRadius) {
+    Box(P(0, 0, 0), Vector(1.0f, 0.5f, 2.0f, 0));
+    Rebuild();
+    const float r = 0.25f;
+    const struct {
+        const char* what;
+        Vector from, dir;
+        float max;
+        bool hit;
+    } cases[] = {
+        {"grazing the top", P(-5, 0.5f + r - 0.001f, 0), Dir(1, 0, 0), 10.0f, true},
+        {"just above the top", P(-5, 0.5f + r + 0.001f, 0), Dir(1, 0, 0), 10.0f, false},
+        {"stopping short", P(-5, 0, 0), Dir(1, 0, 0), 3.7f, false},
+        {"reaching the face", P(-5, 0, 0), Dir(1, 0, 0), 3.76f, true},
+        // Toward the corner (-1, 0.5, 2) from 3 away along the diagonal: touching at 3 - r.
+        {"to the corner", P(-1 - 1.7320508f, 0.5f + 1.7320508f, 2 + 1.7320508f), Dir(1, -1, -1), 2.76f, true},
+        {"short of the corner", P(-1 - 1.7320508f, 0.5f + 1.7320508f, 2 + 1.7320508f), Dir(1, -1, -1), 2.74f, false},
+        {"beside the corner", P(-3, 0, 2.0f + r + 0.01f), Dir(1, 0, 0), 10.0f, false},
+        {"up from below", P(0.3f, -5, 0.3f), Dir(0, 1, 0), 10.0f, true},
+    };
+    for (const auto& c : cases) {
+        Vector d = c.dir;
+        const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        d = Dir(d.x / n, d.y / n, d.z / n);
+        RD::RaycastInput in = SphereInput(c.from, d, r, c.max);
+        RD::RaycastHit hit;
+        world->Spherecast(&hit, &in);
+        EXPECT_EQ(hit.shape != -1, c.hit) << c.what;
+    }
+}
+
 TEST_F(RaycastTest, ClosestAndAllHitQueriesAgreeOnRandomScenes) {
     // Sixty turned shapes of the kinds 0 to 6: the closest hit of each ray and sphere cast is
     // the first of its all-hits list, lies on the ray at its distance with a unit normal, and

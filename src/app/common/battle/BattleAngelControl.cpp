@@ -1,6 +1,8 @@
 #include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleObject.h>
+#include <app/common/animation/MotionPlayParam.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectHandle.h>
@@ -19,6 +21,8 @@ using Varn::Kiva::Engine::Math::Vector;
 namespace sapi = ::vireo::scene::api;
 
 constexpr std::int64_t kFlagPlacedByBattle = 37;
+constexpr std::int32_t kAngelCreationKind = 7;
+constexpr std::int32_t kAngelNative = 101;
 
 // dt x speed x 0.001, the float 0.001 widened.
 double stepOf(std::int32_t dt, float speed) {
@@ -63,21 +67,76 @@ BattleAngelControl::BattleAngelControl() : tuning(BattleAngelTuning::load()) {
 }
 
 std::int32_t BattleAngelControl::start(std::int32_t targetObject) {
-    if (state != kIdle) return 0;
-    // Summoning the pair needs the battle's character creation by name, which this battle
-    // does not offer yet.
-    debugPrintf("BattleAngelControl: no angels to summon on %d\n", targetObject);
-    return 0;
+    if (state != kIdle) {
+        reportDebugError(nullptr, __FILE__, __LINE__, 0x8000u | 19u, "天使制御中に再度制御を開始しようとしました");
+        return 0;
+    }
+    if (targetObject == -1) return 0;
+    target = targetObject;
+    // The pair comes as two reinforcements of creation kind 7, with no anchor character.
+    BattleMain* battle = BattleMain::instance();
+    const auto spawn = [&](const char* spec) {
+        const std::int32_t h = battle != nullptr ? battle->createReinforcementBySpec(FixedName::fromText(spec), -1, 0,
+                                                                                        kAngelCreationKind, 0, -1)
+                                                 : -1;
+        return BattleCharaHandle(h);
+    };
+    angel1 = spawn("m121");
+    angel2 = spawn("m122");
+    Matrix44 m;
+    m.setIdentity();
+    sapi::GetObjectGlobalMatrix(targetObject, &m);
+    centre = Vector(m.row[3].x, 0.0f, m.row[3].z, 1.0f);
+    radius = 0.0f;
+    radiusSpeed = 0.0f;
+    angle = 3.1415927f * 0.5f;
+    angularSpeed = 0.0f;
+    state = kStartA;
+    return 1;
 }
 
 void BattleAngelControl::update(std::int32_t dt) {
     switch (state) {
+        case kStartA: stepSpawned(); break;
+        case kStartB: stepPlaced(); break;
         case kIntro: stepIntro(dt); break;
         case kFollowA: stepFollowA(dt); break;
         case kFollowB: stepFollowB(dt); break;
         case kEnding: stepEnd(dt); break;
         default: break;
     }
+}
+
+void BattleAngelControl::stepSpawned() {
+    // Whether a spawned angel is ready yet is asked of nothing here: each live one starts at once.
+    Matrix44 at;
+    at.setIdentity();
+    at.row[3] = centre;
+    const FixedName* motions[2] = {angel1Motions, angel2Motions};
+    BattleCharaHandle* angels[2] = {&angel1, &angel2};
+    for (int i = 0; i < 2; ++i) {
+        if (angels[i]->isNone() || !angels[i]->isValid()) continue;
+        BattleChara* chara = angels[i]->get()->asBattleChara();
+        if (chara == nullptr) continue;
+        chara->nativeCall(kAngelNative, 0, 0, 0, 0, FixedName{});
+        const std::int32_t object = chara->sceneObjectHandle;
+        if (object == -1) continue;
+        sapi::WarpObject(object, at, 1);
+        const animation::MotionPlayParam param;
+        sapi::StopActorMotionWithParam(object);
+        sapi::PlayActorMotionWithParam(object, motions[i][0], param, 0);
+        sapi::PlayActorMotionWithParam(object, motions[i][1], param, 0);
+        sapi::PostCommand201(object);
+    }
+    state = kStartB;
+}
+
+void BattleAngelControl::stepPlaced() {
+    for (const BattleCharaHandle* angel : {&angel1, &angel2}) {
+        const std::int32_t object = angelSceneObject(*angel);
+        if (object != -1) sapi::PauseObject(object, 0);
+    }
+    state = kIntro;
 }
 
 std::int32_t BattleAngelControl::angelSceneObject(const BattleCharaHandle& angel) {

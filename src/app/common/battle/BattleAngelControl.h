@@ -42,8 +42,9 @@ public:
 
     BattleAngelControl();
 
-    // Creating the angels on the target and playing their opening motions; refused (0) while
-    // the control is not idle.
+    // Spawning the pair ("m121", "m122") around the target object, from its place at height
+    // 0; 1 when started. A start while the control runs is reported and refused (0), as is a
+    // target of -1.
     std::int32_t start(std::int32_t targetObject);
     // Runs the step of the current state with the battle's frame step.
     void update(std::int32_t dt);
@@ -51,6 +52,10 @@ public:
     void switchToSecondFollow() { state = kFollowB; }
     void requestEnd() { state = kEnding; }
 
+    // The spawned angels get native 101, are put on the centre and play their two opening
+    // actions; then they are paused until the flight begins.
+    void stepSpawned();
+    void stepPlaced();
     void stepIntro(std::int32_t dt);
     void stepFollowA(std::int32_t dt);
     void stepFollowB(std::int32_t dt);

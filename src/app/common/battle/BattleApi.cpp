@@ -3,9 +3,11 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleFacade.h>
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleCharaDrop.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -17,7 +19,10 @@ namespace {
 
 testing::HitReception gHitReception = nullptr;
 
-// What the battle cannot do yet (its cinema controller, result drops, event bridge...) is
+// The result record's kind of an item a script adds.
+constexpr std::uint8_t kScriptDropKind = 16;
+
+// What the battle cannot do yet (its cinema controller, event bridge...) is
 // said once and answers nothing.
 void absent(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
     if (said.First()) debugPrintf("[battle] api: %s: absent\n", what);
@@ -236,8 +241,12 @@ Varn::Kiva::Engine::Cut::Scheduler::ActorFactory* getCinemaActorFactory() {
 
 void addDropItem(const FixedName& item, std::int32_t count) {
     if (BattleMain::instance() == nullptr || item.isEmpty() || count <= 0) return;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    absent(said, "the battle result's drops");
+    const db::ItemInfo info(item);
+    if (!info.isBound() || info.getCategory() != 0) return;
+    db::BattleCharaSpecDrop entry;
+    entry.item = item;
+    // The record keeps a count byte: a script's larger count is held at 255.
+    addDropToBattleResult(entry, count < 255 ? count : 255, 0, kScriptDropKind);
 }
 
 std::int32_t getBattleTypeValue() {
@@ -248,12 +257,15 @@ std::int32_t getBattleTypeValue() {
 }
 
 std::int32_t startRuntimeDamageSources(std::int32_t chara, const BattleRuntimeDamageSourceRequest& request) {
-    (void)request;
     return locked(0, [&](BattleMain& b) {
-        if (charaOf(b, chara) == nullptr) return 0;
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        absent(said, "runtime damage sources");
-        return 0;
+        BattleChara* c = charaOf(b, chara);
+        if (c == nullptr) return 0;
+        if (c->getPartKind() != 1) return c->createRequestedDamageSource(request, false);
+        // A main body hands the request to its parts, each taking only its own rows quietly.
+        std::int32_t started = 0;
+        for (std::int32_t i = 1; i < 8; ++i)
+            if (BattleChara* part = charaOf(b, c->getLinkHandle(i))) started |= part->createRequestedDamageSource(request, true);
+        return started;
     });
 }
 

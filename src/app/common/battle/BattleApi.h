@@ -89,7 +89,7 @@ void addDropItem(const FixedName& item, std::int32_t count);
 // No lock. The value the battle HUD compares with 3 to choose its layout; 0 without a battle.
 std::int32_t getBattleTypeValue();
 // Lock. The character's runtime damage sources take the request (a body-part parent hands
-// it to its parts); the first non-zero answer, 0 when none was made.
+// it to its parts 1-7, which take only their own rows, quietly); 1 when a creation started.
 std::int32_t startRuntimeDamageSources(std::int32_t chara, const BattleRuntimeDamageSourceRequest& request);
 // Lock. The action-prop span clip's value for the character.
 void setActionPropSpan(std::int32_t chara, float value);

@@ -4,6 +4,7 @@
 // block; the parameters, abilities and scene presence come with the code that fills them.
 #pragma once
 #include <app/common/battle/BattleAi.h>
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleCharaAbilityQueue.h>
 #include <app/common/battle/BattleCharaAugurInfo.h>
 #include <app/common/battle/BattleCharaBreak.h>
@@ -103,12 +104,10 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
 
-// A damage source the executing ability's action (or a clip) asks for: its kind value and a
-// name, "?" first for a template completed from the executing ability.
-struct BattleRuntimeDsRequest {
-    std::int32_t kind = 0;
-    FixedName name{};
-};
+// A damage source the executing ability's action (or a clip) asks for: the API's request
+// record (a kind value and a name, "?" first for a template completed from the executing
+// ability).
+using BattleRuntimeDsRequest = BattleRuntimeDamageSourceRequest;
 
 // The data record of an action clip event as the character reads it: A (its low 16 bits are
 // also read alone), a name and three more values.
@@ -955,6 +954,11 @@ public:
     db::AugurInfo* linkedRecord = nullptr;
     // The enemy information view over linkedRecord, answering live facts of this character.
     BattleCharaAugurInfo augurInfo;
+    // ---- Debug battle commands (BattleCharaDebug.cpp). ----
+    // Test command 0..88 on this character (damage, healing, reactions, statuses, revival);
+    // above 88 nothing. The hit points after damage commands, 1 or the state change's result
+    // for reactions, the revival's result for 68, 0 otherwise.
+    std::int32_t debugCommand(std::int32_t number);
     // ---- The debug status block. ----
     static constexpr std::int32_t kDebugLineLength = 96;
     static constexpr std::int32_t kDebugParamLines = 70;
@@ -1613,6 +1617,21 @@ public:
     // Gives back what the battle changed on the scene object and the database character; the
     // scene object the battle created is destroyed with a report.
     void releaseBattleSceneObjects();
+    // ---- The scene callback and bind effects (BattleCharaSceneCallback.cpp). ----
+    // The scene's registration id of the character's callback, -1 without one.
+    std::int32_t sceneCallbackId = -1;
+    // Makes the callback for this character when it has none.
+    void ensureSceneCallback();
+    // Scene commands 25 (listen to an event with an argument) and 28 (stop listening) on the
+    // scene object for the callback, and 6 (let the callback go); nothing without a callback.
+    void listenSceneEvent(std::int32_t event, std::int32_t argument);
+    void stopSceneEvent(std::int32_t event);
+    void releaseSceneCallback();
+    // An effect bound to the scene object's actor (reported when it has none), and the
+    // finishing of those of a name and argument on the actor of part 1..4 or the main one.
+    static constexpr std::uint32_t kBindEffectFlags = 256;
+    void createBindEffect(const FixedName& effectName, std::int32_t effectArg, std::int32_t userValue);
+    void removeBindEffect(const FixedName& effectName, std::int32_t effectArg, std::int32_t part);
     // Where the character stands at battle start; a reset puts it back here.
     Varn::Kiva::Engine::Math::Matrix44 placement = [] {
         Varn::Kiva::Engine::Math::Matrix44 m;

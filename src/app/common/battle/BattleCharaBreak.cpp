@@ -554,6 +554,11 @@ std::int32_t BattleCharaBreak::sectionBreakState(std::int32_t section) const {
     return section >= 0 && section < kBreakSlotCount ? sectionBroken[section] : 0;
 }
 
+namespace {
+// The motion a section's first break plays.
+constexpr std::int32_t kPartBreakMotion = 0x80106;
+}  // namespace
+
 void BattleChara::onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
                                 const db::BattleDamageSourceInfo& row) {
     if (section < 0 || section >= kBreakSlotCount) plat::os::fatal("part break: section %d outside 0..4", int(section));
@@ -572,6 +577,7 @@ void BattleChara::onPartBroken_(std::int32_t section, BattleHitResult& result, c
             scene::api::StopObjectTurn(sceneObjectHandle);
             scene::api::StopObjectMove(sceneObjectHandle);
         }
+        if (sceneObjectHandle != -1) services.playActorMotionId(sceneObjectHandle, kPartBreakMotion);
         breakRecord.markSectionBroken(section);
         enterBreakReaction();
         services.hudMessagePopup(handle(), kPopupPartBreak);

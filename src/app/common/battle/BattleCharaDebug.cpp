@@ -1,9 +1,13 @@
-// The debug status block drawn beside a battle character: its lines and colour. Drawing it has
-// no effect on the battle.
+// The debug status block drawn beside a battle character: its lines and colour (drawing it has
+// no effect on the battle), and the numbered debug test commands applied to a character.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -176,6 +180,83 @@ void BattleChara::drawDebugLinks() const {
         const float colour[4] = {grey[i], grey[i], grey[i], 1.0f};
         debug::DebugDraw::drawLine(ends[2 * i], ends[2 * i + 1], colour);
     }
+}
+
+namespace {
+
+constexpr std::int32_t kDebugStatusMs = 30000;
+
+FixedName systemStatusName(std::int32_t n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "sys%d", int(n));
+    return FixedName::fromText(text);
+}
+
+}  // namespace
+
+std::int32_t BattleChara::debugCommand(std::int32_t number) {
+    if (number < 0 || number > 88) return 0;
+    BattleMain* battle = BattleMain::instance();
+    const std::int32_t now = getBattleTime();
+
+    if (number <= 14) {
+        std::int32_t amount = 1;
+        for (std::int32_t i = number <= 7 ? number : number - 7; i > 1; --i) amount *= 10;
+        if (number == 0) amount = -hp;
+        else if (number <= 7) amount = -amount;
+        if (isInvincible() || (battle != nullptr && battle->noDamageMode)) {
+            reportDebugError(nullptr, __FILE__, __LINE__, 0x8000u | 14u, "無敵中にデバッグダメージ処理されたので無視しました。");
+            return hp;
+        }
+        changeHp(amount);
+        if (hp > 0) return hp;
+        if (battle != nullptr) setLastAttacker(battle->getDebugAttacker(handle(), isPlayerGroup() ? 2u : 1u));
+        die(0, true, 0);
+        return hp;
+    }
+    if (number == 16) {
+        augurInfo.addScanPoints(100000);
+        return 0;
+    }
+    if (number >= 20 && number <= 27) {
+        static const Vector kDirections[4] = {{0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f},
+                                              {1.0f, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}};
+        const std::int32_t kind = number <= 23 ? 1 : 2;
+        if (skipsDeathMotion() != 0 || getKeepValue() >= 100) return 1;
+        battleServices().actorReactionMotion(sceneObjectHandle, kind, 0, kDirections[(number - 20) % 4]);
+        battleServices().playActorMotionId(sceneObjectHandle, kind == 1 ? 0x80100 : 0x80101);
+        reactionWord = (reactionWord & ~(0xfu << 12)) | std::uint32_t(kind) << 12;
+        damageReactionStamp = now;
+        const BattleHitResult hit;
+        return enterDamageReaction(hit, kind);
+    }
+    if (number >= 29 && number <= 65) {
+        switch (number) {
+        case 35: case 37: case 44: case 46: case 48: case 56: return 0;
+        default: break;
+        }
+        applyStatusByIndex(nullptr, number - 28, kDebugStatusMs, now, -1, FixedName{}, 1, false);
+        return 0;
+    }
+    if (number == 68) {
+        changeHp(maxHp);
+        return revive(handle(), false, 0);
+    }
+    if (number >= 69 && number <= 83) {
+        static const std::int32_t kNamed[4] = {73, 72, 70, 71};
+        if (number == 79) {
+            applyStatusByIndex(nullptr, 49, kDebugStatusMs, now, -1, FixedName{}, 1, false);
+        } else {
+            const std::int32_t n = number <= 78 ? number - 9 : kNamed[number - 80];
+            applyStatusEffectByName(nullptr, systemStatusName(n), kDebugStatusMs, -1, FixedName{}, 1, false, 1.0f);
+        }
+        return 0;
+    }
+    // 15 has no command; the launches and knock-down (17-19), the single guard recoil (28), the
+    // parameter tests (66, 67) and the part breaks (84-88) wait on operations not built yet.
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (number != 15 && said.First()) debugPrintf("[battle] debug command %d is not built yet\n", int(number));
+    return 0;
 }
 
 }  // namespace vireo::battle

@@ -282,6 +282,7 @@ void BattleChara::releaseBattleSceneObjects() {
         db::setCharaOwner(databaseChara, std::int32_t(motionWord >> 4 & 0xfu));
     }
     effect.stopAll(false);
+    releaseSceneCallback();
     const std::int32_t o = sceneObjectHandle;
     if (o >= 0) {
         const char* caller = "BattleChara::releaseBattleSceneObjects";

@@ -87,6 +87,9 @@ void BattleChara::attachDatabaseChara(const db::DatabaseCharaHandle& chara, bool
         const std::int32_t object = databaseChara.getSceneObjectHandle();
         if (object >= 0) initForSceneObject(object, nullptr, nullptr);
     }
+    // The scene object tells the character's callback of event 23.
+    ensureSceneCallback();
+    listenSceneEvent(23, 0);
 }
 
 void BattleChara::onBattleStart() {

@@ -71,6 +71,7 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
         if (n != 19 && n != 20) clearFlag(114);
         break;
     case 21:
+        if (testFlag(29) != 0) stopSceneEvent(20);
         if (!isState19To24(n)) damageKeepBonus = 0;
         clearFlag(29);
         break;
@@ -175,6 +176,7 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
             scene::api::SetObjectVisible(sceneObjectHandle, false);
         }
         if (n == 21 || n == 23) resetKeepValue();
+        if (n == 21 && testFlag(29) != 0) listenSceneEvent(20, 21);
         if (!isState19To24(p)) damageKeepBonus = 0;
         break;
     case 27:

@@ -974,6 +974,10 @@ public:
     // Sorts count handles into out by comparator 0 (compareCharaOrder); the count.
     std::int32_t sortHandles(std::int32_t comparator, const std::int32_t* handles, std::int32_t* out, std::int32_t count);
     // ---- Hit and death services (BattleMainCharaServices.cpp). ----
+    // The character debug damage is put down to: the nearest live character of the groups in
+    // groupMask (2 the enemies of a player-side character, 1 the player's side); -1 when none
+    // (making one is not built: said once).
+    std::int32_t getDebugAttacker(std::int32_t chara, std::uint32_t groupMask);
     // Whether the shared (Durask) gauge can carry an ability of cost whole points; false while
     // the shared gauge's accounting is not built (said once).
     bool allowsDuraskCost(std::int32_t cost) const;

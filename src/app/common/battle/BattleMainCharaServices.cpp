@@ -96,6 +96,16 @@ std::int32_t BattleMain::returnItem(std::int32_t slot) {
     return 0;
 }
 
+std::int32_t BattleMain::getDebugAttacker(std::int32_t chara, std::uint32_t groupMask) {
+    const std::int32_t attacker = nearestOfKinds(chara, groupMask, false);
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (attacker == -1 && said.First()) {
+        debugPrintf("[battle] no character of groups 0x%x to put debug damage down to; making one is not built yet\n",
+                    unsigned(groupMask));
+    }
+    return attacker;
+}
+
 namespace {
 
 constexpr const char* kExpressionClass = "btl/sys/ApiExpression";

@@ -428,10 +428,6 @@ struct NativeTable {
             if (b.attachedControl == nullptr) b.attachedControl = std::make_unique<BattleAngelControl>();
             const BattleObject* target = b.objectOfScript(a.a0);
             if (target == nullptr) return 0;
-            if (b.attachedControl->state != BattleAngelControl::kIdle) {
-                reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "天使制御中に再度制御を開始しようとしました");
-                return 0;
-            }
             b.attachedControl->start(target->sceneObjectHandle);
             return 0;
         });

@@ -638,6 +638,11 @@ public:
     // the object's actor has a model part (0..29), and a highlight layer of a kind faded in
     // over ms (or out at once) on every part (-1) or on one.
     virtual bool actorHasPart(std::int32_t object, std::int32_t part);
+    // Whether the object has an engine actor; the effects of a resource and leaf bound to the
+    // actor of part 1..4 (else the object's own actor) finished, false without that actor.
+    virtual bool objectHasActor(std::int32_t object);
+    virtual bool finishActorBoundEffects(std::int32_t object, std::int32_t part, const FixedName& resource,
+                                         std::int32_t leaf);
     // The database's game mode and the battle scene's kind (0 while neither is kept).
     virtual std::int32_t gameMode() { return 0; }
     virtual std::int32_t battleSceneKind() { return 0; }

@@ -5,8 +5,10 @@
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/GeneralSe.h>
@@ -37,6 +39,17 @@ bool BattleServices::abilityExists(const FixedName& label) {
 
 bool BattleServices::actorHasPart(std::int32_t object, std::int32_t part) {
     return scene::api::GetActorPartKivaActor(object, part) != nullptr;
+}
+
+bool BattleServices::objectHasActor(std::int32_t object) { return scene::api::GetKivaActor(object) != nullptr; }
+
+bool BattleServices::finishActorBoundEffects(std::int32_t object, std::int32_t part, const FixedName& resource,
+                                             std::int32_t leaf) {
+    scene::SceneKivaActor* actor = part >= 1 && part <= 4 ? scene::api::GetActorPartKivaActor(object, part)
+                                                          : scene::api::GetKivaActor(object);
+    if (actor == nullptr) return false;
+    effect::finishActorEffectsByResource(resource, leaf, actor);
+    return true;
 }
 
 std::int32_t BattleServices::createObstacle() { return scene::api::CreateObject(scene::kSceneObjectObstacle); }

@@ -5,6 +5,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <plat/os/Process.h>
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +15,11 @@
 #include "DatabasePartyLookup.h"
 
 namespace vireo::db {
+
+void DatabaseCharaHandle::assignFrom(const DatabaseCharaHandle* source) {
+    if (source == nullptr) plat::os::fatal("DatabaseCharaHandle::assignFrom: no source handle");
+    id_ = source->id_;
+}
 namespace {
 
 namespace sapi = scene::api;

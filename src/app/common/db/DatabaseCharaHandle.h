@@ -109,6 +109,8 @@ public:
         id_ = other.id_;
         return *this;
     }
+    // Takes the source's character; a null source is a caller's fault and stops the program.
+    void assignFrom(const DatabaseCharaHandle* source);
     ~DatabaseCharaHandle() override = default;
 
     std::int32_t getId() const { return id_; }

@@ -345,6 +345,7 @@ TEST_F(BreakTest, ASectionBreaksOnceUnlessReBroken) {
         scene_.popups.clear();
         scene_.revealedItems.clear();
         scene_.specEvents.clear();
+        scene_.motionIds.clear();
         c->onPartBroken_(2, result, *s, s->info);
         EXPECT_EQ(result.hasDetail(R::kSectionBroke), k.broke) << k.row << k.mayBreakAgain;
         EXPECT_EQ(result.resultFlags & (R::kCracked | R::kForcedReaction), k.flags) << k.row;
@@ -366,7 +367,9 @@ TEST_F(BreakTest, ASectionBreaksOnceUnlessReBroken) {
         // Only the first break shows the popup and enters the break reaction.
         const bool first = k.broke && k.reBroken == 0;
         EXPECT_EQ(scene_.popups.size(), first ? 1u : 0u) << k.row;
+        ASSERT_EQ(scene_.motionIds.size(), first ? 1u : 0u) << k.row;
         if (first) {
+            EXPECT_EQ(scene_.motionIds[0], std::make_pair(c->sceneObjectHandle, 0x80106));
             EXPECT_EQ(scene_.popups[0], std::make_pair(enemy_, 3));
             EXPECT_EQ(c->getBattleState(), 45);
         }

@@ -1,5 +1,5 @@
 // The debug status block of a battle character: its lines as written, the target angle that
-// rounding cannot turn into NaN, and the colours.
+// rounding cannot turn into NaN, and the colours; the numbered debug commands on a character.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
@@ -176,6 +176,136 @@ TEST_F(DebugStatusTest, DrawnAboveTheCharacterOrNotAtAll) {
     c->drawDebugStatus(false);
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
     setBattleServices(&scene_);
+}
+
+class DebugCommandTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        // The names are what the commands ask for; the kinds are any free ones.
+        db::test::addSheet("r_status_eff", {{"sys10", {{"i16SysIdx", "10"}, {"i16GroupNo", "10"}}},
+                                            {"sys49", {{"i16SysIdx", "49"}, {"i16GroupNo", "49"}}},
+                                            {"sys60", {{"i16SysIdx", "40"}, {"i16GroupNo", "40"}}},
+                                            {"sys69", {{"i16SysIdx", "41"}, {"i16GroupNo", "41"}}},
+                                            {"sys73", {{"i16SysIdx", "42"}, {"i16GroupNo", "42"}}},
+                                            {"sys71", {{"i16SysIdx", "43"}, {"i16GroupNo", "43"}}}});
+        db::lookUpResidentDatasheets();
+    }
+    BattleChara* fresh(std::int32_t group, std::int32_t maxHp, std::int32_t hp) {
+        BattleChara* c = get(chara(group));
+        c->setMaxHp(maxHp);
+        c->setHp(hp);
+        return c;
+    }
+};
+
+TEST_F(DebugCommandTest, DamageAndHealingByNumber) {
+    struct Case {
+        std::int32_t number, hp, after;
+    };
+    const Case cases[] = {
+        {1, 50000, 49999}, {3, 50000, 49900}, {5, 50000, 40000}, {7, 50000, 0},
+        {8, 50000, 50001}, {11, 50000, 51000}, {14, 50000, 100000}, {0, 50000, 0},
+    };
+    for (const Case& k : cases) {
+        BattleChara* c = fresh(1, 100000, k.hp);
+        EXPECT_EQ(c->debugCommand(k.number), k.after) << k.number;
+        EXPECT_EQ(c->getHp(), k.after) << k.number;
+        EXPECT_EQ(c->testFlag(4) != 0, k.after == 0) << "dead after " << k.number;
+    }
+}
+
+TEST_F(DebugCommandTest, AKillIsPutDownToTheNearestCharacterOfTheOtherSide) {
+    BattleChara* far = get(chara(1, 0.0f, 30.0f));
+    BattleChara* near = get(chara(1, 0.0f, 2.0f));
+    get(chara(0, 0.0f, 1.0f));  // on the victim's side: never the attacker
+    BattleChara* victim = fresh(0, 1000, 50);
+    EXPECT_EQ(victim->debugCommand(3), 0);
+    EXPECT_NE(victim->testFlag(4), 0);
+    EXPECT_EQ(victim->lastAttacker, near->getHandle());
+    EXPECT_NE(victim->lastAttacker, far->getHandle());
+    // An enemy's kill goes to the player's side: none is there apart from the one at z = 1.
+    BattleChara* enemy = fresh(1, 1000, 10);
+    EXPECT_EQ(enemy->debugCommand(2), 0);
+    EXPECT_NE(enemy->lastAttacker, -1);
+    EXPECT_EQ(BattleMain::getBattleChara(enemy->lastAttacker)->getGroup(), 0);
+}
+
+TEST_F(DebugCommandTest, InvincibleOrNoDamageModeIgnoresDamageAndHealing) {
+    BattleChara* c = fresh(1, 1000, 500);
+    c->setFlag(172);
+    EXPECT_EQ(c->debugCommand(0), 500);
+    EXPECT_EQ(c->debugCommand(10), 500);
+    EXPECT_EQ(c->getHp(), 500);
+    EXPECT_EQ(c->testFlag(4), 0);
+    c->clearFlag(172);
+    c->setFlag(30);
+    EXPECT_EQ(c->debugCommand(4), 500);
+    c->clearFlag(30);
+    battle_->noDamageMode = true;
+    EXPECT_EQ(c->debugCommand(3), 500);
+    battle_->noDamageMode = false;
+    EXPECT_EQ(c->debugCommand(3), 400);
+}
+
+TEST_F(DebugCommandTest, DirectionalReactionsTakeTheirLayerAndKind) {
+    struct Case {
+        std::int32_t number, kind, motion;
+    };
+    const Case cases[] = {{20, 1, 0x80100}, {23, 1, 0x80100}, {24, 2, 0x80101}, {27, 2, 0x80101}};
+    for (const Case& k : cases) {
+        BattleChara* c = fresh(1, 1000, 1000);
+        scene_.reactionMotions.clear();
+        scene_.motionIds.clear();
+        battle_->battleTimeMs += 100;
+        c->debugCommand(k.number);
+        ASSERT_EQ(scene_.reactionMotions.size(), 1u) << k.number;
+        EXPECT_EQ(scene_.reactionMotions[0], std::make_pair(c->sceneObjectHandle, k.kind)) << k.number;
+        ASSERT_EQ(scene_.motionIds.size(), 1u) << k.number;
+        EXPECT_EQ(scene_.motionIds[0].second, k.motion) << k.number;
+        EXPECT_EQ(std::int32_t(c->reactionWord >> 12 & 0xfu), k.kind) << k.number;
+        EXPECT_EQ(c->damageReactionStamp, battle_->battleTimeMs) << k.number;
+        EXPECT_EQ(c->getHp(), 1000) << "a reaction deals nothing";
+    }
+    // A character that skips its death motion is not put into a reaction.
+    BattleChara* c = fresh(1, 1000, 1000);
+    c->setFlag(169);
+    scene_.reactionMotions.clear();
+    EXPECT_EQ(c->debugCommand(21), 1);
+    EXPECT_TRUE(scene_.reactionMotions.empty());
+}
+
+TEST_F(DebugCommandTest, StatusesByNumberAndByNameLastThirtySeconds) {
+    struct Case {
+        std::int32_t number;
+        const char* status;
+        std::int32_t kind;
+    };
+    const Case cases[] = {{38, "sys10", 10}, {69, "sys60", 40}, {78, "sys69", 41}, {79, "sys49", 49},
+                          {80, "sys73", 42}, {83, "sys71", 43}};
+    for (const Case& k : cases) {
+        BattleChara* c = fresh(1, 1000, 1000);
+        c->debugCommand(k.number);
+        EXPECT_TRUE(c->hasStatusEffect(k.kind)) << k.number;
+        EXPECT_EQ(c->getStatusRemainingTimeByName(name(k.status)), 30000) << k.number;
+    }
+    // 35 is one of the numbers without a command: no status 7 is asked for.
+    BattleChara* c = fresh(1, 1000, 1000);
+    EXPECT_EQ(c->debugCommand(35), 0);
+    EXPECT_EQ(c->debugCommand(89), 0);
+    EXPECT_EQ(c->debugCommand(-1), 0);
+    EXPECT_EQ(c->getHp(), 1000);
+    EXPECT_EQ(c->param.statusList().count, 0);
+}
+
+TEST_F(DebugCommandTest, RevivalHealsInFullAndRevivesOnlyTheDead) {
+    BattleChara* c = fresh(0, 800, 800);
+    EXPECT_EQ(c->debugCommand(68), 0);  // alive: nothing to revive
+    c->debugCommand(0);
+    ASSERT_NE(c->testFlag(4), 0);
+    EXPECT_EQ(c->debugCommand(68), 1);
+    EXPECT_EQ(c->testFlag(4), 0);
+    EXPECT_EQ(c->getHp(), 800);
 }
 
 }  // namespace

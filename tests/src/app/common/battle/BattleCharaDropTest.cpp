@@ -1,5 +1,6 @@
 // Item drops of a defeated character: spec and item rows written by vireo-pack's sheet writer,
 // lined-up draws, the battle clock set by hand and the real battle result store.
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleCharaDrop.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -121,6 +122,24 @@ TEST_F(DropTest, RollOfOneEntry) {
             EXPECT_EQ(result().getDrop(0).value, k.rank - 0);
         }
     }
+}
+
+TEST_F(DropTest, AScriptsDropIsAddedOnlyForItemsOfCategoryZero) {
+    db::lookUpResidentDatasheets();
+    BattleApi::addDropItem(name("gem"), 2);
+    BattleApi::addDropItem(name("nosuch"), 2);
+    BattleApi::addDropItem(name("herb"), 0);
+    EXPECT_EQ(result().getDropCount(), 0);
+    BattleApi::addDropItem(name("herb"), 3);
+    ASSERT_EQ(result().getDropCount(), 1);
+    EXPECT_EQ(result().getDrop(0).item, name("herb"));
+    EXPECT_EQ(result().getDrop(0).count, 3);
+    EXPECT_EQ(result().getDrop(0).kind, 16);
+    // A count past the record's byte is held at 255, never wrapped.
+    db::DatabaseBattleResultManager::instance()->resetResults();
+    BattleApi::addDropItem(name("herb"), 300);
+    ASSERT_EQ(result().getDropCount(), 1);
+    EXPECT_EQ(result().getDrop(0).count, 255);
 }
 
 TEST_F(DropTest, EventConditionsAddOncePerEvent) {

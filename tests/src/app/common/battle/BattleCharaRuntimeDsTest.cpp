@@ -1,6 +1,8 @@
 // Damage sources a character makes while acting, over ability and damage-source rows written
 // by the sheet writer: "?" names completed from the executing ability, the reports, a part
-// character's quiet filter, a delayed creation through the command queue and the clip origins.
+// character's quiet filter, a delayed creation through the command queue and the clip origins;
+// the battle API's request, which a main body hands to its parts.
+#include <app/common/battle/BattleApi.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleDamageSource.h>
@@ -75,6 +77,34 @@ TEST_F(RuntimeDsTest, APartCharacterQuietlyIgnoresAnotherPartsSource) {
     c_->setPartNumber(2);
     EXPECT_EQ(c_->createRequestedDamageSource(request("part2"), true), 1);
     EXPECT_EQ(labels(), (std::vector<std::string>{"part2"}));
+}
+
+TEST_F(RuntimeDsTest, TheApiRequestGoesToTheCharacterOrQuietlyToAMainBodysParts) {
+    // A plain character takes it itself, with its reports.
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(owner_, request("ab01")), 1);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"ab01"}));
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(owner_, request("nosuch")), 0);
+    EXPECT_EQ(count(reports(), "ACC配置のダメージそーす<nosuch>が見つかりません"), 1u);
+    // A main body with parts 1 and 2: only part 2 takes a row of part 2, and nothing is said.
+    BattleChara* body = get(chara(1));
+    BattleChara* parts[2] = {get(chara(1)), get(chara(1))};
+    body->setPartKindField(1);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        parts[i]->setFlag(37);
+        parts[i]->setPartNumber(i + 1);
+        parts[i]->actionTarget = target_;
+        body->linkHandles[i + 1] = parts[i]->getHandle();
+    }
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(body->getHandle(), request("part2")), 1);
+    EXPECT_EQ(BattleApi::startRuntimeDamageSources(body->getHandle(), request("nosuch")), 0);
+    EXPECT_TRUE(reports().empty());
+    std::int32_t fromPart2 = 0;
+    for (BattleObject* o : battle_->damageSources)
+        if (o != nullptr && o->asBattleDamageSource() != nullptr)
+            fromPart2 += o->asBattleDamageSource()->owner == parts[1]->getHandle() ? 1 : 0;
+    EXPECT_EQ(fromPart2, 1);
+    EXPECT_EQ(labels().size(), 2u);
+    for (std::int32_t i = 1; i < 3; ++i) body->linkHandles[i] = -1;
 }
 
 TEST_F(RuntimeDsTest, AStartDelayCreatesThroughTheCommandQueueLater) {

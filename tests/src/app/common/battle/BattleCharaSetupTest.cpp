@@ -2,6 +2,7 @@
 // sheet writer, and party members made through the party manager's own operations: the spec's
 // parameters and hit points on each path, the difficulty factors, standing positions, the
 // learned tables and the spec script lookup.
+#include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -11,6 +12,7 @@
 #include <app/common/db/DatabaseParty.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -84,7 +86,9 @@ protected:
                                {"s16PartCharSpec1", "ogre_arm"}}},
                   {"ogre_arm", {{"u24MaxHp", "200"}, {"u4PartCharKind", "2"}}},
                   {"ogre_tail", {{"u24MaxHp", "150"}, {"u4PartCharKind", "3"}}},
-                  {"broken", {{"u24MaxHp", "10"}, {"s16PartCharSpec1", "missing_part"}}}});
+                  {"broken", {{"u24MaxHp", "10"}, {"s16PartCharSpec1", "missing_part"}}},
+                  {"m121", {{"u24MaxHp", "10"}}},
+                  {"m122", {{"u24MaxHp", "10"}}}});
         addSheet("r_bt_ability", {{"bite", {}}, {"slash", {}}});
         addSheet("r_btautoablty", {{"tough", {{"u9AutoAblKind", "40"}}}});
         addSheet("r_bt_const", {{"fEEnemyHpRate", {{"ffVal", "0.5"}}},
@@ -588,6 +592,51 @@ TEST_F(BattleCastSheetTest, ReinforcementsBySpecAreNumberedAndWaitHidden) {
     EXPECT_EQ(battle_->hiddenCount, 4);
     EXPECT_EQ(BattleMain::getBattleChara(early)->getBattleState(), 44);
     BattleMain::freeCommandList(battle_->immediateCommands);
+    battle_->releaseAllCharas(true);
+}
+
+TEST_F(BattleCastSheetTest, TheAngelPairSpawnsAsTwoReinforcementsAndStepsThroughItsOpening) {
+    const auto count = [&] { return cast().size(); };
+    BattleAngelControl control;
+    EXPECT_EQ(control.start(-1), 0);
+    EXPECT_EQ(control.state, BattleAngelControl::kIdle);
+    EXPECT_EQ(count(), 0u) << "no anchor, no angels";
+
+    EXPECT_EQ(control.start(7), 1);
+    EXPECT_EQ(control.state, BattleAngelControl::kStartA);
+    EXPECT_EQ(control.target, 7);
+    ASSERT_TRUE(control.angel1.isValid());
+    ASSERT_TRUE(control.angel2.isValid());
+    BattleChara* first = control.angel1.get()->asBattleChara();
+    BattleChara* second = control.angel2.get()->asBattleChara();
+    EXPECT_EQ(first->currentSpecName, name("m121"));
+    EXPECT_EQ(second->currentSpecName, name("m122"));
+    EXPECT_TRUE(first->hasMark(BattleChara::kMarkReinforcement));
+    EXPECT_FLOAT_EQ(control.angle, 3.1415927f / 2);
+    EXPECT_EQ(control.centre.y, 0.0f);
+    EXPECT_EQ(count(), 2u);
+
+    captureReports();
+    EXPECT_EQ(control.start(7), 0);
+    EXPECT_NE(reports().find("天使制御中に再度制御を開始しようとしました"), std::string::npos);
+    EXPECT_EQ(count(), 2u) << "a second start spawns nothing";
+
+    // Only the first angel shows a scene object: it is put on the centre with its two actions.
+    first->sceneObjectHandle = 41;
+    scene::testing::takeCommands();
+    control.update(16);
+    EXPECT_EQ(control.state, BattleAngelControl::kStartB);
+    std::vector<std::string> actions;
+    std::int32_t commits = 0;
+    for (const scene::SceneApiCall& call : scene::testing::takeCommands()) {
+        EXPECT_EQ(call.object, 41) << call.number;
+        if (call.number == 200 && !call.name.isEmpty()) actions.push_back(call.name.c_str());
+        if (call.number == 201) ++commits;
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"f121ac000", "f121ac100"}));
+    EXPECT_EQ(commits, 1);
+    control.update(16);
+    EXPECT_EQ(control.state, BattleAngelControl::kIntro);
     battle_->releaseAllCharas(true);
 }
 

@@ -574,9 +574,11 @@ TEST_F(BattleMainNativeCallTest, TheAngelControlIsMadeStartedAndMovedOn) {
     EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kIdle);
     BattleChara* a = BattleMain::getBattleChara(battle_->createBattleChara());
     ASSERT_NE(a, nullptr);
+    a->sceneObjectHandle = 5;
     reports();
     call(56, a->getHandle());
     EXPECT_FALSE(has(reports(), "天使制御中"));
+    EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kStartA);
     call(57);
     EXPECT_EQ(battle_->attachedControl->state, BattleAngelControl::kFollowB);
     call(56, a->getHandle());

@@ -400,6 +400,21 @@ public:
     };
     std::vector<SpecEvent> specEvents;
     // HUD message popups (character, kind) and revealed enemy information items.
+    bool objectHasActor(std::int32_t object) override { return actors.count({object, -1}) != 0; }
+    bool finishActorBoundEffects(std::int32_t object, std::int32_t part, const FixedName& resource,
+                                 std::int32_t leaf) override {
+        if (actors.count({object, part}) == 0) return false;
+        finishedBound.push_back({object, part, text(resource), leaf});
+        return true;
+    }
+    struct FinishedBound {
+        std::int32_t object, part;
+        std::string resource;
+        std::int32_t leaf;
+    };
+    // Engine actors by (object, part): -1 the object's own actor, 1..4 its parts' actors.
+    std::set<std::pair<std::int32_t, std::int32_t>> actors;
+    std::vector<FinishedBound> finishedBound;
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override { popups.push_back({chara, kind}); }
     void revealEnemyInfoItem(std::int32_t, std::int32_t item) override { revealedItems.push_back(item); }
     std::vector<std::pair<std::int32_t, std::int32_t>> popups;

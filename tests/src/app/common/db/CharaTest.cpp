@@ -651,6 +651,16 @@ TEST_F(CharaTest, ThreadsCreatingReleasingAndResolvingStayConsistent) {
     EXPECT_EQ(manager_->getCount(), 0);
 }
 
+TEST_F(CharaTest, AssignFromTakesTheSourcesCharacterAndANullSourceStops) {
+    DatabaseCharaHandle a = createChara(nullptr, name("ally"), name("c001"));
+    DatabaseCharaHandle b;
+    b.assignFrom(&a);
+    EXPECT_EQ(b.getId(), a.getId());
+    EXPECT_EQ(b.getName(), name("ally"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(b.assignFrom(nullptr), "no source handle");
+}
+
 TEST_F(CharaTest, HandleCallWhileHoldingTheManagerLockStopsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));

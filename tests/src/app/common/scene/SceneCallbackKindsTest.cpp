@@ -1,5 +1,5 @@
 // The battle and field callback kinds: registered like every callback, delivered
-// through the ring, each event consumed.
+// through the ring, each event consumed (the field's not built yet say so once).
 #include <app/common/battle/BattleCharaSceneCallback.h>
 #include <app/common/field/FieldInterfaceCallbackEvent.h>
 #include <app/common/field/FieldObjectCallbackEvent.h>
@@ -23,8 +23,10 @@ TEST_F(SceneTest, TheOtherLayersCallbackKindsConsumeTheirEventsUntilTheyAreBuilt
     scene_->processCallbackRequests();
     EXPECT_EQ(scene_->pendingCallbackRequests(), 0);  // none sent back
     const std::string text = printed();
-    for (const char* name : {"[BattleCharaSceneCallback]", "[FieldInterfaceCallbackEvent]", "[FieldObjectCallbackEvent]"})
+    for (const char* name : {"[FieldInterfaceCallbackEvent]", "[FieldObjectCallbackEvent]"})
         EXPECT_EQ(count(text, name), 1u) << name;  // reported once, not per event
+    // The battle characters' kind is built: an ownerless one consumes its events silently.
+    EXPECT_EQ(count(text, "[BattleCharaSceneCallback]"), 0u);
 }
 
 }  // namespace

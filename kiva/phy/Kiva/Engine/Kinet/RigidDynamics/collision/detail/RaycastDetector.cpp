@@ -151,6 +151,33 @@ bool SpherecastTriangle(const Vector& start, float radius, const Vector& travel,
     return true;
 }
 
+namespace {
+
+// Whether start + t travel, t in [0, 1], meets the box with its half extents grown by radius
+// (a little more, so rounding never turns a touch into a miss).
+bool SegmentCrossesGrownBox(const Vector& start, const Vector& travel, const OrientedBox& box, float radius) {
+    float lo = 0.0f, hi = 1.0f;
+    const Vector rel = Sub(start, box.centre);
+    for (int i = 0; i < 3; ++i) {
+        const float extent = box.half[i] + radius;
+        const float e = extent + extent * 1e-4f + 1e-5f;
+        const float s0 = Dot(rel, box.axis[i]);
+        const float d = Dot(travel, box.axis[i]);
+        if (std::fabs(d) < 1e-12f) {
+            if (std::fabs(s0) > e) return false;
+            continue;
+        }
+        float t0 = (-e - s0) / d, t1 = (e - s0) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const RaycastInput& input,
                           SphereCastResult& out) {
     out = SphereCastResult{};
@@ -228,6 +255,9 @@ float SpherecastPrimitive(const ShapePose& pose, const ShapeData& s, const Rayca
             }
             return overlap(q, normal);
         }
+        // A path that never enters the box grown by the radius touches none of its faces: most
+        // boxes a tree walk offers (the ground below, neighbours beside) end here.
+        if (!SegmentCrossesGrownBox(start, travel, box, r)) return -1.0f;
         float best = FLT_MAX;
         int bestTriangle = -1;
         for (int i = 0; i < 12; ++i) {
