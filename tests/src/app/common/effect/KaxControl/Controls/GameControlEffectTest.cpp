@@ -1619,3 +1619,51 @@ TEST_F(WeaponTrailEffect, TheRibbonThroughTheLiveSamplesReachesTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeaponTrailEffect, SmoothingInsertsCurvePointsBetweenSamples) {
+    TrailSpec spec;
+    spec.flags = WL::kSmoothFlag;
+    spec.subdivisions = 1;
+    Kax::Effect* effect = RunTrail(spec);
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->shape->rows(), 8) << "samples x (subdivisions + 1)";
+    for (int f = 0; f < 4; ++f) {
+        Hold(work, 0, float(f));
+        Step();
+    }
+    auto* node = Child(effect)->GetControlNode(0);
+    namespace VRI = ::Varn::Kiva::Engine::Vfx::RenderInterface;
+    namespace probe = ::plat::gpu::testing;
+    ASSERT_TRUE(VRI::GetCore()->BeginScene());
+    probe::clearJournal();
+    node->GetModule()->handlers.draw(work, nullptr);
+    VRI::GetCore()->EndScene();
+    std::vector<probe::Entry> draws;
+    const plat::gpu::Buffer* stream = nullptr;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::DrawIndexed) draws.push_back(e);
+        if (e.op == probe::Op::SetStreamSource && e.index == 0 && e.object)
+            stream = static_cast<const plat::gpu::Buffer*>(e.object);
+    }
+    // Samples at y 3, 3, 2 and 1: three segments of two rows each, six rows of five indices.
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 28u);
+    ASSERT_NE(stream, nullptr);
+    auto position = [&](int v, int k) {
+        float f;
+        std::memcpy(&f, stream->Data() + v * 32 + k * 4, 4);
+        return f;
+    };
+    // Row 3 lies halfway between the samples at y 3 and 2, on their line.
+    EXPECT_FLOAT_EQ(position(3 * 2, 0), 0.0f);
+    EXPECT_GT(position(3 * 2, 1), 2.0f);
+    EXPECT_LT(position(3 * 2, 1), 3.0f);
+    EXPECT_FLOAT_EQ(position(4 * 2, 1), 2.0f) << "row 4 is the sample itself";
+    work->links[1] = nullptr;
+}
+
+}  // namespace
