@@ -1667,3 +1667,50 @@ TEST_F(WeaponTrailEffect, SmoothingInsertsCurvePointsBetweenSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resource reference read through a live control's effect image: a two-entry model list the
+// second entry of which is drawn, and the model it names resolved.
+TEST_F(WeaponTrailEffect, AResourceReferenceResolvesItsDrawnEntryThroughTheImage) {
+    X::ExModelResource::CreateDummyExModelResource_Static();
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    VeffDescription::ParameterBlock block = TrailBlock(TrailSpec{});
+    std::vector<std::uint8_t> list(4 + 2 * 44, 0);
+    const std::int32_t count = 2;
+    std::memcpy(list.data(), &count, 4);
+    const float weight = 1.0f;
+    std::memcpy(list.data() + 4 + 44, &weight, 4);
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(list.data() + 4 + i * 44 + 4, "md_blade", 8);
+        const std::uint32_t kind = 0x766D646C;
+        std::memcpy(list.data() + 4 + i * 44 + 20, &kind, 4);
+    }
+    block.bytes[12] = 2;  // the reference at byte 8: its data's offset, then the kind
+    block.pointees.push_back({8, list});
+    VeffDescription d = WithChild({"WeaponLocus"}, {block});
+    d.models = {"md_blade"};
+    finder.answer = X::ExTextureResource::GetDummy();
+    Kax::Effect* effect = Run(d, 2);
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    std::uint32_t size = 0;
+    const std::uint8_t* parameters = G::controlParameterBlock(work, size);
+    ASSERT_NE(parameters, nullptr);
+    G::ResourceRefView view;
+    ASSERT_TRUE(G::readResourceRef(work, parameters + 8, view));
+    EXPECT_EQ(view.kind, 2);
+    EXPECT_EQ(view.count, 2);
+    Varn::Kiva::Engine::Vfx::Common::EffectRandom random;
+    G::ResourceState state;
+    ASSERT_TRUE(G::initResourceState(work, view, &state, random));
+    EXPECT_EQ(state.chosen, 1);
+    void* model = nullptr;
+    EXPECT_TRUE(G::resolveResourceRef(work, view, &model, state));
+    EXPECT_NE(model, nullptr);
+    EXPECT_NE(model, G::placeholderModel());
+    finder.answer = nullptr;
+}
+
+}  // namespace
