@@ -1688,6 +1688,16 @@ TEST_F(WeaponTrailEffect, AResourceReferenceResolvesItsDrawnEntryThroughTheImage
     }
     block.bytes[12] = 2;  // the reference at byte 8: its data's offset, then the kind
     block.pointees.push_back({8, list});
+    // At byte 0 a list claiming 1,000 entries with one behind it; at byte 16 one of 300 whole
+    // entries, more than the state's byte can choose from.
+    std::vector<std::uint8_t> short_(4 + 44, 0), long_(4 + 300 * 44, 0);
+    const std::int32_t claimed = 1000, whole = 300;
+    std::memcpy(short_.data(), &claimed, 4);
+    std::memcpy(long_.data(), &whole, 4);
+    block.bytes[4] = 2;
+    block.bytes[20] = 2;
+    block.pointees.push_back({0, short_});
+    block.pointees.push_back({16, long_});
     VeffDescription d = WithChild({"WeaponLocus"}, {block});
     d.models = {"md_blade"};
     finder.answer = X::ExTextureResource::GetDummy();
@@ -1710,6 +1720,8 @@ TEST_F(WeaponTrailEffect, AResourceReferenceResolvesItsDrawnEntryThroughTheImage
     EXPECT_TRUE(G::resolveResourceRef(work, view, &model, state));
     EXPECT_NE(model, nullptr);
     EXPECT_NE(model, G::placeholderModel());
+    EXPECT_FALSE(G::readResourceRef(work, parameters, view)) << "entries past the image";
+    EXPECT_FALSE(G::readResourceRef(work, parameters + 16, view)) << "more entries than a byte chooses from";
     finder.answer = nullptr;
 }
 
