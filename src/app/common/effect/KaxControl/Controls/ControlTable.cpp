@@ -29,6 +29,7 @@
 #include "Position3DSun/Position3DSun.h"
 #include "ScaleAll/ScaleAll.h"
 #include "Thunder/Thunder.h"
+#include "WeaponLocus/WeaponLocus.h"
 #include "TriggerSound/TriggerSound.h"
 #include "Wind/Wind.h"
 
@@ -231,6 +232,7 @@ const Describe kDescribed[] = {
     {85, Position3DSun::describe},
     {81, Thunder::describeNormal},
     {83, Thunder::describeCaster},
+    {84, WeaponLocus::describe},
     {104, Position3DBoundColorRGBA::describe},
     {109, Position3DBound::describe},
     {110, Position3DBound::describe},

@@ -350,6 +350,104 @@ bool checkResourceRef(const void* work, std::uint8_t kind, const std::uint8_t* d
     return false;
 }
 
+namespace {
+
+constexpr std::uint32_t kModelListStride = 44;
+constexpr std::uint32_t kAnimationListStride = 52;
+constexpr std::uint32_t kShatterSize = 48 + kModelRefSize;
+
+}  // namespace
+
+bool readResourceRef(const void* work, const std::uint8_t* ref, ResourceRefView& out) {
+    out = ResourceRefView{};
+    if (!ref) return false;
+    out.kind = ref[4];
+    const std::uint32_t offset = readU32(ref);
+    std::uint32_t stride = 0;
+    switch (out.kind) {
+    case 1:
+    case 3:
+        out.data = controlDataAt(work, offset, kModelRefSize);
+        break;
+    case 8:
+        out.data = controlDataAt(work, offset, 44);  // the animation speed pair at 40
+        break;
+    case 2:
+        stride = kModelListStride;
+        break;
+    case 4:
+        stride = kAnimationListStride;
+        break;
+    case 7:
+        out.data = controlDataAt(work, offset, kShatterSize);
+        break;
+    default:
+        return false;
+    }
+    if (stride) {
+        const std::uint8_t* head = controlDataAt(work, offset, 4);
+        if (!head) return false;
+        const std::int32_t count = static_cast<std::int32_t>(readU32(head));
+        if (count <= 0 || count > 255) return false;  // the chosen entry is kept in a byte
+        const std::uint8_t* entries = controlDataAt(work, offset, 4 + std::uint32_t(count) * stride);
+        if (!entries) return false;
+        out.data = entries + 4;
+        out.count = count;
+    }
+    if (out.count == 0 && out.data) out.count = 1;
+    return out.data != nullptr;
+}
+
+bool initResourceState(const void* work, const ResourceRefView& ref, ResourceState* state, EffectRandom& random) {
+    if (!state) {
+        reportControlError(work, kReportFatal, "ワークがnull", __FILE__, __LINE__);
+        return false;
+    }
+    std::memset(state, 0, sizeof *state);
+    if (!checkResourceRef(work, ref.kind, ref.data, ref.count)) return false;
+    if (ref.kind == 7) {
+        if (beingBuilt(work))
+            reportControlError(work, kReportNotice, "shatter fragments are not available", __FILE__, __LINE__);
+        return false;
+    }
+    if (ref.kind == 2) state->chosen = static_cast<std::uint8_t>(chooseByWeight(random, ref.data, ref.count, kModelListStride));
+    if (ref.kind == 4)
+        state->chosenAnimation =
+            static_cast<std::uint8_t>(chooseByWeight(random, ref.data, ref.count, kAnimationListStride));
+    state->flags = kResourceResolved;
+    return true;
+}
+
+bool resolveResourceRef(const void* work, const ResourceRefView& ref, void** out, const ResourceState& state) {
+    const std::uint8_t* model = nullptr;
+    switch (ref.kind) {
+    case 1:
+    case 3:
+    case 8:
+        model = ref.data;
+        break;
+    case 2:
+        if (ref.data && state.chosen < ref.count) model = ref.data + std::size_t(state.chosen) * kModelListStride + 4;
+        break;
+    case 4:
+        if (ref.data && state.chosenAnimation < ref.count)
+            model = ref.data + std::size_t(state.chosenAnimation) * kAnimationListStride + 4;
+        break;
+    default:
+        break;
+    }
+    void* found = model ? findModel(work, model) : nullptr;
+    if (out) *out = found;
+    if (found) return true;
+    reportControlError(work, kReportNotice, "can't get resource リそースが取得出来ませんでした", __FILE__, __LINE__);
+    return false;
+}
+
+void releaseResourceState(ResourceState* state) {
+    if (!state) return;
+    state->flags = static_cast<std::uint8_t>((state->flags & ~kResourceResolved) | kResourceReleased);
+}
+
 std::int32_t chooseByWeight(EffectRandom& random, const std::uint8_t* entries, std::int32_t count,
                             std::uint32_t stride) {
     if (!entries || count <= 1) return 0;

@@ -123,6 +123,43 @@ bool checkResourceRef(const void* work, std::uint8_t kind, const std::uint8_t* d
 std::int32_t chooseByWeight(EffectRandom& random, const std::uint8_t* entries, std::int32_t count,
                             std::uint32_t stride);
 
+// A resource reference of a parameter block (8 bytes): the image offset of the kind's data at
+// 0 and the kind byte at 4. Lists (kinds 2 and 4) are a count followed by their entries; the
+// view holds the entries. False when the data does not fit the effect image (or no effect).
+struct ResourceRefView {
+    std::uint8_t kind = 0;
+    const std::uint8_t* data = nullptr;
+    std::int32_t count = 0;
+};
+constexpr std::uint32_t kResourceRefSize = 8;
+bool readResourceRef(const void* work, const std::uint8_t* ref, ResourceRefView& out);
+
+// What a control keeps per resource reference (16 bytes): flags (bit 0 resolved, bit 1
+// released), the chosen model entry, the start frame, the chosen vertex-animation entry, the
+// time in ticks, the frame count and the loop mode.
+struct ResourceState {
+    std::uint8_t flags;
+    std::uint8_t chosen;
+    std::uint8_t startFrame;
+    std::uint8_t chosenAnimation;
+    std::uint32_t time;
+    std::int16_t frameCount;
+    std::uint8_t loopMode;
+    std::uint8_t reserved[5];
+};
+static_assert(sizeof(ResourceState) == 16, "a resource state is 16 bytes");
+inline constexpr std::uint8_t kResourceResolved = 1u << 0;
+inline constexpr std::uint8_t kResourceReleased = 1u << 1;
+
+// Zeroes the state, checks the reference (checkResourceRef) and draws the random entries of
+// the lists by weight. The shatter kind (7) keeps no fragments here: refused with one line.
+bool initResourceState(const void* work, const ResourceRefView& ref, ResourceState* state, EffectRandom& random);
+// The model of the entry the state chose; false (null) with "can't get resource" at level 3
+// when it does not resolve.
+bool resolveResourceRef(const void* work, const ResourceRefView& ref, void** out, const ResourceState& state);
+// Marks the state released.
+void releaseResourceState(ResourceState* state);
+
 // The point through the matrix, divided by w, x and y from [-1, 1] to [0, 1] with y flipped.
 void screenToTexture(float out[2], const Varn::Kiva::Engine::Math::Matrix44& matrix, const float point[3]);
 // Space 0 the unit's matrix, 2 the effect's result matrix, others identity.

@@ -81,7 +81,7 @@ const char* const kControls[] = {
     "ColorRGBATimeScale:CoordRoot", "ManyGenerateMotionEmission", "ManyGenerateMotionSphereRotation",
     "ManyGenerateMotionCylinderRotation", "ManyGenerateFormSphere", "ManyGenerateFormCylinder",
     "ManyGenerateFormBox", "Light", "ColorRGBACameraSpeed:CoordRoot", "CameraShake", "ColorRGBAZoneJump",
-    "ThunderTargetNormal",
+    "ThunderTargetNormal", "WeaponLocus",
 };
 constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
 

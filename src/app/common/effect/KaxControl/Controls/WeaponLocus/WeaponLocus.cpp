@@ -1,6 +1,14 @@
 #include "WeaponLocus.h"
 
+#include "../Common/HermiteCurve.h"
+#include "../Common/LinkArray.h"
+#include "../Common/ManyGenerate.h"
+#include "../Resource/LocusShape.h"
 #include "../Utility.h"
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
+#include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +263,259 @@ std::int32_t TrailRing::measure(float* normalised) {
     for (std::int32_t slot = 0; slot < slots(); ++slot)
         if (samples_[slot].live) normalised[slot] = total > 0.0f ? samples_[slot].length / total : 0.0f;
     return walked;
+}
+
+struct TrailBlock {
+    Resource::LocusShape shape;
+    TrailRing ring;
+    WeaponPoint points[kMaxPoints];
+    float normalised[kMaxSamples + 1];
+    std::int32_t order[kMaxSamples + 1];  // live slots from the head
+    bool smooth = false;
+    bool uNormalised = false;
+    std::int32_t subdivisions = 0;
+    void* ringBytes = nullptr;
+    Vector* curvePoints = nullptr;    // smoothing: slots per weapon point
+    Vector* curveTangents = nullptr;
+    float* curveLengths = nullptr;
+};
+
+namespace {
+
+const Matrix44 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+struct RibbonInput {
+    Vector position, normal, colour, texture;
+};
+
+void writeOne(VertexBufferWriter& writer, const RibbonInput& in, std::int32_t index) {
+    const Resource::RibbonVertexRecord record{&in.position, &in.normal, &in.colour, &in.texture};
+    writer.WriteAt(&record, static_cast<std::uint32_t>(index));
+}
+
+}  // namespace
+
+TrailDrawCounts writeTrailVertices(WeaponLocusWork& work, VertexBufferWriter& writer) {
+    TrailDrawCounts counts;
+    TrailBlock* t = work.trail;
+    if (!t) return counts;
+    TrailRing& ring = t->ring;
+    const std::int32_t live = ring.measure(t->normalised);
+    if (live < (t->smooth ? 3 : 2)) return counts;
+    std::int32_t n = 0;
+    for (std::int32_t k = 0, slot = ring.head(); k < ring.slots(); ++k, slot = (slot + 1) % ring.slots())
+        if (ring.sample(slot).live) t->order[n++] = slot;
+    const std::int32_t points = t->shape.columns();
+    const std::int32_t steps = t->smooth ? t->subdivisions + 1 : 1;
+    const Vector normal(0, 0, 0, 0);
+    auto u = [&](std::int32_t slot) { return t->uNormalised ? t->normalised[slot] : ring.sample(slot).length; };
+    for (std::int32_t p = points - 1; p >= 0; --p) {
+        const float v = ring.alongWeapon(p);
+        for (std::int32_t o = 0; o < n; ++o) {
+            const std::int32_t slot = t->order[o];
+            RibbonInput in{ring.drawPosition(slot, p, o > 0 ? t->order[o - 1] : -1), normal,
+                           gradient(t->points[p], t->normalised[slot]), Vector(u(slot), v, 0, 0)};
+            writeOne(writer, in, o * steps * points + p);
+            if (t->smooth) t->curvePoints[p * ring.slots() + o] = in.position;
+        }
+        if (!t->smooth) continue;
+        HermiteCurve curve;
+        curve.points = t->curvePoints + p * ring.slots();
+        curve.tangents = t->curveTangents + p * ring.slots();
+        curve.lengths = t->curveLengths;
+        curve.count = n;
+        for (std::int32_t o = 0; o + 1 < n; ++o) {
+            const Vector& a = curve.points[o];
+            const Vector& b = curve.points[o + 1];
+            curve.lengths[o] = distance3(a, b);
+        }
+        curve.lengths[n - 1] = 0.0f;
+        curve.computeTangents();
+        for (std::int32_t o = 0; o + 1 < n; ++o) {
+            const std::int32_t a = t->order[o], b = t->order[o + 1];
+            for (std::int32_t k = 1; k < steps; ++k) {
+                const float s = static_cast<float>(k) / static_cast<float>(steps);
+                const float x = t->normalised[a] + (t->normalised[b] - t->normalised[a]) * s;
+                RibbonInput in{curve.evaluate(o, s), normal, gradient(t->points[p], x),
+                               Vector(u(a) + (u(b) - u(a)) * s, v, 0, 0)};
+                in.position.w = 1.0f;
+                writeOne(writer, in, (o * steps + k) * points + p);
+            }
+        }
+    }
+    const std::int32_t rows = (n - 1) * steps;
+    counts.vertices = (rows + 1) * points;
+    counts.primitives = rows * t->shape.indicesPerRow() - 2;
+    return counts;
+}
+
+bool constructSlot(void* work) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    initBounds(w->bound);
+    w->trail = nullptr;
+    w->shape = nullptr;
+    std::uint32_t size = 0;
+    const std::uint8_t* block = controlParameterBlock(work, size);
+    if (!block || size < kParameterSize) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "resource error!");
+        return false;
+    }
+    TrailSettings settings;
+    settings.mode = block[kModeAt];
+    settings.points = readS32(block + kPointCountAt);
+    settings.samples = readS32(block + kSampleCountAt);
+    settings.trailLength = readF32(block + kTrailLengthAt);
+    settings.interval = static_cast<std::int16_t>(readU16(block + kIntervalAt));
+    settings.lifetime = readF32(block + kLifetimeAt);
+    settings.fadeRate = readF32(block + kFadeRateAt);
+    if (!acceptsSettings(settings)) return false;
+    const bool smooth = (block[kFlagsAt] & kSmoothFlag) != 0;
+    const std::int32_t subdivisions = smooth ? static_cast<std::int16_t>(readU16(block + kSubdivisionsAt)) : 0;
+    const std::uint32_t stampAt = readU32(block + kStampAt);
+    const std::uint8_t* stamp = stampAt ? controlDataAt(work, stampAt, 4) : nullptr;
+    const std::uint8_t* table =
+        controlDataAt(work, readU32(block + kPointTableAt), std::uint32_t(settings.points) * kWeaponPointSize);
+    // A negative subdivision count or one whose grid outgrows what the shape can index is the
+    // shape's to refuse; a table or stamp outside the image is never read.
+    if (!table || (stampAt && !stamp) || subdivisions < 0) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "resource error!");
+        return false;
+    }
+    settings.stamp = stamp ? readF32(stamp) : 0.0f;
+    const void* model = findModel(work, block + kMaterialAt);
+    if (model == placeholderModel() && model) return false;
+    if (!model) {
+        VIREO_CONTROL_REPORT(work, kReportNotice, "can't get resource マテリアル参照するリそースが取得出来ませんでした");
+        return false;
+    }
+    const std::size_t slots = std::size_t(settings.samples) + 1;
+    const std::size_t head = (sizeof(TrailBlock) + 15) & ~std::size_t(15);
+    const std::size_t ringBytes = (TrailRing::bytesFor(settings.points, settings.samples) + 15) & ~std::size_t(15);
+    const std::size_t curveBytes = smooth ? 2 * slots * std::size_t(settings.points) * sizeof(Vector) + slots * sizeof(float) : 0;
+    WorkMemory memory(work);
+    auto* bytes = static_cast<std::uint8_t*>(memory.allocate(head + ringBytes + curveBytes));
+    if (!bytes) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    auto* t = new (bytes) TrailBlock;
+    t->smooth = smooth;
+    t->uNormalised = block[kTextureUAt] != 0;
+    t->subdivisions = subdivisions;
+    t->ringBytes = bytes + head;
+    if (smooth) {
+        t->curvePoints = reinterpret_cast<Vector*>(bytes + head + ringBytes);
+        t->curveTangents = t->curvePoints + slots * std::size_t(settings.points);
+        t->curveLengths = reinterpret_cast<float*>(t->curveTangents + slots * std::size_t(settings.points));
+    }
+    readWeaponPoints(table, std::uint32_t(settings.points) * kWeaponPointSize, settings.points, t->points);
+    const std::int64_t rows = std::int64_t(settings.samples) * (subdivisions + 1);
+    if (!t->ring.init(t->ringBytes, settings, t->points) || rows > 0x7FFF ||
+        !t->shape.setup(static_cast<std::int32_t>(rows), settings.points, work)) {
+        t->~TrailBlock();
+        memory.release(bytes);
+        return false;
+    }
+    t->shape.setWork(work);
+    t->shape.setModel(model);
+    w->trail = t;
+    w->shape = &t->shape;
+    return true;
+}
+
+void destructSlot(void* work) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    if (!w->trail) return;
+    w->trail->~TrailBlock();
+    WorkMemory(work).release(w->trail);
+    w->trail = nullptr;
+    w->shape = nullptr;
+}
+
+bool calcSlot(void* work, std::int32_t step) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    const auto* weapon = static_cast<const Matrix44*>(w->links[1]);
+    if (!w->trail || !weapon) return true;
+    w->trail->ring.step(*weapon, step);
+    if (!w->trail->ring.bounds(w->bound)) initBounds(w->bound);
+    return true;
+}
+
+void drawSlot(void* work, void*) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    const auto* colourLink = static_cast<const Vector*>(w->links[0]);
+    const Vector colour = colourLink ? *colourLink : Vector(1, 1, 1, 1);
+    if (!w->shape || !(colour.w > 0.0f)) return;
+    VertexBufferWriter writer;
+    if (!w->shape->bindVertexWriter(writer) || !writer.Begin()) return;
+    const TrailDrawCounts counts = writeTrailVertices(*w, writer);
+    writer.End();
+    if (counts.vertices <= 0) return;
+    // Samples are stored in world space.
+    w->shape->draw(engineParticleRenderer(work), counts.vertices, counts.primitives, kIdentity, colour, nullptr);
+}
+
+void eventSlot(void* work, const void* record) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    const auto* event = static_cast<const Varn::Kiva::Engine::Vfx::Kax::Control::EffectEvent*>(record);
+    if (!w->trail || !event || event->type != 3 || !event->difference) return;
+    w->trail->ring.shift(*event->difference);
+    if (!w->trail->ring.bounds(w->bound)) initBounds(w->bound);
+}
+
+bool boundsSlot(void* work, void* report) {
+    auto* out = static_cast<Varn::Kiva::Engine::Vfx::Kax::Unit::BoundsReport*>(report);
+    if (!out) return false;
+    const auto* w = static_cast<const WeaponLocusWork*>(work);
+    out->matrix = kIdentity;
+    out->box.set(w->bound.minimum, w->bound.maximum);
+    return true;
+}
+
+void debugPrintSlot(void* work, Varn::Kiva::Engine::Vfx::Common::Io::Printer* printer) {
+    const auto* w = static_cast<const WeaponLocusWork*>(work);
+    if (!printer || !w->shape) return;
+    printer->Print(kReportInfo, "VertexBuffer Size: %3.3fKB IndexBuffer Size: %3.3fKB\n",
+                   double(w->shape->vertexCount()) * Resource::kRibbonVertexStride / 1024.0,
+                   double(w->shape->indexCount()) * 2.0 / 1024.0);
+}
+
+bool drawConstructSlot(void* work) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    if (!w->shape) {
+        VIREO_CONTROL_REPORT(work, kReportWarning, "null ptr");
+        return false;
+    }
+    return w->shape->build(engineParticleRenderer(work), work);
+}
+
+void drawDestructSlot(void* work) {
+    auto* w = static_cast<WeaponLocusWork*>(work);
+    if (w->shape) w->shape->releaseBuffers(engineParticleRenderer(work));
+}
+
+void describe(ControlModule& module) {
+    module.workSize = sizeof(WeaponLocusWork);
+    module.workAlignment = 16;
+    module.alignmentExponent = 4;
+    module.parameterTableOffset = offsetof(WeaponLocusWork, values);
+    module.parameterCount = 1;
+    module.staticLinkOffset = offsetof(WeaponLocusWork, links);
+    module.staticLinkCount = 3;
+    module.expressionLinkOffset = sizeof(WeaponLocusWork);
+    module.expressionLinkCount = 0;
+    module.flags = 0x6080233;
+    module.eventMask = 0x8;
+    setControlSignature(module, 3, 0, kParameterSize);
+    module.handlers.construct = constructSlot;
+    module.handlers.destruct = destructSlot;
+    module.handlers.calc = calcSlot;
+    module.handlers.draw = drawSlot;
+    module.handlers.event = eventSlot;
+    module.handlers.bounds = boundsSlot;
+    module.handlers.debugPrint = debugPrintSlot;
+    module.handlers.drawConstruct = drawConstructSlot;
+    module.handlers.drawDestruct = drawDestructSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::WeaponLocus

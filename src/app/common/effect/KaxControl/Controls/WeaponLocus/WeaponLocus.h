@@ -3,7 +3,11 @@
 // distance step; samples age, fade and retire, follow world shifts, and carry a colour
 // gradient along the weapon. The ribbon through them is the locus shape's to draw.
 #pragma once
+#include "../BufferWriter.h"
 #include "../Common/ControlCommon.h"
+#include "../ControlTable.h"
+
+#include <Kiva/Engine/Vfx/Kax/Data/UnitData.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -99,5 +103,63 @@ private:
     bool expired_ = false;
     Vector anchorTip_{0, 0, 0, 1};
 };
+
+}  // namespace vireo::effect::KaxControl::Controls::WeaponLocus
+
+namespace vireo::effect::KaxControl::Controls::Resource {
+class LocusShape;
+}
+
+namespace vireo::effect::KaxControl::Controls::WeaponLocus {
+
+// Where the parameter block keeps what the trail reads.
+inline constexpr std::uint16_t kParameterSize = 190;
+inline constexpr std::uint32_t kFlagsAt = 68;  // bit 3: Hermite smoothing
+inline constexpr std::uint32_t kModeAt = 83;
+inline constexpr std::uint32_t kPointTableAt = 84;  // image offset of the weapon points
+inline constexpr std::uint32_t kPointCountAt = 88;
+inline constexpr std::uint32_t kTrailLengthAt = 92;
+inline constexpr std::uint32_t kStampAt = 96;  // image offset of a float
+inline constexpr std::uint32_t kIntervalAt = 122;
+inline constexpr std::uint32_t kLifetimeAt = 124;
+inline constexpr std::uint32_t kMaterialAt = 136;
+inline constexpr std::uint32_t kTextureUAt = 173;
+inline constexpr std::uint32_t kSampleCountAt = 176;
+inline constexpr std::uint32_t kFadeRateAt = 180;
+// A 16-bit count: the block ends two bytes after it.
+inline constexpr std::uint32_t kSubdivisionsAt = 188;
+inline constexpr std::uint8_t kSmoothFlag = 1u << 3;
+
+// The trail block: the shape, the ring, the weapon points, per-slot trail positions, the
+// ring's storage and, when smoothing, the curve's scratch.
+struct TrailBlock;
+
+struct alignas(16) WeaponLocusWork {
+    std::uint8_t header[Varn::Kiva::Engine::Vfx::Kax::Data::kWorkHeaderSize];
+    ControlBounds bound;
+    TrailBlock* trail;
+    Resource::LocusShape* shape;
+    const void* values[1];
+    const void* links[3];  // the unit colour, the weapon's world matrix, a third
+};
+
+// What one frame's draw writes: vertices and strip triangles (0 when nothing is drawn).
+struct TrailDrawCounts {
+    std::int32_t vertices = 0;
+    std::int32_t primitives = 0;
+};
+// The vertices of the live samples (newest first, each weapon point from the last) through the
+// writer; the counts the shape then draws.
+TrailDrawCounts writeTrailVertices(WeaponLocusWork& work, VertexBufferWriter& writer);
+
+bool constructSlot(void* work);
+void destructSlot(void* work);
+bool calcSlot(void* work, std::int32_t step);
+void drawSlot(void* work, void* argument);
+void eventSlot(void* work, const void* record);
+bool boundsSlot(void* work, void* report);
+bool drawConstructSlot(void* work);
+void drawDestructSlot(void* work);
+void describe(ControlModule& module);
 
 }  // namespace vireo::effect::KaxControl::Controls::WeaponLocus

@@ -19,6 +19,7 @@
 #include <app/common/effect/KaxControl/Controls/ScaleAll/ScaleAll.h>
 #include <app/common/effect/KaxControl/Controls/Thunder/Thunder.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/WeaponLocus/WeaponLocus.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -28,6 +29,7 @@
 #include <Kiva/Engine/Vfx/Common/Thread/Thread.h>
 #include <Kiva/Engine/Vfx/Common/Memory/Handle.h>
 #include <Kiva/Engine/Vfx/Kax/Context.h>
+#include <Kiva/Engine/Vfx/Kax/Control/ControlCommands.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlNode.h>
 #include <Kiva/Engine/Vfx/Kax/Control/ControlService.h>
 #include <Kiva/Engine/Vfx/Kax/Control/Controls/ValueControls.h>
@@ -1357,3 +1359,370 @@ TEST_F(DemoQuake, TheDemoEffectShakesByItsValueReferences) {
     EXPECT_FLOAT_EQ(entry->offset.w, 0.5f);
     EXPECT_FLOAT_EQ(entry->roll, 0.01f);
 }
+
+// The weapon trail in a child unit on the stand-in device: its block and material decide
+// whether the unit is made; the weapon's matrix, handed to its second link, is sampled into
+// the ring each frame; the ribbon through the live samples reaches the device as one strip.
+
+namespace {
+
+namespace WL = vireo::effect::KaxControl::Controls::WeaponLocus;
+
+struct TrailSpec {
+    std::uint8_t mode = WL::kModeTime;
+    std::int32_t points = 2;
+    std::int32_t samples = 4;
+    float trailLength = 4.0f;
+    const char* model = "md_blade";
+    bool bound = true;  // the finder resolves the material's model
+    bool table = true;
+    std::uint8_t flags = 0;
+    std::int16_t subdivisions = 0;
+};
+
+VeffDescription::ParameterBlock TrailBlock(const TrailSpec& s) {
+    std::vector<std::uint8_t> b(WL::kParameterSize, 0);
+    b[WL::kModeAt] = s.mode;
+    b[WL::kFlagsAt] = s.flags;
+    b[WL::kTextureUAt] = 1;
+    std::memcpy(b.data() + WL::kPointCountAt, &s.points, 4);
+    std::memcpy(b.data() + WL::kSampleCountAt, &s.samples, 4);
+    std::memcpy(b.data() + WL::kTrailLengthAt, &s.trailLength, 4);
+    std::memcpy(b.data() + WL::kSubdivisionsAt, &s.subdivisions, 2);
+    const float lifetime = 1000.0f;
+    std::memcpy(b.data() + WL::kLifetimeAt, &lifetime, 4);
+    std::memcpy(b.data() + WL::kMaterialAt, s.model, std::strlen(s.model));
+    const std::uint32_t kind = 0x766D646C;
+    std::memcpy(b.data() + WL::kMaterialAt + 16, &kind, 4);
+    VeffDescription::ParameterBlock block{0, b, {}};
+    if (!s.table) {
+        const std::uint32_t far = 0x7FFFFFF0;  // an offset past any image
+        std::memcpy(block.bytes.data() + WL::kPointTableAt, &far, 4);
+        return block;
+    }
+    // Points along x at 0 and 2; point 0 red to blue, the last green to white.
+    std::vector<std::uint8_t> table(std::size_t(std::max(s.points, 0)) * WL::kWeaponPointSize, 0);
+    for (std::int32_t p = 0; p < s.points; ++p) {
+        std::uint8_t* at = table.data() + std::size_t(p) * WL::kWeaponPointSize;
+        const float x = 2.0f * float(p);
+        std::memcpy(at, &x, 4);
+        const float start[4] = {p == 0 ? 1.0f : 0.0f, p == 0 ? 0.0f : 1.0f, 0, 1};
+        const float end[4] = {p == 0 ? 0.0f : 1.0f, p == 0 ? 0.0f : 1.0f, 1, 1};
+        std::memcpy(at + 16, start, 16);
+        std::memcpy(at + 32, end, 16);
+    }
+    block.pointees.push_back({WL::kPointTableAt, table});
+    return block;
+}
+
+class WeaponTrailEffect : private DeviceBeforeEffects, public ChildControlEffect {
+protected:
+    Kax::Effect* RunTrail(const TrailSpec& spec) {
+        X::ExModelResource::CreateDummyExModelResource_Static();
+        X::ExTextureResource::CreateDummyExTextureResource_Static();
+        VeffDescription d = WithChild({"WeaponLocus"}, {TrailBlock(spec)});
+        d.models = {"md_blade"};
+        // Any resource that is not the placeholder model stands for the bound model.
+        finder.answer = spec.bound ? X::ExTextureResource::GetDummy() : nullptr;
+        Kax::Effect* effect = Run(d, 2);
+        finder.answer = nullptr;
+        return effect;
+    }
+    WL::WeaponLocusWork* Work(Kax::Effect* effect) { return ChildWork<WL::WeaponLocusWork>(effect, 0); }
+    // The weapon held at x = dx, y = dy.
+    void Hold(WL::WeaponLocusWork* work, float dx, float dy) {
+        weapon_.setIdentity();
+        weapon_.row[3] = Varn::Kiva::Engine::Math::Vector(dx, dy, 0, 1);
+        work->links[1] = &weapon_;
+    }
+    void TearDown() override {
+        ChildControlEffect::TearDown();
+        X::ExModelResource::DeleteDummyExModelResource();
+        X::ExTextureResource::DeleteDummyExTextureResource();
+    }
+    Varn::Kiva::Engine::Math::Matrix44 weapon_;
+};
+
+// One effect a case (each run starts its own context).
+struct RefusedTrail {
+    const char* what;
+    TrailSpec spec;
+    const char* report;  // null: refused without a word
+};
+TrailSpec Refused(int which) {
+    TrailSpec s;
+    if (which == 0) s.points = 9;
+    if (which == 1) s.samples = 129;
+    if (which == 2) s.points = 0;
+    if (which == 3) {
+        s.model = "md_none";
+        s.bound = false;
+    }
+    if (which == 4) s.table = false;
+    if (which == 6) s.model = "";
+    if (which == 5) {
+        s.flags = WL::kSmoothFlag;
+        s.subdivisions = -1;
+    }
+    return s;
+}
+class RefusedTrailEffect : public WeaponTrailEffect, public ::testing::WithParamInterface<RefusedTrail> {};
+
+TEST_P(RefusedTrailEffect, BlocksTheTrailCannotTakeRefuseTheUnit) {
+    const RefusedTrail& c = GetParam();
+    vfxtest::LogCapture log;
+    Kax::Effect* effect = RunTrail(c.spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Child(effect), nullptr);
+    if (c.report) {
+        EXPECT_TRUE(log.Contains(c.report));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RefusedTrailEffect,
+    ::testing::Values(RefusedTrail{"nine points", Refused(0), nullptr}, RefusedTrail{"129 samples", Refused(1), nullptr},
+                      RefusedTrail{"no points", Refused(2), nullptr},
+                      // A name the effect does not bind gives the placeholder: no word of the trail's own.
+                      RefusedTrail{"material not bound", Refused(3), "(md_none) model is not found!"},
+                      RefusedTrail{"material reference not set", Refused(6),
+                                   "can't get resource マテリアル参照するリそースが取得出来ませんでした"},
+                      RefusedTrail{"point table outside the image", Refused(4), "resource error!"},
+                      RefusedTrail{"negative subdivisions", Refused(5), "resource error!"}));
+
+TEST_F(WeaponTrailEffect, EightPointsAnd128SamplesAreTaken) {
+    TrailSpec most;
+    most.points = 8;
+    most.samples = 128;
+    Kax::Effect* effect = RunTrail(most);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(Child(effect), nullptr);
+}
+
+TEST_F(WeaponTrailEffect, TimeModeSamplesEveryFrameUpToTheRingAndFollowsTheWorld) {
+    Kax::Effect* effect = RunTrail(TrailSpec{});
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work->trail, nullptr);
+    EXPECT_EQ(work->shape->rows(), 4);
+    EXPECT_EQ(work->shape->columns(), 2);
+    for (int f = 0; f < 7; ++f) {
+        Hold(work, 0, float(f));
+        Step();
+    }
+    const WL::TrailRing& ring = *reinterpret_cast<const WL::TrailRing*>(
+        reinterpret_cast<const std::uint8_t*>(work->trail) + sizeof(G::Resource::LocusShape));
+    EXPECT_EQ(ring.live(), 5) << "the ring holds the sample count plus one";
+    // The box spans the weapon's two points over the live samples.
+    EXPECT_FLOAT_EQ(work->bound.minimum.x, 0.0f);
+    EXPECT_FLOAT_EQ(work->bound.maximum.x, 2.0f);
+    // The newest two both at the weapon (the one left behind follows it for its frame).
+    EXPECT_FLOAT_EQ(work->bound.minimum.y, 3.0f);
+    EXPECT_FLOAT_EQ(work->bound.maximum.y, 6.0f);
+    Kax::Unit::BoundsReport report;
+    auto* node = Child(effect)->GetControlNode(0);
+    ASSERT_TRUE(node->GetModule()->handlers.bounds(work, &report));
+    EXPECT_FLOAT_EQ(report.matrix.row[3].x, 0.0f);
+    // The world moved 10 up: every stored sample with it.
+    Varn::Kiva::Engine::Math::Matrix44 moved;
+    moved.setIdentity();
+    moved.row[3] = Varn::Kiva::Engine::Math::Vector(0, 10, 0, 0);
+    Kax::Control::EffectEvent event;
+    event.type = 3;
+    event.difference = &moved;
+    node->GetModule()->handlers.event(work, &event);
+    EXPECT_FLOAT_EQ(work->bound.minimum.y, 13.0f);
+    EXPECT_FLOAT_EQ(work->bound.maximum.y, 16.0f);
+    work->links[1] = nullptr;
+}
+
+TEST_F(WeaponTrailEffect, DistanceModeAtRestAddsNoSamples) {
+    TrailSpec spec;
+    spec.mode = WL::kModeDistance;
+    Kax::Effect* effect = RunTrail(spec);
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    const auto& ring = *reinterpret_cast<const WL::TrailRing*>(reinterpret_cast<const std::uint8_t*>(work->trail) +
+                                                               sizeof(G::Resource::LocusShape));
+    Hold(work, 0, 0);
+    for (int f = 0; f < 6; ++f) Step();
+    EXPECT_EQ(ring.live(), 1);
+    // A step is 4 / 4 = 1: the tip moving 1 per frame adds one sample each frame.
+    for (int f = 1; f <= 3; ++f) {
+        Hold(work, 0, float(f));
+        Step();
+    }
+    EXPECT_EQ(ring.live(), 4);
+    work->links[1] = nullptr;
+}
+
+TEST_F(WeaponTrailEffect, TheRibbonThroughTheLiveSamplesReachesTheDevice) {
+    Kax::Effect* effect = RunTrail(TrailSpec{});
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(work->shape->vertexBuffer(), nullptr) << "the shape's buffers are made at draw construction";
+    for (int f = 0; f < 3; ++f) {
+        Hold(work, 0, float(f));
+        Step();
+    }
+    auto* node = Child(effect)->GetControlNode(0);
+    namespace VRI = ::Varn::Kiva::Engine::Vfx::RenderInterface;
+    namespace probe = ::plat::gpu::testing;
+    ASSERT_TRUE(VRI::GetCore()->BeginScene());
+    probe::clearJournal();
+    node->GetModule()->handlers.draw(work, nullptr);
+    VRI::GetCore()->EndScene();
+    std::vector<probe::Entry> draws;
+    const plat::gpu::Buffer* stream = nullptr;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::DrawIndexed) draws.push_back(e);
+        if (e.op == probe::Op::SetStreamSource && e.index == 0 && e.object) {
+            stream = static_cast<const plat::gpu::Buffer*>(e.object);
+            EXPECT_EQ(e.stride, 32u);
+        }
+    }
+    // Three live samples of two points: two rows of five indices, eight triangles.
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 8u);
+    ASSERT_NE(stream, nullptr);
+    // Samples at y 2, 2 and 1. Vertex 0: the newest sample's first point, its start colour red;
+    // vertex 1 the last point (x 2) green; the oldest sample's first point, at trail position 1,
+    // blue.
+    auto position = [&](int v, int k) {
+        float f;
+        std::memcpy(&f, stream->Data() + v * 32 + k * 4, 4);
+        return f;
+    };
+    auto rgba = [&](int v) {
+        const std::uint8_t* c = stream->Data() + v * 32 + 12;
+        return std::vector<int>{c[0], c[1], c[2], c[3]};
+    };
+    EXPECT_FLOAT_EQ(position(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(position(0, 1), 2.0f);
+    EXPECT_FLOAT_EQ(position(1, 0), 2.0f);
+    EXPECT_EQ(rgba(0), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(rgba(1), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_FLOAT_EQ(position(4, 1), 1.0f);
+    EXPECT_EQ(rgba(4), (std::vector<int>{0, 0, 255, 255}));
+    // Without colour the unit draws nothing.
+    const Varn::Kiva::Engine::Math::Vector clear(1, 1, 1, 0);
+    work->links[0] = &clear;
+    ASSERT_TRUE(VRI::GetCore()->BeginScene());
+    probe::clearJournal();
+    node->GetModule()->handlers.draw(work, nullptr);
+    VRI::GetCore()->EndScene();
+    for (const probe::Entry& e : probe::journal()) EXPECT_NE(e.op, probe::Op::DrawIndexed);
+    work->links[0] = nullptr;
+    work->links[1] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponTrailEffect, SmoothingInsertsCurvePointsBetweenSamples) {
+    TrailSpec spec;
+    spec.flags = WL::kSmoothFlag;
+    spec.subdivisions = 1;
+    Kax::Effect* effect = RunTrail(spec);
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->shape->rows(), 8) << "samples x (subdivisions + 1)";
+    for (int f = 0; f < 4; ++f) {
+        Hold(work, 0, float(f));
+        Step();
+    }
+    auto* node = Child(effect)->GetControlNode(0);
+    namespace VRI = ::Varn::Kiva::Engine::Vfx::RenderInterface;
+    namespace probe = ::plat::gpu::testing;
+    ASSERT_TRUE(VRI::GetCore()->BeginScene());
+    probe::clearJournal();
+    node->GetModule()->handlers.draw(work, nullptr);
+    VRI::GetCore()->EndScene();
+    std::vector<probe::Entry> draws;
+    const plat::gpu::Buffer* stream = nullptr;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::DrawIndexed) draws.push_back(e);
+        if (e.op == probe::Op::SetStreamSource && e.index == 0 && e.object)
+            stream = static_cast<const plat::gpu::Buffer*>(e.object);
+    }
+    // Samples at y 3, 3, 2 and 1: three segments of two rows each, six rows of five indices.
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 28u);
+    ASSERT_NE(stream, nullptr);
+    auto position = [&](int v, int k) {
+        float f;
+        std::memcpy(&f, stream->Data() + v * 32 + k * 4, 4);
+        return f;
+    };
+    // Row 3 lies halfway between the samples at y 3 and 2, on their line.
+    EXPECT_FLOAT_EQ(position(3 * 2, 0), 0.0f);
+    EXPECT_GT(position(3 * 2, 1), 2.0f);
+    EXPECT_LT(position(3 * 2, 1), 3.0f);
+    EXPECT_FLOAT_EQ(position(4 * 2, 1), 2.0f) << "row 4 is the sample itself";
+    work->links[1] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A resource reference read through a live control's effect image: a two-entry model list the
+// second entry of which is drawn, and the model it names resolved.
+TEST_F(WeaponTrailEffect, AResourceReferenceResolvesItsDrawnEntryThroughTheImage) {
+    X::ExModelResource::CreateDummyExModelResource_Static();
+    X::ExTextureResource::CreateDummyExTextureResource_Static();
+    VeffDescription::ParameterBlock block = TrailBlock(TrailSpec{});
+    std::vector<std::uint8_t> list(4 + 2 * 44, 0);
+    const std::int32_t count = 2;
+    std::memcpy(list.data(), &count, 4);
+    const float weight = 1.0f;
+    std::memcpy(list.data() + 4 + 44, &weight, 4);
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(list.data() + 4 + i * 44 + 4, "md_blade", 8);
+        const std::uint32_t kind = 0x766D646C;
+        std::memcpy(list.data() + 4 + i * 44 + 20, &kind, 4);
+    }
+    block.bytes[12] = 2;  // the reference at byte 8: its data's offset, then the kind
+    block.pointees.push_back({8, list});
+    // At byte 0 a list claiming 1,000 entries with one behind it; at byte 16 one of 300 whole
+    // entries, more than the state's byte can choose from.
+    std::vector<std::uint8_t> short_(4 + 44, 0), long_(4 + 300 * 44, 0);
+    const std::int32_t claimed = 1000, whole = 300;
+    std::memcpy(short_.data(), &claimed, 4);
+    std::memcpy(long_.data(), &whole, 4);
+    block.bytes[4] = 2;
+    block.bytes[20] = 2;
+    block.pointees.push_back({0, short_});
+    block.pointees.push_back({16, long_});
+    VeffDescription d = WithChild({"WeaponLocus"}, {block});
+    d.models = {"md_blade"};
+    finder.answer = X::ExTextureResource::GetDummy();
+    Kax::Effect* effect = Run(d, 2);
+    ASSERT_NE(effect, nullptr);
+    WL::WeaponLocusWork* work = Work(effect);
+    ASSERT_NE(work, nullptr);
+    std::uint32_t size = 0;
+    const std::uint8_t* parameters = G::controlParameterBlock(work, size);
+    ASSERT_NE(parameters, nullptr);
+    G::ResourceRefView view;
+    ASSERT_TRUE(G::readResourceRef(work, parameters + 8, view));
+    EXPECT_EQ(view.kind, 2);
+    EXPECT_EQ(view.count, 2);
+    Varn::Kiva::Engine::Vfx::Common::EffectRandom random;
+    G::ResourceState state;
+    ASSERT_TRUE(G::initResourceState(work, view, &state, random));
+    EXPECT_EQ(state.chosen, 1);
+    void* model = nullptr;
+    EXPECT_TRUE(G::resolveResourceRef(work, view, &model, state));
+    EXPECT_NE(model, nullptr);
+    EXPECT_NE(model, G::placeholderModel());
+    EXPECT_FALSE(G::readResourceRef(work, parameters, view)) << "entries past the image";
+    EXPECT_FALSE(G::readResourceRef(work, parameters + 16, view)) << "more entries than a byte chooses from";
+    finder.answer = nullptr;
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ namespace {
 TEST(ParameterBlockFuzzSmoke, EveryControlTakesDamagedBlocks) {
     std::mt19937 random(145);
     vfxtest::LogCapture log;
-    for (std::uint8_t control = 0; control < 20; ++control) {
+    for (std::uint8_t control = 0; control < 21; ++control) {
         for (std::uint8_t mode = 0; mode < 3; ++mode) {
             for (int round = 0; round < 6; ++round) {
                 std::vector<std::uint8_t> input{control, mode};

@@ -335,3 +335,73 @@ TEST(EffectUtilityTest, ScreenPointsMapToTextureSpaceAndDrawSpacesPickTheirMatri
 }
 
 }  // namespace
+
+namespace {
+
+namespace U = vireo::effect::KaxControl::Controls;
+
+// A model reference: a name, the kind word at 16, flags at 20.
+void PutModelRef(std::uint8_t* at, const char* name) {
+    std::memcpy(at, name, std::strlen(name));
+    const std::uint32_t kind = 0x766D646C;
+    std::memcpy(at + 16, &kind, 4);
+}
+
+TEST(EffectResourceStateTest, StatesCheckTheReferenceAndDrawTheirListEntries) {
+    Varn::Kiva::Engine::Vfx::Common::EffectRandom random;
+    // Two model entries of 44 bytes, weights 0 and 1: the second is always drawn.
+    std::vector<std::uint8_t> models(2 * 44, 0);
+    const float weights[2] = {0.0f, 1.0f};
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(models.data() + i * 44, &weights[i], 4);
+        PutModelRef(models.data() + i * 44 + 4, i ? "md_b" : "md_a");
+    }
+    U::ResourceState state;
+    std::memset(&state, 0xAB, sizeof state);
+    const U::ResourceRefView list{2, models.data(), 2};
+    ASSERT_TRUE(U::initResourceState(nullptr, list, &state, random));
+    EXPECT_EQ(state.chosen, 1);
+    EXPECT_EQ(state.flags, U::kResourceResolved);
+    EXPECT_EQ(state.time, 0u);
+    EXPECT_EQ(state.frameCount, 0) << "the state starts zeroed";
+    // Vertex-animation lists of 52 bytes, weights 1 and 0: the first.
+    std::vector<std::uint8_t> animations(2 * 52, 0);
+    const float first = 1.0f;
+    std::memcpy(animations.data(), &first, 4);
+    PutModelRef(animations.data() + 4, "va_a");
+    PutModelRef(animations.data() + 56, "va_b");
+    const U::ResourceRefView animated{4, animations.data(), 2};
+    ASSERT_TRUE(U::initResourceState(nullptr, animated, &state, random));
+    EXPECT_EQ(state.chosenAnimation, 0);
+    U::releaseResourceState(&state);
+    EXPECT_EQ(state.flags, U::kResourceReleased);
+
+    struct Case {
+        const char* what;
+        U::ResourceRefView ref;
+    };
+    std::vector<std::uint8_t> unset(24, 0);
+    std::vector<std::uint8_t> shatter(72, 0);
+    PutModelRef(shatter.data() + 48, "md_shards");
+    const Case refused[] = {
+        {"a model reference not set", {1, unset.data(), 1}},
+        {"an empty list", {2, models.data(), 0}},
+        {"an unknown kind", {5, models.data(), 1}},
+        {"shatter fragments", {7, shatter.data(), 1}},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(U::initResourceState(nullptr, c.ref, &state, random)) << c.what;
+    // Nothing resolves without an effect.
+    void* model = &state;
+    EXPECT_FALSE(U::resolveResourceRef(nullptr, list, &model, state));
+    EXPECT_EQ(model, nullptr);
+}
+
+TEST(EffectResourceStateTest, ReferencesAreReadOnlyThroughAnEffectImage) {
+    std::uint8_t ref[8] = {0x10, 0, 0, 0, 2, 0, 0, 0};
+    U::ResourceRefView view;
+    EXPECT_FALSE(U::readResourceRef(nullptr, ref, view));
+    EXPECT_EQ(view.data, nullptr);
+    EXPECT_FALSE(U::readResourceRef(nullptr, nullptr, view));
+}
+
+}  // namespace
