@@ -18,6 +18,7 @@ for kind in file-list archive sheet sheet-package class-pack resource-package te
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
 grep -q '^sys/resident.xkq:r_streamsch light-schedules ok$' "$WORK/out.txt" || fail "no line for the light schedules"
+grep -q '^sys/resident.xkq:r_charaset player-character ok$' "$WORK/out.txt" || fail "no line for the player's character"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
