@@ -214,12 +214,36 @@ std::string checkGroundMaterials(const Checker& checker) {
     return "";
 }
 
+// The player's character as the zone's loading state asks for it: the default character set
+// "chset_only_pc" names a first character spec, and the resident spec sheet holds its row.
+std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody sets, specs;
+    if (sets.map("r_charaset", charaSets.data(), std::uint32_t(charaSets.size()), true, none) < 0 ||
+        specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses them";
+    std::uint32_t size = 0;
+    const std::uint8_t* row = sets.findRow(FixedName::fromText("chset_only_pc"), &size);
+    if (!row) return "r_charaset has no \"chset_only_pc\" row";
+    constexpr std::uint32_t kFirstSpecWord = 2;
+    if (size < (kFirstSpecWord + 1) * 4) return "the \"chset_only_pc\" row is shorter than its first spec";
+    const char* spec = sets.text(ds::readRecordWord(row, kFirstSpecWord));
+    if (!*spec) return "the \"chset_only_pc\" row names no character spec";
+    if (!specs.findRow(FixedName::fromText(spec, strnlen(spec, 15))))
+        return std::string("character spec \"") + spec + "\" is not in r_charaspec";
+    return std::string();
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules;
+    Bytes blocks, schedules, charaSets, charaSpecs;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        if (name == FixedName::fromText("r_charaset"))
+            charaSets.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_charaspec"))
+            charaSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -230,6 +254,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     checker.sheetsFailed = checker.sheetsFailed || !r.error.empty();
     if (r.error.empty() && !blocks.empty() && !schedules.empty())
         checker.inner.emplace_back(path + ":r_streamsch", Result{"light-schedules", checkLightSchedules(blocks, schedules)});
+    if (r.error.empty() && !charaSets.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_charaset", Result{"player-character", checkPlayerCharacter(charaSets, charaSpecs)});
     return r;
 }
 

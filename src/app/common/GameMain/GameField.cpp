@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
@@ -223,7 +224,10 @@ void GameZoneServices::fieldStartZoneComponent() {
 
 bool GameZoneServices::fieldZoneReady() {
     field::FieldInterface* root = field::FieldInterface::getInstance();
-    return root && root->updateZoneComponent(taskPending(root->zoneComponentMapSetTask()));
+    if (!root || !root->updateZoneComponent(taskPending(root->zoneComponentMapSetTask()))) return false;
+    // The map set is built: the party leader can stand on it.
+    createGameFieldPlayer();
+    return true;
 }
 
 bool GameZoneServices::fieldZoneSetUpDone() {

@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
@@ -644,6 +645,7 @@ void installGameScene() {
         return db::getResidentDatasheet(number);
     };
     fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
+    fieldHost.partyLeaderSpec = [] { return db::getMemberSpecName(db::getPartyLeader()); };
     fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
     fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
         db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));

@@ -66,6 +66,8 @@ struct FieldHostHooks {
     // seven; the count), the navigation-map flags and context, the style indexes, script
     // mode 7, the life-duration counter and the day record of the main state machine.
     FixedName (*partyRecordName)() = nullptr;
+    // The chara-spec name of the party's leading member (empty without a leader).
+    FixedName (*partyLeaderSpec)() = nullptr;
     std::int32_t (*membership)(const FixedName& chara) = nullptr;
     void (*setMembership)(const FixedName& chara, bool join) = nullptr;
     FixedName (*storedEventName)() = nullptr;

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
@@ -350,11 +351,12 @@ bool PlayerFieldServices::hitAttribute(const char* name, std::int32_t* value) {
 
 bool PlayerFieldServices::partyLeaderSpec(FixedName* spec) {
     const api::FieldHostHooks hooks = api::fieldHostHooks();
-    if (!hooks.partyRecordName) {
+    // The party record's name is the party's map-history key, not a character.
+    if (!hooks.partyLeaderSpec) {
         absent("the database's party leader");
         return false;
     }
-    *spec = hooks.partyRecordName();
+    *spec = hooks.partyLeaderSpec();
     return !spec->isEmpty();
 }
 
@@ -401,8 +403,14 @@ void PlayerFieldServices::resetFolderSelection() {
 void PlayerFieldServices::clearEncounterLock() {
     absent("the scene's encounter lock");
 }
-void PlayerFieldServices::createSceneObject(std::int32_t, const float*, std::int32_t, std::uint32_t) {
-    absent("the field objects' scene objects");
+// The field object's database character makes the scene object; it stands at the spawn matrix.
+void PlayerFieldServices::createSceneObject(std::int32_t fieldObject, const float* m, std::int32_t,
+                                            std::uint32_t flags) {
+    const std::int32_t handle = api::SpawnObject(fieldObject, flags);
+    if (handle == -1 || m == nullptr) return;
+    Varn::Kiva::Engine::Math::Matrix44 matrix;
+    toMatrix(m, &matrix);
+    scene::api::SetObjectMatrix(handle, matrix, 0);
 }
 
 std::int32_t PlayerFieldServices::fetchSceneObject(std::int32_t fieldObject) {
@@ -438,8 +446,13 @@ void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
 void PlayerFieldServices::bindCharaHandle(std::int32_t) {
     absent("the database's character handles");
 }
-void PlayerFieldServices::bindObjectControl(std::int32_t, std::int32_t) {
-    absent("the field objects' control ids");
+// The heroine's control runs on her scene object in the group whose frame pass calls a
+// control's update and whose closing pass calls its late update.
+void PlayerFieldServices::bindObjectControl(std::int32_t fieldObject, std::int32_t controlId) {
+    constexpr std::int32_t kPlayerControlGroup = 2;
+    const std::int32_t handle = fetchSceneObject(fieldObject);
+    if (handle == -1 || controlId == -1) return;
+    scene::api::SetObjectParent(handle, controlId, kPlayerControlGroup, -1);
 }
 void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) {
     absent("the scene objects' model names");

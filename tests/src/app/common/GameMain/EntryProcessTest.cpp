@@ -188,9 +188,12 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // Reports reach the log as "<(role)[file/line]...>", the hub's and those of the zone the
     // demo leaves for on its first frame. The reports left come from what the demo data lacks:
     // it installs no script id sheet, so the zone's start-up script and the field start's
-    // callback are not found, and its map gives the player's ground no battle area.
+    // callback are not found, and its map gives the player's ground no battle area; its new
+    // game forms no party, so the field creates the stand-in leader, whose model's materials
+    // have no material pack in the demo.
     const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
-                                   "バトルエリアの設定がない <0>"};
+                                   "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
+                                   "リそースが見つかりません <種別 mpm>[mat_pack_mgr]"};
     for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
         const std::string line = log.substr(at, log.find('\n', at) - at);
         bool known = false;

@@ -272,6 +272,41 @@ TEST_F(GameFieldTest, TheZonesBeginningAndEndOfCreationReachTheFieldsZoneCompone
     clock.setTime(before);
 }
 
+// Once the zone's component is ready (its map set built) the party leader is created at the
+// field's start matrix, once: later ready answers keep her; a new zone's ready keeps her too.
+TEST_F(GameFieldTest, TheReadyZoneComponentCreatesThePartyLeaderOnceAtTheStart) {
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.partyLeaderSpec = [] { return FixedName::fromText("c001"); };
+    field::api::setFieldHostHooks(hooks);
+    GameZoneServices zone(nullptr);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    field::FieldInterface::Matrix44 start;
+    start.setIdentity();
+    start.row[3].x = 4.0f;
+    start.row[3].z = 6.0f;
+    root->setStartMatrix(start, true);
+    zone.fieldBeginZone(100, false);
+    EXPECT_FALSE(zone.fieldZoneReady());
+    EXPECT_EQ(-1, player->playerObjectId());
+    zone.fieldStartZoneComponent();
+    EXPECT_TRUE(zone.fieldZoneReady());
+    const std::int32_t id = player->playerObjectId();
+    ASSERT_NE(-1, id);
+    EXPECT_STREQ("c001", field::FieldObjectManager::getInstance()->getObject(id)->name.c_str());
+    float m[16];
+    player->copyWorldMatrix(m);
+    EXPECT_EQ(4.0f, m[12]);
+    EXPECT_EQ(6.0f, m[14]);
+    EXPECT_TRUE(zone.fieldZoneReady());
+    EXPECT_EQ(id, player->playerObjectId());
+    EXPECT_EQ(1, field::FieldObjectManager::getInstance()->objectCount());
+    stopGameField(&zones);
+}
+
 // The zone's attribute sheet hands its key item to the field root and its north texture to
 // the root's navigation map; a name filling its 16 bytes is cut at 15 and never read past.
 TEST_F(GameFieldTest, TheZonesKeyItemAndNorthNamesReachTheFieldRoot) {

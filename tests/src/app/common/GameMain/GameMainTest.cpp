@@ -297,7 +297,9 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     // The demo zone's main script starts the field (its menu is made, the field screen is not
     // built) and reports it done; the creation then asks for the zone's map set (its
     // description's second resource-set name) and waits at the zone component's ready test
-    // until the background loader has loaded block 0 and the sky block 460 and built them.
+    // until the background loader has loaded block 0 and the sky block 460 and built them;
+    // then the party leader (the demo's new game has none: the stand-in "p_idrel") is created
+    // at the field's start with her scene object, and creation ends.
     for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
                              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
                              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
@@ -314,7 +316,9 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
-                             "[AsyncLoadCommand::exec] command=5 / ", "[ZoneInterface::createZone_l]step=29 ",
+                             "[AsyncLoadCommand::exec] command=5 / ",
+                             "[Field] the player <p_idrel> created at (0.00, 0.00, 0.00): object 0, scene object ",
+                             "[ZoneInterface::createZone_l]step=29 ",
                              "[ZoneInterface::createZone_l]total "}) {
         const std::size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
@@ -331,6 +335,12 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     const std::string total = "[ZoneInterface::createZone_l]total ";
     EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
+    // One player, made from the demo's character set and spec (model, state machine scripts).
+    const std::string player = "[Field] the player <";
+    EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[CreateActor] act0.c001  (p_idrel)\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds

@@ -44,6 +44,7 @@ api::FieldHostHooks doubleHostHooks() {
         return it == d().sheets.end() ? nullptr : it->second;
     };
     h.partyRecordName = [] { return d().partyRecord; };
+    h.partyLeaderSpec = [] { return d().partyLeader; };
     h.membership = [](const FixedName& c) {
         auto it = d().members.find(c.c_str());
         return it == d().members.end() ? 0 : it->second;

@@ -33,6 +33,7 @@ struct HostDoubles {
     std::map<std::string, std::int32_t> members;  // membership by character name
     std::vector<std::string> scripts = {"sys_zone_init"};
     FixedName partyRecord{};
+    FixedName partyLeader{};  // the leading member's chara spec
     FixedName storedEvent{};
     std::vector<std::pair<std::uint64_t, std::uint32_t>> party;
     bool mainThread = true;

@@ -4,6 +4,8 @@
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -297,7 +299,9 @@ TEST_F(FieldApiLoadTest, MembershipChangesGoToTheDatabaseAndTheLeadersJoinsToThe
 }
 
 TEST_F(FieldApiLoadTest, PlacementsStoreTheStartMatrixAndPlaceTheParty) {
-    host_.partyRecord = name("h_lead");
+    // The player is the party's leading member; the party record's name is a map-history key.
+    host_.partyRecord = name("h_wd_NA0000_a");
+    host_.partyLeader = name("h_lead");
     const auto first = translation(1, 2, 3), second = translation(4, 5, 6);
     const Varn::Kiva::Engine::Math::Matrix44 pair[2] = {first, second};
     api::CreatePlayerAndParty(pair, 2, 5);
@@ -345,8 +349,54 @@ TEST_F(FieldApiLoadTest, PlacementsStoreTheStartMatrixAndPlaceTheParty) {
     EXPECT_EQ(0, objects_->objectCount());
 }
 
+// The leader's spawn: her field object's database character makes the scene object, which
+// stands at the start matrix and carries her per-frame control in the group whose passes run
+// its update and late update. No character or no scene object leaves her without one.
+TEST_F(FieldApiLoadTest, TheLeadersSceneObjectStandsAtTheStartAndCarriesHerControl) {
+    static std::int32_t sMade = -1;
+    static std::vector<std::string> sCharas;
+    for (const bool makesObject : {true, false}) {
+        SCOPED_TRACE(makesObject ? "the character makes a scene object" : "no scene object");
+        sMade = -1;
+        sCharas.clear();
+        api::FieldHostHooks hooks = api::fieldHostHooks();
+        hooks.createDatabaseChara = [](const FixedName& name, const FixedName& spec) {
+            sCharas.push_back(std::string(name.c_str()) + "/" + spec.c_str());
+            return std::int32_t(sCharas.size());
+        };
+        hooks.releaseDatabaseChara = [](std::int32_t) {};
+        hooks.createCharaSceneObject = makesObject ? [](std::int32_t, std::uint32_t) {
+            sMade = scene::api::CreateObject(scene::kSceneObjectNull);
+            return sMade;
+        } : [](std::int32_t, std::uint32_t) { return -1; };
+        api::setFieldHostHooks(hooks);
+        host_.partyLeader = name("c001");
+        const auto start = translation(1, 2, 3);
+        api::CreatePlayerAndParty(&start, 1, -1);
+        ASSERT_NE(-1, player_->playerObjectId());
+        EXPECT_EQ(std::vector<std::string>{"c001/c001"}, sCharas);
+        EXPECT_EQ(sMade, player_->playerHandle());
+        scene::SceneObjectControlBase* control = scene_->findControlSlot(player_->objectControlId());
+        ASSERT_NE(nullptr, control);
+        if (makesObject) {
+            ASSERT_NE(-1, sMade);
+            Varn::Kiva::Engine::Math::Matrix44 at;
+            scene::api::GetObjectMatrix(sMade, &at);
+            EXPECT_EQ(1.0f, at.row[3].x);
+            EXPECT_EQ(3.0f, at.row[3].z);
+            EXPECT_EQ(sMade, control->objectHandle);
+            EXPECT_EQ(1u << 2, control->groupMask);
+        } else {
+            EXPECT_EQ(-1, control->objectHandle);
+            EXPECT_EQ(0u, control->groupMask);
+        }
+        api::ReleasePlayer();
+        EXPECT_EQ(-1, player_->playerObjectId());
+    }
+}
+
 TEST_F(FieldApiLoadTest, APlacementOfNoMembersPlacesNothing) {
-    host_.partyRecord = name("h_lead");
+    host_.partyLeader = name("h_lead");
     const auto m = translation(1, 2, 3);
     for (std::int32_t count : {0, -3}) {
         api::CreatePlayerAndParty(&m, count, 0);
