@@ -1113,7 +1113,7 @@ void SetActorIrtEnable(std::int32_t object, std::int32_t flag);
 void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
 // Every part of the actor's action controller adds the mask to its pending physics-reset
 // mask and the amount to its reset amount; the object's lock flag. Recorded likewise.
-void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount);
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, float amount);
 void SetObjectLocked(std::int32_t object, std::int32_t flag);
 
 // The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its

@@ -147,10 +147,10 @@ void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std
     record(c);
 }
 
-void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount) {
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, float amount) {
     SceneApiCall c = call(object, "SetActorPartsMask");
     c.values[0] = static_cast<std::int32_t>(mask);
-    c.values[1] = amount;
+    c.reals[0] = amount;
     record(c);
 }
 
