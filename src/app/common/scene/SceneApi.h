@@ -1115,6 +1115,11 @@ void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std
 // mask and the amount to its reset amount; the object's lock flag. Recorded likewise.
 void SetActorPartsMask(std::int32_t object, std::uint32_t mask, float amount);
 void SetObjectLocked(std::int32_t object, std::int32_t flag);
+// Every part of the actor's action controller (at most 30) plays the action stored in slot
+// 0-2 again; numbered actor operations (10: with the actor's flag 0x200 every action part
+// takes the value as its state). Recorded likewise.
+void ReplayActorPartActions(std::int32_t object, std::int32_t slot);
+void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t value);
 
 // The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
 // target block and option, joint constraints, foot adjustment parameters (blocks are copied

@@ -160,6 +160,19 @@ void SetObjectLocked(std::int32_t object, std::int32_t flag) {
     record(c);
 }
 
+void ReplayActorPartActions(std::int32_t object, std::int32_t slot) {
+    SceneApiCall c = call(object, "ReplayActorPartActions");
+    c.values[0] = slot;
+    record(c);
+}
+
+void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t value) {
+    SceneApiCall c = call(object, "ActorOperation");
+    c.values[0] = operation;
+    c.values[1] = value;
+    record(c);
+}
+
 void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle) {
     SceneApiCall c = call(object, "SetActorPoseIK");
     c.values[0] = on;

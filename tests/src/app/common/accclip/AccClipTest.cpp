@@ -752,6 +752,34 @@ TEST_F(ActionClipSceneTest, CharaVfxShowHideSetsAndClearsTheEffectFlags) {
     }
 }
 
+// The scene side's property 0 replays the part actions of slot 0 at the span's enter and sets
+// every part's state by actor operation 10 at its exit; unbound, neither.
+TEST_F(ActionClipSceneTest, SceneSpanPropertyZeroReplaysThePartActionsAndSetsTheirStateAtExit) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked);
+        vireo::scene::testing::takeCommands();
+        Bytes fields(48, 0);
+        cuttest::Put32(fields, 0, 3 * F);  // end
+        cuttest::Put32(fields, 4, 0);      // scene side
+        cuttest::Put32(fields, 8, 0);      // property 0
+        schedule_.Build({cuttest::GameClipRecord(1, 0, F, 0, fields)}, linked);
+        std::vector<std::string> seen;
+        for (int frame = 0; frame < 6; ++frame) {
+            schedule_.Frames(1);
+            for (const vireo::scene::SceneApiCall& call : vireo::scene::testing::takeCommands()) {
+                const std::string name = call.call;
+                if (name != "ReplayActorPartActions" && name != "ActorOperation") continue;
+                EXPECT_EQ(call.object, object_);
+                seen.push_back(std::to_string(frame) + " " + name + " " + std::to_string(call.values[0]) + " " +
+                               std::to_string(call.values[1]));
+            }
+        }
+        const std::vector<std::string> bound = {"1 ReplayActorPartActions 0 0", "3 ActorOperation 10 1"};
+        EXPECT_EQ(seen, linked ? bound : std::vector<std::string>{});
+        schedule_.Clear();
+    }
+}
+
 // A game actor of the engine, linked to a scene object: the effects' owner-record queries
 // name it.
 class LinkedGameActor : public Eng::Fw::SceneObject::Actor, public vireo::scene::ISceneObjectLinkProvider {
