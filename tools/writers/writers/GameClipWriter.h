@@ -170,6 +170,15 @@ inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoPartyInfoClip" (40 bytes): the test at 20 (1-6), a character name at 24 (16 bytes).
+inline Bytes PartyInfoClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 std::int32_t test, const std::string& name) {
+    Bytes fields(24, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(test));
+    for (std::size_t i = 0; i < name.size() && i < 15; ++i) fields[8 + i] = static_cast<std::uint8_t>(name[i]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 // "VireoPhysicsOnOffClip": the switch bytes 16-36 as given (bytes[k] is record byte 16 + k;
 // revision 0 records keep only 16-27), then the part switch, collision and (revision 4 and
 // up) part value lists, whose counts are written at 24, 25 and 31.

@@ -42,7 +42,7 @@ const GameClipClass kClasses[] = {
     {"VireoResourceClip", make<VireoResourceClip>, false},
     {"VireoGeneralClip", make<VireoGeneralClip>, false},
     {"VireoPartyClip", make<VireoPartyClip>, false},
-    {"VireoPartyInfoClip", nullptr, false},
+    {"VireoPartyInfoClip", make<VireoPartyInfoClip>, false},
     {"VireoAllbgShowHideClip", make<VireoAllbgShowHideClip>, false},
     {"VireoTargetMapEffectShowHideClip", make<VireoTargetMapEffectShowHideClip>, false},
     {"VireoPlayMovieClip", make<clip::VireoPlayMovieClip>, false},
