@@ -173,7 +173,11 @@ public:
         names.push_back(name ? name : "");
         return 12;
     }
+    void SetVisible(IClip*, IScheduleActor* actor, bool visible) override {
+        shown.push_back(std::to_string(actor->GetId()) + (visible ? " on" : " off"));
+    }
     std::vector<std::string> names;
+    std::vector<std::string> shown;
 };
 
 // The language filter admits the masks that hold bit 1 (the current language here).
@@ -287,6 +291,7 @@ protected:
         for (const char* name : kTypeNames) s.strings.push_back(name);
         s.actorTypes = {{0, 1}, {1, 1}};
         s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(1, 6)};
+        s.actors.insert(s.actors.end(), extraActors_.begin(), extraActors_.end());
         s.clipTypes.clear();
         for (std::uint16_t t = 0; t < kTypeCount; ++t) {
             const auto chosen = versions.find(static_cast<Type>(t));
@@ -363,6 +368,8 @@ protected:
     std::unique_ptr<vireo::cinema::CinemaController> controller_;
     cliptest::LinkedActor bound_, unbound_;
     Characters characters_;
+    // Actors after the bound and the loose one (type 1).
+    std::vector<Bytes> extraActors_;
     Resources resources_;
     Schedules schedules_;
     L::CutBGListener background_;
@@ -892,6 +899,23 @@ TEST_F(LightMovieClipTest, MovieModeHidesTheWorldAndShowsItAgainUnlessTheValueIs
     EXPECT_EQ(movie::GetMovieModeOption(), 0);
     posted = Posted();
     EXPECT_NE(std::find(posted.begin(), posted.end(), "173 1 5 0 0 0"), posted.end());
+}
+
+// Leaving movie mode shows the schedule's characters again: those with an id and record byte
+// 3 clear; entering it and leaving with the value set show none.
+TEST_F(LightMovieClipTest, LeavingMovieModeShowsTheSchedulesCharactersAgain) {
+    Bytes marked = cuttest::ActorRecord(1, 7);
+    marked[3] = 1;
+    extraActors_ = {marked, cuttest::ActorRecord(1, 0xFFFFFFFFu), cuttest::ActorRecord(1, 8)};
+    ASSERT_NE(Build({cuttest::MovieModeClipRecord(kMode, 0, 0, 0, 1, 0, 1),
+                     cuttest::MovieModeClipRecord(kMode, 0, 2 * F, 1, 0, 4, 0),
+                     cuttest::MovieModeClipRecord(kMode, 0, 4 * F, 2, 0, 0, 0)},
+                    6),
+              nullptr);
+    Frames(3);
+    EXPECT_TRUE(characters_.shown.empty());  // entering, then leaving with value 4
+    Frames(2);
+    EXPECT_EQ(characters_.shown, (std::vector<std::string>{"5 on", "6 on", "8 on"}));
 }
 
 TEST_F(LightMovieClipTest, LeavingMovieModeWithItsValueSetKeepsTheWorldHidden) {
