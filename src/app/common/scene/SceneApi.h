@@ -41,6 +41,7 @@ struct SceneApiCall {
     float reals[2] = {0.0f, 0.0f};
     Vector vectors[2];
     FixedName name{};
+    FixedName text{};  // a second name (a shader parameter's target)
 };
 
 struct ActionRequest;
@@ -1120,6 +1121,9 @@ void SetObjectLocked(std::int32_t object, std::int32_t flag);
 // takes the value as its state). Recorded likewise.
 void ReplayActorPartActions(std::int32_t object, std::int32_t slot);
 void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t value);
+// A shader parameter of the object's model: its name, the target it applies to and the value
+// (names keep 15 characters). Recorded likewise.
+void SetObjectShaderParameter(std::int32_t object, const char* name, const char* target, float value);
 
 // The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
 // target block and option, joint constraints, foot adjustment parameters (blocks are copied

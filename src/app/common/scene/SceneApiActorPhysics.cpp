@@ -173,6 +173,14 @@ void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t va
     record(c);
 }
 
+void SetObjectShaderParameter(std::int32_t object, const char* name, const char* target, float value) {
+    SceneApiCall c = call(object, "SetObjectShaderParameter");
+    c.name = nameOrNone(name);
+    c.text = nameOrNone(target);
+    c.reals[0] = value;
+    record(c);
+}
+
 void SetActorPoseIK(std::int32_t object, std::int32_t on, std::int32_t a, std::int32_t b, std::int32_t angle) {
     SceneApiCall c = call(object, "SetActorPoseIK");
     c.values[0] = on;

@@ -74,7 +74,7 @@ const GameClipClass kClasses[] = {
     {"VireoExpressionVariableEditClip", make<::vireo::clip::VireoExpressionVariableEditClip>, false},
     {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false},
     {"VireoAcSoundResidentClip", make<clip::VireoAcSoundResidentClip>, false},
-    {"VireoSetShaderParamClip", nullptr, false},
+    {"VireoSetShaderParamClip", make<::vireo::clip::VireoSetShaderParameterClip>, false},
     {"VireoTransCorrectClip", nullptr, false},
     {"VireoCollisionActorAttachClip", nullptr, false},
     {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},

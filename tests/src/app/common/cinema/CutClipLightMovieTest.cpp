@@ -236,13 +236,15 @@ enum Type : std::uint8_t {
     kTextLabel,
     kGlobalPos,
     kLightControl,
+    kShaderParameter,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
                                             "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip",
-                                            "TextLabelClip",       "VireoSetGlobalPosClip",     "LightControlClip"};
+                                            "TextLabelClip",       "VireoSetGlobalPosClip",     "LightControlClip",
+                                            "VireoSetShaderParamClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -916,6 +918,39 @@ TEST_F(LightMovieClipTest, LeavingMovieModeShowsTheSchedulesCharactersAgain) {
     EXPECT_TRUE(characters_.shown.empty());  // entering, then leaving with value 4
     Frames(2);
     EXPECT_EQ(characters_.shown, (std::vector<std::string>{"5 on", "6 on", "8 on"}));
+}
+
+// The shader parameter reaches the bound character's scene object with both texts; a loose
+// actor sets nothing, and a record cut inside its texts is reported and sets nothing.
+TEST_F(LightMovieClipTest, ShaderParameterReachesTheBoundCharacterWithBothTexts) {
+    struct Case {
+        std::uint8_t actor;
+        std::size_t cut;
+        bool set;
+        bool reported;
+    };
+    const Case cases[] = {{0, 0, true, false}, {1, 0, false, false}, {0, 1, false, true}, {0, 8, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.actor) + " cut " + std::to_string(c.cut));
+        vireo::testing::clearScreenMessages();
+        ASSERT_NE(Build({cuttest::SetShaderParameterClipRecord(kShaderParameter, c.actor, 0, 0, 0.75f, "glow", "body",
+                                                               c.cut)},
+                        3),
+                  nullptr);
+        takePosted();
+        Frames(2);
+        std::vector<vireo::scene::SceneApiCall> set;
+        for (const vireo::scene::SceneApiCall& call : takePosted())
+            if (std::string(call.call) == "SetObjectShaderParameter") set.push_back(call);
+        ASSERT_EQ(set.size(), c.set ? 1u : 0u);
+        if (c.set) {
+            EXPECT_EQ(set[0].object, bound_.link.handle);
+            EXPECT_STREQ(set[0].name.c_str(), "glow");
+            EXPECT_STREQ(set[0].text.c_str(), "body");
+            EXPECT_EQ(set[0].reals[0], 0.75f);
+        }
+        EXPECT_EQ(screenText().find("ends inside its texts") != std::string::npos, c.reported);
+    }
 }
 
 TEST_F(LightMovieClipTest, LeavingMovieModeWithItsValueSetKeepsTheWorldHidden) {

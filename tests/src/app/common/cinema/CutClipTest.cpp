@@ -320,7 +320,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 56);
+    EXPECT_EQ(cc::registerGameClips(clips), 57);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -340,6 +340,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"IKTargetClip", &S::CreateClip<cc::VireoIKTargetClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
         {"VireoPartyInfoClip", &S::CreateClip<cc::VireoPartyInfoClip>},
+        {"VireoSetShaderParamClip", &S::CreateClip<vireo::clip::VireoSetShaderParameterClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // An engine name the table does not name keeps its class.
         {"MovePosClip", &S::CreateClip<cc::VireoMovePosClip>},
@@ -365,7 +366,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 47);  // forty-seven names are new here, nine replace
+    EXPECT_EQ(clips.Count(), engineCount + 48);  // forty-eight names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {
