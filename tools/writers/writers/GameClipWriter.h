@@ -170,6 +170,33 @@ inline Bytes PartyClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoSetShaderParamClip" (32 bytes and two texts): the value at 16, the parameter name at
+// 32 and the target text after its terminator. `cut` bytes are taken off the end (records cut
+// inside their texts).
+inline Bytes SetShaderParameterClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start,
+                                          std::int16_t clipIndex, float value, const std::string& name,
+                                          const std::string& target, std::size_t cut = 0) {
+    Bytes fields(16, 0);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Put32(fields, 0, bits);
+    for (char ch : name) fields.push_back(static_cast<std::uint8_t>(ch));
+    fields.push_back(0);
+    for (char ch : target) fields.push_back(static_cast<std::uint8_t>(ch));
+    fields.push_back(0);
+    fields.resize(fields.size() - (cut < fields.size() ? cut : 0));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
+// "VireoPartyInfoClip" (40 bytes): the test at 20 (1-6), a character name at 24 (16 bytes).
+inline Bytes PartyInfoClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                 std::int32_t test, const std::string& name) {
+    Bytes fields(24, 0);
+    Put32(fields, 4, static_cast<std::uint32_t>(test));
+    for (std::size_t i = 0; i < name.size() && i < 15; ++i) fields[8 + i] = static_cast<std::uint8_t>(name[i]);
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 // "VireoPhysicsOnOffClip": the switch bytes 16-36 as given (bytes[k] is record byte 16 + k;
 // revision 0 records keep only 16-27), then the part switch, collision and (revision 4 and
 // up) part value lists, whose counts are written at 24, 25 and 31.

@@ -11,6 +11,7 @@
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/loader/CutSceneDataLoader.h>
@@ -396,8 +397,96 @@ std::uint32_t GameCinemaServices::requestLocationTitle(std::int32_t title, bool 
 
 bool GameCinemaServices::loaderRequestPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
 
+std::int32_t GameCinemaServices::postLoaderCommand(std::int32_t command, std::int32_t value) {
+    loader::AsyncLoader* l = firstLoader(game_);
+    if (!l) return -1;
+    std::uint32_t id = 0;
+    if (command == 16) {
+        id = l->requestPopulationBudgetDefault();
+    } else if (command == 17) {
+        id = l->requestPopulationBudgetReduced(static_cast<std::uint32_t>(value));
+    } else {
+        return -1;
+    }
+    return static_cast<std::int32_t>(id);
+}
+
+// Command 53 is the loader's character-set release.
+void GameCinemaServices::requestLoaderCommand53(const FixedName& name) {
+    if (loader::AsyncLoader* l = firstLoader(game_)) l->requestCharasetUnload(name);
+}
+
+void GameCinemaServices::requestBgSetLoad(const FixedName& name) {
+    zone::ZoneInterface* zone = game_ ? game_->GetZoneInterface() : nullptr;
+    if (zone) zone->requestBackgroundSet(name.c_str());
+}
+
+// Elapsed days from the field's world timer, remaining days from the heroine's life duration
+// (false without the field's object manager that owns it).
+bool GameCinemaServices::storyDays(std::int32_t* elapsed, std::int32_t* remaining) {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (!objects) return false;
+    *elapsed = static_cast<std::int32_t>(Gf::WorldTime::getDay(field::FieldWorldTimerManager::instance().currentTime()));
+    *remaining = static_cast<std::int32_t>(objects->lifeDuration().getDayCount());
+    return true;
+}
+
+bool GameCinemaServices::effectAlive(std::int32_t handle) {
+    return handle != -1 && effect::getEngineEffect(handle) != nullptr;
+}
+
+void GameCinemaServices::destroyEffect(std::int32_t handle) {
+    if (handle != -1) effect::destroyEffect(handle);
+}
+
+// Background animations of the current scene data sheet's layout instances; an animation
+// resource plays as the sheet's motion record.
+bool GameCinemaServices::bgLayoutReady() {
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    return sheet && sheet->getLayoutManager() != nullptr;
+}
+
+bool GameCinemaServices::playBgAnim(const FixedName& instance, const FixedName& animation, std::uint32_t flags) {
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    return sheet && sheet->playBgAnim(instance.c_str(), animation.c_str(), flags, 0);
+}
+
+bool GameCinemaServices::playBgAnimResource(const FixedName& instance, const void* resource, std::uint32_t flags) {
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (!sheet || !resource) return false;
+    scene::SceneDataSheet::BgAnimArgument motion;
+    motion.record = resource;
+    return sheet->playBgAnimByIndex(instance.c_str(), motion, flags | scene::SceneDataSheet::kBgAnimByRecord);
+}
+
+bool GameCinemaServices::isBgAnimPlaying(const FixedName& instance, const FixedName& animation) {
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    return sheet && sheet->isBgAnimPlaying(instance.c_str(), animation.c_str());
+}
+
+bool GameCinemaServices::isBgAnimResourcePlaying(const FixedName& instance, const void* resource) {
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    return sheet && resource && sheet->isBgAnimRecordPlaying(instance.c_str(), resource);
+}
+
 void GameCinemaServices::setTimeLightScale(float scale) {
     if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) context->lightScale = scale;
+}
+
+void GameCinemaServices::setBakedLightScale(float r, float g, float b) {
+    if (auto* manager = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager()) {
+        manager->bakedLightScale[0] = r;
+        manager->bakedLightScale[1] = g;
+        manager->bakedLightScale[2] = b;
+    }
+}
+
+void GameCinemaServices::setEnvironmentLightScale(float r, float g, float b) {
+    if (auto* manager = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawManager()) {
+        manager->environmentLightScale[0] = r;
+        manager->environmentLightScale[1] = g;
+        manager->environmentLightScale[2] = b;
+    }
 }
 
 bool GameCinemaServices::worldTimeOfDay(float* hours) {

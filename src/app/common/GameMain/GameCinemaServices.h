@@ -76,6 +76,18 @@ public:
     bool loadersIdle() override;
     std::uint32_t requestLocationTitle(std::int32_t title, bool load) override;
     bool loaderRequestPending(std::uint32_t id) override;
+    // Only the population budget commands (16, and 17 with its value) are posted this way.
+    std::int32_t postLoaderCommand(std::int32_t command, std::int32_t value) override;
+    void requestLoaderCommand53(const FixedName& name) override;
+    void requestBgSetLoad(const FixedName& name) override;
+    bool storyDays(std::int32_t* elapsed, std::int32_t* remaining) override;
+    bool effectAlive(std::int32_t handle) override;
+    bool bgLayoutReady() override;
+    bool playBgAnim(const FixedName& instance, const FixedName& animation, std::uint32_t flags) override;
+    bool playBgAnimResource(const FixedName& instance, const void* resource, std::uint32_t flags) override;
+    bool isBgAnimPlaying(const FixedName& instance, const FixedName& animation) override;
+    bool isBgAnimResourcePlaying(const FixedName& instance, const void* resource) override;
+    void destroyEffect(std::int32_t handle) override;
     std::int32_t takeFieldHandle() override;
     void releaseFieldHandle(std::int32_t handle) override;
     void cutsceneEnded() override;
@@ -107,6 +119,8 @@ public:
     // coefficients); the world clock's time of day; movie playback is on while the game has a
     // movie player.
     void setTimeLightScale(float scale) override;
+    void setBakedLightScale(float r, float g, float b) override;
+    void setEnvironmentLightScale(float r, float g, float b) override;
     bool worldTimeOfDay(float* hours) override;
     float lightDebugValue() override;
     void setLightDebugValue(float value) override;

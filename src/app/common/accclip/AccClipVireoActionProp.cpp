@@ -26,7 +26,8 @@ constexpr std::uint32_t kRoleBattleHighlighted = 0x8013;
 constexpr std::int64_t kSceneFlagSpeedHeld = 71;
 const int kQuiet = 1;  // a report for the screen only
 
-std::atomic<bool> gSceneSaid{false};
+// The actor operation that sets every action part's state.
+constexpr std::int32_t kOperationPartState = 10;
 
 // The scene object the clip's actor is bound to, through the engine actor's scene link; -1
 // without an engine actor or a link.
@@ -40,11 +41,6 @@ FixedName scheduleName(const Sched::ClipParameter& parameter) {
     return owner ? owner->GetResourceName() : FixedName{};
 }
 
-// The replay of the actor's part actions and actor operation 10.
-void sceneSideAbsent() {
-    if (!gSceneSaid.exchange(true))
-        debugPrintf("[accclip] the scene actors' part-action replay and operation 10 are not offered yet\n");
-}
 // The effects' camera shakes are off while the span runs and on again at its exit.
 void setEffectCameraShakes(bool entering) {
     effect::KaxControl::Controls::CameraShake::setCameraShakeEnabled(!entering);
@@ -123,7 +119,13 @@ void VireoActionPropSpanClip::phase(Sched::ClipParameter& parameter, bool enteri
     const std::int32_t c = category(), p = property();
     if (object != -1) {
         if (c == 0) {
-            if (p == 0) sceneSideAbsent();  // the part actions' replay and actor operation 10
+            if (p == 0) {
+                if (entering) {
+                    scene::api::ReplayActorPartActions(object, 0);
+                } else {
+                    scene::api::ActorOperation(object, kOperationPartState, 1);
+                }
+            }
             if (p == 1) {
                 setSpeed(parameter, object, 1.0f);
                 scene::api::ClearObjectFlag(object, kSceneFlagSpeedHeld);

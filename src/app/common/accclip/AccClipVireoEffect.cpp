@@ -20,14 +20,10 @@ namespace vireo::accclip {
 
 namespace {
 
-std::atomic<bool> gShownSaid{false};
-std::atomic<bool> gDestroySaid{false};
-std::atomic<bool> gTimeSaid{false};
-std::atomic<bool> gResetSaid{false};
-
-void sayOnce(std::atomic<bool>& said, const char* text) {
-    if (!said.exchange(true)) debugPrintf("[accclip] %s\n", text);
-}
+// The reason bit the clip shows and hides the character's effects by.
+constexpr std::int32_t kClipReason = 1;
+// Every part of the actor's action controller.
+constexpr std::uint32_t kAllActionParts = 0x7FFFFFFF;
 
 using cinema::cutclip::ActorBinding;
 using cinema::cutclip::actorBinding;
@@ -46,27 +42,34 @@ void VireoCharaVfxShowHideClip::OnEnter(Sched::ClipParameter& parameter) {
             scene::api::ClearObjectFlag(b.object, kFlagEffectsHiddenByClip);
             scene::api::ClearObjectFlag(b.object, kFlagEffectsKeptShown);
             scene::api::ClearObjectFlag(b.object, kFlagEffectsHidden);
-            sayOnce(gShownSaid, "the effects' parameter and shown switches of a scene object are not offered yet");
+            effect::setObjectEffectsActive(b.object, 1, 0, 1);
+            effect::requestObjectEffectsRun(b.object, 1, kClipReason);
             break;
-        case Record::kHide:
+        case Record::kHide: {
             scene::api::SetObjectFlag(b.object, kFlagEffectsHiddenByClip);
-            if (Sched::ReadS32(record_ + Record::kKeepShown) != 0) {
+            effect::setObjectEffectsActive(b.object, 0, 0, 1);
+            const bool keep = Sched::ReadS32(record_ + Record::kKeepShown) != 0;
+            if (keep) {
                 scene::api::SetObjectFlag(b.object, kFlagEffectsKeptShown);
                 scene::api::ClearObjectFlag(b.object, kFlagEffectsHidden);
             } else {
                 scene::api::ClearObjectFlag(b.object, kFlagEffectsKeptShown);
                 scene::api::SetObjectFlag(b.object, kFlagEffectsHidden);
             }
-            sayOnce(gShownSaid, "the effects' parameter and shown switches of a scene object are not offered yet");
+            // Showing takes the reason away, hiding adds it.
+            effect::requestObjectEffectsRun(b.object, keep ? 1 : 0, kClipReason);
             break;
+        }
         case Record::kEnd:
             if (actor) effect::finishActorEffects(actor);
             break;
         case Record::kDestroy:
-            sayOnce(gDestroySaid, "destroying an actor's effects but the persistent ones is not offered yet");
+            // Effects bound with a text outlive their character's destroy.
+            if (actor) effect::destroyEffectsOfActor(actor);
             break;
         case Record::kTimeSet:
-            sayOnce(gTimeSaid, "setting the time of an actor's effects is not offered yet");
+            // The time is handed to each effect as its remaining time (ticks of 1/300,000 s).
+            if (actor) effect::fadeOutActorEffects(actor, Sched::ReadF32(record_ + Record::kTime));
             break;
         default:
             break;
@@ -119,7 +122,7 @@ void VireoPhysicsResetClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     const ActorBinding b = actorBinding(parameter, GetActorIndex());
     if (!b.engine || b.object == -1) return;
-    sayOnce(gResetSaid, "the action parts' physics reset mask is not offered yet");
+    scene::api::SetActorPartsMask(b.object, kAllActionParts, 1.0f);
 }
 
 }  // namespace vireo::accclip

@@ -41,6 +41,7 @@ struct SceneApiCall {
     float reals[2] = {0.0f, 0.0f};
     Vector vectors[2];
     FixedName name{};
+    FixedName text{};  // a second name (a shader parameter's target)
 };
 
 struct ActionRequest;
@@ -1123,8 +1124,16 @@ void SetActorIrtEnable(std::int32_t object, std::int32_t flag);
 void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
 // Every part of the actor's action controller adds the mask to its pending physics-reset
 // mask and the amount to its reset amount; the object's lock flag. Recorded likewise.
-void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount);
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, float amount);
 void SetObjectLocked(std::int32_t object, std::int32_t flag);
+// Every part of the actor's action controller (at most 30) plays the action stored in slot
+// 0-2 again; numbered actor operations (10: with the actor's flag 0x200 every action part
+// takes the value as its state). Recorded likewise.
+void ReplayActorPartActions(std::int32_t object, std::int32_t slot);
+void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t value);
+// A shader parameter of the object's model: its name, the target it applies to and the value
+// (names keep 15 characters). Recorded likewise.
+void SetObjectShaderParameter(std::int32_t object, const char* name, const char* target, float value);
 
 // The pose controllers' switches: pose IK (on only while the object's IK lock is clear), its
 // target block and option, joint constraints, foot adjustment parameters (blocks are copied

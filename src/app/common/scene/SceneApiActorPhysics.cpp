@@ -147,16 +147,37 @@ void SetActorIrtOptions(std::int32_t object, std::int32_t a, std::int32_t b, std
     record(c);
 }
 
-void SetActorPartsMask(std::int32_t object, std::uint32_t mask, std::int32_t amount) {
+void SetActorPartsMask(std::int32_t object, std::uint32_t mask, float amount) {
     SceneApiCall c = call(object, "SetActorPartsMask");
     c.values[0] = static_cast<std::int32_t>(mask);
-    c.values[1] = amount;
+    c.reals[0] = amount;
     record(c);
 }
 
 void SetObjectLocked(std::int32_t object, std::int32_t flag) {
     SceneApiCall c = call(object, "SetObjectLocked");
     c.values[0] = flag;
+    record(c);
+}
+
+void ReplayActorPartActions(std::int32_t object, std::int32_t slot) {
+    SceneApiCall c = call(object, "ReplayActorPartActions");
+    c.values[0] = slot;
+    record(c);
+}
+
+void ActorOperation(std::int32_t object, std::int32_t operation, std::int32_t value) {
+    SceneApiCall c = call(object, "ActorOperation");
+    c.values[0] = operation;
+    c.values[1] = value;
+    record(c);
+}
+
+void SetObjectShaderParameter(std::int32_t object, const char* name, const char* target, float value) {
+    SceneApiCall c = call(object, "SetObjectShaderParameter");
+    c.name = nameOrNone(name);
+    c.text = nameOrNone(target);
+    c.reals[0] = value;
     record(c);
 }
 

@@ -2,6 +2,9 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 
@@ -104,6 +107,35 @@ void VireoAllClFadeClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     SetWaiting(2);
     if (cinema::CinemaServices* out = services()) out->resetScreenFades();
+}
+
+bool SVireoSetShaderParameterClip::Texts(const std::uint8_t* record, std::size_t length, const char** name,
+                                         const char** target) {
+    *name = *target = nullptr;
+    if (!record || length <= kTexts) return false;
+    const void* end = std::memchr(record + kTexts, 0, length - kTexts);
+    if (!end) return false;
+    const std::size_t next = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - record) + 1;
+    if (next >= length || !std::memchr(record + next, 0, length - next)) return false;
+    *name = reinterpret_cast<const char*>(record + kTexts);
+    *target = reinterpret_cast<const char*>(record + next);
+    return true;
+}
+
+void VireoSetShaderParameterClip::OnEnter(Sched::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    const char* name = nullptr;
+    const char* target = nullptr;
+    // The record's own length is its data end; both texts must end inside it.
+    if (!Record::Texts(record_, Sched::ReadU16(record_), &name, &target)) {
+        reportDebugError(nullptr, "CutClipVireoFade", __LINE__, 20,
+                         "VireoSetShaderParameterClip: the record ends inside its texts");
+        SetWaiting(0);
+        return;
+    }
+    const std::int32_t object = cinema::cutclip::boundSceneActor(parameter, GetActorIndex());
+    if (object == -1 || !scene::Scene::getInstance()) return;
+    scene::api::SetObjectShaderParameter(object, name, target, Sched::ReadF32(record_ + Record::kValue));
 }
 
 }  // namespace vireo::clip

@@ -52,4 +52,19 @@ public:
     void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
+struct SVireoSetShaderParameterClip {
+    static constexpr std::size_t kRecordLength = 32;
+    static constexpr std::size_t kValue = 16, kTexts = 32;
+    // The parameter name and the target text that follows its terminator, both ending
+    // before the record's data end (length); false otherwise.
+    static bool Texts(const std::uint8_t* record, std::size_t length, const char** name, const char** target);
+};
+
+// Sets a shader parameter of the bound character's model on its start frame.
+class VireoSetShaderParameterClip : public Sched::BaseClipImpl<SVireoSetShaderParameterClip> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
 }  // namespace vireo::clip

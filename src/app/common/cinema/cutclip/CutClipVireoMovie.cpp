@@ -6,6 +6,9 @@
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DelegateQueue.h>
 
+#include <Kiva/Engine/Cut/Plugins/ICutCharacterListener.h>
+#include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -16,6 +19,7 @@ namespace vireo::cinema::clip {
 namespace {
 
 namespace movie = ::vireo::cinema::api;
+namespace Plugins = ::Varn::Kiva::Engine::Cut::Plugins;
 
 // The world's draw flag that hides it behind a movie; the effects' hide mask of movie mode.
 constexpr std::uint32_t kWorldMovieFlag = 0x100;
@@ -148,6 +152,16 @@ void VireoMovieModeClip::OnEnter(Sched::ClipParameter& parameter) {
     scene::api::SetScreenEnvSwitch(1, 6, 1);
     scene::api::SetAllActorsEnableBit(1, 5);
     out->setEffectHideMask(1, 0);
+    // The movie hid the schedule's characters: those with an id and record byte 3 clear are
+    // shown again through the character listener.
+    const Sched::Scheduler* scheduler = parameter.GetScheduler();
+    Plugins::ICutCharacterListener* characters = holder_ ? holder_->GetCharacterListener() : nullptr;
+    if (!scheduler || !characters) return;
+    for (std::uint32_t i = 0; i < scheduler->GetActorCount(); ++i) {
+        Sched::IScheduleActor* actor = scheduler->GetActor(static_cast<std::int32_t>(i));
+        if (actor && actor->GetRecordByte3() == 0 && actor->GetId() != 0xFFFFFFFFu)
+            characters->SetVisible(this, actor, true);
+    }
 }
 
 }  // namespace vireo::cinema::clip

@@ -25,4 +25,18 @@ public:
     void OnEnter(Sched::ClipParameter& parameter) override;
 };
 
+struct VireoPartyInfoClipData {
+    static constexpr std::size_t kRecordLength = 40;
+    static constexpr std::size_t kTest = 20, kName = 24, kNameBytes = 16;
+};
+
+// A result clip: 1 when the character passes the record's test of the party (1 or 4: it
+// leads; 2 or 5: it is a party member; 3 or 6: it is a battle member), else 0. The character
+// is the one the proxy actor names, else the record's.
+class VireoPartyInfoClip : public Sched::BaseClipImpl<VireoPartyInfoClipData> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(Sched::ClipParameter& parameter) override;
+};
+
 }  // namespace vireo::cinema::cutclip

@@ -5,6 +5,9 @@
 #include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -179,6 +182,64 @@ TEST_F(GameCinemaSuccessions, LiveEventsAnswerAbsentWithoutTheFieldAndMusicIsKno
     EXPECT_TRUE(services.configuredMusicOffset(&offset));
     vireo::io::getExeConfig().attach(nullptr);
     EXPECT_EQ(12.5f, offset);
+}
+
+// The story's days: elapsed from the field's world timer, remaining from the heroine's life
+// duration; nothing without the field's object manager. Loader posts and title effects
+// answer absent without the game's loaders and effect manager.
+TEST(GameCinemaStoryDays, ComeFromTheWorldTimerAndTheLifeDuration) {
+    vireo::GameCinemaServices services{nullptr};
+    std::int32_t elapsed = -7, remaining = -7;
+    ASSERT_EQ(nullptr, vireo::field::FieldObjectManager::getInstance());
+    EXPECT_FALSE(services.storyDays(&elapsed, &remaining));
+    EXPECT_EQ(-7, elapsed);
+    vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::create();
+    ASSERT_NE(nullptr, objects);
+    auto& timer = vireo::field::FieldWorldTimerManager::instance();
+    const Gf::WorldTime kept = timer.currentTime();
+    timer.setTime(Gf::WorldTime::fromDayHourMinuteSecond(3, 13, 30, 0));
+    objects->lifeDuration().setCounter(5 * vireo::field::FieldLifeDurationManager::kMillisecondsPerDay + 1000);
+    EXPECT_TRUE(services.storyDays(&elapsed, &remaining));
+    EXPECT_EQ(3, elapsed);
+    EXPECT_EQ(5, remaining);
+    timer.setTime(kept);
+    vireo::field::FieldObjectManager::destroy();
+
+    EXPECT_EQ(-1, services.postLoaderCommand(16, 0));
+    EXPECT_EQ(-1, services.postLoaderCommand(17, 0));
+    EXPECT_FALSE(services.effectAlive(-1));
+    EXPECT_FALSE(services.effectAlive(0x10002));
+    services.destroyEffect(-1);
+    services.requestLoaderCommand53(FixedName::fromText("set_a"));  // no loaders: nothing
+    services.requestBgSetLoad(FixedName::fromText("bg_a"));         // no zone: nothing
+    // No scene data sheet: no layout, nothing plays or is playing.
+    const std::uint8_t record[8] = {};
+    EXPECT_FALSE(services.bgLayoutReady());
+    EXPECT_FALSE(services.playBgAnim(FixedName::fromText("bg_door"), FixedName::fromText("open"), 1));
+    EXPECT_FALSE(services.playBgAnimResource(FixedName::fromText("bg_door"), record, 1));
+    EXPECT_FALSE(services.isBgAnimPlaying(FixedName::fromText("bg_door"), FixedName::fromText("open")));
+    EXPECT_FALSE(services.isBgAnimResourcePlaying(FixedName::fromText("bg_door"), record));
+}
+
+// The cutscene tints land in the draw manager's three-colour scales; nothing without one.
+TEST(GameCinemaLighting, BakedAndEnvironmentScalesAreTheDrawManagersColours) {
+    vireo::GameCinemaServices services{nullptr};
+    services.setBakedLightScale(0.5f, 0.25f, 2.0f);  // no draw manager: nothing
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager manager;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(1.0f, manager.bakedLightScale[k]);
+        EXPECT_EQ(1.0f, manager.environmentLightScale[k]);
+    }
+    services.setBakedLightScale(0.5f, 0.25f, 2.0f);
+    services.setEnvironmentLightScale(3.0f, 0.0f, 1.5f);
+    EXPECT_EQ(0.5f, manager.bakedLightScale[0]);
+    EXPECT_EQ(0.25f, manager.bakedLightScale[1]);
+    EXPECT_EQ(2.0f, manager.bakedLightScale[2]);
+    EXPECT_EQ(3.0f, manager.environmentLightScale[0]);
+    EXPECT_EQ(0.0f, manager.environmentLightScale[1]);
+    EXPECT_EQ(1.5f, manager.environmentLightScale[2]);
+    services.setBakedLightScale(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(1.0f, manager.bakedLightScale[2]);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectManager.h>
+#include <app/common/effect/EffectServices.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObject.h>
@@ -34,12 +37,15 @@
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/ProxyActor.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -49,6 +55,7 @@
 
 #include "../../../../kiva/common/NullActor.h"
 #include "../../../../kiva/memory/MovableTestSupport.h"
+#include "../effect/EffectDoubles.h"
 #include "../scene/SceneFixture.h"
 #include <writers/ClipCurvesWriter.h>
 #include <writers/GameClipWriter.h>
@@ -229,7 +236,10 @@ struct PropSchedule {
         ASSERT_NE(scheduler, nullptr);
         object = std::make_unique<P::CutSceneObject>(scheduler.get());
         scheduler->SetOwner(object.get());
-        if (linked) static_cast<S::ActorBase*>(scheduler->GetActor(0))->AsProxy()->BindEngineActor(&engine);
+        if (linked)
+            static_cast<S::ActorBase*>(scheduler->GetActor(0))
+                ->AsProxy()
+                ->BindEngineActor(bound ? bound : static_cast<Eng::Common::ISceneObject::IActor*>(&engine));
         scheduler->SetStatus(S::kPlaying);
     }
     void Frames(int n) {
@@ -237,6 +247,8 @@ struct PropSchedule {
     }
 
     LinkedActor engine;
+    // Bound in the engine actor's place when set.
+    Eng::Common::ISceneObject::IActor* bound = nullptr;
     S::RegistClassFactory<S::IClip> clips;
     S::ActorFactory actors;
     Bytes image;
@@ -736,6 +748,175 @@ TEST_F(ActionClipSceneTest, CharaVfxShowHideSetsAndClearsTheEffectFlags) {
         EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 39), c.f39);
         EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 40), c.f40);
         EXPECT_EQ(vireo::scene::api::TestObjectFlag(object_, 41), c.f41);
+        schedule_.Clear();
+    }
+}
+
+// The scene side's property 0 replays the part actions of slot 0 at the span's enter and sets
+// every part's state by actor operation 10 at its exit; unbound, neither.
+TEST_F(ActionClipSceneTest, SceneSpanPropertyZeroReplaysThePartActionsAndSetsTheirStateAtExit) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked);
+        vireo::scene::testing::takeCommands();
+        Bytes fields(48, 0);
+        cuttest::Put32(fields, 0, 3 * F);  // end
+        cuttest::Put32(fields, 4, 0);      // scene side
+        cuttest::Put32(fields, 8, 0);      // property 0
+        schedule_.Build({cuttest::GameClipRecord(1, 0, F, 0, fields)}, linked);
+        std::vector<std::string> seen;
+        for (int frame = 0; frame < 6; ++frame) {
+            schedule_.Frames(1);
+            for (const vireo::scene::SceneApiCall& call : vireo::scene::testing::takeCommands()) {
+                const std::string name = call.call;
+                if (name != "ReplayActorPartActions" && name != "ActorOperation") continue;
+                EXPECT_EQ(call.object, object_);
+                seen.push_back(std::to_string(frame) + " " + name + " " + std::to_string(call.values[0]) + " " +
+                               std::to_string(call.values[1]));
+            }
+        }
+        const std::vector<std::string> bound = {"1 ReplayActorPartActions 0 0", "3 ActorOperation 10 1"};
+        EXPECT_EQ(seen, linked ? bound : std::vector<std::string>{});
+        schedule_.Clear();
+    }
+}
+
+// A game actor of the engine, linked to a scene object: the effects' owner-record queries
+// name it.
+class LinkedGameActor : public Eng::Fw::SceneObject::Actor, public vireo::scene::ISceneObjectLinkProvider {
+public:
+    explicit LinkedGameActor(std::int32_t object) : Actor("chara", 1, nullptr), link{object, -1} {}
+    const vireo::scene::SceneObjectLink* sceneLink() const override { return &link; }
+    vireo::scene::SceneObjectLink link;
+};
+
+class RecordingEffects final : public vireo::effect::IEngineEffectFactory {
+public:
+    using IEffect = Eng::Common::ISceneObject::IEffect;
+    IEffect* createFromResource(void*, std::uint32_t) override { return &made.emplace_back(); }
+    std::int32_t createFromLeaf(void*, std::int32_t, IEffect** out) override {
+        *out = &made.emplace_back();
+        return 0;
+    }
+    std::deque<effect_test::RecordingEffect> made;
+};
+
+class OwnerRecords final : public vireo::effect::IEffectServices {
+public:
+    std::int32_t getHandleOfKivaActor(const Actor* actor) override { return actor == owner ? object : -1; }
+    std::int32_t getPartIndexOfKivaActor(const Actor* actor) override { return actor == owner ? 0 : -1; }
+    const Actor* owner = nullptr;
+    std::int32_t object = -1;
+};
+
+Eng::Dw::SceneGraph::Resource::ResourceNode* gEffectNode = nullptr;
+void* findEffectNode(const FixedName&, std::int32_t, std::int32_t) { return gEffectNode; }
+std::uint32_t plentyFree() { return 64u << 20; }
+
+// The show/hide clip over a real effect manager: the effects of the bound character and of
+// another object, one schedule per operation, the queued effect commands read back.
+TEST_F(ActionClipSceneTest, CharaVfxShowHideQueuesTheEffectCommandsOfEachOperation) {
+    namespace fx = vireo::effect;
+    using M = fx::EffectManager;
+    Eng::Dw::SceneGraph::Resource::ResourceNode node;
+    node.SetResourceType(Eng::Dw::SceneGraph::Resource::MakeTypeCode("veff"));
+    gEffectNode = &node;
+    fx::setEffectResourceNodeFinder(&findEffectNode);
+    LinkedGameActor chara(object_);
+    OwnerRecords owners;
+    owners.owner = &chara;
+    owners.object = object_;
+    fx::setEffectServices(&owners);
+    RecordingEffects factory;
+    auto manager = std::make_unique<M>();
+    manager->setupFromConfiguration();
+    manager->setEngineEffectFactory(&factory);
+    manager->setFreeBytesQuery(&plentyFree);
+    auto play = [](std::int32_t bind) {
+        fx::EffectCreateInfo i;
+        i.reset();
+        i.resourceName = FixedName::fromText("fx_aura");
+        i.leafId = 1;
+        i.bindHandle = bind;
+        return fx::playEffect(i);
+    };
+    const std::int32_t mine = play(object_);
+    const std::int32_t other = play(object_ + 1);
+    manager->update();
+    ASSERT_TRUE(manager->hasEngineEffect(mine) && manager->hasEngineEffect(other));
+    auto drain = [&] {
+        std::vector<std::string> out;
+        for (fx::EffectCommand* c : manager->takeCommands([](std::uint32_t) { return true; })) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%u %s %d %d %d %.1f", c->id, c->handle == mine ? "mine" : "other",
+                          c->words[0], c->words[1], c->words[2], double(c->values[0]));
+            out.push_back(text);
+            M::freeCommand(c);
+        }
+        return out;
+    };
+    drain();
+    struct Case {
+        std::int32_t operation, keep;
+        float time;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {0, 0, 0.0f, {"12 mine 1 0 1 0.0", "18 mine 1 1 0 0.0"}},
+        {1, 0, 0.0f, {"12 mine 0 0 1 0.0", "18 mine 0 1 0 0.0"}},
+        {1, 1, 0.0f, {"12 mine 0 0 1 0.0", "18 mine 1 1 0 0.0"}},  // kept shown: the reason goes
+        {2, 0, 0.0f, {"16 mine 0 0 0 0.0"}},
+        {3, 0, 0.0f, {"7 mine 0 0 0 0.0"}},
+        {4, 0, 250.0f, {"15 mine 0 0 0 250.0"}},
+        {7, 0, 0.0f, {}},
+    };
+    schedule_.bound = &chara;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.operation) + "/" + std::to_string(c.keep));
+        Bytes fields(12, 0);
+        cuttest::Put32(fields, 0, std::uint32_t(c.operation));
+        cuttest::Put32(fields, 4, std::bit_cast<std::uint32_t>(c.time));
+        cuttest::Put32(fields, 8, std::uint32_t(c.keep));
+        schedule_.BuildWith({"ProxyActor", "VireoCharaVfxShowHideClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, fields)}, true);
+        schedule_.Frames(3);
+        EXPECT_EQ(drain(), c.queued);
+        schedule_.Clear();
+    }
+    // Without its game actor the character's own effects are left alone by 2-4.
+    schedule_.bound = nullptr;
+    for (std::int32_t operation : {2, 3, 4}) {
+        Bytes fields(12, 0);
+        cuttest::Put32(fields, 0, std::uint32_t(operation));
+        schedule_.BuildWith({"ProxyActor", "VireoCharaVfxShowHideClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, fields)}, true);
+        schedule_.Frames(3);
+        EXPECT_TRUE(drain().empty()) << operation;
+        schedule_.Clear();
+    }
+    manager->terminate();
+    manager.reset();
+    fx::setEffectServices(nullptr);
+    fx::setEffectResourceNodeFinder(nullptr);
+    gEffectNode = nullptr;
+}
+
+// The physics reset asks every action part of the bound actor for a reset of amount 1.0.
+TEST_F(ActionClipSceneTest, PhysicsResetAsksEveryActionPartOfTheBoundActor) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked);
+        vireo::scene::testing::takeCommands();
+        schedule_.BuildWith({"ProxyActor", "PhysicsResetClip"}, {{1, 1}}, {},
+                            {cuttest::GameClipRecord(0, 0, F, 0, Bytes(4, 0))}, linked);
+        schedule_.Frames(3);
+        std::vector<vireo::scene::SceneApiCall> calls;
+        for (const vireo::scene::SceneApiCall& call : vireo::scene::testing::takeCommands())
+            if (std::string(call.call) == "SetActorPartsMask") calls.push_back(call);
+        ASSERT_EQ(calls.size(), linked ? 1u : 0u);
+        if (linked) {
+            EXPECT_EQ(calls[0].object, object_);
+            EXPECT_EQ(std::uint32_t(calls[0].values[0]), 0x7FFFFFFFu);
+            EXPECT_EQ(calls[0].reals[0], 1.0f);
+        }
         schedule_.Clear();
     }
 }

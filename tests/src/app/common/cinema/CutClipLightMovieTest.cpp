@@ -173,7 +173,11 @@ public:
         names.push_back(name ? name : "");
         return 12;
     }
+    void SetVisible(IClip*, IScheduleActor* actor, bool visible) override {
+        shown.push_back(std::to_string(actor->GetId()) + (visible ? " on" : " off"));
+    }
     std::vector<std::string> names;
+    std::vector<std::string> shown;
 };
 
 // The language filter admits the masks that hold bit 1 (the current language here).
@@ -232,13 +236,15 @@ enum Type : std::uint8_t {
     kTextLabel,
     kGlobalPos,
     kLightControl,
+    kShaderParameter,
     kTypeCount
 };
 const char* const kTypeNames[kTypeCount] = {"BakedLightScaleClip", "EnvironmentLightScaleClip", "DebugValueClip",
                                             "SelectSHClip",        "DebuClip",                  "PhysicsFollowClip",
                                             "VireoIRTSetupClip",   "VireoOpenMovieClip",        "VireoPlayMovieClip",
                                             "VireoEndMovieClip",   "VireoMovieModeClip",        "VireoActionStateClip",
-                                            "TextLabelClip",       "VireoSetGlobalPosClip",     "LightControlClip"};
+                                            "TextLabelClip",       "VireoSetGlobalPosClip",     "LightControlClip",
+                                            "VireoSetShaderParamClip"};
 
 class LightMovieClipTest : public vireo::scene::test::SceneTest {
 protected:
@@ -287,6 +293,7 @@ protected:
         for (const char* name : kTypeNames) s.strings.push_back(name);
         s.actorTypes = {{0, 1}, {1, 1}};
         s.actors = {cuttest::ActorRecord(0, 5), cuttest::ActorRecord(1, 6)};
+        s.actors.insert(s.actors.end(), extraActors_.begin(), extraActors_.end());
         s.clipTypes.clear();
         for (std::uint16_t t = 0; t < kTypeCount; ++t) {
             const auto chosen = versions.find(static_cast<Type>(t));
@@ -363,6 +370,8 @@ protected:
     std::unique_ptr<vireo::cinema::CinemaController> controller_;
     cliptest::LinkedActor bound_, unbound_;
     Characters characters_;
+    // Actors after the bound and the loose one (type 1).
+    std::vector<Bytes> extraActors_;
     Resources resources_;
     Schedules schedules_;
     L::CutBGListener background_;
@@ -892,6 +901,56 @@ TEST_F(LightMovieClipTest, MovieModeHidesTheWorldAndShowsItAgainUnlessTheValueIs
     EXPECT_EQ(movie::GetMovieModeOption(), 0);
     posted = Posted();
     EXPECT_NE(std::find(posted.begin(), posted.end(), "173 1 5 0 0 0"), posted.end());
+}
+
+// Leaving movie mode shows the schedule's characters again: those with an id and record byte
+// 3 clear; entering it and leaving with the value set show none.
+TEST_F(LightMovieClipTest, LeavingMovieModeShowsTheSchedulesCharactersAgain) {
+    Bytes marked = cuttest::ActorRecord(1, 7);
+    marked[3] = 1;
+    extraActors_ = {marked, cuttest::ActorRecord(1, 0xFFFFFFFFu), cuttest::ActorRecord(1, 8)};
+    ASSERT_NE(Build({cuttest::MovieModeClipRecord(kMode, 0, 0, 0, 1, 0, 1),
+                     cuttest::MovieModeClipRecord(kMode, 0, 2 * F, 1, 0, 4, 0),
+                     cuttest::MovieModeClipRecord(kMode, 0, 4 * F, 2, 0, 0, 0)},
+                    6),
+              nullptr);
+    Frames(3);
+    EXPECT_TRUE(characters_.shown.empty());  // entering, then leaving with value 4
+    Frames(2);
+    EXPECT_EQ(characters_.shown, (std::vector<std::string>{"5 on", "6 on", "8 on"}));
+}
+
+// The shader parameter reaches the bound character's scene object with both texts; a loose
+// actor sets nothing, and a record cut inside its texts is reported and sets nothing.
+TEST_F(LightMovieClipTest, ShaderParameterReachesTheBoundCharacterWithBothTexts) {
+    struct Case {
+        std::uint8_t actor;
+        std::size_t cut;
+        bool set;
+        bool reported;
+    };
+    const Case cases[] = {{0, 0, true, false}, {1, 0, false, false}, {0, 1, false, true}, {0, 8, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.actor) + " cut " + std::to_string(c.cut));
+        vireo::testing::clearScreenMessages();
+        ASSERT_NE(Build({cuttest::SetShaderParameterClipRecord(kShaderParameter, c.actor, 0, 0, 0.75f, "glow", "body",
+                                                               c.cut)},
+                        3),
+                  nullptr);
+        takePosted();
+        Frames(2);
+        std::vector<vireo::scene::SceneApiCall> set;
+        for (const vireo::scene::SceneApiCall& call : takePosted())
+            if (std::string(call.call) == "SetObjectShaderParameter") set.push_back(call);
+        ASSERT_EQ(set.size(), c.set ? 1u : 0u);
+        if (c.set) {
+            EXPECT_EQ(set[0].object, bound_.link.handle);
+            EXPECT_STREQ(set[0].name.c_str(), "glow");
+            EXPECT_STREQ(set[0].text.c_str(), "body");
+            EXPECT_EQ(set[0].reals[0], 0.75f);
+        }
+        EXPECT_EQ(screenText().find("ends inside its texts") != std::string::npos, c.reported);
+    }
 }
 
 TEST_F(LightMovieClipTest, LeavingMovieModeWithItsValueSetKeepsTheWorldHidden) {

@@ -5,7 +5,9 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -114,15 +116,17 @@ protected:
         Eng::engineLogCallback = saved_;
         vireo::testing::clearScreenMessages();
     }
-    // Actor 0 the proxy, actor 1 a common actor; clip type 0 binds, 1 unbinds, 2 the resource clip.
+    // Actor 0 the proxy, actor 1 a common actor; clip type 0 binds, 1 unbinds, 2 the resource
+    // clip, 3 the party info clip.
     S::Scheduler* Build(const Bytes& proxy, const std::vector<Bytes>& clips, std::uint8_t bindVersion = 1) {
         scheduler_.reset();
         object_.reset();
         cuttest::ScheduleSpec s;
-        s.strings = {"ProxyActor", "CommonActor", "BindActorClip", "UnbindActorClip", "VireoResourceClip"};
+        s.strings = {"ProxyActor", "CommonActor", "BindActorClip", "UnbindActorClip", "VireoResourceClip",
+                     "VireoPartyInfoClip"};
         s.actorTypes = {{0, 1}, {1, 1}};
         s.actors = {proxy, cuttest::ActorRecord(1, 6)};
-        s.clipTypes = {{2, bindVersion}, {3, 1}, {4, 1}};
+        s.clipTypes = {{2, bindVersion}, {3, 1}, {4, 1}, {5, 1}};
         cuttest::BlockSpec b;
         b.length = 6 * F;
         b.clips = clips;
@@ -323,6 +327,45 @@ TEST_F(CutClipProxyTest, AScriptBindsTheProxyByANamePairOrLeavesItUnbound) {
     ASSERT_NE(Build(ProxyRecord("c001", "hero"), {cuttest::ResourceClipRecord(2, 1, 0, 0, 10, "swap_in")}), nullptr);
     Frames(1);
     EXPECT_TRUE(services_.asked.empty());
+}
+
+// The party tests on the proxy's bound character, or the record's name for a common actor or
+// a proxy without a bound character name: a party of hero (leader, battle) and mage (member).
+TEST_F(CutClipProxyTest, PartyInfoTestsTheBoundOrTheRecordsCharacterAgainstTheParty) {
+    namespace db = vireo::db;
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int32_t hero = party->addMember(N("hero"), 0), mage = party->addMember(N("mage"), 0);
+    ASSERT_EQ(db::joinParty(hero, mage, -1), 2);
+    ASSERT_TRUE(db::setPartyLeader(hero));
+    ASSERT_TRUE(db::addBattleMember(hero));
+    struct Case {
+        std::uint8_t actor;  // 0 the proxy, 1 the common actor
+        const char* bound;   // the proxy's character name
+        std::int32_t test;
+        const char* name;  // the record's
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {1, "hero", 1, "hero", 1}, {1, "hero", 4, "mage", 0}, {1, "hero", 2, "mage", 1}, {1, "hero", 5, "guard", 0},
+        {1, "hero", 3, "hero", 1}, {1, "hero", 6, "mage", 0}, {1, "hero", 7, "hero", 0}, {1, "hero", 0, "hero", 0},
+        {1, "hero", 1, "", 0},
+        {0, "hero", 1, "mage", 1},  // the proxy's character wins
+        {0, "mage", 3, "hero", 0},
+        {0, "", 4, "hero", 1},  // an empty bound name tests the record's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.actor) + " " + c.bound + " " + std::to_string(c.test) + " " + c.name);
+        ASSERT_NE(Build(ProxyRecord("c001", c.bound), {cuttest::PartyInfoClipRecord(3, c.actor, 0, 0, c.test, c.name)}),
+                  nullptr);
+        Frames(1);
+        S::IClip* clip = scheduler_->GetClip(0);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetValue(), c.result);
+    }
+    scheduler_.reset();
+    object_.reset();
+    db::DatabasePartyManager::destroyInstance();
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 55);
+    EXPECT_EQ(cc::registerGameClips(clips), 57);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -339,6 +339,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"StopSkipClip", &S::CreateClip<cc::VireoCancelSkipClip>},
         {"IKTargetClip", &S::CreateClip<cc::VireoIKTargetClip>},
         {"VireoPartyClip", &S::CreateClip<cc::VireoPartyClip>},
+        {"VireoPartyInfoClip", &S::CreateClip<cc::VireoPartyInfoClip>},
+        {"VireoSetShaderParamClip", &S::CreateClip<vireo::clip::VireoSetShaderParameterClip>},
         {"VireoDetectAnyKeyClip", &S::CreateClip<vireo::cinema::clip::VireoDetectAnyKeyClip>},
         // An engine name the table does not name keeps its class.
         {"MovePosClip", &S::CreateClip<cc::VireoMovePosClip>},
@@ -364,7 +366,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 46);  // forty-six names are new here, nine replace
+    EXPECT_EQ(clips.Count(), engineCount + 48);  // forty-eight names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

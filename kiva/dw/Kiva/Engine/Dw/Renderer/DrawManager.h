@@ -160,6 +160,9 @@ public:
     LightManager lightManager;
     DrawEnvironment environment;
     SHManager shManager;
+    // Red, green and blue scales of the baked and the environment lighting that cutscenes tint.
+    float bakedLightScale[3] = {1.0f, 1.0f, 1.0f};
+    float environmentLightScale[3] = {1.0f, 1.0f, 1.0f};
     PropagateMeshPool propagation{context};
     std::vector<DebugBox> debugBoxes;
     Math::Vector vectorBlocks[2][8];
