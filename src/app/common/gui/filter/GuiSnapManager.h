@@ -35,7 +35,7 @@ public:
 
     bool isEnabled() const { return enabled_; }
     bool isRequested() const { return requested_; }
-    bool isReady() const { return ready_; }
+    bool hasCapture() const { return ready_; }
     bool isLateCapture() const { return lateCapture_; }
     std::int32_t getSortId() const { return sortId_; }
     std::int32_t getWait() const { return wait_; }

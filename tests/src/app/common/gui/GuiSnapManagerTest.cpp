@@ -83,7 +83,7 @@ TEST_F(GuiSnapManagerTest, LockedRequestBlocksLaterOnesAndReadyStaysUntilTheNext
     for (int i = 0; i < 3; ++i) snaps.update();
     EXPECT_TRUE(snaps.isReadyIdle());  // nothing new asked: the capture stays
     snaps.requestSnap(7, 1, 0, -1);
-    EXPECT_FALSE(snaps.isReady());
+    EXPECT_FALSE(snaps.hasCapture());
     snaps.requestSnap(12, 0, 0, -1);  // ignored under the lock
     EXPECT_EQ(7, snaps.getSortId());
     EXPECT_FALSE(snaps.isLateCapture());
