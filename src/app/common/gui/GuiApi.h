@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
+
 namespace vireo::gui {
 class BattleMenu;
 struct DamagePopInfo;
@@ -243,6 +247,13 @@ void startResultFilter(float time, std::int32_t item);
 void endResultFilter(float time);
 // Fades finished when asked, then the pause, result and cross-fade filters and the encounter.
 void clearAllFilters(bool withFades);
+// Screen snapshots: a capture at a sort id's point of the frame (ignored while an earlier
+// locked request stands; a negative wait takes the point's default), the end of a capture
+// loop, whether a capture is ready with none pending, and its texture (null until ready).
+void requestSnap(std::int32_t sortId, std::int32_t lock, std::int32_t loop, std::int32_t wait);
+void endSnapLoop();
+bool isSnapshotReady();
+::Varn::Kiva::Engine::Dw::RenderInterface::Texture* getSnapshotTexture();
 
 // Text services. Ids ("$...") resolve through the GUI's text tables; an id that does not
 // resolve gives the empty text; every copy is bounded by the caller's size and terminated.
@@ -257,6 +268,11 @@ char* formatTextWithText(char* out, std::size_t size, const char* templateId, co
                          std::int32_t count);
 // In place: each "@r" and each backslash-n pair becomes CR LF; the terminator's position.
 char* convertLineBreaks(char* text);
+// Decodes both ids and, when both exist, hands them (line breaks of the first converted) to
+// prepareSystemDialogTexts. No window shows them.
+void setSystemDialogTexts(const char* firstId, const char* secondId);
+// Converts both texts to UTF-16 in buffers of their own and lets them go again.
+void prepareSystemDialogTexts(const char* first, const char* second);
 // In place, to UTF-8, cut to size - 1 bytes.
 char* convertTextToUtf8(char* buffer, std::size_t size);
 // In place: the first occurrence of the pattern becomes the word (no longer than the pattern).

@@ -13,9 +13,11 @@
 #include <app/common/gui/product/GuiSubLocationTitle.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Memory/Space.h>
 
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -331,6 +333,30 @@ char* convertLineBreaks(char* text) {
         }
     }
     return p;
+}
+
+void setSystemDialogTexts(const char* firstId, const char* secondId) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    char* first = firstId ? manager->getDecodedText(firstId) : nullptr;
+    char* second = secondId ? manager->getDecodedText(secondId) : nullptr;
+    if (first && second) {
+        convertLineBreaks(first);
+        prepareSystemDialogTexts(first, second);
+    }
+    if (first) GuiTxtResManager::freeText(first);
+    if (second) GuiTxtResManager::freeText(second);
+}
+
+void prepareSystemDialogTexts(const char* first, const char* second) {
+    Varn::Kiva::Engine::Memory::Space* space = Varn::Kiva::Engine::Memory::GetGlobalSpace();
+    for (const char* text : {first, second}) {
+        const std::int32_t units = util::textToWide(nullptr, text);
+        auto* wide = static_cast<char16_t*>(space->Allocate(std::size_t(units) * 2 + 2, "Vireo.Gui.SystemDialog"));
+        if (!wide) continue;
+        util::textToWide(wide, text);
+        Varn::Kiva::Engine::Memory::FreeBlock(wide);
+    }
 }
 
 char* convertTextToUtf8(char* buffer, std::size_t size) {

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/io/Hid.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -528,6 +529,29 @@ void clearAllFilters(bool withFades) {
     if (withFades) finishAllFades();
     clearPauseFilter();
     clearEncountFilter();
+}
+
+void requestSnap(std::int32_t sortId, std::int32_t lock, std::int32_t loop, std::int32_t wait) {
+    Locked locked;
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance())
+        snaps->requestSnap(sortId, lock, loop, wait);
+}
+
+void endSnapLoop() {
+    Locked locked;
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->requestEndSnapLoop();
+}
+
+bool isSnapshotReady() {
+    Locked locked;
+    filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance();
+    return snaps && snaps->isReadyIdle();
+}
+
+::Varn::Kiva::Engine::Dw::RenderInterface::Texture* getSnapshotTexture() {
+    Locked locked;
+    filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance();
+    return snaps ? snaps->getSnapTexture() : nullptr;
 }
 
 }  // namespace vireo::gui::api

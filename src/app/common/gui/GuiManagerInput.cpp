@@ -1,6 +1,7 @@
 // The manager's frame-task services: pause, input to the focus screen, the navigation-map
 // toggle, render targets, menu textures and the GUI statistics.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 
 #include <app/common/gui/GuiInterface.h>
 
@@ -104,7 +105,8 @@ void GuiManager::changeNaviMapShowHide() {
 
 void GuiManager::updateRenderTargets() {
     Hold hold(this);
-    // Snapshots, capture streams, the blurred backgrounds and the shine filter come later.
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->update();
+    // Capture streams, the blurred backgrounds and the shine filter come later.
 }
 
 void GuiManager::drawMenuTextures() {

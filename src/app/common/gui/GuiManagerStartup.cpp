@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
@@ -160,7 +161,7 @@ void GuiManager::initialize() {
     db::setTextLookup(&lookUpGuiText);
     db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
     registerGuiTextureFactory();
-    debugPrintf("[GUI] no screen-capture service, blurred-snapshot renderer, pause, result or shine filters yet\n");
+    debugPrintf("[GUI] no blurred-snapshot renderer or shine filter yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;
@@ -168,6 +169,7 @@ void GuiManager::initialize() {
 
     if (GuiDestPointManager::instance()) plat::os::fatal("[GUI] a second destination-point manager");
     GuiDestPointManager::createInstance();
+    filter::GuiSnapManager::createInstance();
     saveScreenBridge_.attach();
 }
 
@@ -292,6 +294,7 @@ void GuiManager::terminate() {
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->procOnUninitBoot();
     if (!GuiDestPointManager::instance()) plat::os::fatal("[GUI] no destination-point manager at shutdown");
     GuiDestPointManager::destroyInstance();
+    filter::GuiSnapManager::destroyInstance();
     unregisterGuiTextureFactory();
     db::setTextLookup(nullptr);
     db::setGlyphBuilder(nullptr);

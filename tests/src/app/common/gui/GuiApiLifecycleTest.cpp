@@ -7,6 +7,9 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 namespace vireo::gui::test {
 namespace {
@@ -44,6 +47,31 @@ TEST_F(GuiApiLifecycleFlowTest, TheManagerIsPublishedUntilItIsDestroyed) {
     api::destroyGuiManager();
     EXPECT_EQ(api::getGuiManager(), nullptr);
     EXPECT_NE(getGuiManager(), nullptr);  // the absent manager answers again
+}
+
+TEST_F(GuiApiLifecycleFlowTest, SnapshotsLiveWithTheStartedGuiAndBecomeReadyInItsFrame) {
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    EXPECT_FALSE(api::isSnapshotReady());
+    EXPECT_EQ(api::getSnapshotTexture(), nullptr);
+    GuiManager* manager = api::createGuiManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(api::createGuiServices(), nullptr);
+    manager->initialize();
+    ASSERT_NE(filter::GuiSnapManager::getInstance(), nullptr);
+    auto* texture = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Snap.Texture")) RI::Texture();
+    RI::SetSpecialTexture(1, texture);
+    api::requestSnap(7, 0, 0, -1);
+    api::updateGuiRenderTargets();
+    EXPECT_FALSE(api::isSnapshotReady());
+    api::updateGuiRenderTargets();
+    EXPECT_TRUE(api::isSnapshotReady());
+    EXPECT_EQ(api::getSnapshotTexture(), texture);
+    api::requestSnap(12, 0, 0, -1);
+    EXPECT_FALSE(api::isSnapshotReady());
+    api::destroyGui();
+    EXPECT_EQ(filter::GuiSnapManager::getInstance(), nullptr);
+    EXPECT_EQ(filter::GuiFilterSnapshot::installed(), nullptr);
+    delete texture;
 }
 
 TEST_F(GuiApiLifecycleFlowTest, ServicesComeBeforeTheStartAndGoWithTheGui) {

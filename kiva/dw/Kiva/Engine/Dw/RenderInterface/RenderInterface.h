@@ -287,5 +287,9 @@ void SetDeviceViewport(const Viewport& viewport);
 
 // ---- Drawing (Drawing.h) ----
 Texture* GetDefaultTexture();  // 1 x 1, every bit set
+// The special textures by kind 1 to 4 (kind 1 receives the screen snapshots), put in place by
+// whoever makes them and borrowed by their users; null for a kind not set or out of range.
+void SetSpecialTexture(std::uint32_t kind, Texture* texture);
+Texture* GetSpecialTexture(std::uint32_t kind);
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -203,7 +203,13 @@ Surface::~Surface() {
     if (owned) UnregisterSurface(this);
 }
 
+namespace {
+Texture* gSpecialTextures[4] = {};
+}  // namespace
+
 Texture::~Texture() {
+    for (Texture*& slot : gSpecialTextures)
+        if (slot == this) slot = nullptr;  // never lend out a texture that is gone
     // The GPU may still read the texture: wait for the last fence before letting it go.
     WaitFence();
     if (IsRegistered(this)) Unregister(this);
@@ -241,6 +247,14 @@ Texture* CreateTexture2D(std::uint32_t width, std::uint32_t height, std::uint32_
 }
 
 void DestroyTexture(Texture* texture) { delete texture; }
+
+void SetSpecialTexture(std::uint32_t kind, Texture* texture) {
+    if (kind >= 1 && kind <= 4) gSpecialTextures[kind - 1] = texture;
+}
+
+Texture* GetSpecialTexture(std::uint32_t kind) {
+    return kind >= 1 && kind <= 4 ? gSpecialTextures[kind - 1] : nullptr;
+}
 
 Surface* CreateSurface(OwnedPtr<Surface>& out, std::uint32_t width, std::uint32_t height, std::uint32_t usage,
                        std::uint32_t format, std::uint32_t pool, std::uint32_t multisample) {
