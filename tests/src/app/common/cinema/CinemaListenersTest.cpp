@@ -15,7 +15,9 @@
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
@@ -686,6 +688,48 @@ TEST_F(CinemaListenersTest, MotionBlendsWithoutALayerControllerReportTheirLines)
                       "GetMotionActor::GetMotionLayerController がNullってる"),
               1);
     EXPECT_TRUE(Posts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class SceneIds : public vireo::scene::SceneTaskIdServer {
+public:
+    std::uint32_t issueId() override { return next_++; }
+    void releaseId(std::uint32_t) override {}
+    bool isKnownId(std::uint32_t id) const override { return id != 0 && id < next_; }
+
+private:
+    std::uint32_t next_ = 0x30000001;
+};
+
+// The motion clip's three types set the bound actor's motion mode 1, 2 and 0 at once; an
+// actor without a cinema actor and other types change nothing.
+TEST_F(CinemaListenersTest, MotionModeTypesSetTheBoundActorsMotionMode) {
+    vireo::scene::setSceneTaskIdServerFactory([]() -> vireo::scene::SceneTaskIdServer* { return new SceneIds; });
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    const std::int32_t object = vireo::scene::api::CreateObject(vireo::scene::kSceneObjectActor);
+    ASSERT_NE(object, -1);
+    ASSERT_EQ(Lend("hero", object), 0);
+    NamedActor hero("hero"), stranger("stranger");
+    S::VirtualActor actor, unbound;
+    actor.SetIActor(&hero);
+    unbound.SetIActor(&stranger);
+    vireo::cinema::CutMotionListener motions;
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), 0);
+    const std::int32_t expected[][2] = {{0, 1}, {1, 2}, {2, 0}, {1, 2}, {3, 2}, {-1, 2}};
+    for (const auto& c : expected) {
+        motions.SetMotionControllerValue(nullptr, &actor, c[0]);
+        EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), c[1]) << "type " << c[0];
+    }
+    motions.SetMotionControllerValue(nullptr, &unbound, 0);
+    motions.SetMotionControllerValue(nullptr, nullptr, 0);
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), 2);
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(-1), -1);
+    controller_->actorPool().release(0);
+    scene.reset();
+    vireo::scene::setSceneTaskIdServerFactory(nullptr);
 }
 
 }  // namespace
