@@ -333,6 +333,27 @@ bool recordPack(const FixedName& pack, const FixedName&, A::LipSyncVisitor&) {
     return false;
 }
 
+// The demo voice's row names a line per state: each state starts its own line, a state
+// without one starts nothing.
+TEST_F(EnhanceSheetTest, TheVoiceSheetNamesTheLineOfEachState) {
+    setVoiceColumnSource(nullptr);
+    setCurrentDataSheet(sheet_.get());
+    const struct {
+        std::int32_t state;
+        const char* line;
+    } cases[] = {{1, "vc001_0001"}, {2, "vc001_0002"}, {0, nullptr}, {3, nullptr}};
+    std::int32_t requests = 0;
+    for (const auto& c : cases) {
+        actor_->stateSound.sound->reportState(sound::SoundHandle(new sound::SoundProxy(c.state), true, "vc001"));
+        actor_->lipSyncDispatcher.dispatch();
+        if (c.line) {
+            ++requests;
+            EXPECT_EQ(actor_->lipSyncDispatcher.lastRequested(), name(c.line)) << c.state;
+        }
+        EXPECT_EQ(actor_->lipSyncDispatcher.requestCount(), requests) << c.state;
+    }
+}
+
 TEST_F(EnhanceSheetTest, TheWeatherCodeIsTheCurrentSheets) {
     SceneActorEnhanceHost host(actor_, main_);
     EXPECT_EQ(api::GetWeatherCode(), 1);  // no current sheet: fair
