@@ -49,6 +49,9 @@
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
+
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
@@ -318,6 +321,16 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     if (!gPlayerActionLoader) return nullptr;
     FixedName name = id;
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
+}
+
+// The face of an actor's part samples its spec's "f_facialparam" from the action packs.
+const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* findPlayerFacialCurves(
+    scene::SceneActorActionPlayer* part) {
+    if (!gPlayerActionLoader || !part) return nullptr;
+    FixedName name = FixedName::fromText("f_facialparam");
+    loader::ResourceNode* node = gPlayerActionLoader->findActionResource(0, &name, part->charaSpec(), {}, false);
+    const auto* motion = Varn::Kiva::Engine::Dw::SceneGraph::DownCast<Varn::Kiva::Engine::Dw::Animation::AnimationResourceNode>(node);
+    return motion ? motion->GetContainer() : nullptr;
 }
 
 // The actors' enhance controllers read their lip-sync lines from the resident lip-sync
@@ -673,6 +686,7 @@ void AppGame::ResidentInitialize() {
         gPlayerLipSyncLoader = lipSyncLoader_;
         scene::EnhanceServices enhance = scene::enhanceServices();
         enhance.visitLipSync = &visitPlayerLipSync;
+        enhance.facialCurves = &findPlayerFacialCurves;
         enhance.availabilityRecord = &playerEnhanceAvailability;
         scene::setEnhanceServices(enhance);
     }

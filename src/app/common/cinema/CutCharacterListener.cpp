@@ -2,13 +2,18 @@
 
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
+#include <app/common/sound/driver/SoundControllerProxy.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Sd/Driver/Controller.h>
 
 #include <atomic>
 #include <cstdio>
@@ -23,7 +28,7 @@ namespace Sched = ::Varn::Kiva::Engine::Cut::Scheduler;
 constexpr const char* kSource = "CinemaCutSceneListener";
 constexpr std::uint32_t kRoleProgrammer = 3, kRoleEvent = 20, kRoleScene = 22, kRolePlanner = 23;
 std::atomic<bool> gActionPartSaid{false};
-std::atomic<bool> gBoundSoundSaid{false};
+std::atomic<bool> gNamedSoundSaid{false};
 
 // The engine log's form of a cinema listener warning: the text with "\n", in 1,024 bytes.
 void engineWarning(int level, const char* format, int value) {
@@ -177,13 +182,20 @@ void CutCharacterListener::SetScale(IClip*, IScheduleActor* actor, const Vector&
     api::SetActorVector(resolveCinemaActor(actor), vector);
 }
 
-bool CutCharacterListener::IsActorReady(IClip*, IScheduleActor*) {
-    if (!gActionPartSaid.exchange(true))
-        debugPrintf("[CinemaCutSceneListener] the action controller's parts are not offered to cinemas yet\n");
-    return false;
+bool CutCharacterListener::IsActorReady(IClip*, IScheduleActor* actor) {
+    const std::int32_t index = resolveCinemaActor(actor);
+    const std::int32_t object = index < 0 ? -1 : api::GetActorSceneObject(index);
+    scene::SceneActor* target = object == -1 ? nullptr : scene::api::FindActor(object);
+    if (!target || !target->actionController) return false;
+    // A cinema actor binds the character's main part.
+    const scene::SceneActorActionPlayer* part = target->actionController->getPart(0);
+    return part && part->isActive();
 }
 
-void CutCharacterListener::SetFootSoundEnabled(IClip* clip, IScheduleActor* actor, bool) { IsActorReady(clip, actor); }
+void CutCharacterListener::SetFootSoundEnabled(IClip*, IScheduleActor*, bool) {
+    if (!gActionPartSaid.exchange(true))
+        debugPrintf("[CinemaCutSceneListener] no operation of the action parts takes the cinema's part value yet\n");
+}
 
 void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* elementId,
                                                const ::Varn::Kiva::Engine::Sd::Driver::SoundController* sound,
@@ -202,8 +214,15 @@ void CutCharacterListener::CheckConstrainJoint(IClip* clip, IScheduleActor* acto
         return;
     }
     if (!boundSceneActor(index, 458, 463)) return;
-    if (!gBoundSoundSaid.exchange(true))
-        debugPrintf("[CinemaCutSceneListener] the scene actors' bound sounds are not built yet\n");
+    // The scene actor keeps its own reference on the sound through the handle.
+    const char* name = node ? node->GetName() : nullptr;
+    const sound::SoundHandle handle(sound::driver::createSoundControllerProxy(sound->GetId()),
+                                    FixedName::fromText(name ? name : ""));
+    if (scene::SceneActor* target = scene::api::FindActor(api::GetActorSceneObject(index))) {
+        target->lock();
+        target->bindSe(handle, FixedName::fromText(elementId, std::strlen(elementId)));
+        target->unlock();
+    }
 }
 
 void CutCharacterListener::CharacterHook23(IClip* clip, IScheduleActor* actor, const char* name, float value) {
@@ -214,8 +233,8 @@ void CutCharacterListener::CharacterHook23(IClip* clip, IScheduleActor* actor, c
         return;
     }
     if (!boundSceneActor(index, 495, 500)) return;
-    if (!gBoundSoundSaid.exchange(true))
-        debugPrintf("[CinemaCutSceneListener] the scene actors' bound sounds are not built yet\n");
+    if (!gNamedSoundSaid.exchange(true))
+        debugPrintf("[CinemaCutSceneListener] the scene actors have no named sound operation yet\n");
 }
 
 std::int32_t CutCharacterListener::GetJointIndex(IClip*, IScheduleActor*, const char* name) {

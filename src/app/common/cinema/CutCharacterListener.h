@@ -46,10 +46,12 @@ public:
     // The actor's extra vector.
     Vector GetScale(IClip* clip, IScheduleActor* actor) override;
     void SetScale(IClip* clip, IScheduleActor* actor, const Vector& vector) override;
-    // The action-part queries of the bound scene object: not offered by the scene yet.
+    // The active flag of the bound scene actor's main action part (false when a step is
+    // missing); the part value has no part operation to go to yet (said once).
     bool IsActorReady(IClip* clip, IScheduleActor* actor) override;
     void SetFootSoundEnabled(IClip* clip, IScheduleActor* actor, bool enabled) override;
-    // Binds a sound to an element of the actor.
+    // Binds a sound to an element of the actor: a cinema actor's scene actor keeps it in its
+    // bound-sound list.
     void CheckConstrainJoint(IClip* clip, IScheduleActor* actor, const char* elementId,
                              const ::Varn::Kiva::Engine::Sd::Driver::SoundController* sound,
                              ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode* node) override;

@@ -1,12 +1,15 @@
 #include <app/common/cinema/CutMotionListener.h>
 
+#include <app/common/cinema/CinemaApi.h>
+#include <app/common/cinema/CutCharacterListener.h>
+#include <app/common/scene/SceneApi.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IMotionLayerController.h>
 #include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace vireo::cinema {
 
@@ -17,7 +20,6 @@ using ::Varn::Kiva::Engine::Common::ISceneObject::IMotionLayerController;
 
 constexpr const char* kSource = "CinemaCutSceneListener";
 constexpr std::uint32_t kRoleScene = 22;
-std::atomic<bool> gModeSaid{false};
 
 // The requests that can be blended: the motion record's layer count, cut at the layer actors
 // the schedule holds and the tracks the controller has. A cut count is reported when `report`.
@@ -71,9 +73,13 @@ void CutMotionListener::BlendLayers(IClip*, IScheduleActor*, MccScheduler* sched
         schedule->GetLayerActor(k)->layerIndex = kBlendDone;
 }
 
-void CutMotionListener::SetMotionControllerValue(IClip*, IScheduleActor* actor, std::int32_t) {
-    if (actor && !gModeSaid.exchange(true))
-        debugPrintf("[CinemaCutSceneListener] the scene objects' motion modes are not offered to cinemas yet\n");
+void CutMotionListener::SetMotionControllerValue(IClip*, IScheduleActor* actor, std::int32_t type) {
+    if (!actor || !actor->IsUsable()) return;
+    static constexpr std::int32_t kModes[] = {1, 2, 0};
+    if (type < 0 || type > 2) return;
+    const std::int32_t index = CutCharacterListener::resolveCinemaActor(actor);
+    const std::int32_t object = index < 0 ? -1 : api::GetActorSceneObject(index);
+    if (object != -1) scene::api::SetActorMotionMode(object, kModes[type]);
 }
 
 }  // namespace vireo::cinema

@@ -1,4 +1,5 @@
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
@@ -6,6 +7,7 @@
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/GlobalNew.h>
@@ -56,6 +58,14 @@ bool sortsBefore(const FixedName& a, const FixedName& b) {
     return x.high != y.high ? x.high < y.high : x.low < y.low;
 }
 
+// The spec row's ground offset: the signed 24 bits above the sixth bit of its thirteenth word
+// (the bits after the sixth-bit attach element id); 0 without the row.
+std::int32_t groundOffsetOf(const FixedName& spec) {
+    const std::uint8_t* row = scene::SceneDataSheet::findCharaSpecRow(spec);
+    if (!row) return 0;
+    return static_cast<std::int32_t>(ds::readRecordWord(row, 12) << 2) >> 8;
+}
+
 }  // namespace
 
 const MotionViewerTrigger& MotionViewerChara::trigger(std::int32_t index) {
@@ -71,6 +81,7 @@ MotionViewerChara::MotionViewerChara(const FixedName& spec, std::int32_t slotInd
         scene::api::SetObjectPosition(object, Vector(0.0f, 0.0f, 0.0f, 1.0f), 0);
         scene::api::PostCommand133(object, 3);
         scene::api::SetObjectFlag(object, (debugOptionWord(1) & (1u << 9)) ? 10 : 9);
+        scene::api::SetObjectGroundOffset(object, float(groundOffsetOf(spec)));
         scene::api::PostCommand143(object, 0, 1);
         scene::api::PostCommand141(object, 1);
         scene::api::PlayActorMotion(object, 0, -1, 0);

@@ -1,8 +1,12 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Animation/Curve.h>
+#include <Kiva/Engine/Dw/Animation/MotionComponent.h>
+#include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <app/common/animation/FacialController.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -23,6 +27,7 @@ constexpr std::int32_t kTableEnhanceAct = 20;
 constexpr std::uint32_t kEventLock = 1u << 30;
 
 namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+namespace Dw = ::Varn::Kiva::Engine::Dw;
 namespace Math = ::Varn::Kiva::Engine::Math;
 
 EnhanceServices gServices;
@@ -320,9 +325,77 @@ animation::FacialSkeleton* SceneActorEnhanceHost::facialSkeleton() {
 }
 
 animation::FacialAnimation* SceneActorEnhanceHost::requestFacialAnimation() {
-    const auto animation = enhanceServices().facialAnimation;
-    if (!animation) detail::logAbsentOnce("the action pack's facial parameter animation");
-    return animation ? animation(part_) : nullptr;
+    if (const auto animation = enhanceServices().facialAnimation) return animation(part_);
+    const auto curves = enhanceServices().facialCurves;
+    if (!curves) {
+        detail::logAbsentOnce("the action pack's facial parameter animation");
+        return nullptr;
+    }
+    const Dw::Animation::IMotionCurveContainer* found = curves(part_);
+    if (!found) return nullptr;
+    if (found != facialCurves_.curves()) facialCurves_.bind(found);
+    return &facialCurves_;
+}
+
+// ---- The facial parameter motion ----
+
+void SceneActorFacialAnimation::bind(const Dw::Animation::IMotionCurveContainer* curves) {
+    curves_ = curves;
+    setCount_ = 0;
+}
+
+const void* SceneActorFacialAnimation::findCurveSet(std::uint32_t nameHash, std::int16_t& mask) const {
+    mask = 0;
+    if (!curves_) return nullptr;
+    for (std::uint32_t track = 0; track < curves_->GetTrackCount(); ++track) {
+        for (std::uint32_t target = 0; target < curves_->GetTargetCount(track); ++target) {
+            const char* name = curves_->GetTargetName(track, std::uint16_t(target));
+            if (!name || animation::FacialController::curveSetHash(name) != nameHash) continue;
+            const Dw::Animation::ChannelList channels = curves_->GetChannels(track, std::uint16_t(target));
+            if (!channels.curves || channels.count == 0) return nullptr;
+            for (std::int32_t k = 0; k < setCount_; ++k)
+                if (sets_[k].curves == reinterpret_cast<void* const*>(channels.curves)) {
+                    mask = std::int16_t(sets_[k].mask);
+                    return &sets_[k];
+                }
+            // One set per facial joint: a motion naming more than the face has gives no more.
+            if (setCount_ == kSets) return nullptr;
+            Set& set = sets_[setCount_++];
+            set.curves = reinterpret_cast<void* const*>(channels.curves);
+            set.count = channels.count;
+            set.mask = channels.mask;
+            mask = std::int16_t(set.mask);
+            return &set;
+        }
+    }
+    return nullptr;
+}
+
+void SceneActorFacialAnimation::sample(const void* curveSet, float frame, animation::FacialPose& pose) const {
+    namespace Anim = Dw::Animation;
+    const auto* set = static_cast<const Set*>(curveSet);
+    if (!set) return;
+    auto* const* curves = reinterpret_cast<Anim::ICurve* const*>(set->curves);
+    std::uint16_t next = 0;
+    // The records follow the engine's channel order: translation, Euler, scale, rotation.
+    auto take = [&]() -> Anim::ICurve* { return next < set->count ? curves[next++] : nullptr; };
+    auto scalar = [&](float& out) {
+        const Anim::ICurve* curve = take();
+        if (curve && curve->GetKind() != Anim::kRestPoseCurve) out = curve->Evaluate(frame);
+    };
+    constexpr std::uint16_t kTranslation[3] = {Anim::kChanTx, Anim::kChanTy, Anim::kChanTz};
+    constexpr std::uint16_t kEuler[3] = {Anim::kChanRx, Anim::kChanRy, Anim::kChanRz};
+    constexpr std::uint16_t kScale[3] = {Anim::kChanSx, Anim::kChanSy, Anim::kChanSz};
+    for (int i = 0; i < 3; ++i)
+        if (set->mask & kTranslation[i]) scalar(pose.translation[i]);
+    for (int i = 0; i < 3; ++i)
+        if (set->mask & kEuler[i]) take();
+    for (int i = 0; i < 3; ++i)
+        if (set->mask & kScale[i]) scalar(pose.scale[i]);
+    if (set->mask & Anim::kChanQrot) {
+        const Anim::ICurve* curve = take();
+        if (curve && curve->GetKind() != Anim::kRestPoseCurve) curve->EvaluateRotation(pose.rotation, frame);
+    }
 }
 
 }  // namespace vireo::scene

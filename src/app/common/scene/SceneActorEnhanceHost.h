@@ -2,10 +2,14 @@
 // its records, state values and motion component, the commands it posts (145 and 250), the
 // part's lip-sync data and face. Partial motions play as additive actions of the part, one
 // slot each; their schedules carry no markers yet, so they fade by the default length. The
-// face is the engine model's skeleton; its facial parameter animation is not read yet.
+// face is the engine model's skeleton, posed from the spec's facial parameter motion.
 // Borrows the actor and the part for its life; the thread that updates the actor.
 #pragma once
 #include <app/common/animation/EnhanceActor.h>
+
+namespace Varn::Kiva::Engine::Dw::Animation {
+class IMotionCurveContainer;
+}
 
 namespace vireo::scene {
 
@@ -22,6 +26,10 @@ struct EnhanceServices {
     // "f_facialparam" animation, borrowed for the part's life; null when absent.
     animation::FacialSkeleton* (*facialSkeleton)(SceneActorActionPlayer* part) = nullptr;
     animation::FacialAnimation* (*facialAnimation)(SceneActorActionPlayer* part) = nullptr;
+    // Without that hook: the curves of the part's "f_facialparam" motion, read through the
+    // part's own adapter; null when absent.
+    const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* (*facialCurves)(SceneActorActionPlayer* part) =
+        nullptr;
     // The world state's environment index (0-4); null: 0.
     std::int32_t (*environmentIndex)() = nullptr;
     // The spec's row of the game database's enhance-availability sheet; none (null or an
@@ -46,6 +54,30 @@ public:
 
 private:
     SceneActorActionPlayer* part_;
+};
+
+// A facial parameter motion's curves as the face samples them: a joint's curve set is the
+// target whose name hashes to the joint's hash, with the target's channel mask; translation
+// and scale curves give floats, the rotation curve a quaternion, and default-pose curves leave
+// the channel as it was. Euler curves are passed over (the face drives no Euler channel).
+// Borrows the curves; rebinding forgets the sets handed out.
+class SceneActorFacialAnimation final : public animation::FacialAnimation {
+public:
+    static constexpr std::int32_t kSets = 43;
+    void bind(const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* curves);
+    const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* curves() const { return curves_; }
+    const void* findCurveSet(std::uint32_t nameHash, std::int16_t& mask) const override;
+    void sample(const void* curveSet, float frame, animation::FacialPose& pose) const override;
+
+private:
+    struct Set {
+        void* const* curves = nullptr;
+        std::uint16_t count = 0;
+        std::uint16_t mask = 0;
+    };
+    const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* curves_ = nullptr;
+    mutable Set sets_[kSets];
+    mutable std::int32_t setCount_ = 0;
 };
 
 // One partial motion as an additive action slot of the part. The slot is looked up again at
@@ -130,6 +162,7 @@ private:
     SceneActor* actor_;
     SceneActorActionPlayer* part_;
     SceneActorFacialJoints face_{part_};
+    SceneActorFacialAnimation facialCurves_;
     // As many as the partial motion player has slots.
     SceneActorPartialLayer layers_[8];
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kReportFile = "src/app/common/scene/SceneActorLipSync";
 constexpr std::uint32_t kRoleSoundPlanner = 37;
 constexpr std::int32_t kVoiceTable = 23;
+constexpr std::int32_t kVoiceColumns = 11;
 
 std::atomic<PrismaTranslateHook> gTranslate{nullptr};
 std::atomic<VoiceColumnSource> gVoiceSource{nullptr};
@@ -23,9 +24,9 @@ bool voiceColumn(const FixedName& voice, std::int32_t column, const char** text)
     SceneDataSheet* sheet = getCurrentDataSheet();
     ds::Datasheet* table = sheet ? sheet->getTable(kVoiceTable) : nullptr;
     const std::uint8_t* row = table ? table->findRecord(voice) : nullptr;
-    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
-    if (!row || !manager) return false;
-    *text = manager->getString(row, column, 0);
+    if (!row || column < 0 || column >= kVoiceColumns) return false;
+    // Each of the row's eleven words is a name: the offset of its text in the sheet.
+    *text = table->text(ds::readRecordWord(row, std::uint32_t(column)));
     return true;
 }
 }  // namespace

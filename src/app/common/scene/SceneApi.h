@@ -890,6 +890,10 @@ void SetActorModelFlag(std::int32_t object, bool on);
 void ResetActorActionPart(std::int32_t object);
 // The actor's action controller reset: not offered by the actor layer yet (said once).
 void ResetActorActionController(std::int32_t object);
+// The actor's motion mode (0, 1 or 2; 1 picks the armed idle "idle1"), set at once under the
+// actor's lock; nothing for a stale handle or another mode.
+void SetActorMotionMode(std::int32_t object, std::int32_t mode);
+std::int32_t GetActorMotionMode(std::int32_t object);  // -1 for a stale handle
 // The main part's expression controller (the face): the expression code in a row at once, as command
 // 203 does later; and the weight of table entry (row & 0xFF) x 3 + index, where an entry
 // outside the table changes nothing. Nothing for a stale handle or an actor without a face.

@@ -71,6 +71,18 @@ void ResetActorActionController(std::int32_t object) {
     if (detail::actor(object)) scene::detail::logAbsentOnce("the action controller reset");
 }
 
+void SetActorMotionMode(std::int32_t object, std::int32_t mode) {
+    if (mode < 0 || mode > 2) return;
+    lockedCall(object, 0, [mode](SceneActor& a) {
+        a.movementMode = mode;
+        return 0;
+    });
+}
+
+std::int32_t GetActorMotionMode(std::int32_t object) {
+    return lockedCall(object, -1, [](SceneActor& a) { return a.movementMode; });
+}
+
 void SetActorExpressionNow(std::int32_t object, std::int32_t code, std::int32_t row) {
     lockedCall(object, 0, [code, row](SceneActor& a) {
         a.setExpression(code, row);

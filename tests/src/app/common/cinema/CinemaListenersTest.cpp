@@ -15,8 +15,15 @@
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/LockedHeap.h>
 #include <util/lib_sys/ScreenMessages.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
@@ -36,6 +43,7 @@
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <Kiva/Engine/Sd/Driver/Controller.h>
 
 #include <gtest/gtest.h>
 
@@ -686,6 +694,89 @@ TEST_F(CinemaListenersTest, MotionBlendsWithoutALayerControllerReportTheirLines)
                       "GetMotionActor::GetMotionLayerController がNullってる"),
               1);
     EXPECT_TRUE(Posts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class SceneIds : public vireo::scene::SceneTaskIdServer {
+public:
+    std::uint32_t issueId() override { return next_++; }
+    void releaseId(std::uint32_t) override {}
+    bool isKnownId(std::uint32_t id) const override { return id != 0 && id < next_; }
+
+private:
+    std::uint32_t next_ = 0x30000001;
+};
+
+// The motion clip's three types set the bound actor's motion mode 1, 2 and 0 at once; an
+// actor without a cinema actor and other types change nothing.
+TEST_F(CinemaListenersTest, MotionModeTypesSetTheBoundActorsMotionMode) {
+    vireo::scene::setSceneTaskIdServerFactory([]() -> vireo::scene::SceneTaskIdServer* { return new SceneIds; });
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    const std::int32_t object = vireo::scene::api::CreateObject(vireo::scene::kSceneObjectActor);
+    ASSERT_NE(object, -1);
+    ASSERT_EQ(Lend("hero", object), 0);
+    NamedActor hero("hero"), stranger("stranger");
+    S::VirtualActor actor, unbound;
+    actor.SetIActor(&hero);
+    unbound.SetIActor(&stranger);
+    vireo::cinema::CutMotionListener motions;
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), 0);
+    const std::int32_t expected[][2] = {{0, 1}, {1, 2}, {2, 0}, {1, 2}, {3, 2}, {-1, 2}};
+    for (const auto& c : expected) {
+        motions.SetMotionControllerValue(nullptr, &actor, c[0]);
+        EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), c[1]) << "type " << c[0];
+    }
+    motions.SetMotionControllerValue(nullptr, &unbound, 0);
+    motions.SetMotionControllerValue(nullptr, nullptr, 0);
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(object), 2);
+    EXPECT_EQ(vireo::scene::api::GetActorMotionMode(-1), -1);
+    controller_->actorPool().release(0);
+    scene.reset();
+    vireo::scene::setSceneTaskIdServerFactory(nullptr);
+}
+
+// The bound scene actor's main action part answers the part query, and a sound bound to an
+// element goes to the scene actor's bound-sound list: an actor without an engine body
+// reports that it is not there yet.
+TEST_F(CinemaListenersTest, PartQueriesAndBoundSoundsReachTheBoundSceneActor) {
+    vireo::scene::setSceneTaskIdServerFactory([]() -> vireo::scene::SceneTaskIdServer* { return new SceneIds; });
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    const std::int32_t object = vireo::scene::api::CreateObject(vireo::scene::kSceneObjectActor);
+    ASSERT_EQ(Lend("hero", object), 0);
+    vireo::scene::SceneActor* sceneActor = vireo::scene::api::FindActor(object);
+    ASSERT_NE(sceneActor, nullptr);
+    vireo::scene::SceneActorActionPlayer* main = sceneActor->actionController->getPart(0);
+    ASSERT_NE(main, nullptr);
+    NamedActor hero("hero"), stranger("stranger");
+    S::VirtualActor actor, unbound;
+    actor.SetIActor(&hero);
+    unbound.SetIActor(&stranger);
+
+    main->setActive(false);
+    EXPECT_FALSE(characters_.IsActorReady(nullptr, &actor));
+    main->setActive(true);
+    EXPECT_TRUE(characters_.IsActorReady(nullptr, &actor));
+    EXPECT_FALSE(characters_.IsActorReady(nullptr, &unbound));
+    EXPECT_FALSE(characters_.IsActorReady(nullptr, nullptr));
+
+    // The game's sound handles come from the sound heaps.
+    alignas(16) static unsigned char debugBuffer[0x4000], soundBuffer[0x50000];
+    vireo::setDebugHeap(vireo::LockedHeap::create(debugBuffer, sizeof debugBuffer, 1, false));
+    vireo::setSoundHeap(vireo::LockedHeap::create(soundBuffer, sizeof soundBuffer, 2, false));
+    Eng::Sd::Driver::SoundController sound;
+    sound.id = 0x123;
+    characters_.CheckConstrainJoint(nullptr, &actor, "elm_head", &sound, nullptr);
+    EXPECT_EQ(Reports("Actorが実体化されていません"), 1);
+    vireo::destroyGameHeapService(nullptr);
+    vireo::setDebugHeap(nullptr);
+    vireo::setSoundHeap(nullptr);
+
+    controller_->actorPool().release(0);
+    scene.reset();
+    vireo::scene::setSceneTaskIdServerFactory(nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/prototype/PrototypeMenuWindow.h>
+#include <app/common/scene/SceneApi.h>
 
 #include "../scene/SceneFixture.h"
 #include "KvqWriter.h"
@@ -203,6 +205,26 @@ TEST_F(MotionViewerLoadingTest, TheSpecListLoadsItsChoiceThroughTheCharacterLoad
 
 // Two characters of one loaded spec share it: removing one keeps the spec loaded, removing
 // the other releases it.
+// The spec row's ground offset reaches the actor: the signed 24 bits above bit 5 of the
+// row's thirteenth word, bits past them left out; a spec without a row gives 0.
+TEST_F(MotionViewerLoadingTest, TheSpecRowsGroundOffsetReachesTheActor) {
+    ds::DatasheetManager::destroyInstance();
+    ds::DatasheetManager::createInstance();
+    addResident("r_charaspec", {{"g001", {{"u26Work12", "100"}}},
+                                {"g002", {{"u26Work12", "16777215"}}},     // 24 bits set: -1
+                                {"g003", {{"u26Work12", "16777316"}}},     // bit 24 and 100
+                                {"g004", {{"sLabel", "\"x\""}}}});
+    const struct {
+        const char* spec;
+        float offset;
+    } cases[] = {{"g001", 100.0f}, {"g002", -1.0f}, {"g003", 100.0f}, {"g004", 0.0f}, {"none", 0.0f}};
+    for (const auto& c : cases) {
+        MotionViewerChara chara(N(c.spec), 0, true);
+        ASSERT_NE(chara.object, -1) << c.spec;
+        EXPECT_EQ(scene::api::GetObjectGroundOffset(chara.object), c.offset) << c.spec;
+    }
+}
+
 TEST_F(MotionViewerLoadingTest, RemovingOneOfTwoCharactersOfASpecKeepsItLoaded) {
     MotionViewer viewer;
     ASSERT_EQ(viewer.requestChara(N("k001"), false), 1);

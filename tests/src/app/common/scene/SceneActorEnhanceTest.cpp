@@ -2,13 +2,18 @@
 // bit 31, a voice's lip-sync line reaching the face through the dispatcher, the actor's
 // expression values reaching the facial joints through the part's frame hook, command 250
 // posted from the scene API and run in the command phase, and the weather code.
+#include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
+#include <Kiva/Engine/Dw/Animation/MotionComponent.h>
+#include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
 #include <app/common/scene/SceneActorLipSync.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <writers/LipSyncStreamWriter.h>
+#include <writers/MotionWriter.h>
 
 #include <cstring>
 #include <map>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../../kiva/memory/MovableTestSupport.h"
 #include "../animation/TestEnhanceActor.h"
 #include "EncountFixtures.h"
 #include "SceneFixture.h"
@@ -38,6 +44,8 @@ bool visitLines(const FixedName&, const FixedName& name, A::LipSyncVisitor& visi
 }
 A::FacialSkeleton* face(SceneActorActionPlayer*) { return gFace; }
 A::FacialAnimation* faceAnimation(SceneActorActionPlayer*) { return gFaceAnimation; }
+const Eng::Dw::Animation::IMotionCurveContainer* gFaceCurves = nullptr;
+const Eng::Dw::Animation::IMotionCurveContainer* faceCurves(SceneActorActionPlayer*) { return gFaceCurves; }
 
 bool voiceRows(const FixedName& voice, std::int32_t column, const char** text) {
     if (voice != FixedName::fromText("v_hero")) return false;
@@ -325,6 +333,27 @@ bool recordPack(const FixedName& pack, const FixedName&, A::LipSyncVisitor&) {
     return false;
 }
 
+// The demo voice's row names a line per state: each state starts its own line, a state
+// without one starts nothing.
+TEST_F(EnhanceSheetTest, TheVoiceSheetNamesTheLineOfEachState) {
+    setVoiceColumnSource(nullptr);
+    setCurrentDataSheet(sheet_.get());
+    const struct {
+        std::int32_t state;
+        const char* line;
+    } cases[] = {{1, "vc001_0001"}, {2, "vc001_0002"}, {0, nullptr}, {3, nullptr}};
+    std::int32_t requests = 0;
+    for (const auto& c : cases) {
+        actor_->stateSound.sound->reportState(sound::SoundHandle(new sound::SoundProxy(c.state), true, "vc001"));
+        actor_->lipSyncDispatcher.dispatch();
+        if (c.line) {
+            ++requests;
+            EXPECT_EQ(actor_->lipSyncDispatcher.lastRequested(), name(c.line)) << c.state;
+        }
+        EXPECT_EQ(actor_->lipSyncDispatcher.requestCount(), requests) << c.state;
+    }
+}
+
 TEST_F(EnhanceSheetTest, TheWeatherCodeIsTheCurrentSheets) {
     SceneActorEnhanceHost host(actor_, main_);
     EXPECT_EQ(api::GetWeatherCode(), 1);  // no current sheet: fair
@@ -355,5 +384,140 @@ TEST_F(EnhanceSheetTest, TheSpecsRecordsAndActionPackComeFromTheSheets) {
     EXPECT_EQ(gVisitedPack, name("act_pc"));
 }
 
+
 }  // namespace
+
+namespace {
+
+namespace Anim = Eng::Dw::Animation;
+namespace Alt = Eng::Memory::Alternative;
+
+motiontest::Target faceTarget(const char* joint, std::uint16_t mask, std::vector<motiontest::Channel> channels) {
+    motiontest::Target t;
+    t.name = joint;
+    t.byName = true;
+    t.mask = mask;
+    t.channels = std::move(channels);
+    return t;
+}
+motiontest::Channel ramp(float perFrame) {  // the value grows by perFrame each frame
+    motiontest::Channel c;
+    c.code = 2;
+    c.hermite = {{0, 0, perFrame, perFrame}, {100, 100 * perFrame, perFrame, perFrame}};
+    return c;
+}
+motiontest::Channel constant(float value) {
+    motiontest::Channel c;
+    c.code = 0;
+    c.constant = value;
+    return c;
+}
+motiontest::Channel restPose() {
+    motiontest::Channel c;
+    c.code = 14;
+    return c;
+}
+
+// A facial parameter motion written by the motion writer: the brow's x follows the frame, the
+// cheek has y and a default-pose z and a scale, the jaw a quaternion; an Euler channel keeps
+// the later ones in place.
+class FacialCurvesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Alt::SetResourceSeparateHeap(heap_.Get()); }
+    void TearDown() override {
+        node_ = {};
+        Alt::SetResourceSeparateHeap(nullptr);
+    }
+    const Anim::MotionCurveContainer* load() {
+        motiontest::Motion m;
+        m.endFrame = 100.0f;
+        motiontest::Channel quat;
+        quat.code = 8;
+        quat.quats = {{0, 0, 0, 0, 1}, {100, 0, 1, 0, 0}};
+        m.targets = {faceTarget("R_brow", Anim::kChanTx, {ramp(1.0f)}),
+                     faceTarget("R_cheek", Anim::kChanTy | Anim::kChanTz | Anim::kChanRx | Anim::kChanSx,
+                                {constant(2.0f), restPose(), constant(45.0f), constant(3.0f)}),
+                     faceTarget("C_jaw", Anim::kChanQrot, {quat})};
+        const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(m).bytes;
+        node_ = Eng::Dw::SceneGraph::ReferencePtr<Anim::AnimationResourceNode>(factory_.CreateFromMemory(
+            &Anim::kTypeMotion, "f_facialparam", bytes.data(), std::uint32_t(bytes.size()), nullptr));
+        return node_ ? node_->GetContainer() : nullptr;
+    }
+
+    memtest::SeparateHeap heap_{1 << 20};
+    Anim::AnimationResourceNodeFactory factory_;
+    Eng::Dw::SceneGraph::ReferencePtr<Anim::AnimationResourceNode> node_;
+};
+
+TEST_F(FacialCurvesTest, JointsFindTheirCurvesByNameHashAndSampleTheirChannels) {
+    const Anim::MotionCurveContainer* curves = load();
+    ASSERT_NE(curves, nullptr);
+    SceneActorFacialAnimation face;
+    face.bind(curves);
+    std::int16_t mask = -1;
+    EXPECT_EQ(face.findCurveSet(A::FacialController::curveSetHash("L_brow"), mask), nullptr);
+    EXPECT_EQ(mask, 0);
+    const void* brow = face.findCurveSet(A::FacialController::curveSetHash("R_brow"), mask);
+    ASSERT_NE(brow, nullptr);
+    EXPECT_EQ(std::uint16_t(mask), Anim::kChanTx);
+    EXPECT_EQ(face.findCurveSet(A::FacialController::curveSetHash("R_brow"), mask), brow);  // one set per joint
+
+    A::FacialPose pose;
+    pose.translation = {7, 7, 7, 1};
+    face.sample(brow, 12.5f, pose);
+    EXPECT_NEAR(pose.translation.x, 12.5f, 1e-3f);
+    EXPECT_EQ(pose.translation.y, 7.0f);  // channels without curves stay
+
+    const void* cheek = face.findCurveSet(A::FacialController::curveSetHash("R_cheek"), mask);
+    ASSERT_NE(cheek, nullptr);
+    pose.translation = {7, 7, 7, 1};
+    face.sample(cheek, 3.0f, pose);
+    EXPECT_EQ(pose.translation.y, 2.0f);
+    EXPECT_EQ(pose.translation.z, 7.0f);  // the default pose leaves the channel
+    EXPECT_EQ(pose.scale.x, 3.0f);        // after the Euler curve, in its own place
+
+    const void* jaw = face.findCurveSet(A::FacialController::curveSetHash("C_jaw"), mask);
+    ASSERT_NE(jaw, nullptr);
+    EXPECT_EQ(std::uint16_t(mask), Anim::kChanQrot);
+    face.sample(jaw, 100.0f, pose);
+    EXPECT_NEAR(pose.rotation.y, 1.0f, 1e-3f);
+
+    face.bind(nullptr);
+    EXPECT_EQ(face.findCurveSet(A::FacialController::curveSetHash("R_brow"), mask), nullptr);
+    face.sample(nullptr, 1.0f, pose);  // nothing to sample
+}
+
+}  // namespace
+
+TEST_F(EnhanceOnActorTest, TheFaceSamplesTheFacialParameterMotionsCurves) {
+    memtest::SeparateHeap heap{1 << 20};
+    Alt::SetResourceSeparateHeap(heap.Get());
+    motiontest::Motion m;
+    m.endFrame = 10.0f;
+    m.targets = {faceTarget("R_brow", Anim::kChanTx, {ramp(1.0f)})};
+    const std::vector<std::uint8_t> bytes = motiontest::WriteMotion(m).bytes;
+    Anim::AnimationResourceNodeFactory factory;
+    Eng::Dw::SceneGraph::ReferencePtr<Anim::AnimationResourceNode> node(factory.CreateFromMemory(
+        &Anim::kTypeMotion, "f_facialparam", bytes.data(), std::uint32_t(bytes.size()), nullptr));
+    ASSERT_TRUE(node);
+    gFaceCurves = node->GetContainer();
+    EnhanceServices services = enhanceServices();
+    services.facialAnimation = nullptr;
+    services.facialCurves = &faceCurves;
+    setEnhanceServices(services);
+    A::test::TestFaceSkeleton skeleton({"R_brow", "L_brow"});
+    gFace = &skeleton;
+    A::EnhanceAnimationController& c = make();
+    ASSERT_NE(c.facial(), nullptr);
+    bindEngine();
+    actor_->setExpressionValue(0, 0.5f, 2);
+    faceFrames(5);
+    // Halfway from expression 0 to 1 along the brow's curve; the other brow has no curves.
+    EXPECT_NEAR(skeleton.poses[0].translation.x, 127.0f / 255.0f, 1e-3f);
+    EXPECT_EQ(skeleton.poses[1].translation.x, 0.0f);
+    gFaceCurves = nullptr;
+    node = {};
+    Alt::SetResourceSeparateHeap(nullptr);
+}
+
 }  // namespace vireo::scene::test
