@@ -598,7 +598,7 @@ bool IsActorSpecName(std::int32_t object, const FixedName& name);
 // The spec record's name text (empty without a record): 1; 0 and out untouched when stale.
 std::int32_t GetActorSpecRecordName(std::int32_t object, FixedName* out);
 float GetActorSpecSixteenths(std::int32_t object);  // 0.0
-// Part 0 and the main part; the defaults are the stale ones.
+// Action part 0 and the main part; the defaults are the stale ones.
 std::int32_t IsActorPart0Bit1(std::int32_t object);        // part 0's state word bit 1; 0
 std::int32_t GetActorPart0AnimState(std::int32_t object);  // 1
 std::int32_t GetActorPart0Ready(std::int32_t object);      // 1
@@ -611,7 +611,7 @@ void PassAllActorsPartsValue(std::int32_t value);
 void PassActorPartsValue2(std::int32_t object, std::int32_t value);
 void RefreshActorActiveParts(std::int32_t object);
 void SetActorPart0RecordValue(std::int32_t object, std::int32_t value);
-// Part 0's foot-sound component, valid while the actor lives; null when stale or absent.
+// Action part 0's foot-sound component, valid while the actor lives; null when stale or absent.
 void* GetActorFootSound(std::int32_t object);
 // The actor's foot landing switches (one foot by joint name, or all feet); a stale handle or
 // an object that is not an actor does nothing.

@@ -641,7 +641,7 @@ float GetActorSpecSixteenths(std::int32_t object) {
     return 0.0f;
 }
 
-// ---- Part 0, the main part and the controller's own values ----
+// ---- Action part 0, the main part and the controller's own values ----
 std::int32_t IsActorPart0Bit1(std::int32_t object) {
     const SceneActorActionPlayer* part0 = partOf(detail::actor(object), 0);
     return part0 && bitOf(part0->stateWord(), 1) ? 1 : 0;

@@ -327,7 +327,7 @@ TEST_F(ActionControllerTest, ElementMatricesByIdWithTheProxyPointAndOutOfRangeId
     EXPECT_FALSE(c.getElementMatrixLocal(local, 31000));
     EXPECT_EQ(local[3].y, 0.0f);
     EXPECT_TRUE(c.getElementMatrixLocal(local, 7));
-    // Part 2 does not exist: the main part answers with element 0.
+    // Action part 2 does not exist: the main part answers with element 0.
     EXPECT_TRUE(c.getPartElementMatrix(local, 2, 5));
 }
 
