@@ -121,6 +121,10 @@ public:
     std::int32_t roleCode = -1;
     std::int32_t partyAiGroupBits[2] = {0, 0};
     std::uint16_t pathNodeAttributes = 0;
+    // The node attribute masks its path searches allow and forbid; pathMaskWidened notes that a
+    // search had to widen the allowed one to the node the actor stands on.
+    std::uint32_t allowedNodeMask = 0x7FFFFFFu, forbiddenNodeMask = 0;
+    bool pathMaskWidened = false;
     std::uint16_t activationMask = 0;
     std::uint16_t updateDisableMask = 0;
     std::uint8_t showHoldCount = 0;

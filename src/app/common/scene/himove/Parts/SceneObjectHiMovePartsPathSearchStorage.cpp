@@ -206,6 +206,16 @@ void PathSearchStorageBuilder::buildBetween(const FixedName& key, std::int32_t s
     }
 }
 
+std::uint32_t PathSearchStorageBuilder::postedMasks(std::uint32_t allowed, std::uint32_t startAttributes,
+                                                    std::uint32_t* forbidden, bool* widened) {
+    const bool widen = startAttributes != 0 && (allowed & startAttributes) == 0;
+    if (widened != nullptr) *widened = widen;
+    // An actor standing on a node its mask excludes could never leave it.
+    if (widen) allowed |= startAttributes;
+    if (forbidden != nullptr) *forbidden &= ~kNeverPostedBits;
+    return allowed & ~kNeverPostedBits;
+}
+
 std::int32_t PathSearchStorageBuilder::poll(PathSearchStorageManager* route, const Vector& ownerPosition,
                                             const Vector& travel, std::uint32_t required, std::uint32_t forbidden,
                                             bool* failed) {
@@ -222,7 +232,17 @@ std::int32_t PathSearchStorageBuilder::poll(PathSearchStorageManager* route, con
             searchState = kIdle;
             return kPollWaiting;
         }
-        list->addBetween(std::uint32_t(startNode), std::uint32_t(goalNode), 0, requestKey, required, forbidden, 0);
+        {
+            std::uint32_t startAttributes = 0;
+            if (SceneIndexPathSearch* search = pathSearch(0); search != nullptr && search->loadState() != 0) {
+                search->lockShared();
+                if (search->isValidNode(std::uint32_t(startNode)))
+                    startAttributes = search->getNodeAttributes(std::uint32_t(startNode));
+                search->unlockShared();
+            }
+            const std::uint32_t allowed = postedMasks(required, startAttributes, &forbidden, &maskWidened);
+            list->addBetween(std::uint32_t(startNode), std::uint32_t(goalNode), 0, requestKey, allowed, forbidden, 0);
+        }
         searchState = kPosted;
         return kPollWaiting;
     case kPosted: {

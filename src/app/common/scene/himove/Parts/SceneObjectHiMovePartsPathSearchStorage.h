@@ -130,6 +130,11 @@ public:
     std::int32_t poll(PathSearchStorageManager* route, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
                       const Varn::Kiva::Engine::Math::Vector& travel, std::uint32_t required,
                       std::uint32_t forbidden, bool* failed);
+    // The masks a search posts: an allowed mask sharing no bit with the start node's own
+    // attributes is widened by them (widened is set), and bits 23-25 never go out.
+    static std::uint32_t postedMasks(std::uint32_t allowed, std::uint32_t startAttributes, std::uint32_t* forbidden,
+                                     bool* widened);
+    static constexpr std::uint32_t kNeverPostedBits = 0x7u << 23;
     // Drops a posted request; idle.
     void cancel();
     // Fills route with the chain from start along the search's next-node links, up to the
@@ -143,6 +148,8 @@ public:
     std::int32_t goalNode = -1;
     std::int32_t startNode = -1;
     FixedName requestKey{};
+    // Set when the last posted search widened the allowed mask to its start node.
+    bool maskWidened = false;
 
 private:
     struct GroundCache {

@@ -59,9 +59,19 @@ std::int32_t HiMovePathSearchTarget::begin(SceneObject* owner, SceneObjectTarget
     Vector target;
     const bool haveTarget = args != nullptr && args->getTargetPosition(&target) != 0;
     bool failed = false;
-    const std::int32_t built =
-        route_.buildStep(owner->name(), owner->getWorldPosition(), haveTarget ? &target : nullptr, true,
-                         facingOf(owner), PathSearchRequestList::kDefaultBetweenMask, 0, &failed);
+    SceneActor* actor = owner->asActor();
+    std::uint32_t allowed = PathSearchRequestList::kDefaultBetweenMask, forbidden = 0;
+    if (actor != nullptr) {
+        actor->pathMaskWidened = false;
+        allowed = actor->allowedNodeMask;
+        forbidden = actor->forbiddenNodeMask;
+    }
+    PathSearchStorageBuilder* builder = route_.getBuilder();
+    if (builder != nullptr) builder->maskWidened = false;
+    const std::int32_t built = route_.buildStep(owner->name(), owner->getWorldPosition(),
+                                                haveTarget ? &target : nullptr, true, facingOf(owner), allowed,
+                                                forbidden, &failed);
+    if (actor != nullptr && builder != nullptr && builder->maskWidened) actor->pathMaskWidened = true;
     if (failed) {
         hiMoveStopOwner(owner);
         if (auto* pathFind = dynamic_cast<SceneObjectHiMoveControlPathFindOnGroundBase*>(control)) {

@@ -826,6 +826,83 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
     EXPECT_EQ(77, out.asInt());
 }
 
+TEST(PathSearchMasksTest, PostedMasksWidenToTheStartNodeAndNeverCarryBitsTwentyThreeToTwentyFive) {
+    constexpr std::uint32_t kHigh = PathSearchStorageBuilder::kNeverPostedBits;
+    struct Case {
+        const char* what;
+        std::uint32_t allowed, start, forbidden;
+        std::uint32_t postedAllowed, postedForbidden;
+        bool widened;
+    } cases[] = {
+        {"sharing a bit with the start", 0x30, 0x10, 0x4, 0x30, 0x4, false},
+        {"sharing none: widened", 0x40, 0x10, 0, 0x50, 0, true},
+        {"a start without attributes never widens", 0x40, 0, 0, 0x40, 0, false},
+        {"the high bits leave both masks", 0x40 | kHigh, 0x40, 0x8 | kHigh, 0x40, 0x8, false},
+        {"a start of high bits only still widens them away", 0x40, 1u << 24, 0, 0x40, 0, true},
+    };
+    for (const Case& k : cases) {
+        std::uint32_t forbidden = k.forbidden;
+        bool widened = !k.widened;
+        EXPECT_EQ(k.postedAllowed, PathSearchStorageBuilder::postedMasks(k.allowed, k.start, &forbidden, &widened))
+            << k.what;
+        EXPECT_EQ(k.postedForbidden, forbidden) << k.what;
+        EXPECT_EQ(k.widened, widened) << k.what;
+    }
+}
+
+// Node attributes along the line: the start and node 2 share 0x10; node 3 also has bit 24.
+class PathFindMaskTest : public PathFindControlTest {
+protected:
+    std::string graphText() const override {
+        return "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n"
+               "node 0.5 0 0.5 run 1 attr 0x10\nnode 1.5 0 0.5 run 1\nnode 2.5 0 0.5 run 1 attr 0x10\n"
+               "node 3.5 0 0.5 run 1 attr 0x1000010\nnode 4.5 0 0.5 run 1\nnode 5.5 0 0.5 run 1\n"
+               "node 6.5 0 0.5 run 1\nedge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+};
+
+TEST_F(PathFindMaskTest, KindTwoSearchesWithTheActorsNodeMasks) {
+    struct Case {
+        const char* what;
+        std::uint32_t allowed, forbidden;
+        bool found, widened;
+    } cases[] = {
+        {"the default masks", 0x7FFFFFF, 0, true, false},
+        {"node 2 forbidden", 0x7FFFFFF, 0x10, false, false},
+        {"an allowed mask missing the start's bits is widened to them", 0x40, 0, true, true},
+        {"bit 24 is never forbidden", 0x7FFFFFF, 1u << 24, true, false},
+    };
+    std::int32_t n = 0;
+    for (const Case& k : cases) {
+        const std::string who = "walker" + std::to_string(n++);
+        const std::int32_t a = makeActor(who.c_str(), at(0.4f));
+        SceneActor* actor = scene_->findActor(a);
+        ASSERT_NE(nullptr, actor);
+        actor->allowedNodeMask = k.allowed;
+        actor->forbiddenNodeMask = k.forbidden;
+        actor->pathMaskWidened = !k.widened;
+        api::SetObjectHiMoveMode(a, 2);
+        api::SetObjectHiMoveParam(a, 2, 44, HiMoveParamValue::ofInt(0));
+        api::SetObjectHiMoveParam(a, 2, 47, HiMoveParamValue::ofFloat(1.0f));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(0.1f));
+        api::SetObjectHiMoveParam(a, 2, 100, HiMoveParamValue::ofVector(at(4.4f)));
+        run();
+        PathFind* c = control(a);
+        ASSERT_NE(nullptr, c) << k.what;
+        frame();  // posted: the actor notes a widened mask until its next search step
+        EXPECT_EQ(k.widened, actor->pathMaskWidened) << k.what;
+        for (int i = 0; i < 8 && c->phase == 0 && !c->isNoPath(); ++i) frame();
+        EXPECT_EQ(k.found, c->phase == 1) << k.what;
+        EXPECT_EQ(!k.found, c->isNoPath()) << k.what;
+        if (k.found) {
+            EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(c->pathTarget()->route())) << k.what;
+        }
+        EXPECT_FALSE(actor->pathMaskWidened) << k.what;
+        api::SetObjectHiMoveMode(a, 0);
+        run();
+    }
+}
+
 TEST_F(PathLookUpTest, WithoutARouteTheTargetUnitHeadsStraightUnlessAWallStandsBetween) {
     HiMovePathSearchTarget unit(PathSearchStorageManager::kDefaultCapacity, new HiMovePathSearchTargetStorageSolver);
     owner_->rename(FixedName::fromText("walker"));
