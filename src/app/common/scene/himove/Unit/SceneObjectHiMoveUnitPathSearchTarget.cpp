@@ -70,7 +70,7 @@ std::int32_t HiMovePathSearchTarget::begin(SceneObject* owner, SceneObjectTarget
     if (builder != nullptr) builder->maskWidened = false;
     const std::int32_t built = route_.buildStep(owner->name(), owner->getWorldPosition(),
                                                 haveTarget ? &target : nullptr, true, facingOf(owner), allowed,
-                                                forbidden, &failed);
+                                                forbidden, &failed, actor);
     if (actor != nullptr && builder != nullptr && builder->maskWidened) actor->pathMaskWidened = true;
     if (failed) {
         hiMoveStopOwner(owner);

@@ -418,14 +418,14 @@ protected:
     // or the search fails (at most 10 frames); the number of steps taken. posted: whether a
     // request reached the list.
     std::int32_t buildRoute(PathSearchStorageManager& route, const Vector& from, const Vector* to, bool* failed,
-                            bool* posted = nullptr) {
+                            bool* posted = nullptr, SceneActor* actor = nullptr) {
         std::int32_t steps = 0;
         bool rebuild = true;
         if (posted != nullptr) *posted = false;
         while (steps < 10) {
             ++steps;
             const std::int32_t done = route.buildStep(key_, from, to, rebuild, Vector(1, 0, 0, 0),
-                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed, actor);
             if (posted != nullptr && sheet_->getPathRequests()->contains(key_)) *posted = true;
             if (done == 1 || *failed) break;
             rebuild = false;
@@ -824,6 +824,49 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
     HiMoveParamValue out = HiMoveParamValue::ofInt(77);
     c->getParam(3, 0, &out);
     EXPECT_EQ(77, out.asInt());
+}
+
+TEST_F(PathLookUpTest, TheActorsNodeCacheServesNearbyOnTheSameMeshAndIsRefilledOtherwise) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    const Vector from = at(0.4f), to = at(4.4f);
+    bool failed = false;
+    EXPECT_EQ(-1, owner_->getCachedPathNode());
+    buildRoute(route, from, &to, &failed, nullptr, owner_);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(route));
+    ASSERT_EQ(std::int32_t(node(0)), owner_->getCachedPathNode());  // the found start is cached
+    const std::int32_t mesh = owner_->cachedPathNode().meshIndex;
+    const std::int32_t blk = owner_->cachedPathNode().block;
+    struct Case {
+        const char* what;
+        Vector cachedAt;
+        std::int32_t meshDelta;
+        std::vector<std::int32_t> nodes;
+    } cases[] = {
+        {"near, same mesh: the cached node starts the route", at(1.9f), 0, {2, 3, 4}},
+        {"beyond 2.0: looked up again", at(2.5f), 0, {0, 1, 2, 3, 4}},
+        {"another mesh: looked up again", at(0.4f), 1, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& k : cases) {
+        owner_->setCachedPathNode(k.cachedAt, std::int32_t(node(2)), mesh + k.meshDelta, blk);
+        route.cancelBuild();
+        buildRoute(route, from, &to, &failed, nullptr, owner_);
+        ASSERT_FALSE(failed) << k.what;
+        EXPECT_EQ(k.nodes, routeNodes(route)) << k.what;
+        const bool reused = k.nodes.front() == 2;
+        EXPECT_EQ(std::int32_t(node(reused ? 2 : 0)), owner_->getCachedPathNode()) << k.what;
+    }
+    owner_->clearCachedPathNode();
+    EXPECT_EQ(-1, owner_->getCachedPathNode());
+    // A goal looked up for a target actor is cached in it and then served from it.
+    PathSearchStorageBuilder builder;
+    SceneActor* target = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ(std::int32_t(node(4)), builder.findGoalNodeAt(at(4.4f), target));
+    EXPECT_EQ(std::int32_t(node(4)), target->getCachedPathNode());
+    target->setCachedPathNode(at(4.4f), std::int32_t(node(3)), target->cachedPathNode().meshIndex,
+                              target->cachedPathNode().block);
+    EXPECT_EQ(std::int32_t(node(3)), builder.findGoalNodeAt(at(4.6f), target));  // before the goal cache
 }
 
 TEST(PathSearchMasksTest, PostedMasksWidenToTheStartNodeAndNeverCarryBitsTwentyThreeToTwentyFive) {
