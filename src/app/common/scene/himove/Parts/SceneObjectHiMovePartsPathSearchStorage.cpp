@@ -136,10 +136,11 @@ std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point, Scene
 }
 
 bool PathSearchStorageBuilder::build(const FixedName& owner, const Vector& start, const Vector& goal,
-                                     const FixedName& targetName, SceneActor* ownerActor) {
+                                     const FixedName& targetName, SceneActor* ownerActor,
+                                     SceneActor* targetActor) {
     requestKey = owner;
     const std::int32_t from = findStartNodeAt(start, ownerActor);
-    const std::int32_t to = from != -1 ? findGoalNodeAt(goal) : -1;
+    const std::int32_t to = from != -1 ? findGoalNodeAt(goal, targetActor) : -1;
     if (from == -1 || to == -1) {
         if (diagnosticsOn()) {
             const bool atStart = from == -1;
@@ -347,14 +348,14 @@ PathSearchStorageManager::~PathSearchStorageManager() {
 std::int32_t PathSearchStorageManager::buildStep(const FixedName& owner, const Vector& ownerPosition,
                                                  const Vector* target, bool rebuildRequest, const Vector& travel,
                                                  std::uint32_t required, std::uint32_t forbidden, bool* failed,
-                                                 SceneActor* actor) {
+                                                 SceneActor* actor, SceneActor* targetActor) {
     if (failed != nullptr) *failed = false;
     bool ok = true;
     if (builder_ == nullptr) return 0;
     if (rebuildRequest || rebuild_ != 0) {
         if (target == nullptr)
             reportDebugError(nullptr, kFile, __LINE__, kRoleRecord, "経路探索用ターゲットポジションの取得に失敗");
-        ok = target != nullptr && builder_->build(owner, ownerPosition, *target, FixedName{}, actor);
+        ok = target != nullptr && builder_->build(owner, ownerPosition, *target, FixedName{}, actor, targetActor);
         if (builder_->searchState == PathSearchStorageBuilder::kFinishedDirect) count_ = 0;
         rebuild_ = ok ? 0 : 1;
         finished_ = 0;

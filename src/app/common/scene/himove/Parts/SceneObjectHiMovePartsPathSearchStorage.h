@@ -112,11 +112,12 @@ public:
     // A search from the node under start to the node under goal for owner (its name is the
     // key). Without either node no request is made and a posted one is cancelled; the
     // messages say which, only while the diagnostics switch is set. targetName names the
-    // goal's object, empty without one. ownerActor: whose node cache the start node uses.
+    // goal's object, empty without one. ownerActor and targetActor: whose node caches the
+    // start and goal nodes use.
     // False when a node is missing.
     bool build(const FixedName& owner, const Varn::Kiva::Engine::Math::Vector& start,
                const Varn::Kiva::Engine::Math::Vector& goal, const FixedName& targetName,
-               SceneActor* ownerActor = nullptr);
+               SceneActor* ownerActor = nullptr, SceneActor* targetActor = nullptr);
     // Whether the route to target must be searched again: forced, or on the owner's interval
     // frame (recheckInterval), the goal node is looked up again; no node 0, a new goal node
     // (or forceGoal) 2, else 1. Without an actor 1.
@@ -194,7 +195,8 @@ public:
     // finished. Answers 1 while the route is complete.
     std::int32_t buildStep(const FixedName& owner, const Vector& ownerPosition, const Vector* target,
                            bool rebuildRequest, const Vector& travel, std::uint32_t required,
-                           std::uint32_t forbidden, bool* failed, SceneActor* actor = nullptr);
+                           std::uint32_t forbidden, bool* failed, SceneActor* actor = nullptr,
+                           SceneActor* targetActor = nullptr);
     // The builder's check of the route against target (PathSearchStorageBuilder::check).
     std::int32_t checkRoute(const SceneActor* actor, const Vector& ownerPosition, const Vector& target,
                             bool forceLookUp, bool forceGoal);

@@ -819,6 +819,7 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
     std::int32_t handle = -1;
     c->getTargetObject(&handle);
     EXPECT_EQ(leader, handle);
+    EXPECT_EQ(std::int32_t(node(3)), scene_->findActor(leader)->getCachedPathNode());  // the goal under it
     EXPECT_FLOAT_EQ(3.4f, c->destination.x);
     EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), routeNodes(c->pathTarget()->route()));
     HiMoveParamValue out = HiMoveParamValue::ofInt(77);
