@@ -103,6 +103,8 @@ bool actorCacheServes(const SceneActor* actor, const Vector& point, std::int32_t
 }  // namespace
 
 std::int32_t PathSearchStorageBuilder::findStartNodeAt(const Vector& point, SceneActor* actor) {
+    // A rider moves with its carrier: the ground under it is not its path.
+    if (actor != nullptr && actor->ridingTarget != -1) return -1;
     std::int32_t mesh = -1, blk = -1;
     PathRayHit hit;
     if (!findGround(point, true, &mesh, &blk, &hit)) return -1;

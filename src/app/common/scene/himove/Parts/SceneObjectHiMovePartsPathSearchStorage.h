@@ -101,7 +101,8 @@ public:
     bool findGround(const Varn::Kiva::Engine::Math::Vector& point, bool start, std::int32_t* meshIndex,
                     std::int32_t* block, PathRayHit* hit);
     // The node a walk from point starts at (one that can be seen from it); -1 none. With an
-    // actor, its node cache answers within 2.0 on the same mesh, and a node found is cached.
+    // actor, its node cache answers within 2.0 on the same mesh, and a node found is cached;
+    // an actor riding another has none.
     std::int32_t findStartNodeAt(const Varn::Kiva::Engine::Math::Vector& point, SceneActor* actor = nullptr);
     // The node under a goal point: a target actor's node cache within 2.0 on the same mesh,
     // else the last one found within 1.0 on the same block and mesh; a node found is cached

@@ -859,6 +859,15 @@ TEST_F(PathLookUpTest, TheActorsNodeCacheServesNearbyOnTheSameMeshAndIsRefilledO
     }
     owner_->clearCachedPathNode();
     EXPECT_EQ(-1, owner_->getCachedPathNode());
+    // A rider has no start node of its own, cached or not.
+    owner_->setCachedPathNode(from, std::int32_t(node(0)), mesh, blk);
+    owner_->ridingTarget = 7;
+    PathSearchStorageBuilder riding;
+    EXPECT_EQ(-1, riding.findStartNodeAt(from, owner_));
+    EXPECT_FALSE(riding.build(key_, from, to, FixedName{}, owner_));
+    owner_->ridingTarget = -1;
+    EXPECT_EQ(std::int32_t(node(0)), riding.findStartNodeAt(from, owner_));
+    owner_->clearCachedPathNode();
     // A goal looked up for a target actor is cached in it and then served from it.
     PathSearchStorageBuilder builder;
     SceneActor* target = scene_->findActor(scene_->createObject(kSceneObjectActor));
