@@ -121,6 +121,28 @@ public:
     std::int32_t roleCode = -1;
     std::int32_t partyAiGroupBits[2] = {0, 0};
     std::uint16_t pathNodeAttributes = 0;
+    // The node attribute masks its path searches allow and forbid; pathMaskWidened notes that a
+    // search had to widen the allowed one to the node the actor stands on.
+    std::uint32_t allowedNodeMask = 0x7FFFFFFu, forbiddenNodeMask = 0;
+    bool pathMaskWidened = false;
+    // The path node last found under the actor, where it stood and on which mesh and block;
+    // path searches take it again while the actor stays near.
+    struct PathNodeCache {
+        bool set = false;
+        Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
+        std::int32_t node = -1;
+        std::int32_t meshIndex = -1;
+        std::int32_t block = -1;
+    };
+    // The cached node, -1 while none is set.
+    std::int32_t getCachedPathNode() const { return pathNodeCache_.set ? pathNodeCache_.node : -1; }
+    const PathNodeCache& cachedPathNode() const { return pathNodeCache_; }
+    void setCachedPathNode(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t node, std::int32_t meshIndex,
+                           std::int32_t block) {
+        pathNodeCache_ = PathNodeCache{true, position, node, meshIndex, block};
+    }
+    void clearCachedPathNode() { pathNodeCache_ = PathNodeCache{}; }
+    PathNodeCache pathNodeCache_{};
     std::uint16_t activationMask = 0;
     std::uint16_t updateDisableMask = 0;
     std::uint8_t showHoldCount = 0;

@@ -140,6 +140,8 @@ std::int32_t HiMovePathSearchTargetStorageSolver::verdict(const HiMovePathSolver
     if (currentAttr == 0 && isSightBlocked(owner.actor, owner.position, target, 1, false)) {
         Vector previous;
         if (!pointAt(route, route->getCursor() - 1, &previous)) {
+            // The cached start node cannot see the way on: the next search looks it up anew.
+            if (owner.actor != nullptr) owner.actor->clearCachedPathNode();
             answer->rebegin = true;
         } else {
             if (distance(owner.position, previous) < kShortcutRange) {

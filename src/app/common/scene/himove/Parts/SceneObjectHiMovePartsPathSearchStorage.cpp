@@ -93,20 +93,35 @@ bool PathSearchStorageBuilder::findGround(const Vector& point, bool start, std::
     return true;
 }
 
-std::int32_t PathSearchStorageBuilder::findStartNodeAt(const Vector& point) {
+namespace {
+constexpr float kActorCacheRangeSquared = 4.0f;
+bool actorCacheServes(const SceneActor* actor, const Vector& point, std::int32_t mesh) {
+    if (actor == nullptr) return false;
+    const SceneActor::PathNodeCache& c = actor->cachedPathNode();
+    return c.set && c.node != -1 && c.meshIndex == mesh && distanceSquared(point, c.position) <= kActorCacheRangeSquared;
+}
+}  // namespace
+
+std::int32_t PathSearchStorageBuilder::findStartNodeAt(const Vector& point, SceneActor* actor) {
+    // A rider moves with its carrier: the ground under it is not its path.
+    if (actor != nullptr && actor->ridingTarget != -1) return -1;
     std::int32_t mesh = -1, blk = -1;
     PathRayHit hit;
     if (!findGround(point, true, &mesh, &blk, &hit)) return -1;
+    if (actorCacheServes(actor, point, mesh)) return actor->cachedPathNode().node;
     SceneIndexPathSearch* search = pathSearch(0);
     if (search == nullptr) return -1;
     const std::uint32_t node = search->findStartNode(mesh, blk, point, &hit, false, 0, false);
-    return node == kNone ? -1 : std::int32_t(node);
+    if (node == kNone) return -1;
+    if (actor != nullptr) actor->setCachedPathNode(point, std::int32_t(node), mesh, blk);
+    return std::int32_t(node);
 }
 
-std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point) {
+std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point, SceneActor* target) {
     std::int32_t mesh = -1, blk = -1;
     PathRayHit hit;
     if (!findGround(point, false, &mesh, &blk, &hit)) return -1;
+    if (actorCacheServes(target, point, mesh)) return target->cachedPathNode().node;
     if (goalCache_.node != -1 && distanceSquared(point, goalCache_.position) <= 1.0f && goalCache_.block == blk &&
         goalCache_.meshIndex == std::int16_t(mesh))
         return goalCache_.node;
@@ -118,14 +133,16 @@ std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point) {
     goalCache_.block = blk;
     goalCache_.meshIndex = std::int16_t(mesh);
     goalCache_.node = std::int32_t(node);
+    if (target != nullptr) target->setCachedPathNode(point, goalCache_.node, mesh, blk);
     return goalCache_.node;
 }
 
 bool PathSearchStorageBuilder::build(const FixedName& owner, const Vector& start, const Vector& goal,
-                                     const FixedName& targetName) {
+                                     const FixedName& targetName, SceneActor* ownerActor,
+                                     SceneActor* targetActor) {
     requestKey = owner;
-    const std::int32_t from = findStartNodeAt(start);
-    const std::int32_t to = from != -1 ? findGoalNodeAt(goal) : -1;
+    const std::int32_t from = findStartNodeAt(start, ownerActor);
+    const std::int32_t to = from != -1 ? findGoalNodeAt(goal, targetActor) : -1;
     if (from == -1 || to == -1) {
         if (diagnosticsOn()) {
             const bool atStart = from == -1;
@@ -206,6 +223,16 @@ void PathSearchStorageBuilder::buildBetween(const FixedName& key, std::int32_t s
     }
 }
 
+std::uint32_t PathSearchStorageBuilder::postedMasks(std::uint32_t allowed, std::uint32_t startAttributes,
+                                                    std::uint32_t* forbidden, bool* widened) {
+    const bool widen = startAttributes != 0 && (allowed & startAttributes) == 0;
+    if (widened != nullptr) *widened = widen;
+    // An actor standing on a node its mask excludes could never leave it.
+    if (widen) allowed |= startAttributes;
+    if (forbidden != nullptr) *forbidden &= ~kNeverPostedBits;
+    return allowed & ~kNeverPostedBits;
+}
+
 std::int32_t PathSearchStorageBuilder::poll(PathSearchStorageManager* route, const Vector& ownerPosition,
                                             const Vector& travel, std::uint32_t required, std::uint32_t forbidden,
                                             bool* failed) {
@@ -222,7 +249,17 @@ std::int32_t PathSearchStorageBuilder::poll(PathSearchStorageManager* route, con
             searchState = kIdle;
             return kPollWaiting;
         }
-        list->addBetween(std::uint32_t(startNode), std::uint32_t(goalNode), 0, requestKey, required, forbidden, 0);
+        {
+            std::uint32_t startAttributes = 0;
+            if (SceneIndexPathSearch* search = pathSearch(0); search != nullptr && search->loadState() != 0) {
+                search->lockShared();
+                if (search->isValidNode(std::uint32_t(startNode)))
+                    startAttributes = search->getNodeAttributes(std::uint32_t(startNode));
+                search->unlockShared();
+            }
+            const std::uint32_t allowed = postedMasks(required, startAttributes, &forbidden, &maskWidened);
+            list->addBetween(std::uint32_t(startNode), std::uint32_t(goalNode), 0, requestKey, allowed, forbidden, 0);
+        }
         searchState = kPosted;
         return kPollWaiting;
     case kPosted: {
@@ -312,14 +349,15 @@ PathSearchStorageManager::~PathSearchStorageManager() {
 
 std::int32_t PathSearchStorageManager::buildStep(const FixedName& owner, const Vector& ownerPosition,
                                                  const Vector* target, bool rebuildRequest, const Vector& travel,
-                                                 std::uint32_t required, std::uint32_t forbidden, bool* failed) {
+                                                 std::uint32_t required, std::uint32_t forbidden, bool* failed,
+                                                 SceneActor* actor, SceneActor* targetActor) {
     if (failed != nullptr) *failed = false;
     bool ok = true;
     if (builder_ == nullptr) return 0;
     if (rebuildRequest || rebuild_ != 0) {
         if (target == nullptr)
             reportDebugError(nullptr, kFile, __LINE__, kRoleRecord, "経路探索用ターゲットポジションの取得に失敗");
-        ok = target != nullptr && builder_->build(owner, ownerPosition, *target, FixedName{});
+        ok = target != nullptr && builder_->build(owner, ownerPosition, *target, FixedName{}, actor, targetActor);
         if (builder_->searchState == PathSearchStorageBuilder::kFinishedDirect) count_ = 0;
         rebuild_ = ok ? 0 : 1;
         finished_ = 0;

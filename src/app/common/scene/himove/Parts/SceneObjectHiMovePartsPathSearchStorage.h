@@ -100,19 +100,25 @@ public:
     // nothing is hit; meshIndex and block are -1 for ground that is no path mesh.
     bool findGround(const Varn::Kiva::Engine::Math::Vector& point, bool start, std::int32_t* meshIndex,
                     std::int32_t* block, PathRayHit* hit);
-    // The node a walk from point starts at (one that can be seen from it); -1 none.
-    std::int32_t findStartNodeAt(const Varn::Kiva::Engine::Math::Vector& point);
-    // The node under a goal point; the last one found is reused within 1.0 on the same block
-    // and mesh. -1 none.
-    std::int32_t findGoalNodeAt(const Varn::Kiva::Engine::Math::Vector& point);
+    // The node a walk from point starts at (one that can be seen from it); -1 none. With an
+    // actor, its node cache answers within 2.0 on the same mesh, and a node found is cached;
+    // an actor riding another has none.
+    std::int32_t findStartNodeAt(const Varn::Kiva::Engine::Math::Vector& point, SceneActor* actor = nullptr);
+    // The node under a goal point: a target actor's node cache within 2.0 on the same mesh,
+    // else the last one found within 1.0 on the same block and mesh; a node found is cached
+    // in both. -1 none.
+    std::int32_t findGoalNodeAt(const Varn::Kiva::Engine::Math::Vector& point, SceneActor* target = nullptr);
     void clearGroundCache() { groundCache_.valid = false; }
 
     // A search from the node under start to the node under goal for owner (its name is the
     // key). Without either node no request is made and a posted one is cancelled; the
     // messages say which, only while the diagnostics switch is set. targetName names the
-    // goal's object, empty without one. False when a node is missing.
+    // goal's object, empty without one. ownerActor and targetActor: whose node caches the
+    // start and goal nodes use.
+    // False when a node is missing.
     bool build(const FixedName& owner, const Varn::Kiva::Engine::Math::Vector& start,
-               const Varn::Kiva::Engine::Math::Vector& goal, const FixedName& targetName);
+               const Varn::Kiva::Engine::Math::Vector& goal, const FixedName& targetName,
+               SceneActor* ownerActor = nullptr, SceneActor* targetActor = nullptr);
     // Whether the route to target must be searched again: forced, or on the owner's interval
     // frame (recheckInterval), the goal node is looked up again; no node 0, a new goal node
     // (or forceGoal) 2, else 1. Without an actor 1.
@@ -130,6 +136,11 @@ public:
     std::int32_t poll(PathSearchStorageManager* route, const Varn::Kiva::Engine::Math::Vector& ownerPosition,
                       const Varn::Kiva::Engine::Math::Vector& travel, std::uint32_t required,
                       std::uint32_t forbidden, bool* failed);
+    // The masks a search posts: an allowed mask sharing no bit with the start node's own
+    // attributes is widened by them (widened is set), and bits 23-25 never go out.
+    static std::uint32_t postedMasks(std::uint32_t allowed, std::uint32_t startAttributes, std::uint32_t* forbidden,
+                                     bool* widened);
+    static constexpr std::uint32_t kNeverPostedBits = 0x7u << 23;
     // Drops a posted request; idle.
     void cancel();
     // Fills route with the chain from start along the search's next-node links, up to the
@@ -143,6 +154,8 @@ public:
     std::int32_t goalNode = -1;
     std::int32_t startNode = -1;
     FixedName requestKey{};
+    // Set when the last posted search widened the allowed mask to its start node.
+    bool maskWidened = false;
 
 private:
     struct GroundCache {
@@ -183,7 +196,8 @@ public:
     // finished. Answers 1 while the route is complete.
     std::int32_t buildStep(const FixedName& owner, const Vector& ownerPosition, const Vector* target,
                            bool rebuildRequest, const Vector& travel, std::uint32_t required,
-                           std::uint32_t forbidden, bool* failed);
+                           std::uint32_t forbidden, bool* failed, SceneActor* actor = nullptr,
+                           SceneActor* targetActor = nullptr);
     // The builder's check of the route against target (PathSearchStorageBuilder::check).
     std::int32_t checkRoute(const SceneActor* actor, const Vector& ownerPosition, const Vector& target,
                             bool forceLookUp, bool forceGoal);

@@ -1,3 +1,4 @@
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitPathSearchTarget.h>
@@ -59,9 +60,23 @@ std::int32_t HiMovePathSearchTarget::begin(SceneObject* owner, SceneObjectTarget
     Vector target;
     const bool haveTarget = args != nullptr && args->getTargetPosition(&target) != 0;
     bool failed = false;
-    const std::int32_t built =
-        route_.buildStep(owner->name(), owner->getWorldPosition(), haveTarget ? &target : nullptr, true,
-                         facingOf(owner), PathSearchRequestList::kDefaultBetweenMask, 0, &failed);
+    SceneActor* actor = owner->asActor();
+    std::uint32_t allowed = PathSearchRequestList::kDefaultBetweenMask, forbidden = 0;
+    if (actor != nullptr) {
+        actor->pathMaskWidened = false;
+        allowed = actor->allowedNodeMask;
+        forbidden = actor->forbiddenNodeMask;
+    }
+    std::int32_t targetHandle = -1;
+    if (control != nullptr) control->getTargetObject(&targetHandle);
+    Scene* scene = targetHandle != -1 ? Scene::getInstance() : nullptr;
+    SceneActor* targetActor = scene != nullptr ? scene->findActor(targetHandle) : nullptr;
+    PathSearchStorageBuilder* builder = route_.getBuilder();
+    if (builder != nullptr) builder->maskWidened = false;
+    const std::int32_t built = route_.buildStep(owner->name(), owner->getWorldPosition(),
+                                                haveTarget ? &target : nullptr, true, facingOf(owner), allowed,
+                                                forbidden, &failed, actor, targetActor);
+    if (actor != nullptr && builder != nullptr && builder->maskWidened) actor->pathMaskWidened = true;
     if (failed) {
         hiMoveStopOwner(owner);
         if (auto* pathFind = dynamic_cast<SceneObjectHiMoveControlPathFindOnGroundBase*>(control)) {

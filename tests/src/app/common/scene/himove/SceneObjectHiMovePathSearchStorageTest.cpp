@@ -418,14 +418,14 @@ protected:
     // or the search fails (at most 10 frames); the number of steps taken. posted: whether a
     // request reached the list.
     std::int32_t buildRoute(PathSearchStorageManager& route, const Vector& from, const Vector* to, bool* failed,
-                            bool* posted = nullptr) {
+                            bool* posted = nullptr, SceneActor* actor = nullptr) {
         std::int32_t steps = 0;
         bool rebuild = true;
         if (posted != nullptr) *posted = false;
         while (steps < 10) {
             ++steps;
             const std::int32_t done = route.buildStep(key_, from, to, rebuild, Vector(1, 0, 0, 0),
-                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed);
+                                                      PathSearchRequestList::kDefaultBetweenMask, 0, failed, actor);
             if (posted != nullptr && sheet_->getPathRequests()->contains(key_)) *posted = true;
             if (done == 1 || *failed) break;
             rebuild = false;
@@ -819,11 +819,141 @@ TEST_F(PathFindControlTest, KindThreeWaitsForItsTargetAndLeavesIdZeroUnanswered)
     std::int32_t handle = -1;
     c->getTargetObject(&handle);
     EXPECT_EQ(leader, handle);
+    EXPECT_EQ(std::int32_t(node(3)), scene_->findActor(leader)->getCachedPathNode());  // the goal under it
     EXPECT_FLOAT_EQ(3.4f, c->destination.x);
     EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3}), routeNodes(c->pathTarget()->route()));
     HiMoveParamValue out = HiMoveParamValue::ofInt(77);
     c->getParam(3, 0, &out);
     EXPECT_EQ(77, out.asInt());
+}
+
+TEST_F(PathLookUpTest, TheActorsNodeCacheServesNearbyOnTheSameMeshAndIsRefilledOtherwise) {
+    PathSearchStorageManager route(PathSearchStorageManager::kDefaultCapacity);
+    const Vector from = at(0.4f), to = at(4.4f);
+    bool failed = false;
+    EXPECT_EQ(-1, owner_->getCachedPathNode());
+    buildRoute(route, from, &to, &failed, nullptr, owner_);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(route));
+    ASSERT_EQ(std::int32_t(node(0)), owner_->getCachedPathNode());  // the found start is cached
+    const std::int32_t mesh = owner_->cachedPathNode().meshIndex;
+    const std::int32_t blk = owner_->cachedPathNode().block;
+    struct Case {
+        const char* what;
+        Vector cachedAt;
+        std::int32_t meshDelta;
+        std::vector<std::int32_t> nodes;
+    } cases[] = {
+        {"near, same mesh: the cached node starts the route", at(1.9f), 0, {2, 3, 4}},
+        {"beyond 2.0: looked up again", at(2.5f), 0, {0, 1, 2, 3, 4}},
+        {"another mesh: looked up again", at(0.4f), 1, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& k : cases) {
+        owner_->setCachedPathNode(k.cachedAt, std::int32_t(node(2)), mesh + k.meshDelta, blk);
+        route.cancelBuild();
+        buildRoute(route, from, &to, &failed, nullptr, owner_);
+        ASSERT_FALSE(failed) << k.what;
+        EXPECT_EQ(k.nodes, routeNodes(route)) << k.what;
+        const bool reused = k.nodes.front() == 2;
+        EXPECT_EQ(std::int32_t(node(reused ? 2 : 0)), owner_->getCachedPathNode()) << k.what;
+    }
+    owner_->clearCachedPathNode();
+    EXPECT_EQ(-1, owner_->getCachedPathNode());
+    // A rider has no start node of its own, cached or not.
+    owner_->setCachedPathNode(from, std::int32_t(node(0)), mesh, blk);
+    owner_->ridingTarget = 7;
+    PathSearchStorageBuilder riding;
+    EXPECT_EQ(-1, riding.findStartNodeAt(from, owner_));
+    EXPECT_FALSE(riding.build(key_, from, to, FixedName{}, owner_));
+    owner_->ridingTarget = -1;
+    EXPECT_EQ(std::int32_t(node(0)), riding.findStartNodeAt(from, owner_));
+    owner_->clearCachedPathNode();
+    // A goal looked up for a target actor is cached in it and then served from it.
+    PathSearchStorageBuilder builder;
+    SceneActor* target = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ(std::int32_t(node(4)), builder.findGoalNodeAt(at(4.4f), target));
+    EXPECT_EQ(std::int32_t(node(4)), target->getCachedPathNode());
+    target->setCachedPathNode(at(4.4f), std::int32_t(node(3)), target->cachedPathNode().meshIndex,
+                              target->cachedPathNode().block);
+    EXPECT_EQ(std::int32_t(node(3)), builder.findGoalNodeAt(at(4.6f), target));  // before the goal cache
+}
+
+TEST(PathSearchMasksTest, PostedMasksWidenToTheStartNodeAndNeverCarryBitsTwentyThreeToTwentyFive) {
+    constexpr std::uint32_t kHigh = PathSearchStorageBuilder::kNeverPostedBits;
+    struct Case {
+        const char* what;
+        std::uint32_t allowed, start, forbidden;
+        std::uint32_t postedAllowed, postedForbidden;
+        bool widened;
+    } cases[] = {
+        {"sharing a bit with the start", 0x30, 0x10, 0x4, 0x30, 0x4, false},
+        {"sharing none: widened", 0x40, 0x10, 0, 0x50, 0, true},
+        {"a start without attributes never widens", 0x40, 0, 0, 0x40, 0, false},
+        {"the high bits leave both masks", 0x40 | kHigh, 0x40, 0x8 | kHigh, 0x40, 0x8, false},
+        {"a start of high bits only still widens them away", 0x40, 1u << 24, 0, 0x40, 0, true},
+    };
+    for (const Case& k : cases) {
+        std::uint32_t forbidden = k.forbidden;
+        bool widened = !k.widened;
+        EXPECT_EQ(k.postedAllowed, PathSearchStorageBuilder::postedMasks(k.allowed, k.start, &forbidden, &widened))
+            << k.what;
+        EXPECT_EQ(k.postedForbidden, forbidden) << k.what;
+        EXPECT_EQ(k.widened, widened) << k.what;
+    }
+}
+
+// Node attributes along the line: the start and node 2 share 0x10; node 3 also has bit 24.
+class PathFindMaskTest : public PathFindControlTest {
+protected:
+    std::string graphText() const override {
+        return "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n"
+               "node 0.5 0 0.5 run 1 attr 0x10\nnode 1.5 0 0.5 run 1\nnode 2.5 0 0.5 run 1 attr 0x10\n"
+               "node 3.5 0 0.5 run 1 attr 0x1000010\nnode 4.5 0 0.5 run 1\nnode 5.5 0 0.5 run 1\n"
+               "node 6.5 0 0.5 run 1\nedge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
+    }
+};
+
+TEST_F(PathFindMaskTest, KindTwoSearchesWithTheActorsNodeMasks) {
+    struct Case {
+        const char* what;
+        std::uint32_t allowed, forbidden;
+        bool found, widened;
+    } cases[] = {
+        {"the default masks", 0x7FFFFFF, 0, true, false},
+        {"node 2 forbidden", 0x7FFFFFF, 0x10, false, false},
+        {"an allowed mask missing the start's bits is widened to them", 0x40, 0, true, true},
+        {"bit 24 is never forbidden", 0x7FFFFFF, 1u << 24, true, false},
+    };
+    std::int32_t n = 0;
+    for (const Case& k : cases) {
+        const std::string who = "walker" + std::to_string(n++);
+        const std::int32_t a = makeActor(who.c_str(), at(0.4f));
+        SceneActor* actor = scene_->findActor(a);
+        ASSERT_NE(nullptr, actor);
+        actor->allowedNodeMask = k.allowed;
+        actor->forbiddenNodeMask = k.forbidden;
+        actor->pathMaskWidened = !k.widened;
+        api::SetObjectHiMoveMode(a, 2);
+        api::SetObjectHiMoveParam(a, 2, 44, HiMoveParamValue::ofInt(0));
+        api::SetObjectHiMoveParam(a, 2, 47, HiMoveParamValue::ofFloat(1.0f));
+        api::SetObjectHiMoveParam(a, 2, 49, HiMoveParamValue::ofFloat(0.1f));
+        api::SetObjectHiMoveParam(a, 2, 100, HiMoveParamValue::ofVector(at(4.4f)));
+        run();
+        PathFind* c = control(a);
+        ASSERT_NE(nullptr, c) << k.what;
+        frame();  // posted: the actor notes a widened mask until its next search step
+        EXPECT_EQ(k.widened, actor->pathMaskWidened) << k.what;
+        for (int i = 0; i < 8 && c->phase == 0 && !c->isNoPath(); ++i) frame();
+        EXPECT_EQ(k.found, c->phase == 1) << k.what;
+        EXPECT_EQ(!k.found, c->isNoPath()) << k.what;
+        if (k.found) {
+            EXPECT_EQ((std::vector<std::int32_t>{0, 1, 2, 3, 4}), routeNodes(c->pathTarget()->route())) << k.what;
+        }
+        EXPECT_FALSE(actor->pathMaskWidened) << k.what;
+        api::SetObjectHiMoveMode(a, 0);
+        run();
+    }
 }
 
 TEST_F(PathLookUpTest, WithoutARouteTheTargetUnitHeadsStraightUnlessAWallStandsBetween) {
