@@ -145,6 +145,9 @@ void installNativeTable() {
         },
     };
     natives::setWindowZoneNowLoading(&kZoneNowLoading);
+    natives::setWindowZoneStartMenus([](std::int32_t value) {
+        if (zone::ZoneInterface* zone = zoneInterface()) zone->setStartMenusShown(value);
+    });
 }
 
 }  // namespace

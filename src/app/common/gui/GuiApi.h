@@ -658,6 +658,8 @@ std::int32_t getBulletinMenuState(std::int32_t ignored);
 std::int32_t getColosseumEntryState();
 // The current zone is 110.
 bool isSpecialZone();
+// The social-post plate of the record shown (made once) or closed; nothing without a manager.
+void showSnsPlate(const std::int32_t* plate, bool show);
 // A busy battle (its state word not 0) answers that word and opens nothing; else the member
 // change menu opens, 0.
 std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b);

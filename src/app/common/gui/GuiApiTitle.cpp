@@ -583,6 +583,10 @@ std::int32_t getColosseumEntryState() {
 
 bool isSpecialZone() { return db::getCurrentZoneId() == kSpecialZone; }
 
+void showSnsPlate(const std::int32_t* plate, bool show) {
+    if (GuiManager* manager = getGuiManager()) manager->showSnsPlate(show, plate);
+}
+
 std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b) {
     // The battle's lock is taken before, never inside, the GUI's.
     const BattleValueSource* source = getBattleValueSource();

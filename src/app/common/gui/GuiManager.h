@@ -511,6 +511,11 @@ public:
     std::int32_t closeBattleStartMessage(bool destroy);
     std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
     std::int32_t hideHpDanger();
+    // Showing makes and opens the social-post plate of the record (its first word the
+    // character's object handle) when none is live; hiding closes it (it then goes) and
+    // forgets its id.
+    void showSnsPlate(bool show, const std::int32_t* plate);
+    std::int32_t getSnsPlateId() const { return serviceIds_[kSnsPlateSlot]; }
     // The HP danger frame, made once and opened, with the finger cursor's danger look; outside
     // a battle or while the debug switch silences the warning it is hidden instead. Its id.
     std::int32_t showHpDanger();
@@ -1055,6 +1060,7 @@ private:
     static constexpr std::int32_t kMissionTitleSlot = 1;
     static constexpr std::int32_t kMissionTargetSlot = 2;
     static constexpr std::int32_t kLiveEventSignSlot = 3;
+    static constexpr std::int32_t kSnsPlateSlot = 4;
     std::int32_t missionEffectValue_ = 0;
     std::int32_t naviMapHolderId_ = -1;
     std::int32_t naviMapId_ = -1;

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/SnsPlate.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -712,6 +713,20 @@ std::int32_t GuiManager::hideHpDanger() {
     hpDangerId_ = -1;
     if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(false);
     return 0;
+}
+
+void GuiManager::showSnsPlate(bool show, const std::int32_t* plate) {
+    GuiManagerHold hold(this);
+    std::int32_t& id = serviceIds_[kSnsPlateSlot];
+    GuiProduct* current = id >= 0 ? findProduct(id, false) : nullptr;
+    if (!show) {
+        if (current) current->close(false);
+        id = -1;
+        return;
+    }
+    if (current) return;
+    id = tarka::field::SnsPlate::create(plate);
+    if (GuiProduct* made = id >= 0 ? findProduct(id, false) : nullptr) made->open(false, false);
 }
 
 // ---- the tutorial frame ----

@@ -323,6 +323,10 @@ public:
     void showNowLoading(std::int32_t kind);
     void hideNowLoading(std::int32_t kind);
     void setNowLoadingPair(bool on) { nowLoadingPair_ = on; }
+    // Whether the creation may open its start menus (1 from construction); scripts write 0
+    // to keep them closed once.
+    std::int32_t startMenusShown() const { return startMenusShown_; }
+    void setStartMenusShown(std::int32_t value) { startMenusShown_ = value; }
     void setBgmVolumesUp();
     void setBgmVolumesDown();
     void setSoundRestore(float value) {
@@ -388,6 +392,7 @@ private:
 
     ZoneManager* manager_ = nullptr;
     std::int32_t createStep_ = 0;
+    std::int32_t startMenusShown_ = 1;
     std::int32_t createZoneNumber_ = 0;
     bool createRunning_ = false;
     bool retry_ = false;

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/SnsPlate.h>
 
 #include <cmath>
 #include <string>
@@ -660,6 +661,78 @@ TEST_F(GuiFieldHudTest, TheMapKeepsTheMapTexturesItIsHanded) {
     EXPECT_EQ(map->findMapTexture("map_a"), nullptr);
     EXPECT_NE(reports().find("destroyGuiTextures map_a"), std::string::npos);
     GuiTextureManager::destroyInstance();
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+using tarka::field::SnsPlate;
+
+TEST_F(GuiFieldHudTest, TheSocialPostPlateIsMadeOnceOpenedAndGoesWhenHidden) {
+    const std::int32_t record[2] = {12345, 0};
+    api::showSnsPlate(record, true);
+    const std::int32_t id = manager->getSnsPlateId();
+    ASSERT_GE(id, 0);
+    auto* plate = dynamic_cast<SnsPlate*>(manager->findProduct(id, true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->objectHandle(), 12345);
+    EXPECT_EQ(plate->getDrawLayer(), 11u);
+    EXPECT_FALSE(plate->flags() & GuiProduct::kFlagFocusable);
+    EXPECT_NE(plate->stateByte(), GuiProduct::kCreatedClosed) << "showing opens it";
+
+    api::showSnsPlate(record, true);
+    EXPECT_EQ(manager->getSnsPlateId(), id) << "one plate while one is live";
+    frame();
+    api::showSnsPlate(record, true);
+    EXPECT_EQ(liveNamed("#SnsPlate"), 1);
+
+    api::showSnsPlate(record, false);
+    EXPECT_EQ(manager->getSnsPlateId(), -1);
+    for (int i = 0; i < 120; ++i) manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#SnsPlate"), 0) << "a closed plate is destroyed";
+    api::showSnsPlate(nullptr, false);
+    EXPECT_EQ(manager->getSnsPlateId(), -1);
+
+    api::showSnsPlate(record, true);
+    EXPECT_GE(manager->getSnsPlateId(), 0) << "shown again after hiding";
+}
+
+TEST_F(GuiFieldHudTest, ThePlateFadesOverHalfASecondScaledByTheDistanceFactor) {
+    struct Case {
+        float start, ms, factor;
+        bool visible;
+        float timer, alpha;
+    };
+    const Case cases[] = {
+        {0.0f, 250.0f, 1.0f, true, 250.0f, 0.5f},   {0.0f, 600.0f, 0.5f, true, 500.0f, 0.5f},
+        {500.0f, 100.0f, 1.0f, false, 400.0f, 0.8f}, {100.0f, 300.0f, 1.0f, false, 0.0f, 0.0f},
+        {500.0f, 16.0f, 0.25f, true, 500.0f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        float timer = c.start;
+        EXPECT_FLOAT_EQ(SnsPlate::fade(c.ms, &timer, c.factor, c.visible), c.alpha) << c.start << " " << c.ms;
+        EXPECT_FLOAT_EQ(timer, c.timer);
+    }
+}
+
+TEST_F(GuiFieldHudTest, APlateWhoseCharacterIsMissingStaysHidden) {
+    GuiProduct::Vector at(-7.0f, -7.0f, -7.0f, -7.0f);
+    float factor = 0.0f;
+    EXPECT_FALSE(SnsPlate::projectPlate(-1, &at, &factor));
+    EXPECT_EQ(factor, 1.0f);
+    EXPECT_EQ(at.x, -7.0f);
+
+    const std::int32_t record[1] = {-1};
+    api::showSnsPlate(record, true);
+    auto* plate = dynamic_cast<SnsPlate*>(manager->findProduct(manager->getSnsPlateId(), true));
+    ASSERT_NE(plate, nullptr);
+    for (int i = 0; i < 10; ++i) manager->update(0.016f);
+    EXPECT_EQ(plate->fadeTimer(), 0.0f);
+    ASSERT_NE(plate->getRoot(), nullptr);
+    EXPECT_TRUE(plate->getRoot()->flags & kObjectHidden);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct WindowZoneNowLoading {
     void (*hide)(std::int32_t requestBit);
 };
 void setWindowZoneNowLoading(const WindowZoneNowLoading* zone);
+// Where scripts write the zone's start-menus word (null while no zone exists: the row then
+// does nothing, said once).
+void setWindowZoneStartMenus(void (*store)(std::int32_t value));
 // Where the HUD rows read the application's flag word (null: 0, every flag clear).
 void setWindowApplicationFlags(std::uint32_t (*source)());
 

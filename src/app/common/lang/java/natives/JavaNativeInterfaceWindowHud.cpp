@@ -118,6 +118,20 @@ void zoneNowLoading(bool show) {
 void showZoneNowLoading(VmContext*) { zoneNowLoading(true); }
 void hideZoneNowLoading(VmContext*) { zoneNowLoading(false); }
 
+std::atomic<void (*)(std::int32_t)> gZoneStartMenus{nullptr};
+
+// A 0 keeps the zone's next creation from opening its start menus once.
+void setZoneStartMenusShown(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    void (*store)(std::int32_t) = gZoneStartMenus.load();
+    if (store == nullptr) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[java window] the zone's start menus: no zone\n");
+        return;
+    }
+    store(value);
+}
+
 void showFieldHpWindow(VmContext* c) { api::showHideFieldHpQvtWindow(popBool(c)); }
 
 void setHpWindowMemberValue(VmContext* c) {
@@ -231,6 +245,7 @@ const NativeRow kRows[] = {
     {"Window", "setPauseFakeIcon", &setPauseFakeIcon},
     {"Window", "showZoneNowLoading", &showZoneNowLoading},
     {"Window", "hideZoneNowLoading", &hideZoneNowLoading},
+    {"Window", "setZoneStartMenusShown", &setZoneStartMenusShown},
     {"Window", "showFieldHpWindow", &showFieldHpWindow},
     {"Window", "setHpWindowMemberValue", &setHpWindowMemberValue},
 };
@@ -242,6 +257,8 @@ void setWindowApplicationFlags(std::uint32_t (*source)()) { gApplicationFlags.st
 void setWindowBattleActors(const WindowBattleActors* actors) { gBattleActors.store(actors); }
 
 void setWindowZoneNowLoading(const WindowZoneNowLoading* zone) { gZoneNowLoading.store(zone); }
+
+void setWindowZoneStartMenus(void (*store)(std::int32_t)) { gZoneStartMenus.store(store); }
 
 const NativeRow* windowHudRows() { return kRows; }
 std::size_t windowHudRowCount() { return sizeof kRows / sizeof kRows[0]; }

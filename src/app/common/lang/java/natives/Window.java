@@ -176,6 +176,7 @@ public final class Window {
     public static native void setPauseFakeIcon(boolean shown);
     public static native void showZoneNowLoading();
     public static native void hideZoneNowLoading();
+    public static native void setZoneStartMenusShown(int value);
     public static native void showFieldHpWindow(boolean shown);
     public static native void setHpWindowMemberValue(int value);
     public static native boolean isAnyTutorialActive(int ignored);

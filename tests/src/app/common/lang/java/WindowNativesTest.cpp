@@ -1840,6 +1840,22 @@ TEST_F(HudScriptTest, TheZonesNowLoadingRowsAskTheZoneWithBitOne) {
     EXPECT_EQ(gZoneLoading, (std::vector<std::string>{"show 1", "hide 1"}));
 }
 
+// Scripts write the zone's start-menus word as given; without a zone the row says so once.
+std::vector<std::int32_t> gStartMenus;
+
+TEST_F(HudScriptTest, TheStartMenusRowStoresTheScriptsValueInTheZone) {
+    reports();
+    script("zoneStartMenus", {0});
+    script("zoneStartMenus", {0});
+    EXPECT_EQ(count(reports(), "[java window] the zone's start menus: no zone\n"), 1);
+    gStartMenus.clear();
+    setWindowZoneStartMenus([](std::int32_t value) { gStartMenus.push_back(value); });
+    script("zoneStartMenus", {0});
+    script("zoneStartMenus", {7});
+    setWindowZoneStartMenus(nullptr);
+    EXPECT_EQ(gStartMenus, (std::vector<std::int32_t>{0, 7}));
+}
+
 TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     gui::api::createFieldMenu();
     gui::api::createNaviMap();

@@ -1,0 +1,105 @@
+#include <app/common/gui/product/tarka/SnsPlate.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/SceneObjectHandle.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vireo::gui::tarka::field {
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+constexpr std::uint32_t kDrawLayer = 11;
+constexpr float kDrawOffsetX = 12.0f;
+
+std::uint32_t address(const void* p) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(p)); }
+
+}  // namespace
+
+SnsPlate::SnsPlate() : GuiProduct("#SnsPlate") {
+    Printer::GetInstance()->Print(3, "SnsPlate() 0x%08x", address(this));
+    setFlags(kFlagFocusable, false);
+    setFlags(kFlagAutoDestroy, true);
+    setDrawLayer(kDrawLayer);
+}
+
+SnsPlate::~SnsPlate() { Printer::GetInstance()->Print(3, "~SnsPlate() 0x%08x", address(this)); }
+
+std::int32_t SnsPlate::create(const std::int32_t* record) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    auto* plate = new SnsPlate();
+    if (plate->getId() < 0) {
+        delete plate;
+        return -1;
+    }
+    plate->handle_ = record ? record[0] : -1;
+    auto* root = new GuiFrame();
+    GuiResourceProvider* provider = manager->getProvider(kPlateResource);
+    if (GuiActionObject* parts = provider ? provider->createParts(kPlateParts) : nullptr) root->appendChild(parts);
+    plate->setRoot(root);
+    plate->setProvider(provider);
+    plate->adoptRootTree();
+    plate->setState(kCreatedClosed);
+    plate->close(true);
+    plate->GuiProduct::update(0.0f);
+    manager->addProduct(plate);
+    return plate->getId();
+}
+
+bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor) {
+    *factor = 1.0f;
+    scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
+    if (object == nullptr || object == scene::SceneObjectHandle::sharedNullObject()) return false;
+    Varn::Kiva::Engine::Math::Matrix44 head;
+    object->getAttachMatrix(head, scene::SceneObject::AttachPoint{scene::SceneObject::kAttachNode, kHeadNode});
+    const Vector point(head[3].x, head[3].y, head[3].z, 1.0f);
+    if (!util::getObjectPointScreenPos(position, handle, point)) return false;
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    if (!GuiManager::getCameraMatrix(&camera)) return false;
+    GuiManager* manager = getGuiManager();
+    *factor = manager ? manager->getDistanceFade(camera, point) : 1.0f;
+    return *factor > 0.0f;
+}
+
+float SnsPlate::fade(float ms, float* timer, float factor, bool visible) {
+    *timer = std::clamp(*timer + (visible ? ms : -ms), 0.0f, kFadeMs);
+    return *timer / kFadeMs * factor;
+}
+
+void SnsPlate::update(float ms) {
+    GuiProduct::update(ms);
+    GuiComponent* root = getRoot();
+    if (root == nullptr) return;
+    Vector at;
+    float factor = 1.0f;
+    const bool visible = projectPlate(handle_, &at, &factor);
+    const float alpha = fade(ms, &fadeTimer_, factor, visible);
+    if (visible) root->position = at;
+    root->setColor(255, 255, 255, std::uint8_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f));
+    root->flags = alpha <= 0.0f ? root->flags | kObjectHidden : root->flags & ~kObjectHidden;
+    root->flags |= kObjectDirty;
+}
+
+void SnsPlate::draw(std::int32_t pass) {
+    GuiComponent* root = getRoot();
+    if (root && !(root->flags & kObjectHidden)) {
+        Vector at;
+        float factor = 1.0f;
+        if (projectPlate(handle_, &at, &factor)) {
+            root->position = Vector(at.x - kDrawOffsetX, at.y, at.z, 1.0f);
+            root->flags |= kObjectDirty;
+            GuiProduct::update(0.0f);
+        }
+    }
+    GuiProduct::draw(pass);
+}
+
+}  // namespace vireo::gui::tarka::field
