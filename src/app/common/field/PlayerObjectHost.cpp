@@ -1,7 +1,8 @@
 // The heroine's control over the real neighbours: the field root's words, the pad, the field
-// camera, the field globals and the actor's matrix, ground bit, state code and time step. The
-// actor's motion, move and weapon requests belong to the actor layer, which is not built yet:
-// they answer absent (no motion playing, no hold, no carrier) with one log line each.
+// camera, the field globals and the actor's matrix, ground bit, state code and time step; the
+// move level, move and warp go to the actor's movement kind and move control. The actor's
+// motion and weapon requests the actor layer does not offer answer absent (no motion playing,
+// no hold, no carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldConstants.h>
@@ -158,7 +159,13 @@ public:
             out[4 * r + 2] = m.row[r].z, out[4 * r + 3] = m.row[r].w;
         }
     }
-    void setMatrix(const float*) override { absent("the actor's moves"); }
+    // The warp: the matrix is set with the move control reset.
+    void setMatrix(const float* m) override {
+        if (actor_ == nullptr) return;
+        Varn::Kiva::Engine::Math::Matrix44 w;
+        for (int r = 0; r < 4; ++r) w.row[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+        scene::api::WarpObject(actor_->handle(), w, 1);
+    }
     std::int32_t holdBits() override { return 0; }
     void clearHoldBit12() override {}
     std::int32_t weaponSlot() override { return 0; }
@@ -170,9 +177,20 @@ public:
         if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), value, flag);
     }
     void requestMotion(std::int32_t) override { absent("the actor's motions"); }
-    void setMoveLevel(std::int32_t) override { absent("the actor's moves"); }
+    // The level is the actor's movement kind (0 standing, 1 walk, 2 run, 3 and 4 the others).
+    void setMoveLevel(std::int32_t level) override {
+        if (actor_ != nullptr) scene::api::PostCommand141(actor_->handle(), level);
+    }
     std::int32_t moveState() override { return 0; }
-    void move(const float*, float) override { absent("the actor's moves"); }
+    // The move control walks along the vector at the ease ratio; a zero vector stops it.
+    void move(const float* v, float ease) override {
+        if (actor_ == nullptr) return;
+        if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) {
+            scene::api::StopObjectMove(actor_->handle());
+            return;
+        }
+        scene::api::SetObjectMoveDirection(actor_->handle(), {v[0], v[1], v[2], ease});
+    }
     void setSpeedScale(float) override { absent("the actor's moves"); }
     void warpTo(const float position[4]) override {
         if (actor_ == nullptr) return;
