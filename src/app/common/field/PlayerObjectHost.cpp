@@ -202,12 +202,30 @@ public:
     void postCommand212(std::int32_t value, float a, float b) override {
         if (actor_ != nullptr) scene::api::PostCommand212(actor_->handle(), value, a, b);
     }
+    // The stick through the scene camera onto the ground at the heroine; without a scene the
+    // stick is taken in the world's frame.
     void cameraDirection(float x, float y, float out[4]) override {
-        // Without the scene camera's frame the stick is taken in the world's frame.
-        out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
+        scene::Scene* s = scene::Scene::getInstance();
+        if (s == nullptr) {
+            out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
+            return;
+        }
+        float m[16];
+        matrix(m);
+        Varn::Kiva::Engine::Math::Vector move;
+        s->cameraRelativeMove(move, {x, 0.0f, y, 0.0f}, {m[12], m[13], m[14], 1.0f});
+        out[0] = move.x, out[1] = 0.0f, out[2] = move.z, out[3] = 0.0f;
     }
     void stickOf(const float direction[4], float* x, float* y) override {
-        *x = direction[0], *y = direction[2];
+        scene::Scene* s = scene::Scene::getInstance();
+        if (s == nullptr) {
+            *x = direction[0], *y = direction[2];
+            return;
+        }
+        // The camera matrix's inverse takes the world direction into the camera's frame.
+        Varn::Kiva::Engine::Math::Vector local;
+        s->cameraToWorldDirection(local, {direction[0], direction[1], direction[2], 0.0f});
+        *x = local.x, *y = local.z;
     }
     void warpMatrix(float out[16]) override {
         absent("the field root's warp matrix");

@@ -5,6 +5,8 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 
+#include <cmath>
+
 #include "../scene/SceneFixture.h"
 
 namespace vireo::field::test {
@@ -109,6 +111,35 @@ TEST_F(PlayerObjectHostTest, TheWarpPlacesTheActorAndHerMoveGoesOnFromThere) {
     EXPECT_GT(next.x, 4.0f);
     EXPECT_LT(next.x, 6.0f);
     EXPECT_NEAR(-2.0f, next.z, 1e-4f);
+}
+
+TEST_F(PlayerObjectHostTest, TheStickIsTakenThroughTheSceneCameraAndBack) {
+    // A level camera turned a quarter about the vertical: its z axis along world +x.
+    Matrix44 camera;
+    camera.setIdentity();
+    camera.row[0] = {0.0f, 0.0f, -1.0f, 0.0f};
+    camera.row[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+    camera.row[3] = {0.0f, 1.5f, 0.0f, 1.0f};
+    Matrix44 identity;
+    identity.setIdentity();
+    scene_->setCameraMatrices(camera, identity, 1.0f);
+    struct Case {
+        float x, y, wx, wz;
+    } cases[] = {{0.0f, 1.0f, 1.0f, 0.0f}, {0.0f, 0.5f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f, -1.0f}};
+    for (const Case& k : cases) {
+        float out[4];
+        host().cameraDirection(k.x, k.y, out);
+        EXPECT_NEAR(k.wx, out[0], 1e-5f) << k.x << "," << k.y;
+        EXPECT_EQ(0.0f, out[1]);
+        EXPECT_NEAR(k.wz, out[2], 1e-5f) << k.x << "," << k.y;
+        // The auto-move's way back: a world direction becomes the stick that gives it.
+        const float n = std::hypot(out[0], out[2]);
+        const float unit[4] = {out[0] / n, 0.0f, out[2] / n, 0.0f};
+        float sx = 0.0f, sy = 0.0f;
+        host().stickOf(unit, &sx, &sy);
+        EXPECT_NEAR(k.x / std::hypot(k.x, k.y), sx, 1e-5f);
+        EXPECT_NEAR(k.y / std::hypot(k.x, k.y), sy, 1e-5f);
+    }
 }
 
 TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
