@@ -17,6 +17,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace vireo::field {
@@ -182,16 +183,33 @@ public:
         if (actor_ != nullptr) scene::api::PostCommand141(actor_->handle(), level);
     }
     std::int32_t moveState() override { return 0; }
-    // The move control walks along the vector at the ease ratio; a zero vector stops it.
+    // The move control walks along the vector at the ease ratio; a zero vector stops it. A
+    // stick pushed past its circle would give the move control a vector it refuses (or the
+    // high-level move a fatal one), so the move's length is held at 1.
     void move(const float* v, float ease) override {
         if (actor_ == nullptr) return;
-        if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) {
+        moving_ = !(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f);
+        if (!moving_) {
+            lastMove_ = {0.0f, 0.0f, 0.0f, 0.0f};
             scene::api::StopObjectMove(actor_->handle());
             return;
         }
-        scene::api::SetObjectMoveDirection(actor_->handle(), {v[0], v[1], v[2], ease});
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float k = length > 1.0f ? 1.0f / length : 1.0f;
+        lastMove_ = {v[0] * k, v[1] * k, v[2] * k, 0.0f};
+        scene::api::SetObjectMoveDirection(actor_->handle(), {lastMove_.x, lastMove_.y, lastMove_.z, ease});
     }
-    void setSpeedScale(float) override { absent("the actor's moves"); }
+    // The actor's high-level move of kind 7 then carries the move scaled by the speed scale
+    // (its ratio) with the facing flag off.
+    void setSpeedScale(float scale) override {
+        if (actor_ == nullptr) return;
+        const std::int32_t h = actor_->handle();
+        scene::api::SetObjectHiMoveMode(h, 7);
+        scene::api::SetObjectHiMoveParam(
+            h, 7, 0,
+            scene::SceneValue16::ofVector({lastMove_.x, lastMove_.y, lastMove_.z, moving_ ? scale : 0.0f}));
+        scene::api::SetObjectHiMoveParam(h, 7, 46, scene::SceneValue16::ofInt(0));
+    }
     void warpTo(const float position[4]) override {
         if (actor_ == nullptr) return;
         Varn::Kiva::Engine::Math::Matrix44 m;
@@ -310,6 +328,8 @@ private:
         return root != nullptr && root->getStateBit(bit);
     }
     scene::SceneActor* actor_ = nullptr;
+    Varn::Kiva::Engine::Math::Vector lastMove_{0.0f, 0.0f, 0.0f, 0.0f};
+    bool moving_ = false;
 };
 
 DefaultHost gDefault;

@@ -89,6 +89,40 @@ TEST_F(PlayerObjectHostTest, AStickMoveWalksTheMoveControlAndAZeroMoveStopsIt) {
     EXPECT_EQ(0.0f, move()->inputRatio);
 }
 
+TEST_F(PlayerObjectHostTest, TheSpeedScaleRunsHerHighLevelMoveAlongTheMoveAtThatRatio) {
+    struct Case {
+        float x, z, scale, wantX, wantZ;
+    } cases[] = {
+        {0.0f, 0.5f, 0.8f, 0.0f, 0.5f},                     // a half stick
+        {1.2f, 1.2f, 1.0f, 0.70710677f, 0.70710677f},       // past the stick's circle: held at 1
+    };
+    for (const Case& k : cases) {
+        const float v[4] = {k.x, 0.0f, k.z, 0.0f};
+        host().move(v, 1.0f);
+        host().setSpeedScale(k.scale);
+        run();
+        ASSERT_EQ(7, actor_->hiMoveKind());
+        ASSERT_NE(-1, actor_->hiMoveControlHandle());
+        // The high-level move hands the move control its direction on its frame.
+        for (int i = 0; i < 2; ++i) {
+            scene_->runUpdatePhase(6, 0);
+            run();
+        }
+        EXPECT_EQ(SceneObjectMoveControl::Direction, move()->moveMode());
+        EXPECT_NEAR(k.wantX, move()->inputDirection.x, 1e-5f);
+        EXPECT_NEAR(k.wantZ, move()->inputDirection.z, 1e-5f);
+        EXPECT_FLOAT_EQ(k.scale, move()->inputRatio);
+    }
+    // A zero move carries ratio 0: she stands.
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    host().move(zero, 0.0f);
+    host().setSpeedScale(0.5f);
+    run();
+    scene_->runUpdatePhase(6, 0);
+    run();
+    EXPECT_EQ(0.0f, move()->inputRatio);
+}
+
 TEST_F(PlayerObjectHostTest, TheWarpPlacesTheActorAndHerMoveGoesOnFromThere) {
     const float v[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     host().move(v, 1.0f);
