@@ -1,8 +1,9 @@
 // The heroine's control over the real neighbours: the field root's words, the pad, the field
 // camera, the field globals and the actor's matrix, ground bit, state code and time step; the
-// move level, move and warp go to the actor's movement kind and move control. The actor's
-// motion and weapon requests the actor layer does not offer answer absent (no motion playing,
-// no hold, no carrier) with one log line each.
+// stick goes through the scene camera, and the move level, move, speed scale and warp go to
+// the actor's movement kind, move control and high-level move. The actor's motion and weapon
+// requests the actor layer does not offer answer absent (no motion playing, no hold, no
+// carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldConstants.h>
