@@ -1,9 +1,9 @@
 // The heroine's control over the real neighbours: the field root's words, the pad, the field
 // camera, the field globals and the actor's matrix, ground bit, state code and time step; the
-// stick goes through the scene camera, and the move level, move, speed scale and warp go to
-// the actor's movement kind, move control and high-level move. The actor's motion and weapon
-// requests the actor layer does not offer answer absent (no motion playing, no hold, no
-// carrier) with one log line each.
+// stick goes through the scene camera; the move level, move, speed scale and warp go to the
+// actor's movement kind, move control and high-level move, motion requests to its motion
+// component. What the actor layer does not offer answers absent (no motion playing, no hold,
+// no carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldConstants.h>
@@ -73,7 +73,10 @@ public:
     void postCommand253(const char*, const FieldActionParameters&) override {
         absent("the actor's field actions");
     }
-    void playMotion(std::int32_t) override { absent("the actor's motions"); }
+    // Motion ids (42 the dodge, 0 the reset) play on the actor.
+    void playMotion(std::int32_t motion) override {
+        if (actor_ != nullptr) scene::api::PlayActorMotion(actor_->handle(), motion, 0, 0);
+    }
     bool gaugeLost() override { return false; }
     bool canPayFieldAction() override {
         FieldObjectManager* objects = FieldObjectManager::getInstance();
@@ -178,7 +181,10 @@ public:
     void postCommand145(std::int32_t value, std::int32_t flag) override {
         if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), value, flag);
     }
-    void requestMotion(std::int32_t) override { absent("the actor's motions"); }
+    // The stance and crouch requests go to the actor's motion component.
+    void requestMotion(std::int32_t request) override {
+        if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), request, 0);
+    }
     // The level is the actor's movement kind (0 standing, 1 walk, 2 run, 3 and 4 the others).
     void setMoveLevel(std::int32_t level) override {
         if (actor_ != nullptr) scene::api::PostCommand141(actor_->handle(), level);
@@ -295,7 +301,9 @@ public:
     bool motionFlag3() override { return false; }
     std::int32_t motionState() override { return 0; }
     void playMotionName(const char*) override { absent("the actor's motions"); }
-    void postRequest(std::int32_t) override { absent("the actor's motions"); }
+    void postRequest(std::int32_t request) override {
+        if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), request, 0);
+    }
     std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t,
                                        std::int32_t) override {
         absent("the actors' joint controllers");

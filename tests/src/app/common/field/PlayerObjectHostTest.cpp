@@ -5,7 +5,9 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "../scene/SceneFixture.h"
 
@@ -176,6 +178,18 @@ TEST_F(PlayerObjectHostTest, TheStickIsTakenThroughTheSceneCameraAndBack) {
     }
 }
 
+TEST_F(PlayerObjectHostTest, MotionRequestsGoToTheMotionComponentAndMotionIdsPlay) {
+    takePosted();
+    host().requestMotion(66817);
+    host().postRequest(589861);
+    host().playMotion(42);
+    std::vector<std::array<std::int32_t, 3>> seen;
+    for (const scene::SceneApiCall& c : takePosted())
+        if (c.object == handle_) seen.push_back({c.number, c.values[0], c.values[1]});
+    const std::vector<std::array<std::int32_t, 3>> want = {{145, 66817, 0}, {145, 589861, 0}, {140, 42, 0}};
+    EXPECT_EQ(want, seen);
+}
+
 TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
     host().bindActor(nullptr);
     takePosted();
@@ -184,6 +198,10 @@ TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
     host().setMoveLevel(2);
     host().move(v, 1.0f);
     host().setMatrix(m);
+    host().setSpeedScale(1.0f);
+    host().requestMotion(66817);
+    host().postRequest(589861);
+    host().playMotion(42);
     EXPECT_TRUE(takePosted().empty());
 }
 
