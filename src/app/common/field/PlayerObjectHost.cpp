@@ -1,7 +1,9 @@
 // The heroine's control over the real neighbours: the field root's words, the pad, the field
-// camera, the field globals and the actor's matrix, ground bit, state code and time step. The
-// actor's motion, move and weapon requests belong to the actor layer, which is not built yet:
-// they answer absent (no motion playing, no hold, no carrier) with one log line each.
+// camera, the field globals and the actor's matrix, ground bit, state code and time step; the
+// stick goes through the scene camera; the move level, move, speed scale and warp go to the
+// actor's movement kind, move control and high-level move, motion requests to its motion
+// component. What the actor layer does not offer answers absent (no motion playing, no hold,
+// no carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldConstants.h>
@@ -16,6 +18,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace vireo::field {
@@ -70,7 +73,10 @@ public:
     void postCommand253(const char*, const FieldActionParameters&) override {
         absent("the actor's field actions");
     }
-    void playMotion(std::int32_t) override { absent("the actor's motions"); }
+    // Motion ids (42 the dodge, 0 the reset) play on the actor.
+    void playMotion(std::int32_t motion) override {
+        if (actor_ != nullptr) scene::api::PlayActorMotion(actor_->handle(), motion, 0, 0);
+    }
     bool gaugeLost() override { return false; }
     bool canPayFieldAction() override {
         FieldObjectManager* objects = FieldObjectManager::getInstance();
@@ -158,7 +164,13 @@ public:
             out[4 * r + 2] = m.row[r].z, out[4 * r + 3] = m.row[r].w;
         }
     }
-    void setMatrix(const float*) override { absent("the actor's moves"); }
+    // The warp: the matrix is set with the move control reset.
+    void setMatrix(const float* m) override {
+        if (actor_ == nullptr) return;
+        Varn::Kiva::Engine::Math::Matrix44 w;
+        for (int r = 0; r < 4; ++r) w.row[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+        scene::api::WarpObject(actor_->handle(), w, 1);
+    }
     std::int32_t holdBits() override { return 0; }
     void clearHoldBit12() override {}
     std::int32_t weaponSlot() override { return 0; }
@@ -169,11 +181,42 @@ public:
     void postCommand145(std::int32_t value, std::int32_t flag) override {
         if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), value, flag);
     }
-    void requestMotion(std::int32_t) override { absent("the actor's motions"); }
-    void setMoveLevel(std::int32_t) override { absent("the actor's moves"); }
+    // The stance and crouch requests go to the actor's motion component.
+    void requestMotion(std::int32_t request) override {
+        if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), request, 0);
+    }
+    // The level is the actor's movement kind (0 standing, 1 walk, 2 run, 3 and 4 the others).
+    void setMoveLevel(std::int32_t level) override {
+        if (actor_ != nullptr) scene::api::PostCommand141(actor_->handle(), level);
+    }
     std::int32_t moveState() override { return 0; }
-    void move(const float*, float) override { absent("the actor's moves"); }
-    void setSpeedScale(float) override { absent("the actor's moves"); }
+    // The move control walks along the vector at the ease ratio; a zero vector stops it. A
+    // stick pushed past its circle would give the move control a vector it refuses (or the
+    // high-level move a fatal one), so the move's length is held at 1.
+    void move(const float* v, float ease) override {
+        if (actor_ == nullptr) return;
+        moving_ = !(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f);
+        if (!moving_) {
+            lastMove_ = {0.0f, 0.0f, 0.0f, 0.0f};
+            scene::api::StopObjectMove(actor_->handle());
+            return;
+        }
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const float k = length > 1.0f ? 1.0f / length : 1.0f;
+        lastMove_ = {v[0] * k, v[1] * k, v[2] * k, 0.0f};
+        scene::api::SetObjectMoveDirection(actor_->handle(), {lastMove_.x, lastMove_.y, lastMove_.z, ease});
+    }
+    // The actor's high-level move of kind 7 then carries the move scaled by the speed scale
+    // (its ratio) with the facing flag off.
+    void setSpeedScale(float scale) override {
+        if (actor_ == nullptr) return;
+        const std::int32_t h = actor_->handle();
+        scene::api::SetObjectHiMoveMode(h, 7);
+        scene::api::SetObjectHiMoveParam(
+            h, 7, 0,
+            scene::SceneValue16::ofVector({lastMove_.x, lastMove_.y, lastMove_.z, moving_ ? scale : 0.0f}));
+        scene::api::SetObjectHiMoveParam(h, 7, 46, scene::SceneValue16::ofInt(0));
+    }
     void warpTo(const float position[4]) override {
         if (actor_ == nullptr) return;
         Varn::Kiva::Engine::Math::Matrix44 m;
@@ -184,12 +227,30 @@ public:
     void postCommand212(std::int32_t value, float a, float b) override {
         if (actor_ != nullptr) scene::api::PostCommand212(actor_->handle(), value, a, b);
     }
+    // The stick through the scene camera onto the ground at the heroine; without a scene the
+    // stick is taken in the world's frame.
     void cameraDirection(float x, float y, float out[4]) override {
-        // Without the scene camera's frame the stick is taken in the world's frame.
-        out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
+        scene::Scene* s = scene::Scene::getInstance();
+        if (s == nullptr) {
+            out[0] = x, out[1] = 0.0f, out[2] = y, out[3] = 0.0f;
+            return;
+        }
+        float m[16];
+        matrix(m);
+        Varn::Kiva::Engine::Math::Vector move;
+        s->cameraRelativeMove(move, {x, 0.0f, y, 0.0f}, {m[12], m[13], m[14], 1.0f});
+        out[0] = move.x, out[1] = 0.0f, out[2] = move.z, out[3] = 0.0f;
     }
     void stickOf(const float direction[4], float* x, float* y) override {
-        *x = direction[0], *y = direction[2];
+        scene::Scene* s = scene::Scene::getInstance();
+        if (s == nullptr) {
+            *x = direction[0], *y = direction[2];
+            return;
+        }
+        // The camera matrix's inverse takes the world direction into the camera's frame.
+        Varn::Kiva::Engine::Math::Vector local;
+        s->cameraToWorldDirection(local, {direction[0], direction[1], direction[2], 0.0f});
+        *x = local.x, *y = local.z;
     }
     void warpMatrix(float out[16]) override {
         absent("the field root's warp matrix");
@@ -240,7 +301,9 @@ public:
     bool motionFlag3() override { return false; }
     std::int32_t motionState() override { return 0; }
     void playMotionName(const char*) override { absent("the actor's motions"); }
-    void postRequest(std::int32_t) override { absent("the actor's motions"); }
+    void postRequest(std::int32_t request) override {
+        if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), request, 0);
+    }
     std::int32_t createJointController(const char*, std::int32_t, float, std::int32_t,
                                        std::int32_t) override {
         absent("the actors' joint controllers");
@@ -274,6 +337,8 @@ private:
         return root != nullptr && root->getStateBit(bit);
     }
     scene::SceneActor* actor_ = nullptr;
+    Varn::Kiva::Engine::Math::Vector lastMove_{0.0f, 0.0f, 0.0f, 0.0f};
+    bool moving_ = false;
 };
 
 DefaultHost gDefault;

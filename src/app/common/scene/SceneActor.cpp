@@ -272,8 +272,11 @@ void SceneActor::feedMoveProbes() {
 
 void SceneActor::syncTransform(std::int32_t flag) {
     SceneObject::syncTransform(flag);
-    // The object keeps no frame-change word yet, so no position, size or draw layer is
-    // handed over; the parts have no character proxy to switch off around the matrix.
+    // This frame's changes (the move control's position request among them) steer the model
+    // matrix update.
+    transformStateWord = currentBlock().changeMask;
+    // The position, size and draw layer of the frame-change word are not handed to the
+    // controller; the parts have no character proxy to switch off around the matrix.
     const bool detached = (objectFlagWord1 & (1u << 22)) != 0;
     if (detached || (objectFlagWord2 & (1u << 5)) != 0 || (objectFlagWord1 & (1u << 27)) != 0 ||
         (stateFlags & (1u << 23)) != 0) {

@@ -111,6 +111,13 @@ void SceneActor::applyModelMatrixStep(float stepMs) {
         m[3].z += ballisticVelocity.z * t;
         m[3].w = 1.0f;
         moved = true;
+    } else if (transformStateWord & kChangeRequestMove) {
+        if (const SceneObjectMoveControl* move = detail::moveControlOf(*this)) {
+            const SceneActorActionPlayer* main = c ? c->mainPart : nullptr;
+            const bool snap = main && (main->behaviourFlags() & bit(7)) && !(main->stateFlags() & bit(8));
+            move->writeTranslation(*this, m[3], snap);
+        }
+        moved = true;
     }
     if (!rotationOverrideLock()) {
         const SceneActorActionPlayer* main = c ? c->mainPart : nullptr;

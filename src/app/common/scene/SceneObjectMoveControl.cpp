@@ -768,6 +768,12 @@ void SceneObjectMoveControl::moveToPoint(const Vector& position, std::int32_t va
     setMoveToPoint(position, ratio, taskId);
 }
 
+void SceneObjectMoveControl::writeTranslation(const SceneObject& owner, Vector& row, bool snapToGround) const {
+    const Vector& p = owner.currentBlock().requestedPosition;
+    row = {p.x, p.y, p.z, 1.0f};
+    if (snapToGround) detail::logAbsentOnce("the move control's ground snap");
+}
+
 void SceneObjectMoveControl::setBase(const Matrix44& matrix, bool reset) {
     setMoveToMatrix(matrix, reset);
 }

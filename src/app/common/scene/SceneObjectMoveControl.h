@@ -324,6 +324,10 @@ public:
     float storedValue = 0.0f;
 
     // ---- What the actor's movement layer reads and writes ----
+    // The translation the control last asked for its owner (synchronised into the owner's
+    // current transform), as a matrix row with w 1. The ground snap waits for a ground query
+    // of the layout: with it asked, the row is written unsnapped and that is said once.
+    void writeTranslation(const SceneObject& owner, Vector& row, bool snapToGround) const;
     // The jump record: a status word (not 0: no arc), the height, the flat time, the rising
     // and falling gravity and the horizontal offsets.
     struct JumpRecord {

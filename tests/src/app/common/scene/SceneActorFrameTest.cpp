@@ -3,7 +3,9 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 
 #include <atomic>
 #include <chrono>
@@ -230,6 +232,42 @@ TEST_F(ActorFrameTest, TheModelMatrixWithoutASourceHandsNothingOn) {
     a->applyModelMatrixStep(16.0f);
     SceneActor::setRotationOverrideLock(false);
     EXPECT_FALSE(SceneActor::rotationOverrideLock());
+}
+
+TEST_F(ActorFrameTest, TheMoveControlsRequestedPositionPlacesTheModel) {
+    SceneActor* a = make();
+    ASSERT_NE(a->actionController, nullptr);
+    ASSERT_NE(a->actionController->mainPart, nullptr);
+    auto* engine = new Varn::Kiva::Engine::Fw::SceneObject::Actor("hero", 1, nullptr);
+    a->actionController->mainPart->bindEngineActor(engine);
+    Varn::Kiva::Engine::Math::Matrix44 model;
+    for (const bool withMoveControl : {false, true}) {
+        SCOPED_TRACE(withMoveControl ? "with a move control" : "without one");
+        if (withMoveControl) {
+            const std::int32_t move = SceneObjectMoveControl::createMoveControl();
+            a->attachControl(move, true, 7, -1, false);
+            a->setMoveControlHandle(move);
+        }
+        a->requestMove({2.0f, 0.5f, -1.0f, 1.0f}, {2.0f, 0.5f, -1.0f, 1.0f});
+        a->syncTransform(0);
+        EXPECT_NE(0u, a->transformStateWord & SceneObject::kChangeRequestMove);
+        a->requestFlags |= bit(25);
+        a->applyModelMatrixStep(16.0f);
+        a->actionController->getMatrix(model);
+        EXPECT_EQ(withMoveControl ? 2.0f : 0.0f, model[3].x);
+        EXPECT_EQ(withMoveControl ? 0.5f : 0.0f, model[3].y);
+        EXPECT_EQ(withMoveControl ? -1.0f : 0.0f, model[3].z);
+        EXPECT_EQ(1.0f, model[3].w);
+    }
+    // A frame without a request leaves the model where it is.
+    a->syncTransform(0);
+    EXPECT_EQ(0u, a->transformStateWord & SceneObject::kChangeRequestMove);
+    a->requestFlags |= bit(25);
+    a->applyModelMatrixStep(16.0f);
+    a->actionController->getMatrix(model);
+    EXPECT_EQ(2.0f, model[3].x);
+    a->actionController->mainPart->bindEngineActor(nullptr);
+    delete engine;
 }
 
 TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheStateMachine) {
