@@ -34,6 +34,14 @@ Matrix44 charaMatrix(const BattleChara& c) {
     return m;
 }
 
+BattleChara* BattleMain::firstActiveOfClass() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        BattleChara* c = o->asBattleChara();
+        if (c != nullptr && c->getGroup() == 2 && isLive(*c)) return c;
+    }
+    return nullptr;
+}
+
 std::int32_t BattleMain::nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt) {
     if (reference == -1) return -1;
     if (lockIt) {
