@@ -412,6 +412,11 @@ public:
     // groupMask (3-D distance from the scene objects, the first met winning a tie); -1 when
     // none or reference is -1 or not a character.
     std::int32_t nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt);
+    // The single-of-its-species mark for a party-side character, or for a body (part 0) whose
+    // species record holds it alone; nothing for a handle that names no character.
+    void markLastOfSpec(std::int32_t handle);
+    // markLastOfSpec for every character.
+    void markAllForAugur();
     // The first live character of group 2 in chain order; null when none.
     BattleChara* firstActiveOfClass();
     // The debug deaths: every live enemy-side character (enemySide) or every live one of group 0

@@ -34,6 +34,21 @@ Matrix44 charaMatrix(const BattleChara& c) {
     return m;
 }
 
+void BattleMain::markLastOfSpec(std::int32_t handle) {
+    BattleObject* o = objectOf(handle);
+    BattleChara* c = o != nullptr ? o->asBattleChara() : nullptr;
+    if (c == nullptr) return;
+    const std::int32_t group = c->getGroup();
+    const bool partySide = group == 0 || group == 3;
+    const bool alone = c->getPartNumber() == 0 && c->augurRecord != nullptr && c->augurRecord->registeredCount == 1;
+    if (partySide || alone) c->setMark(BattleChara::kMarkSingleOfSpecies, true);
+}
+
+void BattleMain::markAllForAugur() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (o->asBattleChara() != nullptr) markLastOfSpec(o->getHandle());
+}
+
 BattleChara* BattleMain::firstActiveOfClass() {
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
         BattleChara* c = o->asBattleChara();
