@@ -15,6 +15,7 @@
 #include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleAugurRegistry.h>
 #include <app/common/battle/BattleScriptBridge.h>
+#include <app/common/battle/BattleScriptValue.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
 #include <app/common/db/DatabaseBattleAggressive.h>
@@ -417,6 +418,14 @@ public:
     void markLastOfSpec(std::int32_t handle);
     // markLastOfSpec for every character.
     void markAllForAugur();
+    // The cinema player asked to play a cinema of the kind; accepted, flags 6 and 7 clear.
+    bool finishCinemaRequest(std::int32_t kind);
+    // A cinema request from a script: the kind and two values, whose texts the request frees.
+    struct ScriptCinemaRequest {
+        std::int32_t kind = 0;
+        BattleScriptValue values[2];
+    };
+    bool passScriptValues(ScriptCinemaRequest& request);
     // The first live character of group 2 in chain order; null when none.
     BattleChara* firstActiveOfClass();
     // The debug deaths: every live enemy-side character (enemySide) or every live one of group 0

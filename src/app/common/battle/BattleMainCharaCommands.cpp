@@ -34,6 +34,19 @@ Matrix44 charaMatrix(const BattleChara& c) {
     return m;
 }
 
+bool BattleMain::finishCinemaRequest(std::int32_t kind) {
+    if (!cinemaPlayer.requestPlay(kind)) return false;
+    setFlag(6, false);
+    setFlag(7, false);
+    return true;
+}
+
+bool BattleMain::passScriptValues(ScriptCinemaRequest& request) {
+    const bool accepted = finishCinemaRequest(request.kind);
+    for (BattleScriptValue& v : request.values) resetScriptValue(v);
+    return accepted;
+}
+
 void BattleMain::markLastOfSpec(std::int32_t handle) {
     BattleObject* o = objectOf(handle);
     BattleChara* c = o != nullptr ? o->asBattleChara() : nullptr;

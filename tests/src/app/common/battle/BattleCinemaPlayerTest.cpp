@@ -271,4 +271,35 @@ TEST_F(BattleCinemaPlayerTest, AFullPlayPrintsEveryState) {
 }
 
 }  // namespace
+TEST_F(BattleCinemaPlayerTest, AScriptRequestClearsTheEventFlagsWhenAcceptedAndFreesItsTexts) {
+    battle_->setFlag(6, true);
+    battle_->setFlag(7, true);
+    BattleMain::ScriptCinemaRequest request;
+    request.kind = 5;
+    setScriptText(request.values[0], "cut_a");
+    request.values[1] = BattleScriptValue::ofInt(3);
+    ASSERT_TRUE(battle_->passScriptValues(request));
+    EXPECT_FALSE(battle_->flag(6));
+    EXPECT_FALSE(battle_->flag(7));
+    for (const BattleScriptValue& v : request.values) {
+        EXPECT_EQ(v.kind, 0);
+        EXPECT_EQ(v.payload.raw, 0u);
+    }
+    // A busy player refuses the next one and the flags stay as they are.
+    battle_->setFlag(6, true);
+    BattleMain::ScriptCinemaRequest busy;
+    busy.kind = 4;
+    setScriptText(busy.values[1], "cut_b");
+    EXPECT_FALSE(battle_->passScriptValues(busy));
+    EXPECT_TRUE(battle_->flag(6));
+    EXPECT_EQ(busy.values[1].kind, 0) << "freed all the same";
+}
+
+TEST_F(BattleCinemaPlayerTest, TheDriveModeStepRequestsItsCinema) {
+    battle_->setStep(18, true);
+    battle_->runStep(true, 16);
+    EXPECT_EQ(battle_->currentStep(), 19);
+    EXPECT_FALSE(player().canRequest()) << "the drive-mode cinema was asked for";
+}
+
 }  // namespace vireo::battle::test
