@@ -23,4 +23,11 @@ struct BattleAiSignalRecord {
 // bit outside 0..32 is reported and ignored.
 void PostBattleAiSignal(const BattleAiSignalRecord& record);
 
+// An aggressive action of attacker on target, info naming its row of "r_bt_aggressive": the
+// name is kept by the battle and, when the target is armed for it (option bit 7), binds the
+// battle's record. True when the bound record's player ability was forced on the target against
+// the attacker (the target then disarmed); false without a battle, for a handle that is not a
+// character or when the target's ability target is not the attacker.
+bool TriggerAggressiveAction(std::int32_t attacker, std::int32_t target, const FixedName& info);
+
 }  // namespace vireo::battle

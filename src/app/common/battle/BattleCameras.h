@@ -8,6 +8,7 @@
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjects.h>
 
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
@@ -68,6 +69,9 @@ public:
     void update(scene::SceneCamera*, std::int32_t, std::int32_t) override {}
     std::int32_t lastKind = -1;
     std::int32_t messages = 0;
+    // The skill cinema a script asked for (command 68) and its value.
+    FixedName skillName{};
+    std::int32_t skillValue = 0;
 };
 
 // The cinematic battle mode's camera control; the scene owns it.

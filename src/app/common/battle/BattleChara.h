@@ -1783,6 +1783,7 @@ public:
         kMarkFocus = 1u << 10,          // carries the HUD's focus marker
         kMarkReleaseWaiting = 1u << 11, // marked for release (command 85 waits on it)
         kMarkCinematicRevived = 1u << 12, // brought back by the cinematic mode, down again at its end
+        kMarkSingleOfSpecies = 1u << 13,  // the only one of its species the enemy information counts
     };
     bool hasMark(std::uint16_t mark) const { return (castMarks & mark) != 0; }
     void setMark(std::uint16_t mark, bool on) { castMarks = std::uint16_t(on ? castMarks | mark : castMarks & ~mark); }

@@ -265,6 +265,9 @@ struct NativeTable {
                                BattleCommandValue::vector(m(a.a0), m(a.a1), m(a.a2), 1.0f));
             return 0;
         });
+        // Bind effects: a0 is the effect's argument; a1 the user value on creation, the part on removal.
+        run(86, [](BattleChara& c, const NativeArgs& a) { return c.createBindEffect(a.name, a.a0, a.a1), 0; });
+        run(87, [](BattleChara& c, const NativeArgs& a) { return c.removeBindEffect(a.name, a.a0, a.a1), 0; });
         run(125, [](BattleChara& c, const NativeArgs&) { return c.testFlag(17); });
         run(126, [](BattleChara& c, const NativeArgs&) { return c.minHp; });
     }

@@ -15,8 +15,10 @@
 #include <app/common/battle/BattleAngelControl.h>
 #include <app/common/battle/BattleAugurRegistry.h>
 #include <app/common/battle/BattleScriptBridge.h>
+#include <app/common/battle/BattleScriptValue.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleTimeScale.h>
+#include <app/common/db/DatabaseBattleAggressive.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -411,6 +413,21 @@ public:
     // groupMask (3-D distance from the scene objects, the first met winning a tie); -1 when
     // none or reference is -1 or not a character.
     std::int32_t nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt);
+    // The single-of-its-species mark for a party-side character, or for a body (part 0) whose
+    // species record holds it alone; nothing for a handle that names no character.
+    void markLastOfSpec(std::int32_t handle);
+    // markLastOfSpec for every character.
+    void markAllForAugur();
+    // The cinema player asked to play a cinema of the kind; accepted, flags 6 and 7 clear.
+    bool finishCinemaRequest(std::int32_t kind);
+    // A cinema request from a script: the kind and two values, whose texts the request frees.
+    struct ScriptCinemaRequest {
+        std::int32_t kind = 0;
+        BattleScriptValue values[2];
+    };
+    bool passScriptValues(ScriptCinemaRequest& request);
+    // The first live character of group 2 in chain order; null when none.
+    BattleChara* firstActiveOfClass();
     // The debug deaths: every live enemy-side character (enemySide) or every live one of group 0
     // loses its hit points, the nearest live character of the other side (group 0, or group 1)
     // becomes its last attacker, and it dies (an enemy only when its hit points fell below 1);
@@ -682,6 +699,9 @@ public:
     std::int32_t preUiMaskKind = 0;
     // The angel pair the scripts start on a character; made by the first start request.
     std::unique_ptr<BattleAngelControl> attachedControl;
+    // The last aggressive action triggered: its name (four words) and the row bound by it.
+    std::uint32_t styleWork[4] = {};
+    db::BattleAggressiveInfo aggressiveInfo;
     // The enemy-information menu on the focused, pinned or next target (step 4, input free).
     void openAugurMenu();
     void closeAugurMenu();

@@ -34,6 +34,42 @@ Matrix44 charaMatrix(const BattleChara& c) {
     return m;
 }
 
+bool BattleMain::finishCinemaRequest(std::int32_t kind) {
+    if (!cinemaPlayer.requestPlay(kind)) return false;
+    setFlag(6, false);
+    setFlag(7, false);
+    return true;
+}
+
+bool BattleMain::passScriptValues(ScriptCinemaRequest& request) {
+    const bool accepted = finishCinemaRequest(request.kind);
+    for (BattleScriptValue& v : request.values) resetScriptValue(v);
+    return accepted;
+}
+
+void BattleMain::markLastOfSpec(std::int32_t handle) {
+    BattleObject* o = objectOf(handle);
+    BattleChara* c = o != nullptr ? o->asBattleChara() : nullptr;
+    if (c == nullptr) return;
+    const std::int32_t group = c->getGroup();
+    const bool partySide = group == 0 || group == 3;
+    const bool alone = c->getPartNumber() == 0 && c->augurRecord != nullptr && c->augurRecord->registeredCount == 1;
+    if (partySide || alone) c->setMark(BattleChara::kMarkSingleOfSpecies, true);
+}
+
+void BattleMain::markAllForAugur() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext)
+        if (o->asBattleChara() != nullptr) markLastOfSpec(o->getHandle());
+}
+
+BattleChara* BattleMain::firstActiveOfClass() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        BattleChara* c = o->asBattleChara();
+        if (c != nullptr && c->getGroup() == 2 && isLive(*c)) return c;
+    }
+    return nullptr;
+}
+
 std::int32_t BattleMain::nearestOfKinds(std::int32_t reference, std::uint32_t groupMask, bool lockIt) {
     if (reference == -1) return -1;
     if (lockIt) {

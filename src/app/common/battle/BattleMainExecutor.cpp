@@ -2,6 +2,7 @@
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
 // operations come with later subsystems (the characters' own commands, the GUI) answer with
 // one log line per kind.
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleDamageSource.h>
 #include <app/common/battle/BattleMain.h>
@@ -413,6 +414,15 @@ void BattleMain::executeCommand(BattleCommand& c) {
         // Sub-command 5 carries op0 and op1, sub-command 6 op2 and op3.
         scene::api::PostCommand24(cameraHandles[5], 5, sceneValueOf(op[0]), sceneValueOf(op[1]));
         scene::api::PostCommand24(cameraHandles[5], 6, sceneValueOf(op[2]), sceneValueOf(op[3]));
+        break;
+    case 68:
+        if (skillCinemaControl != nullptr) {
+            skillCinemaControl->skillName = op[0].asName();
+            skillCinemaControl->skillValue = op[1].asInt();
+            ScriptCinemaRequest skill;
+            skill.kind = 5;
+            passScriptValues(skill);
+        }
         break;
     case 69:
         if (!flag(25)) {

@@ -128,10 +128,13 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
                 setStep(23, true);
             }
             break;
-        case 18:
-            // The drive-mode cinema request comes with the cinema player.
+        case 18: {
+            ScriptCinemaRequest driveMode;
+            driveMode.kind = 4;
+            passScriptValues(driveMode);
             setStep(19, true);
             break;
+        }
         case 19:
             if (flag(6)) {
                 setFlag(17, false);

@@ -811,4 +811,30 @@ TEST_F(BattleCastTest, ALossFreezesTheEnemiesAndKeepsAnOutcomeNamedBefore) {
 }
 
 }  // namespace
+TEST_F(BattleCastTest, TheSingleOfItsSpeciesMarkGoesToThePartyAndToLoneBodies) {
+    BattleChara* member = make(3);
+    BattleChara* lone = make(1);
+    BattleChara* twinA = make(1);
+    BattleChara* twinB = make(5);
+    BattleChara* unregistered = make(7);
+    BattleAugurRecord single(FixedName::fromText("e001"));
+    BattleAugurRecord pair(FixedName::fromText("e002"));
+    ASSERT_TRUE(single.addChara(lone, -1, false));
+    ASSERT_TRUE(pair.addChara(twinA, -1, false));
+    ASSERT_TRUE(pair.addChara(twinB, -1, false));
+    battle_->markLastOfSpec(-1);
+    battle_->markAllForAugur();
+    const auto marked = [](const BattleChara* c) { return c->hasMark(BattleChara::kMarkSingleOfSpecies); };
+    EXPECT_TRUE(marked(member));
+    EXPECT_TRUE(marked(lone));
+    EXPECT_FALSE(marked(twinA));
+    EXPECT_FALSE(marked(twinB));
+    EXPECT_FALSE(marked(unregistered));
+    ASSERT_TRUE(pair.removeChara(twinB));
+    battle_->markLastOfSpec(twinA->getHandle());
+    EXPECT_FALSE(marked(twinA)) << "the species was met twice, whoever is left";
+    single.removeChara(lone);
+    pair.removeChara(twinA);
+}
+
 }  // namespace vireo::battle::test

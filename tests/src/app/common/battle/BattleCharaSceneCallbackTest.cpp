@@ -160,5 +160,26 @@ TEST_F(SceneCallbackTest, RemovingABindEffectPicksThePartsActor) {
     }
 }
 
+TEST_F(SceneCallbackTest, ScriptCallsMakeAndRemoveBindEffects) {
+    EXPECT_EQ(c_->nativeCall(86, 3, 77, 0, 0, name("e_bind")), 0);
+    EXPECT_TRUE(effect::testing::takePlayedEffects().empty()) << "no actor";
+    const std::int32_t o = c_->sceneObjectHandle;
+    scene_.actors.insert({o, -1});
+    scene_.actors.insert({o, 2});
+    EXPECT_EQ(c_->nativeCall(86, 3, 77, 0, 0, name("e_bind")), 0);
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].leafId, 3);
+    EXPECT_EQ(played[0].userValue, 77);
+    scene_.finishedBound.clear();
+    EXPECT_EQ(c_->nativeCall(87, 5, 2, 0, 0, name("e_bind")), 0);
+    ASSERT_EQ(scene_.finishedBound.size(), 1u);
+    EXPECT_EQ(scene_.finishedBound[0].part, 2);
+    EXPECT_EQ(scene_.finishedBound[0].leaf, 5);
+    scene_.finishedBound.clear();
+    c_->nativeCall(87, 5, 3, 0, 0, name("e_bind"));
+    EXPECT_TRUE(scene_.finishedBound.empty()) << "part 3 has no actor";
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

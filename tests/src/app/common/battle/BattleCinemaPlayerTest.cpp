@@ -1,7 +1,9 @@
 // The battle cinema player driven by frames over doubles of the cinematics layer and the GUI's
 // cover: prefetch and play requests, the cover modes, camera activation and deactivation, the
 // end with its postponed and forced paths, skips, and the deny counter over a whole play.
+#include <app/common/battle/BattleCameras.h>
 #include <app/common/battle/BattleCinemaPlayer.h>
+#include <app/common/battle/BattleCommand.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
@@ -271,4 +273,54 @@ TEST_F(BattleCinemaPlayerTest, AFullPlayPrintsEveryState) {
 }
 
 }  // namespace
+TEST_F(BattleCinemaPlayerTest, AScriptRequestClearsTheEventFlagsWhenAcceptedAndFreesItsTexts) {
+    battle_->setFlag(6, true);
+    battle_->setFlag(7, true);
+    BattleMain::ScriptCinemaRequest request;
+    request.kind = 5;
+    setScriptText(request.values[0], "cut_a");
+    request.values[1] = BattleScriptValue::ofInt(3);
+    ASSERT_TRUE(battle_->passScriptValues(request));
+    EXPECT_FALSE(battle_->flag(6));
+    EXPECT_FALSE(battle_->flag(7));
+    for (const BattleScriptValue& v : request.values) {
+        EXPECT_EQ(v.kind, 0);
+        EXPECT_EQ(v.payload.raw, 0u);
+    }
+    // A busy player refuses the next one and the flags stay as they are.
+    battle_->setFlag(6, true);
+    BattleMain::ScriptCinemaRequest busy;
+    busy.kind = 4;
+    setScriptText(busy.values[1], "cut_b");
+    EXPECT_FALSE(battle_->passScriptValues(busy));
+    EXPECT_TRUE(battle_->flag(6));
+    EXPECT_EQ(busy.values[1].kind, 0) << "freed all the same";
+}
+
+TEST_F(BattleCinemaPlayerTest, TheDriveModeStepRequestsItsCinema) {
+    battle_->setStep(18, true);
+    battle_->runStep(true, 16);
+    EXPECT_EQ(battle_->currentStep(), 19);
+    EXPECT_FALSE(player().canRequest()) << "the drive-mode cinema was asked for";
+}
+
+TEST_F(BattleCinemaPlayerTest, TheSkillCinemaCommandNeedsItsCameraControl) {
+    const auto post68 = [&](const char* skill, std::int32_t value) {
+        BattleCommandOperands ops;
+        ops.op[0] = BattleCommandValue::name(FixedName::fromText(skill));
+        ops.op[1] = BattleCommandValue::integer(value);
+        battle_->postTimedCommand(68, 0, ops, false);
+        battle_->runTimedCommands();
+    };
+    post68("sk_one", 2);
+    EXPECT_TRUE(player().canRequest()) << "no control, no request";
+    battle_->skillCinemaControl = std::make_unique<BattleCameraSkillCinemaControl>();
+    battle_->setFlag(7, true);
+    post68("sk_one", 2);
+    EXPECT_EQ(battle_->skillCinemaControl->skillName, FixedName::fromText("sk_one"));
+    EXPECT_EQ(battle_->skillCinemaControl->skillValue, 2);
+    EXPECT_FALSE(player().canRequest());
+    EXPECT_FALSE(battle_->flag(7));
+}
+
 }  // namespace vireo::battle::test
