@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
@@ -13,6 +14,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
@@ -173,6 +175,12 @@ void GameBattleServices::setEffectGroupSpeeds(float marked, float others) {
     effects->applySpeedScale(others, false);
     effects->applySpeedScale(marked, true);
 }
+
+void GameBattleServices::setSceneTimeRate(std::int32_t rate) {
+    if (scene::Scene* scene = scene::Scene::getInstance()) scene->setTimeScale(rate);
+}
+
+void GameBattleServices::setSchedulerRate(float rate) { cinema::setSchedulerRate(rate); }
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
