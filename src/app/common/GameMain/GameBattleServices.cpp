@@ -18,6 +18,7 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -181,6 +182,13 @@ void GameBattleServices::setSceneTimeRate(std::int32_t rate) {
 }
 
 void GameBattleServices::setSchedulerRate(float rate) { cinema::setSchedulerRate(rate); }
+
+void GameBattleServices::setRendererTimeRates(float rate) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) {
+        context->timeScale = rate;
+        context->timePhaseSpeed = rate;
+    }
+}
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }

@@ -32,6 +32,8 @@ public:
     // speed; nothing without a scene or a player.
     void setSceneTimeRate(std::int32_t rate) override;
     void setSchedulerRate(float rate) override;
+    // The draw context's time scale and time-phase speed; nothing without a context.
+    void setRendererTimeRates(float rate) override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.

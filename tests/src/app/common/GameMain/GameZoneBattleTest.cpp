@@ -17,6 +17,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -346,6 +347,23 @@ TEST_F(GameBattleRatesTest, TheBattlesRatesReachTheScenesClockAndTheCutscenePlay
     services.setSchedulerRate(0.625f);
     EXPECT_EQ(player->GetSpeed(), 0.625f);
     CutScenePlayer::DestroyInstance();
+}
+
+TEST(GameBattleRatesNoSceneTest, TheRendererRatesAreTheDrawContextsTimeScaleAndPhaseSpeed) {
+    namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+    GameBattleServices game(nullptr);
+    battle::BattleServices& services = game;
+    ASSERT_EQ(R::GetDrawContext(), nullptr);
+    services.setRendererTimeRates(0.0f);  // nothing to set
+    {
+        R::DrawContext context;
+        for (float rate : {0.0f, 0.3f, 1.0f}) {
+            services.setRendererTimeRates(rate);
+            EXPECT_EQ(context.timeScale, rate);
+            EXPECT_EQ(context.timePhaseSpeed, rate);
+        }
+    }
+    EXPECT_EQ(R::GetDrawContext(), nullptr);
 }
 
 TEST(GameBattleRatesNoSceneTest, WithoutASceneTheSceneRateChangesNothing) {
