@@ -7,6 +7,8 @@
 
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -42,8 +44,8 @@ ItemDropRecord record(const float point[4], const FixedName& item, std::int32_t 
 
 }  // namespace
 
-bool IFieldItemDropServices::sceneFlag17() { return false; }
-std::uint32_t IFieldItemDropServices::random() { return 0; }
+bool IFieldItemDropServices::sceneFlag17() { return scene::api::TestSceneFlag(17); }
+std::uint32_t IFieldItemDropServices::random() { return Gf::randomUint(); }
 const std::uint8_t* IFieldItemDropServices::dropRow(const FixedName& block, std::uint32_t* size) {
     *size = 0;
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();

@@ -40,6 +40,7 @@ public:
     enum PathStatus : std::int32_t { kRunning = 0, kFound = 1, kFailed = 2 };
     static constexpr std::int32_t kMaxMarkers = 64;
     virtual ~IFieldItemDropServices() = default;
+    // Defaults: the scene's flag 17 (false without a scene) and the program's random source.
     virtual bool sceneFlag17();
     virtual std::uint32_t random();
     // The block's row of the drop table (21 words) and the texts of its text words. Default:

@@ -8,8 +8,10 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../scene/SceneFixture.h"
 #include "KvqWriter.h"
 #include "MissionNpcWorldDouble.h"
 
@@ -198,6 +201,44 @@ TEST_F(FieldItemDropManagerTest, TheDropTableIsTheItemDropSheetsRowNamedByTheBlo
     drops.dropAtBlock(block());
     EXPECT_TRUE(sheetWorld.drops.empty());
     EXPECT_STREQ(sheetWorld.dropText(7), "");
+}
+
+// The scene's flag 17 holds every block drop and search back; the default random source is the
+// program's, so a seed repeats the same roll.
+struct SceneFlagWorld : DropWorld {
+    bool sceneFlag17() override { return IFieldItemDropServices::sceneFlag17(); }
+    std::uint32_t random() override { return IFieldItemDropServices::random(); }
+};
+
+class FieldItemDropSceneTest : public scene::test::SceneTest {};
+
+TEST_F(FieldItemDropSceneTest, SceneFlag17HoldsTheDropsAndTheProgramsRandomSourceRolls) {
+    SceneFlagWorld world;
+    world.texts = {"", "itm_herb"};
+    world.row[7] = 1;
+    world.setCounts({5, 0, 0}, {1, 0, 0});
+    world.setKinds({1, 0, 0, 0});
+    FieldItemDropManager drops(&world);
+    scene::api::SetSceneFlagBit(17, 1);
+    scene_->runMainCommandLists();
+    ASSERT_TRUE(scene::api::TestSceneFlag(17));
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    EXPECT_TRUE(world.drops.empty());
+    scene::api::SetSceneFlagBit(17, 0);
+    scene_->runMainCommandLists();
+    const auto positions = [&] {
+        std::vector<float> x;
+        for (const ItemDropRecord& d : world.drops) x.push_back(d.position[0]);
+        world.drops.clear();
+        return x;
+    };
+    Gf::randomSeed(1234);
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    const std::vector<float> first = positions();
+    ASSERT_EQ(first.size(), 5u);
+    Gf::randomSeed(1234);
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    EXPECT_EQ(positions(), first);
 }
 
 TEST_F(FieldItemDropManagerTest, BlockDropsFollowTheirWeightsAndAtMostFivePlace) {
