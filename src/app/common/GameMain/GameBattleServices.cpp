@@ -5,6 +5,7 @@
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
@@ -13,9 +14,11 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -172,6 +175,19 @@ void GameBattleServices::setEffectGroupSpeeds(float marked, float others) {
     if (effects == nullptr) return;
     effects->applySpeedScale(others, false);
     effects->applySpeedScale(marked, true);
+}
+
+void GameBattleServices::setSceneTimeRate(std::int32_t rate) {
+    if (scene::Scene* scene = scene::Scene::getInstance()) scene->setTimeScale(rate);
+}
+
+void GameBattleServices::setSchedulerRate(float rate) { cinema::setSchedulerRate(rate); }
+
+void GameBattleServices::setRendererTimeRates(float rate) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) {
+        context->timeScale = rate;
+        context->timePhaseSpeed = rate;
+    }
 }
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.

@@ -28,6 +28,12 @@ public:
     void clearPadVibration() override;
     // The effect manager's two groups: the others first, so field effects follow the marked one.
     void setEffectGroupSpeeds(float marked, float others) override;
+    // The scene's time rate in thousandths (clamped by the scene) and the cutscene player's
+    // speed; nothing without a scene or a player.
+    void setSceneTimeRate(std::int32_t rate) override;
+    void setSchedulerRate(float rate) override;
+    // The draw context's time scale and time-phase speed; nothing without a context.
+    void setRendererTimeRates(float rate) override;
     // Whether the battle scene table holds the scene's row "btsc%05d".
     bool battleSceneExists(std::int32_t scene) override;
     // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.

@@ -153,6 +153,12 @@ FixedName sceneMapSetName(std::int32_t mapIndex) {
     const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
     return sheet != nullptr ? sheet->getBlockBgSet(mapIndex) : FixedName{};
 }
+// A layout instance made for a requested block rolls that block's drops, while the field's
+// objects exist.
+void dropAtLayoutInstance(const char* instanceName) {
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+        objects->itemDrops().dropAtBlock(FixedName::fromText(instanceName));
+}
 // Texture handles must not be rebound while the device is lost.
 bool renderBusy() { return Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost(); }
 }  // namespace
@@ -182,6 +188,7 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.playerOperationEnabled = &field::isPlayerOperationEnabled;
     hooks.sceneMapSetName = &sceneMapSetName;
     hooks.renderBusy = &renderBusy;
+    loader::setBlockSceneItemDropNotice(&dropAtLayoutInstance);
     return hooks;
 }
 

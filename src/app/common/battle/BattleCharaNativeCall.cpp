@@ -99,6 +99,10 @@ std::int32_t onScene(BattleChara& c, F post) {
     return 0;
 }
 
+void releaseSourcesOf(BattleChara& c, std::int32_t match, const NativeArgs& a) {
+    if (BattleMain* battle = BattleMain::instance()) battle->releaseDamageSourcesOf(c.getHandle(), match, a.name);
+}
+
 struct NativeTable {
     NativeEntry entries[kLastId + 1];
 
@@ -178,6 +182,11 @@ struct NativeTable {
             return 0;
         });
         run(81, [](BattleChara& c, const NativeArgs& a) { return inRange(a.a0, 0, 7) ? c.scriptWork[a.a0] : 0; });
+        // The character's damage sources and their queued creations: all (82), by label (83),
+        // by the row's second name (84).
+        run(82, [](BattleChara& c, const NativeArgs& a) { return releaseSourcesOf(c, 0, a), 0; });
+        run(83, [](BattleChara& c, const NativeArgs& a) { return releaseSourcesOf(c, 3, a), 0; });
+        run(84, [](BattleChara& c, const NativeArgs& a) { return releaseSourcesOf(c, 4, a), 0; });
         run(91, [](BattleChara& c, const NativeArgs&) { return field4(c, 8); });
         run(92, [](BattleChara& c, const NativeArgs& a) {
             BattleMain* battle = BattleMain::instance();

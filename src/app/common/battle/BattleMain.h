@@ -369,6 +369,11 @@ public:
     // any other kind all), and the creations queued for the owner (kinds 5, 6 and 7) whose label
     // has no row or matches (rule 4 or the catch-all).
     void endDamageSourcesOf(std::int32_t owner, std::int32_t match, const FixedName& name, std::uint32_t mask);
+    // Releases (not forced) the source character's damage sources that match: 1 rows marked to
+    // end with their source, 3 label equal to `name`, 2 and 4 by row columns the sheet lacks,
+    // any other kind all; then the creations queued for it (kinds 5, 6, 7) by the same rule, a
+    // label without a row always matching. Takes `lock` and each queue's lock.
+    void releaseDamageSourcesOf(std::int32_t source, std::int32_t match, const FixedName& name);
     // requestEndOnCrack on each running source the character owns.
     void requestEndOnCrack(std::int32_t chara);
     // The shots, retries and delayed follow-ups that are due, then phase 7 and 11 of every

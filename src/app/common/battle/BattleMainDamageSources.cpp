@@ -364,6 +364,47 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
     }
 }
 
+void BattleMain::releaseDamageSourcesOf(std::int32_t source, std::int32_t match, const FixedName& name) {
+    ThreadUtil::MutexExLock guard(&lock);
+    // Kinds 2 and 4 compare a row's group mark and second name, which the sheet's columns do not
+    // carry: no source matches them by its row (said once per call).
+    if (match == 2 || match == 4)
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                         "releaseDamageSourcesOf: the rows carry no %s; only queued labels without a row match",
+                         match == 2 ? "group mark" : "second name");
+    // A queued label without a row always matches; a running source always has its label.
+    const auto labelMatches = [&](const FixedName& label, bool queued) {
+        if (match < 1 || match > 4) return true;
+        db::BattleDamageSourceInfo row;
+        const bool hasRow = row.assign(label);
+        if (queued && !hasRow) return true;
+        if (match == 3) return label == name;
+        return match == 1 && hasRow && row.getRsvFlag1();  // the row's mark ends it with its source
+    };
+    for (BattleObject* o = damageSourceList.first; o != nullptr;) {
+        BattleObject* next = o->chainNext;  // a removal unlinks o
+        BattleDamageSource* s = o->asBattleDamageSource();
+        if (s->owner == source && labelMatches(s->label, false)) removeDamageSource(s->handle(), false, false);
+        o = next;
+    }
+    // Kinds 5 and 6 name the source character in op0's first word, kind 7 in its third. A kind-7
+    // command holds no reservation on the source it follows, so there is nothing to hand back.
+    for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
+                                    std::pair{&immediateCommands, &immediateCommandLock},
+                                    std::pair{&deferredCommands, &deferredCommandLock}}) {
+        ThreadUtil::MutexExLock queueGuard(queueLock);
+        for (BattleCommand* c = queue->first; c != nullptr;) {
+            BattleCommand* next = c->next;
+            if ((c->kind == 5 || c->kind == 6 || c->kind == 7) &&
+                c->operands[0].word(c->kind == 7 ? 2 : 0) == source && labelMatches(c->operands[1].asName(), true)) {
+                queue->unlink(c);
+                freeBattleCommand(c);
+            }
+            c = next;
+        }
+    }
+}
+
 void BattleMain::requestEndOnCrack(std::int32_t chara) {
     ThreadUtil::MutexExLock guard(&lock);
     for (BattleObject* o = damageSourceList.first; o != nullptr; o = o->chainNext) {

@@ -378,3 +378,11 @@ void TakeOverFieldCamera() {
 }
 
 }  // namespace vireo::cinema::api
+
+namespace vireo::cinema {
+void setSchedulerRate(float rate) {
+    using ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer;
+    // Asked every frame of a slowed battle: only a player that exists is slowed, none is made.
+    if (CutScenePlayer* player = CutScenePlayer::PeekInstance()) player->SetSpeed(rate);
+}
+}  // namespace vireo::cinema

@@ -134,3 +134,8 @@ bool AddActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
 void RemoveActorFsmEntry(std::int32_t index, ::vireo::scene::ActorFsmEntry* entry);
 
 }  // namespace vireo::cinema::api
+
+namespace vireo::cinema {
+// The cutscene player's speed (1.0 normal, 0 stops its schedules); nothing without a player.
+void setSchedulerRate(float rate);
+}  // namespace vireo::cinema

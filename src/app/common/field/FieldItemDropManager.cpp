@@ -7,6 +7,8 @@
 
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneApi.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -42,14 +44,24 @@ ItemDropRecord record(const float point[4], const FixedName& item, std::int32_t 
 
 }  // namespace
 
-bool IFieldItemDropServices::sceneFlag17() { return false; }
-std::uint32_t IFieldItemDropServices::random() { return 0; }
-const std::uint8_t* IFieldItemDropServices::dropRow(const FixedName&, std::uint32_t* size) {
-    api::sayAbsentOnce("the item-drop table");
+bool IFieldItemDropServices::sceneFlag17() { return scene::api::TestSceneFlag(17); }
+std::uint32_t IFieldItemDropServices::random() { return Gf::randomUint(); }
+const std::uint8_t* IFieldItemDropServices::dropRow(const FixedName& block, std::uint32_t* size) {
     *size = 0;
-    return nullptr;
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    dropSheet_ = manager != nullptr ? manager->find(FixedName::fromText("r_item_drop")) : nullptr;
+    if (dropSheet_ == nullptr || !dropSheet_->hasBody()) {
+        dropSheet_ = nullptr;
+        api::sayAbsentOnce("the item-drop table");
+        return nullptr;
+    }
+    // A block without a row drops nothing.
+    return dropSheet_->body().findRow(block, size);
 }
-const char* IFieldItemDropServices::dropText(std::uint32_t) { return ""; }
+const char* IFieldItemDropServices::dropText(std::uint32_t word) {
+    const char* text = dropSheet_ != nullptr && word != 0 ? dropSheet_->text(word) : nullptr;
+    return text != nullptr ? text : "";
+}
 std::int32_t IFieldItemDropServices::blockMarkers(const FixedName&, float (*)[4]) { return -1; }
 bool IFieldItemDropServices::namedPosition(const FixedName&, float*) { return false; }
 std::int32_t IFieldItemDropServices::deathZoneCount(const FixedName&) {

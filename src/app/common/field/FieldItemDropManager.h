@@ -16,6 +16,13 @@ namespace vireo::field {
 namespace ai {
 class MissionNpcManager;
 }
+}  // namespace vireo::field
+
+namespace vireo::ds {
+class Datasheet;
+}
+
+namespace vireo::field {
 
 // A drop handed to the population, which makes the treasure object.
 struct ItemDropRecord {
@@ -33,9 +40,12 @@ public:
     enum PathStatus : std::int32_t { kRunning = 0, kFound = 1, kFailed = 2 };
     static constexpr std::int32_t kMaxMarkers = 64;
     virtual ~IFieldItemDropServices() = default;
+    // Defaults: the scene's flag 17 (false without a scene) and the program's random source.
     virtual bool sceneFlag17();
     virtual std::uint32_t random();
-    // The block's row of the drop table (21 words) and the texts of its text words.
+    // The block's row of the drop table (21 words) and the texts of its text words. Default:
+    // the row of "r_item_drop" named by the block, its texts from the sheet of the last row
+    // (null and "" without the sheet or the row).
     virtual const std::uint8_t* dropRow(const FixedName& block, std::uint32_t* size);
     virtual const char* dropText(std::uint32_t word);
     // The positions of the markers of the block's layout instance (-1: no group).
@@ -51,6 +61,9 @@ public:
     virtual bool raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]);
     virtual bool dropPositionFree(const float point[4]);
     virtual bool queueDrop(const ItemDropRecord& record);
+
+private:
+    const ds::Datasheet* dropSheet_ = nullptr;
 };
 
 struct FieldPosSearch {

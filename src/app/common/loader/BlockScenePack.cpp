@@ -172,6 +172,8 @@ void setBlockScenePackServices(const BlockScenePackServices& services) { gServic
 
 void setBlockScenePathSearch(IScenePathSearch* (*pathSearch)()) { gServices.pathSearch = pathSearch; }
 
+void setBlockSceneItemDropNotice(void (*notice)(const char* instanceName)) { gServices.notifyItemDrop = notice; }
+
 std::int32_t offerLoadedPathBlocks(IScenePathSearch* search) {
     SceneDataLoader* loader = gSceneLoader.load();
     if (!search || !loader) return 0;

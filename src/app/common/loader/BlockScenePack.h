@@ -54,6 +54,8 @@ void setBlockScenePackServices(const BlockScenePackServices& services);
 // Replaces only the path-search service (the scene installs its search at start-up and
 // clears it with null when the search goes).
 void setBlockScenePathSearch(IScenePathSearch* (*pathSearch)());
+// Replaces only the item-drop notice of new layout instances (null: none).
+void setBlockSceneItemDropNotice(void (*notice)(const char* instanceName));
 // Offers again every entry of the "path%03d" records (1 to 999, the first record of a name)
 // of the installed scene loader that is not in the search's list (refused earlier, or
 // forgotten by a search that was unloaded), as buildScenePack does. Returns the number of

@@ -14,6 +14,10 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
+#include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -315,6 +319,58 @@ TEST_F(GameBattleMotionViewerTest, TheDebugStepOpensStepsAndDeletesTheViewer) {
     services.destroyMotionViewer();
     EXPECT_EQ(motionviewer::getMotionViewer(), nullptr);
     EXPECT_FALSE(PrototypeMenu::Window::exists("mview_main"));
+}
+
+// The battle's speed reaches the scene's clock, clamped as the scene clamps it, and the cutscene
+// player's speed; without either the calls change nothing and make nothing.
+class GameBattleRatesTest : public scene::test::SceneTest {};
+
+TEST_F(GameBattleRatesTest, TheBattlesRatesReachTheScenesClockAndTheCutscenePlayer) {
+    using ::Varn::Kiva::Engine::Cut::CutScenePlayer::CutScenePlayer;
+    GameBattleServices game(nullptr);
+    battle::BattleServices& services = game;
+    const struct {
+        std::int32_t rate;
+        float scale;
+    } cases[] = {{250, 0.25f}, {0, 0.0f}, {-5, 0.0f}, {20000, 10.0f}, {1000, 1.0f}};
+    for (const auto& c : cases) {
+        services.setSceneTimeRate(c.rate);
+        EXPECT_FLOAT_EQ(scene::api::GetSceneTimeScale(), c.scale) << c.rate;
+    }
+    ASSERT_EQ(CutScenePlayer::PeekInstance(), nullptr);
+    services.setSchedulerRate(0.0f);
+    EXPECT_EQ(CutScenePlayer::PeekInstance(), nullptr) << "no player is made for a rate";
+    CutScenePlayer* player = CutScenePlayer::GetInstance();
+    ASSERT_NE(player, nullptr);
+    services.setSchedulerRate(0.0f);
+    EXPECT_EQ(player->GetSpeed(), 0.0f);
+    services.setSchedulerRate(0.625f);
+    EXPECT_EQ(player->GetSpeed(), 0.625f);
+    CutScenePlayer::DestroyInstance();
+}
+
+TEST(GameBattleRatesNoSceneTest, TheRendererRatesAreTheDrawContextsTimeScaleAndPhaseSpeed) {
+    namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+    GameBattleServices game(nullptr);
+    battle::BattleServices& services = game;
+    ASSERT_EQ(R::GetDrawContext(), nullptr);
+    services.setRendererTimeRates(0.0f);  // nothing to set
+    {
+        R::DrawContext context;
+        for (float rate : {0.0f, 0.3f, 1.0f}) {
+            services.setRendererTimeRates(rate);
+            EXPECT_EQ(context.timeScale, rate);
+            EXPECT_EQ(context.timePhaseSpeed, rate);
+        }
+    }
+    EXPECT_EQ(R::GetDrawContext(), nullptr);
+}
+
+TEST(GameBattleRatesNoSceneTest, WithoutASceneTheSceneRateChangesNothing) {
+    ASSERT_EQ(scene::Scene::getInstance(), nullptr);
+    GameBattleServices game(nullptr);
+    static_cast<battle::BattleServices&>(game).setSceneTimeRate(0);
+    EXPECT_EQ(scene::Scene::getInstance(), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <app/common/GameMain/ResidentBackground.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldItemDropManager.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
@@ -48,6 +51,33 @@ protected:
                                                              std::uint32_t(bytes.size()), schema->schema(), false));
     }
 };
+
+// The drop table a block looks up, recorded; no row, so nothing drops.
+struct DropRowLog : vireo::field::IFieldItemDropServices {
+    const std::uint8_t* dropRow(const FixedName& block, std::uint32_t* size) override {
+        blocks.emplace_back(block.c_str());
+        *size = 0;
+        return nullptr;
+    }
+    std::vector<std::string> blocks;
+};
+
+// A layout instance made for a requested block rolls that block's drops once the resident hooks
+// are installed, and only while the field's objects exist.
+TEST_F(ResidentBackground, ANewBlockLayoutInstanceRollsItsBlocksDrops) {
+    (void)vireo::residentBgLoaderHooks(nullptr, nullptr);
+    vireo::loader::notifyLayoutInstance("b_loc001_m004");  // no field objects: nothing
+    vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::create();
+    ASSERT_NE(objects, nullptr);
+    DropRowLog log;
+    objects->itemDrops().setServices(&log);
+    vireo::loader::notifyLayoutInstance("b_loc001_m004");
+    vireo::loader::notifyLayoutInstance("b_loc002_m001");
+    EXPECT_EQ(log.blocks, (std::vector<std::string>{"b_loc001_m004", "b_loc002_m001"}));
+    objects->itemDrops().setServices(nullptr);
+    vireo::field::FieldObjectManager::destroy();
+    vireo::loader::setBlockSceneItemDropNotice(nullptr);
+}
 
 TEST_F(ResidentBackground, RowsAndLinksComeFromTheMapSetSheetAndItsSubSheets) {
     const vireo::loader::BgLoaderHooks hooks = vireo::residentBgLoaderHooks(nullptr, nullptr);

@@ -278,6 +278,78 @@ TEST_F(DamageSourceCommandsTest, KindOneEndsTheSourcesAndCreationsWhoseRowEndsWi
     BattleMain::freeCommandList(battle_->timedCommands);
 }
 
+// The character's script calls 82-84 and the row-mark kind release a character's sources and the
+// creations queued for it; a queued label without a row always goes, another character's stay.
+TEST_F(DamageSourceCommandsTest, ReleasingACharactersSourcesByKindTakesMatchingSourcesAndQueuedCreations) {
+    rows({{"marked", {{"u1RsvFlag1", "1"}}}, {"plain", {}}, {"other", {}}});
+    struct Case {
+        std::int32_t call;  // a script call id, or -1 for the row-mark kind asked directly
+        const char* name;
+        std::vector<std::string> running;  // the owner's labels left running, in creation order
+        std::vector<std::string> queued;   // the owner's creations left queued
+    };
+    const Case cases[] = {
+        {82, "", {}, {}},
+        {83, "plain", {"marked", "other"}, {"7other", "5marked"}},
+        {83, "absent", {"marked", "plain", "other"}, {"6plain", "7other", "5marked"}},
+        {84, "plain", {"marked", "plain", "other"}, {"6plain", "7other", "5marked"}},
+        {-1, "", {"plain", "other"}, {"6plain", "7other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::int32_t owner = chara(0);
+        const std::int32_t other = chara(1);
+        for (const char* label : {"marked", "plain", "other"}) ASSERT_NE(create(owner, -1, label), -1);
+        const std::int32_t foreign = create(other, -1, "plain");
+        battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "plain"), false);
+        battle_->postTimedCommand(6, 500, ops(owner, -1, 0, 0, "no_row"), false);
+        battle_->postTimedCommand(6, 500, ops(other, -1, 0, 0, "plain"), false);
+        battle_->postImmediateCommand(7, 0, ops(-1, -1, owner, -1, "other"));
+        battle_->postDeferredCommand(5, ops(owner, -1, 0, 0, "marked"));
+        if (c.call < 0) battle_->releaseDamageSourcesOf(owner, 1, name(c.name));
+        else EXPECT_EQ(get(owner)->nativeCall(c.call, 0, 0, 0, 0, name(c.name)), 0);
+
+        std::vector<std::string> running;
+        for (BattleObject* o = battle_->damageSourceList.first; o != nullptr; o = o->chainNext) {
+            const BattleDamageSource* s = o->asBattleDamageSource();
+            if (s->owner == owner) running.push_back(s->label.c_str());
+        }
+        EXPECT_EQ(running, c.running);
+        EXPECT_NE(source(foreign), nullptr);
+        std::vector<std::string> queued;
+        std::int32_t foreignQueued = 0;
+        for (BattleCommandList* q : {&battle_->timedCommands, &battle_->immediateCommands, &battle_->deferredCommands})
+            for (BattleCommand* cmd = q->first; cmd != nullptr; cmd = cmd->next) {
+                if (cmd->operands[0].word(cmd->kind == 7 ? 2 : 0) == other) ++foreignQueued;
+                else queued.push_back(std::to_string(cmd->kind) + cmd->operands[1].asName().c_str());
+            }
+        EXPECT_EQ(queued, c.queued);
+        EXPECT_EQ(foreignQueued, 1);
+        for (BattleCommandList* q : {&battle_->timedCommands, &battle_->immediateCommands, &battle_->deferredCommands})
+            BattleMain::freeCommandList(*q);
+        battle_->releaseAllDamageSources();
+        ASSERT_EQ(battle_->damageSourceList.count, 0);
+    }
+}
+
+// The release is not forced: a source whose child lives keeps its slot, marked pending, until the
+// child has gone.
+TEST_F(DamageSourceCommandsTest, ReleasingByLabelLeavesAParentWithALiveChildPending) {
+    rows({{"plain", {}}, {"other", {}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t parent = create(owner, -1, "plain");
+    const std::int32_t child = create(owner, -1, "other", parent);
+    ASSERT_NE(child, -1);
+    EXPECT_EQ(get(owner)->nativeCall(83, 0, 0, 0, 0, name("plain")), 0);
+    ASSERT_NE(source(parent), nullptr);
+    EXPECT_NE(source(parent)->flags & BattleDamageSource::kReleasePending, 0u);
+    EXPECT_EQ(get(owner)->nativeCall(83, 0, 0, 0, 0, name("other")), 0);
+    EXPECT_EQ(source(child), nullptr);
+    frame();
+    EXPECT_EQ(source(parent), nullptr);
+    BattleMain::freeCommandList(battle_->timedCommands);
+}
+
 TEST_F(DamageSourceCommandsTest, AScriptsSubSourceTakesItsParentAndWaitsUnlessAnEnemyOwnsIt) {
     rows({{"now", {}}, {"late", {{"i16Delay", "30"}}}});
     struct Case {

@@ -3,10 +3,15 @@
 // weights of zero, the 1 m rule, death-zone counts, the two-ray rare drop, the death-zone
 // interval and its suspend section.
 #include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
@@ -17,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "../scene/SceneFixture.h"
+#include "KvqWriter.h"
 #include "MissionNpcWorldDouble.h"
 
 namespace vireo::field::test {
@@ -141,6 +148,98 @@ protected:
     static const FixedName block() { return FixedName::fromText("b_loc001_m004"); }
     DropWorld world;
 };
+
+// The drop table as the game has it: the row of "r_item_drop" named by the block, its text words
+// read from the sheet (written by the sheet writer).
+struct SheetWorld : DropWorld {
+    const std::uint8_t* dropRow(const FixedName& b, std::uint32_t* size) override {
+        return IFieldItemDropServices::dropRow(b, size);
+    }
+    const char* dropText(std::uint32_t word) override { return IFieldItemDropServices::dropText(word); }
+};
+
+TEST_F(FieldItemDropManagerTest, TheDropTableIsTheItemDropSheetsRowNamedByTheBlock) {
+    ds::DatasheetManager::createInstance();
+    std::string text = "sheet r_item_drop\n";
+    for (int w = 0; w < 21; ++w)
+        text += std::string("field ") + (w == 7 || w == 9 ? "s" : w == 10 ? "f" : "i") + "Word" + std::to_string(w) + "\n";
+    // Two drops for certain; kind 0 (a marker) and kind 1 (a search around "pos_well") by weight.
+    text += "keyed b_loc001_m004 iWord1=2 iWord2=1 sWord7=itm_herb iWord8=1 sWord9=pos_well fWord10=6.5 iWord12=1\n";
+    text += "keyed b_empty iWord1=2 iWord2=1\n";
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_item_drop");
+    ASSERT_NE(schema, nullptr);
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_item_drop"), FixedName{}, package,
+                                                            std::uint32_t(bytes.size()), schema->schema(), false));
+    SheetWorld sheetWorld;
+    sheetWorld.positions["pos_well"] = {1.0f, 2.0f, 3.0f};
+    sheetWorld.draws = {0, 0, 0, 1};  // the count, kind 0 and its marker, kind 1
+    FieldItemDropManager drops(&sheetWorld);
+    drops.dropAtBlock(block());
+    ASSERT_EQ(sheetWorld.drops.size(), 1u);
+    EXPECT_STREQ(sheetWorld.drops[0].item.c_str(), "itm_herb");
+    EXPECT_STREQ(sheetWorld.drops[0].spec.c_str(), "tst_tre002");
+    ASSERT_EQ(drops.runningCount(), 1);
+    EXPECT_EQ(drops.running(0).range, 6.5f);
+    EXPECT_EQ(drops.running(0).centre[0], 1.0f);
+    EXPECT_EQ(drops.running(0).centre[2], 3.0f);
+    drops.resetSearches();
+    // A block without a row, and one whose row has no kind weights, drop nothing.
+    sheetWorld.drops.clear();
+    drops.dropAtBlock(FixedName::fromText("b_none"));
+    drops.dropAtBlock(FixedName::fromText("b_empty"));
+    EXPECT_TRUE(sheetWorld.drops.empty());
+    EXPECT_EQ(drops.runningCount(), 0);
+    // Without the sheet nothing is found and nothing is read.
+    ds::DatasheetManager::destroyInstance();
+    drops.dropAtBlock(block());
+    EXPECT_TRUE(sheetWorld.drops.empty());
+    EXPECT_STREQ(sheetWorld.dropText(7), "");
+}
+
+// The scene's flag 17 holds every block drop and search back; the default random source is the
+// program's, so a seed repeats the same roll.
+struct SceneFlagWorld : DropWorld {
+    bool sceneFlag17() override { return IFieldItemDropServices::sceneFlag17(); }
+    std::uint32_t random() override { return IFieldItemDropServices::random(); }
+};
+
+class FieldItemDropSceneTest : public scene::test::SceneTest {};
+
+TEST_F(FieldItemDropSceneTest, SceneFlag17HoldsTheDropsAndTheProgramsRandomSourceRolls) {
+    SceneFlagWorld world;
+    world.texts = {"", "itm_herb"};
+    world.row[7] = 1;
+    world.setCounts({5, 0, 0}, {1, 0, 0});
+    world.setKinds({1, 0, 0, 0});
+    FieldItemDropManager drops(&world);
+    scene::api::SetSceneFlagBit(17, 1);
+    scene_->runMainCommandLists();
+    ASSERT_TRUE(scene::api::TestSceneFlag(17));
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    EXPECT_TRUE(world.drops.empty());
+    scene::api::SetSceneFlagBit(17, 0);
+    scene_->runMainCommandLists();
+    const auto positions = [&] {
+        std::vector<float> x;
+        for (const ItemDropRecord& d : world.drops) x.push_back(d.position[0]);
+        world.drops.clear();
+        return x;
+    };
+    Gf::randomSeed(1234);
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    const std::vector<float> first = positions();
+    ASSERT_EQ(first.size(), 5u);
+    Gf::randomSeed(1234);
+    drops.dropAtBlock(FixedName::fromText("b_loc001_m004"));
+    EXPECT_EQ(positions(), first);
+}
 
 TEST_F(FieldItemDropManagerTest, BlockDropsFollowTheirWeightsAndAtMostFivePlace) {
     struct Case {
