@@ -18,6 +18,7 @@
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -125,9 +126,10 @@ protected:
     // One block of `frames` frames whose resource name table holds `names`; clip types 0
     // "MotionClip" and 1 "ActionClip".
     S::Scheduler* Build(const std::vector<Bytes>& clips, std::int32_t frames = 10,
-                        const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"}) {
+                        const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"},
+                        const char* actorType = "HeroActor") {
         cuttest::ScheduleSpec s;
-        s.strings = {"HeroActor", "MotionClip", "ActionClip", "VireoWeaponOperationClip",
+        s.strings = {actorType, "MotionClip", "ActionClip", "VireoWeaponOperationClip",
                      "VireoResidentMotionResourceClip", "VireoMoveToPosClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
@@ -226,6 +228,37 @@ TEST_F(MotionClipTest, PlaysTheNamedMotionWithTheRecordsParametersAndStopsItOnEx
     EXPECT_EQ(posts[0].id, 96);
     EXPECT_EQ(posts[0].name, "walk01");
     EXPECT_EQ(posts[0].flags, 1u);
+}
+
+// An action actor's clips play on the actor whose light schedule it runs; one that runs none
+// plays nothing.
+class HeroOwner : public Pl::ILightScheduleOwner {
+public:
+    Pl::ICutResourceListener* GetResourceTarget() override { return nullptr; }
+    S::IScheduleActor* GetOwnerActor() override { return &actor; }
+    S::VirtualActor actor;
+};
+
+TEST_F(MotionClipTest, AnActionActorsClipsPlayOnTheActorItRunsFor) {
+    cuttest::MotionPlay m;
+    m.name = 0;
+    m.end = 3 * F;
+    HeroOwner owner;
+    owner.actor.SetIActor(gHero);
+    for (const bool owned : {true, false}) {
+        ASSERT_NE(Build({cuttest::MotionClipRecord(0, 0, 0, 0, m)}, 10, {"walk01", "ab_run_fast_lp01"}, "ActionActor"),
+                  nullptr);
+        auto* action = dynamic_cast<Pl::ActionActor*>(scheduler_->GetActor(0));
+        ASSERT_NE(action, nullptr);
+        action->SetOwner(owned ? &owner : nullptr);
+        Frames(1);
+        const std::vector<MotionPost> posts = Motions();
+        ASSERT_EQ(posts.size(), owned ? 1u : 0u);
+        if (owned) {
+            EXPECT_EQ(posts[0].name, "walk01");
+        }
+        scheduler_.reset();
+    }
 }
 
 TEST_F(MotionClipTest, FlagBitsChooseThePlayFlagsAndTheStopMode) {
