@@ -13,7 +13,10 @@
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
@@ -130,10 +133,10 @@ protected:
                         const char* actorType = "HeroActor") {
         cuttest::ScheduleSpec s;
         s.strings = {actorType, "MotionClip", "ActionClip", "VireoWeaponOperationClip",
-                     "VireoResidentMotionResourceClip", "VireoMoveToPosClip"};
+                     "VireoResidentMotionResourceClip", "VireoMoveToPosClip", "VireoTransCorrectClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
-        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
         s.resourceIds.clear();
         for (const std::string& n : names) s.resourceIds.push_back({n, 0x6d6f74});
         cuttest::BlockSpec b;
@@ -259,6 +262,29 @@ TEST_F(MotionClipTest, AnActionActorsClipsPlayOnTheActorItRunsFor) {
         }
         scheduler_.reset();
     }
+}
+
+// The correction marks the bound scene actor's main part and keeps its other motion flags;
+// an actor bound to no scene object is left alone.
+TEST_F(MotionClipTest, TransCorrectMarksTheMainPartWithTheRecordsValue) {
+    constexpr std::uint8_t kTransCorrect = 5;
+    vireo::scene::SceneActorActionPlayer* main = scene_->findActor(hero_.link.handle)->actionController->getPart(0);
+    ASSERT_NE(main, nullptr);
+    main->motionFlags = 0x3;
+    ASSERT_NE(Build({cuttest::TransCorrectClipRecord(kTransCorrect, 0, 0, 0, -25)}), nullptr);
+    Frames(1);
+    EXPECT_EQ(main->motionFlags, 0x43u);
+    EXPECT_EQ(main->rootCorrection, -25);
+    scheduler_.reset();
+
+    main->motionFlags = 0;
+    const std::int32_t handle = hero_.link.handle;
+    hero_.link.handle = -1;
+    ASSERT_NE(Build({cuttest::TransCorrectClipRecord(kTransCorrect, 0, 0, 0, 7)}), nullptr);
+    Frames(1);
+    hero_.link.handle = handle;
+    EXPECT_EQ(main->motionFlags, 0u);
+    EXPECT_EQ(main->rootCorrection, -25);
 }
 
 TEST_F(MotionClipTest, FlagBitsChooseThePlayFlagsAndTheStopMode) {
