@@ -63,7 +63,7 @@ const std::map<std::string, std::size_t> kGameClipLengths = {
     {"VireoWeaponOperationClip", 24},  {"VireoResidentMotionResourceClip", 20},
     {"VireoSetGlobalPosClip", 40},     {"TextLabelClip", 56},            {"VireoMoveToPosClip", 36},
     {"LightControlClip", 20},          {"VireoPartyInfoClip", 40},
-    {"VireoSetShaderParamClip", 32},
+    {"VireoSetShaderParamClip", 32},   {"VireoTransCorrectClip", 32},
 };
 // Resource names that only name things (spec lists, attach points).
 constexpr const char* kNameType = "nam";

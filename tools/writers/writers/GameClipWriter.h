@@ -668,6 +668,14 @@ inline Bytes SetGlobalPosClipRecord(std::uint8_t type, std::uint8_t actor, std::
     return GameClipRecord(type, actor, start, clipIndex, fields);
 }
 
+// "VireoTransCorrectClip" (32 bytes): the root-translation correction value at 16.
+inline Bytes TransCorrectClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,
+                                    std::int32_t value) {
+    Bytes fields(16, 0);
+    Put32(fields, 0, static_cast<std::uint32_t>(value));
+    return GameClipRecord(type, actor, start, clipIndex, fields);
+}
+
 // "VireoMoveToPosClip" (36 bytes): the point at 16, 20, 24 (relative to the schedule's
 // origin), the gait at 28 (1 run), reset the motion first at 32.
 inline Bytes MoveToPosClipRecord(std::uint8_t type, std::uint8_t actor, std::int32_t start, std::int16_t clipIndex,

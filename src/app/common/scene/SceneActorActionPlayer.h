@@ -413,6 +413,10 @@ public:
     // ---- What the action controller reaches of its parts ----
     // The part's physics side: flag words the actor and the distance levels switch, its kind.
     ActorPhysicsState physicsState;
+    // The motion flags a cutscene sets on the main part (bit 6: its root translation is
+    // corrected) and the correction value that goes with them.
+    std::uint32_t motionFlags = 0;
+    std::int32_t rootCorrection = 0;
     // -1, or the scene handle of the actor that adopted this part as its main part.
     std::int32_t adopterHandle() const { return adopterHandle_; }
     void setAdopterHandle(std::int32_t handle) { adopterHandle_ = handle; }

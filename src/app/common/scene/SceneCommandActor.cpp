@@ -3,6 +3,7 @@
 // not landed (action controller, parts, motion driver, engine actor) answer "absent" with
 // one log line.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/ActorMotionComponent.h>
@@ -498,10 +499,8 @@ constexpr char kMotionDriver[] = "the actor's motion driver (speed values, re-ap
 constexpr char kMotionSets[] = "the actor's motion sets";
 constexpr char kActionOps[] = "the action controller's mode, blend, reset and request word";
 constexpr char kPartOps[] = "the operations of the actor's parts (flags, values, colour, material, nodes)";
-constexpr char kPartsPhysics[] = "the parts' physics states (their flag words)";
 constexpr char kEffects[] = "the effects of the actor's parts";
 constexpr char kEngineActor[] = "the actor's engine actor (flags, draw bits, parameter blocks, release)";
-constexpr char kPhysics[] = "the main part's physics controller";
 constexpr char kWeaponSets[] = "the weapon-set table and the parts it shows";
 constexpr char kBgAnim[] = "background animations started for an actor";
 
@@ -511,11 +510,11 @@ struct AbsentRow {
 };
 constexpr AbsentRow kAbsentRows[] = {
     {43, kMainPartState}, {44, kMainPartState}, {96, kMotionSets},    {120, kActionOps},
-    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},    {134, kPartsPhysics},
+    {121, kActionOps},    {122, kActionOps},    {133, kActionOps},
     {136, kMotionDriver}, {144, kMotionDriver}, {150, kMotionDriver}, {164, kEffects},
     {168, kEffects},      {191, kPartOps},      {215, kActionOps},
     {216, kEngineActor},
-    {217, kPartOps},      {240, kPhysics},      {242, kEngineActor},
+    {217, kPartOps},      {242, kEngineActor},
     {247, kActionOps},    {266, kEngineActor},
     {267, kEngineActor},  {269, kPartOps},      {271, kWeaponSets},   {272, kEngineActor},
 };
@@ -544,6 +543,25 @@ void resetMainPartColour(Scene& scene, SceneCommand& r) {
     auto* engine = part ? part->getEngineActor() : nullptr;
     if (auto* model = engine ? engine->GetModelObject() : nullptr)
         model->SetColor(Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// 134: slot 1's mask set (slot 2 non-zero) or cleared in the first physics flag word of every
+// part; bit 4 there keeps the part's physics objects off.
+void partsPhysicsFlags(Scene& scene, SceneCommand& r) {
+    if (SceneActor* a = actorOf(scene, r)) a->setPartsPhysicsBits(static_cast<std::uint32_t>(r.arg(1)), r.arg(2) != 0);
+}
+
+// 240: the integer goes to part 0's physics controller as its chain flag (the one integer the
+// controller takes); nothing without a controller, none is made for it.
+void physicsValue(Scene& scene, SceneCommand& r) {
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    a->lock();
+    SceneActorActionPlayer* part = a->actionController ? a->actionController->getPart(0) : nullptr;
+    auto* engine = part ? part->getEngineActor() : nullptr;
+    auto* model = engine ? engine->GetModelObject() : nullptr;
+    if (auto* physics = model ? model->GetPhysicsController() : nullptr) physics->SetChainFlag(r.arg(1));
+    a->unlock();
 }
 
 // 203: the main part's face takes the expression code in the row of slot 2's byte.
@@ -762,6 +780,8 @@ void fillActorCommandRows(SceneCommandHandlerTable& t) {
     h[234] = clearDrawBits45;
     h[250] = enhanceMotion;
     h[203] = expression;
+    h[134] = partsPhysicsFlags;
+    h[240] = physicsValue;
     h[248] = liftMode;
     h[263] = bgAnimForActor;
     h[241] = releaseEngineActor;

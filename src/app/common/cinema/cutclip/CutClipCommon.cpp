@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneObject.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/Actor.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -55,5 +56,12 @@ float framesToSeconds(const Sched::ClipParameter& parameter, std::uint32_t frame
 }
 
 CinemaController* controller() { return getCinemaController(); }
+
+Sched::IScheduleActor* actingActor(Sched::IScheduleActor* actor) {
+    auto* action = dynamic_cast<::Varn::Kiva::Engine::Cut::Plugins::ActionActor*>(actor);
+    if (!action) return actor;
+    ::Varn::Kiva::Engine::Cut::Plugins::ILightScheduleOwner* owner = action->GetOwner();
+    return owner ? owner->GetOwnerActor() : nullptr;
+}
 
 }  // namespace vireo::cinema::cutclip

@@ -37,6 +37,9 @@ bool endOption(const Sched::ClipParameter& parameter);
 bool isProxyActor(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor);
 // Whether the actor's type name is `name` (over 15 characters; false for null).
 bool isActorOfType(const Sched::ClipParameter& parameter, const Sched::IScheduleActor* actor, const char* name);
+// The actor a character clip acts on: an action actor stands for the actor whose light
+// schedule it runs (null while it runs none); any other actor is itself.
+Sched::IScheduleActor* actingActor(Sched::IScheduleActor* actor);
 
 // The engine actor behind the schedule's actor and the scene object it is bound to through
 // the engine actor's scene link (null and -1 without an actor, an engine actor or a link).

@@ -75,7 +75,7 @@ const GameClipClass kClasses[] = {
     {"VireoFootAdjustmentClip", make<::vireo::clip::VireoFootAdjustmentClip>, false},
     {"VireoAcSoundResidentClip", make<clip::VireoAcSoundResidentClip>, false},
     {"VireoSetShaderParamClip", make<::vireo::clip::VireoSetShaderParameterClip>, false},
-    {"VireoTransCorrectClip", nullptr, false},
+    {"VireoTransCorrectClip", make<::vireo::clip::VireoTransCorrectClip>, false},
     {"VireoCollisionActorAttachClip", nullptr, false},
     {"VireoShowLocationTitleClip", make<VireoShowLocationTitleClip>, false},
     {"VireoLoadLocationTitleClip", make<VireoLoadLocationTitleClip>, false},

@@ -26,7 +26,7 @@ constexpr std::uint32_t kPlay80 = 0x80, kPlay100 = 0x100, kPlay4000 = 0x4000, kP
 constexpr std::int32_t kStopPlain = 1, kStopKeepPose = 33, kStopCutShort = 5;
 
 std::int32_t cinemaActor(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
-    return CutCharacterListener::resolveCinemaActor(parameter.GetActor(actorIndex));
+    return CutCharacterListener::resolveCinemaActor(actingActor(parameter.GetActor(actorIndex)));
 }
 
 // Enter steps 3-5 of both clips; `motion` tells the motion clip's own fields.

@@ -2,8 +2,13 @@
 
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CutCharacterListener.h>
+#include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/SceneValue.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -100,3 +105,19 @@ void VireoSetGlobalPosClip::OnEnter(Sched::ClipParameter& parameter) {
 }
 
 }  // namespace vireo::cinema::clip
+
+namespace vireo::clip {
+
+void VireoTransCorrectClip::OnEnter(::Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter) {
+    ClipBase::OnEnter(parameter);
+    const std::int32_t handle = cinema::cutclip::boundSceneActor(parameter, GetActorIndex());
+    scene::SceneObject* object = handle == -1 ? nullptr : scene::SceneObjectHandle::resolve(handle);
+    scene::SceneActor* actor = object ? object->asActor() : nullptr;
+    scene::SceneActorActionPlayer* part =
+        actor && actor->actionController ? actor->actionController->getPart(0) : nullptr;
+    if (!part) return;
+    part->motionFlags |= cinema::clip::SVireoTransCorrectClip::kCorrectedBit;
+    part->rootCorrection = ::Varn::Kiva::Engine::Cut::Scheduler::ReadS32(record_ + cinema::clip::SVireoTransCorrectClip::kValue);
+}
+
+}  // namespace vireo::clip

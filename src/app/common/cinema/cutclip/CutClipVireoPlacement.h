@@ -33,6 +33,12 @@ struct SVireoSetGlobalPosClip {
     static constexpr std::size_t kMode = 16, kRow = 17, kRowLength = 15;
 };
 
+struct SVireoTransCorrectClip {
+    static constexpr std::size_t kRecordLength = 32;
+    static constexpr std::size_t kValue = 16;
+    static constexpr std::uint32_t kCorrectedBit = 0x40;
+};
+
 struct SVireoMoveToPosClip {
     static constexpr std::size_t kRecordLength = 36;
     static constexpr std::size_t kX = 16, kY = 20, kZ = 24, kGait = 28, kResetMotion = 32;
@@ -67,3 +73,16 @@ public:
 };
 
 }  // namespace vireo::cinema::clip
+
+namespace vireo::clip {
+
+// Marks the main part of the actor's scene actor as root-corrected with the record's value;
+// nothing without a bound scene actor or its main part.
+class VireoTransCorrectClip
+    : public ::Varn::Kiva::Engine::Cut::Scheduler::BaseClipImpl<cinema::clip::SVireoTransCorrectClip> {
+public:
+    using BaseClipImpl::BaseClipImpl;
+    void OnEnter(::Varn::Kiva::Engine::Cut::Scheduler::ClipParameter& parameter) override;
+};
+
+}  // namespace vireo::clip

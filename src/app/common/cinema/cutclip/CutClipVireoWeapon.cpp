@@ -13,7 +13,8 @@ namespace vireo::cinema::clip {
 void VireoWeaponOperationClip::OnEnter(Sched::ClipParameter& parameter) {
     ClipBase::OnEnter(parameter);
     SetWaiting(2);
-    const std::int32_t index = CutCharacterListener::resolveCinemaActor(parameter.GetActor(GetActorIndex()));
+    const std::int32_t index =
+        CutCharacterListener::resolveCinemaActor(cutclip::actingActor(parameter.GetActor(GetActorIndex())));
     if (index == -1) return;
     const std::uint32_t mask = ~static_cast<std::uint32_t>(record_[Record::kMask]) & 0xFu;
     const std::uint32_t operation = Sched::ReadU32(record_ + Record::kOperation);

@@ -13,11 +13,15 @@
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneObjects.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Listeners/CutCharacterListener.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>
+#include <Kiva/Engine/Cut/Plugins/LightSchedulers.h>
 #include <Kiva/Engine/Cut/Scheduler/ClipListenerHolderContainer.h>
 #include <Kiva/Engine/Cut/Scheduler/Scheduler.h>
 
@@ -125,13 +129,14 @@ protected:
     // One block of `frames` frames whose resource name table holds `names`; clip types 0
     // "MotionClip" and 1 "ActionClip".
     S::Scheduler* Build(const std::vector<Bytes>& clips, std::int32_t frames = 10,
-                        const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"}) {
+                        const std::vector<std::string>& names = {"walk01", "ab_run_fast_lp01"},
+                        const char* actorType = "HeroActor") {
         cuttest::ScheduleSpec s;
-        s.strings = {"HeroActor", "MotionClip", "ActionClip", "VireoWeaponOperationClip",
-                     "VireoResidentMotionResourceClip", "VireoMoveToPosClip"};
+        s.strings = {actorType, "MotionClip", "ActionClip", "VireoWeaponOperationClip",
+                     "VireoResidentMotionResourceClip", "VireoMoveToPosClip", "VireoTransCorrectClip"};
         s.actorTypes = {{0, 1}};
         s.actors = {cuttest::ActorRecord(0, 5)};
-        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+        s.clipTypes = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
         s.resourceIds.clear();
         for (const std::string& n : names) s.resourceIds.push_back({n, 0x6d6f74});
         cuttest::BlockSpec b;
@@ -226,6 +231,60 @@ TEST_F(MotionClipTest, PlaysTheNamedMotionWithTheRecordsParametersAndStopsItOnEx
     EXPECT_EQ(posts[0].id, 96);
     EXPECT_EQ(posts[0].name, "walk01");
     EXPECT_EQ(posts[0].flags, 1u);
+}
+
+// An action actor's clips play on the actor whose light schedule it runs; one that runs none
+// plays nothing.
+class HeroOwner : public Pl::ILightScheduleOwner {
+public:
+    Pl::ICutResourceListener* GetResourceTarget() override { return nullptr; }
+    S::IScheduleActor* GetOwnerActor() override { return &actor; }
+    S::VirtualActor actor;
+};
+
+TEST_F(MotionClipTest, AnActionActorsClipsPlayOnTheActorItRunsFor) {
+    cuttest::MotionPlay m;
+    m.name = 0;
+    m.end = 3 * F;
+    HeroOwner owner;
+    owner.actor.SetIActor(gHero);
+    for (const bool owned : {true, false}) {
+        ASSERT_NE(Build({cuttest::MotionClipRecord(0, 0, 0, 0, m)}, 10, {"walk01", "ab_run_fast_lp01"}, "ActionActor"),
+                  nullptr);
+        auto* action = dynamic_cast<Pl::ActionActor*>(scheduler_->GetActor(0));
+        ASSERT_NE(action, nullptr);
+        action->SetOwner(owned ? &owner : nullptr);
+        Frames(1);
+        const std::vector<MotionPost> posts = Motions();
+        ASSERT_EQ(posts.size(), owned ? 1u : 0u);
+        if (owned) {
+            EXPECT_EQ(posts[0].name, "walk01");
+        }
+        scheduler_.reset();
+    }
+}
+
+// The correction marks the bound scene actor's main part and keeps its other motion flags;
+// an actor bound to no scene object is left alone.
+TEST_F(MotionClipTest, TransCorrectMarksTheMainPartWithTheRecordsValue) {
+    constexpr std::uint8_t kTransCorrect = 5;
+    vireo::scene::SceneActorActionPlayer* main = scene_->findActor(hero_.link.handle)->actionController->getPart(0);
+    ASSERT_NE(main, nullptr);
+    main->motionFlags = 0x3;
+    ASSERT_NE(Build({cuttest::TransCorrectClipRecord(kTransCorrect, 0, 0, 0, -25)}), nullptr);
+    Frames(1);
+    EXPECT_EQ(main->motionFlags, 0x43u);
+    EXPECT_EQ(main->rootCorrection, -25);
+    scheduler_.reset();
+
+    main->motionFlags = 0;
+    const std::int32_t handle = hero_.link.handle;
+    hero_.link.handle = -1;
+    ASSERT_NE(Build({cuttest::TransCorrectClipRecord(kTransCorrect, 0, 0, 0, 7)}), nullptr);
+    Frames(1);
+    hero_.link.handle = handle;
+    EXPECT_EQ(main->motionFlags, 0u);
+    EXPECT_EQ(main->rootCorrection, -25);
 }
 
 TEST_F(MotionClipTest, FlagBitsChooseThePlayFlagsAndTheStopMode) {

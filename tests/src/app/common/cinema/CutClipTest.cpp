@@ -320,7 +320,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 57);
+    EXPECT_EQ(cc::registerGameClips(clips), 58);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -363,10 +363,11 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoOpenMovieClip", &S::CreateClip<vireo::cinema::clip::VireoOpenMovieClip>},
         {"VireoMovieModeClip", &S::CreateClip<vireo::cinema::clip::VireoMovieModeClip>},
         {"LightControlClip", &S::CreateClip<cc::LightControlClip>},
+        {"VireoTransCorrectClip", &S::CreateClip<vireo::clip::VireoTransCorrectClip>},
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 48);  // forty-eight names are new here, nine replace
+    EXPECT_EQ(clips.Count(), engineCount + 49);  // forty-nine names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

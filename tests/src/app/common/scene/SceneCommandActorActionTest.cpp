@@ -1,10 +1,16 @@
 // The actor commands that act on what the parts play: a scene actor whose main part plays
 // the fixture's schedules on its own engine actor.
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneObjects.h>
 
 #include "ActionPlayerFixture.h"
+#include "../../../../kiva/phy/InstanceTestSupport.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -276,6 +282,71 @@ TEST_F(SceneCommandActorActionTest, DrawBitsHideTheEngineActorsOfTheActorAndItsS
     riderMain->bindEngineActor(nullptr);
     scene_->destroyObjectFinal(riderHandle);
     delete riderEngine;
+}
+
+// The mask lands in the first physics flag word of every part, the main one and an
+// attachment alike; the other two words stay as they were.
+TEST_F(SceneCommandActorActionTest, PartsPhysicsFlagsRowSetsAndClearsTheMaskOnEveryPart) {
+    ASSERT_TRUE(actor().actionController->createPart(3));
+    SceneActorActionPlayer* attached = actor().actionController->getPart(3);
+    ASSERT_NE(attached, nullptr);
+    main_->physicsState.setFlagBits(1, 0x4, true);
+    struct Case {
+        std::int32_t mask, flag;
+        std::uint32_t word;
+        bool disabled;
+    } cases[] = {
+        {0x12, 1, 0x12, true}, {0x2, 0, 0x10, true}, {0x0, 1, 0x10, true},
+        {0x10, 0, 0x0, false}, {-1, 1, 0xFFFFFFFFu, true}, {-1, 0, 0x0, false},
+    };
+    for (const Case& c : cases) {
+        run(134, handle_, SceneValue16::ofInt(c.mask), SceneValue16::ofInt(c.flag));
+        for (SceneActorActionPlayer* part : {main_, attached}) {
+            EXPECT_EQ(part->physicsState.flagWord(0), c.word) << c.mask << " " << c.flag;
+            EXPECT_EQ(part->physicsState.disabled(), c.disabled) << c.mask << " " << c.flag;
+        }
+    }
+    EXPECT_EQ(main_->physicsState.flagWord(1), 0x4u);
+    EXPECT_EQ(attached->physicsState.flagWord(1), 0u);
+    run(134, -1, SceneValue16::ofInt(0x20), SceneValue16::ofInt(1));  // a stale handle: nothing
+    EXPECT_EQ(main_->physicsState.flagWord(0), 0u);
+}
+
+// The value reaches the chain objects of part 0's physics controller; without a model or a
+// controller the row does nothing and makes none.
+TEST_F(SceneCommandActorActionTest, PhysicsValueRowGoesToTheMainPartsChains) {
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    namespace R = SG::Resource;
+    namespace C = Eng::Fw::SceneObject::Controllers;
+    namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+    run(240, handle_, SceneValue16::ofInt(3));  // no model object yet
+    engine_->SetUpParts();
+    Eng::Fw::SceneObject::ModelObject* model = engine_->GetModelObject();
+    ASSERT_NE(model, nullptr);
+    run(240, handle_, SceneValue16::ofInt(3));
+    EXPECT_EQ(model->GetPhysicsController(), nullptr);
+
+    insttest::Image image;
+    image.Object(4, "h_hair", true, 60);
+    image.Object(9, "wind", true, 32);
+    SG::ReferencePtr<R::ResourceNode> root(new (Eng::Memory::MakeTag("Test")) R::ResourceRoot(R::NameKey("c002")));
+    std::vector<unsigned char>& bytes = image.Finish();
+    SG::ReferencePtr<R::ResourceNode> phb(C::PhysicsResourceNode::CreateFromBytes(
+        R::MakeTypeCode("phb"), "c002.phb", bytes.data(), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(phb);
+    root->AddChild(SG::ReferencePtr<SG::DagNode>(phb.Get()));
+    C::PhysicsController* physics = model->CreatePhysicsController(root.Get());
+    ASSERT_NE(physics, nullptr);
+    KC::PhysicsInstance* instance = physics->GetPhysicsInstance();
+    ASSERT_EQ(instance->GetObjectKind(0), 4);
+    auto* chain = static_cast<KC::ChainInstance*>(instance->GetObjectInstance(0));
+    ASSERT_NE(chain, nullptr);
+    for (const auto& [value, kept] : {std::pair<std::int32_t, int>{3, 3}, {0, 0}, {7, 7}}) {
+        run(240, handle_, SceneValue16::ofInt(value));
+        EXPECT_EQ(chain->GetCountValue(), kept) << value;
+    }
+    run(240, -1, SceneValue16::ofInt(9));  // a stale handle: nothing
+    EXPECT_EQ(chain->GetCountValue(), 7);
 }
 
 }  // namespace
