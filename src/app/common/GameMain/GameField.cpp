@@ -21,6 +21,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/train/TrainServices.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -126,6 +127,27 @@ public:
 };
 
 GameFieldDownEffects gDownEffects;
+
+// The trains' headlight through the game's effects; the rest is the field's own.
+class GameTrainServices : public field::train::FieldTrainServices {
+public:
+    std::int32_t playLightEffect() override {
+        // Unbound at the identity: category 6, no listener, flags 0, the whole creation word.
+        effect::EffectCreateInfo info;
+        info.reset();
+        info.resourceName = FixedName::fromText("000ni_light");
+        info.bindHandle = -1;
+        return effect::playEffect(info);
+    }
+    void setEffectMatrix(std::int32_t handle, const scene::Matrix44& matrix) override {
+        if (handle >= 0) effect::setEffectMatrix(handle, matrix, false);
+    }
+    void destroyEffect(std::int32_t handle) override {
+        if (handle >= 0) effect::destroyEffect(handle);
+    }
+};
+
+GameTrainServices gTrainServices;
 
 // The outfit colours the field's colour correction reads and writes: the database's table.
 class GameFieldOutfitColours : public field::FieldColorCorrectDatabase {
@@ -251,6 +273,7 @@ void startGameField(zone::ZoneInterface* zones) {
     gPlayerServices.setZones(zones);
     field::setPlayerFieldServices(&gPlayerServices);
     field::setFieldDownEffectServices(&gDownEffects);
+    field::train::setTrainServices(&gTrainServices);
     field::setFieldColorCorrectDatabase(&gOutfitColours);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
 }
@@ -263,6 +286,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     if (zones) zones->stateMachine().setFieldFrameHook(nullptr);
     field::setPlayerFieldServices(nullptr);
     field::setFieldDownEffectServices(nullptr);
+    field::train::setTrainServices(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
     gPlayerServices.setZones(nullptr);
     detachGamePopulation();
