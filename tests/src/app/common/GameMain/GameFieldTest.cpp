@@ -6,6 +6,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/sound/GeneralSe.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -439,6 +440,23 @@ TEST_F(GameTrainServicesTest, TheTrainsReadTheSceneAndPlayTheirLightThroughTheGa
     EXPECT_EQ(1.0f, played[0].matrix[0].x);
     EXPECT_EQ(0.0f, played[0].matrix[3].x);
     game.destroyEffect(-1);  // no handle: nothing to destroy
+
+    // The car's sounds are of set "f796" at its position; with no sound interface nothing
+    // starts, so no handle comes back, and without a loader no bank request is made.
+    sound::testing::takeSound3dCalls();
+    const float car[3] = {4.0f, 5.0f, -6.0f};
+    EXPECT_EQ(0, game.playSound("sharedtrainl", car, nullptr));
+    const std::vector<sound::Sound3dCall> sounds = sound::testing::takeSound3dCalls();
+    ASSERT_EQ(1u, sounds.size());
+    EXPECT_STREQ("f796", sounds[0].set.c_str());
+    EXPECT_STREQ("sharedtrainl", sounds[0].key.c_str());
+    EXPECT_EQ(-6.0f, sounds[0].position[2]);
+    EXPECT_EQ(1.0f, sounds[0].position[3]);
+    game.stopSound(0);
+    game.stopSound(85);  // outside the table: nothing
+    game.setSoundVolume(85, 1.0f);
+    EXPECT_EQ(0, game.requestSoundBank(true));
+    EXPECT_FALSE(game.isRequestPending(0));
 
     stopGameField(&zones);
     EXPECT_EQ(-1, field::train::trainServices().playLightEffect());
