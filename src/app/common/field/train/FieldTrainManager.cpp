@@ -101,7 +101,23 @@ std::int32_t FieldTrainServices::playerMainArea() {
 std::int32_t FieldTrainServices::playLightEffect() { return absent("the trains' light effect", -1); }
 void FieldTrainServices::setEffectMatrix(std::int32_t, const Varn::Kiva::Engine::Math::Matrix44&) {}
 void FieldTrainServices::destroyEffect(std::int32_t) {}
-float FieldTrainServices::fieldGlobal(const char*, float fallback) { return fallback; }
+float FieldTrainServices::fieldGlobal(const char* name, float fallback) {
+    // The trains' rows of the field global parameter table, by entry number.
+    static constexpr struct {
+        const char* name;
+        std::int32_t entry;
+    } kEntries[] = {{"TRSeStopTime", 56},    {"TRSeLoopFadeSpd", 57}, {"TRSeArrVoiTime", 58},
+                    {"TRSeArrAlmTime", 59},  {"TRVisibleLength", 106}, {"TRSparkLenBase", 109},
+                    {"TRSparkLenRand", 110}, {"TRSparkTimeBase", 111}, {"TRSparkTimeRand", 112}};
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (hooks.fieldGlobalFloat == nullptr || name == nullptr) return fallback;
+    for (const auto& e : kEntries)
+        if (std::strcmp(e.name, name) == 0) {
+            const float value = hooks.fieldGlobalFloat(e.entry);
+            return std::isfinite(value) ? value : fallback;
+        }
+    return fallback;
+}
 float FieldTrainServices::randomFloat() { return Gf::randomFloat(); }
 std::int64_t FieldTrainServices::microseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
