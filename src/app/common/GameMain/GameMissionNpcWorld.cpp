@@ -250,6 +250,11 @@ std::int64_t GameMissionNpcWorld::worldTimeTicks() {
     return std::int64_t(field::FieldWorldTimerManager::instance().currentTime().ticks);
 }
 
+bool GameMissionNpcWorld::isWorldClockHeld() {
+    constexpr std::uint32_t kClockFastForward = 1u << 3;
+    return (field::FieldWorldTimerManager::instance().stateWord() & kClockFastForward) != 0;
+}
+
 GameMissionNpcWorld& gameMissionNpcWorld() {
     static GameMissionNpcWorld world;
     return world;

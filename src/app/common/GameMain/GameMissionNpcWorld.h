@@ -52,6 +52,8 @@ public:
     void setFieldObjectFlag20(std::int32_t slot, bool on) override;
     void clearFieldObjectFlag20(std::int32_t slot) override;
     std::int64_t worldTimeTicks() override;
+    // While the world clock fast-forwards (bit 3 of its state word) NPCs neither appear nor move.
+    bool isWorldClockHeld() override;
 };
 
 // The game's one population world.

@@ -22,6 +22,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldCharaSetManager.h>
 #include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
@@ -644,6 +645,8 @@ void installGameScene() {
     fieldHost.residentSheet = [](std::int32_t number) -> const ds::Datasheet* {
         return db::getResidentDatasheet(number);
     };
+    fieldHost.fieldGlobalInt = &field::fieldGlobalParamInt;
+    fieldHost.fieldGlobalFloat = &field::fieldGlobalParamFloat;
     fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
     fieldHost.partyLeaderSpec = [] { return db::getMemberSpecName(db::getPartyLeader()); };
     fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };

@@ -1,4 +1,5 @@
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
@@ -24,6 +25,7 @@ FieldObjectManager* FieldObjectManager::getInstance() {
 FieldObjectManager* FieldObjectManager::create() {
     if (FieldObjectManager* m = gManager.load()) return m;
     auto* m = new FieldObjectManager();
+    m->loadGlobalParams();
     // Placed item drops become the population's lost items.
     m->itemDrops_.setPopulation(&m->missionNpcs_);
     gManager.store(m);
@@ -104,7 +106,15 @@ void FieldObjectManager::resumeObjects(std::int32_t) {
     api::sayAbsentOnce("the population's object suspension");
 }
 
+void FieldObjectManager::loadGlobalParams() {
+    // Before the zone's sheets exist the sheet is missing and the values stay as they were.
+    constexpr std::int32_t kFieldGlobalSheet = 74;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    loadFieldGlobalParams(hooks.residentSheet != nullptr ? hooks.residentSheet(kFieldGlobalSheet) : nullptr);
+}
+
 void FieldObjectManager::setUpManagers() {
+    loadGlobalParams();
     timerSchedules_.createSchedulers();
     downEffect_.orbs().clearOrbs();
     downEffect_.clearDownEffect();

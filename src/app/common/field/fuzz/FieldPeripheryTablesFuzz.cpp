@@ -1,12 +1,13 @@
 // libFuzzer entry over the field's small table readers. Input: a kvq package mapped as one
 // sheet (taken as it is) that serves as the book, colosseum, colour-correction, palette,
-// station and train route tables at once. Every row is looked up by its own name through each
-// reader, the stations are built and walk every row as a route: no read may leave a row or the
-// sheet's texts.
+// station, train route and field global parameter tables at once. Every row is looked up by
+// its own name through each reader, the stations are built and walk every row as a route: no
+// read may leave a row or the sheet's texts.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldColosseum.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/train/FieldStationManager.h>
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         field::train::FieldStationManager stations;
         stations.setTables(sheet, sheet);
         stations.buildStations();
+        // Every parameter looks its record up by name; short records count as missing.
+        field::loadFieldGlobalParams(sheet);
+        for (std::int32_t i = 0; i < field::kFieldGlobalParamCount; ++i) (void)field::fieldGlobalParamInt(i);
         const std::int32_t rows = sheet->body().getRowCount();
         for (std::int32_t r = 0; r < rows && r < 64; ++r) {
             FixedName rowName{};

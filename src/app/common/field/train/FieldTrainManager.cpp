@@ -2,6 +2,8 @@
 
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
@@ -23,60 +25,6 @@ constexpr std::uint32_t kRoleDataFault = 19;
 constexpr std::uint32_t kTrainRowSize = 40;
 constexpr std::int32_t kDepartureStation[7] = {0, 3, 4, 1, 2, 5, 6};
 constexpr std::int32_t kArrivalStation[7] = {3, 0, 1, 2, 4, 6, 5};
-
-// The field's own: the scene data sheet's background animations and instances; the rest of
-// the scene, sound and effects is not reachable from the field yet and answers absent.
-class FieldTrainServices : public TrainServices {
-public:
-    std::int32_t requestSoundBank(bool) override { return absent("the train sound bank request", 0); }
-    bool isRequestPending(std::int32_t) override { return false; }
-    void stopResidentSounds() override { absent("the train resident sounds", 0); }
-    std::int32_t playSound(const char*, const float*, void*) override { return absent("the trains' 3-D sounds", 0); }
-    void stopSound(std::int32_t) override {}
-    void setSoundVolume(std::int32_t, float) override {}
-    void* findActor(const FixedName& instance) override {
-        scene::SceneDataSheet::createVfxActor(instance);
-        return nullptr;
-    }
-    bool hasLayoutInstance(const FixedName& instance) override {
-        const scene::SceneDataSheet* s = scene::getCurrentDataSheet();
-        return s != nullptr && s->findInstance(5, instance.chars) != nullptr;
-    }
-    void playBgAnim(const FixedName& instance, const char* animation) override {
-        if (scene::SceneDataSheet* s = scene::getCurrentDataSheet()) s->playBgAnim(instance.chars, animation, 1, 0);
-    }
-    void setActorTransform(void*, const float*, const float*) override {}
-    void resetActorHistory(void*) override {}
-    void setActorVisible(void*, bool) override {}
-    std::uint64_t actorModelStamp(void*) override { return 0; }
-    Varn::Kiva::Engine::Math::Matrix44 actorWorldMatrix(void*) override {
-        Varn::Kiva::Engine::Math::Matrix44 m;
-        m.setIdentity();
-        return m;
-    }
-    void cameraPosition(float out[3]) override {
-        absent("the scene camera matrix for the trains", 0);
-        out[0] = out[1] = out[2] = 0.0f;
-    }
-    bool sceneFlag(std::int32_t) override { return false; }
-    std::int32_t playerMainArea() override { return -1; }
-    std::int32_t playLightEffect() override { return absent("the trains' light effect", -1); }
-    void setEffectMatrix(std::int32_t, const Varn::Kiva::Engine::Math::Matrix44&) override {}
-    void destroyEffect(std::int32_t) override {}
-    float fieldGlobal(const char*, float fallback) override { return fallback; }
-    float randomFloat() override { return Gf::randomFloat(); }
-    std::int64_t microseconds() override {
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-
-private:
-    static std::int32_t absent(const char* what, std::int32_t answer) {
-        api::sayAbsentOnce(what);
-        return answer;
-    }
-};
 
 FieldTrainServices gFieldServices;
 TrainServices* gServices = nullptr;
@@ -101,6 +49,81 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+// The field's own: the scene data sheet's background animations and instances, the scene's
+// camera and flags, the player's area; the scene actors, sound and effects are not reachable
+// from the field and answer absent.
+std::int32_t FieldTrainServices::absent(const char* what, std::int32_t answer) {
+    api::sayAbsentOnce(what);
+    return answer;
+}
+std::int32_t FieldTrainServices::requestSoundBank(bool) { return absent("the train sound bank request", 0); }
+bool FieldTrainServices::isRequestPending(std::int32_t) { return false; }
+void FieldTrainServices::stopResidentSounds() { absent("the train resident sounds", 0); }
+std::int32_t FieldTrainServices::playSound(const char*, const float*, void*) {
+    return absent("the trains' 3-D sounds", 0);
+}
+void FieldTrainServices::stopSound(std::int32_t) {}
+void FieldTrainServices::setSoundVolume(std::int32_t, float) {}
+void* FieldTrainServices::findActor(const FixedName& instance) {
+    scene::SceneDataSheet::createVfxActor(instance);
+    return nullptr;
+}
+bool FieldTrainServices::hasLayoutInstance(const FixedName& instance) {
+    const scene::SceneDataSheet* s = scene::getCurrentDataSheet();
+    return s != nullptr && s->findInstance(5, instance.chars) != nullptr;
+}
+void FieldTrainServices::playBgAnim(const FixedName& instance, const char* animation) {
+    if (scene::SceneDataSheet* s = scene::getCurrentDataSheet()) s->playBgAnim(instance.chars, animation, 1, 0);
+}
+void FieldTrainServices::setActorTransform(void*, const float*, const float*) {}
+void FieldTrainServices::resetActorHistory(void*) {}
+void FieldTrainServices::setActorVisible(void*, bool) {}
+std::uint64_t FieldTrainServices::actorModelStamp(void*) { return 0; }
+Varn::Kiva::Engine::Math::Matrix44 FieldTrainServices::actorWorldMatrix(void*) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    return m;
+}
+void FieldTrainServices::cameraPosition(float out[3]) {
+    // The camera matrix's translation row; the identity (the origin) without a scene.
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    scene::api::GetCameraMatrix(&camera);
+    out[0] = camera[3].x;
+    out[1] = camera[3].y;
+    out[2] = camera[3].z;
+}
+bool FieldTrainServices::sceneFlag(std::int32_t bit) { return scene::api::TestSceneFlag(bit); }
+std::int32_t FieldTrainServices::playerMainArea() {
+    const PlayerController* player = PlayerController::getInstance();
+    return player != nullptr ? player->areaAttribute(PlayerController::kAreaMain) : -1;
+}
+std::int32_t FieldTrainServices::playLightEffect() { return absent("the trains' light effect", -1); }
+void FieldTrainServices::setEffectMatrix(std::int32_t, const Varn::Kiva::Engine::Math::Matrix44&) {}
+void FieldTrainServices::destroyEffect(std::int32_t) {}
+float FieldTrainServices::fieldGlobal(const char* name, float fallback) {
+    // The trains' rows of the field global parameter table, by entry number.
+    static constexpr struct {
+        const char* name;
+        std::int32_t entry;
+    } kEntries[] = {{"TRSeStopTime", 56},    {"TRSeLoopFadeSpd", 57}, {"TRSeArrVoiTime", 58},
+                    {"TRSeArrAlmTime", 59},  {"TRVisibleLength", 106}, {"TRSparkLenBase", 109},
+                    {"TRSparkLenRand", 110}, {"TRSparkTimeBase", 111}, {"TRSparkTimeRand", 112}};
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (hooks.fieldGlobalFloat == nullptr || name == nullptr) return fallback;
+    for (const auto& e : kEntries)
+        if (std::strcmp(e.name, name) == 0) {
+            const float value = hooks.fieldGlobalFloat(e.entry);
+            return std::isfinite(value) ? value : fallback;
+        }
+    return fallback;
+}
+float FieldTrainServices::randomFloat() { return Gf::randomFloat(); }
+std::int64_t FieldTrainServices::microseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 TrainServices& trainServices() { return gServices != nullptr ? *gServices : gFieldServices; }
 void setTrainServices(TrainServices* services) { gServices = services; }

@@ -153,7 +153,8 @@ void TrainBox::update(const CarFrame& f, const TrainPathRecord& path) {
         loopStarted_ = true;
     }
     const float fade = sv.fieldGlobal("TRSeLoopFadeSpd", 5.0f);
-    float v = f.displaySpeed > fade ? 1.0f : f.displaySpeed / fade;
+    // A fade speed of 0 or less from the table would divide by zero: moving is full volume.
+    float v = f.displaySpeed > fade ? 1.0f : fade > 0.0f ? f.displaySpeed / fade : 0.0f;
     if (f.fastForward || f.parked) v = 0.0f;
     if (std::fabs(volume_ - v) > 0.001f) {
         if (sounds_[kLoopSound] != 0) sv.setSoundVolume(sounds_[kLoopSound], v);

@@ -49,6 +49,38 @@ public:
     virtual std::int64_t microseconds() = 0;
 };
 
+// The field's own services; the game derives from it for what it reaches beyond the field.
+class FieldTrainServices : public TrainServices {
+public:
+    std::int32_t requestSoundBank(bool load) override;
+    bool isRequestPending(std::int32_t id) override;
+    void stopResidentSounds() override;
+    std::int32_t playSound(const char* key, const float position[3], void* actor) override;
+    void stopSound(std::int32_t handle) override;
+    void setSoundVolume(std::int32_t handle, float volume) override;
+    void* findActor(const FixedName& instance) override;
+    bool hasLayoutInstance(const FixedName& instance) override;
+    void playBgAnim(const FixedName& instance, const char* animation) override;
+    void setActorTransform(void* actor, const float position[3], const float rotation[3]) override;
+    void resetActorHistory(void* actor) override;
+    void setActorVisible(void* actor, bool visible) override;
+    std::uint64_t actorModelStamp(void* actor) override;
+    Varn::Kiva::Engine::Math::Matrix44 actorWorldMatrix(void* actor) override;
+    void cameraPosition(float out[3]) override;
+    bool sceneFlag(std::int32_t bit) override;
+    std::int32_t playerMainArea() override;
+    std::int32_t playLightEffect() override;
+    void setEffectMatrix(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& matrix) override;
+    void destroyEffect(std::int32_t handle) override;
+    float fieldGlobal(const char* name, float fallback) override;
+    float randomFloat() override;
+    std::int64_t microseconds() override;
+
+protected:
+    // Said once per text; the answer handed back.
+    static std::int32_t absent(const char* what, std::int32_t answer);
+};
+
 // The services in use (never null); null installs the field's own.
 TrainServices& trainServices();
 void setTrainServices(TrainServices* services);

@@ -6,6 +6,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/sound/GeneralSe.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -13,6 +14,7 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/train/TrainServices.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneServices.h>
@@ -23,6 +25,8 @@
 
 #include <string>
 #include <vector>
+
+#include "SceneFixture.h"
 
 namespace vireo {
 namespace {
@@ -383,6 +387,82 @@ TEST_F(GameFieldTest, RecoveryOrbsPlayThroughTheGamesEffects) {
     objects->updateManagers(5000);
     EXPECT_EQ(0, orbs.count());
     stopGameField(&zones);
+}
+
+// The trains' services over a live scene: the camera's position, scene flag 5 and the
+// player's main area are the field's own; the headlight plays through the game's effects
+// while the game's field runs, and answers absent after it stops.
+class GameTrainServicesTest : public scene::test::SceneTest {
+protected:
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+};
+
+TEST_F(GameTrainServicesTest, TheTrainsReadTheSceneAndPlayTheirLightThroughTheGame) {
+    field::train::TrainServices& own = field::train::trainServices();
+    EXPECT_EQ(-1, own.playerMainArea());  // no player yet
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    camera[3].x = 12.5f;
+    camera[3].y = -3.0f;
+    camera[3].z = 400.0f;
+    scene_->setCameraMatrices(camera, camera, 1.0f);
+    float at[3] = {1.0f, 1.0f, 1.0f};
+    own.cameraPosition(at);
+    EXPECT_EQ(12.5f, at[0]);
+    EXPECT_EQ(-3.0f, at[1]);
+    EXPECT_EQ(400.0f, at[2]);
+    EXPECT_FALSE(own.sceneFlag(5));
+    scene_->setFlag(5, 1);
+    EXPECT_TRUE(own.sceneFlag(5));
+
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    player->setAreaAttribute(field::PlayerController::kAreaMain, 7);
+    field::train::TrainServices& game = field::train::trainServices();
+    EXPECT_EQ(7, game.playerMainArea());
+    game.cameraPosition(at);
+    EXPECT_EQ(400.0f, at[2]);
+    EXPECT_TRUE(game.sceneFlag(5));
+
+    effect::testing::takePlayedEffects();
+    game.playLightEffect();
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(1u, played.size());
+    EXPECT_STREQ("000ni_light", played[0].resourceName.c_str());
+    EXPECT_EQ(-1, played[0].leafId);
+    EXPECT_EQ(-1, played[0].bindHandle);
+    EXPECT_EQ(6, played[0].category);
+    EXPECT_EQ(0u, played[0].flags);
+    EXPECT_EQ(nullptr, played[0].listener);
+    EXPECT_EQ(1.0f, played[0].matrix[0].x);
+    EXPECT_EQ(0.0f, played[0].matrix[3].x);
+    game.destroyEffect(-1);  // no handle: nothing to destroy
+
+    // The car's sounds are of set "f796" at its position; with no sound interface nothing
+    // starts, so no handle comes back, and without a loader no bank request is made.
+    sound::testing::takeSound3dCalls();
+    const float car[3] = {4.0f, 5.0f, -6.0f};
+    EXPECT_EQ(0, game.playSound("sharedtrainl", car, nullptr));
+    const std::vector<sound::Sound3dCall> sounds = sound::testing::takeSound3dCalls();
+    ASSERT_EQ(1u, sounds.size());
+    EXPECT_STREQ("f796", sounds[0].set.c_str());
+    EXPECT_STREQ("sharedtrainl", sounds[0].key.c_str());
+    EXPECT_EQ(-6.0f, sounds[0].position[2]);
+    EXPECT_EQ(1.0f, sounds[0].position[3]);
+    game.stopSound(0);
+    game.stopSound(85);  // outside the table: nothing
+    game.setSoundVolume(85, 1.0f);
+    EXPECT_EQ(0, game.requestSoundBank(true));
+    EXPECT_FALSE(game.isRequestPending(0));
+
+    stopGameField(&zones);
+    EXPECT_EQ(-1, field::train::trainServices().playLightEffect());
+    EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
+    EXPECT_EQ(-1, field::train::trainServices().playerMainArea());
+    scene_->setFlag(5, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
@@ -523,6 +524,13 @@ TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
     EXPECT_FALSE(world.hasLiveSceneObject(FixedName::fromText("en_npc_1008")));
     EXPECT_FALSE(world.isScriptTaskValid(-1));
     EXPECT_FALSE(world.hasPlayerObject());
+    // The world clock's fast-forward bit holds the NPCs; its other bits do not.
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.setBaseFromDatabase(1u << 3, 0, field::WorldTime(0));
+    EXPECT_TRUE(world.isWorldClockHeld());
+    clock.setBaseFromDatabase((1u << 0) | (1u << 5), 0, field::WorldTime(0));
+    EXPECT_FALSE(world.isWorldClockHeld());
+    clock.reset();
     float at[3] = {1.0f, 2.0f, 3.0f};
     world.playerPosition(at);
     EXPECT_EQ(0.0f, at[0] + at[1] + at[2]);

@@ -390,6 +390,63 @@ TEST_F(TrainTest, HermiteEndsAndTheLastPointHoldsStill) {
     EXPECT_TRUE(std::isfinite(car.position()[0]));
 }
 
+// The field's own services read the trains' rows of the field global table by entry number;
+// a name it does not know, a missing table or a non-finite value keeps the default.
+TEST_F(TrainTest, TheFieldsGlobalTableGivesTheTrainsTheirTuning) {
+    setTrainServices(nullptr);
+    TrainServices& own = trainServices();
+    EXPECT_EQ(5.0f, own.fieldGlobal("TRSeLoopFadeSpd", 5.0f));  // no table
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.fieldGlobalFloat = [](std::int32_t entry) {
+        switch (entry) {
+            case 57: return 7.5f;
+            case 106: return 250.0f;
+            case 112: return std::numeric_limits<float>::quiet_NaN();
+            default: return -1.0f;
+        }
+    };
+    api::setFieldHostHooks(hooks);
+    const struct {
+        const char* name;
+        float expected;
+    } cases[] = {{"TRSeLoopFadeSpd", 7.5f}, {"TRVisibleLength", 250.0f}, {"TRSparkTimeRand", 8.0f},
+                 {"TRSeStopTime", -1.0f},   {"TRNoSuchRow", 8.0f},       {nullptr, 8.0f}};
+    for (const auto& c : cases) EXPECT_EQ(c.expected, own.fieldGlobal(c.name, 8.0f)) << (c.name ? c.name : "null");
+    setTrainServices(&services_);
+}
+
+// A loop fade speed of 0 from the table would divide the display speed by zero: a moving car
+// plays its loop at full volume and a standing one is silent.
+TEST_F(TrainTest, AZeroLoopFadeSpeedNeverDividesByZero) {
+    struct ZeroFade : ServicesDouble {
+        std::vector<float> volumes;
+        float fieldGlobal(const char* name, float fallback) override {
+            return std::strcmp(name, "TRSeLoopFadeSpd") == 0 ? 0.0f : fallback;
+        }
+        void setSoundVolume(std::int32_t, float v) override { volumes.push_back(v); }
+    } zero;
+    int actor = 0;
+    zero.actor = &actor;
+    setTrainServices(&zero);
+    const fixtures::Bytes b = fixtures::writeTrainPathRecord(straightPath("tp_run"));
+    const TrainPathRecord r(b.data());
+    TrainBox car;
+    car.reset();
+    car.bindInstance(name("car"));
+    CarFrame f;
+    f.easedDistance = 10.0f;
+    for (float speed : {0.0f, 3.0f, 0.0f}) {
+        f.displaySpeed = speed;
+        car.update(f, r);
+    }
+    ASSERT_EQ(3u, zero.volumes.size());
+    EXPECT_EQ(0.0f, zero.volumes[0]);
+    EXPECT_EQ(1.0f, zero.volumes[1]);
+    EXPECT_EQ(0.0f, zero.volumes[2]);
+    car.reset();
+    setTrainServices(&services_);
+}
+
 TEST_F(TrainTest, APathFollowsItsBlockAndLeavesWithIt) {
     BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_run")));
     ASSERT_TRUE(manager_.addPath(&block, 0));
