@@ -311,8 +311,7 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
                              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
                              "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n",
-                             "[Field] the zone's map set <mapset_wg> requested (task ",
-                             "[ZoneInterface::createZone_l]step=11 ", "BgLoader::load block000\n",
+                             "[Field] the zone's map set <mapset_wg> requested (task ", "BgLoader::load block000\n",
                              "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
@@ -324,6 +323,12 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
         at = found;
     }
+    // The creation's next step and the loader thread's first block follow the request in
+    // either order; the step still comes after the request and before the wait ends.
+    const std::size_t request = run.output.find("[Field] the zone's map set <mapset_wg> requested (task ");
+    const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
+    EXPECT_NE(step11, std::string::npos) << run.output;
+    EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
     EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
     // The player's character set is asked of the second loader (its thread prints the line).
