@@ -72,6 +72,14 @@ struct Checker {
     // The ground materials the layouts' faces name, by layout, and the attribute-effect sheet.
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groundMaterials;
     Bytes attrEffect;
+    // Each block scene pack's path blocks with the collision version its floor gave them,
+    // and each mesh-to-node file's collision versions by block index.
+    struct PathBlockVersion {
+        std::int32_t block;
+        std::uint32_t version;
+    };
+    std::vector<std::pair<std::string, std::vector<PathBlockVersion>>> pathBlockVersions;
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> collisionVersions;
     bool sheetsFailed = false;  // a sheet package the check refused: its own line names it
 
     void print(const std::string& path, const Result& r) {
@@ -260,16 +268,74 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
 }
 
 // A map block's scene pack: its path entries ("path...") are path resources the path reader
-// takes; the attribute and physics entries are read where the block's own files are.
-Result checkBlockScenePack(Bytes bytes) {
+// takes; the attribute and physics entries are read where the block's own files are. In entry
+// order, as the background loader walks it, a floor collision ("b_loc" with 'f' tenth) sets
+// the collision version the later path blocks carry.
+Result checkBlockScenePack(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"block-scene-pack", ""};
+    std::vector<Checker::PathBlockVersion> blocks;
+    std::uint32_t version = 0;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
+        const std::uint8_t* data = bytes.data() + offset;
+        if (std::strncmp(name.c_str(), "b_loc", 5) == 0 && name.chars[9] == 'f' && length >= 7 &&
+            std::memcmp(data, "VRKTPHB", 7) == 0) {
+            version = floorCollisionVersionOf(data, length);
+            const std::string why = checkPhb(data, length);
+            return why.empty() ? why : std::string("floor ") + name.c_str() + ": " + why;
+        }
         if (std::strncmp(name.c_str(), "path", 4) != 0) return std::string();
-        const std::string why = checkPathResource(bytes.data() + offset, length);
-        return why.empty() ? why : std::string("path ") + name.c_str() + ": " + why;
+        const std::string why = checkPathResource(data, length);
+        if (!why.empty()) return std::string("path ") + name.c_str() + ": " + why;
+        constexpr std::uint32_t kCountAt = 18, kEntriesAt = 20, kEntrySize = 28;
+        const std::uint32_t count = std::uint32_t(data[kCountAt] | data[kCountAt + 1] << 8);
+        for (std::uint32_t k = 0; k < count && kEntriesAt + kEntrySize * (k + 1) <= length; ++k) {
+            const std::uint8_t* entry = data + kEntriesAt + kEntrySize * k;
+            const std::int32_t block = std::int32_t(std::uint32_t(entry[0]) | std::uint32_t(entry[1]) << 8 |
+                                                    std::uint32_t(entry[2]) << 16 | std::uint32_t(entry[3]) << 24);
+            blocks.push_back({block, version});
+        }
+        return std::string();
     });
+    if (r.error.empty() && !blocks.empty()) checker.pathBlockVersions.emplace_back(path, std::move(blocks));
     return r;
+}
+
+// A mesh-to-node file's collision versions by block index: its count at byte 16, then big-endian
+// words after the names.
+std::vector<std::uint32_t> meshNodeCollisionVersions(const Bytes& bytes) {
+    std::vector<std::uint32_t> versions;
+    constexpr std::size_t kHeader = 32, kName = 16;
+    if (bytes.size() < kHeader) return versions;
+    const std::uint32_t n = std::uint32_t(bytes[16]) << 24 | std::uint32_t(bytes[17]) << 16 |
+                            std::uint32_t(bytes[18]) << 8 | std::uint32_t(bytes[19]);
+    if (kHeader + (kName + 4) * std::uint64_t(n) > bytes.size()) return versions;
+    const std::uint8_t* at = bytes.data() + kHeader + kName * n;
+    for (std::uint32_t i = 0; i < n; ++i, at += 4)
+        versions.push_back(std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3]);
+    return versions;
+}
+
+// Each path block's collision version against the mesh-to-node files': the path search
+// drops to safe mode for a block whose version differs or is 0. Why not, or empty.
+std::string checkPathCollisionVersions(const Checker& checker, const std::vector<Checker::PathBlockVersion>& blocks) {
+    for (const Checker::PathBlockVersion& b : blocks) {
+        if (b.version == 0)
+            return "path block " + std::to_string(b.block) + " comes after no floor collision carrying a version";
+        bool named = false, matched = false;
+        std::uint32_t other = 0;
+        for (const auto& [file, versions] : checker.collisionVersions) {
+            if (b.block < 0 || std::size_t(b.block) >= versions.size()) continue;
+            named = true;
+            other = versions[std::size_t(b.block)];
+            matched = matched || other == b.version;
+        }
+        if (!named) return "no mesh-to-node file names path block " + std::to_string(b.block);
+        if (!matched)
+            return "path block " + std::to_string(b.block) + " has collision version " + std::to_string(b.version) +
+                   ", its mesh-to-node file " + std::to_string(other);
+    }
+    return std::string();
 }
 
 // A sound package (a resident bank file the sound loader cuts into named banks): every entry
@@ -414,7 +480,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return r;
     }
     if (ext == "xkq") return checkSheetPackage(checker, path, std::move(bytes));
-    if (ext == "scp") return checkBlockScenePack(std::move(bytes));
+    if (ext == "scp") return checkBlockScenePack(checker, path, std::move(bytes));
     if (ext == "lsp") {
         // An extension layout holding a block's light set: every entry is probe data.
         Result r{"light-set-pack", ""};
@@ -457,7 +523,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "phb") return Result{"physics", checkPhb(bytes.data(), std::uint32_t(bytes.size()))};
     if (ext == "bap") return Result{"path", checkPathResource(bytes.data(), std::uint32_t(bytes.size()))};
-    if (ext == "aibn") return Result{"mesh-to-node", checkMeshNodeFile(bytes.data(), std::uint32_t(bytes.size()))};
+    if (ext == "aibn") {
+        Result r{"mesh-to-node", checkMeshNodeFile(bytes.data(), std::uint32_t(bytes.size()))};
+        if (r.error.empty()) checker.collisionVersions.emplace_back(path, meshNodeCollisionVersions(bytes));
+        return r;
+    }
     if (ext == "gui") return Result{"gui-resource", checkGuiResource(bytes.data(), bytes.size())};
     if (ext == "lyb") {
         Result r{"layout", checkLayout(bytes.data(), std::uint32_t(bytes.size()))};
@@ -688,6 +758,8 @@ int checkCommand(const char* dataDir) {
     if (!checker.groundMaterials.empty() && !(checker.sheetsFailed && checker.attrEffect.empty()))
         checker.print(checker.groundMaterials.front().first + ":Material",
                       Result{"ground-materials", checkGroundMaterials(checker)});
+    for (const auto& [pack, blocks] : checker.pathBlockVersions)
+        checker.print(pack + ":collision", Result{"path-collision", checkPathCollisionVersions(checker, blocks)});
     if (checker.failed.empty()) return 0;
     std::fprintf(stderr, "vireo-pack: %zu file(s) of %s fail:", checker.failed.size(), dataDir);
     for (const std::string& f : checker.failed) std::fprintf(stderr, " %s", f.c_str());

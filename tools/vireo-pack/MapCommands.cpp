@@ -213,6 +213,12 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vecto
 
 // ---- phb ----
 
+std::uint32_t floorCollisionVersionOf(const std::uint8_t* data, std::uint32_t size) {
+    if (!data || size < kFloorCollisionVersionAt + 4) return 0;
+    const std::uint8_t* p = data + kFloorCollisionVersionAt;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
 int phbCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -236,10 +242,22 @@ int phbCommand(const char* textPath, const char* outPath) {
     std::vector<Body> bodies;
     std::set<std::string> names;
     Mesh* mesh = nullptr;  // the mesh that vertex and triangle lines fill
+    // A floor collision carries the block's collision version, which its path must match.
+    std::uint32_t collisionVersion = 0;
+    bool versionGiven = false;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         std::string error;
-        if (w[0] == "body") {
+        if (w[0] == "collision") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long v = w.size() == 2 ? std::strtoul(w[1].c_str(), &end, 0) : 0;
+            if (w.size() != 2 || errno || !end || *end || w[1][0] == '-' || v == 0 || v > 0xFFFFFFFFul)
+                return refuseText(textPath, &line, "a collision version is one number from 1 to 0xFFFFFFFF");
+            if (versionGiven) return refuseText(textPath, &line, "the collision version is given twice");
+            collisionVersion = std::uint32_t(v);
+            versionGiven = true;
+        } else if (w[0] == "body") {
             if (w.size() != 2) return refuseText(textPath, &line, "a body takes one name");
             if (w[1].size() > kPhbNameMax) return refuseText(textPath, &line, "body name longer than 255");
             if (!names.insert(w[1]).second) return refuseText(textPath, &line, "the name " + w[1] + " is given twice");
@@ -295,6 +313,7 @@ int phbCommand(const char* textPath, const char* outPath) {
     if (bodies.empty()) return refuseText(textPath, nullptr, "no body");
     phbtest::PhbWriter writer(false);
     writer.Header(kPhbVersion);
+    if (versionGiven) writer.U32(kFloorCollisionVersionAt, collisionVersion);
     std::vector<std::size_t> objects;
     for (const Body& body : bodies) {
         if (body.order.empty()) return refuseText(textPath, nullptr, "body " + body.name + " has no shape");

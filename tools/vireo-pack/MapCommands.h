@@ -15,6 +15,9 @@
 //   triangle <a> <b> <c>                          its triangles, by the indices of vertices
 //                                                 above, clockwise seen from the side that
 //                                                 collides; a mesh has at least one
+//   collision <version>                           a floor collision's block version (1 to
+//                                                 0xFFFFFFFF, once), the word the block's
+//                                                 path resource must match
 // layout TEXT OUT             a layout binary ("lyb", version 7): instances, each placing a
 //                             base object of its own; ids at most 63 characters, each once
 //   trigger <id> <x> <y> <z> <sx> <sy> <sz>       a trigger box (its size is the scale, > 0)
@@ -35,6 +38,11 @@
 namespace vireo::pack {
 
 int phbCommand(const char* textPath, const char* outPath);
+
+// Where a floor collision image carries its block's collision version (little-endian), and
+// that version as the background loader takes it: 0 for shorter data.
+constexpr std::uint32_t kFloorCollisionVersionAt = 32;
+std::uint32_t floorCollisionVersionOf(const std::uint8_t* data, std::uint32_t size);
 int layoutCommand(const char* textPath, const char* outPath);
 
 // The game's readers of a PHB image and a layout binary: empty when they read, else why not.

@@ -33,7 +33,7 @@ public:
     void* Allocate(std::size_t size) override { return AllocateAligned(16, size); }
     void* AllocateAligned(std::size_t alignment, std::size_t size) override { return Take(alignment, size, first); }
     void* AllocateAlignedSecondary(std::size_t alignment, std::size_t size) override {
-        return Take(alignment, size, second);
+        return noSecond ? nullptr : Take(alignment, size, second);
     }
     void Free(void* block) override {
         if (!block) return;
@@ -53,6 +53,7 @@ public:
     std::vector<void*> freed;
     std::vector<std::size_t> alignments;
     bool refuse = false;
+    bool noSecond = false;  // as the game runs outside its one mode with a second space
 };
 
 class NodeTest : public ::testing::Test {
@@ -103,6 +104,34 @@ TEST_F(NodeTest, PhysicsCopiesTakeTheSecondSpaceForNamesBeginningBLo) {
         ASSERT_FALSE(allocator_.freed.empty());
         EXPECT_EQ(data, allocator_.freed.back());
     }
+}
+
+// Without a second space a block's floor ("b_loc...") and attribute data still build, their
+// copies from the first space; a refused first space still makes no node.
+TEST_F(NodeTest, WithoutASecondSpaceSecondSpaceCopiesComeFromTheFirst) {
+    const unsigned char bytes[40] = {'V', 'R', 'K', 'T', 'P', 'H', 'B', 0, 1, 2, 3};
+    allocator_.noSecond = true;
+    C::PhysicsResourceNodeFactory physics;
+    C::AttributeResourceNodeFactory attributes;
+    for (const std::uint32_t* kind : {&kPhb, &kFab}) {
+        SG::ReferencePtr<R::ResourceNode> out;
+        if (kind == &kPhb)
+            physics.CreateNodeFromMemory(out, kind, "b_loc001_f000", bytes, sizeof bytes, 0);
+        else
+            attributes.CreateNodeFromMemory(out, kind, "a_loc001_000", bytes, sizeof bytes, 0);
+        ASSERT_NE(nullptr, out.Get());
+        const void* data = kind == &kPhb ? SG::DownCast<C::PhysicsResourceNode>(out.Get())->GetData()
+                                         : SG::DownCast<C::AttributeResourceNode>(out.Get())->GetData();
+        EXPECT_EQ(1u, allocator_.first.count(const_cast<void*>(data)));
+        EXPECT_TRUE(allocator_.second.empty());
+        EXPECT_EQ(0, std::memcmp(bytes, data, sizeof bytes));
+        out.Reset();
+        EXPECT_EQ(data, allocator_.freed.back());
+    }
+    allocator_.refuse = true;
+    SG::ReferencePtr<R::ResourceNode> out;
+    physics.CreateNodeFromMemory(out, &kPhb, "b_loc001_f000", bytes, sizeof bytes, 0);
+    EXPECT_EQ(nullptr, out.Get());
 }
 
 TEST_F(NodeTest, AttributeCopiesAlwaysTakeTheSecondSpaceAndAFailedCopyMakesNoNode) {

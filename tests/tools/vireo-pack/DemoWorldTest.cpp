@@ -792,8 +792,9 @@ TEST_F(DemoWorld, TheZonesPathGraphReachesThePathSearchWithBlockZerosScenePack) 
         ASSERT_TRUE(loader.isBlockLoaded(0));
         ASSERT_NE(nullptr, slot0.block(0)) << "block 0's path entry was not registered";
         EXPECT_EQ(1, slot0.count);
-        // The demo pack carries no floor resource: the block runs in safe mode.
-        EXPECT_EQ(0u, slot0.block(0)->version);
+        // The pack's floor carries the mesh-to-node file's collision version: no safe mode.
+        EXPECT_EQ(1u, slot0.block(0)->version);
+        EXPECT_EQ(slot0.collisionVersion(0), slot0.block(0)->version);
         // Around the loop from node 0 to node 3, and out along the spur to node 6.
         for (std::uint32_t goal : {3u, 6u}) {
             slot0.startBetween(fixtures::pathId(0, 0), fixtures::pathId(0, goal), 0, 0, 0, 1);

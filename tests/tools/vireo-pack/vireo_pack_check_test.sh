@@ -91,6 +91,12 @@ resource_at() {
 }
 # A stored byte at the first data block of a package (offset at bytes 32-35, big-endian).
 first_block() { od -An -tu1 -j32 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+# The data of a package's entry by name (its table row's big-endian offset).
+entry_block() {
+  local row
+  row=$(LC_ALL=C grep -obUaP "$2\x00" "$1" | head -n 1 | cut -d: -f1)
+  od -An -tu1 -j$((row + 16)) -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'
+}
 
 # stored path | kind | what to change
 cases=(
@@ -162,7 +168,7 @@ for entry in "${cases[@]}"; do
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no end-cancel record in $path"
       put_byte "$source" $((at + 2)) 004 ;;
-    'path count') put_byte "$source" $(($(first_block "$source") + 19)) 177 ;;  # path entries far past the resource
+    'path count') put_byte "$source" $(($(entry_block "$source" path001) + 19)) 177 ;;  # path entries far past the resource
     'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)

@@ -2,7 +2,8 @@
 # usage: vireo_pack_path_test.sh VIREO_PACK DEMO_PATH_TEXT
 # "vireo-pack path": the demo path graph becomes a path resource and a mesh-to-node file that
 # the data-folder check reads; a damaged copy of each is refused by the check; bad texts are
-# refused with the line and leave no output.
+# refused with the line and leave no output. A block scene pack's path blocks carry the
+# collision version of the floor before them, which must be the mesh-to-node file's.
 set -euo pipefail
 PACK="$1"
 DEMO="$2"
@@ -33,6 +34,40 @@ grep -qx 'map/path001.bap path ok' "$WORK/out.txt" || fail "no path line: $(cat 
 grep -qx 'map/b000.aibn mesh-to-node ok' "$WORK/out.txt" || fail "no mesh-to-node line: $(cat "$WORK/out.txt")"
 grep -q '^map/bad.bap path FAILED' "$WORK/out.txt" || fail "damaged resource read: $(cat "$WORK/out.txt")"
 grep -q '^map/bad.aibn mesh-to-node FAILED' "$WORK/out.txt" || fail "damaged file read: $(cat "$WORK/out.txt")"
+
+# The block scene pack's floor collision gives its later path blocks their collision version;
+# the check compares it with the mesh-to-node file's (the demo text names version 1): a pack
+# whose floor says 1 passes, one whose floor says 2 and one with no floor before its path fail.
+for v in 1 2; do
+  printf 'collision %s\nbody floor\nmesh ground\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 0 1\ntriangle 0 2 1\n' "$v" > "$WORK/f$v.txt"
+  "$PACK" phb "$WORK/f$v.txt" "$WORK/f$v.phb" || fail "floor $v"
+  [ "$(od -An -tu4 -j32 -N4 "$WORK/f$v.phb" | tr -d ' ')" = "$v" ] || fail "floor $v: version word at 32"
+  printf 'b_loc001_f000 phb file %s\npath001 bap file %s\n' "$WORK/f$v.phb" "$WORK/path001.bap" > "$WORK/s$v.txt"
+  "$PACK" xkq "$WORK/s$v.txt" "$WORK/s$v.scp" || fail "scene pack $v"
+done
+printf 'path001 bap file %s\n' "$WORK/path001.bap" > "$WORK/s0.txt"
+"$PACK" xkq "$WORK/s0.txt" "$WORK/s0.scp" || fail "scene pack without a floor"
+cat > "$WORK/manifest2.txt" <<TEXT
+0x0300000061 $WORK/b000.aibn zlib map/b000.aibn
+0x0300000070 $WORK/s1.scp zlib map/s1.scp
+0x0300000071 $WORK/s2.scp zlib map/s2.scp
+0x0300000072 $WORK/s0.scp zlib map/s0.scp
+TEXT
+"$PACK" build "$WORK/manifest2.txt" "$WORK/data2" > /dev/null || fail "build 2"
+"$PACK" check "$WORK/data2" > "$WORK/out2.txt" 2> /dev/null && fail "check passed differing versions: $(cat "$WORK/out2.txt")"
+grep -qx 'map/s1.scp:collision path-collision ok' "$WORK/out2.txt" || fail "matching version: $(cat "$WORK/out2.txt")"
+grep -qx 'map/s2.scp:collision path-collision FAILED: path block 0 has collision version 2, its mesh-to-node file 1' \
+  "$WORK/out2.txt" || fail "differing version: $(cat "$WORK/out2.txt")"
+grep -q '^map/s0.scp:collision path-collision FAILED: path block 0 comes after no floor' "$WORK/out2.txt" ||
+  fail "no floor: $(cat "$WORK/out2.txt")"
+# A collision line takes one number from 1 up, once.
+for bad in 'collision 0' 'collision -1' 'collision x' 'collision 1\ncollision 1'; do
+  printf "$bad"'\nbody floor\nbox b 0 0 0 1 1 1\n' > "$WORK/bad.txt"
+  rm -f "$WORK/o.phb"
+  if "$PACK" phb "$WORK/bad.txt" "$WORK/o.phb" 2> "$WORK/err.txt"; then fail "'$bad': accepted"; fi
+  grep -q "collision version" "$WORK/err.txt" || fail "'$bad': $(cat "$WORK/err.txt")"
+  [ ! -e "$WORK/o.phb" ] || fail "'$bad': left an output"
+done
 
 # name | text | message
 cases=(

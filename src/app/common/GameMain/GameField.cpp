@@ -32,6 +32,7 @@
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
+#include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -295,7 +296,12 @@ void GameZoneServices::fieldStartZoneComponent() {
 bool GameZoneServices::fieldZoneReady() {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     if (!root || !root->updateZoneComponent(taskPending(root->zoneComponentMapSetTask()))) return false;
-    // The map set is built: the party leader can stand on it.
+    // The map set is built: the sheet's map load ran before it, so the layout is made now
+    // over the built blocks; then the party leader can stand on it.
+    if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) {
+        const bool had = sheet->getLayoutManager() != nullptr;
+        if (!had && sheet->buildMapLayout()) debugPrintf("[Field] the map's layout is made over the built blocks\n");
+    }
     createGameFieldPlayer();
     return true;
 }

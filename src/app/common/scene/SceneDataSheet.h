@@ -492,6 +492,9 @@ public:
     std::int32_t stepMapLoad(std::int32_t mapId);
     // Steps until complete; 1.
     std::int32_t runMapLoad(std::int32_t mapId);
+    // The map's layout from the layout data source when the sheet has none yet (its load ran
+    // before the map set's blocks were built); true when a layout manager is there after.
+    bool buildMapLayout();
 
     // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----
     // Told by the layout world when screen-environment data are edited: the current data

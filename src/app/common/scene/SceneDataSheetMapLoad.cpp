@@ -86,6 +86,14 @@ const MapLoadHooks& mapLoadHooks() { return gHooks; }
 float getMinimumTriggerHeight() { return gMinimumTriggerHeight.load(); }
 void setMinimumTriggerHeight(float height) { gMinimumTriggerHeight.store(height + 0.1f); }
 
+bool SceneDataSheet::buildMapLayout() {
+    if (layoutManager != nullptr) return true;
+    MapLoadProgress progress{};
+    std::int32_t done = 0;
+    while (done == 0) callMainWork(layoutOnMain, Word(this), Word(&progress), Word(&done));
+    return layoutManager != nullptr;
+}
+
 std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {
     while (stepMapLoad(id) == 0) {
     }

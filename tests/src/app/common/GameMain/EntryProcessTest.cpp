@@ -191,10 +191,12 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // callback are not found, and its map gives the player's ground no battle area; its new
     // game forms no party, so the field creates the stand-in leader, whose model's materials
     // have no material pack in the demo. Zone 100 loads its trains, which ask for their three
-    // sounds, and the demo has no train sounds.
+    // sounds, and the demo has no train sounds. The map's layout is made once the map set is
+    // built; its party start marker carries no game record (no marker kind is given to it).
     const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
-                                   "リそースが見つかりません <種別 mpm>[mat_pack_mgr]", "[sharedtrain"};
+                                   "リそースが見つかりません <種別 mpm>[mat_pack_mgr]", "[sharedtrain",
+                                   "ポジションマーカーstart_point_baseにベースオブジェクトInfoが見つかりません。"};
     for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
         const std::string line = log.substr(at, log.find('\n', at) - at);
         bool known = false;

@@ -311,12 +311,12 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
                              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
                              "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n",
-                             "[Field] the zone's map set <mapset_wg> requested (task ",
-                             "[ZoneInterface::createZone_l]step=11 ", "BgLoader::load block000\n",
+                             "BgLoader::load block000\n",
                              "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
                              "[AsyncLoadCommand::exec] command=5 / ",
+                             "[Field] the map's layout is made over the built blocks\n",
                              "[Field] the player <p_idrel> created at (0.00, 0.00, 0.00): object 0, scene object ",
                              "[ZoneInterface::createZone_l]step=29 ",
                              "[ZoneInterface::createZone_l]total "}) {
@@ -324,6 +324,15 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
         at = found;
     }
+    // The loader thread loads the blocks while the creation says it asked for them and goes on
+    // to its next step: those lines come in either order; on the creation's thread the request
+    // follows the field's start, the next step the request, and the wait's end comes last.
+    const std::size_t started = run.output.find("[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n");
+    const std::size_t request = run.output.find("[Field] the zone's map set <mapset_wg> requested (task ", started);
+    ASSERT_NE(request, std::string::npos) << run.output;
+    const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
+    EXPECT_NE(step11, std::string::npos) << run.output;
+    EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
     EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
     // The player's character set is asked of the second loader (its thread prints the line).

@@ -95,8 +95,10 @@ bool SceneObjectDataNode::CopyBytes(const char* name, std::uint32_t kind, const 
     SetName(name);
     SetResourceType(kind);
     Kinet::Base::Memory::IMemoryAllocator* allocator = Kinet::GetMemoryAllocator();
-    void* copy = secondary ? allocator->AllocateAlignedSecondary(kCopyAlignment, length)
-                           : allocator->AllocateAligned(kCopyAlignment, length);
+    void* copy = secondary ? allocator->AllocateAlignedSecondary(kCopyAlignment, length) : nullptr;
+    // The game runs with no second space outside one mode: a block's floor or attribute data
+    // would never build. Such a copy then comes from the first.
+    if (!copy) copy = allocator->AllocateAligned(kCopyAlignment, length);
     if (!copy) return false;
     if (bytes && length) std::memcpy(copy, bytes, length);
     data_ = copy;

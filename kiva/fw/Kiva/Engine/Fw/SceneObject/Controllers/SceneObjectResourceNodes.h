@@ -60,8 +60,8 @@ protected:
     // Names and types the node, takes the handle's address and registers as its listener.
     void BindHandle(const char* name, std::uint32_t kind, IHandle* handle);
     // Names and types the node and copies length bytes, 64-byte aligned, from the physics
-    // allocator's second space when secondary is set, else from its first. False when the
-    // copy cannot be had.
+    // allocator's second space when secondary is set (its first when the second gives none),
+    // else from its first. False when the copy cannot be had.
     bool CopyBytes(const char* name, std::uint32_t kind, const void* bytes, std::uint32_t length, bool secondary);
     // The new node bound to the handle; null stays null.
     template <class Node>
