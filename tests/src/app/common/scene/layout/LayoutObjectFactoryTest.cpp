@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
@@ -581,6 +582,39 @@ TEST_F(CubeMapTableTest, TheLoadersBlockReleaseReachesEveryBoxThroughTheCurrentM
     EXPECT_EQ(a->getTexture(0), nullptr);
     EXPECT_EQ(b->getTexture(4), nullptr);
     EXPECT_EQ(a->getTexture(1), &texture_);
+}
+
+TEST_F(CubeMapTableTest, EnvironmentSetUpReloadsEveryBoxAndHandsItsBlocksToTheLayout) {
+    VireoCubeMapBoxInstance* a = box();
+    VireoCubeMapBoxInstance* b = box();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    build(16, L::kClassNull, nullptr);  // not a cube-map box: passed over
+    a->textureTable().storeSlot(0, &texture_, FixedName::fromText("xxxxxxxxxx042"));
+    b->textureTable().storeSlot(4, &texture_, FixedName::fromText("xxxxxxxxxx007"));
+    const int earlier[3] = {5, 6, 7};
+    Lay::LayoutHelper::setCubeMapIds(3, earlier);
+    VireoLayoutManager manager;
+    manager.instances = &made_;
+    static std::int32_t lookups;
+    lookups = 0;
+    manager.cubeMapPackages = [](const FixedName&) -> CubeMapResourceNode* {
+        ++lookups;
+        return nullptr;
+    };
+    manager.setUpEnvironment();
+    // Boxes without slot records bind nothing: the stale slots go and so do the old ids.
+    EXPECT_EQ(a->getTexture(0), nullptr);
+    EXPECT_EQ(a->textureTable().blockId(0), -1);
+    EXPECT_EQ(b->getTexture(4), nullptr);
+    EXPECT_EQ(lookups, 0);
+    const int* table = Lay::LayoutHelper::getCubeMapIdTable();
+    EXPECT_EQ(table[0], 0);
+    // Without instances the table is still replaced (by an empty one).
+    Lay::LayoutHelper::setCubeMapIds(3, earlier);
+    manager.instances = nullptr;
+    manager.setUpEnvironment();
+    EXPECT_EQ(Lay::LayoutHelper::getCubeMapIdTable()[0], 0);
 }
 
 TEST_F(CubeMapTableTest, GatheringAddsEachBlockOnceUpToTheListsCapacity) {
