@@ -208,6 +208,11 @@ public:
     // The box: its origin is the middle of its bottom face and its scale its full size. The
     // half size (w 1) and the world position of the centre (w 1); a unit box without engine.
     void getHalfSize(float out[4]) const;
+    // Half of one component of the instance's scale (w included, so not 1 as above).
+    float getHalfSizeX() const { return halfScale(0); }
+    float getHalfSizeY() const { return halfScale(1); }
+    float getHalfSizeZ() const { return halfScale(2); }
+    float getHalfSizeW() const { return halfScale(3); }
     void getBoxCenter(float out[4]) const;
 
     // ---- The instance's game data (set up once from the layout data) ----
@@ -263,6 +268,7 @@ private:
     std::uint8_t visibleRequests_ = 0xF;
     Matrix44 box_;
 
+    float halfScale(std::int32_t component) const;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();
