@@ -507,6 +507,40 @@ TEST_F(LayoutObjectFactoryTest, SwitchingAPlacedEffectQueuesExitLoopPlayAndRepla
     manager->destroyAllFieldEffects();
 }
 
+TEST_F(LayoutObjectFactoryTest, KindQueriesThroughTheInstanceInterfaceReachTheKindOrItsDefault) {
+    auto be = [](std::int32_t kind) { return laytest::ParamRecord(kind, {}, 140).bytes; };
+    const Bytes territory = be(4), mission = be(21), door = be(20);
+    VireoLayoutInstanceObject* plain = build(16, L::kClassNull, nullptr);
+    VireoLayoutInstanceObject* t = build(8, L::kClassTriggerBox, &territory);
+    VireoLayoutInstanceObject* m = build(8, L::kClassTriggerBox, &mission);
+    VireoLayoutInstanceObject* d = build(8, L::kClassTriggerBox, &door);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(dynamic_cast<TerritoryBoxInstanceObject*>(t), nullptr);
+    ASSERT_NE(dynamic_cast<MissionBoxInstanceObject*>(m), nullptr);
+    ASSERT_NE(dynamic_cast<AutoDoorBoxInstanceObject*>(d), nullptr);
+    EXPECT_FALSE(plain->queryTriggerFlagA());
+    EXPECT_FALSE(plain->queryTriggerFlagB());
+    EXPECT_FALSE(plain->queryTriggerFlagC());
+    EXPECT_EQ(plain->getTriggerParamByte(), -1);
+    EXPECT_EQ(plain->getTerritoryValue(), -1);
+    EXPECT_EQ(plain->getTerritoryFlags(), -1);
+    EXPECT_EQ(plain->getTerritoryName().chars[0], '\0');
+    EXPECT_EQ(plain->getMissionValue(), -1);
+    EXPECT_EQ(plain->getDoorFlags(), 0u);
+    // Every trigger box answers B and C; the kinds answer through the interface as they do
+    // when asked directly.
+    for (VireoLayoutInstanceObject* box : {t, m, d}) {
+        EXPECT_TRUE(box->queryTriggerFlagB());
+        EXPECT_TRUE(box->queryTriggerFlagC());
+    }
+    auto* territoryBox = dynamic_cast<TerritoryBoxInstanceObject*>(t);
+    EXPECT_EQ(t->getTerritoryValue(), territoryBox->TerritoryBoxInstanceObject::getTerritoryValue());
+    EXPECT_EQ(t->getTerritoryFlags(), territoryBox->TerritoryBoxInstanceObject::getTerritoryFlags());
+    EXPECT_EQ(m->getMissionValue(), dynamic_cast<MissionBoxInstanceObject*>(m)->MissionBoxInstanceObject::getMissionValue());
+    EXPECT_EQ(d->getDoorFlags(), dynamic_cast<AutoDoorBoxInstanceObject*>(d)->AutoDoorBoxInstanceObject::getDoorFlags());
+    EXPECT_EQ(m->getTerritoryValue(), -1);  // not a territory
+}
+
 // ---- Cube-map boxes ----
 
 class CubeMapTableTest : public LayoutObjectFactoryTest {
