@@ -22,11 +22,11 @@ public:
     // Converts the flags word of the info (kinds 0-3); false when the info is missing or too
     // short (reported by the conversion).
     bool prepareInfo() override;
-    virtual bool queryTriggerFlagA() const { return false; }
+    bool queryTriggerFlagA() const override { return false; }
     // True when the base object's collision type (its record byte 18) is 1, 2 or 11; false
     // without a base object.
-    virtual bool queryTriggerFlagB() const;
-    bool queryTriggerFlagC() const { return true; }
+    bool queryTriggerFlagB() const override;
+    bool queryTriggerFlagC() const override { return true; }
     std::uint32_t getInstanceInfoSize() const { return kInfoSize; }
     std::uint32_t getBaseParamSize() const { return kBaseParamSize; }
     // The converted flags word; null without info.

@@ -76,13 +76,13 @@ public:
     static TriggerBoxInstanceObjectBase* fromEventWord(std::uint32_t word);
 
     // Interface queries of every trigger box.
-    bool queryTriggerFlagA() const;
-    bool queryTriggerFlagB() const { return true; }
-    bool queryTriggerFlagC() const { return true; }
+    bool queryTriggerFlagA() const override;
+    bool queryTriggerFlagB() const override { return true; }
+    bool queryTriggerFlagC() const override { return true; }
     std::uint32_t getInstanceInfoSize() const { return info_ ? info_->infoSize : 32; }
     std::uint32_t getBaseParamSize() const { return info_ ? info_->baseSize : 4; }
     // The low byte of the listener count of the engine property; 0 without one.
-    std::int32_t getTriggerParamByte() const;
+    std::int32_t getTriggerParamByte() const override;
     // The info's flags word; null without info or for kinds without one.
     const std::uint32_t* getInfoFlags() const override;
 
@@ -138,9 +138,9 @@ class TerritoryBoxInstanceObject : public TriggerBoxInstanceObjectBase {
 public:
     TerritoryBoxInstanceObject(EngineInstance* instance, GameRecord info, std::int32_t kind = 4)
         : TriggerBoxInstanceObjectBase(instance, kind, info) {}
-    std::int32_t getTerritoryValue() const;
-    FixedName getTerritoryName() const { return readRecordName(instanceInfo(), 40); }
-    std::int32_t getTerritoryFlags() const;
+    std::int32_t getTerritoryValue() const override;
+    FixedName getTerritoryName() const override { return readRecordName(instanceInfo(), 40); }
+    std::int32_t getTerritoryFlags() const override;
     std::uint8_t getTerritoryByte() const;
     FixedName getTerritoryNameB() const { return readRecordName(instanceInfo(), 56); }
     FixedName getTerritoryNameC() const { return readRecordName(instanceInfo(), 76); }
@@ -160,7 +160,7 @@ class MissionBoxInstanceObject : public TriggerBoxInstanceObjectBase {
 public:
     MissionBoxInstanceObject(EngineInstance* instance, GameRecord info)
         : TriggerBoxInstanceObjectBase(instance, 21, info) {}
-    std::int32_t getMissionValue() const;
+    std::int32_t getMissionValue() const override;
 };
 
 // Kind 20: the door value, the word at 40 of its base-object record; 0 without one.
@@ -168,7 +168,7 @@ class AutoDoorBoxInstanceObject : public TriggerBoxInstanceObjectBase {
 public:
     AutoDoorBoxInstanceObject(EngineInstance* instance, GameRecord info)
         : TriggerBoxInstanceObjectBase(instance, 20, info) {}
-    std::uint32_t getDoorFlags() const;
+    std::uint32_t getDoorFlags() const override;
 };
 
 // The base object's game parameter record of a box (its base object's, converted at set-up);

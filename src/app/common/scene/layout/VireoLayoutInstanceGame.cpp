@@ -34,6 +34,13 @@ void VireoLayoutInstanceObject::getHalfSize(float out[4]) const {
     out[0] = scale.x * 0.5f, out[1] = scale.y * 0.5f, out[2] = scale.z * 0.5f, out[3] = 1.0f;
 }
 
+float VireoLayoutInstanceObject::halfScale(std::int32_t component) const {
+    ::Varn::Kiva::Engine::Math::Vector scale(1, 1, 1, 0);
+    if (engine_) engine_->GetLocalScale(&scale);
+    const float values[4] = {scale.x, scale.y, scale.z, scale.w};
+    return values[component] * 0.5f;
+}
+
 void VireoLayoutInstanceObject::getBoxCenter(float out[4]) const {
     ::Varn::Kiva::Engine::Math::Vector t(0, 0, 0, 1), r(0, 0, 0, 0), scale(1, 1, 1, 0);
     if (engine_) {

@@ -78,6 +78,17 @@ public:
         const std::uint32_t* flags = getInfoFlags();
         return flags && (*flags & 1u) != 0;
     }
+    // Kind queries answered by the trigger, collision and marker kinds; the defaults of an
+    // instance of no such kind.
+    virtual bool queryTriggerFlagA() const { return false; }
+    virtual bool queryTriggerFlagB() const { return false; }
+    virtual bool queryTriggerFlagC() const { return false; }
+    virtual std::int32_t getTriggerParamByte() const { return -1; }
+    virtual std::int32_t getTerritoryValue() const { return -1; }
+    virtual FixedName getTerritoryName() const { return FixedName{}; }
+    virtual std::int32_t getTerritoryFlags() const { return -1; }
+    virtual std::int32_t getMissionValue() const { return -1; }
+    virtual std::uint32_t getDoorFlags() const { return 0; }
     // The attribute value of attribute instances: nothing is kept and -1 answered in the base.
     virtual void setAttributeValue(std::int16_t /*value*/) {}
     virtual std::int32_t getAttributeValue() const { return -1; }
@@ -208,6 +219,11 @@ public:
     // The box: its origin is the middle of its bottom face and its scale its full size. The
     // half size (w 1) and the world position of the centre (w 1); a unit box without engine.
     void getHalfSize(float out[4]) const;
+    // Half of one component of the instance's scale (w included, so not 1 as above).
+    float getHalfSizeX() const { return halfScale(0); }
+    float getHalfSizeY() const { return halfScale(1); }
+    float getHalfSizeZ() const { return halfScale(2); }
+    float getHalfSizeW() const { return halfScale(3); }
     void getBoxCenter(float out[4]) const;
 
     // ---- The instance's game data (set up once from the layout data) ----
@@ -263,6 +279,7 @@ private:
     std::uint8_t visibleRequests_ = 0xF;
     Matrix44 box_;
 
+    float halfScale(std::int32_t component) const;
     static Matrix44 identityMatrix() {
         Matrix44 m;
         m.setIdentity();
@@ -282,7 +299,7 @@ public:
     virtual std::uint8_t getMarkerByte() const { return 0xFF; }
     virtual std::uint32_t markerFlagA() const { return 0; }
     virtual std::uint32_t markerFlagB() const { return 0; }
-    bool queryTriggerFlagC() const { return true; }
+    bool queryTriggerFlagC() const override { return true; }
     // The byte sizes of the kind's instance info and base record; the info's flags word
     // (null without info or for kinds without one).
     std::uint32_t getInstanceInfoSize() const;

@@ -3,6 +3,7 @@
 // instances by group, the map-area unlock and the background block release.
 #include "app/common/scene/layout/VireoLayoutManager.h"
 
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kReportFile = "src/app/common/scene/layout/VireoLayoutManager";
 constexpr std::int32_t kEveryGroup = 255;
 constexpr std::int32_t kTriggerBoxType = 8;
+// A cube-map load mode that binds every slot (0 only clears).
+constexpr std::int32_t kCubeMapLoadAll = 65535;
 constexpr std::uint32_t kRoleConverter = 12;
 }  // namespace
 
@@ -142,6 +145,18 @@ void VireoLayoutManager::OperationGroup::setEnabled(bool enable) const {
     if (id > 255) return;
     const std::uint8_t ids[1] = {static_cast<std::uint8_t>(id)};
     setGroupsEnabled(1, ids, enable);
+}
+
+void VireoLayoutManager::setUpEnvironment() {
+    CubeMapBlockIdList used;
+    if (instances != nullptr)
+        for (const auto& owned : *instances)
+            if (auto* box = dynamic_cast<VireoCubeMapBoxInstance*>(owned.get())) {
+                box->textureTable().loadTextures(kCubeMapLoadAll, cubeMapPackages);
+                box->textureTable().gatherBlockIds(&used);
+            }
+    ::Varn::Kiva::Engine::Lay::Calyra::LayoutHelper::setCubeMapIds(used.count, used.ids);
+    if (SceneDataSheet* sheet = getCurrentDataSheet()) sheet->applyCubeMaps();
 }
 
 void VireoLayoutManager::onBlockUnloaded(std::int32_t block) {

@@ -9,6 +9,7 @@
 // update thread for the reads.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
 #include <plat/os/Process.h>
 
 #include <cstdint>
@@ -143,6 +144,14 @@ public:
     // Group index (0 <= index < the group count); the groups are built first.
     const OperationGroup& getOperationGroup(std::int32_t index);
     std::int32_t operationGroupCount();
+
+    // Environment set-up once the map's background is loaded (main thread): every cube-map box
+    // reloads its slots through cubeMapPackages, the background blocks they use go to the
+    // layout helper's cube-map id table (no id twice, at most 128 gathered) and the current
+    // data sheet refreshes its cube-map box parameters.
+    void setUpEnvironment();
+    // The loaded "brt" packages the cube-map boxes bind from; null finds none.
+    CubeMapPackageLookup cubeMapPackages = nullptr;
 
     // A background block went: every cube-map box drops that block's textures, then the
     // current data sheet refreshes its cube-map box parameters. The background loader's hook

@@ -193,6 +193,16 @@ TEST_F(InstanceGameDataTest, TheBoxCentreLiesHalfTheHeightUpItsOwnAxis) {
     EXPECT_FLOAT_EQ(half[1], 2.0f);
     EXPECT_FLOAT_EQ(half[2], 3.0f);
     EXPECT_FLOAT_EQ(half[3], 1.0f);
+    // One component at a time, w halved like the others.
+    ::Varn::Kiva::Engine::Math::Vector scale;
+    v->getLayoutInstance()->GetLocalScale(&scale);
+    EXPECT_FLOAT_EQ(v->getHalfSizeX(), 1.0f);
+    EXPECT_FLOAT_EQ(v->getHalfSizeY(), 2.0f);
+    EXPECT_FLOAT_EQ(v->getHalfSizeZ(), 3.0f);
+    EXPECT_FLOAT_EQ(v->getHalfSizeW(), scale.w * 0.5f);
+    VireoLayoutInstanceObject bare("bare", 8, 0);  // no engine instance: a unit box
+    EXPECT_FLOAT_EQ(bare.getHalfSizeX(), 0.5f);
+    EXPECT_FLOAT_EQ(bare.getHalfSizeW(), 0.0f);
     v->getBoxCenter(centre);
     EXPECT_NEAR(centre[0], 1.0f, 1e-5f);
     EXPECT_NEAR(centre[1], 0.0f, 1e-5f);

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CollisionBoxBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
@@ -506,6 +507,40 @@ TEST_F(LayoutObjectFactoryTest, SwitchingAPlacedEffectQueuesExitLoopPlayAndRepla
     manager->destroyAllFieldEffects();
 }
 
+TEST_F(LayoutObjectFactoryTest, KindQueriesThroughTheInstanceInterfaceReachTheKindOrItsDefault) {
+    auto be = [](std::int32_t kind) { return laytest::ParamRecord(kind, {}, 140).bytes; };
+    const Bytes territory = be(4), mission = be(21), door = be(20);
+    VireoLayoutInstanceObject* plain = build(16, L::kClassNull, nullptr);
+    VireoLayoutInstanceObject* t = build(8, L::kClassTriggerBox, &territory);
+    VireoLayoutInstanceObject* m = build(8, L::kClassTriggerBox, &mission);
+    VireoLayoutInstanceObject* d = build(8, L::kClassTriggerBox, &door);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(dynamic_cast<TerritoryBoxInstanceObject*>(t), nullptr);
+    ASSERT_NE(dynamic_cast<MissionBoxInstanceObject*>(m), nullptr);
+    ASSERT_NE(dynamic_cast<AutoDoorBoxInstanceObject*>(d), nullptr);
+    EXPECT_FALSE(plain->queryTriggerFlagA());
+    EXPECT_FALSE(plain->queryTriggerFlagB());
+    EXPECT_FALSE(plain->queryTriggerFlagC());
+    EXPECT_EQ(plain->getTriggerParamByte(), -1);
+    EXPECT_EQ(plain->getTerritoryValue(), -1);
+    EXPECT_EQ(plain->getTerritoryFlags(), -1);
+    EXPECT_EQ(plain->getTerritoryName().chars[0], '\0');
+    EXPECT_EQ(plain->getMissionValue(), -1);
+    EXPECT_EQ(plain->getDoorFlags(), 0u);
+    // Every trigger box answers B and C; the kinds answer through the interface as they do
+    // when asked directly.
+    for (VireoLayoutInstanceObject* box : {t, m, d}) {
+        EXPECT_TRUE(box->queryTriggerFlagB());
+        EXPECT_TRUE(box->queryTriggerFlagC());
+    }
+    auto* territoryBox = dynamic_cast<TerritoryBoxInstanceObject*>(t);
+    EXPECT_EQ(t->getTerritoryValue(), territoryBox->TerritoryBoxInstanceObject::getTerritoryValue());
+    EXPECT_EQ(t->getTerritoryFlags(), territoryBox->TerritoryBoxInstanceObject::getTerritoryFlags());
+    EXPECT_EQ(m->getMissionValue(), dynamic_cast<MissionBoxInstanceObject*>(m)->MissionBoxInstanceObject::getMissionValue());
+    EXPECT_EQ(d->getDoorFlags(), dynamic_cast<AutoDoorBoxInstanceObject*>(d)->AutoDoorBoxInstanceObject::getDoorFlags());
+    EXPECT_EQ(m->getTerritoryValue(), -1);  // not a territory
+}
+
 // ---- Cube-map boxes ----
 
 class CubeMapTableTest : public LayoutObjectFactoryTest {
@@ -581,6 +616,39 @@ TEST_F(CubeMapTableTest, TheLoadersBlockReleaseReachesEveryBoxThroughTheCurrentM
     EXPECT_EQ(a->getTexture(0), nullptr);
     EXPECT_EQ(b->getTexture(4), nullptr);
     EXPECT_EQ(a->getTexture(1), &texture_);
+}
+
+TEST_F(CubeMapTableTest, EnvironmentSetUpReloadsEveryBoxAndHandsItsBlocksToTheLayout) {
+    VireoCubeMapBoxInstance* a = box();
+    VireoCubeMapBoxInstance* b = box();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    build(16, L::kClassNull, nullptr);  // not a cube-map box: passed over
+    a->textureTable().storeSlot(0, &texture_, FixedName::fromText("xxxxxxxxxx042"));
+    b->textureTable().storeSlot(4, &texture_, FixedName::fromText("xxxxxxxxxx007"));
+    const int earlier[3] = {5, 6, 7};
+    Lay::LayoutHelper::setCubeMapIds(3, earlier);
+    VireoLayoutManager manager;
+    manager.instances = &made_;
+    static std::int32_t lookups;
+    lookups = 0;
+    manager.cubeMapPackages = [](const FixedName&) -> CubeMapResourceNode* {
+        ++lookups;
+        return nullptr;
+    };
+    manager.setUpEnvironment();
+    // Boxes without slot records bind nothing: the stale slots go and so do the old ids.
+    EXPECT_EQ(a->getTexture(0), nullptr);
+    EXPECT_EQ(a->textureTable().blockId(0), -1);
+    EXPECT_EQ(b->getTexture(4), nullptr);
+    EXPECT_EQ(lookups, 0);
+    const int* table = Lay::LayoutHelper::getCubeMapIdTable();
+    EXPECT_EQ(table[0], 0);
+    // Without instances the table is still replaced (by an empty one).
+    Lay::LayoutHelper::setCubeMapIds(3, earlier);
+    manager.instances = nullptr;
+    manager.setUpEnvironment();
+    EXPECT_EQ(Lay::LayoutHelper::getCubeMapIdTable()[0], 0);
 }
 
 TEST_F(CubeMapTableTest, GatheringAddsEachBlockOnceUpToTheListsCapacity) {
