@@ -447,12 +447,15 @@ void PlayerFieldServices::bindCharaHandle(std::int32_t) {
     absent("the database's character handles");
 }
 // The heroine's control runs on her scene object in the group whose frame pass calls a
-// control's update and whose closing pass calls its late update.
+// control's update and whose closing pass calls its late update. Her object also gets a move
+// control (command 49), since the stick's walks and stops are move-control commands.
 void PlayerFieldServices::bindObjectControl(std::int32_t fieldObject, std::int32_t controlId) {
     constexpr std::int32_t kPlayerControlGroup = 2;
+    constexpr std::int32_t kCommandMoveControl = 49;
     const std::int32_t handle = fetchSceneObject(fieldObject);
     if (handle == -1 || controlId == -1) return;
     scene::api::SetObjectParent(handle, controlId, kPlayerControlGroup, -1);
+    scene::api::PostCommand(handle, kCommandMoveControl, "PlayerFieldServices::bindObjectControl", 1);
 }
 void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) {
     absent("the scene objects' model names");

@@ -386,6 +386,12 @@ TEST_F(FieldApiLoadTest, TheLeadersSceneObjectStandsAtTheStartAndCarriesHerContr
             EXPECT_EQ(3.0f, at.row[3].z);
             EXPECT_EQ(sMade, control->objectHandle);
             EXPECT_EQ(1u << 2, control->groupMask);
+            // Her object gets a move control for the stick's walks once the commands run.
+            scene_->runMainCommandLists();
+            scene::SceneObject* object = scene_->findObject(sMade);
+            ASSERT_NE(nullptr, object);
+            EXPECT_TRUE(object->moveControlFlag());
+            EXPECT_NE(-1, object->moveControlHandle());
         } else {
             EXPECT_EQ(-1, control->objectHandle);
             EXPECT_EQ(0u, control->groupMask);
