@@ -44,6 +44,24 @@ BattleDamageSource* sourceIn(const BattleMain& battle, std::int32_t handle) {
     return object != nullptr ? object->asBattleDamageSource() : nullptr;
 }
 
+// Unlinks and frees the commands of the three queues that match, each queue under its lock.
+template <class Match>
+void dropQueuedCommands(BattleMain& battle, const Match& matches) {
+    for (auto [queue, queueLock] : {std::pair{&battle.timedCommands, &battle.timedCommandLock},
+                                    std::pair{&battle.immediateCommands, &battle.immediateCommandLock},
+                                    std::pair{&battle.deferredCommands, &battle.deferredCommandLock}}) {
+        ThreadUtil::MutexExLock queueGuard(queueLock);
+        for (BattleCommand* c = queue->first; c != nullptr;) {
+            BattleCommand* next = c->next;
+            if (matches(*c)) {
+                queue->unlink(c);
+                freeBattleCommand(c);
+            }
+            c = next;
+        }
+    }
+}
+
 }  // namespace
 
 std::int32_t BattleMain::createDamageSource(std::int32_t owner, std::int32_t target, const FixedName& name,
@@ -333,19 +351,7 @@ void BattleMain::endDamageSourcesOf(std::int32_t ownerHandle, std::int32_t match
         if (match == 1) return row.getRsvFlag1();  // the row's mark ends it with its owner
         return match == 4 ? label == name : match < 1 || match > 4;
     };
-    for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
-                                    std::pair{&immediateCommands, &immediateCommandLock},
-                                    std::pair{&deferredCommands, &deferredCommandLock}}) {
-        ThreadUtil::MutexExLock queueGuard(queueLock);
-        for (BattleCommand* c = queue->first; c != nullptr;) {
-            BattleCommand* next = c->next;
-            if (queuedMatches(*c)) {
-                queue->unlink(c);
-                freeBattleCommand(c);
-            }
-            c = next;
-        }
-    }
+    dropQueuedCommands(*this, queuedMatches);
     const auto launchHasEndMark = [](const FixedName& label) {
         db::BattleDamageSourceInfo row;
         return row.assign(label) && row.getRsvFlag1();
@@ -389,20 +395,10 @@ void BattleMain::releaseDamageSourcesOf(std::int32_t source, std::int32_t match,
     }
     // Kinds 5 and 6 name the source character in op0's first word, kind 7 in its third. A kind-7
     // command holds no reservation on the source it follows, so there is nothing to hand back.
-    for (auto [queue, queueLock] : {std::pair{&timedCommands, &timedCommandLock},
-                                    std::pair{&immediateCommands, &immediateCommandLock},
-                                    std::pair{&deferredCommands, &deferredCommandLock}}) {
-        ThreadUtil::MutexExLock queueGuard(queueLock);
-        for (BattleCommand* c = queue->first; c != nullptr;) {
-            BattleCommand* next = c->next;
-            if ((c->kind == 5 || c->kind == 6 || c->kind == 7) &&
-                c->operands[0].word(c->kind == 7 ? 2 : 0) == source && labelMatches(c->operands[1].asName(), true)) {
-                queue->unlink(c);
-                freeBattleCommand(c);
-            }
-            c = next;
-        }
-    }
+    dropQueuedCommands(*this, [&](const BattleCommand& c) {
+        return (c.kind == 5 || c.kind == 6 || c.kind == 7) && c.operands[0].word(c.kind == 7 ? 2 : 0) == source &&
+               labelMatches(c.operands[1].asName(), true);
+    });
 }
 
 void BattleMain::requestEndOnCrack(std::int32_t chara) {
