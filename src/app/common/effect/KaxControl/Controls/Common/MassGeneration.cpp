@@ -460,6 +460,10 @@ ControlBounds particleBounds(const Vector& a, const Vector& b, float c, float d,
     return makeCubeBounds(largest * scale);
 }
 
+VectorPair makeVectorPair(const Vector& first, const Vector& second) {
+    return VectorPair{{first.x, first.y, first.z}, {second.x, second.y, second.z}};
+}
+
 HermiteCoefficients hermiteCoefficients(const Vector& p0, const Vector& m0, const Vector& m1, const Vector& p1) {
     HermiteCoefficients h{};
     const float P0[3] = {p0.x, p0.y, p0.z}, M0[3] = {m0.x, m0.y, m0.z}, M1[3] = {m1.x, m1.y, m1.z},

@@ -249,6 +249,14 @@ ControlBounds makeCubeBounds(float half);
 // The cube of the largest component of the extents (a + b + c + d per axis) times scale.
 ControlBounds particleBounds(const Vector& a, const Vector& b, float c, float d, float scale);
 
+// Two packed three-component vectors (24 bytes); the w components are not kept.
+struct VectorPair {
+    float first[3];
+    float second[3];
+};
+static_assert(sizeof(VectorPair) == 24, "packed pair of three floats each");
+VectorPair makeVectorPair(const Vector& first, const Vector& second);
+
 // Per axis (x, y, z) the coefficients (c3, c2, c1, c0) of the cubic from p0 with tangent m0 to
 // p1 with tangent m1.
 struct HermiteCoefficients {

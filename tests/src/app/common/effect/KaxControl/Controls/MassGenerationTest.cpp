@@ -412,6 +412,12 @@ TEST(MassGenerationTest, CurvesAndBounds) {
     const ControlBounds b = particleBounds(Vector(1, -5, 2, 0), Vector(0, 1, 0, 0), 0.5f, 0.5f, 2.0f);
     EXPECT_EQ(b.maximum.x, 6.0f);
     EXPECT_EQ(b.minimum.y, -6.0f);
+    const VectorPair pair = makeVectorPair(Vector(1, 2, 3, 9), Vector(-4, 5, -6, 7));
+    const float expected[6] = {1, 2, 3, -4, 5, -6};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pair.first[i], expected[i]) << i;
+        EXPECT_EQ(pair.second[i], expected[3 + i]) << i;
+    }
 }
 
 void countNew(void* context, ParticleHeader&) { ++*static_cast<int*>(context); }
