@@ -5,8 +5,10 @@
 #include "FieldApiFrame.h"
 #include "PathNodeSearch.h"
 
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
@@ -76,7 +78,22 @@ void IFieldItemDropServices::startPathSearch(const FixedName& search, const floa
 std::int32_t IFieldItemDropServices::queryPathSearch(const FixedName& search, float point[4]) {
     return PathNodeSearch::queryPathSearch(search, point);
 }
-bool IFieldItemDropServices::raycast(const float*, const float*, std::uint32_t, float*) { return false; }
+bool IFieldItemDropServices::raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::World* world = scene::Scene::physicsWorld();
+    if (world == nullptr || !world->IsInitialized()) {
+        api::sayAbsentOnce("the physics world");
+        return false;
+    }
+    RD::RaycastHit result;
+    const RD::RaySegment segment{RD::Vector(from[0], from[1], from[2], 1.0f), RD::Vector(to[0], to[1], to[2], 1.0f)};
+    const RD::RaycastHit* r = world->RaycastSegment(&result, &segment, mask, nullptr, 0, nullptr);
+    if (r == nullptr || r->body == nullptr) return false;
+    hit[0] = r->point.x;
+    hit[1] = r->point.y;
+    hit[2] = r->point.z;
+    return true;
+}
 bool IFieldItemDropServices::dropPositionFree(const float*) { return true; }
 bool IFieldItemDropServices::queueDrop(const ItemDropRecord&) {
     api::sayAbsentOnce("the population's treasure drops");

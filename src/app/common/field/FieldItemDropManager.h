@@ -57,7 +57,8 @@ public:
     virtual bool deathZone(const FixedName& zone, float centre[3], float* radius);
     virtual void startPathSearch(const FixedName& search, const float centre[4], float range, const float direction[4]);
     virtual std::int32_t queryPathSearch(const FixedName& search, float point[4]);
-    // The physics world's first hit of a segment within the collision mask.
+    // The scene's physics world's first hit of the segment among the collision groups of the
+    // mask (false without a world).
     virtual bool raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]);
     virtual bool dropPositionFree(const float point[4]);
     virtual bool queueDrop(const ItemDropRecord& record);

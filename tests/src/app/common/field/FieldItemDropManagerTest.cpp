@@ -2,12 +2,16 @@
 // population double: block drops by weight, the five searches and what a refused one leaves,
 // weights of zero, the 1 m rule, death-zone counts, the two-ray rare drop, the death-zone
 // interval and its suspend section.
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <gtest/gtest.h>
@@ -474,6 +478,74 @@ TEST_F(FieldItemDropManagerTest, TheDeathZoneIntervalAndItsSuspendSection) {
     read.setLastDeathZoneDrop(WorldTime(5));
     read.onNewCycle();
     EXPECT_EQ(WorldTime(0), read.lastDeathZoneDrop());
+}
+
+// The rays as the game casts them: segments through the scene's physics world, each seeing only
+// the collision groups of its mask; without a world nothing is hit.
+struct PhysicsDropWorld : DropWorld {
+    bool raycast(const float from[3], const float to[3], std::uint32_t mask, float hit[3]) override {
+        return IFieldItemDropServices::raycast(from, to, mask, hit);
+    }
+};
+
+class FieldItemDropPhysicsTest : public FieldItemDropManagerTest {
+protected:
+    using V = Varn::Kiva::Engine::Math::Vector;
+    void TearDown() override {
+        scene::Scene::setPhysicsWorld(nullptr);
+        for (Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* b : bodies) delete b;
+        bodies.clear();
+        physics.Finalize();
+        FieldItemDropManagerTest::TearDown();
+    }
+    // A slab whose top is at the height, in the collision group (1 answers mask 2, 11 mask 2048).
+    void slab(float top, std::uint8_t group) {
+        Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* b = physics.CreateRigidBody();
+        ASSERT_NE(b, nullptr);
+        b->AddBoxShape(V(4, 0.5f, 4, 0))->SetCollisionGroup(group);
+        b->SetCollisionGroup(group);
+        b->SetPosition(V(1, top - 0.5f, 2, 1));
+        bodies.push_back(b);
+    }
+    void settle() {
+        physics.Simulate(1.0f / 30.0f);
+        physics.FetchResults();
+    }
+    Varn::Kiva::Engine::Kinet::RigidDynamics::World physics;
+    std::vector<Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody*> bodies;
+    PhysicsDropWorld rays;
+};
+
+TEST_F(FieldItemDropPhysicsTest, RaysMeetTheWorldsGroupsOfTheirMask) {
+    const float from[3] = {1.0f, 10.1f, 2.0f}, to[3] = {1.0f, 5.0f, 2.0f};
+    float hit[3] = {0, 0, 0};
+    EXPECT_FALSE(rays.raycast(from, to, 2, hit)) << "no world";
+    ASSERT_TRUE(physics.Initialize());
+    scene::Scene::setPhysicsWorld(&physics);
+    slab(7.0f, 1);
+    slab(8.5f, 11);
+    slab(4.0f, 1);  // beyond the segment's end
+    settle();
+    struct Case {
+        std::uint32_t mask;
+        bool hits;
+        float height;
+    };
+    const Case cases[] = {{2, true, 7.0f}, {2048, true, 8.5f}, {2 | 2048, true, 8.5f}, {4, false, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        ASSERT_EQ(c.hits, rays.raycast(from, to, c.mask, hit));
+        if (!c.hits) continue;
+        EXPECT_NEAR(hit[0], 1.0f, 1e-4f);
+        EXPECT_NEAR(hit[1], c.height, 1e-3f);
+        EXPECT_NEAR(hit[2], 2.0f, 1e-4f);
+    }
+    // A rare drop above the ledge of group 11 lands on it, not on the ground below.
+    FieldItemDropManager drops(&rays);
+    const float at[4] = {1.0f, 10.0f, 2.0f, 1.0f};
+    drops.dropRareItem(at, FixedName::fromText("itm_rare"), 0, 0);
+    ASSERT_EQ(1u, rays.drops.size());
+    EXPECT_NEAR(rays.drops[0].position[1], 8.5f, 1e-3f);
 }
 
 }  // namespace
