@@ -286,8 +286,13 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
 TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ",
-                                    std::chrono::milliseconds(500));
+    // The population places the demo NPC in the first field frames after creation, once the
+    // player's downward cast meets the ground's area face of the built layout.
+    const std::string npcPlaced = "A-MissionNpc      : en_npc_0001 - en_npc_1008\n";
+    const std::string log = folder + "/output.txt";
+    const RunResult run =
+        RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ", std::chrono::milliseconds(500), true,
+                  {}, [&] { return ReadFile(log.c_str()).find(npcPlaced) != std::string::npos; });
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(run.ended);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
@@ -319,7 +324,7 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "[Field] the map's layout is made over the built blocks\n",
                              "[Field] the player <p_idrel> created at (0.00, 0.00, 0.00): object 0, scene object ",
                              "[ZoneInterface::createZone_l]step=29 ",
-                             "[ZoneInterface::createZone_l]total "}) {
+                             "[ZoneInterface::createZone_l]total ", npcPlaced.c_str()}) {
         const std::size_t found = run.output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
         at = found;

@@ -17,6 +17,8 @@
 
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -115,6 +117,60 @@ TEST(VireoWorld, SetsUpThePhysicsHostItAnswers) {
     host->OnFrame(10000);  // a frame steps cleanly
     SO::BaseWorld& base = world;
     EXPECT_EQ(host, base.GetPhysicsHost());
+}
+
+// The world's physics is stepped by its own task between the application's physics lock
+// rows: only a step puts the bodies placed since into the trees the ray casts search, so a
+// world nobody steps never meets the bodies its layouts place.
+TEST(VireoWorld, ItsPhysicsTaskStepsTheWorldSoItsCastsMeetNewBodies) {
+    namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+    namespace Common = Varn::Kiva::Engine::Common;
+    using Varn::Kiva::Engine::Math::Vector;
+    Common::TaskScheduler scheduler;
+    ASSERT_TRUE(scheduler.Initialize(550, Mem::GetGlobalSpace(), Mem::GetGlobalSpace()));
+    Common::SetTaskScheduler(&scheduler);
+    Common::TaskTable* table = scheduler.GetTable();
+    const auto only = [&](std::int32_t row) -> const Common::TaskNode* {
+        const Common::TaskLink* head = table->GetListHead(row, Common::kMainThreadSlot);
+        if (head == nullptr || head->next == head || head->next->next != head) return nullptr;
+        return static_cast<const Common::TaskNode*>(head->next);
+    };
+    {
+        vireo::VireoWorld world;
+        const Common::TaskNode* model = only(402);
+        const Common::TaskNode* cloth = only(454);
+        ASSERT_NE(nullptr, model);
+        ASSERT_NE(nullptr, cloth);
+        EXPECT_STREQ("UPDATE_MODEL_PHYSICS", model->name);
+        EXPECT_STREQ("UPDATE_CLOTH_PHYSICS", cloth->name);
+
+        RD::World* physics = world.GetPhysicsHost()->GetWorld();
+        RD::RigidBody* floor = physics->CreateRigidBody();
+        floor->AddBoxShape(Vector(5.0f, 0.5f, 5.0f, 0.0f));
+        floor->SetCollisionGroup(1);
+        floor->SetPosition(Vector(0.0f, -0.5f, 0.0f, 1.0f));
+        floor->SetActive(true);
+        const Vector from(0.0f, 1.0f, 0.0f, 1.0f), down(0.0f, -1.0f, 0.0f, 0.0f);
+        const auto meets = [&] {
+            RD::RaycastHit hit;
+            physics->RaycastDirection(&hit, &from, &down, 0xFFFFFFFFu, 1000.0f, nullptr, 257, nullptr);
+            return hit.body == floor;
+        };
+        EXPECT_FALSE(meets());  // placed, not yet stepped
+        std::int32_t ticks = 0;
+        model->Invoke(&ticks);
+        model->Invoke(nullptr);
+        cloth->Invoke(&ticks);
+        EXPECT_FALSE(meets());  // a frame of no time steps nothing
+        ticks = 10000;
+        model->Invoke(&ticks);
+        EXPECT_TRUE(meets());
+        delete floor;
+    }
+    // The world's end takes its tasks out of the table.
+    EXPECT_EQ(nullptr, only(402));
+    EXPECT_EQ(nullptr, only(454));
+    Common::SetTaskScheduler(nullptr);
 }
 
 TEST(VireoWorld, TheEngineWorldAloneHasNoPhysicsHost) {
