@@ -1,5 +1,7 @@
 #include <app/common/battle/BattleExpression.h>
 #include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/ds/Datasheet.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/VmContext.h>
@@ -162,5 +164,51 @@ std::int32_t apiCalcEnchantTime(std::int32_t ms, float x, float y, std::int32_t 
     const double out = std::trunc(double(seconds) * 1000.0);
     return std::isfinite(out) && std::fabs(out) < 2147483648.0 ? std::int32_t(out) : 0;
 }
+
+namespace {
+
+constexpr std::uint32_t kRolePlanner = 19;
+
+ChainBonusIndex*& chainBonusSlot() {
+    static ChainBonusIndex* index = nullptr;
+    return index;
+}
+
+}  // namespace
+
+void buildChainBonusIndex() {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(db::kSheetBtChbns);
+    if (sheet == nullptr) return;
+    freeChainBonusIndex();
+    auto* index = new ChainBonusIndex;
+    for (std::int32_t k = 0; k < kChainBonusKinds; ++k) index->first[k] = -1, index->count[k] = 0;
+    const std::int32_t rows = sheet->getCount(false);
+    std::int32_t previous = 0;
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const db::BtChbnsInfo row(i);
+        if (!row.isBound()) continue;
+        const std::int32_t kind = std::int32_t(row.getKind());
+        if (kind < previous)
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
+                             "追加チェーンボーナスデータが正常にそートされていません。");
+        previous = kind;
+        // The tables hold the eleven kinds only; a row of another kind would index past them.
+        if (kind >= kChainBonusKinds) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
+                             "chain bonus row %d: kind %d is not 0..10, skipped", int(i), int(kind));
+            continue;
+        }
+        if (index->first[kind] == -1) index->first[kind] = i;
+        ++index->count[kind];
+    }
+    chainBonusSlot() = index;
+}
+
+void freeChainBonusIndex() {
+    delete chainBonusSlot();
+    chainBonusSlot() = nullptr;
+}
+
+const ChainBonusIndex* chainBonusIndex() { return chainBonusSlot(); }
 
 }  // namespace vireo::battle

@@ -34,4 +34,20 @@ std::int32_t apiCalcDamageFromSource(std::int32_t sourceId, float factor, float 
 // truncated toward zero.
 std::int32_t apiCalcEnchantTime(std::int32_t ms, float x, float y, std::int32_t chara, std::int32_t other);
 
+// Where each bonus kind's rows start in the additional chain-bonus sheet, whose rows are kept
+// sorted by kind, and how many there are.
+constexpr std::int32_t kChainBonusKinds = 11;
+struct ChainBonusIndex {
+    std::int32_t first[kChainBonusKinds];  // -1 when the kind has no row
+    std::int32_t count[kChainBonusKinds];
+};
+
+// Builds the index over the loaded sheet (the battle main object does so once when made);
+// without the sheet nothing is built. An out-of-order row is reported and still counted; a
+// kind outside 0..10 is reported and skipped.
+void buildChainBonusIndex();
+void freeChainBonusIndex();
+// The built index, or null.
+const ChainBonusIndex* chainBonusIndex();
+
 }  // namespace vireo::battle
