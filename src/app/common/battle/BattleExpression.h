@@ -34,6 +34,9 @@ std::int32_t apiCalcDamageFromSource(std::int32_t sourceId, float factor, float 
 // truncated toward zero.
 std::int32_t apiCalcEnchantTime(std::int32_t ms, float x, float y, std::int32_t chara, std::int32_t other);
 
+// The effect kind of kinds 4..9 (2..7); -1 for every other kind.
+constexpr std::int32_t mapEffectKind(std::int32_t kind) { return kind >= 4 && kind <= 9 ? kind - 2 : -1; }
+
 // Where each bonus kind's rows start in the additional chain-bonus sheet, whose rows are kept
 // sorted by kind, and how many there are.
 constexpr std::int32_t kChainBonusKinds = 11;

@@ -130,6 +130,11 @@ TEST_F(BattleScoreTest, WithoutConstantsEveryBattleScoresOneAndRanksFifteen) {
     EXPECT_EQ(15, calcScoreRank(1, 1));
 }
 
+TEST(EffectKindTest, KindsFourToNineMapToTwoToSeven) {
+    const std::int32_t cases[][2] = {{3, -1}, {4, 2}, {7, 5}, {9, 7}, {10, -1}, {-1, -1}, {0, -1}};
+    for (const auto& c : cases) EXPECT_EQ(c[1], mapEffectKind(c[0])) << c[0];
+}
+
 // The additional chain-bonus sheet: a kind in its first six bits, rows sorted by kind.
 class ChainBonusIndexTest : public db::test::DbSheetTest {
 protected:
