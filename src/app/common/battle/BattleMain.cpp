@@ -10,6 +10,7 @@
 #include <app/common/battle/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleAggressiveAction.h>
+#include <app/common/battle/BattleExpression.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleDamageSourceSweep.h>
 #include <app/common/battle/BattleMainLocal.h>
@@ -214,6 +215,7 @@ BattleMain* createBattleMain() {
     BattleMain* battle = new BattleMain();
     facadeBattle() = battle;
     createBattleCommandPool();
+    buildChainBonusIndex();
     battle->uiManager = new BattleUiManager();
     installDatabaseLink(true);
     return battle;
@@ -229,6 +231,7 @@ void destroyBattleMain() {
     const bool viewer = battle->motionViewerMade;
     delete battle;
     destroyBattleCommandPool();
+    freeChainBonusIndex();
     if (viewer) battleServices().destroyMotionViewer();
 }
 

@@ -1,6 +1,7 @@
 // What the battle main object keeps of its characters' joins.
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleExpression.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
@@ -143,8 +144,7 @@ std::int32_t BattleMain::calcEnchantTime(const std::int32_t (&args)[5]) {
 }
 
 void BattleMain::checkVoiceStatus(const std::int32_t (&args)[3]) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    callExpression("apiCheckVoiceStatus", args, said);
+    apiCheckVoiceStatus(args[0], args[1], args[2]);
 }
 
 void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability) {

@@ -1,5 +1,6 @@
 // The operations the steps call by role. Characters, cameras, scripts and the score come with
 // their own subsystems; until then each keeps only the state the steps read.
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
@@ -56,7 +57,59 @@ void BattleMain::requestCinemaEnd(float operand, std::int32_t delayMs) {
     postImmediateCommand(18, delayMs, ops);
 }
 
-void BattleMain::updateLongVoices() { ++longVoiceUpdates; }
+namespace {
+
+// Runs on the game-update thread: makes the slot's sound and marks it playing, under the battle
+// lock the battle thread reads the mark under.
+void createLongVoice(void* argument) {
+    auto* slot = static_cast<BattleLongVoiceBuffer*>(argument);
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    std::int32_t sound = -1;
+    std::uint32_t words[3] = {};
+    if (battleServices().createLongVoiceSound(slot->resourceName, slot->tag, &sound, words)) slot->sound = sound;
+    for (int i = 0; i < 3; ++i) slot->words[i] = words[i];
+    slot->loaded = 1;
+}
+
+}  // namespace
+
+void BattleMain::updateLongVoices() {
+    ++longVoiceUpdates;
+    BattleServices& s = battleServices();
+    ThreadUtil::MutexExLock guard(&lock);
+    const std::int32_t used = longVoiceDual != 0 ? 2 : 1;
+    for (std::int32_t i = 0; i < used; ++i) {
+        BattleLongVoiceBuffer& b = longVoices[i];
+        switch (b.state) {
+        case 1:
+            b.progress = s.loadLongVoice(b.resourceName);
+            b.state = 2;
+            break;
+        case 2:
+            if (!s.isLongVoiceLoaded(b.progress, b.resourceName)) break;
+            // Playing from now on; the sound itself follows from the game-update thread.
+            b.state = 3;
+            if (!s.postGameUpdate(&createLongVoice, &b)) {
+                static ::Varn::Kiva::Engine::SaidOnce said;
+                if (said.First()) debugPrintf("[battle] long voice %s: no game-update queue to create it on\n",
+                                              b.resourceName.c_str());
+            }
+            break;
+        case 3:
+            if (b.loaded != 0 && (!b.soundStarted() || s.isSoundEnded(b.sound))) {
+                s.releaseVoiceBank(b.resourceName);
+                b.state = 0;
+                b.loaded = 0;
+                b.sound = -1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
 
 
 void BattleMain::releaseAllDamageSources() {

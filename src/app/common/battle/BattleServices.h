@@ -324,6 +324,19 @@ public:
     virtual void play2dAttached(const char* set, const char* name, std::int32_t sceneObject);
     virtual bool zoneScriptTaskIdle() { return true; }
     virtual void releaseVoiceBank(const FixedName& /*resource*/) {}
+    // Long voices: the loader's load of a voice by name (its request id, 0 none) and whether it
+    // is loaded; a call run on the game-update thread (false when it cannot be posted); the
+    // creation of the voice's sound of kind "KivaDefault" with a parameter (its handle and three
+    // words; false when none is made); whether a sound has ended. Absent until the sound loader
+    // and the game-update queue are reachable from the battle.
+    virtual std::int32_t loadLongVoice(const FixedName& resource);
+    virtual bool isLongVoiceLoaded(std::int32_t /*request*/, const FixedName& /*resource*/) { return false; }
+    virtual bool postGameUpdate(void (*work)(void*), void* argument);
+    virtual bool createLongVoiceSound(const FixedName& /*resource*/, std::uint8_t /*parameter*/,
+                                      std::int32_t* /*sound*/, std::uint32_t (&/*words*/)[3]) {
+        return false;
+    }
+    virtual bool isSoundEnded(std::int32_t /*sound*/) { return true; }
     virtual void playGuiSe(std::int32_t /*id*/) {}
 
     // GUI: the battle's start, its battle-object reference, open screens.

@@ -294,4 +294,14 @@ void BattleServices::releaseSceneObjectEffects(std::int32_t, bool) {
     if (said.First()) debugPrintf("[battle] the effect manager cannot release a scene object's effects yet\n");
 }
 
+std::int32_t BattleServices::loadLongVoice(const FixedName& resource) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the sound loader is not reachable: long voice %s not loaded\n", resource.c_str());
+    return 0;
+}
+
+bool BattleServices::postGameUpdate(void (*)(void*), void*) {
+    return false;
+}
+
 }  // namespace vireo::battle

@@ -130,5 +130,75 @@ TEST_F(BattleScoreTest, WithoutConstantsEveryBattleScoresOneAndRanksFifteen) {
     EXPECT_EQ(15, calcScoreRank(1, 1));
 }
 
+TEST(EffectKindTest, KindsFourToNineMapToTwoToSeven) {
+    const std::int32_t cases[][2] = {{3, -1}, {4, 2}, {7, 5}, {9, 7}, {10, -1}, {-1, -1}, {0, -1}};
+    for (const auto& c : cases) EXPECT_EQ(c[1], mapEffectKind(c[0])) << c[0];
+}
+
+// The additional chain-bonus sheet: a kind in its first six bits, rows sorted by kind.
+class ChainBonusIndexTest : public db::test::DbSheetTest {
+protected:
+    void TearDown() override {
+        freeChainBonusIndex();
+        DbSheetTest::TearDown();
+    }
+    void load(const std::string& rows) {
+        const ds::DatasheetSchema schema{0x1234, 8, nullptr, nullptr, 0};
+        db::test::addSheetText("sheet r_btchbns\nversion 0x1234\nfield u6Kind\nfield u26Rest\n" + rows, "r_btchbns",
+                               schema);
+    }
+    static std::size_t count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(ChainBonusIndexTest, ASortedSheetGivesFirstRowsAndCountsPerKind) {
+    load("row a 0 0\nrow b 0 0\nrow c 3 0\nrow d 10 0\nrow e 10 0\nrow f 10 0\n");
+    captureReports();
+    buildChainBonusIndex();
+    const ChainBonusIndex* index = chainBonusIndex();
+    ASSERT_NE(index, nullptr);
+    const std::int32_t first[kChainBonusKinds] = {0, -1, -1, 2, -1, -1, -1, -1, -1, -1, 3};
+    const std::int32_t counts[kChainBonusKinds] = {2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 3};
+    for (int k = 0; k < kChainBonusKinds; ++k) {
+        EXPECT_EQ(first[k], index->first[k]) << k;
+        EXPECT_EQ(counts[k], index->count[k]) << k;
+    }
+    EXPECT_EQ(0u, count(reports(), "正常にそート"));
+}
+
+TEST_F(ChainBonusIndexTest, AnUnsortedRowIsReportedOnceAndCounted) {
+    load("row a 2 0\nrow b 1 0\nrow c 2 0\n");
+    captureReports();
+    buildChainBonusIndex();
+    ASSERT_NE(chainBonusIndex(), nullptr);
+    EXPECT_EQ(1u, count(reports(), "追加チェーンボーナスデータが正常にそートされていません。"));
+    EXPECT_EQ(1, chainBonusIndex()->first[1]);
+    EXPECT_EQ(1, chainBonusIndex()->count[1]);
+    EXPECT_EQ(0, chainBonusIndex()->first[2]);
+    EXPECT_EQ(2, chainBonusIndex()->count[2]);
+}
+
+// A kind past the eleven tables is reported and skipped, not written past them.
+TEST_F(ChainBonusIndexTest, AKindOutsideTheTablesIsReportedAndSkipped) {
+    load("row a 1 0\nrow b 12 0\nrow c 63 0\n");
+    captureReports();
+    buildChainBonusIndex();
+    ASSERT_NE(chainBonusIndex(), nullptr);
+    const std::string printed = reports();
+    EXPECT_EQ(1u, count(printed, "kind 12 is not 0..10"));
+    EXPECT_EQ(1u, count(printed, "kind 63 is not 0..10"));
+    std::int32_t total = 0;
+    for (int k = 0; k < kChainBonusKinds; ++k) total += chainBonusIndex()->count[k];
+    EXPECT_EQ(1, total);
+}
+
+TEST_F(ChainBonusIndexTest, WithoutTheSheetNothingIsBuilt) {
+    buildChainBonusIndex();
+    EXPECT_EQ(nullptr, chainBonusIndex());
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

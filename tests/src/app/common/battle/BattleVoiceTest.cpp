@@ -10,7 +10,11 @@
 #include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/LockedHeap.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BattleFixture.h"
@@ -247,6 +251,131 @@ TEST_F(BattleTest, GameOverVoiceAndEndFadeReachTheGameSound) {
     destroyGameHeapService(nullptr);
     setDebugHeap(nullptr);
     setSoundHeap(nullptr);
+}
+
+// The long voices' loader and game-update sides: loads answer as told, posted creations wait
+// in a list until the test (or a thread standing in for the game-update thread) runs them.
+class LongVoiceServices : public RecordingServices {
+public:
+    std::int32_t loadLongVoice(const FixedName& resource) override {
+        loads.push_back(resource.c_str());
+        return 5;
+    }
+    bool isLongVoiceLoaded(std::int32_t request, const FixedName&) override { return request == 5 && loaded; }
+    bool postGameUpdate(void (*work)(void*), void* argument) override {
+        if (!queue) return false;
+        std::lock_guard<std::mutex> guard(mutex);
+        posted.push_back({work, argument});
+        return true;
+    }
+    bool createLongVoiceSound(const FixedName&, std::uint8_t parameter, std::int32_t* sound,
+                              std::uint32_t (&words)[3]) override {
+        if (!makes) return false;
+        parameters.push_back(parameter);
+        *sound = 42;
+        words[0] = 1, words[1] = 2, words[2] = 3;
+        return true;
+    }
+    bool isSoundEnded(std::int32_t) override { return ended; }
+    void releaseVoiceBank(const FixedName& resource) override { unloads.push_back(resource.c_str()); }
+    // Runs what was posted; the count run.
+    std::size_t runPosted() {
+        std::vector<std::pair<void (*)(void*), void*>> work;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            work.swap(posted);
+        }
+        for (auto& w : work) w.first(w.second);
+        return work.size();
+    }
+    bool loaded = false, queue = true, makes = true, ended = false;
+    std::vector<std::string> loads, unloads;
+    std::vector<std::uint8_t> parameters;
+    std::mutex mutex;
+    std::vector<std::pair<void (*)(void*), void*>> posted;
+};
+
+class LongVoiceTest : public BattleTest {
+protected:
+    void SetUp() override {
+        BattleTest::SetUp();
+        setBattleServices(&voices_);
+    }
+    BattleLongVoiceBuffer& slot() { return battle_->longVoices[0]; }
+    LongVoiceServices voices_;
+};
+
+TEST_F(LongVoiceTest, AVoiceIsLoadedCreatedOnTheUpdateSideAndUnloadedWhenItEnds) {
+    battle_->setLongVoice(FixedName::fromText("bt100abc1"), FixedName::fromText("c001"), 7);
+    battle_->updateLongVoices();
+    EXPECT_EQ(2, slot().state);
+    EXPECT_EQ(std::vector<std::string>{"bt100abc1"}, voices_.loads);
+    battle_->updateLongVoices();  // not loaded yet
+    EXPECT_EQ(2, slot().state);
+    voices_.loaded = true;
+    battle_->updateLongVoices();
+    EXPECT_EQ(3, slot().state);
+    battle_->updateLongVoices();  // the sound is not made yet: still playing
+    EXPECT_EQ(3, slot().state);
+    EXPECT_EQ(1u, voices_.runPosted());
+    EXPECT_EQ(42, slot().sound);
+    EXPECT_EQ(1, slot().loaded);
+    EXPECT_EQ(3u, slot().words[2]);
+    EXPECT_EQ(std::vector<std::uint8_t>{7}, voices_.parameters);
+    battle_->updateLongVoices();
+    EXPECT_EQ(3, slot().state);
+    voices_.ended = true;
+    battle_->updateLongVoices();
+    EXPECT_EQ(0, slot().state);
+    EXPECT_EQ(0, slot().loaded);
+    EXPECT_EQ(std::vector<std::string>{"bt100abc1"}, voices_.unloads);
+}
+
+TEST_F(LongVoiceTest, ASoundThatIsNotMadeEndsTheVoiceAndNoQueueLeavesItWaiting) {
+    voices_.loaded = true;
+    voices_.makes = false;
+    battle_->setLongVoice(FixedName::fromText("bt200abc1"), FixedName::fromText("c001"), 0);
+    for (int i = 0; i < 2; ++i) battle_->updateLongVoices();
+    EXPECT_EQ(1u, voices_.runPosted());
+    battle_->updateLongVoices();
+    EXPECT_EQ(0, slot().state);
+
+    voices_.queue = false;
+    battle_->setLongVoice(FixedName::fromText("bt300abc1"), FixedName::fromText("c001"), 0);
+    for (int i = 0; i < 5; ++i) battle_->updateLongVoices();
+    EXPECT_EQ(3, slot().state);
+    EXPECT_EQ(0, slot().loaded);
+}
+
+// The game-update thread makes the sounds while the battle runs its frames; the two sides meet
+// only under the battle lock.
+TEST_F(LongVoiceTest, TheUpdateThreadCreatesVoicesWhileTheBattleRuns) {
+    voices_.loaded = true;
+    voices_.ended = true;
+    battle_->longVoiceDual = 1;
+    std::atomic<bool> stop{false};
+    std::thread update([&] {
+        while (!stop.load()) {
+            if (voices_.runPosted() == 0) std::this_thread::yield();
+        }
+        voices_.runPosted();
+    });
+    std::int32_t played = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+        {
+            ThreadUtil::MutexExLock guard(&battle_->lock);
+            if (battle_->areLongVoicesFree()) {
+                battle_->setLongVoice(FixedName::fromText("bt400abc1"), FixedName::fromText("c001"), 1);
+                ++played;
+            }
+        }
+        battle_->updateLongVoices();
+        if (frame % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    update.join();
+    EXPECT_GT(played, 1);
+    EXPECT_GT(voices_.parameters.size(), 0u);
 }
 
 }  // namespace
