@@ -105,7 +105,6 @@ lang::java::VmHostArg intArg(std::int32_t v, std::int32_t tag = lang::java::kHos
 }
 
 lang::java::VmHostArg floatArg(float v) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
     std::uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     return {lang::java::kHostFloat, bits, nullptr};
