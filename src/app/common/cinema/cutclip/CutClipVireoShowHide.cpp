@@ -32,11 +32,8 @@ CinemaServices* services() {
 
 // The scene object an engine actor is linked to, or -1. An action actor stands for the actor
 // whose light schedule it runs.
-std::int32_t linkedSceneObject(const Sched::IScheduleActor* actor) {
-    if (const auto* action = dynamic_cast<const Plugins::ActionActor*>(actor)) {
-        Plugins::ILightScheduleOwner* owner = action->GetOwner();
-        actor = owner ? owner->GetOwnerActor() : nullptr;
-    }
+std::int32_t linkedSceneObject(Sched::IScheduleActor* actor) {
+    actor = actingActor(actor);
     const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(actor ? actor->GetIActor() : nullptr);
     const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;
     return data ? data->handle : -1;
