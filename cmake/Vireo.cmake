@@ -5,17 +5,28 @@ if(VIREO_WERROR)
   list(APPEND VIREO_WARNINGS -Werror)
 endif()
 
+# LLVM's linker links the hundreds of test executables several times faster than the GNU one
+# (it works in threads and compresses sections in parallel), where it is installed.
+include(CheckLinkerFlag)
+option(VIREO_USE_LLD "Link with lld when it is installed" ON)
+if(VIREO_USE_LLD)
+  check_linker_flag(CXX "-fuse-ld=lld" VIREO_LD_LLD)
+  if(VIREO_LD_LLD)
+    add_link_options(-fuse-ld=lld)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld)
+  endif()
+endif()
 # The linker compresses each executable's debug sections (zlib, which gdb, valgrind and the
 # sanitizers' symbolizers all read): hundreds of statically linked tests with plain copies
 # filled tens of gigabytes of disk.
 option(VIREO_COMPRESS_DEBUG "Compress the debug sections of linked executables" ON)
 if(VIREO_COMPRESS_DEBUG)
-  include(CheckLinkerFlag)
   check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" VIREO_LD_COMPRESS)
   if(VIREO_LD_COMPRESS)
     add_link_options(-Wl,--compress-debug-sections=zlib)
   endif()
 endif()
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
 # Each one in use defines VIREO_SANITIZE_<NAME>=1, so a test can say why it skips under it.
