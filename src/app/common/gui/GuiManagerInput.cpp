@@ -119,6 +119,7 @@ void GuiManager::recordGuiStats() {
     statVertices_ = renderContext_.getFrameVertexCount();
     if (statVertices_ > statMaxVertices_) statMaxVertices_ = statVertices_;
     renderContext_.clearFrameCounters();
+    renderContext_.restartFrame();
 }
 
 

@@ -128,6 +128,12 @@ public:
     std::uint32_t getFrameVertexCount() const { return frameVertices_; }
     std::uint32_t getFrameDrawCount() const { return frameDraws_; }
     void clearFrameCounters() { frameVertices_ = frameDraws_ = 0; }
+    // The next frame's drawing starts at the buffer's beginning: what is still batched is drawn
+    // first, so a buffer that only ever grew cannot overflow after a number of frames.
+    void restartFrame() {
+        flush();
+        clearBatch();
+    }
 
     // Readers for the tools and tests.
     std::int32_t getBlendMode() const { return blendMode_; }

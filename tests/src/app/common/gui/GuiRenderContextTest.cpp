@@ -184,6 +184,24 @@ TEST_F(GuiRenderContextTest, TheVertexBufferFillsReportsItsOverflowAndRefusesWha
     EXPECT_EQ(context().getFrameVertexCount(), 16384u + 3u);
 }
 
+TEST_F(GuiRenderContextTest, EachFrameStartsAtTheBufferBeginningAfterItsStatisticsAreRecorded) {
+    // Ten frames of 5000 vertices each would fill the buffer in the fourth frame if the
+    // write position carried over.
+    for (std::uint32_t frame = 0; frame < 10; ++frame) {
+        ASSERT_NE(context().beginVertices(4, 3000), nullptr);
+        context().flush();
+        ASSERT_NE(context().beginVertices(4, 2000), nullptr);  // still batched at the frame's end
+        manager->recordGuiStats();
+        EXPECT_EQ(context().getWritePosition(), 0u);
+        EXPECT_EQ(context().getBatchStart(), 0u);
+        EXPECT_EQ(manager->getGuiStatVertices(), 5000u);
+    }
+    EXPECT_EQ(manager->getGuiStatMaxVertices(), 5000u);
+    EXPECT_EQ(count(reports(), "GUI 頂点バッファが溢れました"), 0);
+    // The batched rest of each frame was drawn before the restart.
+    EXPECT_EQ(entries(probe::Op::Draw).size(), 20u);
+}
+
 TEST_F(GuiRenderContextTest, TheScissorScalesToTheBackBufferAndClampsEveryCorner) {
     struct Case {
         std::int32_t back[2];
