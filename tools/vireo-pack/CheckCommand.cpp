@@ -242,9 +242,31 @@ std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
     return std::string();
 }
 
+// The script id sheet as the script machine reads its rows: a class and method text each, at
+// most four integers and three strings (more stops the game when the id is called).
+std::string checkScriptIds(Bytes scripts) {
+    ds::DatasheetBody sheet;
+    if (sheet.map("r_script", scripts.data(), std::uint32_t(scripts.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_script";
+    constexpr std::uint32_t kRecordBytes = 44;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("script id \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        if (!*sheet.text(ds::readRecordWord(record, 0)) || !*sheet.text(ds::readRecordWord(record, 1)))
+            return where + " names no class or method";
+        if (ds::readRecordWord(record, 2) > 4) return where + " has more than four integers";
+        if (ds::readRecordWord(record, 7) > 3) return where + " has more than three strings";
+    }
+    return std::string();
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs;
+    Bytes blocks, schedules, charaSets, charaSpecs, scripts;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
@@ -252,6 +274,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             charaSets.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaspec"))
             charaSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -264,6 +287,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_streamsch", Result{"light-schedules", checkLightSchedules(blocks, schedules)});
     if (r.error.empty() && !charaSets.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_charaset", Result{"player-character", checkPlayerCharacter(charaSets, charaSpecs)});
+    if (r.error.empty() && !scripts.empty())
+        checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include "BattleScriptBundles.h"
 #include "ResidentEffects.h"
 #include "ResidentStartup.h"
+#include "ScriptIdSheet.h"
 #include "ScriptNativeClasses.h"
 
 #include <cctype>
@@ -651,6 +652,7 @@ void AppGame::ResidentInitialize() {
     debug::terminal::setTerminal(new (std::nothrow) debug::terminal::NullTerminal());
     checkpoints.mark(2711);
     if (!ds::DatasheetManager::instance()) ds::DatasheetManager::createInstance();
+    resident::installScriptIdSheet();
     checkpoints.mark(2719);
 
     // 12: the asynchronous loaders.

@@ -19,4 +19,10 @@ public class VireoResident {
         Window.setGeneralProductTexts(id, 101, "$demo_title");
         Window.openProduct(id);
     }
+
+    // Script id "scm_init_para": zone 100's parameters at its creation. The demo has none to set.
+    public static void initZoneParameters(String caller) {}
+
+    // Script id "_sys_cb_fld_st": the field start. The demo's field needs nothing more.
+    public static void onFieldStart(String caller, int argument) {}
 }

@@ -340,6 +340,13 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
     EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+    // Zone 100's set-up and the field start's callback are rows of the demo's script id sheet.
+    EXPECT_EQ(run.output.find("スクリプトID<"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no script id sheet is installed"), std::string::npos) << run.output;
+    // Battle area 2 of the demo's ground has its encounter row; the GUI's vertex buffer starts
+    // again each frame.
+    EXPECT_EQ(run.output.find("バトルエリアの設定がない <2>"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("GUI 頂点バッファが溢れました"), std::string::npos) << run.output;
     // The player's character set is asked of the second loader (its thread prints the line).
     EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos) << run.output;
     // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
