@@ -181,6 +181,25 @@ struct EffectCameraView {
 };
 EffectCameraView effectCamera(const void* work);
 
+// The world's downward ray the game installs (the physics owner): the height of the nearest
+// surface straight below from. Installed by nobody: no collision world.
+enum class GroundCast : std::uint8_t { kNoWorld, kNothingBelow, kHit };
+using WorldDownRay = GroundCast (*)(const Varn::Kiva::Engine::Math::Vector& from, float& height);
+void setWorldDownRay(WorldDownRay ray);
+WorldDownRay worldDownRay();
+// The program's main state as the game reports it (none installed: -1). While it is the
+// communication state there is no field to stand on, so a ground that is not found is 0.
+using MainStateSource = std::int32_t (*)();
+void setMainStateSource(MainStateSource source);
+inline constexpr std::int32_t kCommunicateMainState = 14;
+
+// The ray straight down from from; the height only on kHit. No ray installed: kNoWorld, said once.
+GroundCast castDown(const Varn::Kiva::Engine::Math::Vector& from, float& height);
+// The ground under position plus offset: the nearest surface below a point one unit above it;
+// when nothing is there, position's own height (0 in the communication state). False, height
+// untouched, without a collision world.
+bool groundHeight(const Varn::Kiva::Engine::Math::Vector& position, float offset, float& height);
+
 // What never-culled controls answer for their bound: the identity and a box of +-1,000,000.
 inline constexpr float kEverywhereHalfSize = 1000000.0f;
 void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,
