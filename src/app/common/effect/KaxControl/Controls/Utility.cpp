@@ -502,6 +502,7 @@ EffectCameraView effectCamera(const void* work) {
     camera.view.inverseRigid(inverse);
     camera.position = inverse.row[3];
     camera.hasDepths = S::GetCameraDepths_Static(work, &camera.nearDepth, &camera.farDepth);
+    camera.hasProjection = S::GetProjectionMatrix_Static(work, camera.projection);
     return camera;
 }
 

@@ -171,13 +171,16 @@ void lengths3(float out[3], const Varn::Kiva::Engine::Math::Matrix44& matrix);
 constexpr bool isBillboardMode(std::int32_t mode) { return mode >= 1 && mode <= 5; }
 
 // The camera the control's effect renders with (camera 0 of the current screen): its view
-// matrix, its position (from the view's inverse) and its projection's near and far depths.
-// Without screens the view is the identity, the position the origin and depths false (0, 0).
+// matrix, its projection, its position (from the view's inverse) and its projection's near and
+// far depths. Without screens the view and projection are the identity, the position the
+// origin and depths false (0, 0).
 struct EffectCameraView {
     Varn::Kiva::Engine::Math::Matrix44 view;
+    Varn::Kiva::Engine::Math::Matrix44 projection;
     Varn::Kiva::Engine::Math::Vector position;
     float nearDepth = 0.0f, farDepth = 0.0f;
     bool hasDepths = false;
+    bool hasProjection = false;
 };
 EffectCameraView effectCamera(const void* work);
 

@@ -1149,8 +1149,20 @@ TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
     EXPECT_FLOAT_EQ(seen.view.row[3].x, -2.0f);
     EXPECT_FLOAT_EQ(seen.nearDepth, 1.0f);
     EXPECT_FLOAT_EQ(seen.farDepth, 1000.0f);
+    ASSERT_TRUE(seen.hasProjection);
+    const Varn::Kiva::Engine::Math::Matrix44* projection = camera->GetProjectionMatrix();
+    ASSERT_NE(projection, nullptr);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_FLOAT_EQ(seen.projection.row[r].x, projection->row[r].x) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].y, projection->row[r].y) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].z, projection->row[r].z) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].w, projection->row[r].w) << r;
+    }
+    EXPECT_NE(seen.projection.row[2].z, 1.0f) << "the camera's depths reach its projection";
     const G::EffectCameraView none = G::effectCamera(nullptr);
     EXPECT_FALSE(none.hasDepths);
+    EXPECT_FALSE(none.hasProjection);
+    EXPECT_FLOAT_EQ(none.projection.row[2].z, 1.0f);
     EXPECT_FLOAT_EQ(none.position.x, 0.0f);
     EXPECT_FLOAT_EQ(none.view.row[0].x, 1.0f);
 }
