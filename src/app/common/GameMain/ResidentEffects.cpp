@@ -29,6 +29,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/Common/Base/BoundBase.h>
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
@@ -325,6 +326,7 @@ void installGameEffectServices(bool on) {
     controls::LeafMatrix::setLeafGroundRay(on ? &leafGroundBelow : nullptr);
     controls::ManyGenerateDrawFootStep::setFootStepGround(on ? &gFootStepGround : nullptr);
     controls::Wind::setSceneWindTarget(on ? &gSceneWind : nullptr);
+    controls::setParticleEmitter(on ? &controls::massGenerationEmitter() : nullptr);
 }
 
 void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }

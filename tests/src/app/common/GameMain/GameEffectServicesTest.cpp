@@ -17,6 +17,7 @@
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -498,8 +499,10 @@ TEST_F(GameEffectGroundTest, NoGroundOnceTheWorldGoesAndNoHooksOnceTheServicesGo
     EXPECT_FALSE(controls::groundHeight(above, 0.0f, height));
     EXPECT_FALSE(controls::LeafMatrix::leafGroundRay()(above, height));
     EXPECT_FALSE(controls::ManyGenerateDrawFootStep::footStepGround()->castDown(above, hit, normal));
+    EXPECT_EQ(controls::particleEmitter(), &controls::massGenerationEmitter());
     vireo::installGameEffectServices(false);
     EXPECT_EQ(controls::worldDownRay(), nullptr);
+    EXPECT_EQ(controls::particleEmitter(), nullptr);
     EXPECT_EQ(controls::LeafMatrix::leafGroundRay(), nullptr);
     EXPECT_EQ(controls::ManyGenerateDrawFootStep::footStepGround(), nullptr);
     vireo::installScenePhysicsWorld(&world_);  // TearDown takes it back again
