@@ -557,4 +557,37 @@ TEST(MassGenerationEmitter, ParticlesAreBornOnTheFormAndMoveByTheEmission) {
     EXPECT_FLOAT_EQ(particle.header.position.w, 1.0f);
 }
 
+// Over the driver: a point draw linked to the three input blocks gets the unit's count of
+// particles a frame, each on the sphere, and they move along the emission's axis.
+TEST_F(PointDraw, TheMassGenerationFillsThePointsFromTheInputBlocks) {
+    setParticleEmitter(&massGenerationEmitter());
+    MGU::UnitOutput unit{0, 3, MGU::kKindTime, 0};
+    MGF::FormOutput sphere = publishedForm(kFormSphere, {0, 0, 0, 1, 0});
+    MGM::MotionOutput motion{};
+    motion.kind = MGM::kKindEmission;
+    motion.size = 48;
+    const float along[3] = {0, 1, 0}, factor = 1.0f;
+    std::memcpy(motion.parameters, along, sizeof along);
+    std::memcpy(motion.parameters + 44, &factor, 4);
+    const ManyGenerateInputs linked{&unit, &sphere, &motion};
+    Point::PointState state;
+    const Point::PointParameters p = pointParameters(8, 100, -1);
+    ASSERT_TRUE(Point::construct(state, p, motionDataSize(&motion), memory));
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 3);
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 6);
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 8) << "the array's room caps the count";
+    int risen = 0;
+    forEachLive(state.particles, [&](void* item) {
+        const auto* particle = static_cast<const ParticleHeader*>(item);
+        const Vector& q = particle->position;
+        if (std::sqrt((q.x - 5) * (q.x - 5) + q.z * q.z) <= 2.0001f && q.y > -2.0f) ++risen;
+    });
+    EXPECT_EQ(risen, 8);
+    Point::destruct(state, memory);
+    setParticleEmitter(nullptr);
+}
+
 }  // namespace
