@@ -5,6 +5,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/EffectSceneCallBackObject.h>
@@ -18,6 +19,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -27,9 +29,11 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/Common/Base/BoundBase.h>
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
+#include <app/common/effect/KaxControl/Controls/Utility.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
 
@@ -230,18 +234,22 @@ bool castGroundBelow(const controls::Vector& from, scene::PhysicsRayHit& hit) {
     return castScenePhysicsRay(origin, down, kGroundReach, scene::SceneActorCharacterProxy::kGroundMask, &hit);
 }
 
-// A bounce finds its ground from one unit above the unit, so a unit that sank a little into
-// the ground in one step still lands on it.
-class GameBoundGround final : public controls::BoundGroundCaster {
-public:
-    bool castDown(const controls::Vector& from, float& height) override {
-        scene::PhysicsRayHit hit;
-        if (!castGroundBelow(controls::Vector(from.x, from.y + 1.0f, from.z, 1.0f), hit)) return false;
-        height = hit.position[1];
-        return true;
-    }
-};
-GameBoundGround gBoundGround;
+// The controls' shared ground ray: no scene world is no collision world; the controls raise
+// their points themselves.
+controls::GroundCast worldGroundBelow(const controls::Vector& from, float& height) {
+    Varn::Kiva::Engine::Kinet::RigidDynamics::World* world = scene::Scene::physicsWorld();
+    if (world == nullptr || !world->IsInitialized()) return controls::GroundCast::kNoWorld;
+    scene::PhysicsRayHit hit;
+    if (!castGroundBelow(from, hit)) return controls::GroundCast::kNothingBelow;
+    height = hit.position[1];
+    return controls::GroundCast::kHit;
+}
+
+std::int32_t currentMainState() {
+    AppGame* game = getAppGame();
+    main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+    return machine ? machine->getStateValue() : -1;
+}
 
 // The leaf raises its point itself.
 bool leafGroundBelow(const controls::Vector& from, float& height) {
@@ -313,10 +321,12 @@ void installGameEffectServices(bool on) {
     controls::TriggerSound::setTriggerSoundServices(on ? &gTriggerSounds : nullptr);
     controls::ColorRGBATimeScale::setWorldTimeSource(on ? &fieldWorldTicks : nullptr);
     controls::ColorRGBAZoneJump::setConfigFlagSource(on ? &configurationFlag : nullptr);
-    controls::setBoundGroundCaster(on ? &gBoundGround : nullptr);
+    controls::setWorldDownRay(on ? &worldGroundBelow : nullptr);
+    controls::setMainStateSource(on ? &currentMainState : nullptr);
     controls::LeafMatrix::setLeafGroundRay(on ? &leafGroundBelow : nullptr);
     controls::ManyGenerateDrawFootStep::setFootStepGround(on ? &gFootStepGround : nullptr);
     controls::Wind::setSceneWindTarget(on ? &gSceneWind : nullptr);
+    controls::setParticleEmitter(on ? &controls::massGenerationEmitter() : nullptr);
 }
 
 void setGameActionEffectSheet(const ds::Datasheet* sheet) { gGameEffectServices.actionEffectSheet.store(sheet); }

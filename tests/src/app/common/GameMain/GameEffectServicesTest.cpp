@@ -16,6 +16,8 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBAZoneJump/ColorRGBAZoneJump.h>
 #include <app/common/effect/KaxControl/Controls/Light/Light.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Utility.h>
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -409,11 +411,11 @@ struct GroundCase {
 };
 const float kSlopeTop = 0.5f / std::cos(3.14159265f / 6.0f);
 
-// The bounce's ground is found from one unit above the unit: a unit that sank below the floor
-// still lands on it; one under the floor finds nothing above.
-TEST_F(GameEffectGroundTest, BouncesLandOnTheScenesWalkableGroundBelowThem) {
-    controls::BoundGroundCaster* caster = controls::boundGroundCaster();
-    ASSERT_NE(caster, nullptr);
+// The controls' ground is found from one unit above the point: a point that sank below the
+// floor still lands on it; one under the floor or off it finds nothing and keeps its own
+// height. The offset is added either way.
+TEST_F(GameEffectGroundTest, ControlsFindTheScenesWalkableGroundBelowThem) {
+    ASSERT_NE(controls::worldDownRay(), nullptr);
     const GroundCase cases[] = {
         {{0.0f, 3.0f, 0.0f, 1.0f}, true, 0.0f},     // through the other group's body
         {{2.0f, -0.5f, 1.0f, 1.0f}, true, 0.0f},    // sank half a unit
@@ -424,10 +426,11 @@ TEST_F(GameEffectGroundTest, BouncesLandOnTheScenesWalkableGroundBelowThem) {
     for (const GroundCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.from.x << " y " << c.from.y);
         float height = -7.0f;
-        ASSERT_EQ(caster->castDown(c.from, height), c.hit);
-        if (c.hit) {
-            EXPECT_NEAR(height, c.y, 1e-3f);
-        }
+        ASSERT_TRUE(controls::groundHeight(c.from, 0.25f, height));
+        EXPECT_NEAR(height, (c.hit ? c.y : c.from.y) + 0.25f, 1e-3f);
+        float below = -7.0f;
+        const controls::Vector raised(c.from.x, c.from.y + 1.0f, c.from.z, 1.0f);
+        EXPECT_EQ(controls::castDown(raised, below), c.hit ? controls::GroundCast::kHit : controls::GroundCast::kNothingBelow);
     }
 }
 
@@ -492,11 +495,14 @@ TEST_F(GameEffectGroundTest, NoGroundOnceTheWorldGoesAndNoHooksOnceTheServicesGo
     const Vector above(0.0f, 3.0f, 0.0f, 1.0f);
     float height = 0.0f;
     Vector hit, normal;
-    EXPECT_FALSE(controls::boundGroundCaster()->castDown(above, height));
+    EXPECT_EQ(controls::castDown(above, height), controls::GroundCast::kNoWorld);
+    EXPECT_FALSE(controls::groundHeight(above, 0.0f, height));
     EXPECT_FALSE(controls::LeafMatrix::leafGroundRay()(above, height));
     EXPECT_FALSE(controls::ManyGenerateDrawFootStep::footStepGround()->castDown(above, hit, normal));
+    EXPECT_EQ(controls::particleEmitter(), &controls::massGenerationEmitter());
     vireo::installGameEffectServices(false);
-    EXPECT_EQ(controls::boundGroundCaster(), nullptr);
+    EXPECT_EQ(controls::worldDownRay(), nullptr);
+    EXPECT_EQ(controls::particleEmitter(), nullptr);
     EXPECT_EQ(controls::LeafMatrix::leafGroundRay(), nullptr);
     EXPECT_EQ(controls::ManyGenerateDrawFootStep::footStepGround(), nullptr);
     vireo::installScenePhysicsWorld(&world_);  // TearDown takes it back again

@@ -11,6 +11,7 @@
 
 #include "Common/ControlCommon.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -501,7 +502,47 @@ EffectCameraView effectCamera(const void* work) {
     camera.view.inverseRigid(inverse);
     camera.position = inverse.row[3];
     camera.hasDepths = S::GetCameraDepths_Static(work, &camera.nearDepth, &camera.farDepth);
+    camera.hasProjection = S::GetProjectionMatrix_Static(work, camera.projection);
     return camera;
+}
+
+namespace {
+std::atomic<WorldDownRay> gWorldDownRay{nullptr};
+std::atomic<MainStateSource> gMainState{nullptr};
+}  // namespace
+
+void setWorldDownRay(WorldDownRay ray) { gWorldDownRay.store(ray); }
+WorldDownRay worldDownRay() { return gWorldDownRay.load(); }
+void setMainStateSource(MainStateSource source) { gMainState.store(source); }
+
+GroundCast castDown(const Varn::Kiva::Engine::Math::Vector& from, float& height) {
+    const WorldDownRay ray = gWorldDownRay.load();
+    if (!ray) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("effect controls: no world ray installed, no ground\n");
+        return GroundCast::kNoWorld;
+    }
+    float hit = 0.0f;
+    const GroundCast answer = ray(from, hit);
+    if (answer == GroundCast::kHit) height = hit;
+    return answer;
+}
+
+bool groundHeight(const Varn::Kiva::Engine::Math::Vector& position, float offset, float& height) {
+    float ground = 0.0f;
+    switch (castDown(Varn::Kiva::Engine::Math::Vector(position.x, position.y + 1.0f, position.z, 1.0f), ground)) {
+    case GroundCast::kNoWorld:
+        return false;
+    case GroundCast::kHit:
+        break;
+    case GroundCast::kNothingBelow: {
+        const MainStateSource state = gMainState.load();
+        ground = (state && state() == kCommunicateMainState) ? 0.0f : position.y;
+        break;
+    }
+    }
+    height = ground + offset;
+    return true;
 }
 
 void boundEverywhere(Varn::Kiva::Engine::Math::Matrix44& matrix, Varn::Kiva::Engine::Math::Vector& minimum,

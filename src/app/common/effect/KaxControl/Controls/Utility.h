@@ -171,15 +171,37 @@ void lengths3(float out[3], const Varn::Kiva::Engine::Math::Matrix44& matrix);
 constexpr bool isBillboardMode(std::int32_t mode) { return mode >= 1 && mode <= 5; }
 
 // The camera the control's effect renders with (camera 0 of the current screen): its view
-// matrix, its position (from the view's inverse) and its projection's near and far depths.
-// Without screens the view is the identity, the position the origin and depths false (0, 0).
+// matrix, its projection, its position (from the view's inverse) and its projection's near and
+// far depths. Without screens the view and projection are the identity, the position the
+// origin and depths false (0, 0).
 struct EffectCameraView {
     Varn::Kiva::Engine::Math::Matrix44 view;
+    Varn::Kiva::Engine::Math::Matrix44 projection;
     Varn::Kiva::Engine::Math::Vector position;
     float nearDepth = 0.0f, farDepth = 0.0f;
     bool hasDepths = false;
+    bool hasProjection = false;
 };
 EffectCameraView effectCamera(const void* work);
+
+// The world's downward ray the game installs (the physics owner): the height of the nearest
+// surface straight below from. Installed by nobody: no collision world.
+enum class GroundCast : std::uint8_t { kNoWorld, kNothingBelow, kHit };
+using WorldDownRay = GroundCast (*)(const Varn::Kiva::Engine::Math::Vector& from, float& height);
+void setWorldDownRay(WorldDownRay ray);
+WorldDownRay worldDownRay();
+// The program's main state as the game reports it (none installed: -1). While it is the
+// communication state there is no field to stand on, so a ground that is not found is 0.
+using MainStateSource = std::int32_t (*)();
+void setMainStateSource(MainStateSource source);
+inline constexpr std::int32_t kCommunicateMainState = 14;
+
+// The ray straight down from from; the height only on kHit. No ray installed: kNoWorld, said once.
+GroundCast castDown(const Varn::Kiva::Engine::Math::Vector& from, float& height);
+// The ground under position plus offset: the nearest surface below a point one unit above it;
+// when nothing is there, position's own height (0 in the communication state). False, height
+// untouched, without a collision world.
+bool groundHeight(const Varn::Kiva::Engine::Math::Vector& position, float offset, float& height);
 
 // What never-culled controls answer for their bound: the identity and a box of +-1,000,000.
 inline constexpr float kEverywhereHalfSize = 1000000.0f;

@@ -124,6 +124,21 @@ bool GetCameraDepths_Static(const void* work, float* nearDepth, float* farDepth)
     return true;
 }
 
+bool GetProjectionMatrix_Static(const void* work, Math::Matrix44& out) {
+    Context* context = GetContext_Static(work);
+    Draw::ScreenManager* screens = context ? context->GetScreenManager() : nullptr;
+    Draw::ScreenItem* item = screens ? screens->GetCurrentScreenItem() : nullptr;
+    if (!item && screens) item = screens->GetDummyScreenItem();
+    IVfxObject::ICamera* camera = item ? item->GetCamera(0) : nullptr;
+    const Math::Matrix44* projection = camera ? camera->GetProjectionMatrix() : nullptr;
+    if (!projection) {
+        out.setIdentity();
+        return false;
+    }
+    out = *projection;
+    return true;
+}
+
 std::uint32_t DecodeTextureStage_Static(std::uint16_t code) {
     if ((code >> 14) == 1) return code & 0xFu;
     Out()->Print(2, "[ShaderParameterHint] non texture code");

@@ -54,6 +54,8 @@ IVfxObject::IActor* GetActor_Static(const void* work, std::uint32_t index);
 void GetViewMatrix_Static(const void* work, Math::Matrix44& out);
 // The near and far depths of that camera's projection; false (both 0) without one.
 bool GetCameraDepths_Static(const void* work, float* nearDepth, float* farDepth);
+// That camera's projection (with its modifiers); false (identity) without one.
+bool GetProjectionMatrix_Static(const void* work, Math::Matrix44& out);
 
 // Bits 0-3 of a texture hint (bits 14-15 = 01); any other code: 0 and a level-2 line.
 std::uint32_t DecodeTextureStage_Static(std::uint16_t code);

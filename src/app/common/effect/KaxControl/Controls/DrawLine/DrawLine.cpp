@@ -4,6 +4,7 @@
 #include "../Common/ManyGenerate.h"
 #include "../Utility.h"
 
+#include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 #include <Kiva/Engine/Vfx/Kax/Unit/UnitBounds.h>
 
 #include <algorithm>
@@ -346,6 +347,35 @@ void parameterSlot(void* work, std::uintptr_t kind, std::uintptr_t value) {
     setParameter(static_cast<DrawLineWork*>(work)->source, static_cast<std::uint32_t>(kind), value, releaseOwned, work);
 }
 
+std::int32_t markLinePoints(Graphics& lines, const Matrix44* world, PointMarker mark, void* user) {
+    std::int32_t marked = 0;
+    for (std::int32_t h = lines.FirstLine(); h >= 0; h = lines.NextLine(h)) {
+        const GraphicsLine* line = lines.Line(h);
+        if (!line || line->pointCount < 2) continue;
+        for (const float* p : {line->point0, line->point1}) {
+            Vector point(p[0], p[1], p[2], 1.0f);
+            if (world) point = transformPoint(point, *world);
+            if (mark) mark(point, user);
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+void cullingUpdateSlot(void* work) {
+    auto* w = static_cast<DrawLineWork*>(work);
+    if (!w || !w->source.lines) return;
+    markLinePoints(*w->source.lines, static_cast<const Matrix44*>(w->links[1]),
+                   [](const Vector& point, void*) {
+                       static const float kWhite[4] = {1, 1, 1, 1};
+                       Matrix44 identity;
+                       identity.setIdentity();
+                       Varn::Kiva::Engine::Vfx::Common::Debug::DrawSphere(point, kPointMarkerSize, identity, kWhite,
+                                                                          false);
+                   },
+                   nullptr);
+}
+
 void describe(ControlModule& module) {
     module.workSize = sizeof(DrawLineWork);
     module.workAlignment = 16;
@@ -356,7 +386,7 @@ void describe(ControlModule& module) {
     module.staticLinkCount = 2;
     module.expressionLinkOffset = sizeof(DrawLineWork);
     module.expressionLinkCount = 0;
-    module.flags = 0x400210;  // Calc, GetBound, SetParameter
+    module.flags = 0x400610;  // Calc, GetBound, OnCullingUpdate, SetParameter
     module.eventMask = 0;
     setControlSignature(module, 2, 0, kParameterSize);
     module.handlers.construct = constructSlot;
@@ -364,6 +394,7 @@ void describe(ControlModule& module) {
     module.handlers.calc = calcSlot;
     module.handlers.bounds = boundsSlot;
     module.handlers.parameter = parameterSlot;
+    module.handlers.debugDraw = cullingUpdateSlot;
 }
 
 }  // namespace vireo::effect::KaxControl::Controls::DrawLine

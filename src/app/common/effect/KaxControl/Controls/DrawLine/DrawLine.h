@@ -121,6 +121,14 @@ void destructSlot(void* work);
 bool calcSlot(void* work, std::int32_t step);
 bool boundsSlot(void* work, void* report);
 void parameterSlot(void* work, std::uintptr_t kind, std::uintptr_t value);
+// The points a culling pass marks: both points of every line with two, through the control's
+// world matrix (the identity without one). Answers how many were marked.
+using PointMarker = void (*)(const Vector& point, void* user);
+std::int32_t markLinePoints(Graphics& lines, const Matrix44* world, PointMarker mark, void* user);
+inline constexpr float kPointMarkerSize = 0.1f;
+// OnCullingUpdate: a white point marker (a sphere of kPointMarkerSize) at each of those
+// points, drawn with the effects' debug shapes; nothing without a line buffer.
+void cullingUpdateSlot(void* work);
 // No draw slots: the line vertices are pushed out to their band by the renderer's line
 // shader, which the renderer does not offer.
 void describe(ControlModule& module);

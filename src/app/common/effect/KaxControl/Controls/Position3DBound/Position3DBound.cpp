@@ -97,10 +97,8 @@ Parameters readParameters(const void* work) {
 class EngineHost final : public BoundHost {
 public:
     explicit EngineHost(const void* work) : work_(work) {}
-    bool castGround(const Vector& position, float& height) override {
-        BoundGroundCaster* caster = boundGroundCaster();
-        return caster && caster->castDown(position, height);
-    }
+    // The bounce adds its own ground offset.
+    bool castGround(const Vector& position, float& height) override { return groundHeight(position, 0.0f, height); }
     void endUnit() override {
         if (K::Unit::UnitNode* unit = S::GetUnit_Static(work_)) unit->MarkEnded(false);
     }

@@ -4,6 +4,7 @@
 #include <app/common/effect/KaxControl/Controls/ColorRGBABlink/ColorRGBABlink.h>
 #include <app/common/effect/KaxControl/Controls/Position3DBound/Position3DBound.h>
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
+#include <app/common/effect/KaxControl/Controls/Utility.h>
 #include <app/common/effect/KaxControl/Controls/WeaponLocus/WeaponLocus.h>
 
 #include <gtest/gtest.h>
@@ -22,15 +23,12 @@ namespace BL = vireo::effect::KaxControl::Controls::ColorRGBABlink;
 namespace T = vireo::effect::KaxControl::Controls::TriggerSound;
 namespace WL = vireo::effect::KaxControl::Controls::WeaponLocus;
 
-class Ground final : public BoundGroundCaster {
-public:
-    std::atomic<int> casts{0};
-    bool castDown(const Vector&, float& height) override {
-        ++casts;
-        height = -1.0f;
-        return true;
-    }
-};
+std::atomic<int> gCasts{0};
+GroundCast groundRay(const Vector&, float& height) {
+    ++gCasts;
+    height = -1.0f;
+    return GroundCast::kHit;
+}
 
 class Sounds final : public T::TriggerSoundServices {
 public:
@@ -46,10 +44,7 @@ public:
 class Host final : public BoundHost {
 public:
     EffectRandom rng{11};
-    bool castGround(const Vector& position, float& height) override {
-        BoundGroundCaster* caster = boundGroundCaster();
-        return caster && caster->castDown(position, height);
-    }
+    bool castGround(const Vector& position, float& height) override { return groundHeight(position, 0.0f, height); }
     void endUnit() override {}
     void generateChild(const std::uint8_t*, const Vector&) override {}
     EffectRandom& random() override { return rng; }
@@ -57,9 +52,9 @@ public:
 };
 
 TEST(ControlThreads, FourUnitsAtOnce) {
-    Ground ground;
+    gCasts = 0;
     Sounds sounds;
-    setBoundGroundCaster(&ground);
+    setWorldDownRay(&groundRay);
     T::setTriggerSoundServices(&sounds);
     constexpr int kThreads = 4, kFrames = 500;
     std::vector<std::thread> threads;
@@ -113,11 +108,11 @@ TEST(ControlThreads, FourUnitsAtOnce) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    setBoundGroundCaster(nullptr);
+    setWorldDownRay(nullptr);
     T::setTriggerSoundServices(nullptr);
     EXPECT_EQ(sounds.plays, kThreads);  // once per construction, per unit
     EXPECT_EQ(bounced.load(), kThreads);
-    EXPECT_GE(ground.casts.load(), kThreads * kFrames);
+    EXPECT_GE(gCasts.load(), kThreads * kFrames);
 }
 
 }  // namespace

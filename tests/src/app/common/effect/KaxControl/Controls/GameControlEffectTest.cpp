@@ -705,6 +705,50 @@ TEST_F(DrawLineEffect, AHandedBufferIsAgedAndBoxedAndNeverFreed) {
     EXPECT_EQ(lines->LineCount(), 1) << "the game's buffer is left as it is";
 }
 
+// The culling pass marks both points of every line with two, through the control's world
+// matrix; a line of one point is not marked. The slot runs in the engine's debug drawing
+// without a render core and draws nothing.
+TEST_F(DrawLineEffect, TheCullingPassMarksThePointsOfWholeLines) {
+    std::vector<std::uint8_t> memory(G::Graphics::CalcBufferSize(8));
+    G::GraphicsConfig config;
+    config.maxLines = 8;
+    G::Graphics* lines = G::Graphics::Initialize(config, memory.data());
+    const float a[4] = {1, 2, 3, 1}, b[4] = {4, -2, 3, 1}, c[4] = {9, 9, 9, 1};
+    std::int32_t whole = -1, half = -1;
+    ASSERT_TRUE(lines->CreateLine(&whole));
+    lines->AddLinePoint(whole, a);
+    lines->AddLinePoint(whole, b);
+    ASSERT_TRUE(lines->CreateLine(&half));
+    lines->AddLinePoint(half, c);
+    std::vector<Varn::Kiva::Engine::Math::Vector> marked;
+    auto record = [](const Varn::Kiva::Engine::Math::Vector& p, void* user) {
+        static_cast<std::vector<Varn::Kiva::Engine::Math::Vector>*>(user)->push_back(p);
+    };
+    EXPECT_EQ(G::DrawLine::markLinePoints(*lines, nullptr, record, &marked), 2);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_FLOAT_EQ(marked[0].x + marked[1].x, 5.0f);
+    Varn::Kiva::Engine::Math::Matrix44 world;
+    world.setIdentity();
+    world.row[3] = Varn::Kiva::Engine::Math::Vector(10, 0, 0, 1);
+    marked.clear();
+    EXPECT_EQ(G::DrawLine::markLinePoints(*lines, &world, record, &marked), 2);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_FLOAT_EQ(marked[0].x + marked[1].x, 25.0f);
+    EXPECT_FLOAT_EQ(marked[0].w, 1.0f);
+
+    Kax::Effect* effect = RunLine({0, Block("md_line", 0), {}}, true);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Child(effect), nullptr);
+    auto* node = Child(effect)->GetControlNode(0);
+    const auto& handlers = node->GetModule()->handlers;
+    ASSERT_NE(handlers.debugDraw, nullptr);
+    EXPECT_NE(node->GetModule()->flags & 0x400u, 0u);
+    handlers.debugDraw(node->GetWork());  // no buffer: nothing
+    Hand(effect, lines);
+    handlers.debugDraw(node->GetWork());  // no render core: nothing drawn
+    context->DestroyAllEffects();
+}
+
 TEST_F(DrawLineEffect, WithTheDebugBitTheBlockFillsItsOwnBufferUntilOneIsHanded) {
     G::DrawLine::setDebugWordSource(DebugOn);
     // Entries of one point and none make no line; the buffer is the control's.
@@ -1149,8 +1193,20 @@ TEST_F(ShakeEffect, TheSunPositionFollowsTheCameraAndTheSunDirection) {
     EXPECT_FLOAT_EQ(seen.view.row[3].x, -2.0f);
     EXPECT_FLOAT_EQ(seen.nearDepth, 1.0f);
     EXPECT_FLOAT_EQ(seen.farDepth, 1000.0f);
+    ASSERT_TRUE(seen.hasProjection);
+    const Varn::Kiva::Engine::Math::Matrix44* projection = camera->GetProjectionMatrix();
+    ASSERT_NE(projection, nullptr);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_FLOAT_EQ(seen.projection.row[r].x, projection->row[r].x) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].y, projection->row[r].y) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].z, projection->row[r].z) << r;
+        EXPECT_FLOAT_EQ(seen.projection.row[r].w, projection->row[r].w) << r;
+    }
+    EXPECT_NE(seen.projection.row[2].z, 1.0f) << "the camera's depths reach its projection";
     const G::EffectCameraView none = G::effectCamera(nullptr);
     EXPECT_FALSE(none.hasDepths);
+    EXPECT_FALSE(none.hasProjection);
+    EXPECT_FLOAT_EQ(none.projection.row[2].z, 1.0f);
     EXPECT_FLOAT_EQ(none.position.x, 0.0f);
     EXPECT_FLOAT_EQ(none.view.row[0].x, 1.0f);
 }

@@ -3,11 +3,16 @@
 // the event-3 re-transform and the buffer sizes refused in 64 bits.
 #include "ParticleDrawDoubles.h"
 
+#include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/effect/KaxControl/Controls/ControlTable.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateForm/ManyGenerateForm.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateMotion/ManyGenerateMotion.h>
+#include <app/common/effect/KaxControl/Controls/ManyGenerateUnit/ManyGenerateUnit.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawLine.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawPoint.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -441,6 +446,148 @@ TEST(ManyGenerateDrawRows, SlotsOnAWorkWithoutAnEngine) {
         m->handlers.destruct(work);
         std::free(work);
     }
+}
+
+// The mass generation emitter reads the input controls' published blocks: the unit's count
+// (never negative, never past the room), the form's kind, transform and settings in field
+// order, the emission motion's whole block; kinds it does not read say so and place nothing.
+namespace MGF = vireo::effect::KaxControl::Controls::ManyGenerateForm;
+namespace MGM = vireo::effect::KaxControl::Controls::ManyGenerateMotion;
+namespace MGU = vireo::effect::KaxControl::Controls::ManyGenerateUnit;
+
+MGF::FormOutput publishedForm(std::uint8_t kind, std::initializer_list<float> fields) {
+    MGF::FormOutput form{};
+    const float scale[4] = {2, 2, 2, 0}, position[3] = {5, 0, 0};
+    std::memcpy(form.scale, scale, sizeof scale);
+    std::memcpy(form.position, position, sizeof position);
+    form.kind = kind;
+    std::size_t at = 0;
+    for (float f : fields) {
+        std::memcpy(form.parameters + at, &f, 4);
+        at += 4;
+    }
+    return form;
+}
+
+struct alignas(16) EmittedParticle {
+    ParticleHeader header;
+    std::uint8_t motion[64];
+};
+
+TEST(MassGenerationEmitter, CountsFromTheUnitControlsBlock) {
+    MassGenerationEmitter& emitter = massGenerationEmitter();
+    MGU::UnitOutput unit{0, 3, MGU::kKindTime, 0};
+    ManyGenerateInputs inputs{&unit, nullptr, nullptr};
+    EXPECT_EQ(emitter.emitCount(inputs, kFrame, 8), 3);
+    EXPECT_EQ(emitter.emitCount(inputs, kFrame, 2), 2);
+    EXPECT_EQ(emitter.emitCount(inputs, kFrame, 0), 0);
+    unit.count = -4;
+    EXPECT_EQ(emitter.emitCount(inputs, kFrame, 8), 0);
+    EXPECT_EQ(emitter.emitCount(ManyGenerateInputs{}, kFrame, 8), 0);
+}
+
+TEST(MassGenerationEmitter, FormSettingsInFieldOrder) {
+    ManyFormSettings f;
+    Matrix44 m;
+    MGF::FormOutput sphere = publishedForm(kFormSphere, {0.5f, 1.5f, 2.5f, 3.0f, 0.25f});
+    sphere.flags = 1;
+    ASSERT_TRUE(readPublishedForm(&sphere, f, m));
+    EXPECT_EQ(f.type, kManyFormSphere);
+    EXPECT_EQ(f.flags, 1);
+    EXPECT_FLOAT_EQ(f.offset[2], 2.5f);
+    EXPECT_FLOAT_EQ(f.radiusBase, 3.0f);
+    EXPECT_FLOAT_EQ(f.radiusRange, 0.25f);
+    EXPECT_FLOAT_EQ(m.row[0].x, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].x, 5.0f);
+    const MGF::FormOutput box = publishedForm(kFormBox, {1, 2, 3, 0.5f, 4, 5, 6, 0.75f});
+    ASSERT_TRUE(readPublishedForm(&box, f, m));
+    EXPECT_EQ(f.type, kManyFormBox);
+    EXPECT_FLOAT_EQ(f.size[1], 2.0f);
+    EXPECT_FLOAT_EQ(f.topScale, 0.5f);
+    EXPECT_FLOAT_EQ(f.depth[2], 6.0f);
+    EXPECT_FLOAT_EQ(f.bottomScale, 0.75f);
+    const MGF::FormOutput cylinder = publishedForm(kFormCylinder, {1, 0.5f, 3, 2, 4});
+    ASSERT_TRUE(readPublishedForm(&cylinder, f, m));
+    EXPECT_EQ(f.type, kManyFormCylinder);
+    EXPECT_FLOAT_EQ(f.radialRange, 0.5f);
+    EXPECT_FLOAT_EQ(f.height, 3.0f);
+    EXPECT_FLOAT_EQ(f.bottomRadius, 4.0f);
+    const MGF::FormOutput model = publishedForm(kFormModel, {1, 2, 3});
+    EXPECT_FALSE(readPublishedForm(&model, f, m));
+    EXPECT_EQ(f.type, 0);
+    EXPECT_FLOAT_EQ(m.row[3].x, 5.0f) << "the transform is still read";
+    EXPECT_FALSE(readPublishedForm(nullptr, f, m));
+}
+
+TEST(MassGenerationEmitter, ParticlesAreBornOnTheFormAndMoveByTheEmission) {
+    MassGenerationEmitter& emitter = massGenerationEmitter();
+    // A sphere of radius 1 scaled by 2 about (5, 0, 0).
+    MGF::FormOutput sphere = publishedForm(kFormSphere, {0, 0, 0, 1, 0});
+    MGM::MotionOutput motion{};
+    motion.kind = MGM::kKindEmission;
+    motion.size = 48;
+    const float along[3] = {1, 0, 0}, factor = 1.0f;
+    std::memcpy(motion.parameters, along, sizeof along);  // the axis velocity
+    std::memcpy(motion.parameters + 44, &factor, 4);      // the velocity factor
+    const ManyGenerateInputs inputs{nullptr, &sphere, &motion};
+    for (int n = 0; n < 8; ++n) {
+        EmittedParticle particle{};
+        emitter.emitOne(inputs, particle.header, false);
+        const Vector p = particle.header.position;
+        EXPECT_NEAR(std::sqrt((p.x - 5) * (p.x - 5) + p.y * p.y + p.z * p.z), 2.0f, 1e-4f) << n;
+        emitter.move(inputs, particle.header, particle.motion, kFrame);
+        EXPECT_GT(particle.header.position.x, p.x) << n;
+        EXPECT_FLOAT_EQ(particle.header.position.y, p.y) << n;
+        EXPECT_FLOAT_EQ(particle.header.position.z, p.z) << n;
+    }
+    // A rotation motion is not read: the particle is placed and stays.
+    motion.kind = MGM::kKindSphereRotation;
+    ManyMotionSettings settings;
+    EXPECT_FALSE(readPublishedMotion(&motion, settings));
+    EmittedParticle particle{};
+    emitter.emitOne(inputs, particle.header, false);
+    const Vector placed = particle.header.position;
+    emitter.move(inputs, particle.header, particle.motion, kFrame);
+    EXPECT_FLOAT_EQ(particle.header.position.x, placed.x);
+    // A model form places at its origin.
+    MGF::FormOutput model = publishedForm(kFormModel, {});
+    const ManyGenerateInputs atModel{nullptr, &model, nullptr};
+    emitter.emitOne(atModel, particle.header, false);
+    EXPECT_FLOAT_EQ(particle.header.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(particle.header.position.w, 1.0f);
+}
+
+// Over the driver: a point draw linked to the three input blocks gets the unit's count of
+// particles a frame, each on the sphere, and they move along the emission's axis.
+TEST_F(PointDraw, TheMassGenerationFillsThePointsFromTheInputBlocks) {
+    setParticleEmitter(&massGenerationEmitter());
+    MGU::UnitOutput unit{0, 3, MGU::kKindTime, 0};
+    MGF::FormOutput sphere = publishedForm(kFormSphere, {0, 0, 0, 1, 0});
+    MGM::MotionOutput motion{};
+    motion.kind = MGM::kKindEmission;
+    motion.size = 48;
+    const float along[3] = {0, 1, 0}, factor = 1.0f;
+    std::memcpy(motion.parameters, along, sizeof along);
+    std::memcpy(motion.parameters + 44, &factor, 4);
+    const ManyGenerateInputs linked{&unit, &sphere, &motion};
+    Point::PointState state;
+    const Point::PointParameters p = pointParameters(8, 100, -1);
+    ASSERT_TRUE(Point::construct(state, p, motionDataSize(&motion), memory));
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 3);
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 6);
+    Point::calc(state, p, nullptr, kFrame, linked, random, nullptr);
+    EXPECT_EQ(state.liveCount, 8) << "the array's room caps the count";
+    int risen = 0;
+    forEachLive(state.particles, [&](void* item) {
+        const auto* particle = static_cast<const ParticleHeader*>(item);
+        const Vector& q = particle->position;
+        if (std::sqrt((q.x - 5) * (q.x - 5) + q.z * q.z) <= 2.0001f && q.y > -2.0f) ++risen;
+    });
+    EXPECT_EQ(risen, 8);
+    Point::destruct(state, memory);
+    setParticleEmitter(nullptr);
 }
 
 }  // namespace

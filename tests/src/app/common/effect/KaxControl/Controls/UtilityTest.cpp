@@ -404,4 +404,60 @@ TEST(EffectResourceStateTest, ReferencesAreReadOnlyThroughAnEffectImage) {
     EXPECT_FALSE(U::readResourceRef(nullptr, nullptr, view));
 }
 
+using EV = Varn::Kiva::Engine::Math::Vector;
+
+// A stand-in world: a floor at 2 below x < 0, nothing elsewhere; it records where it was cast from.
+EV gLastFrom;
+U::GroundCast floorRay(const EV& from, float& height) {
+    gLastFrom = from;
+    if (from.x >= 0.0f || from.y < 2.0f) return U::GroundCast::kNothingBelow;
+    height = 2.0f;
+    return U::GroundCast::kHit;
+}
+std::int32_t gMainState = 0;
+std::int32_t mainState() { return gMainState; }
+
+// The ground under a point: a hit plus the offset from a ray one unit above the point; a miss
+// keeps the point's own height except in the communication state (14), where it is 0; no world
+// answers false and leaves the height alone.
+TEST(EffectGroundHeightTest, HitMissAndTheCommunicationState) {
+    struct Case {
+        const char* what;
+        EV position;
+        std::int32_t state;
+        bool installState;
+        float expected;
+    };
+    const Case cases[] = {
+        {"hit", EV(-1, 5, 0, 1), 0, true, 2.5f},
+        {"sank under the floor a little", EV(-1, 1.5f, 0, 1), 14, true, 2.5f},
+        {"miss: own height", EV(3, 7, 0, 1), 5, true, 7.5f},
+        {"miss in the communication state", EV(3, 7, 0, 1), 14, true, 0.5f},
+        {"miss without a main state", EV(3, -4, 0, 1), 14, false, -3.5f},
+    };
+    U::setWorldDownRay(&floorRay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gMainState = c.state;
+        U::setMainStateSource(c.installState ? &mainState : nullptr);
+        float height = -100.0f;
+        ASSERT_TRUE(U::groundHeight(c.position, 0.5f, height));
+        EXPECT_FLOAT_EQ(height, c.expected);
+        EXPECT_FLOAT_EQ(gLastFrom.y, c.position.y + 1.0f);
+        EXPECT_FLOAT_EQ(gLastFrom.x, c.position.x);
+    }
+    // The ray itself casts from the point given.
+    float height = -100.0f;
+    EXPECT_EQ(U::castDown(EV(-1, 2.5f, 0, 1), height), U::GroundCast::kHit);
+    EXPECT_FLOAT_EQ(height, 2.0f);
+    height = -100.0f;
+    EXPECT_EQ(U::castDown(EV(-1, 1.5f, 0, 1), height), U::GroundCast::kNothingBelow);
+    EXPECT_FLOAT_EQ(height, -100.0f);
+    U::setWorldDownRay(nullptr);
+    U::setMainStateSource(nullptr);
+    EXPECT_EQ(U::castDown(EV(-1, 5, 0, 1), height), U::GroundCast::kNoWorld);
+    EXPECT_FALSE(U::groundHeight(EV(-1, 5, 0, 1), 0.5f, height));
+    EXPECT_FLOAT_EQ(height, -100.0f);
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "../../Utility.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,8 +9,6 @@
 namespace vireo::effect::KaxControl::Controls {
 
 namespace {
-
-std::atomic<BoundGroundCaster*> gCaster{nullptr};
 
 float readFloat(const std::uint8_t* at) {
     float v;
@@ -38,9 +35,6 @@ void stop(BoundState& state) {
 }
 
 }  // namespace
-
-void setBoundGroundCaster(BoundGroundCaster* caster) { gCaster.store(caster); }
-BoundGroundCaster* boundGroundCaster() { return gCaster.load(); }
 
 bool readBoundSettings(const std::uint8_t* bytes, std::uint32_t size, BoundSettings& out) {
     if (!bytes || size < kBoundSettingsSize) return false;

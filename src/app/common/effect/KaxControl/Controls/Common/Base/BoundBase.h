@@ -75,15 +75,6 @@ public:
     virtual const void* work() const = 0;  // for reports, may be null
 };
 
-// The world's downward ray cast the game installs (the physics owner); none installed: no
-// collision world, and bounces that need the ground skip their frames with a warning.
-class BoundGroundCaster {
-public:
-    virtual ~BoundGroundCaster() = default;
-    virtual bool castDown(const Vector& from, float& height) = 0;
-};
-void setBoundGroundCaster(BoundGroundCaster* caster);
-BoundGroundCaster* boundGroundCaster();
 
 // The state size a kind takes (44 simple, 48 counted), 0 for a kind without state; sources 4
 // and 5 (vertex-emitting models) are reported and refused for kind 2.
