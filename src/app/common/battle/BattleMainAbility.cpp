@@ -197,6 +197,8 @@ void BattleMain::useGodAbility(const FixedName& ability) {
         }
         break;
     default:
+        // Kind 2 would raise bit 80, which is also the quit request the battle's end and the
+        // pause menu read: the ability is paid and the bit left alone.
         break;
     }
     s.spendGpThroughGui(cost);

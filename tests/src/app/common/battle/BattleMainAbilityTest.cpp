@@ -79,7 +79,10 @@ protected:
                                   {"at900_00", {{"u4AblType", "1"}}},
                                   {"k2", {{"u4AblType", "2"}}},
                                   {"k3", {{"u4AblType", "3"}}},
-                                  {"k4", {{"u4AblType", "4"}}}});
+                                  {"k4", {{"u4AblType", "4"}}},
+                                  {"s0_0", {}},
+                                  {"s0_2", {}},
+                                  {"s1_0", {}}});
         styles_.costs = {{"ti900_00", 100}, {"at900_00", 300}, {"k3", 100}, {"k4", 50}};
         player_ = chara(0);
         battle_->playerHandle = player_;
@@ -120,6 +123,38 @@ TEST_F(AbilityTest, LockBitsLockTheirSlotsAndTheOthersOnlyTheMask) {
     std::int32_t after = 0;
     for (std::int32_t n = 0; n < 4; ++n) after += slot(n).sends;
     EXPECT_EQ(after, sends) << "no menu message for a lock without a slot";
+}
+
+TEST_F(AbilityTest, CommandSlotsShowTheStylesAbilitiesAndAreSentOnlyWhenChanged) {
+    BattleChara* player = get(player_);
+    player->allocateLearnedTables(2, 0);
+    for (const char* n : {"s0_0", "s1_0"}) {
+        LearnedAbilityEntry entry;
+        entry.name = name(n);
+        player->learnedAbilities[player->learnedCount++] = entry;
+    }
+    player->sortLearnedTables();
+    battle_->refreshCommandAbilities(false);
+    // Slot 0 is learned and free; slot 2 has a row but is not learned; 1 and 3 have no row.
+    EXPECT_EQ(slot(0).state, 1);
+    EXPECT_EQ(slot(2).state, 0);
+    EXPECT_EQ(slot(1).state, 0);
+    EXPECT_EQ(text(slot(3).name), "s0_3");
+    EXPECT_EQ(slot(0).sends, 1);
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(slot(0).sends, 1) << "nothing changed";
+    battle_->commandLockMask = 128;
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(slot(0).state, 0) << "its lock bit blocks slot 0";
+    EXPECT_EQ(slot(0).sends, 2);
+    EXPECT_EQ(slot(2).sends, 1);
+    battle_->refreshCommandAbilities(true);
+    EXPECT_EQ(slot(2).sends, 2) << "forced";
+    battle_->commandLockMask = 0;
+    battle_->currentStyle = 1;
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(text(slot(0).name), "s1_0");
+    EXPECT_EQ(slot(0).state, 1);
 }
 
 TEST_F(AbilityTest, UsabilityByKindAndTheSpecialAbilities) {
@@ -202,6 +237,12 @@ TEST_F(AbilityTest, GodAbilitiesPayOnceAndScaleDownToTheGpLeft) {
     battle_->useGodAbility(name("ti900_00"));
     EXPECT_TRUE(battle_->flag(78));
     EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{100});
+    // Kind 2 is paid, but bit 80 is the battle's quit request and stays clear.
+    styles_.costs["k2"] = 20;
+    battle_->useGodAbility(name("k2"));
+    EXPECT_FALSE(battle_->flag(80));
+    EXPECT_EQ(styles_.spent, (std::vector<std::int32_t>{100, 20}));
+    styles_.spent = {100};
     capture_.Clear();
     battle_->useGodAbility(name("nope"));
     EXPECT_NE(capture_.Text().find("<nope>は未定義の神アビリティです"), std::string::npos) << capture_.Text();
