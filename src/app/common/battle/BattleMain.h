@@ -635,6 +635,10 @@ public:
     void setStageSize(const Varn::Kiva::Engine::Math::Vector& size, bool lockIt);
     Varn::Kiva::Engine::Math::Vector getStageSize(bool lockIt);
     void setStageShape(std::int32_t shape, bool lockIt);
+    // The scene's camera when the stage was placed, and its field of view (twice the half angle).
+    Varn::Kiva::Engine::Math::Matrix44 initialCamera{};
+    float initialFov = 0.0f;
+    Varn::Kiva::Engine::Math::Matrix44 getInitialCamera(bool lockIt, float* fov);
     // Whether the position a thirtieth of a second on is past a wall (a box's half sizes plus
     // margin, a cylinder's radius less margin) while the movement points out of it within the
     // angle limit (radians); no movement never leaves.

@@ -664,6 +664,8 @@ public:
     // clamp of a sphere of margin by the object's form.
     virtual std::int32_t createStageVolumeObject(std::int32_t formCode, const Vector& size, const Matrix44& placement,
                                                  std::int32_t collisionKind, const std::int32_t switches[3]);
+    // The scene's current camera matrix and half field of view (defaults: the scene API).
+    virtual void currentCamera(Matrix44* matrix, float* halfFov);
     virtual bool stageVolumeContains(std::int32_t object, const Vector& point);
     virtual Vector clampToStageVolume(std::int32_t object, const Vector& point, float margin);
     // The styles of the database's current party (defaults: the database): a style's name and

@@ -322,6 +322,11 @@ std::int32_t BattleServices::createStageVolumeObject(std::int32_t formCode, cons
     return object;
 }
 
+void BattleServices::currentCamera(Matrix44* matrix, float* halfFov) {
+    scene::api::GetCameraMatrix(matrix);
+    *halfFov = scene::api::GetFieldOfView() * 0.5f;
+}
+
 bool BattleServices::stageVolumeContains(std::int32_t object, const Vector& point) {
     return scene::api::ObjectShapeContains(object, point);
 }

@@ -64,6 +64,12 @@ std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int3
     setFlag(22, (app & (1u << 3)) != 0);
     setFlag(23, callerFlags == 0 && (app & (1u << 4)) != 0);
     createStageVolume(false);
+    float halfFov = 0.0f;
+    battleServices().currentCamera(&initialCamera, &halfFov);
+    initialFov = 2.0f * halfFov;
+    debugPrintf("------------------ init camera ------------------\n");
+    debugPrintf("pos %f %f %f\n", double(initialCamera.row[3].x), double(initialCamera.row[3].y),
+                double(initialCamera.row[3].z));
     if (!flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
     sceneId = request.scene;
     scriptBridge.bindScene(request.scene);
@@ -128,6 +134,15 @@ Vector BattleMain::clampToStage(const Vector& point, float margin, bool atCentre
     if (stageVolumes[0] < 0) return point;
     return battleServices().clampToStageVolume(stageVolumes[0], atStageHeight(point, atCentreHeight, stageMatrix),
                                                margin);
+}
+
+Matrix44 BattleMain::getInitialCamera(bool lockIt, float* fov) {
+    if (lockIt) {
+        ThreadUtil::MutexExLock guard(&lock);
+        return getInitialCamera(false, fov);
+    }
+    if (fov != nullptr) *fov = initialFov;
+    return initialCamera;
 }
 
 void BattleMain::setStageMatrix(const Matrix44& matrix, bool lockIt) {

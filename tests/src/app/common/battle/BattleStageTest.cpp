@@ -300,6 +300,30 @@ TEST_F(BattleStageTest, PlacingTheStageCopiesTheApplicationsBitsAndMarksScene990
     setBattleServices(&stage_);
 }
 
+TEST_F(BattleStageTest, PlacingTheStageKeepsTheScenesCameraAsTheInitialOne) {
+    struct CameraServices : StageServices {
+        void currentCamera(Matrix44* m, float* halfFov) override {
+            m->setIdentity();
+            m->row[3] = Vector(1.0f, 2.0f, 3.0f, 1.0f);
+            *halfFov = 0.4f;
+        }
+    } cameras;
+    setBattleServices(&cameras);
+    reports();
+    BattleSceneRequest request;
+    request.scene = 42;
+    ASSERT_EQ(battle_->placeStage(request, 0), 1);
+    float fov = 0.0f;
+    const Matrix44 m = battle_->getInitialCamera(true, &fov);
+    EXPECT_FLOAT_EQ(fov, 0.8f);
+    EXPECT_EQ(m.row[3].z, 3.0f);
+    const std::string text = reports();
+    const std::size_t head = text.find("------------------ init camera ------------------");
+    ASSERT_NE(head, std::string::npos) << text;
+    EXPECT_NE(text.find("pos 1.000000 2.000000 3.000000", head), std::string::npos) << text;
+    setBattleServices(&stage_);
+}
+
 struct VolumeServices : StageServices {
     struct Made {
         std::int32_t form, kind, switches[3];
