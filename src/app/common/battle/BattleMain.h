@@ -423,6 +423,12 @@ public:
     void markLastOfSpec(std::int32_t handle);
     // markLastOfSpec for every character.
     void markAllForAugur();
+    // The HUD's three party rows cleared, each party member bound to its row again, and every
+    // character's handle (kBattleObjectCount places, -1 filled) in HUD order into hudOrder.
+    void resetHudSlots();
+    void refreshHudSlots() { resetHudSlots(); }
+    void refreshLeaderHud() { resetHudSlots(); }
+    std::int32_t hudOrder[kBattleObjectCount] = {};
     // The cinema player asked to play a cinema of the kind; accepted, flags 6 and 7 clear.
     bool finishCinemaRequest(std::int32_t kind);
     // A cinema request from a script: the kind and two values, whose texts the request frees.

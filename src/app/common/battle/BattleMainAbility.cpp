@@ -315,6 +315,7 @@ void BattleMain::attachStyleWeapons() {
     markAllForAugur();
     openingPartyAlive = partyAlive;
     openingEnemyAlive = std::uint8_t(enemyAlive());
+    refreshLeaderHud();
 }
 
 }  // namespace vireo::battle
