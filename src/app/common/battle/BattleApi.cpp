@@ -321,10 +321,8 @@ void dispatchActionPropSpan(std::int32_t, std::int32_t, std::int32_t, const void
     absent(said, "action-prop span dispatch");
 }
 
-void runCinematicModeClip(const void*, const void*) {
-    if (BattleMain::instance() == nullptr) return;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    absent(said, "the cinematic-mode clip entry");
+void runCinematicModeClip(const void* clip, const void* data) {
+    if (BattleMain* battle = BattleMain::instance()) battle->executeCinematicClip(clip, data);
 }
 
 void playBattleSound(const FixedName&, const FixedName&, std::int32_t) {

@@ -30,6 +30,10 @@ public:
     }
     FixedName requestClip{};
     bool requestValue = false;
+    // Runs a clip record of the cinematic mode with its data; no clip kind is known to the
+    // control yet, so each call is counted and answers 0 (said once).
+    std::int32_t executeClip(const void* clip, const void* data);
+    std::int32_t executedClips = 0;
 
 private:
     bool started_ = false;

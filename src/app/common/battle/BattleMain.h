@@ -423,6 +423,12 @@ public:
     void markLastOfSpec(std::int32_t handle);
     // markLastOfSpec for every character.
     void markAllForAugur();
+    // The HUD's three party rows cleared, each party member bound to its row again, and every
+    // character's handle (kBattleObjectCount places, -1 filled) in HUD order into hudOrder.
+    void resetHudSlots();
+    void refreshHudSlots() { resetHudSlots(); }
+    void refreshLeaderHud() { resetHudSlots(); }
+    std::int32_t hudOrder[kBattleObjectCount] = {};
     // The cinema player asked to play a cinema of the kind; accepted, flags 6 and 7 clear.
     bool finishCinemaRequest(std::int32_t kind);
     // A cinema request from a script: the kind and two values, whose texts the request frees.
@@ -433,6 +439,8 @@ public:
     bool passScriptValues(ScriptCinemaRequest& request);
     // The first live character of group 2 in chain order; null when none.
     BattleChara* firstActiveOfClass();
+    // The first live, selectable character of group 0 or 2 in chain order; -1 when none.
+    std::int32_t firstSelectable();
     // The debug deaths: every live enemy-side character (enemySide) or every live one of group 0
     // loses its hit points, the nearest live character of the other side (group 0, or group 1)
     // becomes its last attacker, and it dies (an enemy only when its hit points fell below 1);
@@ -510,6 +518,9 @@ public:
     // without a cinematic control; otherwise bit 62 is set, bit 77 cleared, every character
     // held and frozen, and the control told the clip. The caller holds `lock`.
     bool requestCinematicBattle(const FixedName& clip, bool value);
+    // A clip of the cinematic mode with its data, run by the cinematic control under `lock`
+    // (taken here); 0 without a control or once the battle is decided (bit 26).
+    std::int32_t executeCinematicClip(const void* clip, const void* data);
     void setAllCharasFrozen();
     void clearAllCharasFrozen();
     // Command 85: a character marked for release keeps its stand-by until another enemy-side
@@ -595,14 +606,25 @@ public:
     std::int32_t uiSwitchState = 0;
 
     // ---- Reinforcements and placement (BattleMainReinforce.cpp); the caller holds `lock`. ----
-    // The stage as far as placement needs it: stageMatrix, the radius of its circle of
-    // arrivals and, when stageVolumeRadius is above 0, a vertical cylinder round its centre
-    // that positions are kept in (none until the battle stage is built: unbounded).
+    // The stage as far as placement needs it: stageMatrix and the radius of its circle of
+    // arrivals.
     float stageRadius = 0.0f;
-    float stageVolumeRadius = 0.0f;
-    // The point kept inside the stage volume so that a sphere of margin stays inside; the
-    // point itself without a volume.
-    Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin) const;
+    // The stage volume (BattleStage.cpp): area, wall and ceiling objects (-1 none), made by
+    // placeStage while the volume setting is on (the ceiling, raised by its height, only with
+    // its own setting) and deleted at the battle's end.
+    std::int32_t stageVolumes[3] = {-1, -1, -1};
+    static bool stageVolumeEnabled;
+    static bool ceilingVolumeEnabled;
+    static float ceilingHeight;
+    void createStageVolume(bool lockIt);
+    void releaseStageVolume();
+    // Inside the area volume (true without one); atCentreHeight puts the point at the stage
+    // centre's height + 0.01 first.
+    bool isInsideStage(const Varn::Kiva::Engine::Math::Vector& point, bool atCentreHeight) const;
+    // The point moved into the area volume so that a sphere of margin stays inside; the point
+    // itself without a volume.
+    Varn::Kiva::Engine::Math::Vector clampToStage(const Varn::Kiva::Engine::Math::Vector& point, float margin,
+                                                  bool atCentreHeight = false) const;
     // ---- The stage's questions (BattleStage.cpp); lockIt takes `lock`, else the caller holds it. ----
     // Shape 1 is a box (stageSize x half-width along the stage's x axis, z half-depth along
     // its z axis), any other a cylinder of radius stageSize x.
@@ -619,6 +641,10 @@ public:
     void setStageSize(const Varn::Kiva::Engine::Math::Vector& size, bool lockIt);
     Varn::Kiva::Engine::Math::Vector getStageSize(bool lockIt);
     void setStageShape(std::int32_t shape, bool lockIt);
+    // The scene's camera when the stage was placed, and its field of view (twice the half angle).
+    Varn::Kiva::Engine::Math::Matrix44 initialCamera{};
+    float initialFov = 0.0f;
+    Varn::Kiva::Engine::Math::Matrix44 getInitialCamera(bool lockIt, float* fov);
     // Whether the position a thirtieth of a second on is past a wall (a box's half sizes plus
     // margin, a cylinder's radius less margin) while the movement points out of it within the
     // angle limit (radians); no movement never leaves.
@@ -964,6 +990,45 @@ public:
     // The leader's current style 0..2 (-1 before the leader has one); -1 without a battle.
     static std::int32_t getCurrentStyleIndex();
     std::int32_t currentStyle = -1;
+    // ---- Command abilities, GP abilities and styles (BattleMainAbility.cpp); the caller holds
+    // `lock`. ----
+    // The style the model shows by default (weapon set 0); both start at the database's style.
+    std::int32_t baseStyle = 0;
+    // What the command menu last showed per slot, and the lock bits: 16, 32, 64 and 128 lock
+    // slots 2, 1, 3 and 0; the others lock without a slot.
+    FixedName commandSlotNames[4] = {};
+    std::uint8_t commandSlotStates[4] = {};
+    std::uint32_t commandLockMask = 0;
+    // The four slots of the current style: 0 without an ability or when the player may not use
+    // or pay it now (statuses 26 and 52 and its lock bit block it), else 1; sent to the menu
+    // when changed or forced.
+    void refreshCommandAbilities(bool force);
+    // Bits within 0x9f0 go through setCommandSlotLock one by one; the rest only change the mask.
+    void setCommandLock(std::uint32_t bits, bool on);
+    void setCommandSlotLock(std::uint32_t bit, bool on);
+    // Whether an ability can be used now in battle or, for kind 1, from the field menu; an
+    // ability without a row is reported and answers false.
+    bool checkAbilityUsable(const FixedName& ability, bool fromField);
+    // The GP abilities by name: kind 2 sets bit 80, kind 3 acts on the player (scaled down to
+    // the GP left), kinds 1 and 4 start slow time ("ti900_00") or the second special ability
+    // ("at900_00"); the cost is paid through the GP display. A name without a row is reported.
+    void useGodAbility(const FixedName& ability);
+    // Slow time from the menu's button: the second special ability while slow time runs, else
+    // slow time itself, each when the GP reach its cost.
+    bool tryDurask();
+    // Slow time starts: every other character at "fDrskRateEnm", the gauge at "fDrskTime" (+
+    // the player's parameter 100), bit 78, the cost of "ti900_00" paid (part given back by
+    // parameter 188), the play log's "battle.durask" and scene event 38.
+    bool startDurask();
+    std::int32_t slowTimeFilter = -1;
+    // The next defined style forward or backward (styles without a name are skipped): true
+    // when it changed. Counted in "battle.styleChange" either way.
+    bool changeStyle(bool forward);
+    void refreshStyleUi();
+    // The weapons of the styles other than baseStyle on the player's model at slots 10, 20
+    // (their elements at + 1 and + 2), then the fight's opening: weapon set 0, the main enemies
+    // activated, the camera on spareHandle, the enemy-information marks, the opening counters.
+    void attachStyleWeapons();
     // What ability payments and the queue touch: GP committed by paid GP abilities, items used,
     // the cost-return setting (non-zero: executed item and GP abilities give back what they
     // took), the shared gauge in hundredths, the battle's Qvt recovery factor and the Qvt

@@ -530,6 +530,12 @@ void BattleMain::changeGroup(std::int32_t handle, std::int32_t group) {
     }
 }
 
+std::int32_t BattleMain::executeCinematicClip(const void* clip, const void* data) {
+    ThreadUtil::MutexExLock guard(&lock);
+    if (cinematicControl == nullptr || flag(26)) return 0;
+    return cinematicControl->executeClip(clip, data);
+}
+
 bool BattleMain::requestCinematicBattle(const FixedName& clip, bool value) {
     if (flag(61) || flag(62) || flag(47) || flag(39) || flag(26) || flag(35) || !cinemaPlayer.canRequest() ||
         cinematicControl == nullptr) {

@@ -62,6 +62,16 @@ void BattleMain::markAllForAugur() {
         if (o->asBattleChara() != nullptr) markLastOfSpec(o->getHandle());
 }
 
+std::int32_t BattleMain::firstSelectable() {
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        BattleChara* c = o->asBattleChara();
+        if (c != nullptr && (c->getGroup() == 0 || c->getGroup() == 2) && isLive(*c) &&
+            c->isSelectableTarget(false, false))
+            return c->getHandle();
+    }
+    return -1;
+}
+
 BattleChara* BattleMain::firstActiveOfClass() {
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
         BattleChara* c = o->asBattleChara();

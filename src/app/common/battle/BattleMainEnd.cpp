@@ -89,6 +89,7 @@ void BattleMain::returnToField(bool retry) {
     s.recordBattleEnd();
     if (attachedControl != nullptr) attachedControl.reset();
     releaseAllCharas(true);
+    releaseStageVolume();
     storeAugurKnowledge();
     augurRegistry.clear();
     currentStyle = 0;

@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleEnemyAi.h>
 #include <app/common/battle/BattleServices.h>
+#include <app/common/db/DatabasePartyLookup.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -43,6 +44,10 @@ void BattleMain::prepareBattle() {
     scriptBridge.onInit();
     gpGained = 0;
     gpInUse = 0;
+    // The styles start at the database's; without a party the battle keeps its own.
+    const std::int32_t style = db::getCurrentStyleIndex();
+    if (style >= 0 && style < 3) currentStyle = baseStyle = style;
+    commandLockMask = 0;
     for (const char* name : {"battle.styleChange", "battle.styleTime", "battle.dead", "battle.qvtOverheat",
                              "battle.durask", "battle.enhance", "battle.qvtTotal", "battle.qvtRecover",
                              "battle.qvtRecoverTime"})

@@ -1,6 +1,7 @@
 // The battle's holds: the pause and the enemy-information pause, the menu pause that holds
 // the battle while a battle menu is open, and the end of the pause mark. Paused spans are
 // added to pausedTotalMs, which the result time leaves out.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
@@ -124,6 +125,20 @@ void BattleMain::endPauseMark() {
     if (span >= 0) pausedTotalMs += span;
     setFlag(25, false);
     holdCharacters(false);
+}
+
+void BattleMain::resetHudSlots() {
+    if (uiManager != nullptr) {
+        for (std::int32_t slot = 0; slot < 3; ++slot) uiManager->clearHudRow(slot);
+    }
+    for (std::int32_t handle : partyHandles)
+        if (BattleChara* member = getBattleChara(handle)) member->registerHudRow();
+    std::int32_t handles[kBattleObjectCount];
+    std::int32_t count = 0;
+    for (BattleObject* o = charas.first; o != nullptr && count < kBattleObjectCount; o = o->chainNext)
+        if (o->asBattleChara() != nullptr) handles[count++] = o->getHandle();
+    for (std::int32_t& h : hudOrder) h = -1;
+    sortHandles(0, handles, hudOrder, count);
 }
 
 }  // namespace vireo::battle

@@ -63,18 +63,6 @@ Matrix44 movedBy(const Matrix44& m, const Vector& offset) {
 
 }  // namespace
 
-Vector BattleMain::clampToStage(const Vector& point, float margin) const {
-    if (stageVolumeRadius <= 0.0f) return point;
-    const Vector& c = stageMatrix.row[3];
-    const float dx = point.x - c.x, dz = point.z - c.z;
-    const float d = std::sqrt(dx * dx + dz * dz);
-    float limit = stageVolumeRadius - margin;
-    if (limit < 0.0f) limit = 0.0f;
-    if (d <= limit) return point;
-    const float k = d > 1e-12f ? limit / d : 0.0f;
-    return Vector(c.x + dx * k, point.y, c.z + dz * k, point.w);
-}
-
 Matrix44 BattleMain::computePlacement(std::int32_t rule, std::int32_t reference, const Vector& offset, float yaw) {
     if (reference == -1) reference = scriptCallerHandle;
     const BattleChara* ref = getBattleChara(reference);

@@ -299,6 +299,7 @@ void BattleMain::stepPrepare() {
         break;
     case 1:
         if (s.zoneAllowsBattleCamera() || flag(23)) {
+            attachStyleWeapons();
             setSubStep(2, true);
         } else if (subStepWatch.elapsed() >= kWaitReportMs) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "ロードが終わらなくてバトルが開始できない\n");

@@ -657,6 +657,43 @@ public:
     virtual bool finishActorBoundEffects(std::int32_t object, std::int32_t part, const FixedName& resource,
                                          std::int32_t leaf);
     // The database's game mode and the battle scene's kind (0 while neither is kept).
+    // The stage volume's scene side (defaults: the scene API, BattleServicesScene.cpp): one
+    // invisible background run-time object made with its form code and size, placed centred
+    // (flag 6) by the matrix, given its collision kind (command 176) and its three collision
+    // switches (command 175): its handle, -1 when none could be made. Containment and the
+    // clamp of a sphere of margin by the object's form.
+    virtual std::int32_t createStageVolumeObject(std::int32_t formCode, const Vector& size, const Matrix44& placement,
+                                                 std::int32_t collisionKind, const std::int32_t switches[3]);
+    // The scene's current camera matrix and half field of view (defaults: the scene API).
+    virtual void currentCamera(Matrix44* matrix, float* halfFov);
+    virtual bool stageVolumeContains(std::int32_t object, const Vector& point);
+    virtual Vector clampToStageVolume(std::int32_t object, const Vector& point, float margin);
+    // The styles of the database's current party (defaults: the database): a style's name and
+    // the ability of one of its four command slots (empty when undefined), its equipment names
+    // (part 0 the weapon model, 1 and 2 its element names).
+    virtual FixedName styleName(std::int32_t style);
+    virtual FixedName styleAbilityName(std::int32_t style, std::int32_t slot);
+    virtual FixedName styleEquipmentName(std::int32_t style, std::int32_t part);
+    // The player's model (defaults: the scene API's weapon sets; the model attachment and its
+    // element lookup are absent: false and -1, said once): a weapon set shown, a model attached
+    // at a slot with an element id, the element id of a name in a model.
+    virtual void showWeaponSet(std::int32_t object, std::int32_t set);
+    virtual bool attachModel(std::int32_t object, const FixedName& model, std::int32_t slot, std::int32_t elementId);
+    virtual std::int32_t modelElementId(const FixedName& model, const FixedName& element);
+    // Slow time's other clocks: the effects (which follow it), the sound driver, the field's
+    // time-scaled objects and the debug actor take the rate (absent: said once). Its screen
+    // filter opened (its id, -1 none) and its gauge's maximum and the second special ability's
+    // availability shown (absent).
+    virtual void applySlowTimeRate(float rate);
+    virtual std::int32_t openSlowTimeGui() { return -1; }
+    virtual void setSlowTimeGaugeMaximum(std::int32_t /*value*/) {}
+    virtual void setSecondSpecialAvailable(bool /*available*/) {}
+    // A GP ability's use recorded in the database and the statistics, and the menu's GP figure
+    // refreshed (absent).
+    virtual void recordGpAbilityUse(const FixedName& /*ability*/, std::int32_t /*cost*/) {}
+    virtual void refreshMenuGp() {}
+    // A god ability's effect on the player at a scale (absent: said once).
+    virtual void applyGodAbilityEffect(std::int32_t player, const FixedName& ability, float scale);
     virtual std::int32_t gameMode() { return 0; }
     virtual std::int32_t battleSceneKind() { return 0; }
     virtual void fadeActorHighlight(std::int32_t /*object*/, std::int32_t /*kind*/, std::int32_t /*part*/,

@@ -305,3 +305,80 @@ bool BattleServices::postGameUpdate(void (*)(void*), void*) {
 }
 
 }  // namespace vireo::battle
+
+namespace vireo::battle {
+
+std::int32_t BattleServices::createStageVolumeObject(std::int32_t formCode, const Vector& size,
+                                                     const Matrix44& placement, std::int32_t collisionKind,
+                                                     const std::int32_t switches[3]) {
+    const std::int32_t object = scene::api::CreateObject(scene::kSceneObjectBgRuntime);
+    if (object < 0) return -1;
+    scene::api::SetObjectShape(object, formCode);
+    scene::api::SetObjectSize(object, size);
+    scene::api::SetObjectMatrix(object, placement, 1);
+    scene::api::SetObjectFlag(object, 6);
+    scene::api::SetBgRuntimeCollisionGroup(object, collisionKind);
+    scene::api::BuildBgRuntimeRigidBody(object, switches[0], switches[1], switches[2]);
+    return object;
+}
+
+void BattleServices::currentCamera(Matrix44* matrix, float* halfFov) {
+    scene::api::GetCameraMatrix(matrix);
+    *halfFov = scene::api::GetFieldOfView() * 0.5f;
+}
+
+bool BattleServices::stageVolumeContains(std::int32_t object, const Vector& point) {
+    return scene::api::ObjectShapeContains(object, point);
+}
+
+auto BattleServices::clampToStageVolume(std::int32_t object, const Vector& point, float margin) -> Vector {
+    Vector out = point;
+    scene::api::ClampToObjectShape(object, point, Vector(margin, margin, 1.0f, 0.0f), &out);
+    return out;
+}
+
+FixedName BattleServices::styleName(std::int32_t style) {
+    FixedName out{};
+    db::getStyleName(style, &out);
+    return out;
+}
+
+FixedName BattleServices::styleAbilityName(std::int32_t style, std::int32_t slot) {
+    FixedName out{};
+    db::getStyleAbilityName(style, slot, &out);
+    return out;
+}
+
+FixedName BattleServices::styleEquipmentName(std::int32_t style, std::int32_t part) {
+    FixedName out{};
+    db::getStyleEquipmentName(style, part, &out);
+    return out;
+}
+
+void BattleServices::showWeaponSet(std::int32_t object, std::int32_t set) {
+    scene::api::SetupActorWeaponParts(object, set);
+}
+
+bool BattleServices::attachModel(std::int32_t, const FixedName&, std::int32_t, std::int32_t) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "model attachment at a slot");
+    return false;
+}
+
+std::int32_t BattleServices::modelElementId(const FixedName&, const FixedName&) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    sayOnce(said, "a model's element lookup by name");
+    return -1;
+}
+
+void BattleServices::applySlowTimeRate(float) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the effects, sound driver and field objects cannot take slow time yet\n");
+}
+
+void BattleServices::applyGodAbilityEffect(std::int32_t, const FixedName& ability, float) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] no god ability effect can act on the player yet (%s)\n", ability.c_str());
+}
+
+}  // namespace vireo::battle

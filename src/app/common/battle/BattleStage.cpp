@@ -63,11 +63,86 @@ std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int3
     // Bit 22 continues a run of battles in the result records; otherwise the run starts over.
     setFlag(22, (app & (1u << 3)) != 0);
     setFlag(23, callerFlags == 0 && (app & (1u << 4)) != 0);
+    createStageVolume(false);
+    float halfFov = 0.0f;
+    battleServices().currentCamera(&initialCamera, &halfFov);
+    initialFov = 2.0f * halfFov;
+    debugPrintf("------------------ init camera ------------------\n");
+    debugPrintf("pos %f %f %f\n", double(initialCamera.row[3].x), double(initialCamera.row[3].y),
+                double(initialCamera.row[3].z));
     if (!flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
     sceneId = request.scene;
     scriptBridge.bindScene(request.scene);
     if (sceneId == 9901) setFlag(31, true);
     return 1;
+}
+
+bool BattleMain::stageVolumeEnabled = true;
+bool BattleMain::ceilingVolumeEnabled = false;
+float BattleMain::ceilingHeight = 3.0f;
+
+void BattleMain::createStageVolume(bool lockIt) {
+    if (lockIt) {
+        ThreadUtil::MutexExLock guard(&lock);
+        createStageVolume(false);
+        return;
+    }
+    if (!stageVolumeEnabled) return;
+    // A stage placed again replaces its volume rather than leaving the old one standing.
+    releaseStageVolume();
+    BattleServices& s = battleServices();
+    const std::int32_t form = stageShape == kStageBox ? 2 : 3;
+    struct Volume {
+        std::int32_t collisionKind;
+        std::int32_t switches[3];
+        float lift;
+    };
+    const Volume volumes[3] = {{18, {0, 1, 1}, 0.0f}, {1, {1, 0, 0}, 0.0f}, {21, {1, 0, 0}, ceilingHeight}};
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (i == 2 && !ceilingVolumeEnabled) break;
+        Matrix44 placement = stageMatrix;
+        placement.row[3].x += placement.row[1].x * volumes[i].lift;
+        placement.row[3].y += placement.row[1].y * volumes[i].lift;
+        placement.row[3].z += placement.row[1].z * volumes[i].lift;
+        stageVolumes[i] =
+            s.createStageVolumeObject(form, stageSize, placement, volumes[i].collisionKind, volumes[i].switches);
+    }
+}
+
+void BattleMain::releaseStageVolume() {
+    for (std::int32_t& v : stageVolumes) {
+        if (v >= 0) battleServices().deleteSceneObject(v);
+        v = -1;
+    }
+}
+
+namespace {
+
+Vector atStageHeight(const Vector& point, bool atCentreHeight, const Matrix44& stage) {
+    Vector p(point.x, atCentreHeight ? stage.row[3].y + 0.01f : point.y, point.z, 1.0f);
+    return p;
+}
+
+}  // namespace
+
+bool BattleMain::isInsideStage(const Vector& point, bool atCentreHeight) const {
+    if (stageVolumes[0] < 0) return true;
+    return battleServices().stageVolumeContains(stageVolumes[0], atStageHeight(point, atCentreHeight, stageMatrix));
+}
+
+Vector BattleMain::clampToStage(const Vector& point, float margin, bool atCentreHeight) const {
+    if (stageVolumes[0] < 0) return point;
+    return battleServices().clampToStageVolume(stageVolumes[0], atStageHeight(point, atCentreHeight, stageMatrix),
+                                               margin);
+}
+
+Matrix44 BattleMain::getInitialCamera(bool lockIt, float* fov) {
+    if (lockIt) {
+        ThreadUtil::MutexExLock guard(&lock);
+        return getInitialCamera(false, fov);
+    }
+    if (fov != nullptr) *fov = initialFov;
+    return initialCamera;
 }
 
 void BattleMain::setStageMatrix(const Matrix44& matrix, bool lockIt) {

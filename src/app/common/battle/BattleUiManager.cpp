@@ -134,4 +134,11 @@ void BattleUiManager::showCannotAct(std::int32_t position) {
     abilities_.cannotActPosition = position;
 }
 
+void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state) {
+    if (slot < 0 || slot >= 4) return;
+    commandSlots_[slot].name = name;
+    commandSlots_[slot].state = state;
+    ++commandSlots_[slot].sends;
+}
+
 }  // namespace vireo::battle

@@ -119,6 +119,17 @@ public:
     };
     const AbilityNotices& abilityNotices() const { return abilities_; }
 
+    // The command menu's four slots: the ability name and state last sent (0 not usable, 1
+    // usable, 2 + a charge level) and how often a slot was sent; a lock sends a slot's name
+    // with its usability. The HUD draws none of them yet.
+    void setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state);
+    struct CommandSlotNotice {
+        FixedName name{};
+        std::int32_t state = -1;
+        std::int32_t sends = 0;
+    };
+    const CommandSlotNotice& commandSlot(std::int32_t slot) const { return commandSlots_[slot & 3]; }
+
     // The lock-on target's marker moved to a character; the HUD draws none yet: the last
     // handle and a count are kept.
     void showLockedTarget(std::int32_t handle) {
@@ -142,6 +153,7 @@ private:
     AbilityNotices abilities_;
     std::int32_t lockedTarget_ = -1;
     std::int32_t lockedTargetCalls_ = 0;
+    CommandSlotNotice commandSlots_[4];
     HudRow hudRows_[kHudRowCount];
     StatusIconList targetIcons_;
 };

@@ -157,6 +157,16 @@ std::int32_t GetObjectMatrix(std::int32_t object, Matrix44* out);
 std::int32_t GetObjectGlobalMatrix(std::int32_t object, Matrix44* out);
 // 1 with the size vector; out untouched and 0 when stale.
 std::int32_t GetObjectSize(std::int32_t object, Vector* out);
+// The object's collision form (0 point, 1 sphere, 2 box, 3 cylinder, 4 ray); another code is
+// reported and stores nothing, since no form answers for it. Nothing for a stale object.
+void SetObjectShape(std::int32_t object, std::int32_t code);
+// The half extents its form uses (a pending size, posted with the next sync).
+void SetObjectSize(std::int32_t object, const Vector& size);
+// Whether the point lies inside the object's form; false when stale.
+bool ObjectShapeContains(std::int32_t object, const Vector& point);
+// The point moved into the object's form so that a body of half extents `extent` round it
+// stays inside: 1; the point itself and 0 when stale.
+std::int32_t ClampToObjectShape(std::int32_t object, const Vector& point, const Vector& extent, Vector* out);
 // Any bit number: one outside the object's flag words reads false (with a report).
 bool TestObjectFlag(std::int32_t object, std::int64_t bit);
 // True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.

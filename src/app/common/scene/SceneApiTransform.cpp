@@ -4,6 +4,7 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/SceneObjectForm.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -105,6 +106,36 @@ std::int32_t GetObjectSize(std::int32_t object, Vector* out) {
     if (!o) return 0;
     const SceneActor* a = o->asActor();
     *out = a ? a->objectSize : o->sizeVector;
+    return 1;
+}
+
+void SetObjectShape(std::int32_t object, std::int32_t code) {
+    SceneObject* o = detail::object(object);
+    if (!o) return;
+    if (code < 0 || code >= kFormKindCount) {
+        debugPrintf("[scene] SetObjectShape: form %d does not exist, object %08x keeps its form\n", code,
+                    static_cast<std::uint32_t>(object));
+        return;
+    }
+    o->setFormCode(code);
+}
+
+void SetObjectSize(std::int32_t object, const Vector& size) {
+    if (SceneObject* o = detail::object(object)) o->setSize(size);
+}
+
+bool ObjectShapeContains(std::int32_t object, const Vector& point) {
+    SceneObject* o = detail::object(object);
+    return o != nullptr && o->formContains(point);
+}
+
+std::int32_t ClampToObjectShape(std::int32_t object, const Vector& point, const Vector& extent, Vector* out) {
+    SceneObject* o = detail::object(object);
+    if (!o) {
+        *out = point;
+        return 0;
+    }
+    o->formQuery(*out, point, extent);
     return 1;
 }
 

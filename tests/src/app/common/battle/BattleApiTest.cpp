@@ -2,6 +2,7 @@
 // hit-point drain with its carried hundredths, and the locked entries called from a second
 // thread while damage sources run.
 #include <app/common/battle/BattleApi.h>
+#include <app/common/battle/BattleCinematicBattleModeControl.h>
 
 #include <atomic>
 #include <chrono>
@@ -152,6 +153,23 @@ TEST_F(ApiTest, CinemaEntriesAndRefusedClipValues) {
     EXPECT_EQ(BattleApi::startRuntimeDamageSources(c, request), 0);
     EXPECT_EQ(BattleApi::startRuntimeDamageSources(0x7fff0001, request), 0);
     EXPECT_EQ(BattleApi::getBattleMode(), -1);
+}
+
+TEST_F(ApiTest, CinematicModeClipsReachTheControlUntilTheBattleIsDecided) {
+    ASSERT_NE(battle_->cinematicControl, nullptr);
+    const std::int32_t record[4] = {1, 2, 3, 4};
+    BattleApi::runCinematicModeClip(record, record + 1);
+    EXPECT_EQ(battle_->cinematicControl->executedClips, 1);
+    battle_->setFlag(26, true);
+    BattleApi::runCinematicModeClip(record, record + 1);
+    EXPECT_EQ(battle_->executeCinematicClip(record, nullptr), 0);
+    EXPECT_EQ(battle_->cinematicControl->executedClips, 1) << "a decided battle runs no clip";
+    battle_->setFlag(26, false);
+    BattleCinematicBattleModeControl* control = battle_->cinematicControl;
+    battle_->cinematicControl = nullptr;
+    EXPECT_EQ(battle_->executeCinematicClip(record, nullptr), 0);
+    battle_->cinematicControl = control;
+    EXPECT_EQ(control->executedClips, 1);
 }
 
 TEST_F(ApiTest, DrainCarriesHundredthsAndNeverKills) {

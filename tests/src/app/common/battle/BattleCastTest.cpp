@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -32,7 +33,17 @@ public:
         out->setTranslation(Varn::Kiva::Engine::Math::Vector(at->second[0], at->second[1], at->second[2], 1.0f));
         return true;
     }
+    // The stage's area volume as an upright cylinder of volumeRadius round the origin.
+    Varn::Kiva::Engine::Math::Vector clampToStageVolume(std::int32_t, const Varn::Kiva::Engine::Math::Vector& p,
+                                                        float margin) override {
+        const float d = std::sqrt(p.x * p.x + p.z * p.z);
+        const float limit = std::max(0.0f, volumeRadius - margin);
+        if (d <= limit) return p;
+        const float k = d > 1e-12f ? limit / d : 0.0f;
+        return Varn::Kiva::Engine::Math::Vector(p.x * k, p.y, p.z * k, p.w);
+    }
     std::map<std::int32_t, std::array<float, 3>> positions;
+    float volumeRadius = 0.0f;
 };
 
 class BattleCastTest : public BattleTest {
@@ -640,7 +651,8 @@ TEST_F(BattleCastTest, PlacementsByRuleOnAStageOfRadius11) {
     using Varn::Kiva::Engine::Math::Matrix44;
     using Varn::Kiva::Engine::Math::Vector;
     battle_->stageRadius = 11.0f;
-    battle_->stageVolumeRadius = 11.0f;
+    battle_->stageVolumes[0] = 900;
+    placed_.volumeRadius = 11.0f;
     const auto near = [](const Vector& a, float x, float y, float z) {
         return std::fabs(a.x - x) < 1e-4f && std::fabs(a.y - y) < 1e-4f && std::fabs(a.z - z) < 1e-4f;
     };

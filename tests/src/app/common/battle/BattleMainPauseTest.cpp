@@ -1,9 +1,11 @@
 // The battle's holds: refusals with their report, what each pause holds and lets go, and the
 // paused time the menu pause and the pause mark count.
+#include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleUiManager.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,34 @@ TEST_F(BattleMainPauseTest, ThePauseMarkEndsOnceWithItsSpan) {
     battle_->pauseMarkMs = 2000;
     battle_->endPauseMark();
     EXPECT_EQ(battle_->pausedTotalMs, 700) << "a negative span adds nothing";
+}
+
+TEST_F(BattleMainPauseTest, HudRowsAreBoundAgainAndEveryCharacterListedInHudOrder) {
+    const auto make = [&](std::int32_t group, std::int32_t position) {
+        BattleChara* c = BattleMain::getBattleChara(battle_->createBattleChara());
+        c->setGroup(group);
+        c->setStandingPosition(position, true);
+        return c;
+    };
+    BattleChara* enemy = make(1, 0);
+    BattleChara* first = make(0, 0);
+    BattleChara* third = make(0, 2);
+    battle_->partyHandles[0] = first->getHandle();
+    battle_->partyHandles[1] = third->getHandle();
+    battle_->uiManager->hudRow(1)->handle = 77;
+    battle_->resetHudSlots();
+    EXPECT_EQ(battle_->uiManager->hudRow(0)->handle, first->getHandle());
+    EXPECT_EQ(battle_->uiManager->hudRow(1)->handle, -1) << "a row without a member is cleared";
+    EXPECT_EQ(battle_->uiManager->hudRow(2)->handle, third->getHandle());
+    std::vector<std::int32_t> listed(battle_->hudOrder, battle_->hudOrder + 3);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::int32_t> all{enemy->getHandle(), first->getHandle(), third->getHandle()};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(listed, all);
+    EXPECT_EQ(battle_->hudOrder[3], -1);
+    EXPECT_EQ(battle_->hudOrder[kBattleObjectCount - 1], -1);
+    EXPECT_EQ(battle_->compareCharaOrder(battle_->hudOrder[0], battle_->hudOrder[1]) <= 0, true);
+    EXPECT_EQ(battle_->compareCharaOrder(battle_->hudOrder[1], battle_->hudOrder[2]) <= 0, true);
 }
 
 }  // namespace

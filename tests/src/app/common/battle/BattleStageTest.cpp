@@ -2,6 +2,8 @@
 // double keeps: leaving a box or a cylinder, clearing the centre, the group frame and rays.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -296,6 +298,154 @@ TEST_F(BattleStageTest, PlacingTheStageCopiesTheApplicationsBitsAndMarksScene990
         EXPECT_EQ(battle_->battleResultDetail, 0);
     }
     setBattleServices(&stage_);
+}
+
+TEST_F(BattleStageTest, PlacingTheStageKeepsTheScenesCameraAsTheInitialOne) {
+    struct CameraServices : StageServices {
+        void currentCamera(Matrix44* m, float* halfFov) override {
+            m->setIdentity();
+            m->row[3] = Vector(1.0f, 2.0f, 3.0f, 1.0f);
+            *halfFov = 0.4f;
+        }
+    } cameras;
+    setBattleServices(&cameras);
+    reports();
+    BattleSceneRequest request;
+    request.scene = 42;
+    ASSERT_EQ(battle_->placeStage(request, 0), 1);
+    float fov = 0.0f;
+    const Matrix44 m = battle_->getInitialCamera(true, &fov);
+    EXPECT_FLOAT_EQ(fov, 0.8f);
+    EXPECT_EQ(m.row[3].z, 3.0f);
+    const std::string text = reports();
+    const std::size_t head = text.find("------------------ init camera ------------------");
+    ASSERT_NE(head, std::string::npos) << text;
+    EXPECT_NE(text.find("pos 1.000000 2.000000 3.000000", head), std::string::npos) << text;
+    setBattleServices(&stage_);
+}
+
+struct VolumeServices : StageServices {
+    struct Made {
+        std::int32_t form, kind, switches[3];
+        Vector size;
+        Matrix44 placement;
+    };
+    std::int32_t createStageVolumeObject(std::int32_t form, const Vector& size, const Matrix44& placement,
+                                         std::int32_t kind, const std::int32_t switches[3]) override {
+        made.push_back({form, kind, {switches[0], switches[1], switches[2]}, size, placement});
+        return 500 + std::int32_t(made.size());
+    }
+    void deleteSceneObject(std::int32_t object) override { deleted.push_back(object); }
+    bool stageVolumeContains(std::int32_t, const Vector& p) override {
+        asked.push_back(p);
+        return std::fabs(p.x) <= 5.0f;
+    }
+    std::vector<Made> made;
+    std::vector<std::int32_t> deleted;
+    std::vector<Vector> asked;
+};
+
+TEST_F(BattleStageTest, TheVolumeIsMadeByShapeWithItsCollisionKindsAndReplacedWhenPlacedAgain) {
+    VolumeServices volumes;
+    setBattleServices(&volumes);
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    battle_->setStageMatrix(m, true);
+    battle_->setStageSize(Vector(5.0f, 1.0f, 4.0f, 0.0f), true);
+    battle_->setStageShape(BattleMain::kStageBox, true);
+    // Without a volume every point is inside and none moves.
+    const Vector far(40.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(battle_->isInsideStage(far, false));
+    EXPECT_EQ(battle_->clampToStage(far, 1.0f).x, 40.0f);
+    EXPECT_TRUE(volumes.asked.empty());
+
+    battle_->createStageVolume(true);
+    ASSERT_EQ(volumes.made.size(), 2u) << "the ceiling only with its setting";
+    EXPECT_EQ(volumes.made[0].form, 2);
+    EXPECT_EQ(volumes.made[0].kind, 18);
+    EXPECT_EQ(std::vector<std::int32_t>(volumes.made[0].switches, volumes.made[0].switches + 3),
+              (std::vector<std::int32_t>{0, 1, 1}));
+    EXPECT_EQ(volumes.made[1].kind, 1);
+    EXPECT_EQ(std::vector<std::int32_t>(volumes.made[1].switches, volumes.made[1].switches + 3),
+              (std::vector<std::int32_t>{1, 0, 0}));
+    EXPECT_EQ(volumes.made[0].size.z, 4.0f);
+    EXPECT_EQ(volumes.made[1].placement.row[3].y, 2.0f);
+    EXPECT_EQ(battle_->stageVolumes[0], 501);
+    EXPECT_EQ(battle_->stageVolumes[2], -1);
+    // The inside test asks the area volume, at the centre's height when told to.
+    EXPECT_FALSE(battle_->isInsideStage(far, true));
+    ASSERT_EQ(volumes.asked.size(), 1u);
+    EXPECT_FLOAT_EQ(volumes.asked[0].y, 2.01f);
+    EXPECT_TRUE(battle_->isInsideStage(Vector(4.0f, 9.0f, 0.0f, 1.0f), false));
+    EXPECT_FLOAT_EQ(volumes.asked[1].y, 9.0f);
+
+    // Placed again as a cylinder with the ceiling: the old volume goes first.
+    BattleMain::ceilingVolumeEnabled = true;
+    battle_->setStageShape(0, true);
+    battle_->createStageVolume(true);
+    BattleMain::ceilingVolumeEnabled = false;
+    EXPECT_EQ(volumes.deleted, (std::vector<std::int32_t>{501, 502}));
+    ASSERT_EQ(volumes.made.size(), 5u);
+    EXPECT_EQ(volumes.made[2].form, 3);
+    EXPECT_EQ(volumes.made[4].kind, 21);
+    EXPECT_EQ(std::vector<std::int32_t>(volumes.made[4].switches, volumes.made[4].switches + 3),
+              (std::vector<std::int32_t>{1, 0, 0}));
+    EXPECT_FLOAT_EQ(volumes.made[4].placement.row[3].y, 5.0f) << "raised by the ceiling height";
+    battle_->releaseStageVolume();
+    EXPECT_EQ(volumes.deleted.size(), 5u);
+    EXPECT_EQ(battle_->stageVolumes[0], -1);
+    // The volume setting off makes none.
+    BattleMain::stageVolumeEnabled = false;
+    battle_->createStageVolume(true);
+    BattleMain::stageVolumeEnabled = true;
+    EXPECT_EQ(volumes.made.size(), 5u);
+    setBattleServices(&stage_);
+}
+
+TEST_F(BattleStageTest, TheSceneVolumeKeepsPointsInsideABoxAndACylinder) {
+    setBattleServices(&services_);
+    scene::Scene scene;
+    struct Case {
+        std::int32_t shape;
+        Vector point;
+        bool inside;
+        float clampedX;
+    };
+    // Half-width 5 (radius 5), half-depth 3, margin 1 on the clamp.
+    const Case cases[] = {
+        {BattleMain::kStageBox, Vector(4.5f, 0.0f, 0.0f, 1.0f), true, 4.0f},
+        {BattleMain::kStageBox, Vector(7.0f, 0.0f, 1.0f, 1.0f), false, 4.0f},
+        {BattleMain::kStageBox, Vector(-2.0f, 0.0f, 0.0f, 1.0f), true, -2.0f},
+        {0, Vector(4.5f, 0.0f, 0.0f, 1.0f), true, 4.0f},
+        {0, Vector(0.0f, 0.0f, 6.0f, 1.0f), false, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.shape) + " " + std::to_string(k.point.x));
+        Matrix44 m;
+        m.setIdentity();
+        battle_->setStageMatrix(m, true);
+        battle_->setStageSize(Vector(5.0f, 1.0f, 3.0f, 0.0f), true);
+        battle_->setStageShape(k.shape, true);
+        battle_->createStageVolume(true);
+        ASSERT_GE(battle_->stageVolumes[0], 0);
+        EXPECT_EQ(battle_->isInsideStage(k.point, true), k.inside);
+        const Vector clamped = battle_->clampToStage(k.point, 1.0f, true);
+        EXPECT_NEAR(clamped.x, k.clampedX, 1e-3f);
+        EXPECT_TRUE(battle_->isInsideStage(clamped, true));
+        battle_->releaseStageVolume();
+        scene.postStep();  // the deletes are carried out by the scene's frame
+    }
+    // A form code no form answers for would stop the program at the first containment test:
+    // it is reported and the object keeps its form.
+    const std::int32_t o = scene::api::CreateObject(scene::kSceneObjectBgRuntime);
+    ASSERT_GE(o, 0);
+    scene::api::SetObjectShape(o, 2);
+    reports();
+    scene::api::SetObjectShape(o, 9);
+    EXPECT_NE(reports().find("form 9 does not exist"), std::string::npos);
+    EXPECT_EQ(scene.findObject(o)->formCode(), 2);
+    EXPECT_FALSE(scene::api::ObjectShapeContains(o + 0x10000, Vector(0.0f, 0.0f, 0.0f, 1.0f))) << "stale";
 }
 
 TEST_F(BattleStageTest, TheSurfaceDistanceTakesOffBothRadii) {

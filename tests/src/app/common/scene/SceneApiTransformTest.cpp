@@ -85,6 +85,31 @@ TEST_F(SceneApiTransformTest, GettersAnswerTheirDefaultsForStaleHandlesAndOtherK
     EXPECT_EQ(api::GetObjectParent(camera_), -1);  // directly under the root
 }
 
+TEST_F(SceneApiTransformTest, AFormOfCodeAndSizeContainsAndClampsPoints) {
+    const std::int32_t box = api::CreateObject(kSceneObjectBgRuntime);
+    ASSERT_GE(box, 0);
+    api::SetObjectShape(box, 2);
+    api::SetObjectSize(box, {2.0f, 1.0f, 3.0f, 0.0f});
+    api::SetObjectMatrix(box, translation(10.0f, 0.0f, 0.0f), 1);
+    EXPECT_TRUE(api::ObjectShapeContains(box, {11.5f, 0.0f, 2.5f, 1.0f}));
+    EXPECT_FALSE(api::ObjectShapeContains(box, {12.5f, 0.0f, 0.0f, 1.0f}));
+    Vector out{0, 0, 0, 0};
+    EXPECT_EQ(api::ClampToObjectShape(box, {15.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 1.0f, 0.0f}, &out), 1);
+    EXPECT_NEAR(out.x, 11.5f, 1e-4f) << "a body of half extent 0.5 stays inside";
+    // A code no form answers for is refused; the box stays a box.
+    printed();
+    api::SetObjectShape(box, 7);
+    EXPECT_NE(printed().find("form 7 does not exist"), std::string::npos);
+    EXPECT_TRUE(api::ObjectShapeContains(box, {11.5f, 0.0f, 2.5f, 1.0f}));
+    // Stale handles: no containment, the point back unclamped.
+    const Vector p{40.0f, 1.0f, 2.0f, 1.0f};
+    EXPECT_FALSE(api::ObjectShapeContains(stale_, p));
+    EXPECT_EQ(api::ClampToObjectShape(stale_, p, {0.5f, 0.5f, 1.0f, 0.0f}, &out), 0);
+    EXPECT_EQ(out.x, 40.0f);
+    api::SetObjectShape(stale_, 2);
+    api::SetObjectSize(stale_, {1.0f, 1.0f, 1.0f, 0.0f});
+}
+
 TEST_F(SceneApiTransformTest, PositionKeepsWAtOneAndTheResetFlagMarksThePlacementReset) {
     api::SetObjectFlag(null_, 55);
     api::SetObjectPosition(null_, {1.0f, 2.0f, 3.0f, 0.0f}, 0);
