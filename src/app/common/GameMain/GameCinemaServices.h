@@ -105,6 +105,13 @@ public:
     std::uint32_t talkNameCount(std::int32_t column) override;
     const char* talkNameAt(std::int32_t column, std::uint32_t index) override;
     FixedName partyLeader() override;
+    // The quiz sheet and its text through the first loader (0 without one: nothing to wait
+    // for); its records are the loaded sheet's own rows in order.
+    std::uint32_t loadQuizSheet() override;
+    std::uint32_t unloadQuizSheet() override;
+    bool quizSheetLoaded() override;
+    std::int32_t quizRecordCount() override;
+    FixedName quizRecordName(std::int32_t index) override;
     // Cutscene music through the music manager and the field's music priorities.
     bool isMusic(const FixedName& name) override;
     void stopMusic(const FixedName& name, float fadeSeconds) override;
