@@ -420,6 +420,20 @@ FixedName GameCinemaServices::quizRecordName(std::int32_t index) {
     return name;
 }
 
+void GameCinemaServices::openActionSelector(const FixedName& quiz, std::int32_t value) {
+    selectorQuiz_ = quiz;
+    gui::api::showLiveEventActionSelector(&selectorQuiz_, value);
+}
+
+bool GameCinemaServices::selectorBusy() { return gui::api::isLiveEventActionSelectorShown(); }
+
+bool GameCinemaServices::selectorChoice(std::int32_t* choice) {
+    const std::int32_t chosen = gui::api::getLiveEventActionChoice();
+    if (chosen < 0 && gui::api::isLiveEventActionSelectorShown()) return false;
+    *choice = chosen;
+    return true;
+}
+
 bool GameCinemaServices::loadersIdle() {
     loader::AsyncLoaderManager* loaders = game_ ? game_->GetAsyncLoaderManager() : nullptr;
     return !loaders || loaders->isIdle(~std::uint64_t{0});
