@@ -31,7 +31,6 @@ CinemaAutomaticScheduler* gScheduler = nullptr;
 void sayAbsent(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[cinema] automatic scheduler: %s is not there\n", what);
 }
-std::atomic<bool> gCameraSaid{false};
 std::atomic<bool> gLightSaid{false};
 
 Vector normalised(const Vector& v) {
