@@ -383,6 +383,57 @@ void GameCinemaServices::requestCharaRelease(const FixedName& name) {
     if (loader::AsyncLoader* l = firstLoader(game_)) l->requestChrRelease(name, 1);
 }
 
+namespace {
+const ds::Datasheet* loadedQuizSheet() {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_quiz")) : nullptr;
+    return sheet && sheet->hasBody() ? sheet : nullptr;
+}
+}  // namespace
+
+// The text goes first on the same loader, so the sheet's task ends after both.
+std::uint32_t GameCinemaServices::loadQuizSheet() {
+    loader::AsyncLoader* l = firstLoader(game_);
+    if (!l) return 0;
+    l->requestText(FixedName::fromText("game"), true);
+    return l->requestDatasheetLoad(FixedName::fromText("r_quiz"), FixedName::fromText("r_select"));
+}
+
+std::uint32_t GameCinemaServices::unloadQuizSheet() {
+    loader::AsyncLoader* l = firstLoader(game_);
+    if (!l) return 0;
+    l->requestText(FixedName::fromText("game"), false);
+    return l->requestDatasheetUnload(FixedName::fromText("r_quiz"));
+}
+
+bool GameCinemaServices::quizSheetLoaded() { return loadedQuizSheet() != nullptr; }
+
+std::int32_t GameCinemaServices::quizRecordCount() {
+    const ds::Datasheet* sheet = loadedQuizSheet();
+    return sheet ? sheet->body().getRowCount() : 0;
+}
+
+FixedName GameCinemaServices::quizRecordName(std::int32_t index) {
+    const ds::Datasheet* sheet = loadedQuizSheet();
+    FixedName name{};
+    if (sheet && sheet->body().getRowName(&name, index) != 0) name = FixedName{};
+    return name;
+}
+
+void GameCinemaServices::openActionSelector(const FixedName& quiz, std::int32_t value) {
+    selectorQuiz_ = quiz;
+    gui::api::showLiveEventActionSelector(&selectorQuiz_, value);
+}
+
+bool GameCinemaServices::selectorBusy() { return gui::api::isLiveEventActionSelectorShown(); }
+
+bool GameCinemaServices::selectorChoice(std::int32_t* choice) {
+    const std::int32_t chosen = gui::api::getLiveEventActionChoice();
+    if (chosen < 0 && gui::api::isLiveEventActionSelectorShown()) return false;
+    *choice = chosen;
+    return true;
+}
+
 bool GameCinemaServices::loadersIdle() {
     loader::AsyncLoaderManager* loaders = game_ ? game_->GetAsyncLoaderManager() : nullptr;
     return !loaders || loaders->isIdle(~std::uint64_t{0});

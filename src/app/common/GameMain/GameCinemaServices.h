@@ -105,6 +105,18 @@ public:
     std::uint32_t talkNameCount(std::int32_t column) override;
     const char* talkNameAt(std::int32_t column, std::uint32_t index) override;
     FixedName partyLeader() override;
+    // The quiz sheet and its text through the first loader (0 without one: nothing to wait
+    // for); its records are the loaded sheet's own rows in order.
+    std::uint32_t loadQuizSheet() override;
+    std::uint32_t unloadQuizSheet() override;
+    bool quizSheetLoaded() override;
+    std::int32_t quizRecordCount() override;
+    FixedName quizRecordName(std::int32_t index) override;
+    // The quiz's action selector is the GUI's: it shows the kept quiz name; the choice is the
+    // GUI's confirmed entry, or none (-1) once the selector is gone without one.
+    void openActionSelector(const FixedName& quiz, std::int32_t value) override;
+    bool selectorBusy() override;
+    bool selectorChoice(std::int32_t* choice) override;
     // Cutscene music through the music manager and the field's music priorities.
     bool isMusic(const FixedName& name) override;
     void stopMusic(const FixedName& name, float fadeSeconds) override;
@@ -131,6 +143,7 @@ private:
     AppGame* game_;
     ::Varn::Kiva::Engine::Dw::Renderer::SHCoefficients shOverride_{};
     AbsentOnce absent_{"[Cinema]"};
+    FixedName selectorQuiz_{};  // the selector keeps a pointer to it
 };
 
 }  // namespace vireo

@@ -1,5 +1,6 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameFieldPlayer.h>
+#include <app/common/GameMain/GameItemDropServices.h>
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
@@ -75,6 +76,7 @@ public:
 };
 
 GameCinemaTalk gCinemaTalk;
+GameItemDropServices gItemDrops;
 
 // The down effect's and recovery orbs' effects, sounds, GP and player.
 class GameFieldDownEffects : public field::FieldDownEffectServices {
@@ -329,6 +331,7 @@ void startGameField(zone::ZoneInterface* zones) {
     field::setFieldDownEffectServices(&gDownEffects);
     field::train::setTrainServices(&gTrainServices);
     field::setFieldColorCorrectDatabase(&gOutfitColours);
+    field::setFieldItemDropServices(&gItemDrops);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
 }
 
@@ -342,6 +345,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::setFieldDownEffectServices(nullptr);
     field::train::setTrainServices(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
+    field::setFieldItemDropServices(nullptr);
     gPlayerServices.setZones(nullptr);
     detachGamePopulation();
     field::FieldInterface::destroy();

@@ -1,9 +1,12 @@
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
+#include <app/common/cinema/CinemaApi.h>
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaFadeRequest.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <util/lib_sys/LockedHeap.h>
 
 #include <atomic>
@@ -17,6 +20,7 @@ namespace {
 
 using ::Varn::Kiva::Engine::Math::Matrix44;
 using ::Varn::Kiva::Engine::Math::Vector;
+namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 
 constexpr std::int32_t kTaskListLimit = 96;  // more than the heap can hold
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -27,7 +31,6 @@ CinemaAutomaticScheduler* gScheduler = nullptr;
 void sayAbsent(std::atomic<bool>& said, const char* what) {
     if (!said.exchange(true)) debugPrintf("[cinema] automatic scheduler: %s is not there\n", what);
 }
-std::atomic<bool> gCameraSaid{false};
 std::atomic<bool> gLightSaid{false};
 
 Vector normalised(const Vector& v) {
@@ -84,13 +87,42 @@ bool AutomaticSchedulerPorts::isSameSpot(const FixedName& a, const FixedName& b)
     return generator && generator->isSameSpot(a, b);
 }
 
-void AutomaticSchedulerPorts::cancelOtherCameraCommands(std::int32_t) { sayAbsent(gCameraSaid, "the camera command queue"); }
-void AutomaticSchedulerPorts::setCameraEffect(std::int32_t, std::int32_t) { sayAbsent(gCameraSaid, "the camera command queue"); }
-void AutomaticSchedulerPorts::setCameraMode(std::int32_t, std::int32_t) { sayAbsent(gCameraSaid, "the camera command queue"); }
-void AutomaticSchedulerPorts::moveCamera(std::int32_t, const CameraResult&, bool) {
-    sayAbsent(gCameraSaid, "the camera command queue");
+void AutomaticSchedulerPorts::cancelOtherCameraCommands(std::int32_t slot) { api::CancelOtherCameraCommands(slot); }
+void AutomaticSchedulerPorts::setCameraEffect(std::int32_t slot, std::int32_t value) {
+    api::SetCameraEffect(slot, value != 0);
 }
-void AutomaticSchedulerPorts::activateCamera(std::int32_t, std::uint32_t) { sayAbsent(gCameraSaid, "the camera command queue"); }
+void AutomaticSchedulerPorts::setCameraMode(std::int32_t slot, std::int32_t mode) { api::SetCameraMode(slot, mode); }
+void AutomaticSchedulerPorts::moveCamera(std::int32_t slot, const CameraResult& result, bool delayedFollow) {
+    constexpr std::int32_t kMax = CameraResult::MAXCOUNT;
+    auto count = [](std::int16_t n) { return n < 0 ? 0 : n > kMax ? kMax : std::int32_t(n); };
+    float eye[kMax * 3], target[kMax * 3], up[kMax * 3];
+    for (std::int32_t i = 0; i < kMax; ++i) {
+        const AutoVector* keys[3] = {&result.position[i], &result.target[i], &result.up[i]};
+        float* out[3] = {eye, target, up};
+        for (int k = 0; k < 3; ++k) {
+            out[k][3 * i] = keys[k]->x;
+            out[k][3 * i + 1] = keys[k]->y;
+            out[k][3 * i + 2] = keys[k]->z;
+        }
+    }
+    // The camera shifts by how far each followed object moved from where the shot saw it.
+    CinemaCameraFollowRecord follow[2];
+    const CameraFollow* records[2] = {&result.eyeFollow, &result.targetFollow};
+    for (int k = 0; k < 2; ++k) {
+        follow[k].object = records[k]->name;
+        const AutoVector& at = records[k]->matrix[3];
+        follow[k].reference[0] = at.x;
+        follow[k].reference[1] = at.y;
+        follow[k].reference[2] = at.z;
+        follow[k].reference[3] = 1.0f;
+    }
+    api::MoveCamera(slot, eye, count(result.positionCount), target, count(result.targetCount), up,
+                    count(result.upCount), result.fieldOfView, count(result.fovCount), result.progress,
+                    count(result.progressCount), std::int32_t(result.duration), follow, delayedFollow);
+}
+void AutomaticSchedulerPorts::activateCamera(std::int32_t slot, std::uint32_t delay) {
+    api::ActivateCamera(slot, 0, 0, true, false, std::int32_t(delay), 0);
+}
 
 void AutomaticSchedulerPorts::screenFade(std::int32_t kind, float time) {
     FadeRequest request;
@@ -101,9 +133,48 @@ void AutomaticSchedulerPorts::screenFade(std::int32_t kind, float time) {
     performFadeRequest(request);
 }
 
-void AutomaticSchedulerPorts::setFillLight(const AutomaticFillLight&) { sayAbsent(gLightSaid, "the renderer's light node"); }
-void AutomaticSchedulerPorts::addFillLight() { sayAbsent(gLightSaid, "the renderer's light node"); }
-void AutomaticSchedulerPorts::removeFillLight() { sayAbsent(gLightSaid, "the renderer's light node"); }
+namespace {
+// The program's one fill light; in the renderer's light manager between add and remove.
+struct FillLightNode {
+    Renderer::LightNode node;
+    Renderer::LightManager* manager = nullptr;
+};
+FillLightNode& fillLightNode() {
+    static FillLightNode light;
+    return light;
+}
+}  // namespace
+
+void AutomaticSchedulerPorts::setFillLight(const AutomaticFillLight& light) {
+    Renderer::LightNode& node = fillLightNode().node;
+    node.kind = Renderer::LightNode::kDirectional;
+    node.SetDirection(light.direction);
+    node.SetPosition(light.position);
+    for (int i = 0; i < 4; ++i) node.colour[i] = light.colour[i];
+    node.intensity = light.settings[0];
+    node.range = light.settings[1];
+    node.enabled = light.on && light.enabled ? 1 : 0;
+}
+void AutomaticSchedulerPorts::addFillLight() {
+    FillLightNode& light = fillLightNode();
+    if (light.manager != nullptr) return;  // already in
+    light.manager = Renderer::GetLightManager();
+    if (light.manager == nullptr) {
+        sayAbsent(gLightSaid, "the renderer's light manager");
+        return;
+    }
+    light.manager->AddLight(&light.node);
+}
+void AutomaticSchedulerPorts::removeFillLight() {
+    FillLightNode& light = fillLightNode();
+    if (light.manager == nullptr) return;
+    light.manager->RemoveLight(&light.node);
+    light.manager = nullptr;
+}
+bool AutomaticSchedulerPorts::fillLight(const Renderer::LightNode** node) {
+    *node = &fillLightNode().node;
+    return fillLightNode().manager != nullptr;
+}
 
 bool AutomaticSchedulerPorts::bodyCenterMatrix(const FixedName& name, Matrix44* out) {
     const std::int32_t object = scene::api::FindObjectByName(name);

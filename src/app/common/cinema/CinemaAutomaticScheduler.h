@@ -17,6 +17,9 @@
 namespace vireo {
 class LockedHeap;
 }
+namespace Varn::Kiva::Engine::Dw::Renderer {
+class LightNode;
+}
 
 namespace vireo::cinema {
 
@@ -79,10 +82,12 @@ public:
     virtual void activateCamera(std::int32_t slot, std::uint32_t delay);
     // A whole-screen fade (kind 0 in, 1 out) over time milliseconds.
     virtual void screenFade(std::int32_t kind, float time);
-    // The fill light: shown, and in or out of the renderer's light manager.
+    // The fill light: shown, and in or out of the renderer's light manager (added once).
     virtual void setFillLight(const AutomaticFillLight& light);
     virtual void addFillLight();
     virtual void removeFillLight();
+    // The program's fill-light node; true while it is in a light manager.
+    static bool fillLight(const ::Varn::Kiva::Engine::Dw::Renderer::LightNode** node);
     // The world matrix of the node "body_center" of the named object's actor.
     virtual bool bodyCenterMatrix(const FixedName& name, ::Varn::Kiva::Engine::Math::Matrix44* out);
     // Scene objects: the handle of a name (-1 none), whether it rides another, command 233.

@@ -14,6 +14,7 @@
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ IFieldItemDropServices& absentServices() {
     static IFieldItemDropServices services;
     return services;
 }
+std::atomic<IFieldItemDropServices*> gInstalled{nullptr};
 
 float unitRandom(IFieldItemDropServices* services) { return float(services->random() % 0x10000u) / 65536.0f; }
 
@@ -100,8 +102,16 @@ bool IFieldItemDropServices::queueDrop(const ItemDropRecord&) {
     return false;
 }
 
+void setFieldItemDropServices(IFieldItemDropServices* services) { gInstalled.store(services); }
+
+IFieldItemDropServices* FieldItemDropManager::services() const {
+    if (services_ != nullptr) return services_;
+    IFieldItemDropServices* installed = gInstalled.load();
+    return installed != nullptr ? installed : &absentServices();
+}
+
 FieldItemDropManager::FieldItemDropManager(IFieldItemDropServices* services)
-    : services_(services != nullptr ? services : &absentServices()) {
+    : services_(services) {
     for (std::int32_t i = 0; i < kSearches; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "DropPosSearch_%c", 'A' + i);
@@ -114,12 +124,12 @@ FieldItemDropManager::FieldItemDropManager(IFieldItemDropServices* services)
 FieldItemDropManager::~FieldItemDropManager() { FieldSuspendSaveContainer::unregisterListener(this); }
 
 void FieldItemDropManager::setServices(IFieldItemDropServices* services) {
-    services_ = services != nullptr ? services : &absentServices();
+    services_ = services;
     resetSearches();
 }
 
 bool FieldItemDropManager::placeDrop(const ItemDropRecord& record) {
-    if (population_ == nullptr) return services_->queueDrop(record);
+    if (population_ == nullptr) return services()->queueDrop(record);
     ai::LostItem item;
     item.position = Varn::Kiva::Engine::Math::Vector(record.position[0], record.position[1], record.position[2],
                                                      record.position[3]);
@@ -131,7 +141,7 @@ bool FieldItemDropManager::placeDrop(const ItemDropRecord& record) {
 }
 
 bool FieldItemDropManager::dropPositionFree(const float point[4]) {
-    if (population_ == nullptr) return services_->dropPositionFree(point);
+    if (population_ == nullptr) return services()->dropPositionFree(point);
     return population_->isDropPositionFree(Varn::Kiva::Engine::Math::Vector(point[0], point[1], point[2], point[3]));
 }
 
@@ -166,9 +176,9 @@ FieldPosSearch* FieldItemDropManager::requestSearch(const float centre[4], float
 }
 
 void FieldItemDropManager::dropAtBlock(const FixedName& block) {
-    if (services_->sceneFlag17() || block.c_str()[0] == '\0') return;
+    if (services()->sceneFlag17() || block.c_str()[0] == '\0') return;
     std::uint32_t size = 0;
-    const std::uint8_t* row = services_->dropRow(block, &size);
+    const std::uint8_t* row = services()->dropRow(block, &size);
     if (row == nullptr) return;
     if (size < kRowBytes) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "ブロック<%s>の落し物の行が短すぎます",
@@ -179,7 +189,7 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
     std::int64_t countSum = 0;
     for (std::int32_t i = 0; i < 3; ++i) countSum += std::int32_t(ds::readRecordWord(row, 2 + 2 * i));
     if (countSum <= 0) return;
-    const std::int64_t countDraw = std::int64_t(services_->random() % std::uint64_t(countSum));
+    const std::int64_t countDraw = std::int64_t(services()->random() % std::uint64_t(countSum));
     std::int32_t count = 0;
     std::int64_t running = 0;
     for (std::int32_t i = 0; i < 3; ++i) {
@@ -197,7 +207,7 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
     }
     if (count <= 0) return;
     float markers[IFieldItemDropServices::kMaxMarkers][4];
-    std::int32_t markerCount = services_->blockMarkers(block, markers);
+    std::int32_t markerCount = services()->blockMarkers(block, markers);
     if (markerCount > IFieldItemDropServices::kMaxMarkers) markerCount = IFieldItemDropServices::kMaxMarkers;
     if (markerCount <= 0) return;
     const std::int64_t kindWeights[4] = {
@@ -206,24 +216,24 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
     const std::int64_t kindSum = kindWeights[0] + kindWeights[1] + kindWeights[2] + kindWeights[3];
     if (kindSum <= 0) return;
     for (std::int32_t d = 0; d < count; ++d) {
-        const std::int32_t draw = std::int32_t(services_->random() % std::uint64_t(kindSum));
+        const std::int32_t draw = std::int32_t(services()->random() % std::uint64_t(kindSum));
         std::int32_t kind = 0;
         for (std::int64_t sum = 0; kind < 4; ++kind) {
             sum += kindWeights[kind];
             if (sum > draw) break;
         }
         if (kind == 0) {
-            const float* at = markers[services_->random() % std::uint32_t(markerCount)];
+            const float* at = markers[services()->random() % std::uint32_t(markerCount)];
             placeDrop(
-                record(at, FixedName::fromText(services_->dropText(ds::readRecordWord(row, 7))), 0, 0));
+                record(at, FixedName::fromText(services()->dropText(ds::readRecordWord(row, 7))), 0, 0));
             if (debug::LoadViewer::ItemDrop* log = debug::LoadViewer::ItemDrop::instance())
                 log->addLog(block.c_str(), count, "--", 0.0f, at[0], at[1], at[2], draw);
             continue;
         }
         const std::int32_t base = 9 + 4 * (kind - 1);
-        const FixedName centreName = FixedName::fromText(services_->dropText(ds::readRecordWord(row, base)));
+        const FixedName centreName = FixedName::fromText(services()->dropText(ds::readRecordWord(row, base)));
         float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (!services_->namedPosition(centreName, centre)) {
+        if (!services()->namedPosition(centreName, centre)) {
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
                              "ブロック<%s>の落し物の中心<%s>が位置テーブルにありません", block.c_str(),
                              centreName.c_str());
@@ -232,7 +242,7 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
         centre[3] = 1.0f;
         FieldPosSearch* s =
             requestSearch(centre, ds::readRecordFloat(row, base + 1),
-                          FixedName::fromText(services_->dropText(ds::readRecordWord(row, base + 2))), false);
+                          FixedName::fromText(services()->dropText(ds::readRecordWord(row, base + 2))), false);
         if (s == nullptr) continue;
         s->block = block;
         s->count = count;
@@ -242,7 +252,7 @@ void FieldItemDropManager::dropAtBlock(const FixedName& block) {
 }
 
 void FieldItemDropManager::dropInDeathZone(const FixedName& zone) {
-    std::int32_t count = services_->deathZoneCount(zone);
+    std::int32_t count = services()->deathZoneCount(zone);
     if (count >= 6) {
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
                          "ヴェルナ落し物数の判定スクリプト<scm_dz_tre>はまだ未実装？(num=%d)", count);
@@ -251,14 +261,14 @@ void FieldItemDropManager::dropInDeathZone(const FixedName& zone) {
     for (std::int32_t d = 0; d < count; ++d) {
         float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         float radius = 0.0f;
-        if (!services_->deathZone(zone, centre, &radius)) {
+        if (!services()->deathZone(zone, centre, &radius)) {
             reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner, "デスゾーン<%s>が見つかりません",
                              zone.c_str());
             return;
         }
         centre[3] = 1.0f;
         FieldPosSearch* s =
-            requestSearch(centre, unitRandom(services_) * radius * 0.8f, FixedName::fromText("search_dz_seed"), true);
+            requestSearch(centre, unitRandom(services()) * radius * 0.8f, FixedName::fromText("search_dz_seed"), true);
         if (s == nullptr) continue;
         s->block = zone;
         s->marker = FixedName{};
@@ -276,19 +286,19 @@ void FieldItemDropManager::finish(std::int32_t index) {
 }
 
 void FieldItemDropManager::update() {
-    if (services_->sceneFlag17()) return;
+    if (services()->sceneFlag17()) return;
     for (std::int32_t i = 0; i < runningCount_;) {
         FieldPosSearch* s = running_[i];
         if (!s->started) {
-            const float angle = unitRandom(services_) * 6.2831853f;
+            const float angle = unitRandom(services()) * 6.2831853f;
             const float direction[4] = {std::cos(angle), 0.0f, -std::sin(angle), 0.0f};
-            services_->startPathSearch(s->name, s->centre, s->range, direction);
+            services()->startPathSearch(s->name, s->centre, s->range, direction);
             s->started = true;
             ++i;
             continue;
         }
         float point[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        const std::int32_t status = services_->queryPathSearch(s->name, point);
+        const std::int32_t status = services()->queryPathSearch(s->name, point);
         if (status == IFieldItemDropServices::kRunning) {
             ++i;
             continue;
@@ -322,11 +332,11 @@ void FieldItemDropManager::dropRareItem(const float position[4], const FixedName
     const float to[3] = {position[0], position[1] - 5.0f, position[2]};
     float point[4] = {position[0], position[1], position[2], 1.0f};
     float hit[3];
-    if (services_->raycast(from, to, 2, hit)) {
+    if (services()->raycast(from, to, 2, hit)) {
         for (int i = 0; i < 3; ++i) point[i] = hit[i];
     }
     float second[3];
-    if (services_->raycast(from, to, 2048, second) && second[1] < from[1] && second[1] > point[1]) {
+    if (services()->raycast(from, to, 2048, second) && second[1] < from[1] && second[1] > point[1]) {
         for (int i = 0; i < 3; ++i) point[i] = second[i];
     }
     placeDrop(record(point, item, firstFlag, secondFlag));

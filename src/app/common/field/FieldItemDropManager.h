@@ -67,6 +67,9 @@ private:
     const ds::Datasheet* dropSheet_ = nullptr;
 };
 
+// The game's drop services, used by every manager that was given none (null: the defaults).
+void setFieldItemDropServices(IFieldItemDropServices* services);
+
 struct FieldPosSearch {
     FixedName name{};
     FixedName item{};
@@ -86,6 +89,7 @@ public:
     static constexpr std::int32_t kMaxBlockDrops = 5;
     static constexpr std::int32_t kSuspendSize = 8;
 
+    // services: null takes the installed services, else the defaults, when each call is made.
     explicit FieldItemDropManager(IFieldItemDropServices* services = nullptr);
     ~FieldItemDropManager() override;
     FieldItemDropManager(const FieldItemDropManager&) = delete;
@@ -121,6 +125,7 @@ public:
     void writeSuspendBytes(std::uint8_t out[kSuspendSize]) const;
 
 private:
+    IFieldItemDropServices* services() const;
     void finish(std::int32_t index);
     bool placeDrop(const ItemDropRecord& record);
     bool dropPositionFree(const float point[4]);

@@ -12,7 +12,113 @@ float distance3(const float a[3], const float b[3]) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
+float distanceSquared3(const float a[3], const float b[3]) {
+    const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+constexpr std::uint32_t kGroundFlags = 2;
+constexpr float kGoalRaise = 2.0f, kGoalDrop = 20.0f;
+
 }  // namespace
+
+std::uint32_t FieldPathSearch::lookUpAndCache(const void* mover, const float position[3], std::int32_t block,
+                                              std::uint32_t flags) {
+    const std::uint32_t node = network_.findNearestNode(block, position, flags);
+    if (node == PathSearchNetwork::kNoNode) return node;
+    PathNodeCacheRecord cache;
+    cache.valid = true;
+    std::memcpy(cache.position, position, sizeof cache.position);
+    cache.node = node;
+    cache.block = block;
+    cache.attributes = network_.nodeAttributes(node) & 0x7FFFFFFFu;
+    network_.writeNodeCache(mover, cache);
+    return node;
+}
+
+std::uint32_t FieldPathSearch::findStartNode(const void* mover) {
+    if (!network_.moverHasActor(mover)) return PathSearchNetwork::kNoNode;
+    float m[16];
+    network_.moverMatrix(mover, m);
+    const float* position = m + 12;
+    PathNodeCacheRecord cache;
+    network_.readNodeCache(mover, &cache);
+    if (cache.valid && distanceSquared3(position, cache.position) <= kCacheRangeSquared) {
+        if (network_.isValidNode(cache.node)) return cache.node;
+        network_.writeNodeCache(mover, PathNodeCacheRecord{});
+    }
+    std::int32_t block = -1;
+    std::uint32_t flags = kGroundFlags;
+    // Off a body, the ground lookup's flags are the ones the other ground searches use.
+    if (!network_.standingBody(mover, &block, &flags)) {
+        flags = kGroundFlags;
+        if (!network_.groundBlockUnder(position, &block)) return PathSearchNetwork::kNoNode;
+    }
+    return lookUpAndCache(mover, position, block, flags);
+}
+
+bool FieldPathSearch::requestPathToPosition(const PathToPositionRequest& request) {
+    const std::uint32_t start = findStartNode(request.mover);
+    if (start == PathSearchNetwork::kNoNode) return false;
+    const float* t = request.target;
+    const float from[3] = {t[0], t[1] + kGoalRaise, t[2]};
+    const float to[3] = {t[0], t[1] + kGoalRaise - kGoalDrop, t[2]};
+    std::int32_t block = -1;
+    if (!network_.layoutSegment(from, to, &block)) return false;
+    const std::uint32_t goal = network_.findNearestNode(block, t, kGroundFlags);
+    if (goal == PathSearchNetwork::kNoNode) return false;
+    // The request's own value rides in the slot the between search stores and never reads.
+    return network_.requestNodePath(start, goal, request.value, request.key,
+                                    request.mask != 0 ? request.mask : kDefaultMask, request.valueA,
+                                    request.valueB);
+}
+
+bool FieldPathSearch::postAreaPath(const AreaPathRequest& request, std::uint32_t start) {
+    const bool found = start != PathSearchNetwork::kNoNode;
+    if (found && request.snap) start = network_.areaEntryNode(start);
+    std::int32_t area = request.area;
+    if (area == 0)
+        area = kDefaultArea;
+    else if (start != PathSearchNetwork::kNoNode)
+        area = network_.isValidNode(start) ? network_.nodeArea(start) : kDefaultArea;
+    return network_.requestAreaPath(start, request.target, request.snap, request.radius, request.key, request.valueA,
+                                    request.valueB, kAreaFlags, 1, area);
+}
+
+bool FieldPathSearch::requestPathFromObject(const AreaPathRequest& request) {
+    return postAreaPath(request, findStartNode(request.mover));
+}
+
+bool FieldPathSearch::requestPathFromPosition(const AreaPathRequest& request) {
+    std::int32_t block = -1;
+    std::uint32_t start = PathSearchNetwork::kNoNode;
+    if (network_.groundBlockUnder(request.start, &block))
+        start = network_.findNearestNode(block, request.start, kGroundFlags);
+    return postAreaPath(request, start);
+}
+
+std::uint32_t FieldPathSearch::playerNodeAttributes(bool maskRequest) {
+    PathNodeCacheRecord cache;
+    network_.readNodeCache(nullptr, &cache);
+    if (network_.moverHasActor(nullptr)) {
+        float m[16];
+        network_.moverMatrix(nullptr, m);
+        const float* position = m + 12;
+        std::int32_t block = -1;
+        std::uint32_t flags = 0;
+        if ((!cache.valid || distanceSquared3(position, cache.position) > kCacheRangeSquared) &&
+            network_.standingBody(nullptr, &block, &flags)) {
+            lookUpAndCache(nullptr, position, block, flags);
+            network_.readNodeCache(nullptr, &cache);
+        }
+    }
+    std::uint32_t word = cache.valid ? cache.attributes : 0;
+    if (maskRequest)
+        word &= ~(7u << 23);
+    else
+        word |= 1u << 25;
+    return word;
+}
 
 bool FieldPathSearch::releasePathSearchEntry(const FixedName& key) {
     if (!network_.knowsKey(key)) return false;

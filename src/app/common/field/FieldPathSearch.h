@@ -1,13 +1,23 @@
-// The field's queries of the path network's requests: whether a request under a key has
-// ended, and, with a path, the mover's next waypoint and facing (optionally stepping around
-// obstacles on the path), the remaining length, and a trace ring of the answers. The network
-// is reached through PathSearchNetwork (the scene's path search, or a test's double).
+// The field's front end to the path network: the node under a mover (kept in the mover's node
+// cache), requests posted under a caller's key, whether a request has ended, and, with a path,
+// the mover's next waypoint and facing (optionally stepping around obstacles on the path), the
+// remaining length, and a trace ring of the answers. The network is reached through
+// PathSearchNetwork (the scene's path search, or a test's double).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
 
 namespace vireo::field {
+
+// The node last found under a mover, kept in its scene object.
+struct PathNodeCacheRecord {
+    bool valid = false;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t node = 0xFFFFFFFFu;
+    std::int32_t block = -1;
+    std::uint32_t attributes = 0;  // bit 31 cleared
+};
 
 struct PathSearchRequestView {
     std::int32_t status = 3;  // 0, 1 ended without a path; 2, 4 with one; 3 running
@@ -36,6 +46,52 @@ public:
     virtual void moverMatrix(const void* mover, float out[16]) = 0;
     // Scene actor i (0..143): false when there is none.
     virtual bool sceneActor(std::int32_t index, float position[3], float* radius) = 0;
+
+    // ---- Requests ----
+    // Whether the mover (null: the heroine) has an actor.
+    virtual bool moverHasActor(const void* mover) = 0;
+    // The mover's node cache, read and written under its scene object's lock.
+    virtual void readNodeCache(const void* mover, PathNodeCacheRecord* out) = 0;
+    virtual void writeNodeCache(const void* mover, const PathNodeCacheRecord& cache) = 0;
+    // The map block of the rigid body the mover stands on and the mover's path flags; false
+    // when it stands on none.
+    virtual bool standingBody(const void* mover, std::int32_t* block, std::uint32_t* pathFlags) = 0;
+    // The map block of the ground body under a position; false when there is none.
+    virtual bool groundBlockUnder(const float position[3], std::int32_t* block) = 0;
+    // A segment through the layout collision (kind 2): the map block of the body hit; false
+    // on a miss.
+    virtual bool layoutSegment(const float from[3], const float to[3], std::int32_t* block) = 0;
+    virtual std::uint32_t findNearestNode(std::int32_t block, const float position[3], std::uint32_t flags) = 0;
+    virtual std::uint32_t nodeAttributes(std::uint32_t node) = 0;
+    virtual std::uint32_t areaEntryNode(std::uint32_t node) = 0;
+    virtual std::int32_t nodeArea(std::uint32_t node) = 0;
+    // Posts a node-to-node request; false when refused (an all-zero or queued key).
+    virtual bool requestNodePath(std::uint32_t start, std::uint32_t goal, std::int32_t value, const FixedName& key,
+                                 std::uint32_t mask, std::int32_t valueA, std::int32_t valueB) = 0;
+    // Posts a request from a node (kNoNode: it ends at once without a path) toward a position.
+    virtual bool requestAreaPath(std::uint32_t start, const float target[3], bool snap, float radius,
+                                 const FixedName& key, std::int32_t valueA, std::int32_t valueB, std::uint32_t flags,
+                                 std::int32_t one, std::int32_t area) = 0;
+};
+
+struct PathToPositionRequest {
+    FixedName key{};
+    float target[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t mask = 0;  // 0: every attribute but the riding bits
+    std::int32_t valueA = 0, valueB = 0;
+    std::int32_t value = 0;
+    const void* mover = nullptr;  // null: the heroine
+};
+
+struct AreaPathRequest {
+    FixedName key{};
+    float target[3] = {0.0f, 0.0f, 0.0f};
+    bool snap = false;  // start from the start node's area entry node
+    std::int32_t area = 0;  // 0: area 100
+    float radius = 0.0f;
+    std::int32_t valueA = 0, valueB = 0;
+    const void* mover = nullptr;  // null: the heroine
+    float start[3] = {0.0f, 0.0f, 0.0f};  // the position form's start
 };
 
 struct PathAvoidOptions {
@@ -64,10 +120,29 @@ public:
                          float* remaining, const PathAvoidOptions* options);
     bool releasePathSearchEntry(const FixedName& key);
 
+    static constexpr std::uint32_t kDefaultMask = 0x7FFFFFFu;
+    static constexpr std::uint32_t kAreaFlags = 0x1000000u;
+    static constexpr std::int32_t kDefaultArea = 100;
+    static constexpr float kCacheRangeSquared = 4.0f;
+
+    // The node under the mover (null: the heroine), from its cache while it stays within 2 m
+    // and the node is valid; kNoNode without an actor or a node.
+    std::uint32_t findStartNode(const void* mover);
+    // Each is true when a request was posted.
+    bool requestPathToPosition(const PathToPositionRequest& request);
+    bool requestPathFromObject(const AreaPathRequest& request);
+    bool requestPathFromPosition(const AreaPathRequest& request);
+    // The attribute word of the heroine's node (0 without one): bit 25 set without a mask
+    // request, bits 23-25 cleared with one.
+    std::uint32_t playerNodeAttributes(bool maskRequest);
+
     std::int32_t traceCount() const { return traceCount_; }
     const PathTraceRecord& trace(std::int32_t i) const { return trace_[i]; }
 
 private:
+    std::uint32_t lookUpAndCache(const void* mover, const float position[3], std::int32_t block,
+                                 std::uint32_t flags);
+    bool postAreaPath(const AreaPathRequest& request, std::uint32_t start);
     void avoidingWaypoint(const std::uint32_t* chain, std::int32_t length, const PathAvoidOptions& options,
                           float out[3]);
 

@@ -2,7 +2,9 @@
 // requests by their bits, and the menu sounds.
 #include "../gui/GuiScreenFixture.h"
 
+#include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -230,6 +232,34 @@ TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
     EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
     gui::GuiLoadManager::destroyInstance();
     EXPECT_TRUE(services.guiReady());
+}
+
+// A live event's quiz waits on the GUI's action selector: it shows the quiz's name, and its
+// confirmed entry is the choice; a selector gone without one gives none at once.
+TEST_F(GameZoneGuiTest, ALiveEventQuizWaitsOnTheGuisActionSelector) {
+    gui::GuiManager::setApplicationPause([](bool, std::uint32_t) {});
+    GameCinemaServices cinema(nullptr);
+    std::int32_t choice = 9;
+    cinema.openActionSelector(FixedName::fromText("qz_town_3"), 2);
+    EXPECT_TRUE(cinema.selectorBusy());
+    EXPECT_FALSE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(9, choice);
+    auto* selector = dynamic_cast<gui::GuiLiveEventActionSelector*>(manager->findProductByName("#livetrg", true));
+    ASSERT_NE(nullptr, selector);
+    EXPECT_STREQ("qz_town_3", static_cast<const FixedName*>(selector->data())->c_str());
+    EXPECT_EQ(2, selector->getValue());
+    selector->confirm(1);
+    EXPECT_TRUE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(1, choice);
+    // A new selector starts undecided; destroyed without a choice, the wait ends with none.
+    cinema.openActionSelector(FixedName::fromText("qz_town_4"), 0);
+    EXPECT_FALSE(cinema.selectorChoice(&choice));
+    frame();
+    manager->destroyAllScreens();
+    frame();
+    EXPECT_FALSE(cinema.selectorBusy());
+    EXPECT_TRUE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(-1, choice);
 }
 
 }  // namespace

@@ -184,6 +184,30 @@ TEST_F(GameCinemaSuccessions, LiveEventsAnswerAbsentWithoutTheFieldAndMusicIsKno
     EXPECT_EQ(12.5f, offset);
 }
 
+// The live events' quiz names come from the rows of "r_quiz", loaded under "r_select" with
+// its schema; without the game's loaders nothing is requested.
+TEST_F(GameCinemaSuccessions, QuizRecordsAreTheLoadedQuizSheetsRowsInOrder) {
+    vireo::GameCinemaServices services{nullptr};
+    EXPECT_EQ(0u, services.loadQuizSheet());
+    EXPECT_EQ(0u, services.unloadQuizSheet());
+    EXPECT_FALSE(services.quizSheetLoaded());
+    EXPECT_EQ(0, services.quizRecordCount());
+    EXPECT_TRUE(services.quizRecordName(0).isEmpty());
+    const vireo::ds::ResidentSchema* select = vireo::ds::findResidentSchema("r_select");
+    ASSERT_NE(nullptr, select);
+    vireo::db::test::addSheetText("sheet r_quiz\nversion " + std::to_string(select->version) +
+                                      "\nfield iWord0\nrow qz_a_1 1\nrow qz_b_1 2\nrow qz_a_2 3\n",
+                                  "r_quiz", "r_select", "r_select");
+    ASSERT_TRUE(services.quizSheetLoaded());
+    ASSERT_EQ(3, services.quizRecordCount());
+    // The sheet keeps its rows sorted by name: that is the order scanned.
+    EXPECT_STREQ("qz_a_1", services.quizRecordName(0).c_str());
+    EXPECT_STREQ("qz_a_2", services.quizRecordName(1).c_str());
+    EXPECT_STREQ("qz_b_1", services.quizRecordName(2).c_str());
+    EXPECT_TRUE(services.quizRecordName(3).isEmpty());
+    EXPECT_TRUE(services.quizRecordName(-1).isEmpty());
+}
+
 // The story's days: elapsed from the field's world timer, remaining from the heroine's life
 // duration; nothing without the field's object manager. Loader posts and title effects
 // answer absent without the game's loaders and effect manager.

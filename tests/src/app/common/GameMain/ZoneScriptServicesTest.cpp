@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <app/common/GameMain/GameItemDropServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
@@ -120,6 +121,16 @@ TEST_F(ZoneScriptServicesTest, TheMapSetReplacementIsTheNameTheScriptGives) {
     EXPECT_EQ(replacement[0], '\0');
     lang::java::setScriptSheetLookup(nullptr);  // no script at all: no replacement
     EXPECT_FALSE(services.replaceMapSetName("ms_field_01", replacement));
+}
+
+// A death zone's drop count is "scm_dz_tre" of the class named like the zone, given the name.
+TEST_F(ZoneScriptServicesTest, ADeathZonesDropCountIsItsOwnScriptsAnswer) {
+    ASSERT_NE(lang::java::test::loadFixture("dzcb", "dz_town"), nullptr);
+    GameItemDropServices drops;
+    EXPECT_EQ(4, drops.deathZoneCount(FixedName::fromText("dz_town")));
+    EXPECT_EQ(0, drops.deathZoneCount(FixedName::fromText("dz_nowhere")));  // no such class
+    EXPECT_EQ(0, drops.deathZoneCount(FixedName{}));
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
 }
 
 // The encounter's questions to the database: without it the absent answers, with it the

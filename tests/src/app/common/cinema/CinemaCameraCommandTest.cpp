@@ -1,6 +1,7 @@
 // The cinema camera commands on the cameras of a live scene, driven frame by frame on the
 // scene's clock: activation blends and their delays, spline moves, the look-at, fov and
-// projection commands, the pool of 32, cancellation and the task ids scripts wait on.
+// projection commands, the pool of 32, cancellation and the task ids scripts wait on; the
+// live-event scheduler's camera commands and fill light through its default ports.
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/cinema/CinemaCameraController.h>
@@ -9,6 +10,8 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -445,6 +448,85 @@ TEST_F(CameraCommands, CommandsFromAnotherThreadWhileTheSceneRuns) {
     EXPECT_TRUE(stop.load());
     EXPECT_EQ(cameras().usedCommandSlots(), 0);
     EXPECT_EQ(cameras().runningCommands(), 0);
+}
+
+// The scheduler's camera task as the game runs it: its ports reach the cinema cameras, so a
+// generated shot places the slot's camera at its first keys and cuts to it.
+TEST_F(CameraCommands, TheLiveEventSchedulersPortsPlaceAndCutToTheSlotsCamera) {
+    vireo::cinema::CameraResult shot;
+    shot.reset();
+    shot.position[0] = Vector(10, 2, 0, 1);
+    shot.position[1] = Vector(20, 2, 0, 1);
+    shot.target[0] = Vector(10, 2, -10, 1);
+    shot.target[1] = Vector(20, 2, -10, 1);
+    shot.up[0] = shot.up[1] = Vector(0, 1, 0, 0);
+    shot.fieldOfView[0] = 40.0f;
+    shot.progress[0] = 0.0f;
+    shot.progress[1] = 1.0f;
+    shot.positionCount = shot.targetCount = shot.upCount = shot.progressCount = 2;
+    shot.fovCount = 1;
+    shot.duration = 1000;
+    vireo::cinema::AutomaticSchedulerPorts ports;
+    ports.cancelOtherCameraCommands(8);
+    ports.setCameraEffect(8, 1);
+    ports.setCameraMode(8, 0);
+    ports.moveCamera(8, shot, false);
+    float stored[16];
+    ASSERT_TRUE(cameras().getMatrix(8, stored));
+    EXPECT_NEAR(stored[12], 10.0f, 1e-5f);
+    EXPECT_NEAR(stored[13], 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(cameras().getFov(8), 40.0f);
+    EXPECT_NE(cameras().activeControl(8), -1);
+    ports.activateCamera(8, 0);
+    frame(33);
+    EXPECT_EQ(scene_->currentCameraHandle(), object(8)->handle());
+    EXPECT_TRUE(scene::api::IsCameraLive(object(8)->handle()) != 0);
+    EXPECT_NEAR(matrixOf(8)[3].x, 10.0f, 1e-3f);
+    EXPECT_NEAR(fovOf(8), 40.0f, 1e-3f);
+    // A shot without keys is refused by the cameras: no command is attached.
+    for (int i = 0; i < 5; ++i) frame(33);
+    shot.reset();
+    ports.moveCamera(8, shot, true);
+    EXPECT_EQ(cameras().activeControl(8), -1);
+}
+
+TEST_F(CameraCommands, TheFillLightIsOneNodeAddedOnceToTheRenderersLights) {
+    namespace R = Varn::Kiva::Engine::Dw::Renderer;
+    using vireo::cinema::AutomaticSchedulerPorts;
+    vireo::cinema::AutomaticFillLight light;
+    light.on = light.enabled = true;
+    light.direction = Vector(0, 0, -1, 0);
+    AutomaticSchedulerPorts ports;
+    const R::LightNode* node = nullptr;
+    // No renderer: nothing is added (one line).
+    ports.addFillLight();
+    EXPECT_FALSE(AutomaticSchedulerPorts::fillLight(&node));
+    {
+        R::DrawManager draw;
+        ports.setFillLight(light);
+        ports.addFillLight();
+        ports.addFillLight();
+        ASSERT_TRUE(AutomaticSchedulerPorts::fillLight(&node));
+        EXPECT_EQ(1, node->enabled);
+        EXPECT_EQ(R::LightNode::kDirectional, node->kind);
+        EXPECT_FLOAT_EQ(0.3f, node->intensity);
+        EXPECT_FLOAT_EQ(100.0f, node->range);
+        EXPECT_FLOAT_EQ(0.725f, node->colour[1]);
+        EXPECT_FLOAT_EQ(-1.0f, node->GetDirection().z);
+        // Switched off, or lit while the scheduler's light is disabled: the node is off.
+        light.enabled = false;
+        ports.setFillLight(light);
+        EXPECT_EQ(0, node->enabled);
+        light.enabled = true;
+        light.on = false;
+        ports.setFillLight(light);
+        EXPECT_EQ(0, node->enabled);
+        // Removed once (a second remove does nothing): the renderer shuts down with no light
+        // left behind.
+        ports.removeFillLight();
+        ports.removeFillLight();
+        EXPECT_FALSE(AutomaticSchedulerPorts::fillLight(&node));
+    }
 }
 
 }  // namespace

@@ -354,6 +354,31 @@ TEST_F(FieldItemDropManagerTest, DeathZonesDropByTheirScriptsCount) {
     EXPECT_EQ(1, reportsContaining("(num=7)"));
 }
 
+// The game installs its services once for every manager made without its own; a manager's
+// own services come first, and removing the installed ones leaves the defaults.
+TEST_F(FieldItemDropManagerTest, InstalledServicesServeManagersWithoutTheirOwn) {
+    world.zoneCount = 2;
+    setFieldItemDropServices(&world);
+    FieldItemDropManager installed;
+    installed.dropInDeathZone(FixedName::fromText("dz_01"));
+    EXPECT_EQ(2, installed.runningCount());
+    DropWorld own;
+    own.zoneCount = 1;
+    FieldItemDropManager mine(&own);
+    mine.dropInDeathZone(FixedName::fromText("dz_01"));
+    EXPECT_EQ(1, mine.runningCount());
+    setFieldItemDropServices(nullptr);
+    FieldItemDropManager absent;
+    absent.dropInDeathZone(FixedName::fromText("dz_01"));  // the default count is 0
+    EXPECT_EQ(0, absent.runningCount());
+    installed.resetSearches();
+    world.zoneCount = 3;
+    setFieldItemDropServices(&world);  // asked at each call, not kept at construction
+    absent.dropInDeathZone(FixedName::fromText("dz_01"));
+    EXPECT_EQ(3, absent.runningCount());
+    setFieldItemDropServices(nullptr);
+}
+
 TEST_F(FieldItemDropManagerTest, RareDropsLandOnTheGroundWithinFiveMetres) {
     struct Case {
         const char* what;

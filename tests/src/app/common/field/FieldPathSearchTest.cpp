@@ -1,5 +1,6 @@
-// The path-search queries over a network double: statuses, chains forward and reversed,
-// facing, the trace ring, the avoiding waypoint and a chain that loops.
+// The path-search front end over a network double: statuses, chains forward and reversed,
+// facing, the trace ring, the avoiding waypoint and a chain that loops; the start node and the
+// node cache, the three request forms and the heroine's node attributes.
 #include <app/common/field/FieldPathSearch.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,68 @@ struct NetworkDouble : PathSearchNetwork {
     bool sceneActor(std::int32_t i, float p[3], float* r) override {
         if (i >= std::int32_t(actors.size())) return false;
         p[0] = actors[i][0], p[1] = actors[i][1], p[2] = actors[i][2], *r = actors[i][3];
+        return true;
+    }
+
+    // Requests: one node per block (block b's nearest node is 10 + b), a cache per mover.
+    bool hasActor = true;
+    std::map<const void*, PathNodeCacheRecord> caches;
+    bool onBody = false;
+    std::int32_t bodyBlock = 7, groundBlock = 3, segmentBlock = 5;
+    std::uint32_t bodyFlags = 0x40;
+    bool ground = true, segmentHits = true, nearestFound = true;
+    std::vector<std::string> lookUps;  // "block/flags"
+    float segment[2][3] = {};
+    struct Posted {
+        std::string kind, key;
+        std::uint32_t start = 0, goal = 0, mask = 0, flags = 0;
+        std::int32_t value = 0, a = 0, b = 0, one = 0, area = 0;
+        bool snap = false;
+        float radius = 0.0f, target[3] = {};
+    };
+    std::vector<Posted> posted;
+    bool moverHasActor(const void*) override { return hasActor; }
+    void readNodeCache(const void* mover, PathNodeCacheRecord* out) override {
+        *out = caches.count(mover) ? caches[mover] : PathNodeCacheRecord{};
+    }
+    void writeNodeCache(const void* mover, const PathNodeCacheRecord& c) override { caches[mover] = c; }
+    bool standingBody(const void*, std::int32_t* block, std::uint32_t* flags) override {
+        if (!onBody) return false;
+        *block = bodyBlock, *flags = bodyFlags;
+        return true;
+    }
+    bool groundBlockUnder(const float[3], std::int32_t* block) override {
+        *block = groundBlock;
+        return ground;
+    }
+    bool layoutSegment(const float from[3], const float to[3], std::int32_t* block) override {
+        for (int c = 0; c < 3; ++c) segment[0][c] = from[c], segment[1][c] = to[c];
+        *block = segmentBlock;
+        return segmentHits;
+    }
+    std::uint32_t findNearestNode(std::int32_t block, const float[3], std::uint32_t f) override {
+        lookUps.push_back(std::to_string(block) + "/" + std::to_string(f));
+        return nearestFound ? std::uint32_t(10 + block) : kNoNode;
+    }
+    std::uint32_t nodeAttributes(std::uint32_t node) override { return 0x80000000u | 0x03800000u | node; }
+    std::uint32_t areaEntryNode(std::uint32_t node) override { return node + 100; }
+    std::int32_t nodeArea(std::uint32_t node) override { return std::int32_t(node) * 2; }
+    bool requestNodePath(std::uint32_t start, std::uint32_t goal, std::int32_t value, const FixedName& key,
+                         std::uint32_t mask, std::int32_t a, std::int32_t b) override {
+        Posted p;
+        p.kind = "node", p.key = key.chars, p.start = start, p.goal = goal, p.value = value, p.mask = mask;
+        p.a = a, p.b = b;
+        posted.push_back(p);
+        return true;
+    }
+    bool requestAreaPath(std::uint32_t start, const float target[3], bool snap, float radius, const FixedName& key,
+                         std::int32_t a, std::int32_t b, std::uint32_t f, std::int32_t one,
+                         std::int32_t area) override {
+        Posted p;
+        p.kind = "area", p.key = key.chars, p.start = start, p.snap = snap, p.radius = radius, p.a = a, p.b = b;
+        p.flags = f, p.one = one, p.area = area;
+        for (int c = 0; c < 3; ++c) p.target[c] = target[c];
+        posted.push_back(p);
         return true;
     }
 };
@@ -172,6 +235,169 @@ TEST_F(FieldPathSearchTest, TheTraceRingKeeps128Records) {
     EXPECT_EQ(std::string("walk"), search_.trace(0).key.chars);
     EXPECT_EQ(20.0f, search_.trace(1).end[2]);
     EXPECT_EQ(1.0f, search_.trace(1).waypoint[3]);
+}
+
+// The double's valid nodes are those below positions.size() (3): give it room for the ids
+// its look-ups answer.
+class FieldPathRequestTest : public FieldPathSearchTest {
+protected:
+    void SetUp() override {
+        FieldPathSearchTest::SetUp();
+        net_.positions.resize(300);
+    }
+};
+
+TEST_F(FieldPathRequestTest, TheStartNodeComesFromTheCacheWithin2MetresElseFromTheGround) {
+    // First look-up: off a body, the ground block with flags 2; the cache keeps the node with
+    // its attribute word, bit 31 cleared.
+    EXPECT_EQ(13u, search_.findStartNode(nullptr));
+    ASSERT_EQ(std::vector<std::string>{"3/2"}, net_.lookUps);
+    const PathNodeCacheRecord cached = net_.caches[nullptr];
+    EXPECT_TRUE(cached.valid);
+    EXPECT_EQ(3, cached.block);
+    EXPECT_EQ(0x03800000u | 13u, cached.attributes);
+    EXPECT_EQ(-5.0f, cached.position[2]);
+
+    // Within 2 m (exactly 2 counts): the cache answers without a look-up.
+    net_.mover[0] = 2.0f;
+    EXPECT_EQ(13u, search_.findStartNode(nullptr));
+    EXPECT_EQ(1u, net_.lookUps.size());
+
+    // Farther: a fresh look-up, on the body's block with the mover's path flags.
+    net_.mover[0] = 2.01f;
+    net_.onBody = true;
+    EXPECT_EQ(17u, search_.findStartNode(nullptr));
+    EXPECT_EQ("7/64", net_.lookUps.back());
+
+    // A cached node the network rejects is cleared and looked up again.
+    net_.caches[nullptr].node = 9999;
+    EXPECT_EQ(17u, search_.findStartNode(nullptr));
+    EXPECT_EQ(3u, net_.lookUps.size());
+    EXPECT_EQ(17u, net_.caches[nullptr].node);
+
+    // No node found: none, and the cache stays cleared.
+    net_.caches[nullptr].node = 9999;
+    net_.nearestFound = false;
+    EXPECT_EQ(PathSearchNetwork::kNoNode, search_.findStartNode(nullptr));
+    EXPECT_FALSE(net_.caches[nullptr].valid);
+
+    // No ground under a mover off a body, or no actor at all: none, nothing looked up.
+    net_.nearestFound = true;
+    net_.onBody = false;
+    net_.ground = false;
+    const std::size_t before = net_.lookUps.size();
+    EXPECT_EQ(PathSearchNetwork::kNoNode, search_.findStartNode(nullptr));
+    net_.ground = true;
+    net_.hasActor = false;
+    EXPECT_EQ(PathSearchNetwork::kNoNode, search_.findStartNode(nullptr));
+    EXPECT_EQ(before, net_.lookUps.size());
+}
+
+TEST_F(FieldPathRequestTest, APathToAPositionPostsNodeToNode) {
+    PathToPositionRequest r;
+    r.key = key("npc_walk");
+    r.target[0] = 4.0f, r.target[1] = 1.0f, r.target[2] = 8.0f;
+    r.valueA = 11, r.valueB = 12, r.value = 13;
+    ASSERT_TRUE(search_.requestPathToPosition(r));
+    // The goal: a segment from 2 m above the target 20 m down, its body's block with flags 2.
+    EXPECT_FLOAT_EQ(3.0f, net_.segment[0][1]);
+    EXPECT_FLOAT_EQ(-17.0f, net_.segment[1][1]);
+    EXPECT_FLOAT_EQ(8.0f, net_.segment[1][2]);
+    EXPECT_EQ("5/2", net_.lookUps.back());
+    ASSERT_EQ(1u, net_.posted.size());
+    const auto& p = net_.posted[0];
+    EXPECT_EQ("node", p.kind);
+    EXPECT_EQ("npc_walk", p.key);
+    EXPECT_EQ(13u, p.start);
+    EXPECT_EQ(15u, p.goal);
+    EXPECT_EQ(0x7FFFFFFu, p.mask);  // the caller gave 0
+    EXPECT_EQ(13, p.value);
+    EXPECT_EQ(11, p.a);
+    EXPECT_EQ(12, p.b);
+
+    r.mask = 0x30;
+    ASSERT_TRUE(search_.requestPathToPosition(r));
+    EXPECT_EQ(0x30u, net_.posted.back().mask);
+
+    // No goal under the target, or no start node: nothing is posted.
+    net_.segmentHits = false;
+    EXPECT_FALSE(search_.requestPathToPosition(r));
+    net_.segmentHits = true;
+    net_.hasActor = false;
+    EXPECT_FALSE(search_.requestPathToPosition(r));
+    EXPECT_EQ(2u, net_.posted.size());
+}
+
+TEST_F(FieldPathRequestTest, AreaRequestsTakeTheStartNodesAreaOrTheCallers) {
+    const struct {
+        bool fromPosition, ground, snap;
+        std::int32_t area;
+        std::size_t positions;  // how many nodes the network holds (validity)
+        std::uint32_t start;
+        std::int32_t postedArea;
+    } cases[] = {
+        // From the object: the cached-node road gives node 13 (ground block 3).
+        {false, true, false, 0, 300, 13, 100},
+        {false, true, false, 9, 300, 13, 26},     // the node's own area
+        {false, true, true, 9, 300, 113, 226},    // snapped to the entry node
+        {false, true, true, 9, 50, 113, 100},     // an entry node the network rejects
+        {false, false, false, 9, 300, PathSearchNetwork::kNoNode, 9},  // no start: the caller's
+        // From a position: ground under the start position with flags 2, no cache.
+        {true, true, false, 9, 300, 13, 26},
+        {true, false, true, 0, 300, PathSearchNetwork::kNoNode, 100},
+    };
+    for (const auto& c : cases) {
+        net_.caches.clear();
+        net_.posted.clear();
+        net_.ground = c.ground;
+        net_.positions.resize(c.positions);
+        AreaPathRequest r;
+        r.key = key("mount_go");
+        r.target[0] = 1.0f, r.target[1] = 2.0f, r.target[2] = 3.0f;
+        r.snap = c.snap, r.area = c.area, r.radius = 1.5f, r.valueA = 4, r.valueB = 5;
+        const std::string name = std::to_string(&c - cases);
+        ASSERT_TRUE(c.fromPosition ? search_.requestPathFromPosition(r) : search_.requestPathFromObject(r)) << name;
+        ASSERT_EQ(1u, net_.posted.size()) << name;
+        const auto& p = net_.posted[0];
+        EXPECT_EQ("area", p.kind) << name;
+        EXPECT_EQ(c.start, p.start) << name;
+        EXPECT_EQ(c.postedArea, p.area) << name;
+        EXPECT_EQ(c.snap, p.snap) << name;
+        EXPECT_EQ(0x1000000u, p.flags) << name;
+        EXPECT_EQ(1, p.one) << name;
+        EXPECT_FLOAT_EQ(1.5f, p.radius) << name;
+        EXPECT_FLOAT_EQ(3.0f, p.target[2]) << name;
+        EXPECT_EQ(4, p.a) << name;
+        EXPECT_EQ(5, p.b) << name;
+        if (c.fromPosition) {
+            EXPECT_TRUE(net_.caches.empty()) << name;
+        }
+    }
+}
+
+TEST_F(FieldPathRequestTest, ThePlayersNodeAttributesRefreshOnlyOnABodyPast2Metres) {
+    // No cache and off a body: 0, with bit 25 without a mask request.
+    EXPECT_EQ(1u << 25, search_.playerNodeAttributes(false));
+    EXPECT_EQ(0u, search_.playerNodeAttributes(true));
+    EXPECT_TRUE(net_.lookUps.empty());
+
+    // On a body: refreshed (block 7, node 17: attributes 0x03800011 with bit 31 cleared).
+    net_.onBody = true;
+    EXPECT_EQ(0x03800011u | 1u << 25, search_.playerNodeAttributes(false));
+    EXPECT_EQ(0x00000011u, search_.playerNodeAttributes(true));  // bits 23-25 cleared
+    EXPECT_EQ(1u, net_.lookUps.size());  // the second call stood within 2 m
+
+    // Moved past 2 m onto another block: refreshed again.
+    net_.mover[2] = -2.9f;
+    net_.bodyBlock = 8;
+    EXPECT_EQ(0x00000012u, search_.playerNodeAttributes(true));
+    EXPECT_EQ(2u, net_.lookUps.size());
+
+    // Past 2 m but off a body: the old cache answers.
+    net_.mover[2] = 10.0f;
+    net_.onBody = false;
+    EXPECT_EQ(0x00000012u, search_.playerNodeAttributes(true));
+    EXPECT_EQ(2u, net_.lookUps.size());
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ void CutSoundListener::SetSoundVolume(IClip*, IScheduleActor*, CutSceneObject*,
     SetVolume(controller, volume, fadeTicks > 0 ? fadeTicks / 300 : 0);
 }
 
+void CutSoundListener::SetSoundTimedValue(IClip*, IScheduleActor*, CutSceneObject*,
+                                          const SoundController& controller, float value, std::int32_t fadeTicks) {
+    const std::uint32_t ticks = fadeTicks > 0 ? static_cast<std::uint32_t>(fadeTicks) : 0u;
+    controller.SetPitchTicks(value, &ticks);
+}
+
 void CutSoundListener::Play(const SoundController& controller, float volume, std::uint32_t fadeTicks) {
     const std::uint32_t fromStart = 0;
     controller.StartWithFadeTicks(&fadeTicks, volume, 0.0f, &fromStart, 0);

@@ -30,9 +30,9 @@ public:
     // The fade in milliseconds.
     void SetSoundVolume(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
                         const SoundController& controller, float volume, std::int32_t fadeTicks) override;
-    // The driver's controllers have no second timed setting: nothing.
-    void SetSoundTimedValue(IClip*, IScheduleActor*, CutSceneObject*, const SoundController&, float,
-                            std::int32_t) override {}
+    // The sound's pitch, moved over the fade (0: at once).
+    void SetSoundTimedValue(IClip* clip, IScheduleActor* actor, CutSceneObject* object,
+                            const SoundController& controller, float value, std::int32_t fadeTicks) override;
     bool IsSoundReady(IClip*, IScheduleActor*, CutSceneObject*, ResourceNode*) override { return true; }
     void SoundHook9(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t, bool, std::uint16_t) override {}
     void SoundHook10(IClip*, IScheduleActor*, CutSceneObject*, std::int32_t, std::int32_t,
