@@ -556,6 +556,10 @@ public:
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
+    // The row's gauge maximum becomes maxQvt, unless the row shows the style gauges.
+    void refreshHudGaugeMaximum();
+    // The HUD's command buttons: released goes back to its plain look, highlighted lights up.
+    void switchHudButton(std::int32_t released, std::int32_t highlighted);
     // The active statuses in the parameters' order (by time left) as icons: as a target only
     // with flag 34, else for the player side, flag 34 or force; the row gets them with its
     // slot, the target view with flag 34 or force. Always 0.

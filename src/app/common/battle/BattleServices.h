@@ -431,6 +431,9 @@ public:
     // One motion layer of a character's actor on or off. The actor's motion layers are not
     // reached from the battle yet: nothing changes.
     virtual void setActorMotionLayer(std::int32_t /*object*/, std::int32_t /*layer*/, bool /*on*/) {}
+    // Every action player of the actor's action controller to a state (default: the scene
+    // actor's, BattleServicesScene.cpp; nothing without an actor or controller).
+    virtual void setActorPlayersState(std::int32_t object, std::int32_t state);
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
     // the running action (a chained ability). The actor's action requests are not built yet:

@@ -1,6 +1,7 @@
 // A hit of a damage source on a battle character, from the battle API to the death: rows
 // written by vireo-pack's sheet writer, the battle's damage expression compiled with javac
 // (attack + power - magic) and run on the script machine, lined-up random draws.
+#include <algorithm>
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
@@ -37,7 +38,8 @@ protected:
                                               {"sAutoAblStEff0", "sys5"}, {"u10TechBonusRate", "100"}}},
                                   {"keep100", {{"i16KeepVal", "100"}}}});
         addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}},
-                                 {"loot", {{"u16DropDovin", "100"}, {"u16GainLp", "7"}}}});
+                                 {"loot", {{"u16DropDovin", "100"}, {"u16GainLp", "7"}}},
+                                 {"keeps", {{"u1NoHide", "1"}}}});
         testing::setHitReception(nullptr);
         battle_->currentStyle = 0;
         ASSERT_NE(lang::java::test::loadFixture("btl/sys", "ApiExpression"), nullptr);
@@ -1174,17 +1176,22 @@ TEST_F(HitTest, SpecScriptsHearOfHits) {
 }
 
 // A player-side character that dies while down is blown up by the air-death blast, only when
-// its death may show a motion.
+// its death may show a motion; any other death that may show one plays the death motion. The
+// player's side keeps its body; other bodies play their death effects.
 TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
     struct Case {
         const char* what;
         std::int32_t group, state;
-        bool playMotion, skipFlag, blast;
+        bool playMotion, skipFlag, blast, deathMotion;
     };
     const Case cases[] = {
-        {"leader launched", 0, 23, true, false, true},  {"group 2 lying", 2, 21, true, false, true},
-        {"leader standing", 0, 0, true, false, false},  {"an enemy down", 1, 23, true, false, false},
-        {"without the motion", 0, 23, false, false, false}, {"skipping the motion", 0, 23, true, true, false},
+        {"leader launched", 0, 23, true, false, true, false},
+        {"group 2 lying", 2, 21, true, false, true, false},
+        {"leader standing", 0, 0, true, false, false, true},
+        {"an enemy down", 1, 23, true, false, false, true},
+        {"without the motion", 0, 23, false, false, false, false},
+        {"skipping the motion", 0, 23, true, true, false, false},
+        {"an enemy skipping the motion", 1, 0, true, true, false, false},
     };
     const std::int32_t h = chara(0);
     BattleChara* c = get(h);
@@ -1194,9 +1201,17 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
         if (k.skipFlag) c->setFlag(169);
         else c->clearFlag(169);
         scene_.launchRequests.clear();
+        scene_.motionIds.clear();
+        const std::int32_t deathEffectsBefore = c->deathEffectRequests;
         c->changeHp(-1000);
         c->die(-1, k.playMotion, 0);
         ASSERT_EQ(scene_.launchRequests.size(), k.blast ? 1u : 0u) << k.what;
+        const std::pair<std::int32_t, std::int32_t> deathMotion{c->sceneObjectHandle, 0x240};
+        EXPECT_EQ(std::count(scene_.motionIds.begin(), scene_.motionIds.end(), deathMotion), k.deathMotion ? 1 : 0)
+            << k.what;
+        const bool playerSide = k.group == 0;
+        EXPECT_EQ(c->testFlag(42) != 0, playerSide) << k.what;
+        EXPECT_EQ(c->deathEffectRequests - deathEffectsBefore, playerSide ? 0 : 1) << k.what;
         if (k.blast) {
             EXPECT_EQ(scene_.launchRequests[0].object, c->sceneObjectHandle);
             EXPECT_FLOAT_EQ(scene_.launchRequests[0].height, db::BattleConstants().getAirDeadBlsH());
@@ -1205,6 +1220,14 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
         EXPECT_EQ(c->getBattleState(), 18) << k.what;
         c->revive(-1, false, 0);
     }
+    // An enemy whose spec keeps bodies keeps its own and shows no death effects.
+    place(h, 1, 0.0f);
+    ASSERT_TRUE(c->specHandle.assign(name("keeps")));
+    const std::int32_t deathEffectsBefore = c->deathEffectRequests;
+    c->changeHp(-1000);
+    c->die(-1, true, 0);
+    EXPECT_NE(c->testFlag(42), 0);
+    EXPECT_EQ(c->deathEffectRequests, deathEffectsBefore);
 }
 
 TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {
