@@ -97,6 +97,7 @@ std::vector<Row> damageRows() {
             {"p1000", {{"u4Type", "1"}, {"i20Power", "1000"}}},
             {"p300", {{"u4Type", "1"}, {"i20Power", "300"}}},
             {"p100", {{"u4Type", "1"}, {"i20Power", "100"}}},
+            {"p100quiet", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1NoDamPop", "1"}}},
             {"p100e4", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1ElemAttr4", "1"}}},
             {"p300e4", {{"u4Type", "1"}, {"i20Power", "300"}, {"u1ElemAttr4", "1"}}},
             {"raw", {{"u4Type", "1"}, {"i20Power", "100000"}, {"u4PowType", "7"}}},
@@ -986,12 +987,15 @@ TEST_F(HitTest, ALandedHitIsNoticedByTheBattleScript) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
     const std::int32_t target = chara(1);
+    // A hit that is not taken is noticed only as its miss popup (10); a landed one whose row
+    // shows no popup leaves the landed hit's notice (3) last.
     R missed;
     EXPECT_EQ(hit(missed, owner, target, "alivetg"), 0);
-    EXPECT_EQ(battle_->scriptNotices.count, 0);
-    R landed;
-    EXPECT_EQ(hit(landed, owner, target, "p100", 0, 0, 1.0f, 0, "slash"), 2);
     EXPECT_EQ(battle_->scriptNotices.count, 1);
+    EXPECT_EQ(battle_->scriptNotices.kind, 10);
+    R landed;
+    EXPECT_EQ(hit(landed, owner, target, "p100quiet", 0, 0, 1.0f, 0, "slash"), 2);
+    EXPECT_EQ(battle_->scriptNotices.count, 2);
     EXPECT_EQ(battle_->scriptNotices.kind, 3);
     EXPECT_EQ(battle_->scriptNotices.chara, owner);
     EXPECT_EQ(battle_->scriptNotices.ability, name("slash"));
@@ -1228,6 +1232,22 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
     c->die(-1, true, 0);
     EXPECT_NE(c->testFlag(42), 0);
     EXPECT_EQ(c->deathEffectRequests, deathEffectsBefore);
+}
+
+// A hit that lands shows its damage over the struck character and tells the battle script.
+TEST_F(HitTest, ALandedHitShowsItsDamagePopup) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    R result;
+    hit(result, owner, target, "p300");
+    ASSERT_GT(result.damage, 0);
+    ASSERT_EQ(scene_.damagePopups.size(), 1u);
+    EXPECT_EQ(scene_.damagePopups[0].kind, BattleDamagePopup::kDamage);
+    EXPECT_EQ(scene_.damagePopups[0].value, result.damage);
+    EXPECT_EQ(scene_.damagePopups[0].sceneObject, get(target)->sceneObjectHandle);
+    EXPECT_EQ(battle_->scriptNotices.kind, 4);
+    EXPECT_EQ(battle_->scriptNotices.a, result.damage);
 }
 
 TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {
