@@ -1434,6 +1434,8 @@ public:
     void setLinkedHandle(std::int32_t handle, bool refresh);
     // linkedHandle -1; with flag 33 the look-at and aim end now.
     void clearLookAt();
+    // The actor's look-at that flag 89 says runs ends; the linked character stays.
+    void stopActorLookAt();
     // Flag 87: the actor looks at the linked character (its joint's attach point, the actor's
     // "k_kubi" turning; flag 89 while it runs).
     void refreshLookAt();

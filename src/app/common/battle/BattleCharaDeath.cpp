@@ -68,6 +68,8 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
         endOverheat();
         overheatRatio = 0.0f;
     }
+    // The actor stops looking at its linked character; the link itself stays.
+    stopActorLookAt();
     // Bodies of the player's side, and of specs that keep them, stay; the others fade out.
     const bool keepBody = isPlayerGroup() || (specHandle.isBound() && specHandle.isNoHide());
     if (keepBody) setFlag(42);

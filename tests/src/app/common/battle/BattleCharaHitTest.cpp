@@ -8,6 +8,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_gf/PlayLog.h>
@@ -1207,9 +1208,16 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
         scene_.launchRequests.clear();
         scene_.motionIds.clear();
         const std::int32_t deathEffectsBefore = c->deathEffectRequests;
+        c->setFlag(89);  // the actor looks at its linked character
+        scene::testing::takeCommands();
         c->changeHp(-1000);
         c->die(-1, k.playMotion, 0);
         ASSERT_EQ(scene_.launchRequests.size(), k.blast ? 1u : 0u) << k.what;
+        std::int32_t lookAtStops = 0;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            lookAtStops += call.object == c->sceneObjectHandle && std::string(call.call) == "StopActorLookAt";
+        EXPECT_EQ(lookAtStops, 1) << k.what;
+        EXPECT_EQ(c->testFlag(89), 0) << k.what;
         const std::pair<std::int32_t, std::int32_t> deathMotion{c->sceneObjectHandle, 0x240};
         EXPECT_EQ(std::count(scene_.motionIds.begin(), scene_.motionIds.end(), deathMotion), k.deathMotion ? 1 : 0)
             << k.what;
