@@ -161,7 +161,15 @@ void BattleChara::autoRevive() {
     std::int32_t value = percent < 100 ? std::int32_t(std::int64_t(maxHp) * percent / 100) : maxHp;
     if (value < 1) value = 1;
     setHp(value, false, true);
-    // The healed amount over the character comes with the HUD.
+    // The healed amount over the character, in the leader's or the party's colour.
+    BattleDamagePopup healed;
+    healed.sceneObject = sceneObjectHandle;
+    healed.value = healed.secondValue = value;
+    healed.kind = BattleDamagePopup::kHeal;
+    healed.flags = testFlag(1) != 0 ? BattleDamagePopup::kByLeader
+                   : isPlayerGroup() ? BattleDamagePopup::kByPlayerSide
+                                     : 0;
+    battleServices().hudDamagePopup(healed);
     BattleMain* battle = BattleMain::instance();
     if (found && battle != nullptr) battle->createDamageSource(handle(), -1, label, FixedName{});
     clearFlag(132);

@@ -1102,14 +1102,34 @@ TEST_F(HitTest, AutomaticRevival) {
         t->changeHp(-1000);
         t->die(-1, false, 0);
         t->setFlag(132);
+        scene_.damagePopups.clear();
         t->autoRevive();
         EXPECT_FALSE(t->isDead()) << c.what;
         EXPECT_EQ(t->getHp(), c.hp) << c.what;
         EXPECT_FALSE(t->testFlag(132)) << c.what;
+        // The healed amount shows over the character.
+        ASSERT_EQ(scene_.damagePopups.size(), 1u) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].kind, BattleDamagePopup::kHeal) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].value, c.hp) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].sceneObject, t->sceneObjectHandle) << c.what;
         // A living character is not revived again.
         t->setHp(5);
         t->autoRevive();
         EXPECT_EQ(t->getHp(), 5) << c.what;
+        EXPECT_EQ(scene_.damagePopups.size(), 1u) << c.what;
+    }
+    // The leader's revival shows in the leader's colour, a party member's in the party's.
+    for (const bool leader : {true, false}) {
+        rows({{"other", {}}});
+        BattleChara* p = get(chara(0));
+        if (leader) p->setFlag(1);
+        p->changeHp(-1000);
+        p->die(-1, false, 0);
+        scene_.damagePopups.clear();
+        p->autoRevive();
+        ASSERT_EQ(scene_.damagePopups.size(), 1u) << leader;
+        EXPECT_EQ(scene_.damagePopups[0].flags,
+                  leader ? BattleDamagePopup::kByLeader : BattleDamagePopup::kByPlayerSide) << leader;
     }
 }
 

@@ -2,6 +2,7 @@
 // keep bonus, the flags of chained states, the held movement of an airborne
 // action and the standby stamp, read back with the scene commands from the scene API's queue.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/scene/SceneApi.h>
 
 #include "DamageSourceFixture.h"
@@ -123,11 +124,21 @@ TEST_F(StateHookTest, LeavingTheGuardAndTheActionSubStatesTidiesTheirFlags) {
     c_->markActionRunning();
     change(0, true);
     EXPECT_EQ(c_->testFlag(7), 0);
-    // The ability-name window that closes with the action (flags 57 and 81).
+    // The ability-name window that closes with the action (flags 57 and 81) is closed on the
+    // HUD; one that stays (flag 81 clear) is not.
+    const BattleUiManager::AbilityNotices& hud = battle_->uiManager->abilityNotices();
     change(14, true);
     c_->setFlag(57), c_->setFlag(81);
+    const std::int32_t hidesBefore = hud.hides;
     change(0, true);
     EXPECT_EQ(c_->testFlag(57), 0);
+    EXPECT_EQ(hud.hides, hidesBefore + 1);
+    EXPECT_EQ(hud.hiddenChara, c_->getHandle());
+    change(14, true);
+    c_->setFlag(57), c_->clearFlag(81);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(57), 1);
+    EXPECT_EQ(hud.hides, hidesBefore + 1);
 }
 
 TEST_F(StateHookTest, LeavingAnActionOrTheGuardEndsWhatTheAbilityStarted) {
