@@ -108,11 +108,12 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     ai.onRevive();
     setActionState(kRisingState, true);
     applyRevivalStatuses_();
-    // The style's start statuses come with the spec and style change.
+    applyStartStatuses();
     if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
     if (battle != nullptr) battle->notifyRevival(handle(), notice);
     setLastAttacker(-1);
     setReviveSeal(false);
+    setMovementHeld(true);
     return 1;
 }
 

@@ -116,6 +116,23 @@ TEST_F(StyleChangeTest, AHitPointCostOnACharacterWithoutHitPointsHealsNothing) {
     EXPECT_EQ(c_->hp, 0);
 }
 
+TEST_F(StyleChangeTest, ARevivalAppliesTheStartStatusesAndHoldsTheMovement) {
+    c_->styleParam = std::make_unique<BattleCharaStyleParam>();
+    battle_->currentStyle = 1;
+    StyleAutoAbilityTable& own = c_->styleParam->styleTable[BattleMain::getCurrentStyleIndex()];
+    own.allocateList(1);
+    own.add(182, 3, 1, FixedName{}, name("aab182"));
+    c_->setMaxHp(1000);
+    c_->changeHp(-1000, true);
+    c_->die(-1, false, 0);
+    ASSERT_TRUE(c_->isDead());
+    EXPECT_FALSE(c_->hasStatusEffect(27)) << "death removes every status";
+    EXPECT_EQ(c_->testFlag(8), 0);
+    EXPECT_EQ(c_->revive(-1, false, 0), 1);
+    EXPECT_TRUE(c_->hasStatusEffect(27)) << "status 27 of auto ability 182";
+    EXPECT_EQ(c_->testFlag(8), 1) << "the movement is held";
+}
+
 TEST_F(StyleChangeTest, AHeldStatusComesBackUnlessTheResistanceShutsItOut) {
     c_->heldStatus27Time = 4000;
     c_->applyStartStatuses();
