@@ -4,6 +4,7 @@
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -176,6 +177,9 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
             scene::api::StopObjectMove(sceneObjectHandle);
             scene::api::StopObjectTurn(sceneObjectHandle);
         }
+        // Out of a blast-down the enemy's actor takes the enemies' slowed speed while flag 78 holds.
+        if ((n == 19 || n == 20) && p == 24 && isEnemyGroup() && BattleMain::testFlag(78))
+            postActorReal_(264, db::BattleConstants().getDrskRateEnm());
         if (n == 23) {
             holdAirMovement_();
             scene::api::SetObjectVisible(sceneObjectHandle, false);
