@@ -10,11 +10,14 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/effect/EffectManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 
@@ -192,6 +195,41 @@ void GameBattleServices::setRendererTimeRates(float rate) {
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.
 void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
+
+namespace {
+
+constexpr std::uint32_t kRoleBattle = 14;
+
+// A damage number at the object's place; the GUI's record has no slot for the element mask.
+void showDamagePop(std::int32_t object, std::int32_t value, std::int32_t value2, std::int32_t reserved,
+                   std::int32_t kind, std::uint16_t flags) {
+    gui::DamagePopInfo info;
+    info.object = object;
+    info.value = value;
+    info.value2 = value2;
+    info.reserved = reserved;
+    info.styleWord = std::uint32_t(kind) & 0xffu;
+    info.flagWord = flags;
+    ::Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    scene::api::GetObjectGlobalMatrix(object, &m);
+    gui::api::createDamagePop(gui::GuiProduct::Vector{m.row[3].x, m.row[3].y, m.row[3].z, 1.0f}, info);
+}
+
+}  // namespace
+
+void GameBattleServices::hudDamagePopup(const battle::BattleDamagePopup& popup) {
+    showDamagePop(popup.sceneObject, popup.value, popup.secondValue, popup.thirdValue, popup.kind, popup.flags);
+}
+
+void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
+    const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
+    if (c == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "createMsgPopup: battle chara handle error");
+        return;
+    }
+    showDamagePop(c->sceneObjectHandle, -1, 0, 0, kind, 0);
+}
 
 void GameBattleServices::createMotionViewer(std::int32_t mode) {
     motionviewer::MotionViewerZoneHooks zoneHooks;

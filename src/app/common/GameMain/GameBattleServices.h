@@ -64,6 +64,10 @@ public:
     std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override;
     // The settlement's trophies go to the trophy queue.
     void unlockTrophy(std::int32_t index) override;
+    // The GUI's damage numbers at the scene object's place: a hit's popup, and a message popup
+    // over a battle character (a stale handle is reported and shows nothing).
+    void hudDamagePopup(const battle::BattleDamagePopup& popup) override;
+    void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
     // ready once it has closed itself, then deleted.
     void createMotionViewer(std::int32_t mode) override;

@@ -15,6 +15,7 @@
 #include <app/common/battle/BattleCharaMain.h>
 #include <app/common/battle/BattleCharaParam.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleDamagePopup.h>
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleVoiceTimer.h>
@@ -103,6 +104,10 @@ void sortReplaceCandidates(AbilityReplaceCandidate* candidates, std::int32_t l, 
 
 // One more broken part in the play statistics; past fifty the achievement is asked for.
 void countPartBreak();
+// The battle script's notice of a popup over a character: damage, heal and miss numbers are
+// notices 4, 5 and 10 with the value; other kinds tell nothing.
+void reportPopupToBattleScript(BattleMain* battle, const BattleDamageSource& source, std::int32_t chara,
+                               std::int32_t kind, std::int32_t value);
 
 // A damage source the executing ability's action (or a clip) asks for: the API's request
 // record (a kind value and a name, "?" first for a template completed from the executing
@@ -556,6 +561,10 @@ public:
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
+    // The row's gauge maximum becomes maxQvt, unless the row shows the style gauges.
+    void refreshHudGaugeMaximum();
+    // The HUD's command buttons: released goes back to its plain look, highlighted lights up.
+    void switchHudButton(std::int32_t released, std::int32_t highlighted);
     // The active statuses in the parameters' order (by time left) as icons: as a target only
     // with flag 34, else for the player side, flag 34 or force; the row gets them with its
     // slot, the target view with flag 34 or force. Always 0.
@@ -1425,6 +1434,8 @@ public:
     void setLinkedHandle(std::int32_t handle, bool refresh);
     // linkedHandle -1; with flag 33 the look-at and aim end now.
     void clearLookAt();
+    // The actor's look-at that flag 89 says runs ends; the linked character stays.
+    void stopActorLookAt();
     // Flag 87: the actor looks at the linked character (its joint's attach point, the actor's
     // "k_kubi" turning; flag 89 while it runs).
     void refreshLookAt();
@@ -1583,6 +1594,18 @@ public:
     // A section (0..4) the break gauge broke on this hit, for a living character.
     void onPartBroken_(std::int32_t section, BattleHitResult& result, const BattleDamageSource& source,
                        const db::BattleDamageSourceInfo& row);
+    // The damage display of a hit that had effect (BattleCharaHitReport.cpp): the popup over
+    // this character and, for drains and gains, over the attacker, each told to the battle
+    // script; the other form shows a miss over a friendly designated target the hit could not
+    // help.
+    void reportHitReaction_(const BattleDamageSource& source, std::int32_t hitNumber,
+                            const db::BattleDamageSourceInfo& row, const BattleHitResult& result);
+    void reportNoReaction_(const BattleDamageSource& source, std::int32_t hitNumber,
+                           const db::BattleDamageSourceInfo& row, const BattleHitResult& result);
+    // The popup's kind for this character, and its record (flags, element mask and rate).
+    std::int32_t popupKind_(const db::BattleDamageSourceInfo& row, const BattleHitResult& result) const;
+    BattleDamagePopup makePopup_(const BattleDamageSource& source, std::int32_t hitNumber,
+                                 const BattleHitResult& result, std::int32_t kind) const;
     BattleCharaBreak breakRecord;
 
     // ---- Character effects (BattleCharaEffect.cpp). ----

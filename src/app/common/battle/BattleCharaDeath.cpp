@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t kDeadState = 18;
 constexpr std::int32_t kRisingState = 42;
+constexpr std::int32_t kDeathMotion = 0x240;
 constexpr std::int32_t kEventDeathVeto = 32;
 constexpr std::int32_t kEventDied = 13;
 constexpr std::int32_t kEventRevived = 14;
@@ -67,8 +68,15 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
         endOverheat();
         overheatRatio = 0.0f;
     }
-    // Bodies of the player's side stay; enemies fade out (the fade comes with the actor).
-    if (isPlayerGroup()) setFlag(42);
+    // The actor stops looking at its linked character; the link itself stays.
+    stopActorLookAt();
+    // Bodies of the player's side, and of specs that keep them, stay; the others fade out.
+    const bool keepBody = isPlayerGroup() || (specHandle.isBound() && specHandle.isNoHide());
+    if (keepBody) setFlag(42);
+    // A fading body's own death effects replace whatever it showed; the scene's fade of the
+    // actor is given no layer or time, so the actor itself is left as it is.
+    if (keepBody) effect.stopAll(false);
+    else playDeathEffects();
     // A body-part parent takes its living parts with it.
     if (isPartKind1()) {
         for (std::int32_t i = 1; i < 8; ++i) {
@@ -83,8 +91,9 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     if (playMotion && skipsDeathMotion() == 0 && down && (getGroup() == 0 || getGroup() == 2)) {
         const db::BattleConstants constants;
         battleServices().launchActor(sceneObjectHandle, constants.getAirDeadBlsH(), constants.getAirDeadBlsT());
+    } else if (playMotion && skipsDeathMotion() == 0) {
+        battleServices().playActorMotionId(sceneObjectHandle, kDeathMotion);
     }
-    // Any other dying actor's death mode comes with the scene's actor modes.
     setActionState(kDeadState, true);
     if (battle != nullptr) battle->postBattleEvent(isPlayerGroup() ? kEventPlayerSideDied : kEventOtherDied, handle(), 0, 0);
     return 0;
@@ -99,11 +108,12 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     ai.onRevive();
     setActionState(kRisingState, true);
     applyRevivalStatuses_();
-    // The style's start statuses come with the spec and style change.
+    applyStartStatuses();
     if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
     if (battle != nullptr) battle->notifyRevival(handle(), notice);
     setLastAttacker(-1);
     setReviveSeal(false);
+    setMovementHeld(true);
     return 1;
 }
 
@@ -152,7 +162,15 @@ void BattleChara::autoRevive() {
     std::int32_t value = percent < 100 ? std::int32_t(std::int64_t(maxHp) * percent / 100) : maxHp;
     if (value < 1) value = 1;
     setHp(value, false, true);
-    // The healed amount over the character comes with the HUD.
+    // The healed amount over the character, in the leader's or the party's colour.
+    BattleDamagePopup healed;
+    healed.sceneObject = sceneObjectHandle;
+    healed.value = healed.secondValue = value;
+    healed.kind = BattleDamagePopup::kHeal;
+    healed.flags = testFlag(1) != 0 ? BattleDamagePopup::kByLeader
+                   : isPlayerGroup() ? BattleDamagePopup::kByPlayerSide
+                                     : 0;
+    battleServices().hudDamagePopup(healed);
     BattleMain* battle = BattleMain::instance();
     if (found && battle != nullptr) battle->createDamageSource(handle(), -1, label, FixedName{});
     clearFlag(132);

@@ -271,6 +271,20 @@ void BattleChara::refreshTargetView() {
 
 void BattleChara::refreshTargetViewAll() { refreshTargetView(); }
 
+void BattleChara::refreshHudGaugeMaximum() {
+    if (inStyleQvtMode()) return;
+    BattleUiManager* ui = hud();
+    if (BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr)
+        row->maxGauges[0] = maxQvt;
+}
+
+void BattleChara::switchHudButton(std::int32_t released, std::int32_t highlighted) {
+    BattleUiManager* ui = hud();
+    if (ui == nullptr) return;
+    ui->releaseButton(released);
+    ui->highlightButton(highlighted);
+}
+
 std::int32_t BattleChara::notifyHud(std::int32_t what, std::int32_t value) {
     // The character's own panel (flag 51) is not part of the HUD yet: its hit points (value),
     // maximum and element classes have nowhere to go.

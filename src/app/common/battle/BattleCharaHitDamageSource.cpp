@@ -191,6 +191,12 @@ std::int32_t BattleChara::receiveHit_(BattleHitResult& result, BattleDamageSourc
         }
     }
     if (result.landed()) grantHitRewards_(result, source, false);
+    if (result.hasEffect()) {
+        if (result.has(BattleHitResult::kWasAlive) || result.hasDetail(BattleHitResult::kHpStatusApplied))
+            reportHitReaction_(source, hitNumber, row, result);
+        else
+            reportNoReaction_(source, hitNumber, row, result);
+    }
 
     if (result.landed()) {
         if (result.has(BattleHitResult::kKilled)) {

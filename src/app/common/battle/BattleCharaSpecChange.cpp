@@ -265,20 +265,21 @@ void BattleChara::changeStyle(std::int32_t style) {
     param.setValue(3, kLayerBase, saturate64(std::int64_t(maxQvtPoints) * 100));
     param.recompute(3);
     carryStyleRatios(maxQvtPoints);
-    // The HUD's gauge maximum of the standing position comes with the HUD's gauge rows.
+    refreshHudGaugeMaximum();
     db::BattleAbilityInfo ability;
     if (!currentAbilityName.isEmpty() && ability.assign(currentAbilityName))
         setKeepValue(std::max(ability.getKeepValue(), specKeep));
     applyStartStatuses();
     refreshHudRow();
     effect.playStyleChange();
-    // The actor's action players go back to state 1 with the actor's scene services.
+    battleServices().setActorPlayersState(sceneObjectHandle, 1);
     if (getBattleState() != 23) postActorCommand_(146, 14, 0);
     battleServices().onStyleChanged();
 }
 
 void BattleChara::switchActionButton(std::int32_t button) {
     if (testFlag(1) == 0) return;
+    const std::int32_t oldButton = actionButton;
     actionButton = std::int8_t(button);
     rearmKind198AutoAbilities();
     if (actionStyle != 255 && BattleCharaStyleParam::validStyle(actionStyle)) {
@@ -292,7 +293,7 @@ void BattleChara::switchActionButton(std::int32_t button) {
         leaveGuardStance(0);
         enterGuardStance(false);
     }
-    // Releasing the old button and highlighting the new one come with the HUD's command rows.
+    switchHudButton(oldButton, actionButton);
 }
 
 void BattleChara::switchActionStyle(std::int32_t style) {
@@ -310,6 +311,7 @@ void BattleChara::switchActionStyle(std::int32_t style) {
         leaveGuardStance(0);
         enterGuardStance(false);
     }
+    switchHudButton(actionButton, actionButton);
 }
 
 void BattleChara::carryStyleRatios(std::int32_t maxQvtPoints) {

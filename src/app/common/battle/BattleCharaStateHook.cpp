@@ -3,6 +3,8 @@
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleTime.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -48,8 +50,12 @@ void BattleChara::onLeaveBattleState(std::int32_t o, std::int32_t n) {
             setFlag(14);
             payAbilityCost(false);
         }
-        // The ability-name window closes with the action; the HUD's window comes with the HUD.
-        if (testFlag(57) != 0 && testFlag(81) != 0) clearFlag(57);
+        // The ability-name window that closes with the action.
+        if (testFlag(57) != 0 && testFlag(81) != 0) {
+            BattleMain* battle = BattleMain::instance();
+            if (battle != nullptr && battle->uiManager != nullptr) battle->uiManager->hideAbilityName(handle());
+            clearFlag(57);
+        }
         if (testFlag(113) != 0) setSharedOverkillWindow(false, actionTarget);
         clearFlag(28);
         releaseRegisteredParam();
@@ -171,6 +177,9 @@ void BattleChara::onEnterBattleState(std::int32_t n, std::int32_t p) {
             scene::api::StopObjectMove(sceneObjectHandle);
             scene::api::StopObjectTurn(sceneObjectHandle);
         }
+        // Out of a blast-down the enemy's actor takes the enemies' slowed speed while flag 78 holds.
+        if ((n == 19 || n == 20) && p == 24 && isEnemyGroup() && BattleMain::testFlag(78))
+            postActorReal_(264, db::BattleConstants().getDrskRateEnm());
         if (n == 23) {
             holdAirMovement_();
             scene::api::SetObjectVisible(sceneObjectHandle, false);

@@ -81,14 +81,17 @@ std::int32_t BattleChara::lookedAtJoint(const BattleChara& target, std::int32_t*
     return joint != 0 ? joint : kDefaultLookJoint;
 }
 
+void BattleChara::stopActorLookAt() {
+    if (testFlag(89) == 0) return;
+    if (sceneObjectHandle >= 0) scene::api::StopActorLookAt(sceneObjectHandle, kLookAtMode);
+    clearFlag(89);
+}
+
 void BattleChara::refreshLookAt() {
     // The actor's look-at follows the linked character while flag 41 holds it.
     lookAtHandle = testFlag(41) != 0 ? linkedHandle : -1;
     ++lookAtRefreshes;
-    if (testFlag(89) != 0) {
-        if (sceneObjectHandle >= 0) scene::api::StopActorLookAt(sceneObjectHandle, kLookAtMode);
-        clearFlag(89);
-    }
+    stopActorLookAt();
     const BattleChara* t = liveChara(linkedHandle);
     if (testFlag(87) == 0 || t == nullptr || sceneObjectHandle < 0) return;
     std::int32_t object = -1;

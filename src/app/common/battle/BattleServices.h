@@ -4,6 +4,7 @@
 // setBattleServices; tests install doubles. Called from the battle's update thread and from the
 // facade's callers, under the battle's `lock` where the battle holds it.
 #pragma once
+#include <app/common/battle/BattleDamagePopup.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
@@ -345,6 +346,8 @@ public:
     virtual bool guiScreenOpen(std::int32_t /*screen*/) { return false; }
     // The HUD's message popup of a kind over a character (3: a part broke).
     virtual void hudMessagePopup(std::int32_t /*chara*/, std::int32_t /*kind*/) {}
+    // The HUD's damage display of one popup. No HUD draws it yet: nothing shows.
+    virtual void hudDamagePopup(const BattleDamagePopup& /*popup*/) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.
@@ -431,6 +434,9 @@ public:
     // One motion layer of a character's actor on or off. The actor's motion layers are not
     // reached from the battle yet: nothing changes.
     virtual void setActorMotionLayer(std::int32_t /*object*/, std::int32_t /*layer*/, bool /*on*/) {}
+    // Every action player of the actor's action controller to a state (default: the scene
+    // actor's, BattleServicesScene.cpp; nothing without an actor or controller).
+    virtual void setActorPlayersState(std::int32_t object, std::int32_t state);
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
     // the running action (a chained ability). The actor's action requests are not built yet:

@@ -9,6 +9,8 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/SceneObjects.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/GeneralSe.h>
@@ -35,6 +37,15 @@ std::int32_t BattleServices::damageSourceStartDelay(const FixedName& label) {
 bool BattleServices::abilityExists(const FixedName& label) {
     db::BattleAbilityInfo info;
     return !label.isEmpty() && info.assign(label);
+}
+
+void BattleServices::setActorPlayersState(std::int32_t object, std::int32_t state) {
+    scene::Scene* scene = scene::Scene::getInstance();
+    scene::SceneActor* actor = scene != nullptr ? scene->findActor(object) : nullptr;
+    if (actor == nullptr) return;
+    actor->lock();
+    if (actor->actionController != nullptr) actor->actionController->setPartsState(state);
+    actor->unlock();
 }
 
 bool BattleServices::actorHasPart(std::int32_t object, std::int32_t part) {

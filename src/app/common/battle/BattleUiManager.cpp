@@ -113,6 +113,11 @@ void BattleUiManager::highlightButton(std::int32_t button) {
     abilities_.lastButton = button;
 }
 
+void BattleUiManager::releaseButton(std::int32_t button) {
+    ++abilities_.releases;
+    abilities_.lastReleased = button;
+}
+
 void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
     ++abilities_.names;
     abilities_.nameChara = chara, abilities_.name = ability, abilities_.nameMs = ms;

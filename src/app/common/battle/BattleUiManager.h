@@ -104,6 +104,8 @@ public:
     // position. The HUD draws
     // none of them yet; the last of each and a count are kept.
     void highlightButton(std::int32_t button);
+    // A command button back to its plain look (the leader's, before another is highlighted).
+    void releaseButton(std::int32_t button);
     void showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms);
     void hideAbilityName(std::int32_t chara);
     void showCannotAct(std::int32_t position);
@@ -111,6 +113,7 @@ public:
     void notifyTargetWindow(std::int32_t value, std::int32_t argument);
     struct AbilityNotices {
         std::int32_t highlights = 0, lastButton = -1;
+        std::int32_t releases = 0, lastReleased = -1;
         std::int32_t names = 0, nameChara = -1, nameMs = 0;
         FixedName name{};
         std::int32_t hides = 0, hiddenChara = -1;

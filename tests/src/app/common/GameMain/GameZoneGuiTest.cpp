@@ -1,9 +1,12 @@
 // The zone's GUI calls reach the real GUI facade through the game's services: now-loading
-// requests by their bits, and the menu sounds.
+// requests by their bits, and the menu sounds; the battle's damage and message popups become
+// the GUI's damage numbers.
 #include "../gui/GuiScreenFixture.h"
 
+#include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
@@ -36,6 +39,34 @@ TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     gui::setGuiManager(nullptr);
     state.playGuiSound(3);  // no GUI: nothing, and no crash
     gui::setGuiManager(manager);
+}
+
+TEST_F(GameZoneGuiTest, TheBattlesPopupsBecomeDamageNumbers) {
+    GameBattleServices battle(nullptr);
+    battle::BattleDamagePopup popup;
+    popup.sceneObject = 77;
+    popup.value = 300;
+    popup.secondValue = 320;
+    popup.thirdValue = 10000;
+    popup.kind = battle::BattleDamagePopup::kHeal;
+    popup.elementMask = 1;
+    popup.flags = battle::BattleDamagePopup::kByLeader | battle::BattleDamagePopup::kWeakElement;
+    battle.hudDamagePopup(popup);
+    // A message popup for a character the battle does not know is reported and shows nothing.
+    battle.hudMessagePopup(0x1234, 3);
+    EXPECT_NE(reports().find("createMsgPopup: battle chara handle error"), std::string::npos);
+    frame();
+    std::vector<const gui::DamagePopInfo*> pops;
+    for (gui::GuiProduct* p : live())
+        if (auto* pop = static_cast<gui::GuiDamagePop*>(p->getAccessor(gui::kAccessDamagePop))) pops.push_back(&pop->info());
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(pops[0]->object, 77);
+    EXPECT_EQ(pops[0]->value, 300);
+    EXPECT_EQ(pops[0]->value2, 320);
+    EXPECT_EQ(pops[0]->reserved, 10000);
+    EXPECT_EQ(pops[0]->styleWord, 2u);
+    EXPECT_EQ(pops[0]->flagWord, 0x1001u);
+    EXPECT_EQ(pops[0]->anchor, 0) << "placed at the object's place, not following a joint";
 }
 
 TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {

@@ -1,12 +1,14 @@
 // A hit of a damage source on a battle character, from the battle API to the death: rows
 // written by vireo-pack's sheet writer, the battle's damage expression compiled with javac
 // (attack + power - magic) and run on the script machine, lined-up random draws.
+#include <algorithm>
 #include <app/common/battle/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_gf/PlayLog.h>
@@ -37,7 +39,8 @@ protected:
                                               {"sAutoAblStEff0", "sys5"}, {"u10TechBonusRate", "100"}}},
                                   {"keep100", {{"i16KeepVal", "100"}}}});
         addSheet("r_bt_chspec", {{"thr", {{"u16DmgDecVal", "10"}}}, {"k40", {{"u12KeepVal", "40"}}},
-                                 {"loot", {{"u16DropDovin", "100"}, {"u16GainLp", "7"}}}});
+                                 {"loot", {{"u16DropDovin", "100"}, {"u16GainLp", "7"}}},
+                                 {"keeps", {{"u1NoHide", "1"}}}});
         testing::setHitReception(nullptr);
         battle_->currentStyle = 0;
         ASSERT_NE(lang::java::test::loadFixture("btl/sys", "ApiExpression"), nullptr);
@@ -95,6 +98,7 @@ std::vector<Row> damageRows() {
             {"p1000", {{"u4Type", "1"}, {"i20Power", "1000"}}},
             {"p300", {{"u4Type", "1"}, {"i20Power", "300"}}},
             {"p100", {{"u4Type", "1"}, {"i20Power", "100"}}},
+            {"p100quiet", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1NoDamPop", "1"}}},
             {"p100e4", {{"u4Type", "1"}, {"i20Power", "100"}, {"u1ElemAttr4", "1"}}},
             {"p300e4", {{"u4Type", "1"}, {"i20Power", "300"}, {"u1ElemAttr4", "1"}}},
             {"raw", {{"u4Type", "1"}, {"i20Power", "100000"}, {"u4PowType", "7"}}},
@@ -984,12 +988,15 @@ TEST_F(HitTest, ALandedHitIsNoticedByTheBattleScript) {
     rows(damageRows());
     const std::int32_t owner = chara(0);
     const std::int32_t target = chara(1);
+    // A hit that is not taken is noticed only as its miss popup (10); a landed one whose row
+    // shows no popup leaves the landed hit's notice (3) last.
     R missed;
     EXPECT_EQ(hit(missed, owner, target, "alivetg"), 0);
-    EXPECT_EQ(battle_->scriptNotices.count, 0);
-    R landed;
-    EXPECT_EQ(hit(landed, owner, target, "p100", 0, 0, 1.0f, 0, "slash"), 2);
     EXPECT_EQ(battle_->scriptNotices.count, 1);
+    EXPECT_EQ(battle_->scriptNotices.kind, 10);
+    R landed;
+    EXPECT_EQ(hit(landed, owner, target, "p100quiet", 0, 0, 1.0f, 0, "slash"), 2);
+    EXPECT_EQ(battle_->scriptNotices.count, 2);
     EXPECT_EQ(battle_->scriptNotices.kind, 3);
     EXPECT_EQ(battle_->scriptNotices.chara, owner);
     EXPECT_EQ(battle_->scriptNotices.ability, name("slash"));
@@ -1095,14 +1102,34 @@ TEST_F(HitTest, AutomaticRevival) {
         t->changeHp(-1000);
         t->die(-1, false, 0);
         t->setFlag(132);
+        scene_.damagePopups.clear();
         t->autoRevive();
         EXPECT_FALSE(t->isDead()) << c.what;
         EXPECT_EQ(t->getHp(), c.hp) << c.what;
         EXPECT_FALSE(t->testFlag(132)) << c.what;
+        // The healed amount shows over the character.
+        ASSERT_EQ(scene_.damagePopups.size(), 1u) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].kind, BattleDamagePopup::kHeal) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].value, c.hp) << c.what;
+        EXPECT_EQ(scene_.damagePopups[0].sceneObject, t->sceneObjectHandle) << c.what;
         // A living character is not revived again.
         t->setHp(5);
         t->autoRevive();
         EXPECT_EQ(t->getHp(), 5) << c.what;
+        EXPECT_EQ(scene_.damagePopups.size(), 1u) << c.what;
+    }
+    // The leader's revival shows in the leader's colour, a party member's in the party's.
+    for (const bool leader : {true, false}) {
+        rows({{"other", {}}});
+        BattleChara* p = get(chara(0));
+        if (leader) p->setFlag(1);
+        p->changeHp(-1000);
+        p->die(-1, false, 0);
+        scene_.damagePopups.clear();
+        p->autoRevive();
+        ASSERT_EQ(scene_.damagePopups.size(), 1u) << leader;
+        EXPECT_EQ(scene_.damagePopups[0].flags,
+                  leader ? BattleDamagePopup::kByLeader : BattleDamagePopup::kByPlayerSide) << leader;
     }
 }
 
@@ -1174,17 +1201,22 @@ TEST_F(HitTest, SpecScriptsHearOfHits) {
 }
 
 // A player-side character that dies while down is blown up by the air-death blast, only when
-// its death may show a motion.
+// its death may show a motion; any other death that may show one plays the death motion. The
+// player's side keeps its body; other bodies play their death effects.
 TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
     struct Case {
         const char* what;
         std::int32_t group, state;
-        bool playMotion, skipFlag, blast;
+        bool playMotion, skipFlag, blast, deathMotion;
     };
     const Case cases[] = {
-        {"leader launched", 0, 23, true, false, true},  {"group 2 lying", 2, 21, true, false, true},
-        {"leader standing", 0, 0, true, false, false},  {"an enemy down", 1, 23, true, false, false},
-        {"without the motion", 0, 23, false, false, false}, {"skipping the motion", 0, 23, true, true, false},
+        {"leader launched", 0, 23, true, false, true, false},
+        {"group 2 lying", 2, 21, true, false, true, false},
+        {"leader standing", 0, 0, true, false, false, true},
+        {"an enemy down", 1, 23, true, false, false, true},
+        {"without the motion", 0, 23, false, false, false, false},
+        {"skipping the motion", 0, 23, true, true, false, false},
+        {"an enemy skipping the motion", 1, 0, true, true, false, false},
     };
     const std::int32_t h = chara(0);
     BattleChara* c = get(h);
@@ -1194,9 +1226,24 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
         if (k.skipFlag) c->setFlag(169);
         else c->clearFlag(169);
         scene_.launchRequests.clear();
+        scene_.motionIds.clear();
+        const std::int32_t deathEffectsBefore = c->deathEffectRequests;
+        c->setFlag(89);  // the actor looks at its linked character
+        scene::testing::takeCommands();
         c->changeHp(-1000);
         c->die(-1, k.playMotion, 0);
         ASSERT_EQ(scene_.launchRequests.size(), k.blast ? 1u : 0u) << k.what;
+        std::int32_t lookAtStops = 0;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            lookAtStops += call.object == c->sceneObjectHandle && std::string(call.call) == "StopActorLookAt";
+        EXPECT_EQ(lookAtStops, 1) << k.what;
+        EXPECT_EQ(c->testFlag(89), 0) << k.what;
+        const std::pair<std::int32_t, std::int32_t> deathMotion{c->sceneObjectHandle, 0x240};
+        EXPECT_EQ(std::count(scene_.motionIds.begin(), scene_.motionIds.end(), deathMotion), k.deathMotion ? 1 : 0)
+            << k.what;
+        const bool playerSide = k.group == 0;
+        EXPECT_EQ(c->testFlag(42) != 0, playerSide) << k.what;
+        EXPECT_EQ(c->deathEffectRequests - deathEffectsBefore, playerSide ? 0 : 1) << k.what;
         if (k.blast) {
             EXPECT_EQ(scene_.launchRequests[0].object, c->sceneObjectHandle);
             EXPECT_FLOAT_EQ(scene_.launchRequests[0].height, db::BattleConstants().getAirDeadBlsH());
@@ -1205,6 +1252,30 @@ TEST_F(HitTest, TheAirDeathBlastOfACharacterThatDiesDown) {
         EXPECT_EQ(c->getBattleState(), 18) << k.what;
         c->revive(-1, false, 0);
     }
+    // An enemy whose spec keeps bodies keeps its own and shows no death effects.
+    place(h, 1, 0.0f);
+    ASSERT_TRUE(c->specHandle.assign(name("keeps")));
+    const std::int32_t deathEffectsBefore = c->deathEffectRequests;
+    c->changeHp(-1000);
+    c->die(-1, true, 0);
+    EXPECT_NE(c->testFlag(42), 0);
+    EXPECT_EQ(c->deathEffectRequests, deathEffectsBefore);
+}
+
+// A hit that lands shows its damage over the struck character and tells the battle script.
+TEST_F(HitTest, ALandedHitShowsItsDamagePopup) {
+    rows(damageRows());
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    R result;
+    hit(result, owner, target, "p300");
+    ASSERT_GT(result.damage, 0);
+    ASSERT_EQ(scene_.damagePopups.size(), 1u);
+    EXPECT_EQ(scene_.damagePopups[0].kind, BattleDamagePopup::kDamage);
+    EXPECT_EQ(scene_.damagePopups[0].value, result.damage);
+    EXPECT_EQ(scene_.damagePopups[0].sceneObject, get(target)->sceneObjectHandle);
+    EXPECT_EQ(battle_->scriptNotices.kind, 4);
+    EXPECT_EQ(battle_->scriptNotices.a, result.damage);
 }
 
 TEST_F(HitTest, AnEnemysDeathPrintsItsOverkill) {

@@ -4,11 +4,14 @@
 // the spec swap one frame at a time.
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/BattleUiManager.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/scene/SceneApi.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <string>
 #include <vector>
@@ -111,6 +114,23 @@ TEST_F(StyleChangeTest, AHitPointCostOnACharacterWithoutHitPointsHealsNothing) {
     ASSERT_EQ(c_->hp, 0);
     c_->applyStartStatuses();
     EXPECT_EQ(c_->hp, 0);
+}
+
+TEST_F(StyleChangeTest, ARevivalAppliesTheStartStatusesAndHoldsTheMovement) {
+    c_->styleParam = std::make_unique<BattleCharaStyleParam>();
+    battle_->currentStyle = 1;
+    StyleAutoAbilityTable& own = c_->styleParam->styleTable[BattleMain::getCurrentStyleIndex()];
+    own.allocateList(1);
+    own.add(182, 3, 1, FixedName{}, name("aab182"));
+    c_->setMaxHp(1000);
+    c_->changeHp(-1000, true);
+    c_->die(-1, false, 0);
+    ASSERT_TRUE(c_->isDead());
+    EXPECT_FALSE(c_->hasStatusEffect(27)) << "death removes every status";
+    EXPECT_EQ(c_->testFlag(8), 0);
+    EXPECT_EQ(c_->revive(-1, false, 0), 1);
+    EXPECT_TRUE(c_->hasStatusEffect(27)) << "status 27 of auto ability 182";
+    EXPECT_EQ(c_->testFlag(8), 1) << "the movement is held";
 }
 
 TEST_F(StyleChangeTest, AHeldStatusComesBackUnlessTheResistanceShutsItOut) {
@@ -420,7 +440,11 @@ class LeaderStyleTest : public StyleChangeTest {
 protected:
     struct Bridge : SceneDouble {
         void onStyleChanged() override { ++styleChanges; }
+        void setActorPlayersState(std::int32_t object, std::int32_t state) override {
+            playerStates.push_back({object, state});
+        }
         std::int32_t styleChanges = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> playerStates;
     };
     void SetUp() override {
         StyleChangeTest::SetUp();
@@ -516,23 +540,59 @@ TEST_F(LeaderStyleTest, WithdrawingUndoesTheEvasionRaiseAndEndsTheStyleStatusesO
     EXPECT_EQ(c_->param.getValue(9, kLayerBase), 3000);
 }
 
+// The HUD row's gauge maximum follows the new maximum Qvt only while the row shows the one
+// gauge; the actor's action players go back to state 1 either way.
+TEST_F(LeaderStyleTest, TheStyleChangeSetsTheHudGaugeMaximumOutsideTheStyleGauges) {
+    struct Case {
+        const char* what;
+        bool styleGaugesOff;
+    };
+    const Case cases[] = {{"the leader's style gauges", false}, {"style gauges off", true}};
+    c_->setStandingPosition(2, false);
+    for (const Case& k : cases) {
+        setDebugOptionBits(kDebugBattleQvtWord, kDebugStyleQvtOffSwitch, k.styleGaugesOff);
+        BattleUiManager::HudRow* row = battle_->uiManager->hudRow(c_->getStandingPosition());
+        ASSERT_NE(row, nullptr);
+        row->maxGauges[0] = -7;
+        bridge_.playerStates.clear();
+        c_->changeStyle(-1);
+        ASSERT_GT(c_->maxQvt, 0) << k.what;
+        EXPECT_EQ(row->maxGauges[0], k.styleGaugesOff ? c_->maxQvt : -7) << k.what;
+        ASSERT_EQ(bridge_.playerStates.size(), 1u) << k.what;
+        EXPECT_EQ(bridge_.playerStates[0], std::make_pair(c_->sceneObjectHandle, 1)) << k.what;
+    }
+    setDebugOptionBits(kDebugBattleQvtWord, kDebugStyleQvtOffSwitch, false);
+}
+
 TEST_F(LeaderStyleTest, SwitchesResetTheGaugeSpentAndTakeTheQueuesExecutingEntry) {
+    const BattleUiManager::AbilityNotices& hud = battle_->uiManager->abilityNotices();
     c_->actionStyle = 2;
+    c_->actionButton = 1;
     c_->styleGauges[2].spentThisAction = 7, c_->styleGauges[2].spentBeforeFrame = 8;
     c_->channelTime = 99;
     c_->switchActionButton(3);
     EXPECT_EQ(c_->actionButton, 3);
+    EXPECT_EQ(hud.releases, 1);
+    EXPECT_EQ(hud.lastReleased, 1) << "the old button goes back";
+    EXPECT_EQ(hud.highlights, 1);
+    EXPECT_EQ(hud.lastButton, 3) << "the new one lights up";
     EXPECT_EQ(c_->styleGauges[2].spentThisAction + c_->styleGauges[2].spentBeforeFrame, 0);
     EXPECT_EQ(c_->channelTime, 0);
     c_->styleGauges[0].spentThisAction = 4;
     c_->switchActionStyle(-1);
     EXPECT_EQ(c_->actionStyle, 2) << "-1 is ignored";
+    EXPECT_EQ(hud.releases, 1) << "-1 tells the HUD nothing";
     c_->switchActionStyle(0);
     EXPECT_EQ(c_->actionStyle, 0);
     EXPECT_EQ(c_->styleGauges[0].spentThisAction, 0);
+    EXPECT_EQ(hud.releases, 2);
+    EXPECT_EQ(hud.lastReleased, 3) << "the same button is released and lit again";
+    EXPECT_EQ(hud.highlights, 2);
+    EXPECT_EQ(hud.lastButton, 3);
     c_->clearFlag(1);
     c_->switchActionButton(1);
     EXPECT_EQ(c_->actionButton, 3) << "only the leader";
+    EXPECT_EQ(hud.releases, 2);
 }
 
 }  // namespace

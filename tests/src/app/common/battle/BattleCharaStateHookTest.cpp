@@ -2,6 +2,8 @@
 // keep bonus, the flags of chained states, the held movement of an airborne
 // action and the standby stamp, read back with the scene commands from the scene API's queue.
 #include <app/common/battle/BattleChara.h>
+#include <app/common/battle/BattleUiManager.h>
+#include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 
 #include "DamageSourceFixture.h"
@@ -123,11 +125,51 @@ TEST_F(StateHookTest, LeavingTheGuardAndTheActionSubStatesTidiesTheirFlags) {
     c_->markActionRunning();
     change(0, true);
     EXPECT_EQ(c_->testFlag(7), 0);
-    // The ability-name window that closes with the action (flags 57 and 81).
+    // The ability-name window that closes with the action (flags 57 and 81) is closed on the
+    // HUD; one that stays (flag 81 clear) is not.
+    const BattleUiManager::AbilityNotices& hud = battle_->uiManager->abilityNotices();
     change(14, true);
     c_->setFlag(57), c_->setFlag(81);
+    const std::int32_t hidesBefore = hud.hides;
     change(0, true);
     EXPECT_EQ(c_->testFlag(57), 0);
+    EXPECT_EQ(hud.hides, hidesBefore + 1);
+    EXPECT_EQ(hud.hiddenChara, c_->getHandle());
+    change(14, true);
+    c_->setFlag(57), c_->clearFlag(81);
+    change(0, true);
+    EXPECT_EQ(c_->testFlag(57), 1);
+    EXPECT_EQ(hud.hides, hidesBefore + 1);
+}
+
+// Entering a damage state from a blast-down gives an enemy's actor the enemies' slowed speed
+// (command 264 with "fDrskRateEnm"), only while battle flag 78 is set.
+TEST_F(StateHookTest, ADamageStateAfterABlastDownSlowsAnEnemyUnderFlag78) {
+    struct Case {
+        const char* what;
+        std::int32_t from, to;
+        bool flag78;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"19 from 24", 24, 19, true, true},  {"20 from 24", 24, 20, true, true},
+        {"without flag 78", 24, 19, false, false}, {"19 from 23", 23, 19, true, false},
+    };
+    for (const Case& k : cases) {
+        battle_->setFlag(78, k.flag78);
+        change(k.from, true);
+        scene::testing::takeCommands();
+        change(k.to, true);
+        std::int32_t sent = 0;
+        float value = 0.0f;
+        for (const scene::SceneApiCall& call : scene::testing::takeCommands())
+            if (call.number == 264 && call.object == c_->sceneObjectHandle) ++sent, value = call.reals[0];
+        EXPECT_EQ(sent, k.sent ? 1 : 0) << k.what;
+        if (k.sent) {
+            EXPECT_FLOAT_EQ(value, db::BattleConstants().getDrskRateEnm()) << k.what;
+        }
+    }
+    battle_->setFlag(78, false);
 }
 
 TEST_F(StateHookTest, LeavingAnActionOrTheGuardEndsWhatTheAbilityStarted) {

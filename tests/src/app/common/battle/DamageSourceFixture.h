@@ -416,6 +416,8 @@ public:
     std::set<std::pair<std::int32_t, std::int32_t>> actors;
     std::vector<FinishedBound> finishedBound;
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override { popups.push_back({chara, kind}); }
+    void hudDamagePopup(const BattleDamagePopup& popup) override { damagePopups.push_back(popup); }
+    std::vector<BattleDamagePopup> damagePopups;
     void revealEnemyInfoItem(std::int32_t, std::int32_t item) override { revealedItems.push_back(item); }
     std::vector<std::pair<std::int32_t, std::int32_t>> popups;
     std::vector<std::int32_t> revealedItems;
