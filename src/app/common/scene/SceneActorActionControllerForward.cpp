@@ -32,6 +32,10 @@ void SceneActorActionController::getMainPartLastActionId(FixedName& out) const {
     out = mainPart ? mainPart->lastRequestedId() : FixedName{};
 }
 
+void SceneActorActionController::getMainPartBoundingExtents(Varn::Kiva::Engine::Math::Vector* out) const {
+    if (mainPart && out) *out = mainPart->getBoundingExtents();
+}
+
 bool SceneActorActionController::getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out) {
     if (!mainPart) return false;
     mainPart->endOverlapFrame();

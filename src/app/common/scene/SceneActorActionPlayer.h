@@ -464,6 +464,10 @@ public:
                                      float shapeRadius, float shapeHeight);
     // (radius, height) of the capsule effects use; zero until a proxy was sized.
     const Varn::Kiva::Engine::Math::Vector& getCapsuleSize() const { return capsuleSize_; }
+    // Half extents of the body the actor is sized by; set from the proxy when the engine
+    // actor is built, 1.0 each before.
+    const Varn::Kiva::Engine::Math::Vector& getBoundingExtents() const { return boundingExtents_; }
+    void setBoundingExtents(const Varn::Kiva::Engine::Math::Vector& v) { boundingExtents_ = v; }
     // Body capsule 0 (group 4) or 1 (group 21); null when not made.
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodyCapsule(std::int32_t i) const {
         return (i == 0 || i == 1) ? bodies_[i] : nullptr;
@@ -849,6 +853,7 @@ private:
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};
     Varn::Kiva::Engine::Math::Vector bodyPlaces_[2]{};
     Varn::Kiva::Engine::Math::Vector capsuleSize_{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Vector boundingExtents_{1.0f, 1.0f, 1.0f, 1.0f};
     void unbindEngineActor_();
     void onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor);
     void deleteBodies_();

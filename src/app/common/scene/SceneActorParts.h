@@ -302,6 +302,8 @@ public:
     // Closes the main part's overlap frame and gives its average push; false (out untouched)
     // without a main part.
     bool getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out);
+    // The main part's bounding half extents; out untouched without a main part.
+    void getMainPartBoundingExtents(Varn::Kiva::Engine::Math::Vector* out) const;
     void setPartsDrawGroup(std::int32_t value);
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.

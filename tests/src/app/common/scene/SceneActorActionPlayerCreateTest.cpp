@@ -728,6 +728,36 @@ TEST_F(PlayerCreateTest, TheModelBuildSetsTheShadowAttachment) {
     owner_->actionController->mainPart->releaseActor();
 }
 
+// The object's size is the main part's bounding half extents (no proxy here: 0.5, 1.08, 0.5)
+// times the model scale, which a scale source may set; the size setter scales the extents
+// only when they are not scaled already.
+TEST_F(PlayerCreateTest, TheModelBuildSizesTheObjectByTheMainPartsExtents) {
+    struct Doubling final : ISceneActorModelListener {
+        void beforeCreate(SceneActor*) override {}
+        void afterCreate(SceneActor*) override {}
+        float actorScale(SceneActor*) override { return 2.0f; }
+    } doubling;
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, &doubling, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_EQ(2.0f, owner_->actionController->getModelScale());
+    struct Case {
+        float scale;
+        bool scaled;
+        float x, y;
+    } cases[] = {{0.0f, false, 1.0f, 2.16f}, {3.0f, false, 1.5f, 3.24f}, {3.0f, true, 0.5f, 1.08f}};
+    for (const Case& c : cases) {
+        if (c.scale > 0.0f) owner_->setModelScaleAndSize(c.scale, c.scaled);
+        const Varn::Kiva::Engine::Math::Vector size = owner_->pendingBlock().size;
+        EXPECT_NEAR(c.x, size.x, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_NEAR(c.y, size.y, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_NEAR(c.x, size.z, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_EQ(1.0f, size.w);
+    }
+    main->releaseActor();
+}
+
 // The hover height reaches the main engine model as its offset vector; switched off it is
 // zero, unless flag bit 32 keeps the model as it is.
 TEST_F(PlayerCreateTest, TheHoverHeightIsTheMainModelsOffset) {
