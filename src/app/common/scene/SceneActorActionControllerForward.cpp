@@ -95,6 +95,10 @@ void SceneActorActionController::setMainProxySwitch6(bool flag) {
     if (mainPart) mainPart->setProxySwitch6(flag);
 }
 
+void SceneActorActionController::setMainProxySwitch5(bool flag, float value) {
+    if (mainPart) mainPart->setProxySwitch5(flag, value);
+}
+
 void SceneActorActionController::setMainPhysicsDriven(bool flag) {
     if (mainPart) mainPart->setPhysicsDriven(flag);
 }

@@ -548,6 +548,9 @@ public:
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
     void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
+    // Behaviour bit 5 and the proxy value: the proxy's floor plane and its height.
+    void setProxySwitch5(bool on, float value);
+    float proxyValue() const { return proxyValue_; }
     // Behaviour bit 3; the proxy's velocity is zeroed.
     void setPhysicsDriven(bool on);
     // A behaviour bit the state steps name (0-31).
@@ -854,6 +857,7 @@ private:
     Varn::Kiva::Engine::Math::Vector bodyPlaces_[2]{};
     Varn::Kiva::Engine::Math::Vector capsuleSize_{0.0f, 0.0f, 0.0f, 0.0f};
     Varn::Kiva::Engine::Math::Vector boundingExtents_{1.0f, 1.0f, 1.0f, 1.0f};
+    float proxyValue_ = 0.0f;
     void unbindEngineActor_();
     void onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor);
     void deleteBodies_();

@@ -92,6 +92,15 @@ void SceneActorActionPlayer::setProxyVelocity(const Varn::Kiva::Engine::Math::Ve
     if (proxy_ && proxyController_ && proxy_->HasFlag(0x2)) proxyController_->SetVelocity(velocity);
 }
 
+void SceneActorActionPlayer::setProxySwitch5(bool on, float value) {
+    setBehaviourBit(5, on, false);
+    proxyValue_ = value;
+    if (!proxy_) return;
+    // Without a ground hit the proxy stands on the plane at this height.
+    proxy_->SetFlag(SceneActorCharacterProxy::kFloorPlane, on);
+    proxy_->SetGroundPlaneHeight(value);
+}
+
 void SceneActorActionPlayer::setPhysicsDriven(bool on) {
     setBehaviourBit(3, on, false);
     if (proxyController_) proxyController_->SetVelocity(Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));

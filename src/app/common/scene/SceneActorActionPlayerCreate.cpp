@@ -303,6 +303,8 @@ bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::
     if (type == 9) return false;
     if (!createCharacterProxy_(world)) return false;
     setProxyBodyUserData(true);
+    // A floor plane asked for before the proxy existed reaches it now.
+    setProxySwitch5((behaviour_ & bit(5)) != 0, proxyValue_);
 
     const float s = modelScale_;
     const float r = size(row, "f14ProxyShapeSizeX") * s;

@@ -324,6 +324,7 @@ public:
     bool testMainPartFlag(std::int32_t bit) const;
     void setMainCollisionModeA(bool flag, bool proxyOption);
     void setMainProxySwitch6(bool flag);
+    void setMainProxySwitch5(bool flag, float value);
     // Behaviour bit 3 of the main part.
     void setMainPhysicsDriven(bool flag);
     // Bit n of the main part's behaviour (0-31) and state (32-63) words; others do nothing.

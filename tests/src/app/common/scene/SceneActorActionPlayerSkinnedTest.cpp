@@ -377,6 +377,23 @@ TEST_F(SkinnedCreateTest, TheBuildSizesThePartAndSetsUpItsPhysicsState) {
     weapon->releaseActor();
 }
 
+// Switch 5 is the proxy's floor plane at the proxy value; asked for before the proxy exists it
+// reaches the proxy when the build makes one.
+TEST_F(SkinnedCreateTest, SwitchFiveIsTheProxysFloorPlane) {
+    player_->setProxySwitch5(true, 2.5f);
+    EXPECT_NE(0u, player_->behaviourFlags() & (1u << 5));
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SceneActorCharacterProxy* proxy = player_->characterProxy();
+    ASSERT_NE(nullptr, proxy);
+    EXPECT_TRUE(proxy->HasFlag(SceneActorCharacterProxy::kFloorPlane));
+    EXPECT_EQ(2.5f, proxy->GetGroundPlaneHeight());
+    controller_.setMainProxySwitch5(false, 0.75f);
+    EXPECT_FALSE(proxy->HasFlag(SceneActorCharacterProxy::kFloorPlane));
+    EXPECT_EQ(0.75f, proxy->GetGroundPlaneHeight());
+    EXPECT_EQ(0.75f, player_->proxyValue());
+    EXPECT_EQ(0u, player_->behaviourFlags() & (1u << 5));
+}
+
 // The family's physics flag reaches the physics state's set-up.
 TEST_F(SkinnedCreateTest, TheFamilysPhysicsFlagReachesThePhysicsState) {
     ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c014"), "act1.c014"));
