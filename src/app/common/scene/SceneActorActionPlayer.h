@@ -522,7 +522,8 @@ public:
     void constrainToAttachPoint(SceneActorActionPlayer* other, std::int32_t number, bool useTrans);
     void releaseConstraint();
     // The point offset of the constraint (w 1).
-    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }
+    // The point offset (w 1) of the constraint; while constrained also the engine actor's.
+    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset);
     const Varn::Kiva::Engine::Math::Vector& constraintOffset() const { return constraintOffset_; }
     SceneActorActionPlayer* constraintTarget() const { return constraintTarget_; }
     const FixedName& constraintElement() const { return constraintElement_; }

@@ -394,6 +394,46 @@ TEST_F(SkinnedCreateTest, SwitchFiveIsTheProxysFloorPlane) {
     EXPECT_EQ(0u, player_->behaviourFlags() & (1u << 5));
 }
 
+// A constraint to a joint the other model has attaches the engine actors (with the point
+// offset), renewing it keeps the attachment, releasing lets it go; a joint the other model
+// lacks is reported and leaves the part unconstrained.
+TEST_F(SkinnedCreateTest, ConstraintsAttachTheEngineActorsToTheOthersJoint) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    controller_.createWeaponActor(0, FixedName::fromText("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_TRUE(weapon && weapon->getEngineActor());
+    SO::Actor* own = weapon->getEngineActor();
+    SO::Actor* other = player_->getEngineActor();
+    const std::int32_t joint = other->FindJoint("body_center");
+    ASSERT_GE(joint, 0);
+
+    weapon->setConstraintOffset(Eng::Math::Vector(0.0f, 20.0f, 0.0f, 0.0f));
+    weapon->constrainTo(player_, "body_center", false);
+    EXPECT_EQ(other, own->GetAttachParent());
+    EXPECT_EQ(joint, own->GetAttachJointIndex());
+    Eng::Math::Vector at;
+    own->GetAttachPosition(at);
+    EXPECT_EQ(20.0f, at.y);
+    EXPECT_EQ(1.0f, at.w);
+    EXPECT_EQ(player_, weapon->constraintTarget());
+    EXPECT_NE(0u, weapon->behaviourFlags() & (1u << 16));
+    weapon->constrainTo(player_, "body_center", false);  // renewed, as every frame on a carrier
+    weapon->setConstraintOffset(Eng::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(other, own->GetAttachParent());
+    own->GetAttachPosition(at);
+    EXPECT_EQ(0.0f, at.y);
+
+    weapon->releaseConstraint();
+    EXPECT_EQ(nullptr, own->GetAttachParent());
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 16));
+
+    weapon->constrainTo(player_, "no_such_joint", false);
+    EXPECT_EQ(nullptr, own->GetAttachParent());
+    EXPECT_EQ(nullptr, weapon->constraintTarget());
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 16));
+    weapon->releaseActor();
+}
+
 // The family's physics flag reaches the physics state's set-up.
 TEST_F(SkinnedCreateTest, TheFamilysPhysicsFlagReachesThePhysicsState) {
     ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c014"), "act1.c014"));
