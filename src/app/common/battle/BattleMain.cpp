@@ -16,6 +16,7 @@
 #include <app/common/battle/BattleMainLocal.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/battle/BattleUiManager.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -97,6 +98,22 @@ bool BattleMain::isIdle() {
     return battle->currentStep() == 0;
 }
 
+namespace {
+
+// What the scene's actors ask of the running battle for their sounds and voices.
+std::int32_t scenePlayerHandle() {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr) return -1;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->playerHandle;
+}
+
+bool sceneVoicesMuted() {
+    return BattleMain::testFlag(6);
+}
+
+}  // namespace
+
 bool BattleMain::testFlag(std::int32_t bit) {
     BattleMain* battle = ownBattle();
     if (battle == nullptr) return false;
@@ -134,6 +151,8 @@ BattleMain::BattleMain() {
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
     registerBattleSceneHooks();
+    scene::api::setBattlePlayerHandleSource(&scenePlayerHandle);
+    scene::api::setBattleVoiceMuteSource(&sceneVoicesMuted);
     stepWatch.reset();
     subStepWatch.reset();
     // 6: the cinematic battle mode control, once.
@@ -196,6 +215,8 @@ void BattleMain::destroy() {
     longVoiceUpdates = longVoiceStops = 0;
     ownBattle() = nullptr;
     releaseBattleSceneHooks();
+    scene::api::setBattleVoiceMuteSource(nullptr);
+    scene::api::setBattlePlayerHandleSource(nullptr);
 }
 
 BattleMain::~BattleMain() {

@@ -32,11 +32,11 @@ void ActorPhysicsState::setSpeed(float speed) {
 
 void ActorPhysicsState::restartContactAnimation(bool extra) {
     (void)extra;
-    logAbsentOnce("the contact animation of a part's physics state");
+    if (controller_ != nullptr) logAbsentOnce("the contact animation of a part's physics state");
 }
 
 void ActorPhysicsState::stopPartialMotions() {
-    logAbsentOnce("the partial motions of a part's physics state");
+    if (controller_ != nullptr) logAbsentOnce("the partial motions of a part's physics state");
 }
 
 void ActorPhysicsState::resetFlags(std::uint32_t set, float weight) {

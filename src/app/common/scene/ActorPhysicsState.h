@@ -15,6 +15,10 @@ public:
     static constexpr std::uint32_t kDisabledBit = 1u << 4;
     static constexpr std::int32_t kFlagWords = 3;
 
+    // Set-up flags: the owner's object flag 28 and the character family's physics flag.
+    static constexpr std::uint32_t kSetUpObjectFlag28 = 1u << 0;
+    static constexpr std::uint32_t kSetUpFamily = 1u << 1;
+
     // player: the owning action player; controller: the engine actor's physics controller
     // (null: none); mainPart: the player is part 0.
     void setUp(SceneActorActionPlayer* player, void* controller, bool mainPart, std::uint32_t flags);

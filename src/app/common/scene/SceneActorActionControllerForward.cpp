@@ -32,6 +32,10 @@ void SceneActorActionController::getMainPartLastActionId(FixedName& out) const {
     out = mainPart ? mainPart->lastRequestedId() : FixedName{};
 }
 
+void SceneActorActionController::getMainPartBoundingExtents(Varn::Kiva::Engine::Math::Vector* out) const {
+    if (mainPart && out) *out = mainPart->getBoundingExtents();
+}
+
 bool SceneActorActionController::getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out) {
     if (!mainPart) return false;
     mainPart->endOverlapFrame();
@@ -89,6 +93,10 @@ void SceneActorActionController::setMainCollisionGroupOverride(std::int32_t grou
 
 void SceneActorActionController::setMainProxySwitch6(bool flag) {
     if (mainPart) mainPart->setProxySwitch6(flag);
+}
+
+void SceneActorActionController::setMainProxySwitch5(bool flag, float value) {
+    if (mainPart) mainPart->setProxySwitch5(flag, value);
 }
 
 void SceneActorActionController::setMainPhysicsDriven(bool flag) {

@@ -289,6 +289,7 @@ bool SceneActorActionPlayer::playAction_(const FixedName& id, std::int32_t cutIn
                 findPropEvents_(previousLast, previousNext, previousState, previousFrame, currentSlot_->clip);
         }
         if (!additive && !subLayer) {
+            if (slot->clip) physicsState.restartContactAnimation((flags & bit(25)) != 0);
             if (request.actionParameter != 0) slot->actionParameter = static_cast<std::uint8_t>(request.actionParameter);
             const bool blendOn = (behaviour_ & bit(4)) != 0 && (behaviour_ & bit(11)) != 0;
             if (!blendOn && !inBattle() && currentSlot_ != slot) stopCurrentAction();
@@ -508,6 +509,7 @@ void SceneActorActionPlayer::stopLayerAction(std::int32_t layer) {
 }
 
 void SceneActorActionPlayer::stopAllActions(std::int32_t releaseMode) {
+    physicsState.stopPartialMotions();
     stopCurrentAction();
     if (schedules_) schedules_->SetStateAll(3);
     while (ActionSlot* s = pool_.active().head()) releaseSlot(s, releaseMode == 1 ? 1 : 0);

@@ -464,6 +464,10 @@ public:
                                      float shapeRadius, float shapeHeight);
     // (radius, height) of the capsule effects use; zero until a proxy was sized.
     const Varn::Kiva::Engine::Math::Vector& getCapsuleSize() const { return capsuleSize_; }
+    // Half extents of the body the actor is sized by; set from the proxy when the engine
+    // actor is built, 1.0 each before.
+    const Varn::Kiva::Engine::Math::Vector& getBoundingExtents() const { return boundingExtents_; }
+    void setBoundingExtents(const Varn::Kiva::Engine::Math::Vector& v) { boundingExtents_ = v; }
     // Body capsule 0 (group 4) or 1 (group 21); null when not made.
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodyCapsule(std::int32_t i) const {
         return (i == 0 || i == 1) ? bodies_[i] : nullptr;
@@ -518,7 +522,8 @@ public:
     void constrainToAttachPoint(SceneActorActionPlayer* other, std::int32_t number, bool useTrans);
     void releaseConstraint();
     // The point offset of the constraint (w 1).
-    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) { constraintOffset_ = offset; }
+    // The point offset (w 1) of the constraint; while constrained also the engine actor's.
+    void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset);
     const Varn::Kiva::Engine::Math::Vector& constraintOffset() const { return constraintOffset_; }
     SceneActorActionPlayer* constraintTarget() const { return constraintTarget_; }
     const FixedName& constraintElement() const { return constraintElement_; }
@@ -544,6 +549,9 @@ public:
     void setCollisionModeA(bool on) { setBehaviourBit(1, on, true); }
     void setCollisionModeB(bool on) { setBehaviourBit(2, on, true); }
     void setProxySwitch6(bool on) { setBehaviourBit(6, on, false); }
+    // Behaviour bit 5 and the proxy value: the proxy's floor plane and its height.
+    void setProxySwitch5(bool on, float value);
+    float proxyValue() const { return proxyValue_; }
     // Behaviour bit 3; the proxy's velocity is zeroed.
     void setPhysicsDriven(bool on);
     // A behaviour bit the state steps name (0-31).
@@ -849,6 +857,8 @@ private:
     ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* bodies_[2] = {nullptr, nullptr};
     Varn::Kiva::Engine::Math::Vector bodyPlaces_[2]{};
     Varn::Kiva::Engine::Math::Vector capsuleSize_{0.0f, 0.0f, 0.0f, 0.0f};
+    Varn::Kiva::Engine::Math::Vector boundingExtents_{1.0f, 1.0f, 1.0f, 1.0f};
+    float proxyValue_ = 0.0f;
     void unbindEngineActor_();
     void onEngineActorReleased_(::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor);
     void deleteBodies_();

@@ -92,6 +92,15 @@ void SceneActorActionPlayer::setProxyVelocity(const Varn::Kiva::Engine::Math::Ve
     if (proxy_ && proxyController_ && proxy_->HasFlag(0x2)) proxyController_->SetVelocity(velocity);
 }
 
+void SceneActorActionPlayer::setProxySwitch5(bool on, float value) {
+    setBehaviourBit(5, on, false);
+    proxyValue_ = value;
+    if (!proxy_) return;
+    // Without a ground hit the proxy stands on the plane at this height.
+    proxy_->SetFlag(SceneActorCharacterProxy::kFloorPlane, on);
+    proxy_->SetGroundPlaneHeight(value);
+}
+
 void SceneActorActionPlayer::setPhysicsDriven(bool on) {
     setBehaviourBit(3, on, false);
     if (proxyController_) proxyController_->SetVelocity(Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
@@ -183,19 +192,45 @@ void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const ch
                          "自分自身にコンストレイントは禁止");
         return;
     }
-    if (behaviour_ & (1u << 16)) releaseConstraint();
-    if (!other) return;
-    constraintElement_ = FixedName::fromText(useTrans ? "trans" : (elementName ? elementName : ""));
+    const FixedName element = FixedName::fromText(useTrans ? "trans" : (elementName ? elementName : ""));
+    // The seat on a carrier is renewed every frame: the same target and element keep their
+    // engine attachment (its update rows stay), anything else is let go first.
+    if ((behaviour_ & (1u << 16)) && (other != constraintTarget_ || element != constraintElement_))
+        releaseConstraint();
+    if (!other) {
+        releaseConstraint();
+        return;
+    }
+    constraintElement_ = element;
+    if (engineActor_ && other->engineActor_) {
+        const std::int32_t index = other->engineActor_->FindJoint(constraintElement_.c_str());
+        if (index < 0) {
+            reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,
+                             "(%s)を(%s)にコンストレイン時、指定のエレメントＩＤ<%s>がありません>\n",
+                             other->modelName_.c_str(), modelName_.c_str(), constraintElement_.c_str());
+            return;
+        }
+        const Varn::Kiva::Engine::Math::Vector& o = constraintOffset_;
+        engineActor_->AttachToActor(other->engineActor_, index, Varn::Kiva::Engine::Math::Vector(o.x, o.y, o.z, 1.0f),
+                                    Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    // Without both engine actors the part records what it is constrained to; the engine side
+    // follows once the actors exist and the constraint is renewed.
     constraintTarget_ = other;
     behaviour_ |= 1u << 16;
-    // The engine actor's own constraint comes with the engine actor binding; until then the
-    // part only records what it is constrained to.
 }
 
 void SceneActorActionPlayer::releaseConstraint() {
     if (!(behaviour_ & (1u << 16))) return;
+    if (engineActor_ && engineActor_->GetAttachParent()) engineActor_->DetachFromActor();
     behaviour_ &= ~(1u << 16);
     constraintTarget_ = nullptr;
+}
+
+void SceneActorActionPlayer::setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) {
+    constraintOffset_ = offset;
+    if ((behaviour_ & (1u << 16)) && engineActor_ && engineActor_->GetAttachParent())
+        engineActor_->SetAttachPosition(Varn::Kiva::Engine::Math::Vector(offset.x, offset.y, offset.z, 1.0f));
 }
 
 }  // namespace vireo::scene

@@ -67,6 +67,16 @@ DelegateQueue::Word deleteEngineActorQueued(DelegateQueue::Word actor, DelegateQ
     return static_cast<DelegateQueue::Word>(deleteEngineActorCall(static_cast<std::uintptr_t>(actor), 0, 0));
 }
 
+// The proxy body's capsule (radius, height), or false for any other first shape.
+bool proxyCapsule(const SceneActorCharacterProxy* proxy, float* r, float* h) {
+    RD::RigidBody* body = proxy ? proxy->GetBody() : nullptr;
+    RD::Shape* shape = body ? body->GetFirstShape() : nullptr;
+    if (!shape || shape->GetType() != RD::kCapsule) return false;
+    *r = shape->GetShapeData()->params.x;
+    *h = shape->GetShapeData()->params.y;
+    return true;
+}
+
 }  // namespace
 
 float SceneActorActionPlayer::applySpecScale(const FixedName& spec, std::uint32_t flags) {
@@ -104,6 +114,10 @@ bool SceneActorActionPlayer::setUpCharacterActor(const FixedName& spec, const ch
         proxyController_->SetVelocity(Vector(0.0f, 0.0f, 0.0f, 0.0f));
         if (proxy_) proxy_->SetSlopeLimit(1.0471976f);
     }
+    // The room the body takes, a little wider than the proxy so neighbours keep apart.
+    float r = 0.0f, h = 0.0f;
+    boundingExtents_ = proxyCapsule(proxy_, &r, &h) ? Vector(r + 0.25f, h * 0.5f + r + 0.1f, r + 0.25f, 1.0f)
+                                                   : Vector(0.5f, 1.08f, 0.5f, 1.0f);
     if (partIndex_ == 0) createEnhanceController();
     applyMeshGroups();
     return true;
@@ -118,6 +132,9 @@ bool SceneActorActionPlayer::setUpWeaponActor(const FixedName& spec, const char*
     setCharaSpec(spec);
     const FixedName model = SceneDataSheet::getCharaSpecRowText(row, "s12ModelResourceName");
     if (!createEngineActor_(spec, model, resourceRoot, true, true, true, false)) return false;
+    float r = 0.0f, h = 0.0f;
+    boundingExtents_ =
+        proxyCapsule(proxy_, &r, &h) ? Vector(r, std::max(r, h), r, 1.0f) : Vector(0.5f, 1.08f, 0.5f, 1.0f);
     setCollisionModeA(false);
     return true;
 }
@@ -233,6 +250,9 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
         // The model controls were set up at binding, before the model had its physics.
         modelControls_.release();
         modelControls_.setUp(this, controller, partIndex_ == 0, familyFlag);
+        std::uint32_t stateFlags = familyFlag ? ActorPhysicsState::kSetUpFamily : 0u;
+        if (owner && owner->testFlagBit(28)) stateFlags |= ActorPhysicsState::kSetUpObjectFlag28;
+        physicsState.setUp(this, controller, partIndex_ == 0, stateFlags);
         if (controller) {
             SceneActor* owner = ownerActor(owner_);
             overlap_ = std::make_unique<SceneActorOverlapController>(&modelControls_, actor,
@@ -283,6 +303,8 @@ bool SceneActorActionPlayer::createProxyAndBodies_(const std::uint8_t* row, RD::
     if (type == 9) return false;
     if (!createCharacterProxy_(world)) return false;
     setProxyBodyUserData(true);
+    // A floor plane asked for before the proxy existed reaches it now.
+    setProxySwitch5((behaviour_ & bit(5)) != 0, proxyValue_);
 
     const float s = modelScale_;
     const float r = size(row, "f14ProxyShapeSizeX") * s;
@@ -413,6 +435,7 @@ void SceneActorActionPlayer::releaseActor() {
     overlap_.reset();
     deleteBodies_();
     modelControls_.release();
+    physicsState.release();
     if (!ownsEngineActor_) {
         stopAllActions(0);
         bindEngineActor(nullptr);

@@ -184,7 +184,8 @@ void SceneActorActionPlayer::physicsFirstHook(Actor* actor, std::int32_t* elapse
         footstepsAudible(owner->getSoundRangeType(), owner->distanceFlags))
         player->footSe_->update(elapsed ? static_cast<std::uint32_t>(*elapsed) : 0u);
     // The part's model controls (and with them the IK target list) are updated by the part's
-    // own update, once a frame.
+    // own update, once a frame; the physics state folds its masks here.
+    player->physicsState.update(elapsed);
 }
 
 void SceneActorActionPlayer::physicsSecondHook(Actor* actor, std::int32_t* /*elapsed*/) {
@@ -203,6 +204,7 @@ void SceneActorActionPlayer::physicsSecondHook(Actor* actor, std::int32_t* /*ela
     std::uint32_t mask = (owner->objectFlagWord2 & bit(14)) ? 1u : 0u;
     if (!(owner->layoutFlags & bit(1))) mask |= owner->isPlayerOrPartyMember(false) ? 0x26u : 0x2026u;
     player->modelControls_.setGroundMask(mask);
+    player->physicsState.setGroundMask(mask);
 }
 
 FixedName SceneActorActionPlayer::charaSpecSoundPack(const FixedName& charaSpec) {
@@ -292,10 +294,8 @@ void SceneActorActionPlayer::physicsWaitHook(Actor* actor) {
 }
 
 void SceneActorActionPlayer::attachmentHook(Actor* actor, std::int32_t* /*elapsed*/) {
-    SceneActorActionPlayer* player = fromEngineActor(actor);
-    // The attached bodies would follow the model here; the model controls have no attachment
-    // update yet.
-    if (player) detail::logAbsentOnce("the model controls' attachment update");
+    // The attached bodies follow the model through the physics state.
+    if (SceneActorActionPlayer* player = fromEngineActor(actor)) player->physicsState.updateAttachment();
 }
 
 void SceneActorActionPlayer::transformUpdatedHook(Actor* actor, std::int32_t* elapsed) {

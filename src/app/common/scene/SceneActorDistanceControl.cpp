@@ -1,4 +1,6 @@
 // The two distance passes over the scene's actor list and the empty jump store.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorDistanceControl.h>
@@ -16,6 +18,7 @@ using namespace detail;
 namespace {
 
 using Vector = Varn::Kiva::Engine::Math::Vector;
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
 
 std::atomic<SceneActorDistanceControl*> gInstance{nullptr};
 std::mutex gCreationLock;
@@ -46,19 +49,23 @@ bool isParty(const SceneActor& a) {
 }
 
 void setMainCollisionGroup(SceneActor& a, std::int32_t group) {
-    if (SceneActorActionPlayer* main = a.actionController ? a.actionController->mainPart : nullptr)
-        main->setCollisionGroup(group);
-    logAbsentOnce("the action controller's main collision update");
-}
-
-void modelDrawSwitch() {
-    logAbsentOnce("the engine actor's draw switch (distance levels)");
+    SceneActorActionPlayer* main = a.actionController ? a.actionController->mainPart : nullptr;
+    if (!main) return;
+    main->setCollisionGroup(group);
+    a.actionController->updateMainCollision(false);
 }
 void expressionSwitch() {
     logAbsentOnce("the main part's expression switches (distance levels)");
 }
 
 }  // namespace
+
+void SceneActor::setModelDrawSwitch(bool on, std::uint32_t mask) {
+    SceneActorActionPlayer* main = actionController ? actionController->mainPart : nullptr;
+    SO::Actor* engine = main ? main->getEngineActor() : nullptr;
+    SO::ModelObject* model = engine ? engine->GetModelObject() : nullptr;
+    if (model && model->GetDrawable()) engine->SetDrawEnable(on, mask);
+}
 
 void SceneActor::setDistanceVisible(bool visible) {
     actorFlags = visible ? actorFlags | bit(1) : actorFlags & ~bit(1);
@@ -122,10 +129,10 @@ void SceneActorDistanceControl::farAction(SceneActor& a, std::int32_t level) {
         case 3:
             // The destruction-object check reads the fade word the model creation keeps;
             // without it no actor is a destruction object.
-            modelDrawSwitch();
+            a.setModelDrawSwitch(false, 16);
             return;
         case 6:
-            modelDrawSwitch();
+            a.setModelDrawSwitch(false, 32);
             expressionSwitch();
             a.setPartsPhysicsBits(0x80, true);
             a.setPartsPhysicsBits(0x01, true);
@@ -152,7 +159,7 @@ void SceneActorDistanceControl::nearAction(SceneActor& a, std::int32_t level) {
             return;
         case 3:
         case 6:
-            modelDrawSwitch();
+            a.setModelDrawSwitch(true, level == 3 ? 16 : 32);
             if (level == 6) {
                 expressionSwitch();
                 a.setPartsPhysicsBits(0x01, false);

@@ -50,6 +50,20 @@ DelegateQueue::Word deferredCreateModel(DelegateQueue::Word handle, DelegateQueu
 
 }  // namespace
 
+void SceneActor::setModelScaleAndSize(float scale, bool extentsScaled) {
+    if (!actionController) return;
+    actionController->setModelScale(scale);
+    Varn::Kiva::Engine::Math::Vector size(1.0f, 1.0f, 1.0f, 1.0f);
+    actionController->getMainPartBoundingExtents(&size);
+    if (!extentsScaled) {
+        size.x *= scale;
+        size.y *= scale;
+        size.z *= scale;
+    }
+    size.w = 1.0f;
+    setSize(size);
+}
+
 std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint32_t flags,
                                             ISceneActorModelListener* scaleSource, bool deferred,
                                             bool lockObject) {
@@ -71,7 +85,7 @@ std::int32_t SceneActor::setUpFromCharaSpec(const FixedName& resource, std::uint
     if (actionController) actionController->applySpecSize(charaSpecName, flags);
     if (scaleSource) {
         const float s = scaleSource->actorScale(this);
-        if (s > 0.0f && actionController) actionController->setModelScale(s);
+        if (s > 0.0f) setModelScaleAndSize(s, true);
     }
     if (lockObject) unlock();
     if (deferred) {
@@ -263,6 +277,12 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     if (c && (c->hasMotion(FixedName::fromText("z_jump1_1"), false) ||
               c->hasMotion(FixedName::fromText("ag_jump1_1"), false)))
         layoutFlags |= bit(28);
+    if (c) {
+        Varn::Kiva::Engine::Math::Vector size = c->mainPart ? c->mainPart->getBoundingExtents()
+                                                            : Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f);
+        const float scale = c->getModelScale();
+        setSize(Varn::Kiva::Engine::Math::Vector(size.x * scale, size.y * scale, size.z * scale, 1.0f));
+    }
     applyRoleCollision();
     setObjectBit(21, true);
     // Ladders.

@@ -302,6 +302,8 @@ public:
     // Closes the main part's overlap frame and gives its average push; false (out untouched)
     // without a main part.
     bool getMainPartOverlapResult(Varn::Kiva::Engine::Math::Vector* out);
+    // The main part's bounding half extents; out untouched without a main part.
+    void getMainPartBoundingExtents(Varn::Kiva::Engine::Math::Vector* out) const;
     void setPartsDrawGroup(std::int32_t value);
     void setPartsCurrentTime(float seconds);
     // The linked part takes channel 0 only.
@@ -322,6 +324,7 @@ public:
     bool testMainPartFlag(std::int32_t bit) const;
     void setMainCollisionModeA(bool flag, bool proxyOption);
     void setMainProxySwitch6(bool flag);
+    void setMainProxySwitch5(bool flag, float value);
     // Behaviour bit 3 of the main part.
     void setMainPhysicsDriven(bool flag);
     // Bit n of the main part's behaviour (0-31) and state (32-63) words; others do nothing.

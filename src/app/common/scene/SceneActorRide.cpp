@@ -1,9 +1,10 @@
 // Riding a carrier: the rider is seated on the carrier's node "pc" (the frame update renews
 // the seat), the carrier's state machine rests while it is ridden and the rider's controller
-// mirrors the carrier's main part. The engine constraint, the physics rays and the proxy
-// moves belong to the engine actor binding and the proxy, which answer "absent" here.
+// mirrors the carrier's main part. Parts without engine actors, models or proxies skip the
+// engine constraint, the model matrices and the proxy moves.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -11,6 +12,8 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
@@ -26,6 +29,7 @@ namespace {
 
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+namespace SO = ::Varn::Kiva::Engine::Fw::SceneObject;
 
 constexpr char kRideFile[] = "SceneActorRide";
 constexpr std::uint32_t kRolePlanner = 21;
@@ -79,6 +83,28 @@ bool physicsRay(const Vector& origin, const Vector& direction, float length, std
     return true;
 }
 
+SO::Actor* mainEngineActor(const SceneActor* a) {
+    SceneActorActionPlayer* part = a && a->actionController ? a->actionController->mainPart : nullptr;
+    return part ? part->getEngineActor() : nullptr;
+}
+
+// The main engine model takes the matrix; nothing without a model.
+void setEngineModelMatrix(const SceneActor* a, const Matrix44& m) {
+    SO::Actor* engine = mainEngineActor(a);
+    if (SO::ModelObject* model = engine ? engine->GetModelObject() : nullptr) model->SetMatrix(m);
+}
+
+// The main part's proxy is placed at p without snapping to the ground on the way.
+void moveProxyTo(const SceneActor* a, const Vector& p) {
+    SceneActorActionPlayer* part = a && a->actionController ? a->actionController->mainPart : nullptr;
+    SceneActorCharacterProxy* proxy = part ? part->characterProxy() : nullptr;
+    if (!proxy) return;
+    const bool stick = proxy->HasFlag(SceneActorCharacterProxy::kStickToGround);
+    proxy->SetFlag(SceneActorCharacterProxy::kStickToGround, false);
+    proxy->SetPosition(p);
+    proxy->SetFlag(SceneActorCharacterProxy::kStickToGround, stick);
+}
+
 }  // namespace
 
 void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) {
@@ -95,7 +121,8 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
             carrierPosition = old->position;
             if (carryMode == kModeCarried) postCarriedLayout(old->handle(), 0, 0x10001);
         }
-        logAbsentOnce("the engine actor's constraint to a carrier");
+        if (actionController && actionController->mainPart) actionController->mainPart->releaseConstraint();
+        if (SO::Actor* engine = mainEngineActor(this)) engine->SetFollowJointMatrix(false);
         if (actionController) actionController->linkedPart = nullptr;
     }
     ridingTarget = carrier;
@@ -133,6 +160,9 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
             fsmContext->sendEvent(0x10206, 0);
             fsmContext->setFrameBit2();
         }
+        if (actionController) actionController->linkedPart = nullptr;
+        setEngineModelMatrix(this, upright);
+        moveProxyTo(this, p);
         return;
     }
 
@@ -151,10 +181,18 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
     }
     if (c->fsmContext) c->fsmContext->setSuspended(true);
     if (c->actionController) c->actionController->setMainCollisionGroupOverride(16, true);
+    SO::Actor* carrierEngine = mainEngineActor(c);
+    if (carrierEngine) carrierEngine->SetDrivenByChild(true);
     c->rider = handle();
-    if (actionController) actionController->linkedPart = c->actionController ? c->actionController->getPart(0) : nullptr;
-    const float seat = carryMode == kModeSeated ? kSeatHeight : 0.0f;
-    (void)seat;  // the frame update seats the rider on "pc" at this height
+    if (SO::Actor* engine = mainEngineActor(this)) engine->SetFollowJointMatrix(true);
+    SceneActorActionPlayer* seatPart = c->actionController ? c->actionController->getPart(0) : nullptr;
+    if (actionController) actionController->linkedPart = seatPart;
+    // Seated on the carrier's "pc"; the frame update renews it every frame.
+    if (actionController && actionController->mainPart && seatPart) {
+        const float seat = carryMode == kModeSeated ? kSeatHeight : 0.0f;
+        actionController->mainPart->setConstraintOffset(Vector(0.0f, seat, 0.0f, 1.0f));
+        actionController->mainPart->constrainTo(seatPart, "pc", false);
+    }
     if (carryMode == kModeCarried) postCarriedLayout(c->handle(), -1, 1);
     if (snapToGround) {
         const Vector from(pendingMatrix[3].x, pendingMatrix[3].y + 0.1f, pendingMatrix[3].z, 1.0f);
@@ -166,10 +204,16 @@ void SceneActor::setCarrier(std::int32_t carrier, bool snapToGround, char mode) 
         }
     }
     c->position = position;
+    c->pendingMatrix[3] = position;
+    c->storedMatrix[3] = position;
+    setEngineModelMatrix(c, c->pendingMatrix);
+    moveProxyTo(c, c->position);
     pendingMatrix = c->pendingMatrix;
     storedMatrix = c->storedMatrix;
     position = c->position;
-    logAbsentOnce("the engine model's matrix and the proxy's move (getting on)");
+    if (SO::ModelObject* model = carrierEngine ? carrierEngine->GetModelObject() : nullptr)
+        setEngineModelMatrix(this, model->GetMatrix());
+    moveProxyTo(this, position);
 }
 
 namespace {

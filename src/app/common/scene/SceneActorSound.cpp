@@ -3,6 +3,7 @@
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneObjects.h>
@@ -25,7 +26,7 @@ constexpr std::uint32_t kRolePlanner = 21;
 
 // The battle's player handle is the battle's; without a battle there is none (-1).
 bool isNotPlayer(const SceneActor& a) {
-    return a.charaSpecId != -1;
+    return a.charaSpecId != api::getBattlePlayerHandle();
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ void SceneActor::playVoice(std::int32_t kind) {
         if (k == 26) k = 38;
         if (SceneActor* carrier = getCarrierActor(); carrier && carrier != this) carrier->playVoice(k);
     } else {
-        logAbsentOnce("the battle's flag word and phase (battle voices)");
+        if (api::isBattleVoiceMuted()) return;
+        if (k == 26) logAbsentOnce("the battle's phase value (battle voice 26)");
     }
     if (stateSound.sound)
         stateSound.sound->playVoice(NameText(extraName).text, NameText(name()).text, k, isNotPlayer(*this), -1);

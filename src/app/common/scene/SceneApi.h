@@ -1005,6 +1005,13 @@ struct EffectSoundRequest {
 // The battle's player handle, installed by the battle (null or -1: no battle player).
 using BattlePlayerHandleSource = std::int32_t (*)();
 void setBattlePlayerHandleSource(BattlePlayerHandleSource source);
+// What the installed source answers; -1 without one.
+std::int32_t getBattlePlayerHandle();
+// Whether the battle mutes its actors' voices (its flag word bit 6), installed by the battle;
+// false without a source.
+using BattleVoiceMuteSource = bool (*)();
+void setBattleVoiceMuteSource(BattleVoiceMuteSource source);
+bool isBattleVoiceMuted();
 // -1 to out first; the effect (kind 4, byte 64) when named, its handle to out; then the sound
 // at the matrix's translation when named. A data word naming a part of 30 or more or a point
 // above 206 plays the effect at the owner's origin with a report. The sound is positional (1)

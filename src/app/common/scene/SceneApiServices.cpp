@@ -40,6 +40,7 @@ void buildNpcModelCodes() {
 }
 
 std::atomic<BattlePlayerHandleSource> gBattlePlayer{nullptr};
+std::atomic<BattleVoiceMuteSource> gBattleVoiceMute{nullptr};
 
 constexpr std::int32_t kLastAttachPoint = 206;
 constexpr std::int32_t kAttachParts = 30;
@@ -52,6 +53,20 @@ void nameWords(const FixedName& name, std::uint32_t out[4]) {
 
 void setBattlePlayerHandleSource(BattlePlayerHandleSource source) {
     gBattlePlayer.store(source);
+}
+
+std::int32_t getBattlePlayerHandle() {
+    const BattlePlayerHandleSource source = gBattlePlayer.load();
+    return source ? source() : -1;
+}
+
+void setBattleVoiceMuteSource(BattleVoiceMuteSource source) {
+    gBattleVoiceMute.store(source);
+}
+
+bool isBattleVoiceMuted() {
+    const BattleVoiceMuteSource source = gBattleVoiceMute.load();
+    return source && source();
 }
 
 void PlayObjectEffectAndSound(std::int32_t* out, std::int32_t owner, const EffectSoundRequest& request,

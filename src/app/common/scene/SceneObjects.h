@@ -859,6 +859,11 @@ public:
     std::int32_t setUpFromCharaSpec(const FixedName& resource, std::uint32_t flags,
                                     ISceneActorModelListener* scaleSource, bool deferred, bool lockObject);
     void createModel(std::uint32_t flags, ISceneActorModelListener* listener);
+    // The controller takes the scale; the main part's bounding half extents (times the scale
+    // unless they are scaled already, w 1.0) become the object's size.
+    void setModelScaleAndSize(float scale, bool extentsScaled);
+    // The main model's draw switch by mask (distance levels); nothing without a drawable.
+    void setModelDrawSwitch(bool on, std::uint32_t mask);
     // The deferred build: nothing for a handle that is no longer an actor or whose spec row is
     // gone by the time it runs; scene command 39 is posted once per actor.
     static std::int32_t onDeferredCreateModel(std::int32_t handle, std::uint32_t flags,

@@ -165,6 +165,20 @@ TEST_F(ModelMotionTest, AMotionThatHidesTheModelHidesItWhileItPlays) {
     EXPECT_TRUE(model_->IsVisible());
 }
 
+// The draw switch by mask shares the hide reasons: the model shows again only once every
+// switched-off bit is back on.
+TEST_F(ModelMotionTest, TheDrawSwitchByMaskHidesTheModelUntilEveryBitIsBack) {
+    model_->SetVisible(true);
+    actor_->SetDrawEnable(false, 16 | 32);
+    EXPECT_EQ(actor_->GetHideReasons(), 48u);
+    EXPECT_FALSE(model_->IsVisible());
+    actor_->SetDrawEnable(true, 16);
+    EXPECT_FALSE(model_->IsVisible());
+    actor_->SetDrawEnable(true, 32);
+    EXPECT_EQ(actor_->GetHideReasons(), 0u);
+    EXPECT_TRUE(model_->IsVisible());
+}
+
 // An actor whose transform something else owns.
 class LockedActor final : public SO::Actor {
 public:

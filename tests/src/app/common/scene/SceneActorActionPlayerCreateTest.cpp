@@ -680,7 +680,9 @@ TEST_F(PlayerCreateTest, WeaponActorsAttachToTheMainPartAndMarkTheirSlots) {
         auto* kiva = dynamic_cast<SceneKivaActor*>(weapon->getEngineActor());
         ASSERT_NE(kiva, nullptr) << c.slot;
         EXPECT_EQ(c.marked ? 0x40u : 0u, kiva->modelSettingFlags()) << c.slot;
-        EXPECT_EQ(player_, weapon->constraintTarget()) << c.slot;
+        // Both engine actors exist but these models have no joints: the element is named,
+        // reported missing, and the weapon stays unconstrained.
+        EXPECT_EQ(nullptr, weapon->constraintTarget()) << c.slot;
         EXPECT_EQ(name("attach_active_weapon_right"), weapon->constraintElement()) << c.slot;
         EXPECT_EQ(5, weapon->getDrawGroup()) << c.slot;
     }
@@ -726,6 +728,82 @@ TEST_F(PlayerCreateTest, TheModelBuildSetsTheShadowAttachment) {
     EXPECT_EQ(0.0f, owner_->shadowSize[1]);
     EXPECT_EQ(scale, owner_->scale) << "the actor's own scale stays";
     owner_->actionController->mainPart->releaseActor();
+}
+
+// The object's size is the main part's bounding half extents (no proxy here: 0.5, 1.08, 0.5)
+// times the model scale, which a scale source may set; the size setter scales the extents
+// only when they are not scaled already.
+TEST_F(PlayerCreateTest, TheModelBuildSizesTheObjectByTheMainPartsExtents) {
+    struct Doubling final : ISceneActorModelListener {
+        void beforeCreate(SceneActor*) override {}
+        void afterCreate(SceneActor*) override {}
+        float actorScale(SceneActor*) override { return 2.0f; }
+    } doubling;
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, &doubling, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(nullptr, main->getEngineActor());
+    EXPECT_EQ(2.0f, owner_->actionController->getModelScale());
+    struct Case {
+        float scale;
+        bool scaled;
+        float x, y;
+    } cases[] = {{0.0f, false, 1.0f, 2.16f}, {3.0f, false, 1.5f, 3.24f}, {3.0f, true, 0.5f, 1.08f}};
+    for (const Case& c : cases) {
+        if (c.scale > 0.0f) owner_->setModelScaleAndSize(c.scale, c.scaled);
+        const Varn::Kiva::Engine::Math::Vector size = owner_->pendingBlock().size;
+        EXPECT_NEAR(c.x, size.x, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_NEAR(c.y, size.y, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_NEAR(c.x, size.z, 1e-5f) << c.scale << " " << c.scaled;
+        EXPECT_EQ(1.0f, size.w);
+    }
+    main->releaseActor();
+}
+
+// Riding with engine actors on both sides: the carrier's constraint switch A and the rider's
+// switch B are on while riding; the seat on "pc" is looked up on the carrier's model (these
+// models have none: reported); getting on puts the rider's model where the carrier's is, and
+// getting off lets switch B go and stands the model upright where the rider was.
+TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
+    SceneActor* carrier = scene_->findActor(scene_->createObject(kSceneObjectActor));
+    ASSERT_NE(carrier, nullptr);
+    for (SceneActor* a : {owner_, carrier}) {
+        a->setInitialCharaSpec(name("c012"));
+        ASSERT_EQ(1, a->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    }
+    SO::Actor* riderEngine = owner_->actionController->mainPart->getEngineActor();
+    SO::Actor* carrierEngine = carrier->actionController->mainPart->getEngineActor();
+    ASSERT_TRUE(riderEngine && carrierEngine);
+    Varn::Kiva::Engine::Math::Matrix44 away = SceneActorActionController::identity();
+    away[3] = Varn::Kiva::Engine::Math::Vector(9.0f, 0.0f, 9.0f, 1.0f);
+    carrierEngine->GetModelObject()->SetMatrix(away);
+    owner_->position = Varn::Kiva::Engine::Math::Vector(4.0f, 0.0f, 2.0f, 1.0f);
+    owner_->pendingMatrix[3] = owner_->position;
+    printed();
+    owner_->setCarrier(carrier->handle(), false, 'z');
+    EXPECT_TRUE(carrierEngine->IsDrivenByChild());
+    EXPECT_TRUE(riderEngine->IsFollowJointMatrix());
+    EXPECT_EQ(1u, count(printed(), "(c012)を(c012)にコンストレイン時、指定のエレメントＩＤ<pc>がありません>"));
+    EXPECT_EQ(20.0f, owner_->actionController->mainPart->constraintOffset().y);
+    // The carrier comes to the rider, and the rider's model takes the carrier's.
+    EXPECT_EQ(4.0f, carrier->position.x);
+    for (SO::Actor* e : {carrierEngine, riderEngine}) {
+        EXPECT_EQ(4.0f, e->GetModelObject()->GetMatrix()[3].x);
+        EXPECT_EQ(2.0f, e->GetModelObject()->GetMatrix()[3].z);
+    }
+
+    owner_->setCarrier(-1, false, 0);
+    EXPECT_FALSE(riderEngine->IsFollowJointMatrix());
+    const Varn::Kiva::Engine::Math::Matrix44& m = riderEngine->GetModelObject()->GetMatrix();
+    EXPECT_EQ(1.0f, m[1].y) << "upright";
+    EXPECT_EQ(owner_->position.x, m[3].x);
+    EXPECT_EQ(owner_->position.z, m[3].z);
+    EXPECT_EQ(nullptr, owner_->actionController->linkedPart);
+    owner_->actionController->mainPart->releaseActor();
+    carrier->actionController->mainPart->releaseActor();
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(carrier->handle());
+    scene_->unlock(Scene::kObjectTableLock);
 }
 
 // The hover height reaches the main engine model as its offset vector; switched off it is

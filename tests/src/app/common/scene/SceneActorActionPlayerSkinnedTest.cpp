@@ -231,11 +231,13 @@ protected:
         services.isSpecLoaded = &specLoaded;
         setActionPlayerServices(services);
         ds::DatasheetManager::createInstance();
-        addSheet("r_charafamily", readDemoSheetText("r_charafamily") + "keyed fam_c013\n");
+        addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
+                                      "keyed fam_c013\nkeyed fam_c014 iWord17=0x40000000\n");
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
                                     "keyed c012 s12ModelResourceName=c012 s10sSound1=se_c012 s10sFootAttr=fa_c012"
                                     " i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2 f14ProxyShapeSize_Battle=0.25 f14ProxyShapeSize_Add=0.125\n"
+                                    "keyed c014 s12ModelResourceName=c012 s12FamilyResName=fam_c014\n"
                                     "keyed c013 s12ModelResourceName=c012 s12FamilyResName=fam_c013"
                                     " s10sFootAttr=fa_c012\n"
                                     "keyed t9 s12ModelResourceName=c012 i5ProxyShapeType=9 f14ProxyShapeSizeX=0.5"
@@ -319,6 +321,123 @@ TEST_F(SkinnedCreateTest, TheMainPartOfASkinnedModelGetsItsProxyAndBodies) {
     EXPECT_EQ(nullptr, weapon->characterProxy());
     EXPECT_EQ(nullptr, weapon->bodyCapsule(0));
     weapon->releaseActor();
+}
+
+// The bounding half extents come from the proxy's capsule shape (radius 0.5 and, for the
+// spec's height 2.0, a shape height of 1.0 between the caps), the
+// defaults without one; the physics state is set up with the engine actor's physics and let go
+// with it, and folds the ground mask in the engine actor's first physics phase.
+TEST_F(SkinnedCreateTest, TheBuildSizesThePartAndSetsUpItsPhysicsState) {
+    EXPECT_FALSE(player_->physicsState.isSetUp());
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    ASSERT_NE(nullptr, player_->characterProxy());
+    const RD::Shape* shape = player_->characterProxy()->GetBody()->GetFirstShape();
+    ASSERT_EQ(RD::kCapsule, shape->GetType());
+    ASSERT_NEAR(0.5f, shape->GetExtents().x, 1e-6f);
+    ASSERT_NEAR(1.0f, shape->GetExtents().y, 1e-6f);
+    const Eng::Math::Vector e = player_->getBoundingExtents();
+    EXPECT_NEAR(0.75f, e.x, 1e-6f);
+    EXPECT_NEAR(1.1f, e.y, 1e-6f) << "half the height, the radius and 0.1";
+    EXPECT_NEAR(0.75f, e.z, 1e-6f);
+    EXPECT_EQ(1.0f, e.w);
+    Eng::Math::Vector out(9.0f, 9.0f, 9.0f, 9.0f);
+    controller_.getMainPartBoundingExtents(&out);
+    EXPECT_EQ(e.y, out.y);
+
+    ActorPhysicsState& state = player_->physicsState;
+    EXPECT_TRUE(state.isSetUp());
+    EXPECT_TRUE(state.isMainPart());
+    EXPECT_TRUE(state.isActive()) << "the model's physics controller";
+    EXPECT_EQ(0u, state.setUpFlags()) << "no family flag, no object flag 28";
+    state.setGroundMask(0x2026);
+    std::int32_t ticks = 10000;
+    auto* kiva = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(nullptr, kiva);
+    kiva->OnUpdatePhysicsFirst(&ticks);
+    EXPECT_EQ(0x2026u, state.featureMask());
+    state.setFlagBits(1, ActorPhysicsState::kDisabledBit, true);
+    kiva->OnUpdatePhysicsFirst(&ticks);
+    EXPECT_EQ(0u, state.featureMask()) << "a disabled state offers nothing";
+    state.setFlagBits(1, ActorPhysicsState::kDisabledBit, false);
+    player_->releaseActor();
+    EXPECT_FALSE(state.isSetUp());
+    EXPECT_FALSE(state.isActive());
+
+    // No proxy: the default extents; a weapon part's physics state is not the main part's.
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("t9"), "act1.t9"));
+    EXPECT_NEAR(1.08f, player_->getBoundingExtents().y, 1e-6f);
+    EXPECT_NEAR(0.5f, player_->getBoundingExtents().x, 1e-6f);
+    player_->releaseActor();
+    controller_.createWeaponActor(0, FixedName::fromText("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_TRUE(weapon->physicsState.isSetUp());
+    EXPECT_FALSE(weapon->physicsState.isMainPart());
+    EXPECT_NEAR(1.08f, weapon->getBoundingExtents().y, 1e-6f) << "no proxy of its own";
+    weapon->releaseActor();
+}
+
+// Switch 5 is the proxy's floor plane at the proxy value; asked for before the proxy exists it
+// reaches the proxy when the build makes one.
+TEST_F(SkinnedCreateTest, SwitchFiveIsTheProxysFloorPlane) {
+    player_->setProxySwitch5(true, 2.5f);
+    EXPECT_NE(0u, player_->behaviourFlags() & (1u << 5));
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    SceneActorCharacterProxy* proxy = player_->characterProxy();
+    ASSERT_NE(nullptr, proxy);
+    EXPECT_TRUE(proxy->HasFlag(SceneActorCharacterProxy::kFloorPlane));
+    EXPECT_EQ(2.5f, proxy->GetGroundPlaneHeight());
+    controller_.setMainProxySwitch5(false, 0.75f);
+    EXPECT_FALSE(proxy->HasFlag(SceneActorCharacterProxy::kFloorPlane));
+    EXPECT_EQ(0.75f, proxy->GetGroundPlaneHeight());
+    EXPECT_EQ(0.75f, player_->proxyValue());
+    EXPECT_EQ(0u, player_->behaviourFlags() & (1u << 5));
+}
+
+// A constraint to a joint the other model has attaches the engine actors (with the point
+// offset), renewing it keeps the attachment, releasing lets it go; a joint the other model
+// lacks is reported and leaves the part unconstrained.
+TEST_F(SkinnedCreateTest, ConstraintsAttachTheEngineActorsToTheOthersJoint) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    controller_.createWeaponActor(0, FixedName::fromText("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_TRUE(weapon && weapon->getEngineActor());
+    SO::Actor* own = weapon->getEngineActor();
+    SO::Actor* other = player_->getEngineActor();
+    const std::int32_t joint = other->FindJoint("body_center");
+    ASSERT_GE(joint, 0);
+
+    weapon->setConstraintOffset(Eng::Math::Vector(0.0f, 20.0f, 0.0f, 0.0f));
+    weapon->constrainTo(player_, "body_center", false);
+    EXPECT_EQ(other, own->GetAttachParent());
+    EXPECT_EQ(joint, own->GetAttachJointIndex());
+    Eng::Math::Vector at;
+    own->GetAttachPosition(at);
+    EXPECT_EQ(20.0f, at.y);
+    EXPECT_EQ(1.0f, at.w);
+    EXPECT_EQ(player_, weapon->constraintTarget());
+    EXPECT_NE(0u, weapon->behaviourFlags() & (1u << 16));
+    weapon->constrainTo(player_, "body_center", false);  // renewed, as every frame on a carrier
+    weapon->setConstraintOffset(Eng::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(other, own->GetAttachParent());
+    own->GetAttachPosition(at);
+    EXPECT_EQ(0.0f, at.y);
+
+    weapon->releaseConstraint();
+    EXPECT_EQ(nullptr, own->GetAttachParent());
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 16));
+
+    weapon->constrainTo(player_, "no_such_joint", false);
+    EXPECT_EQ(nullptr, own->GetAttachParent());
+    EXPECT_EQ(nullptr, weapon->constraintTarget());
+    EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 16));
+    weapon->releaseActor();
+}
+
+// The family's physics flag reaches the physics state's set-up.
+TEST_F(SkinnedCreateTest, TheFamilysPhysicsFlagReachesThePhysicsState) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c014"), "act1.c014"));
+    EXPECT_EQ(ActorPhysicsState::kSetUpFamily, player_->physicsState.setUpFlags());
 }
 
 // The model controls reach the skeleton's rotation offsets: their controller pass clears the

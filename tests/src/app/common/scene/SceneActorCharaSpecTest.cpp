@@ -449,7 +449,8 @@ TEST_F(ModelTest, ReleasingTakesBackOnlyAPlainQueuedBuild) {
     EXPECT_EQ(queue_.getPendingCount(), 1);  // with flags it stays
     queue_.run();
     EXPECT_NE(actor_->modelFlags & bit(8), 0u);  // creation flag 3 was applied
-    EXPECT_EQ(commands39(), 1u);
+    // The build's own notice, and the object sync its new size asks for.
+    EXPECT_EQ(commands39(), 2u);
     actor_->setUpFromCharaSpec(N("res"), bit(3), nullptr, true, true);
     queue_.run();
     EXPECT_EQ(commands39(), 0u);  // once per actor

@@ -86,6 +86,26 @@ TEST_F(ActorSoundTest, ARidersVoiceIsRemappedAndTheCarrierSpeaksToo) {
     EXPECT_EQ(heard(carrier).voices, 2);
 }
 
+// While the battle mutes its actors' voices, a battle actor says nothing; other actors speak.
+TEST_F(ActorSoundTest, TheBattlesMuteSilencesOnlyBattleActors) {
+    static bool muted = false;
+    api::setBattleVoiceMuteSource([] { return muted; });
+    SceneActor* fighter = make();
+    fighter->objectFlagWord1 |= 1u << 30;
+    SceneActor* bystander = make();
+    muted = true;
+    fighter->playVoice(4);
+    bystander->playVoice(4);
+    EXPECT_EQ(heard(fighter).voices, 0);
+    EXPECT_EQ(heard(bystander).voices, 1);
+    muted = false;
+    fighter->playVoice(4);
+    EXPECT_EQ(heard(fighter).voices, 1);
+    EXPECT_EQ(heard(fighter).lastVoice, 4);
+    api::setBattleVoiceMuteSource(nullptr);
+    EXPECT_FALSE(api::isBattleVoiceMuted());
+}
+
 TEST_F(ActorSoundTest, KindThirteenNeedsAVisibleModelAndStanceOne) {
     SceneActor* a = make();
     a->fsmContext->setStance(0, false, 0);

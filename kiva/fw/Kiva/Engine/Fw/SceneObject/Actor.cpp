@@ -400,6 +400,11 @@ void Actor::SetVisibleByReason(bool visible, std::uint32_t reason) {
     if ((before == 0) != (hideReasons_ == 0)) SetVisible(hideReasons_ == 0);
 }
 
+void Actor::SetDrawEnable(bool on, std::uint32_t mask) {
+    for (std::uint32_t r = 0; r < 32; ++r)
+        if (mask & (1u << r)) SetVisibleByReason(on, r);
+}
+
 // --- Attachment ---
 
 bool Actor::NoConstraintInfo() const {

@@ -123,6 +123,8 @@ public:
     // Hidden for reason r (0-31) while bit r of the mask is set; the model shows only while
     // no reason is left. The scene's actor keeps its own reasons and overrides this.
     virtual void SetVisibleByReason(bool visible, std::uint32_t reason);
+    // The same draw-off mask by bits: off sets the mask's bits, on clears them.
+    void SetDrawEnable(bool on, std::uint32_t mask);
     std::uint32_t GetHideReasons() const { return hideReasons_; }
     // True while something else owns the actor's transform: root motion in the model's
     // matrix mode then leaves the actor alone.
