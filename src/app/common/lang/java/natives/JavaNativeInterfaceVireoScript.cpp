@@ -392,7 +392,9 @@ void formatGuiText(VmContext* c, const char* id, const std::vector<const char*>&
             const std::string main = parameters[i].text();
             parameters[i].copyFrom(main.c_str());
         }
-        arguments[i].text = parameters[i].text() ? parameters[i].text() : "";
+        // A missing text is the GUI's empty text: its parts are looked for behind the first
+        // terminator, which a one-byte "" does not have.
+        arguments[i].text = parameters[i].text() ? parameters[i].text() : gui::GuiString::emptyText();
         arguments[i].count = counts[i];
         size += longestPart(arguments[i].text) * 3 / 2 + 11;
     }
