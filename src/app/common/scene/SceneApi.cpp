@@ -148,6 +148,11 @@ bool IsActor(std::int32_t object) {
     return FindActor(object) != nullptr;
 }
 
+bool IsObjectReady(std::int32_t) {
+    scene::detail::logAbsentOnce("the object readiness test");
+    return false;
+}
+
 SceneKivaActor* GetKivaActor(std::int32_t object) {
     const Scene* scene = Scene::getInstance();
     return scene ? scene->getKivaActor(object) : nullptr;

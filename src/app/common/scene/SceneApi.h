@@ -77,6 +77,8 @@ std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject)
 FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject);
 SceneActor* FindActor(std::int32_t object);
 bool IsActor(std::int32_t object);
+// Whether an activity may use the object now; the check is not defined yet: false, said once.
+bool IsObjectReady(std::int32_t object);
 // The engine actor of the actor's main part: null until the actor layer lands.
 SceneKivaActor* GetKivaActor(std::int32_t object);
 // 1 when an actor bears the chara spec (its own two or a part's), else 0.
