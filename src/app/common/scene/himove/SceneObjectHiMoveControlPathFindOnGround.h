@@ -176,6 +176,7 @@ public:
     std::int32_t idleFlag = 0;
     std::int32_t chatterFlag = 0;
     std::int32_t playerNearFlag = 0;
+    float followWaitTimer = 0.0f;
     float noticeTime = 0.0f;
     std::uint64_t activity = 0;
     std::int32_t activitySubtype = 0;
@@ -187,6 +188,12 @@ private:
     std::int32_t approach(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     bool facesWithin(SceneObject* owner, const Vector& direction, float dot) const;
     void requestReplan();
+    // Mode 4: keeps radiusValue away from the destination, standing turned to it beyond.
+    std::int32_t distanceStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
+    // The idle waits of mode 4; true while one holds the owner this frame.
+    bool idleWait(SceneObject* owner, const SceneActor& actor);
+    void setStyle(std::int32_t style, float value);
+    void setMoveKind(SceneActor& actor, std::int32_t type);
     std::int32_t appliedTalkCategory_ = -1;
 };
 

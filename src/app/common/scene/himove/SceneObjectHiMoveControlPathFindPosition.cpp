@@ -533,8 +533,9 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
         return r;
     }
     if ((modeFlags & kModeHold) != 0) return 0;
-    if ((modeFlags & (kModeDistance | kModeWander | kModeBand)) != 0) {
-        detail::logAbsentOnce("the distance, wander and band steps of the position control");
+    if ((modeFlags & kModeDistance) != 0) return distanceStep(owner, *actor, a, b);
+    if ((modeFlags & (kModeWander | kModeBand)) != 0) {
+        detail::logAbsentOnce("the wander and band steps of the position control");
         return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
     }
     moveStyle = 0;
@@ -624,6 +625,100 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
         return 1;
     }
     return r;
+}
+
+void Control::setStyle(std::int32_t style, float value) {
+    if (moveStyle != style) {
+        setFlag(kRebegin, true);
+        arriveState = kArriveReplan;
+    }
+    moveStyle = style;
+    styleValue = value;
+}
+
+void Control::setMoveKind(SceneActor& actor, std::int32_t type) {
+    actorMoveType = type;
+    hiMoveSetActorMoveType(actor, type);
+}
+
+bool Control::idleWait(SceneObject* owner, const SceneActor& actor) {
+    constexpr std::uint32_t kMotionA = 1u << 16, kMotionB = 1u << 17, kPlain = 1u << 18;
+    const std::uint32_t bits = modeFlags & (kMotionA | kMotionB | kPlain);
+    if (bits == 0) return false;
+    const std::int32_t kind = actor.getCharaKind();
+    if (followWaitTimer != 0.0f) {
+        followWaitTimer -= frameSeconds();
+        if (followWaitTimer > 0.0f) return false;
+        followWaitTimer = 0.0f;
+        const bool plainKind = kind == 0x801c || kind == 0x801d;
+        const bool motionKind = kind == 0x8029 || kind == 0x802a || kind == 0x802c || kind == 0x802d;
+        if (((bits & kPlain) != 0 && plainKind) || ((bits & (kMotionA | kMotionB)) != 0 && motionKind))
+            api::PostCommand145(ownerHandle, 0x90021, 0);
+        return false;
+    }
+    if (kind != 0 || Gf::randomIndex(100) != 0) return false;
+    followWaitTimer = static_cast<float>(Gf::randomIndex(6000)) * 0.001f + 4.0f;
+    std::int32_t motion = 0x9001d;
+    if ((bits & kMotionA) != 0 && (bits & kMotionB) != 0)
+        motion = Gf::randomIndex(2) == 0 ? 0x90022 : 0x90023;
+    else if ((bits & kMotionA) != 0)
+        motion = 0x90022;
+    else if ((bits & kMotionB) != 0)
+        motion = 0x90023;
+    api::PostCommand145(ownerHandle, motion, 0);
+    hiMoveStopOwner(owner);
+    return true;
+}
+
+std::int32_t Control::distanceStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b) {
+    const Vector p = owner->getWorldPosition();
+    const float s = actor.objectSize.x;
+    bool stand = false;
+    if ((modeFlags2 & (1u << 1)) != 0) {
+        const Vector fromCentre = horizontal(minus(p, zoneCentre));
+        const float out = length3(fromCentre);
+        if (out > zoneRadius + 2.0f) {
+            if (zoneEntered == 0) setFlag(kRebegin, true);
+            zoneEntered = 1;
+        } else if (out <= zoneRadius) {
+            zoneEntered = 0;
+        }
+        if (zoneEntered != 0) destination = Vector(zoneCentre.x, zoneCentre.y, zoneCentre.z, 1.0f);
+        if (out > zoneRadius && zoneEntered == 0) {
+            const Vector toGoal = normalised(horizontal(minus(destination, p)));
+            const Vector outward = normalised(fromCentre);
+            stand = toGoal.x * outward.x + toGoal.z * outward.z < 0.6f;
+        }
+    }
+    const float d = length3(horizontal(minus(destination, p)));
+    const float r = radiusValue;
+    if (!stand && d <= r - s) {
+        if (zoneEntered != 0) {
+            setStyle(0, styleValue);
+            setMoveKind(actor, kWalk);
+        } else if (hiMoveActorMoveType(actor) == kWalk && d > r - s - 0.4f) {
+            setStyle(3, 10.0f);
+            setMoveKind(actor, kWalk);
+        } else {
+            setStyle(1, 15.0f);
+            setMoveKind(actor, isFollowingPath() ? kRun : kWalk);
+        }
+        requestReplan();
+        if (movePart) movePart->setMoveType(moveMode);
+        if ((flags & kRebegin) != 0) {
+            setFlag(kRebegin, false);
+            restartRoute();
+            return 1;
+        }
+        return SceneObjectTargetMove::updateStep(owner, a, b);
+    }
+    if (idleWait(owner, actor)) return 0;
+    if (actor.getCharaKind() == 0) setMoveKind(actor, kWalk);
+    const Vector toGoal = normalised(horizontal(minus(destination, p)));
+    facing = Vector(toGoal.x, toGoal.y, toGoal.z, 1.0f);
+    arriveState = facesWithin(owner, facing, kFaceDot) ? kArriveNone : kArriveTurning;
+    SceneObjectTargetMove::updateStep(owner, a, b);
+    return 0;
 }
 
 }  // namespace vireo::scene

@@ -4,7 +4,9 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <util/lib_gf/ProgramRandom.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -313,6 +315,70 @@ TEST_F(PositionControlTest, TheStopRadiusStopsTheOwnerAndAppliesTheTalkCategoryO
     EXPECT_EQ(1, executed(188));  // the same talk category is not sent again
     EXPECT_EQ(2, executed(94) + executed(145));
     EXPECT_EQ(SceneObjectMoveControl::kMoveStopped, move(owner_)->moveMode());
+}
+
+TEST_F(PositionControlTest, TheDistanceStepKeepsAwayInsideTheRadiusAndStandsTurnedBeyondIt) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(110, HiMoveParamValue::ofFloat(3.0f));  // r - s = 2.5
+    SceneActor* a = actor(owner_);
+    struct Case {
+        float x;
+        std::int32_t moveType;  // the actor's before the step
+        std::int32_t style;
+        std::int32_t answer;
+        std::int32_t arriveState;
+    } cases[] = {
+        {1.0f, 1, 1, 1, Position::kArriveReplan},    // runs off: a style change plans again
+        {2.3f, 1, 3, 1, Position::kArriveReplan},    // a walker within 0.4 of the edge walks on
+        {2.3f, 2, 1, 1, Position::kArriveReplan},    // a runner keeps running
+        {4.0f, 1, -1, 0, Position::kArriveTurning},  // beyond: stands, turning to the destination
+    };
+    for (const Case& k : cases) {
+        c_->moveStyle = 0;
+        c_->arriveState = Position::kArriveNone;
+        hiMoveSetActorMoveType(*a, k.moveType);
+        place(owner_, Vector(k.x, 0.0f, 0.0f, 1.0f));  // facing +z, the destination at -x
+        EXPECT_EQ(k.answer, c_->updateStep(owner(), 0, 0)) << k.x;
+        if (k.style >= 0) {
+            EXPECT_EQ(k.style, c_->moveStyle) << k.x;
+        }
+        EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
+    }
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.x);
+    EXPECT_FLOAT_EQ(1.0f, c_->facing.w);
+    // Once the style holds no new plan is asked.
+    place(owner_, Vector(1.0f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_NE(1, c_->updateStep(owner(), 0, 0));
+}
+
+TEST_F(PositionControlTest, AnIdleWaitOfTheDistanceStepLastsFourToTenSeconds) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(110, HiMoveParamValue::ofFloat(1.0f));
+    set(140);
+    place(owner_, Vector(5.0f, 0.0f, 0.0f, 1.0f));
+    Gf::randomSeedAll(7);
+    float shortest = 100.0f, longest = 0.0f;
+    std::int32_t starts = 0;
+    executedCommands().clear();
+    for (int i = 0; i < 20000 && starts < 40; ++i) {
+        c_->followWaitTimer = 0.0f;
+        if (c_->updateStep(owner(), 0, 0) == 0 && c_->followWaitTimer != 0.0f) {
+            ++starts;
+            shortest = std::min(shortest, c_->followWaitTimer);
+            longest = std::max(longest, c_->followWaitTimer);
+        }
+    }
+    run();
+    EXPECT_EQ(40, starts);
+    EXPECT_GE(shortest, 4.0f);
+    EXPECT_LT(longest, 10.0f);
+    EXPECT_EQ(40, motions(0x9001d));  // bit 18 alone
+    // An owner of another character kind never starts one.
+    actor(owner_)->characterKind = 3;
+    c_->followWaitTimer = 0.0f;
+    for (int i = 0; i < 2000; ++i) c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(0.0f, c_->followWaitTimer);
 }
 
 }  // namespace
