@@ -18,6 +18,7 @@ class SceneObjectTargetMove;
 struct FormationFieldServices {
     bool (*playerMayAct)() = nullptr;
     std::int32_t (*fieldInt)(std::int32_t index) = nullptr;
+    float (*fieldFloat)(std::int32_t index) = nullptr;
 };
 void setFormationFieldServices(const FormationFieldServices& services);
 
@@ -102,6 +103,15 @@ public:
     bool chooseTurnSide(const SceneActor& actor, const Vector& from, const Vector& direction, float* answer) const;
     // True while waits may start from the slot pick and the wait decisions.
     bool waitsMayStart() const;
+    // One frame of the member; true when the AI took care of the step (the move part makes
+    // its ordinary step toward the goal otherwise).
+    bool update(SceneObject* owner, SceneObjectTargetMove* control);
+    // Walk (true) or run; the move type changes at most every 0.5 s of the decision timer.
+    bool setGait(SceneActor& actor, bool walk);
+    // The roam machine of mode 0 (around the anchor) or 1 (away from the leader); the next
+    // state, *stands while it keeps the member still.
+    std::int32_t stepRoam(std::int32_t mode, std::int32_t state, SceneObject* owner, SceneObjectTargetMove* control,
+                          bool* stands);
 
     std::int8_t activity = kIdle;
     std::uint8_t attackCount = 0;
@@ -128,6 +138,18 @@ public:
     Param param;
     Vector lastMoveDirection{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t roamStates[2] = {0, 0};
+    FixedName pathKey{};
+    Vector roamAnchor{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector roamDestination{0.0f, 0.0f, 0.0f, 1.0f};
+    float roamDuration = 0.0f;
+
+private:
+    bool formationStep(SceneObject* owner, SceneObjectTargetMove* control);
+    bool stand(SceneObject* owner, SceneActor& actor);
+    bool runActivity(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& leader,
+                     const Vector& p, const Vector& d, float dist2, float turnFactor);
+    bool steer(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& v,
+               const Vector& d, float dist2, float turnFactor);
 };
 
 // The text into the name, at most 15 characters.

@@ -1,13 +1,20 @@
 // The formation's follow slots, waits and tuning around a leader, with seeded random draws.
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
 #include <util/lib_gf/ProgramRandom.h>
 
+#include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
+
 #include <cmath>
+#include <vector>
 
 #include "HiMoveFixture.h"
 
 namespace vireo::scene::test {
 namespace {
+
+namespace api = ::vireo::scene::api;
 
 bool gMayAct = true;
 bool mayAct() { return gMayAct; }
@@ -144,6 +151,98 @@ TEST_F(FormationTest, ResetKeepsTheConfigurationAndTheGuardRadiusIsAtLeastTen) {
     FixedName n;
     copyActionName(&n, "z_attack_far_too_long");
     EXPECT_EQ(std::string("z_attack_far_to"), n.c_str());
+}
+
+// A control whose target object is the leader.
+class LeaderControl : public SceneObjectTargetMove {
+public:
+    void getTargetObject(std::int32_t* out) const override { *out = leader; }
+    std::int32_t leader = -1;
+};
+
+TEST_F(FormationTest, MembersHoldStillWhileSceneFlagFiveOrSixIsSet) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    for (std::int32_t flag : {5, 6}) {
+        scene_->setFlag(flag, 1);
+        hiMoveSetActorMoveType(*actor(member_), 2);
+        EXPECT_TRUE(ai.update(owner(), &control)) << flag;
+        EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_))) << flag;
+        EXPECT_EQ(0u, ai.flags & SceneFormationAI::kInitialised);  // nothing else ran
+        scene_->setFlag(flag, 0);
+    }
+    // Without the flags the first update meets the leader: the AI starts and asks for a new plan.
+    ai.update(owner(), &control);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kInitialised);
+    EXPECT_NE(0u, control.flags & SceneObjectTargetMove::kRebegin);
+    EXPECT_NE(SceneFormationAI::kIdle, ai.activity);
+}
+
+TEST_F(FormationTest, ANearWaitChanceOfAHundredWaitsAtOnceAndOnlyOnceUntilTheMemberLeaves) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    place(member_, {1.0f, 0.0f, 0.0f, 1.0f});  // within near distance + radius = 2.0
+    SceneFormationAI ai;
+    ai.update(owner(), &control);
+    EXPECT_EQ(SceneFormationAI::kWaiting, ai.activity);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+    // The wait runs out; while the member stays near no new near wait starts.
+    ai.activityTimer = 100.0f;
+    ai.param.lookRatio = 0;
+    ai.update(owner(), &control);
+    EXPECT_NE(SceneFormationAI::kWaiting, ai.activity);
+    EXPECT_EQ(1, ai.param.lookRatio);  // a wait that ends with look ratio 0 sets it to 1
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kNearWaitStarted);  // cleared when the wait ends
+    ai.flags |= SceneFormationAI::kNearWaitStarted;
+    ai.activity = SceneFormationAI::kFollowing;
+    place(member_, {2.4f, 0.0f, 0.0f, 1.0f});  // not more than 0.5 farther out: the bit stays
+    ai.update(owner(), &control);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+    place(member_, {2.6f, 0.0f, 0.0f, 1.0f});
+    ai.update(owner(), &control);
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+}
+
+TEST_F(FormationTest, AnEnemyWithoutALeaderRoamsAndAFailedSearchRegistersAgain) {
+    LeaderControl control;
+    owner()->setRole(SceneObject::kRoleEnemy);
+    SceneFormationAI ai;
+    std::vector<std::int32_t> states;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(ai.update(owner(), &control));
+        states.push_back(ai.roamStates[0]);
+    }
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kRoaming);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 1, 2, 1}), states);
+    // A member of another role without a leader is left to the move part.
+    SceneFormationAI other;
+    owner()->setRole(0);
+    EXPECT_FALSE(other.update(owner(), &control));
+    EXPECT_EQ(0u, other.flags & SceneFormationAI::kRoaming);
+}
+
+TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
+    const std::int32_t leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    api::SetObjectHiMoveMode(member_, 6);
+    api::SetObjectHiMoveParam(member_, 6, 0, HiMoveParamValue::ofName(name("leader")));
+    api::SetObjectHiMoveParam(member_, 6, 44, HiMoveParamValue::ofInt(1));
+    run();
+    auto* c = control<SceneObjectHiMoveControlOnGroundTarget>(member_);
+    ASSERT_NE(nullptr, c);
+    auto* ground = dynamic_cast<SceneObjectHiMoveGround*>(c->getMovePart());
+    ASSERT_NE(nullptr, ground);
+    for (int i = 0; i < 6; ++i) frame();
+    std::int32_t target = -1;
+    c->getTargetObject(&target);
+    EXPECT_EQ(leader, target);
+    EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
+    EXPECT_GE(ground->formation().followDistance, 3.5f);
+    // Setting the move type again starts the AI over but keeps it initialised.
+    api::SetObjectHiMoveParam(member_, 6, 44, HiMoveParamValue::ofInt(4));
+    run();
+    EXPECT_EQ(SceneFormationAI::kIdle, ground->formation().activity);
+    EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
 }
 
 }  // namespace
