@@ -148,6 +148,13 @@ bool IsActor(std::int32_t object) {
     return FindActor(object) != nullptr;
 }
 
+namespace {
+std::atomic<bool> gGlobalHalt{false};
+}  // namespace
+
+void SetGlobalHaltFlag(bool on) { gGlobalHalt.store(on); }
+bool GetGlobalHaltFlag() { return gGlobalHalt.load(); }
+
 bool IsObjectReady(std::int32_t) {
     scene::detail::logAbsentOnce("the object readiness test");
     return false;

@@ -77,6 +77,9 @@ std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject)
 FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject);
 SceneActor* FindActor(std::int32_t object);
 bool IsActor(std::int32_t object);
+// The scene-wide halt the field switches (the motion sets stand still while it is set).
+void SetGlobalHaltFlag(bool on);
+bool GetGlobalHaltFlag();
 // Whether an activity may use the object now; the check is not defined yet: false, said once.
 bool IsObjectReady(std::int32_t object);
 // The engine actor of the actor's main part: null until the actor layer lands.
