@@ -385,7 +385,10 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
         fx /= n;
         fz /= n;
     }
-    if ((flags & kGuardPoint) != 0 && activity < 4) detail::logAbsentOnce("the formation's guard point");
+    if ((flags & kGuardPoint) != 0 && activity < 4) {
+        bool answer = false;
+        if (guardStep(owner, *actor, control, l, p, fx, fz, &answer)) return answer;
+    }
     if ((flags & kWatchPlayer) != 0) detail::logAbsentOnce("the formation's player watching");
     float dx = l.x - p.x, dz = l.z - p.z;
     const float dist2 = dx * dx + dz * dz;
@@ -443,6 +446,67 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
     (void)motionX;
     (void)motionZ;
     return runActivity(owner, *actor, control, l, p, d, dist2, turnFactor);
+}
+
+bool SceneFormationAI::guardStep(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control,
+                                 const Vector& l, const Vector& p, float fx, float fz, bool* answer) {
+    control->styleValues[2] = 0;
+    const float reach = radius + guardRadius;
+    const float gx = guardPoint.x - p.x, gz = guardPoint.z - p.z;
+    const float own2 = gx * gx + gz * gz;
+    if ((flags & kReturning) == 0 && own2 > reach * reach) flags |= kReturning;
+    const float lx = guardPoint.x - l.x, lz = guardPoint.z - l.z;
+    flags = lx * lx + lz * lz > reach * reach ? (flags | kLeaderOutside) : (flags & ~kLeaderOutside);
+    const float r = std::fmax(guardRadius - 4.0f, 1.0f);
+    const float inside = r + radius;
+    if ((flags & kReturning) != 0) {
+        control->setMoveTargetPoint(guardPoint);
+        if ((flags & kStanding) != 0) {
+            if (actor.getCharaKind() != 0 && activityTimer <= 1.0f) {
+                *answer = stand(owner, actor);
+                return true;
+            }
+            flags &= ~(kReturning | kStanding);
+            activity = kIdle;
+            return false;
+        }
+        if (own2 < inside * inside) {
+            *answer = stand(owner, actor);
+            flags |= kStanding;
+            activityTimer = 0.0f;
+            return true;
+        }
+        if (Gf::randomIndex(30) == 0) control->flags |= SceneObjectTargetMove::kRebegin;
+        hiMoveSetActorMoveType(actor, 2);
+        flags &= ~kStanding;
+        *answer = false;
+        return true;
+    }
+    if ((flags & kLeaderOutside) == 0) return false;
+    control->setMoveTargetPoint(guardPoint);
+    if (own2 < inside * inside) {
+        hiMoveSetActorMoveType(actor, 0);
+        if (SceneObjectMoveControl* move = hiMoveMoveControl(owner)) {
+            move->stopMoving();
+            float tx = l.x - p.x, tz = l.z - p.z;
+            const float t2 = tx * tx + tz * tz;
+            if (t2 > 0.00001f) {
+                tx /= std::sqrt(t2);
+                tz /= std::sqrt(t2);
+            } else {
+                tx = fx;
+                tz = fz;
+            }
+            move->turnToDirection(Vector(tx, 0.0f, tz, 0.0f), 1.0f);
+        }
+        *answer = true;
+        return true;
+    }
+    if (Gf::randomIndex(30) == 0) control->flags |= SceneObjectTargetMove::kRebegin;
+    control->styleValues[2] = 1;
+    hiMoveSetActorMoveType(actor, 1);
+    *answer = false;
+    return true;
 }
 
 bool SceneFormationAI::runActivity(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control,

@@ -64,11 +64,14 @@ public:
     static constexpr std::uint32_t kLeaderVisible = 1u << 7;
     static constexpr std::uint32_t kSpecAttacks = 1u << 8;
     static constexpr std::uint32_t kGuardPoint = 1u << 9;
+    static constexpr std::uint32_t kReturning = 1u << 10;
+    static constexpr std::uint32_t kStanding = 1u << 11;
     static constexpr std::uint32_t kShortDistances = 1u << 13;
     static constexpr std::uint32_t kWatchPlayer = 1u << 14;
     static constexpr std::uint32_t kAlertSent = 1u << 16;
     static constexpr std::uint32_t kChasePlayer = 1u << 17;
     static constexpr std::uint32_t kRoaming = 1u << 18;
+    static constexpr std::uint32_t kLeaderOutside = 1u << 19;
 
     SceneFormationAI();
     void reset();
@@ -146,6 +149,9 @@ public:
 private:
     bool formationStep(SceneObject* owner, SceneObjectTargetMove* control);
     bool stand(SceneObject* owner, SceneActor& actor);
+    // The guard point; true when it decided the frame (*answer the AI's answer).
+    bool guardStep(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& l,
+                   const Vector& p, float fx, float fz, bool* answer);
     bool runActivity(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& leader,
                      const Vector& p, const Vector& d, float dist2, float turnFactor);
     bool steer(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& v,

@@ -222,6 +222,32 @@ TEST_F(FormationTest, AnEnemyWithoutALeaderRoamsAndAFailedSearchRegistersAgain) 
     EXPECT_EQ(0u, other.flags & SceneFormationAI::kRoaming);
 }
 
+TEST_F(FormationTest, WithTheLeaderOutsideTheGuardAreaTheMemberBacksToTheGuardPointAndFacesTheLeader) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {40.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.enableGuardPoint();
+    ai.setGuardPoint({0.0f, 0.0f, 0.0f, 10.0f});  // the area: radius + 10; standing within 6 + radius
+    place(member_, {8.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kLeaderOutside);
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kReturning);
+    EXPECT_EQ(1, control.styleValues[2]);  // walking backward
+    EXPECT_EQ(1, hiMoveActorMoveType(*actor(member_)));
+    place(member_, {6.0f, 0.0f, 0.0f, 1.0f});  // within max(10 - 4, 1) + 0.5
+    EXPECT_TRUE(ai.update(owner(), &control));
+    EXPECT_EQ(0, control.styleValues[2]);
+    EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_)));
+    // A member found outside the area runs back and stands once inside.
+    place(member_, {12.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kReturning);
+    EXPECT_EQ(2, hiMoveActorMoveType(*actor(member_)));
+    place(member_, {3.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kStanding);
+}
+
 TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     const std::int32_t leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
     api::SetObjectHiMoveMode(member_, 6);
