@@ -534,8 +534,9 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
     }
     if ((modeFlags & kModeHold) != 0) return 0;
     if ((modeFlags & kModeDistance) != 0) return distanceStep(owner, *actor, a, b);
-    if ((modeFlags & (kModeWander | kModeBand)) != 0) {
-        detail::logAbsentOnce("the wander and band steps of the position control");
+    if ((modeFlags & kModeBand) != 0) return bandStep(owner, *actor, a, b);
+    if ((modeFlags & kModeWander) != 0) {
+        detail::logAbsentOnce("the wander step of the position control");
         return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
     }
     moveStyle = 0;
@@ -719,6 +720,64 @@ std::int32_t Control::distanceStep(SceneObject* owner, SceneActor& actor, std::i
     arriveState = facesWithin(owner, facing, kFaceDot) ? kArriveNone : kArriveTurning;
     SceneObjectTargetMove::updateStep(owner, a, b);
     return 0;
+}
+
+std::int32_t Control::bandStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b) {
+    constexpr std::uint32_t kBandEntered = 1u << 12, kStayWhenNear = 1u << 13;
+    if (movePart) movePart->setMoveType(kMoveStepArrive);
+    if ((modeFlags & kChase) != 0) detail::logAbsentOnce("the actor's speed multipliers of the position control");
+    const Vector p = owner->getWorldPosition();
+    const Vector toGoal = horizontal(minus(destination, p));
+    const float gap = std::max(0.0f, length3(toGoal) - actor.objectSize.x);
+    if ((modeFlags & kBandEntered) == 0) {
+        if (gap < bandMax + 1.0f) modeFlags |= kSlowLatch;
+        modeFlags |= kBandEntered;
+    }
+    const bool notice = (modeFlags & (3u << 24)) != 0;
+    if (notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
+        detail::logAbsentOnce("the notice logic of the position control");
+    if (playerNearFlag != 0) detail::logAbsentOnce("the field player's position for the position control's band");
+    std::int32_t type = kWalk;
+    if (gap < bandMin) {
+        if ((modeFlags & kStayWhenNear) != 0) {
+            arriveState = kArriveNone;
+            return SceneObjectTargetMove::updateStep(owner, a, b);
+        }
+        setStyle(3, 10.0f);
+    } else if (gap <= bandMax) {
+        const std::int32_t kind = actor.getCharaKind();
+        if (kind == 0) {
+            setMoveKind(actor, kWalk);
+            modeFlags |= kSlowLatch;
+        }
+        const Vector dir = normalised(toGoal);
+        if ((modeFlags & kTurnToLook) == 0) {
+            facing = Vector(dir.x, dir.y, dir.z, 1.0f);
+            if ((modeFlags & kFaceAway) != 0) facing = Vector(-facing.x, -facing.y, -facing.z, -facing.w);
+        }
+        const bool faces = facesWithin(owner, dir, kFaceDot);
+        arriveState = faces ? kArriveNone : kArriveTurning;
+        if (faces && activity != 0) {
+            const bool available = testActivity(owner);
+            if (kind == 0) performActivity(owner, available);
+        }
+        applyTalkCategory(owner);
+        return SceneObjectTargetMove::updateStep(owner, a, b);
+    } else {
+        setStyle(0, styleValue);
+        if ((modeFlags & kSlowLatch) != 0 && gap >= bandMax + 1.0f) modeFlags &= ~kSlowLatch;
+        if ((modeFlags & (1u << 31)) == 0)
+            type = (modeFlags & kSlowLatch) == 0 && isFollowingPath() && gap >= 3.5f ? kRun : kWalk;
+        if (!notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
+            detail::logAbsentOnce("the look logic of the position control");
+    }
+    setMoveKind(actor, type);
+    requestReplan();
+    if (movePart) movePart->setMoveType(moveMode);
+    if ((flags & kRebegin) == 0) return SceneObjectTargetMove::updateStep(owner, a, b);
+    setFlag(kRebegin, false);
+    restartRoute();
+    return 1;
 }
 
 }  // namespace vireo::scene

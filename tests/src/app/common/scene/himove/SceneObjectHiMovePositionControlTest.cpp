@@ -381,5 +381,51 @@ TEST_F(PositionControlTest, AnIdleWaitOfTheDistanceStepLastsFourToTenSeconds) {
     EXPECT_EQ(0.0f, c_->followWaitTimer);
 }
 
+TEST_F(PositionControlTest, TheBandStepWalksInRunsFarAndStandsTurnedWithinTheBand) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    HiMoveParamValue band;
+    const float bounds[2] = {1.0f, 3.0f};
+    std::memcpy(band.words, bounds, sizeof bounds);
+    set(111, band);
+    SceneActor* a = actor(owner_);
+    // The first run from beyond the band + 1.0 leaves the slow latch clear.
+    place(owner_, Vector(10.5f, 0.0f, 0.0f, 1.0f));  // gap 10
+    EXPECT_EQ(1, c_->updateStep(owner(), 0, 0));     // style 0 is new: plan again
+    EXPECT_EQ(0u, c_->modeFlags & Position::kSlowLatch);
+    EXPECT_EQ(Position::kArriveReplan, c_->arriveState);
+    EXPECT_EQ(1, hiMoveActorMoveType(*a));  // not following a path yet: walks
+    struct Case {
+        float x;
+        std::int32_t style;         // -1 unchanged
+        std::int32_t arriveState;
+        bool latch;
+    } cases[] = {
+        {2.5f, -1, Position::kArriveTurning, true},  // gap 2 within the band: stands, turns
+        {3.9f, 0, Position::kArriveReplan, true},    // gap 3.4: the latch keeps it walking
+        {5.0f, 0, Position::kArriveReplan, false},   // gap 4.5 >= 3 + 1 clears the latch
+        {1.2f, 3, Position::kArriveReplan, false},   // gap 0.7 below the band: walks off
+    };
+    for (const Case& k : cases) {
+        place(owner_, Vector(k.x, 0.0f, 0.0f, 1.0f));
+        c_->updateStep(owner(), 0, 0);
+        if (k.style >= 0) {
+            EXPECT_EQ(k.style, c_->moveStyle) << k.x;
+        }
+        EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
+        EXPECT_EQ(k.latch, (c_->modeFlags & Position::kSlowLatch) != 0) << k.x;
+    }
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.x);  // toward the destination
+    // Facing away (137) negates the facing; 128 keeps a close owner where it is.
+    set(137, HiMoveParamValue::ofInt(1));
+    place(owner_, Vector(2.5f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_FLOAT_EQ(1.0f, c_->facing.x);
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.w);
+    set(128);
+    place(owner_, Vector(1.2f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(Position::kArriveNone, c_->arriveState);
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
