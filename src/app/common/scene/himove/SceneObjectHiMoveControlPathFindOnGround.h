@@ -192,6 +192,8 @@ private:
     std::int32_t distanceStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     // The idle waits of mode 4; true while one holds the owner this frame.
     bool idleWait(SceneObject* owner, const SceneActor& actor);
+    // Mode 8: wanders along the route, running while it follows a path.
+    std::int32_t wanderStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     // Mode 16: keeps the gap to the destination within the band, walking or running to it.
     std::int32_t bandStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     void setStyle(std::int32_t style, float value);

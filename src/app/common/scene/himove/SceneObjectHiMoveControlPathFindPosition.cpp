@@ -535,10 +535,7 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
     if ((modeFlags & kModeHold) != 0) return 0;
     if ((modeFlags & kModeDistance) != 0) return distanceStep(owner, *actor, a, b);
     if ((modeFlags & kModeBand) != 0) return bandStep(owner, *actor, a, b);
-    if ((modeFlags & kModeWander) != 0) {
-        detail::logAbsentOnce("the wander step of the position control");
-        return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
-    }
+    if ((modeFlags & kModeWander) != 0) return wanderStep(owner, *actor, a, b);
     moveStyle = 0;
     if (facing.w < 0.0f) return SceneObjectHiMoveControlPathFindOnGroundBase::updateStep(owner, a, b);
     return approach(owner, *actor, a, b);
@@ -720,6 +717,23 @@ std::int32_t Control::distanceStep(SceneObject* owner, SceneActor& actor, std::i
     arriveState = facesWithin(owner, facing, kFaceDot) ? kArriveNone : kArriveTurning;
     SceneObjectTargetMove::updateStep(owner, a, b);
     return 0;
+}
+
+std::int32_t Control::wanderStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b) {
+    moveStyle = 2;
+    if (idleFlag != 0) detail::logAbsentOnce("the idle breaks of the position control's wander");
+    if ((modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
+        detail::logAbsentOnce("the look logic of the position control");
+    if (zoneRadius > 0.0f) detail::logAbsentOnce("the wander zone's path-search anchor of the position control");
+    const bool run = isFollowingPath();
+    styleValue = run ? 15.0f : 10.0f;
+    setMoveKind(actor, run ? kRun : kWalk);
+    requestReplan();
+    if (movePart) movePart->setMoveType(moveMode);
+    if ((flags & kRebegin) == 0) return SceneObjectTargetMove::updateStep(owner, a, b);
+    setFlag(kRebegin, false);
+    restartRoute();
+    return 1;
 }
 
 std::int32_t Control::bandStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b) {

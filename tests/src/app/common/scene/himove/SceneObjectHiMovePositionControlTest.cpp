@@ -427,5 +427,23 @@ TEST_F(PositionControlTest, TheBandStepWalksInRunsFarAndStandsTurnedWithinTheBan
     EXPECT_EQ(Position::kArriveNone, c_->arriveState);
 }
 
+TEST_F(PositionControlTest, TheWanderStepSideStepsAndRunsOnlyAlongAPath) {
+    set(100, HiMoveParamValue::ofVector({6.0f, 0.0f, 0.0f, 1.0f}));
+    set(112);
+    EXPECT_EQ(Position::kModeWander, c_->modeFlags & Position::kModes);
+    EXPECT_EQ(1, c_->styleValues[0]);
+    EXPECT_EQ(1, c_->updateStep(owner(), 0, 0));  // the first frame plans the route
+    EXPECT_EQ(2, c_->moveStyle);
+    EXPECT_EQ(1, hiMoveActorMoveType(*actor(owner_)));
+    EXPECT_FLOAT_EQ(10.0f, c_->styleValue);
+    EXPECT_EQ(Position::kArriveReplan, c_->arriveState);
+    EXPECT_NE(1, c_->updateStep(owner(), 0, 0));  // then it follows it
+    c_->flags |= SceneObjectTargetMove::kPathFollow;
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(2, hiMoveActorMoveType(*actor(owner_)));
+    EXPECT_FLOAT_EQ(15.0f, c_->styleValue);
+    EXPECT_EQ(1, c_->onWait(owner(), 0, 0, nullptr));  // a mode is on: waits yield
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
