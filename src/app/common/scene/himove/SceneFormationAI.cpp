@@ -32,6 +32,18 @@ bool gWaitsAllowed = true;
 std::atomic<bool (*)()> gPlayerMayAct{nullptr};
 std::atomic<std::int32_t (*)(std::int32_t)> gFieldInt{nullptr};
 std::atomic<float (*)(std::int32_t)> gFieldFloat{nullptr};
+std::atomic<bool (*)(Vector*)> gPlayerPosition{nullptr};
+
+bool playerPosition(Vector* out) {
+    if (const auto f = gPlayerPosition.load()) return f(out);
+    detail::logAbsentOnce("the field player's position for the formation");
+    return false;
+}
+
+Vector flatNormalised(float x, float z) {
+    const float n = std::sqrt(x * x + z * z);
+    return n > 0.0f ? Vector(x / n, 0.0f, z / n, 0.0f) : Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
 
 std::int32_t fieldInt(std::int32_t n) {
     if (const auto f = gFieldInt.load()) return f(n);
@@ -86,6 +98,7 @@ void setFormationFieldServices(const FormationFieldServices& services) {
     gPlayerMayAct.store(services.playerMayAct);
     gFieldInt.store(services.fieldInt);
     gFieldFloat.store(services.fieldFloat);
+    gPlayerPosition.store(services.playerPosition);
 }
 
 void copyActionName(FixedName* out, const char* text) {
@@ -389,7 +402,7 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
         bool answer = false;
         if (guardStep(owner, *actor, control, l, p, fx, fz, &answer)) return answer;
     }
-    if ((flags & kWatchPlayer) != 0) detail::logAbsentOnce("the formation's player watching");
+    if ((flags & kWatchPlayer) != 0 && watchStep(owner, *actor, p)) return true;
     float dx = l.x - p.x, dz = l.z - p.z;
     const float dist2 = dx * dx + dz * dz;
     if (dist2 > 0.00001f) {
@@ -446,6 +459,26 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
     (void)motionX;
     (void)motionZ;
     return runActivity(owner, *actor, control, l, p, d, dist2, turnFactor);
+}
+
+bool SceneFormationAI::watchStep(SceneObject* owner, SceneActor& actor, const Vector& p) {
+    Vector player;
+    if (!playerPosition(&player)) return false;
+    if ((flags & kStanding) != 0) {
+        const Vector u = flatNormalised(player.x - storedPlayer.x, player.z - storedPlayer.z);
+        const Vector v = flatNormalised(player.x - p.x, player.z - p.z);
+        const bool coming = u.x * v.x + u.z * v.z < -0.3f;
+        if (!coming && !(actor.getCharaKind() == 0 && activityTimer > 3.0f && Gf::randomIndex(60) == 0))
+            return stand(owner, actor);
+        flags &= ~kStanding;
+        activity = kIdle;
+        return false;
+    }
+    // Watching starts only far from the map's entry point, which the data sheet does not keep yet.
+    if ((flags & kPlayerStored) != 0) detail::logAbsentOnce("the map entry point for the formation's player watching");
+    storedPlayer = player;
+    flags |= kPlayerStored;
+    return false;
 }
 
 bool SceneFormationAI::guardStep(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control,

@@ -19,6 +19,8 @@ struct FormationFieldServices {
     bool (*playerMayAct)() = nullptr;
     std::int32_t (*fieldInt)(std::int32_t index) = nullptr;
     float (*fieldFloat)(std::int32_t index) = nullptr;
+    // The field player's position; false without a player.
+    bool (*playerPosition)(Varn::Kiva::Engine::Math::Vector* out) = nullptr;
 };
 void setFormationFieldServices(const FormationFieldServices& services);
 
@@ -68,6 +70,7 @@ public:
     static constexpr std::uint32_t kStanding = 1u << 11;
     static constexpr std::uint32_t kShortDistances = 1u << 13;
     static constexpr std::uint32_t kWatchPlayer = 1u << 14;
+    static constexpr std::uint32_t kPlayerStored = 1u << 15;
     static constexpr std::uint32_t kAlertSent = 1u << 16;
     static constexpr std::uint32_t kChasePlayer = 1u << 17;
     static constexpr std::uint32_t kRoaming = 1u << 18;
@@ -140,6 +143,7 @@ public:
     AttackEntry attacks[4];
     Param param;
     Vector lastMoveDirection{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector storedPlayer{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t roamStates[2] = {0, 0};
     FixedName pathKey{};
     Vector roamAnchor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -149,6 +153,8 @@ public:
 private:
     bool formationStep(SceneObject* owner, SceneObjectTargetMove* control);
     bool stand(SceneObject* owner, SceneActor& actor);
+    // Player watching; true while it holds the member still.
+    bool watchStep(SceneObject* owner, SceneActor& actor, const Vector& p);
     // The guard point; true when it decided the frame (*answer the AI's answer).
     bool guardStep(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& l,
                    const Vector& p, float fx, float fz, bool* answer);

@@ -248,6 +248,40 @@ TEST_F(FormationTest, WithTheLeaderOutsideTheGuardAreaTheMemberBacksToTheGuardPo
     EXPECT_NE(0u, ai.flags & SceneFormationAI::kStanding);
 }
 
+Vector gPlayer{0.0f, 0.0f, 0.0f, 1.0f};
+bool playerAt(Vector* out) {
+    *out = gPlayer;
+    return true;
+}
+
+TEST_F(FormationTest, PlayerWatchingEndsAtOnceWhenThePlayerComesTowardTheMember) {
+    setFormationFieldServices({&mayAct, nullptr, nullptr, &playerAt});
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 20.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.enableWatchPlayer();
+    place(member_, {5.0f, 0.0f, 0.0f, 1.0f});
+    gPlayer = Vector(-5.0f, 0.0f, 0.0f, 1.0f);
+    ai.update(owner(), &control);  // the player's position is stored
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kPlayerStored);
+    ai.flags |= SceneFormationAI::kStanding;  // watching
+    actor(member_)->characterKind = 4;      // no random end for this kind
+    struct Case {
+        float playerX;
+        bool stillWatching;
+    } cases[] = {{-6.0f, true}, {-7.0f, true}, {-6.0f, false}};  // away, away, then toward
+    for (const Case& k : cases) {
+        ai.storedPlayer = gPlayer;
+        gPlayer = Vector(k.playerX, 0.0f, 0.0f, 1.0f);
+        const bool held = ai.update(owner(), &control);
+        EXPECT_EQ(k.stillWatching, held) << k.playerX;
+        EXPECT_EQ(k.stillWatching, (ai.flags & SceneFormationAI::kStanding) != 0) << k.playerX;
+        if (k.stillWatching) {
+            EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_)));
+        }
+    }
+}
+
 TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     const std::int32_t leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
     api::SetObjectHiMoveMode(member_, 6);
