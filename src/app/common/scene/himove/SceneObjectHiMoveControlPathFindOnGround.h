@@ -135,6 +135,11 @@ public:
     void getParam(std::int32_t kind, std::int32_t id, SceneValue16* out) override;
     std::int32_t updateStep(SceneObject* owner, std::int32_t a, std::int32_t b) override;
     std::int32_t onWait(SceneObject* owner, std::int32_t a, std::int32_t b, HiMoveTargetInfoBase* info) override;
+    // The point handed to the move part: the route's while it runs (phase 1); before, the
+    // owner's own position, or for character kind 2 a point 10 away as the mode asks.
+    std::int32_t onMove(SceneObject* owner, std::int32_t a, std::int32_t b, HiMoveTargetInfoBase* info) override;
+    // Flag bit 11 with an extra displacement longer than 0.000008.
+    static bool isPushed(SceneObject* owner);
     std::int32_t runArrivalBehaviour(SceneObject* owner) override;
     std::int32_t getWaitCounter() const override { return waitCounter; }
     void setWaitCounter(std::int32_t v) override { waitCounter = static_cast<std::int16_t>(v); }

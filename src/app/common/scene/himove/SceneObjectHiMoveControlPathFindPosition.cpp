@@ -501,6 +501,40 @@ std::int32_t Control::onWait(SceneObject* owner, std::int32_t a, std::int32_t b,
     return SceneObjectHiMoveControlPathFindOnGroundBase::onWait(owner, a, b, info);
 }
 
+bool Control::isPushed(SceneObject* owner) {
+    if (!owner || (owner->flags() & (1u << 11)) == 0) return false;
+    Vector d;
+    owner->getExtraDisplacement(d);
+    return length3(d) > 0.000008f;
+}
+
+std::int32_t Control::onMove(SceneObject* owner, std::int32_t, std::int32_t, HiMoveTargetInfoBase* info) {
+    if (!movePart || !owner) return 0;
+    Vector point = owner->getWorldPosition();
+    if (phase == 1) {
+        if (!info || info->getTargetPosition(&point) == 0) return 0;
+    } else if (SceneActor* a = owner->asActor(); a && a->getCharaKind() == 2) {
+        const Vector p = owner->getWorldPosition();
+        Vector dir(0.0f, 0.0f, 0.0f, 0.0f);
+        if ((modeFlags & kModeDistance) != 0) {
+            dir = normalised(minus(p, destination));
+        } else if ((modeFlags & kModeWander) != 0) {
+            dir = normalised(forwardOf(owner));
+        } else if ((modeFlags & kModeBand) != 0) {
+            dir = normalised(minus(destination, p));
+            if (moveStyle == 3) dir = Vector(-dir.x, dir.y, -dir.z, 0.0f);
+        } else if (info) {
+            info->getTargetPosition(&point);
+        }
+        if ((modeFlags & (kModeDistance | kModeWander | kModeBand)) != 0)
+            point = Vector(p.x + dir.x * 10.0f, p.y + dir.y * 10.0f, p.z + dir.z * 10.0f, 1.0f);
+    }
+    point.w = 1.0f;
+    movePart->moveTo(point);
+    movePart->step(owner, this);
+    return 0;
+}
+
 std::int32_t Control::runArrivalBehaviour(SceneObject* owner) {
     SceneObjectMoveControl* move = hiMoveMoveControl(owner);
     if (!move) return 0;
@@ -548,7 +582,7 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
     const float s = actor.objectSize.x;
     const float rFace = facing.w + 0.25f * s;
     const float rStop = 0.25f * s + 0.5f;
-    const bool pushed = false;  // the owner's displacement by others is not kept yet
+    const bool pushed = isPushed(owner);
     const std::int32_t kind = actor.getCharaKind();
 
     std::int32_t type = kWalk;

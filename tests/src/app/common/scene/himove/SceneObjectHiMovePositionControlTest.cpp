@@ -445,5 +445,35 @@ TEST_F(PositionControlTest, TheWanderStepSideStepsAndRunsOnlyAlongAPath) {
     EXPECT_EQ(1, c_->onWait(owner(), 0, 0, nullptr));  // a mode is on: waits yield
 }
 
+TEST_F(PositionControlTest, BeforeItsRouteRunsAKindTwoOwnerHeadsTenAwayAsItsModeAsks) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    place(owner_, Vector(2.0f, 0.0f, 0.0f, 1.0f));  // facing +z
+    struct Case {
+        std::int32_t kind, modeId;
+        float x, z;
+    } cases[] = {
+        {2, 110, 12.0f, 0.0f},  // away from the destination
+        {2, 112, 2.0f, 10.0f},  // ahead
+        {2, 111, -8.0f, 0.0f},  // toward the destination
+        {0, 110, 2.0f, 0.0f},   // another kind stays where it is
+    };
+    for (const Case& k : cases) {
+        actor(owner_)->characterKind = k.kind;
+        set(k.modeId, HiMoveParamValue::ofFloat(1.0f));
+        c_->phase = 0;
+        c_->onMove(owner(), 0, 0, c_->getTargetInfo());
+        Vector point;
+        ASSERT_TRUE(c_->getMoveTargetPoint(&point));
+        EXPECT_NEAR(k.x, point.x, 1e-4f) << k.kind << "/" << k.modeId;
+        EXPECT_NEAR(k.z, point.z, 1e-4f) << k.kind << "/" << k.modeId;
+    }
+}
+
+TEST_F(PositionControlTest, AnOwnerCountsAsPushedOnlyWithFlagElevenAndADisplacement) {
+    EXPECT_FALSE(Position::isPushed(owner()));
+    owner()->setFlagBits(1u << 11, true);
+    EXPECT_FALSE(Position::isPushed(owner()));  // no displacement kept
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
