@@ -456,8 +456,8 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
                 return stand(owner, *actor);
         }
     }
-    (void)motionX;
-    (void)motionZ;
+    leaderMotionX_ = motionX;
+    leaderMotionZ_ = motionZ;
     return runActivity(owner, *actor, control, l, p, d, dist2, turnFactor);
 }
 
@@ -564,6 +564,13 @@ bool SceneFormationAI::runActivity(SceneObject* owner, SceneActor& actor, SceneO
                     Gf::randomIndex(static_cast<std::uint32_t>(oneIn)) == 0) {
                     startWait(&actor);
                     break;
+                }
+                // A leader walking across the slot's line nudges the slot around at random.
+                const float m2 = leaderMotionX_ * leaderMotionX_ + leaderMotionZ_ * leaderMotionZ_;
+                if (m2 > 0.00001f) {
+                    const float m = std::sqrt(m2);
+                    const float dot = (slotX * leaderMotionX_ + slotZ * leaderMotionZ_) / m;
+                    if (dot >= 0.2f && dot <= 0.9f) rotateY(&slotX, &slotZ, (Gf::randomFloat() - 0.5f) * 0.5f);
                 }
                 const float sx = leader.x + slotX * followDistance, sz = leader.z + slotZ * followDistance;
                 const Vector v(sx - p.x, 0.0f, sz - p.z, 0.0f);

@@ -153,6 +153,7 @@ public:
 private:
     bool formationStep(SceneObject* owner, SceneObjectTargetMove* control);
     bool stand(SceneObject* owner, SceneActor& actor);
+    float leaderMotionX_ = 0.0f, leaderMotionZ_ = 0.0f;
     // Player watching; true while it holds the member still.
     bool watchStep(SceneObject* owner, SceneActor& actor, const Vector& p);
     // The guard point; true when it decided the frame (*answer the AI's answer).

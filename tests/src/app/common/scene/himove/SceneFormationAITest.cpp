@@ -282,6 +282,32 @@ TEST_F(FormationTest, PlayerWatchingEndsAtOnceWhenThePlayerComesTowardTheMember)
     }
 }
 
+TEST_F(FormationTest, ALeaderWalkingAcrossTheSlotLineNudgesTheSlot) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.update(owner(), &control);
+    ASSERT_EQ(SceneFormationAI::kFollowing, ai.activity);
+    struct Case {
+        float dx, dz;
+        bool nudged;
+    } cases[] = {{0.5f, 0.5f, true}, {0.5f, 0.0f, false}, {0.0f, 0.5f, false}, {0.5f, 0.3f, true}};
+    float lx = 0.0f, lz = 0.0f;
+    for (const Case& k : cases) {
+        ai.slotX = 1.0f;
+        ai.slotZ = 0.0f;
+        ai.followDistance = 30.0f;  // far from the slot point: no new pick
+        ai.decisionTimer = 0.0f;
+        lx += k.dx;
+        lz += k.dz;
+        place(control.leader, {lx, 0.0f, lz, 1.0f});
+        ai.update(owner(), &control);
+        ASSERT_EQ(SceneFormationAI::kFollowing, ai.activity);
+        EXPECT_EQ(k.nudged, ai.slotZ != 0.0f) << k.dx << "," << k.dz;
+        EXPECT_LE(std::fabs(ai.slotZ), std::sin(0.25f) + 1e-5f);
+    }
+}
+
 TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     const std::int32_t leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
     api::SetObjectHiMoveMode(member_, 6);
