@@ -193,6 +193,7 @@ private:
     std::int32_t approach(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     bool facesWithin(SceneObject* owner, const Vector& direction, float dot) const;
     void requestReplan();
+    void dropLookRequest();
     // Mode 4: keeps radiusValue away from the destination, standing turned to it beyond.
     std::int32_t distanceStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
     // The idle waits of mode 4; true while one holds the owner this frame.

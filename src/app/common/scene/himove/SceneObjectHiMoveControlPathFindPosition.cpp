@@ -155,8 +155,7 @@ Control::~SceneObjectHiMoveControlPathFindPositionOnGround() {
 }
 
 void Control::onDetach(SceneObject* owner) {
-    if (lookRequest != -1) detail::logAbsentOnce("the look request of the position control");
-    lookRequest = -1;
+    dropLookRequest();
     api::SetActorNamePlateA(ownerHandle, 0);
     SceneObjectHiMoveControlPathFindOnGroundBase::onDetach(owner);
 }
@@ -170,6 +169,11 @@ float Control::chaseMultiplier(float distance, float sizeX) {
     const float d = std::clamp(distance - sizeX - 1.0f, 0.0f, 20.0f);
     const float f = 1.0f - d / 20.0f;
     return 1.5f - f * f * f * f * 0.7f;
+}
+
+void Control::dropLookRequest() {
+    if (lookRequest != -1) api::RemoveActorRequest(ownerHandle, lookRequest);
+    lookRequest = -1;
 }
 
 void Control::requestReplan() {
@@ -257,8 +261,7 @@ void Control::setParam(std::int32_t kind, std::int32_t id, const SceneValue16& v
             styleValues[1] = 1;
             return;
         case 114:
-            if (lookRequest != -1) detail::logAbsentOnce("the look request of the position control");
-            lookRequest = -1;
+            dropLookRequest();
             lookTarget = value.asInt();
             if (lookTarget != -1 && lookTarget == ownerHandle) {
                 const FixedName n = api::GetObjectName(ownerHandle);
@@ -555,8 +558,18 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
     setPathFailed(false);
     SceneActor* actor = owner ? owner->asActor() : nullptr;
     if (!actor) return 0;
-    if (lookTarget != -1 && (modeFlags2 & kNoLookRequest) == 0 && lookRequest == -1)
-        detail::logAbsentOnce("the look request of the position control");
+    if ((modeFlags & (3u << 24)) == (2u << 24) && (modeFlags2 & kHeld) == 0) {
+        dropLookRequest();
+    } else if (lookRequest == -1 && lookTarget != -1 && (modeFlags2 & kNoLookRequest) == 0) {
+        api::ActorLookRequest r;
+        r.joint = FixedName::fromText("k_kubi");
+        r.kind = 0xbe01;
+        r.priority = 2;
+        r.weight = 1.0f;
+        r.option = FixedName::fromText("generate_in_front_of_eyes");
+        r.target = lookTarget;
+        api::AddActorRequest(&lookRequest, ownerHandle, r);
+    }
     if ((modeFlags & (1u << 29)) != 0) detail::logAbsentOnce("the reaction icon of the position control");
     modeFlags &= ~(kActivityAvailable | (1u << 28));
     if ((modeFlags & kPlainUpdate) != 0) {

@@ -469,6 +469,19 @@ TEST_F(PositionControlTest, BeforeItsRouteRunsAKindTwoOwnerHeadsTenAwayAsItsMode
     }
 }
 
+TEST_F(PositionControlTest, ALookRequestIsAskedForWhileThereIsALookTargetAndNoneIsHeld) {
+    const std::int32_t other = makeActor("customer", {3.0f, 0.0f, 0.0f, 1.0f});
+    set(114, HiMoveParamValue::ofInt(other));
+    printed();
+    c_->updateStep(owner(), 0, 0);
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(-1, c_->lookRequest);  // the actors keep no request list: none is held
+    EXPECT_LE(count(printed(), "the actors' native request lists"), 1u);
+    set(151);  // no look request
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(-1, c_->lookRequest);
+}
+
 TEST_F(PositionControlTest, AnOwnerCountsAsPushedOnlyWithFlagElevenAndADisplacement) {
     EXPECT_FALSE(Position::isPushed(owner()));
     owner()->setFlagBits(1u << 11, true);
