@@ -148,6 +148,25 @@ bool IsActor(std::int32_t object) {
     return FindActor(object) != nullptr;
 }
 
+namespace {
+std::atomic<bool> gGlobalHalt{false};
+}  // namespace
+
+void SetGlobalHaltFlag(bool on) { gGlobalHalt.store(on); }
+bool GetGlobalHaltFlag() { return gGlobalHalt.load(); }
+
+void AddActorRequest(std::int32_t* outId, std::int32_t, const ActorLookRequest&) {
+    scene::detail::logAbsentOnce("the actors' native request lists");
+    if (outId) *outId = -1;
+}
+
+void RemoveActorRequest(std::int32_t, std::int32_t) {}
+
+bool IsObjectReady(std::int32_t) {
+    scene::detail::logAbsentOnce("the object readiness test");
+    return false;
+}
+
 SceneKivaActor* GetKivaActor(std::int32_t object) {
     const Scene* scene = Scene::getInstance();
     return scene ? scene->getKivaActor(object) : nullptr;

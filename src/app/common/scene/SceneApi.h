@@ -77,6 +77,23 @@ std::int32_t GetLinkedObjectHandle(const ISceneObjectLinkProvider* engineObject)
 FixedName GetLinkedObjectName(const ISceneObjectLinkProvider* engineObject);
 SceneActor* FindActor(std::int32_t object);
 bool IsActor(std::int32_t object);
+// A look request for the actor's native state machine list: turn the joint toward the target.
+struct ActorLookRequest {
+    FixedName joint{};
+    std::int32_t kind = 0;
+    std::int32_t priority = 0;
+    float weight = 1.0f;
+    FixedName option{};
+    std::int32_t target = -1;
+};
+// The actors keep no native request list yet: *outId = -1 (said once); removing does nothing.
+void AddActorRequest(std::int32_t* outId, std::int32_t owner, const ActorLookRequest& request);
+void RemoveActorRequest(std::int32_t owner, std::int32_t id);
+// The scene-wide halt the field switches (the motion sets stand still while it is set).
+void SetGlobalHaltFlag(bool on);
+bool GetGlobalHaltFlag();
+// Whether an activity may use the object now; the check is not defined yet: false, said once.
+bool IsObjectReady(std::int32_t object);
 // The engine actor of the actor's main part: null until the actor layer lands.
 SceneKivaActor* GetKivaActor(std::int32_t object);
 // 1 when an actor bears the chara spec (its own two or a part's), else 0.

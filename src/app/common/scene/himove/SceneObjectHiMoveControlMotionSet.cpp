@@ -102,9 +102,8 @@ void SceneObjectHiMoveControlMotionSet::update(SceneObject* owner, std::int32_t,
     Scene* scene = Scene::getInstance();
     SceneActor* actor = owner ? owner->asActor() : nullptr;
     if (!scene || !actor) return;
-    // Disabled while the scene halts; the scene keeps no global halt flag yet (never halted).
-    detail::logAbsentOnce("the scene's global halt flag");
-    actor->setDisableBit(kDisableBitHalt, true);
+    // Disabled while the scene halts.
+    actor->setDisableBit(kDisableBitHalt, !api::GetGlobalHaltFlag());
     if (!hiMoveCanOwnerAct(owner)) return;
     if (flags & kJustAttached) {
         flags = static_cast<std::uint8_t>(flags & ~(kJustAttached | kRestartPending));

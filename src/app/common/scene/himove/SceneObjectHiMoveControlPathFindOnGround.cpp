@@ -163,40 +163,6 @@ bool SceneObjectHiMoveControlPathFindOnGroundBase::setSharedParam(std::int32_t i
     return true;
 }
 
-// ---- Kind 2 ----
-
-void SceneObjectHiMoveControlPathFindPositionOnGround::setParam(std::int32_t kind, std::int32_t id,
-                                                                 const SceneValue16& value) {
-    if (setSharedParam(id, value)) return;
-    switch (id) {
-        case 100:
-        case 148: {
-            const Vector v = value.asVector();
-            if (!hiMoveIsFinite(v)) {
-                hiMoveReportRefused("SceneObjectHiMoveControlPathFindPositionOnGround", kind, id,
-                                    "the destination is not finite");
-                return;
-            }
-            destination = Vector(v.x, v.y, v.z, 1.0f);
-            setEnabled(true);
-            return;
-        }
-        case 57:
-            setOption3(true);
-            return;
-        default:
-            setMovePartParam(kind, id, value);
-            return;
-    }
-}
-
-void SceneObjectHiMoveControlPathFindPositionOnGround::getParam(std::int32_t kind, std::int32_t id, SceneValue16* out) {
-    if (id == 100)
-        *out = SceneValue16::ofVector(destination);
-    else if (id != 0 && movePart)
-        movePart->getParam(kind, id, out);
-}
-
 // ---- Kind 3 ----
 
 bool SceneObjectHiMoveControlPathFindTargetOnGround::followObject(std::int32_t handle) {

@@ -86,15 +86,125 @@ private:
     HiMovePathSearchTargetInfo targetInfo_;
 };
 
-// Kind 2: to a position.
+// What the position control asks of the field, installed by the game. Without it (one log
+// line) no activity is available.
+struct PositionControlFieldServices {
+    bool (*isActivityAvailable)(std::uint32_t low, std::uint32_t high, std::int32_t subtype) = nullptr;
+};
+void setPositionControlFieldServices(const PositionControlFieldServices& services);
+
+// Kind 2: to a position, then what the behaviour modes ask there: face a direction, keep a
+// distance, hold, perform an activity motion or request.
 class SceneObjectHiMoveControlPathFindPositionOnGround
     : public SceneObjectControlSub<SceneObjectHiMoveControlPathFindPositionOnGround, SceneObject,
                                    SceneObjectHiMoveControlPathFindOnGroundBase> {
 public:
-    // 100 and 148: the destination (enables the control; one not finite is refused);
-    // 44 move type, 47 speed, 49 arrival margin, 54, 58, 59 (flags3 bit 3), 57 option 3.
+    // modeFlags
+    static constexpr std::uint32_t kModeDistance = 1u << 2;
+    static constexpr std::uint32_t kModeWander = 1u << 3;
+    static constexpr std::uint32_t kModeBand = 1u << 4;
+    static constexpr std::uint32_t kModeHold = 1u << 5;
+    static constexpr std::uint32_t kModes = kModeDistance | kModeWander | kModeBand | kModeHold;
+    static constexpr std::uint32_t kActorPresent = 1u << 6;
+    static constexpr std::uint32_t kTurnToLook = 1u << 7;
+    static constexpr std::uint32_t kSlide = 1u << 8;
+    static constexpr std::uint32_t kTriggerFired = 1u << 9;
+    static constexpr std::uint32_t kLookTalk = 1u << 10;
+    static constexpr std::uint32_t kSlowLatch = 1u << 11;
+    static constexpr std::uint32_t kRandomCall = 1u << 15;
+    static constexpr std::uint32_t kInteract = 1u << 19;
+    static constexpr std::uint32_t kInteractNow = 1u << 20;
+    static constexpr std::uint32_t kPlainUpdate = 1u << 22;
+    static constexpr std::uint32_t kPlainNotPlayer = 1u << 23;
+    static constexpr std::uint32_t kActivityAvailable = 1u << 27;
+    static constexpr std::uint32_t kFaceAway = 1u << 26;
+    static constexpr std::uint32_t kChase = 1u << 30;
+    // modeFlags2
+    static constexpr std::uint32_t kHeld = 1u << 0;
+    static constexpr std::uint32_t kNoLookRequest = 1u << 3;
+    static constexpr std::uint32_t kGate = 1u << 6;
+    static constexpr std::uint32_t kBlocked = 1u << 7;
+    static constexpr std::uint32_t kGateCountBits = 0x3Fu << 8;
+    // arriveState
+    static constexpr std::int32_t kArriveNone = 0;
+    static constexpr std::int32_t kArriveReplan = 1;
+    static constexpr std::int32_t kArriveTurning = 2;
+
+    // Ids of the behaviour modes and of the move part; see the parameter table of the control.
     void setParam(std::int32_t kind, std::int32_t id, const SceneValue16& value) override;
     void getParam(std::int32_t kind, std::int32_t id, SceneValue16* out) override;
+    std::int32_t updateStep(SceneObject* owner, std::int32_t a, std::int32_t b) override;
+    std::int32_t onWait(SceneObject* owner, std::int32_t a, std::int32_t b, HiMoveTargetInfoBase* info) override;
+    // The point handed to the move part: the route's while it runs (phase 1); before, the
+    // owner's own position, or for character kind 2 a point 10 away as the mode asks.
+    std::int32_t onMove(SceneObject* owner, std::int32_t a, std::int32_t b, HiMoveTargetInfoBase* info) override;
+    // Flag bit 11 with an extra displacement longer than 0.000008.
+    static bool isPushed(SceneObject* owner);
+    std::int32_t runArrivalBehaviour(SceneObject* owner) override;
+    std::int32_t getWaitCounter() const override { return waitCounter; }
+    void setWaitCounter(std::int32_t v) override { waitCounter = static_cast<std::int16_t>(v); }
+    void addWaitCounter(std::int32_t v) override { waitCounter = static_cast<std::int16_t>(waitCounter + v); }
+    void onDetach(SceneObject* owner) override;
+    ~SceneObjectHiMoveControlPathFindPositionOnGround() override;
+
+    // The signed 6-bit gate count of modeFlags2.
+    std::int32_t gateCount() const;
+    // The activity speed multiplier of a chase at the distance d beyond the owner's size x.
+    static float chaseMultiplier(float distance, float sizeX);
+    // Tests the activity; the answer also goes to bit 27.
+    bool testActivity(SceneObject* owner);
+    // Performs the activity's table entry unless the gate or the block holds it.
+    void performActivity(SceneObject* owner, bool available);
+    // Applies talkCategory (actor parameter 18) once per value.
+    void applyTalkCategory(SceneObject* owner);
+
+    Vector facing{0.0f, 0.0f, 0.0f, -1.0f};
+    Vector lookVector{0.0f, 0.0f, 0.0f, -1.0f};
+    float settleTimer = 0.0f;
+    std::int16_t waitCounter = 0;
+    std::uint32_t modeFlags = 0;
+    std::uint32_t modeFlags2 = kGateCountBits;
+    std::int32_t iconHandle = -1;
+    std::int32_t moveMode = 0;
+    std::int32_t arriveState = kArriveNone;
+    float radiusValue = 0.0f;
+    float bandMin = 0.0f;
+    float bandMax = 0.0f;
+    std::int32_t lookTarget = -1;
+    float lookValue = 0.0f;
+    std::int32_t lookRequest = -1;
+    std::int32_t chaseTarget = -1;
+    std::int32_t lookIdleFlag = 0;
+    Vector zoneCentre{0.0f, 0.0f, 0.0f, 1.0f};
+    float zoneRadius = 0.0f;
+    std::int32_t zoneEntered = 0;
+    std::int32_t idleFlag = 0;
+    std::int32_t chatterFlag = 0;
+    std::int32_t playerNearFlag = 0;
+    float followWaitTimer = 0.0f;
+    float noticeTime = 0.0f;
+    std::uint64_t activity = 0;
+    std::int32_t activitySubtype = 0;
+    FixedName activityTargetName{};
+    std::int32_t talkCategory = -1;
+    FixedName activityObjectName{};
+
+private:
+    std::int32_t approach(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
+    bool facesWithin(SceneObject* owner, const Vector& direction, float dot) const;
+    void requestReplan();
+    void dropLookRequest();
+    // Mode 4: keeps radiusValue away from the destination, standing turned to it beyond.
+    std::int32_t distanceStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
+    // The idle waits of mode 4; true while one holds the owner this frame.
+    bool idleWait(SceneObject* owner, const SceneActor& actor);
+    // Mode 8: wanders along the route, running while it follows a path.
+    std::int32_t wanderStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
+    // Mode 16: keeps the gap to the destination within the band, walking or running to it.
+    std::int32_t bandStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);
+    void setStyle(std::int32_t style, float value);
+    void setMoveKind(SceneActor& actor, std::int32_t type);
+    std::int32_t appliedTalkCategory_ = -1;
 };
 
 // Kind 3: to an object found by name (up to three, switched at random).

@@ -389,7 +389,7 @@ std::int32_t SceneObjectHiMoveGround::steer(SceneObject* owner, SceneObjectTarge
             return moveUnit->step(owner, control, 1);
         case 1:
         case 4:
-            // No formation AI yet: the ordinary step.
+            if (formation_.update(owner, control)) return 1;
             return moveUnit->step(owner, control, 1);
         case 3:
             return control ? control->runArrivalBehaviour(owner) : 0;
@@ -410,10 +410,10 @@ void SceneObjectHiMoveGround::setParam(std::int32_t kind, std::int32_t id, const
             heading = static_cast<std::int16_t>(v.words[0] & 0xFFFF);
             return;
         case 60:
-            formation_.flags |= 0x200;
+            formation_.enableGuardPoint();
             return;
         case 64:
-            formation_.flags |= 0x2000;
+            formation_.enableShortDistances();
             return;
         case 65: {
             const Vector goal = v.asVector();
@@ -421,18 +421,14 @@ void SceneObjectHiMoveGround::setParam(std::int32_t kind, std::int32_t id, const
                 hiMoveReportRefused("SceneObjectHiMoveGround", kind, id, "the goal is not finite");
                 return;
             }
-            formation_.goal = {goal.x, goal.y, goal.z, 1.0f};
-            formation_.goalDistance = std::max(10.0f, goal.w);
+            formation_.setGuardPoint(goal);
             return;
         }
         case 66:
-            formation_.flags |= 0x4000;
+            formation_.enableWatchPlayer();
             return;
         case 67:
-            if (v.words[0] != 0)
-                formation_.flags |= 0x20000;
-            else
-                formation_.flags &= ~0x20000u;
+            formation_.setChasePlayer(v.words[0] != 0);
             return;
         default:
             break;
@@ -456,7 +452,7 @@ std::int32_t SceneObjectHiMoveGround::getParamCount() const {
 }
 
 void SceneObjectHiMoveGround::applyMoveType(std::int32_t type, SceneObjectTargetMove* control) {
-    moveType = type;
+    setMoveType(type);
     if ((type == 1 || type == 4) && control)
         control->flags = static_cast<std::uint8_t>(control->flags | SceneObjectTargetMove::kOption5);
     if (type == 2 && control) control->setWaitCounter(3000);

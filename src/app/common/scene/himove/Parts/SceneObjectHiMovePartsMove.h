@@ -3,6 +3,7 @@
 // of walking characters), and the ground part that owns a move unit and a jump unit and runs
 // them each frame by its move type.
 #pragma once
+#include <app/common/scene/himove/SceneFormationAI.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
@@ -152,14 +153,6 @@ private:
     HiMoveInstanceCounted<HiMoveCounter::MoveToPos> counted_;
 };
 
-// The settings the ground part hands the formation AI (created with "Path-found movement
-// and groups"); kept here until the AI exists.
-struct HiMoveFormationSettings {
-    std::uint32_t flags = 0;
-    Varn::Kiva::Engine::Math::Vector goal{0.0f, 0.0f, 0.0f, 1.0f};
-    float goalDistance = 0.0f;
-};
-
 // The move part of the target-move controls; the bodies forward to the units.
 class SceneObjectMoveToTargetBase {
 public:
@@ -209,7 +202,11 @@ public:
     void getParam(std::int32_t kind, std::int32_t id, HiMoveParamValue* out) const override;
     std::int32_t getParamCount() const override;
     std::int32_t getMoveType() const override { return moveType; }
-    void setMoveType(std::int32_t type) override { moveType = type; }
+    // Move types 1 and 4 follow a leader in formation: the AI starts over.
+    void setMoveType(std::int32_t type) override {
+        moveType = type;
+        if (type == 1 || type == 4) formation_.reset();
+    }
     void applyMoveType(std::int32_t type, SceneObjectTargetMove* control) override;
     void haltMove(SceneObject* owner) {
         if (moveUnit) moveUnit->halt(owner);
@@ -226,7 +223,7 @@ public:
     bool isActorMoveTypeUnsaved() const { return savedActorMoveType == 5; }
     bool stepMoveUnit(SceneObject* owner, SceneObjectTargetMove* control);
     std::int32_t steer(SceneObject* owner, SceneObjectTargetMove* control);
-    const HiMoveFormationSettings& formation() const { return formation_; }
+    const SceneFormationAI& formation() const { return formation_; }
 
     SceneObjectHiMoveJumpBase* jumpUnit = nullptr;
     SceneObjectHiMoveMoveBase* moveUnit = nullptr;
@@ -241,7 +238,7 @@ private:
     void setGroundBit(std::uint8_t bit, bool on) {
         groundFlags = static_cast<std::uint8_t>(on ? (groundFlags | bit) : (groundFlags & ~bit));
     }
-    HiMoveFormationSettings formation_;
+    SceneFormationAI formation_;
 };
 
 class SceneObjectHiMoveGroundPosition : public SceneObjectHiMoveGround {

@@ -196,6 +196,21 @@ TEST_F(MotionSetTest, AttachingPostsCommand182WithOneAndStopsTheOwner) {
     EXPECT_EQ(set->current, name("dummy"));
 }
 
+TEST_F(MotionSetTest, TheActorIsDisabledWhileTheSceneHalts) {
+    const std::int32_t a = makeIdler();
+    ASSERT_NE(start(a, 1, 0), nullptr);
+    constexpr std::uint32_t kHaltBit = 1u << 11;
+    for (bool halted : {true, false, true}) {
+        api::SetGlobalHaltFlag(halted);
+        frame();
+        EXPECT_EQ(halted, (actor(a)->disableBits() & kHaltBit) != 0) << halted;
+    }
+    api::SetGlobalHaltFlag(false);
+    api::SetObjectHiMoveMode(a, 0);  // detaching enables the actor again
+    run();
+    EXPECT_EQ(0u, actor(a)->disableBits() & kHaltBit);
+}
+
 TEST_F(MotionSetTest, ACountedEntryThenAnEndlessOne) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         Gf::randomSeed(seed);

@@ -81,10 +81,10 @@ TEST_F(HiMoveTest, GroundPartRoutesParameters) {
     SceneObjectHiMoveGroundPosition ground;
     ground.init(nullptr, nullptr);
     ground.setParam(5, 65, HiMoveParamValue::ofVector({1.0f, 2.0f, 3.0f, 4.0f}));
-    EXPECT_EQ(ground.formation().goalDistance, 10.0f);
-    EXPECT_EQ(ground.formation().goal.w, 1.0f);
+    EXPECT_EQ(ground.formation().guardRadius, 10.0f);
+    EXPECT_EQ(ground.formation().guardPoint.w, 1.0f);
     ground.setParam(5, 65, HiMoveParamValue::ofVector({1.0f, 2.0f, 3.0f, 12.0f}));
-    EXPECT_EQ(ground.formation().goalDistance, 12.0f);
+    EXPECT_EQ(ground.formation().guardRadius, 12.0f);
     ground.setParam(5, 67, HiMoveParamValue::ofInt(1));
     EXPECT_EQ(ground.formation().flags & 0x20000u, 0x20000u);
     ground.setParam(5, 67, HiMoveParamValue::ofInt(0));

@@ -1,0 +1,335 @@
+// The formation's follow slots, waits and tuning around a leader, with seeded random draws.
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <app/common/scene/himove/SceneFormationAI.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+#include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
+
+#include <cmath>
+#include <vector>
+
+#include "HiMoveFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace api = ::vireo::scene::api;
+
+bool gMayAct = true;
+bool mayAct() { return gMayAct; }
+
+class FormationTest : public HiMoveTest {
+protected:
+    void SetUp() override {
+        HiMoveTest::SetUp();
+        gMayAct = true;
+        setFormationFieldServices({&mayAct, nullptr});
+        member_ = makeActor("member", {5.0f, 0.0f, 0.0f, 1.0f});
+        Gf::randomSeedAll(11);
+    }
+    void TearDown() override {
+        setFormationFieldServices({});
+        HiMoveTest::TearDown();
+    }
+    SceneObject* owner() { return scene_->findObject(member_); }
+    std::int32_t member_ = -1;
+    const Vector leader_{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+TEST_F(FormationTest, TheFollowDistanceStaysWithinItsBoundsWithAndWithoutShortDistances) {
+    for (bool shortened : {false, true}) {
+        float lowest = 100.0f, highest = 0.0f;
+        for (int i = 0; i < 300; ++i) {
+            SceneFormationAI ai;
+            if (shortened) ai.enableShortDistances();
+            ai.init(*actor(member_), leader_);
+            EXPECT_NE(0u, ai.flags & SceneFormationAI::kInitialised);
+            ai.pickFollowSlot(owner(), leader_);
+            lowest = std::fmin(lowest, ai.followDistance);
+            highest = std::fmax(highest, ai.followDistance);
+        }
+        const float drop = shortened ? 2.0f : 0.0f;
+        EXPECT_GE(lowest, 3.0f + 0.5f - drop) << shortened;  // minimum + radius
+        EXPECT_LE(highest, 3.0f + 6.5f + 0.5f - drop) << shortened;
+        EXPECT_LT(lowest, 4.5f - drop) << shortened;  // the draws spread over the range
+        EXPECT_GT(highest, 8.5f - drop) << shortened;
+    }
+}
+
+TEST_F(FormationTest, TheFourthPickOfAnUpdateStartsAWaitOnlyWhileWaitsMayStart) {
+    struct Case {
+        bool shortened, mayAct;
+        std::int8_t fourth;
+    } cases[] = {{false, true, SceneFormationAI::kWaiting},
+                 {true, true, SceneFormationAI::kFollowing},
+                 {false, false, SceneFormationAI::kFollowing}};
+    for (const Case& k : cases) {
+        gMayAct = k.mayAct;
+        SceneFormationAI ai;
+        if (k.shortened) ai.enableShortDistances();
+        ai.init(*actor(member_), leader_);
+        ai.beginUpdate();
+        for (int i = 0; i < 3; ++i) {
+            ai.pickFollowSlot(owner(), leader_);
+            EXPECT_EQ(SceneFormationAI::kFollowing, ai.activity);
+        }
+        ai.pickFollowSlot(owner(), leader_);
+        EXPECT_EQ(k.fourth, ai.activity) << k.shortened << k.mayAct;
+        if (k.fourth == SceneFormationAI::kWaiting) {
+            EXPECT_GE(ai.activityTime, 3.0f);  // wait base + 2.0 + up to the range
+            EXPECT_LE(ai.activityTime, 4.0f);
+        }
+        ai.beginUpdate();  // a new update counts again
+        ai.pickFollowSlot(owner(), leader_);
+        EXPECT_EQ(SceneFormationAI::kFollowing, ai.activity);
+    }
+}
+
+TEST_F(FormationTest, ASlotPointsFromTheLeaderToTheMemberAndTurnsOnlyAFewDegrees) {
+    SceneFormationAI ai;
+    ai.init(*actor(member_), leader_);
+    for (int i = 0; i < 200; ++i) {
+        ai.beginUpdate();
+        ai.pickFollowSlot(owner(), leader_);
+        EXPECT_NEAR(1.0f, ai.slotX * ai.slotX + ai.slotZ * ai.slotZ, 1e-4f);
+        // From +x a pick turns at most 0.3 + 0.2 radians; without walls both rooms are equal
+        // and the drawn angle is kept.
+        EXPECT_GE(ai.slotX, std::cos(0.5f) - 1e-4f);
+        EXPECT_GE(ai.speedFactor, 0.7f - 1e-4f);
+        EXPECT_LE(ai.speedFactor, 1.0f + 1e-4f);
+    }
+    float side = 7.0f;
+    EXPECT_FALSE(ai.chooseTurnSide(*actor(member_), leader_, {0.0f, 0.0f, 1.0f, 0.0f}, &side));
+    EXPECT_EQ(7.0f, side);
+    EXPECT_TRUE(ai.isPathClear(*actor(member_), leader_, {1.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(FormationTest, WaitChancesAndTheTuningDefaults) {
+    SceneFormationAI ai;
+    EXPECT_EQ(100, ai.param.nearWaitChance);
+    EXPECT_EQ(87, ai.param.followWaitChance);
+    EXPECT_EQ(97, ai.param.farWaitChance);
+    EXPECT_EQ(5, ai.param.lookRatio);
+    EXPECT_FLOAT_EQ(8.0f, ai.param.engageDistance);
+    EXPECT_FLOAT_EQ(1.5f, ai.param.nearDistance);
+    std::int32_t hits100 = 0, hits0 = 0, hits99 = 0;
+    for (int i = 0; i < 1000; ++i) {
+        hits100 += SceneFormationAI::chanceHits(100);
+        hits0 += SceneFormationAI::chanceHits(0);
+        hits99 += SceneFormationAI::chanceHits(99);  // 1 in 10
+    }
+    EXPECT_EQ(1000, hits100);
+    EXPECT_EQ(0, hits0);
+    EXPECT_GT(hits99, 50);
+    EXPECT_LT(hits99, 160);
+}
+
+TEST_F(FormationTest, ResetKeepsTheConfigurationAndTheGuardRadiusIsAtLeastTen) {
+    SceneFormationAI ai;
+    ai.enableGuardPoint();
+    ai.enableWatchPlayer();
+    ai.setChasePlayer(true);
+    ai.flags |= SceneFormationAI::kNearWaitStarted | SceneFormationAI::kAlertSent | SceneFormationAI::kRoaming;
+    ai.flags &= ~SceneFormationAI::kLeaderVisible;
+    ai.init(*actor(member_), leader_);
+    ai.startLook(actor(member_));
+    EXPECT_EQ(SceneFormationAI::kLooking, ai.activity);
+    ai.reset();
+    EXPECT_EQ(SceneFormationAI::kIdle, ai.activity);
+    const std::uint32_t kept = SceneFormationAI::kGuardPoint | SceneFormationAI::kWatchPlayer |
+                               SceneFormationAI::kChasePlayer | SceneFormationAI::kInitialised |
+                               SceneFormationAI::kLeaderVisible;
+    EXPECT_EQ(kept, ai.flags & (kept | SceneFormationAI::kNearWaitStarted | SceneFormationAI::kAlertSent |
+                                SceneFormationAI::kRoaming));
+    EXPECT_FLOAT_EQ(1.0f, ai.radius);
+    ai.setGuardPoint({1.0f, 2.0f, 3.0f, 4.0f});
+    EXPECT_FLOAT_EQ(10.0f, ai.guardRadius);
+    ai.setGuardPoint({1.0f, 2.0f, 3.0f, 12.0f});
+    EXPECT_FLOAT_EQ(12.0f, ai.guardRadius);
+    EXPECT_FLOAT_EQ(1.0f, ai.guardPoint.w);
+    FixedName n;
+    copyActionName(&n, "z_attack_far_too_long");
+    EXPECT_EQ(std::string("z_attack_far_to"), n.c_str());
+}
+
+// A control whose target object is the leader.
+class LeaderControl : public SceneObjectTargetMove {
+public:
+    void getTargetObject(std::int32_t* out) const override { *out = leader; }
+    std::int32_t leader = -1;
+};
+
+TEST_F(FormationTest, MembersHoldStillWhileSceneFlagFiveOrSixIsSet) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    for (std::int32_t flag : {5, 6}) {
+        scene_->setFlag(flag, 1);
+        hiMoveSetActorMoveType(*actor(member_), 2);
+        EXPECT_TRUE(ai.update(owner(), &control)) << flag;
+        EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_))) << flag;
+        EXPECT_EQ(0u, ai.flags & SceneFormationAI::kInitialised);  // nothing else ran
+        scene_->setFlag(flag, 0);
+    }
+    // Without the flags the first update meets the leader: the AI starts and asks for a new plan.
+    ai.update(owner(), &control);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kInitialised);
+    EXPECT_NE(0u, control.flags & SceneObjectTargetMove::kRebegin);
+    EXPECT_NE(SceneFormationAI::kIdle, ai.activity);
+}
+
+TEST_F(FormationTest, ANearWaitChanceOfAHundredWaitsAtOnceAndOnlyOnceUntilTheMemberLeaves) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    place(member_, {1.0f, 0.0f, 0.0f, 1.0f});  // within near distance + radius = 2.0
+    SceneFormationAI ai;
+    ai.update(owner(), &control);
+    EXPECT_EQ(SceneFormationAI::kWaiting, ai.activity);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+    // The wait runs out; while the member stays near no new near wait starts.
+    ai.activityTimer = 100.0f;
+    ai.param.lookRatio = 0;
+    ai.update(owner(), &control);
+    EXPECT_NE(SceneFormationAI::kWaiting, ai.activity);
+    EXPECT_EQ(1, ai.param.lookRatio);  // a wait that ends with look ratio 0 sets it to 1
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kNearWaitStarted);  // cleared when the wait ends
+    ai.flags |= SceneFormationAI::kNearWaitStarted;
+    ai.activity = SceneFormationAI::kFollowing;
+    place(member_, {2.4f, 0.0f, 0.0f, 1.0f});  // not more than 0.5 farther out: the bit stays
+    ai.update(owner(), &control);
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+    place(member_, {2.6f, 0.0f, 0.0f, 1.0f});
+    ai.update(owner(), &control);
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kNearWaitStarted);
+}
+
+TEST_F(FormationTest, AnEnemyWithoutALeaderRoamsAndAFailedSearchRegistersAgain) {
+    LeaderControl control;
+    owner()->setRole(SceneObject::kRoleEnemy);
+    SceneFormationAI ai;
+    std::vector<std::int32_t> states;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(ai.update(owner(), &control));
+        states.push_back(ai.roamStates[0]);
+    }
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kRoaming);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 1, 2, 1}), states);
+    // A member of another role without a leader is left to the move part.
+    SceneFormationAI other;
+    owner()->setRole(0);
+    EXPECT_FALSE(other.update(owner(), &control));
+    EXPECT_EQ(0u, other.flags & SceneFormationAI::kRoaming);
+}
+
+TEST_F(FormationTest, WithTheLeaderOutsideTheGuardAreaTheMemberBacksToTheGuardPointAndFacesTheLeader) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {40.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.enableGuardPoint();
+    ai.setGuardPoint({0.0f, 0.0f, 0.0f, 10.0f});  // the area: radius + 10; standing within 6 + radius
+    place(member_, {8.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kLeaderOutside);
+    EXPECT_EQ(0u, ai.flags & SceneFormationAI::kReturning);
+    EXPECT_EQ(1, control.styleValues[2]);  // walking backward
+    EXPECT_EQ(1, hiMoveActorMoveType(*actor(member_)));
+    place(member_, {6.0f, 0.0f, 0.0f, 1.0f});  // within max(10 - 4, 1) + 0.5
+    EXPECT_TRUE(ai.update(owner(), &control));
+    EXPECT_EQ(0, control.styleValues[2]);
+    EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_)));
+    // A member found outside the area runs back and stands once inside.
+    place(member_, {12.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kReturning);
+    EXPECT_EQ(2, hiMoveActorMoveType(*actor(member_)));
+    place(member_, {3.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(ai.update(owner(), &control));
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kStanding);
+}
+
+Vector gPlayer{0.0f, 0.0f, 0.0f, 1.0f};
+bool playerAt(Vector* out) {
+    *out = gPlayer;
+    return true;
+}
+
+TEST_F(FormationTest, PlayerWatchingEndsAtOnceWhenThePlayerComesTowardTheMember) {
+    setFormationFieldServices({&mayAct, nullptr, nullptr, &playerAt});
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 20.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.enableWatchPlayer();
+    place(member_, {5.0f, 0.0f, 0.0f, 1.0f});
+    gPlayer = Vector(-5.0f, 0.0f, 0.0f, 1.0f);
+    ai.update(owner(), &control);  // the player's position is stored
+    EXPECT_NE(0u, ai.flags & SceneFormationAI::kPlayerStored);
+    ai.flags |= SceneFormationAI::kStanding;  // watching
+    actor(member_)->characterKind = 4;      // no random end for this kind
+    struct Case {
+        float playerX;
+        bool stillWatching;
+    } cases[] = {{-6.0f, true}, {-7.0f, true}, {-6.0f, false}};  // away, away, then toward
+    for (const Case& k : cases) {
+        ai.storedPlayer = gPlayer;
+        gPlayer = Vector(k.playerX, 0.0f, 0.0f, 1.0f);
+        const bool held = ai.update(owner(), &control);
+        EXPECT_EQ(k.stillWatching, held) << k.playerX;
+        EXPECT_EQ(k.stillWatching, (ai.flags & SceneFormationAI::kStanding) != 0) << k.playerX;
+        if (k.stillWatching) {
+            EXPECT_EQ(0, hiMoveActorMoveType(*actor(member_)));
+        }
+    }
+}
+
+TEST_F(FormationTest, ALeaderWalkingAcrossTheSlotLineNudgesTheSlot) {
+    LeaderControl control;
+    control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    SceneFormationAI ai;
+    ai.update(owner(), &control);
+    ASSERT_EQ(SceneFormationAI::kFollowing, ai.activity);
+    struct Case {
+        float dx, dz;
+        bool nudged;
+    } cases[] = {{0.5f, 0.5f, true}, {0.5f, 0.0f, false}, {0.0f, 0.5f, false}, {0.5f, 0.3f, true}};
+    float lx = 0.0f, lz = 0.0f;
+    for (const Case& k : cases) {
+        ai.slotX = 1.0f;
+        ai.slotZ = 0.0f;
+        ai.followDistance = 30.0f;  // far from the slot point: no new pick
+        ai.decisionTimer = 0.0f;
+        lx += k.dx;
+        lz += k.dz;
+        place(control.leader, {lx, 0.0f, lz, 1.0f});
+        ai.update(owner(), &control);
+        ASSERT_EQ(SceneFormationAI::kFollowing, ai.activity);
+        EXPECT_EQ(k.nudged, ai.slotZ != 0.0f) << k.dx << "," << k.dz;
+        EXPECT_LE(std::fabs(ai.slotZ), std::sin(0.25f) + 1e-5f);
+    }
+}
+
+TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
+    const std::int32_t leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+    api::SetObjectHiMoveMode(member_, 6);
+    api::SetObjectHiMoveParam(member_, 6, 0, HiMoveParamValue::ofName(name("leader")));
+    api::SetObjectHiMoveParam(member_, 6, 44, HiMoveParamValue::ofInt(1));
+    run();
+    auto* c = control<SceneObjectHiMoveControlOnGroundTarget>(member_);
+    ASSERT_NE(nullptr, c);
+    auto* ground = dynamic_cast<SceneObjectHiMoveGround*>(c->getMovePart());
+    ASSERT_NE(nullptr, ground);
+    for (int i = 0; i < 6; ++i) frame();
+    std::int32_t target = -1;
+    c->getTargetObject(&target);
+    EXPECT_EQ(leader, target);
+    EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
+    EXPECT_GE(ground->formation().followDistance, 3.5f);
+    // Setting the move type again starts the AI over but keeps it initialised.
+    api::SetObjectHiMoveParam(member_, 6, 44, HiMoveParamValue::ofInt(4));
+    run();
+    EXPECT_EQ(SceneFormationAI::kIdle, ground->formation().activity);
+    EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test

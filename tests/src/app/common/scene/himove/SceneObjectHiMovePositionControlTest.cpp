@@ -1,0 +1,492 @@
+// The path-find position control (kind 2): its behaviour parameters, the activity table and
+// the arrival at the destination, through the commands it posts on a manual frame loop.
+#include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "HiMoveFixture.h"
+
+namespace vireo::scene::test {
+namespace {
+
+namespace api = ::vireo::scene::api;
+using Position = SceneObjectHiMoveControlPathFindPositionOnGround;
+
+bool gAvailable = true;
+std::int32_t gTests = 0;
+bool availableTest(std::uint32_t, std::uint32_t, std::int32_t) {
+    ++gTests;
+    return gAvailable;
+}
+
+class PositionControlTest : public HiMoveTest {
+protected:
+    void SetUp() override {
+        HiMoveTest::SetUp();
+        gAvailable = true;
+        gTests = 0;
+        setPositionControlFieldServices({&availableTest});
+        owner_ = makeActor("townsman", {0.0f, 0.0f, 0.0f, 1.0f});
+        actor(owner_)->motionComponent = &motion_;
+        api::SetObjectHiMoveMode(owner_, 2);
+        run();
+        c_ = control<Position>(owner_);
+        ASSERT_NE(nullptr, c_);
+    }
+    void TearDown() override {
+        setPositionControlFieldServices({});
+        actor(owner_)->motionComponent = nullptr;
+        HiMoveTest::TearDown();
+    }
+    void set(std::int32_t id, const HiMoveParamValue& v = HiMoveParamValue{}) {
+        api::SetObjectHiMoveParam(owner_, 2, id, v);
+        run();
+    }
+    std::int32_t get(std::int32_t id) {
+        HiMoveParamValue out = HiMoveParamValue::ofInt(12345);
+        c_->getParam(2, id, &out);
+        return out.asInt();
+    }
+    static HiMoveParamValue activity(std::uint32_t high, std::uint32_t low, std::uint32_t bits = 0,
+                                     std::int32_t subtype = 0) {
+        HiMoveParamValue v;
+        v.words[0] = low;
+        v.words[1] = high;
+        v.words[2] = bits;
+        v.words[3] = static_cast<std::uint32_t>(subtype);
+        return v;
+    }
+    std::string motionName() {
+        FixedName n;
+        api::GetActorMotionName(owner_, &n, 0);
+        return n.c_str();
+    }
+    // The request codes of the command-94 records executed since the last call.
+    std::vector<std::int32_t> requests() {
+        std::vector<std::int32_t> codes;
+        for (const auto& c : executedCommands())
+            if (c[0] == 94) codes.push_back(c[3]);
+        executedCommands().clear();
+        return codes;
+    }
+    std::int32_t motions(std::int32_t id) const {
+        std::int32_t n = 0;
+        for (const auto& c : executedCommands()) n += c[0] == 145 && c[2] == id;
+        return n;
+    }
+    SceneObject* owner() { return scene_->findObject(owner_); }
+
+    ActorMotionComponent motion_;
+    std::int32_t owner_ = -1;
+    Position* c_ = nullptr;
+};
+
+TEST_F(PositionControlTest, ModesSwitchOnlyByTheirParametersAndTheDestinationKeepsThem) {
+    set(110, HiMoveParamValue::ofFloat(3.0f));
+    EXPECT_EQ(Position::kModeDistance, c_->modeFlags & Position::kModes);
+    EXPECT_EQ(1, c_->moveStyle);
+    EXPECT_FLOAT_EQ(15.0f, c_->styleValue);
+    c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
+    set(100, HiMoveParamValue::ofVector({4.0f, 0.0f, 5.0f, 1.0f}));
+    EXPECT_EQ(Position::kModeDistance, c_->modeFlags & Position::kModes);  // 100 keeps mode 4
+    EXPECT_LT(c_->facing.w, 0.0f);
+    EXPECT_LT(c_->lookVector.w, 0.0f);
+    EXPECT_FLOAT_EQ(8.0f, c_->settleTimer);
+    EXPECT_TRUE(c_->isEnabled());
+    HiMoveParamValue band;
+    const float bounds[2] = {1.5f, 4.0f};
+    std::memcpy(band.words, bounds, sizeof bounds);
+    set(111, band);
+    EXPECT_EQ(Position::kModeBand, c_->modeFlags & Position::kModes);
+    EXPECT_FLOAT_EQ(1.5f, c_->bandMin);
+    EXPECT_FLOAT_EQ(4.0f, c_->bandMax);
+    set(116, HiMoveParamValue::ofFloat(2.0f));
+    EXPECT_EQ(Position::kModeHold, c_->modeFlags & Position::kModes);
+    // Hold: nothing moves, every frame.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0, c_->updateStep(owner(), 0, 0));
+    set(109);
+    EXPECT_EQ(0u, c_->modeFlags & Position::kModes);
+    // 148 moves the destination alone.
+    c_->facing.w = 1.0f;
+    set(148, HiMoveParamValue::ofVector({7.0f, 0.0f, 1.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(7.0f, c_->destination.x);
+    EXPECT_FLOAT_EQ(1.0f, c_->facing.w);
+}
+
+TEST_F(PositionControlTest, TheGateCountReadsSignedAndBlocksActivities) {
+    EXPECT_EQ(-1, get(147));  // all six gate bits set after construction
+    set(147, HiMoveParamValue::ofInt(3));
+    EXPECT_NE(0u, c_->modeFlags2 & Position::kBlocked);
+    EXPECT_EQ(1, get(147));
+    set(119, activity(0, 0x100, 2));
+    EXPECT_EQ(-1, get(147));  // 119 sets the gate bits again and clears the block
+    EXPECT_EQ(0u, c_->modeFlags2 & Position::kBlocked);
+    EXPECT_NE(0u, c_->modeFlags2 & Position::kGate);
+    executedCommands().clear();
+    c_->performActivity(owner(), true);
+    run();
+    EXPECT_TRUE(requests().empty());  // gate set, count not 0
+    set(147, HiMoveParamValue::ofInt(0));  // count 0, bit 7 clear: open
+    c_->performActivity(owner(), true);
+    run();
+    EXPECT_EQ((std::vector<std::int32_t>{14}), requests());
+    set(147, HiMoveParamValue::ofInt(1));  // bit 7: blocked
+    c_->performActivity(owner(), true);
+    c_->performActivity(owner(), false);
+    run();
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(PositionControlTest, TheActivityTablePlaysItsNamesMotionsAndRequests) {
+    struct Case {
+        std::uint32_t high, low;
+        std::int32_t subtype;
+        const char* name;  // motion-name slot 0 after the play, "" when none
+        std::int32_t motion;  // the motion posted, 0 when none
+        std::vector<std::int32_t> requests;
+    } cases[] = {
+        {0x800000, 0x800000, 0, "z_cut1", 0x90025, {}},
+        {0x808000, 0, 0, "z_sing2", 0x90025, {}},
+        {0x810000, 0, 0, "z_sing2", 0x90025, {}},
+        {0x800000, 0, 0, "", 0, {}},  // in no entry
+        {0, 0x2, 0, "", 0x90018, {}},
+        {0, 0x20000, 0, "", 0, {45}},
+        {0x1000, 0, 0, "", 0, {18}},
+        {0x800000, 0x20000000, 0, "", 0, {24}},
+        // Seats: 57 + subtype for the high word 0 (subtypes 0 to 3), 2 for the others.
+        {0, 0x1, 2, "", 0x90016, {59}},
+        {0, 0x1, 4, "", 0x90016, {}},
+        {0, 0x40000000, 0, "z_suwaru3", 0x90025, {57}},
+        {0x800000, 0x400000, 3, "z_cooking1", 0x90025, {2}},
+        {0x1000000, 0x1000000, 9, "z_suwaru6", 0x90025, {2}},
+        {0, 0x20000000, 0, "z_door1", 0x90024, {}},
+    };
+    for (const Case& k : cases) {
+        api::SetActorMotionName(owner_, 0, FixedName{});
+        executedCommands().clear();
+        set(119, activity(k.high, k.low, 0, k.subtype));
+        c_->performActivity(owner(), true);
+        run();
+        const std::string what = std::to_string(k.high) + "/" + std::to_string(k.low);
+        EXPECT_EQ(k.name, motionName()) << what;
+        EXPECT_EQ(k.motion != 0 ? 1 : 0, k.motion != 0 ? motions(k.motion) : 0) << what;
+        EXPECT_EQ(k.motion == 0 ? 0 : 1, executed(145)) << what;
+        EXPECT_EQ(k.requests, requests()) << what;
+    }
+}
+
+TEST_F(PositionControlTest, DoorsAndTheChoppingBlockUseTheActivityObjectsName) {
+    set(134, HiMoveParamValue::ofName(name("door_a")));
+    set(119, activity(0, 0x20000000));
+    c_->performActivity(owner(), true);
+    run();
+    EXPECT_EQ(1, executed(182));
+    EXPECT_EQ(1, executed(263));
+    set(119, activity(0x20, 0));  // "z_door2" sends no 263
+    c_->performActivity(owner(), true);
+    run();
+    EXPECT_EQ(2, executed(182));
+    EXPECT_EQ(1, executed(263));
+    set(119, activity(0x800020, 0));
+    c_->performActivity(owner(), true);
+    FixedName slot2;
+    api::GetActorMotionName(owner_, &slot2, 2);
+    EXPECT_EQ(name("door_a"), slot2);
+    EXPECT_EQ("z_makiwari1", motionName());
+}
+
+TEST_F(PositionControlTest, TheTriggerActivityFiresEventTwentyNineOnce) {
+    SceneActor* a = actor(owner_);
+    RecordingCallback callback;
+    const std::int32_t looked = makeActor("customer", {3.0f, 0.0f, 0.0f, 1.0f});
+    a->addTrigger(callback.id(), 29, 1, 1);
+    set(114, HiMoveParamValue::ofInt(looked));
+    set(119, activity(0, 0x80));
+    c_->performActivity(owner(), true);
+    EXPECT_EQ(0, scene_->pendingCallbackRequests());  // no second name: nothing
+    set(121, HiMoveParamValue::ofName(name("stall")));
+    c_->performActivity(owner(), true);
+    c_->performActivity(owner(), true);
+    EXPECT_EQ(1, scene_->pendingCallbackRequests());
+    scene_->processCallbackRequests();
+    ASSERT_EQ(1u, callback.seen.size());
+    EXPECT_EQ(std::make_pair(owner_, 29), callback.seen[0]);
+    EXPECT_EQ(name("customer"), callback.lastFirst.asName());  // value A: the look target's name
+    a->removeTrigger(callback.id(), 29, 1, 0);
+    scene_->removeCallback(callback.id());
+}
+
+TEST_F(PositionControlTest, AvailabilityGoesToBitTwentySevenAndABusyLookTargetPostsTheCancelMotion) {
+    set(119, activity(0, 0x100));
+    EXPECT_TRUE(c_->testActivity(owner()));
+    EXPECT_EQ(1, get(138));
+    EXPECT_NE(0u, actor(owner_)->stateWords[0] & 0x20u);
+    gAvailable = false;
+    EXPECT_FALSE(c_->testActivity(owner()));
+    EXPECT_EQ(0, get(138));
+    // With a look target under bit 3 the target must be ready; the test is not defined yet.
+    gAvailable = true;
+    const std::int32_t other = makeActor("customer", {3.0f, 0.0f, 0.0f, 1.0f});
+    set(114, HiMoveParamValue::ofInt(other));
+    set(151);
+    executedCommands().clear();
+    EXPECT_FALSE(c_->testActivity(owner()));
+    run();
+    EXPECT_EQ(1, motions(0x90021));
+    setPositionControlFieldServices({});
+    EXPECT_FALSE(c_->testActivity(owner()));  // no field test: nothing is available
+}
+
+TEST_F(PositionControlTest, ALookTargetThatIsTheOwnerIsReported) {
+    set(114, HiMoveParamValue::ofInt(owner_));
+    EXPECT_EQ(1u, count(printed(), "townsmanの注視する対象が自分自身になっています！"));
+    set(114, HiMoveParamValue::ofInt(-1));
+    EXPECT_EQ(0u, count(printed(), "注視する対象"));  // another target is not reported
+}
+
+TEST_F(PositionControlTest, TheChaseMultiplierRunsFromPointEightAtTheTargetToOnePointFive) {
+    struct Case {
+        float distance, sizeX, expected;
+    } cases[] = {{0.0f, 0.5f, 0.8f}, {1.5f, 0.5f, 0.8f}, {21.5f, 0.5f, 1.5f}, {40.0f, 0.5f, 1.5f},
+                 {23.0f, 2.0f, 1.5f}, {11.5f, 0.5f, 1.5f - 0.0625f * 0.7f}};
+    for (const Case& k : cases)
+        EXPECT_NEAR(k.expected, Position::chaseMultiplier(k.distance, k.sizeX), 1e-5f) << k.distance;
+}
+
+TEST_F(PositionControlTest, AnOwnerOfSizeTwoArrivesWithinOneAndPerformsOnceItFaces) {
+    actor(owner_)->objectSize = Vector(2.0f, 0.9f, 2.0f, 1.0f);
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(119, activity(0, 0x100));
+    c_->settleTimer = 0.0f;
+    struct Case {
+        float x;
+        Vector facing;
+        bool performed;
+        std::int32_t arriveState;
+    } cases[] = {
+        {0.9f, {0.0f, 0.0f, 1.0f, 1.0f}, true, Position::kArriveNone},     // faces +z already
+        {1.1f, {0.0f, 0.0f, 1.0f, 1.0f}, false, Position::kArriveReplan},  // beyond 0.25 * 2 + 0.5
+        {0.9f, {1.0f, 0.0f, 0.0f, 1.0f}, false, Position::kArriveTurning},
+    };
+    for (const Case& k : cases) {
+        place(owner_, Vector(k.x, 0.0f, 0.0f, 1.0f));
+        c_->facing = k.facing;
+        c_->arriveState = Position::kArriveNone;
+        c_->settleTimer = 0.0f;
+        executedCommands().clear();
+        c_->updateStep(owner(), 0, 0);
+        run();
+        EXPECT_EQ(k.performed ? std::vector<std::int32_t>{14} : std::vector<std::int32_t>{}, requests()) << k.x;
+        EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
+    }
+    // An owner that is not of character kind 0 does not perform.
+    actor(owner_)->characterKind = 5;
+    place(owner_, Vector(0.9f, 0.0f, 0.0f, 1.0f));
+    c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
+    c_->arriveState = Position::kArriveNone;
+    c_->updateStep(owner(), 0, 0);
+    run();
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(PositionControlTest, TheStopRadiusStopsTheOwnerAndAppliesTheTalkCategoryOnce) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(118, HiMoveParamValue::ofFloat(3.0f));
+    set(122, HiMoveParamValue::ofInt(1000));
+    set(119, activity(0x8, 0));  // "z_jihan1" turns 1000 into 2000, "z_jihan2" keeps it
+    c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
+    place(owner_, Vector(2.0f, 0.0f, 0.0f, 1.0f));
+    executedCommands().clear();
+    EXPECT_EQ(0, c_->updateStep(owner(), 0, 0));
+    run();
+    const std::string played = motionName();
+    ASSERT_TRUE(played == "z_jihan1" || played == "z_jihan2") << played;
+    EXPECT_EQ(played == "z_jihan1" ? 2000 : 1000, c_->talkCategory);
+    EXPECT_EQ(1, executed(188));
+    set(119, activity(0, 0x100));
+    c_->updateStep(owner(), 0, 0);
+    run();
+    EXPECT_EQ(1, executed(188));  // the same talk category is not sent again
+    EXPECT_EQ(2, executed(94) + executed(145));
+    EXPECT_EQ(SceneObjectMoveControl::kMoveStopped, move(owner_)->moveMode());
+}
+
+TEST_F(PositionControlTest, TheDistanceStepKeepsAwayInsideTheRadiusAndStandsTurnedBeyondIt) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(110, HiMoveParamValue::ofFloat(3.0f));  // r - s = 2.5
+    SceneActor* a = actor(owner_);
+    struct Case {
+        float x;
+        std::int32_t moveType;  // the actor's before the step
+        std::int32_t style;
+        std::int32_t answer;
+        std::int32_t arriveState;
+    } cases[] = {
+        {1.0f, 1, 1, 1, Position::kArriveReplan},    // runs off: a style change plans again
+        {2.3f, 1, 3, 1, Position::kArriveReplan},    // a walker within 0.4 of the edge walks on
+        {2.3f, 2, 1, 1, Position::kArriveReplan},    // a runner keeps running
+        {4.0f, 1, -1, 0, Position::kArriveTurning},  // beyond: stands, turning to the destination
+    };
+    for (const Case& k : cases) {
+        c_->moveStyle = 0;
+        c_->arriveState = Position::kArriveNone;
+        hiMoveSetActorMoveType(*a, k.moveType);
+        place(owner_, Vector(k.x, 0.0f, 0.0f, 1.0f));  // facing +z, the destination at -x
+        EXPECT_EQ(k.answer, c_->updateStep(owner(), 0, 0)) << k.x;
+        if (k.style >= 0) {
+            EXPECT_EQ(k.style, c_->moveStyle) << k.x;
+        }
+        EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
+    }
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.x);
+    EXPECT_FLOAT_EQ(1.0f, c_->facing.w);
+    // Once the style holds no new plan is asked.
+    place(owner_, Vector(1.0f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_NE(1, c_->updateStep(owner(), 0, 0));
+}
+
+TEST_F(PositionControlTest, AnIdleWaitOfTheDistanceStepLastsFourToTenSeconds) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    set(110, HiMoveParamValue::ofFloat(1.0f));
+    set(140);
+    place(owner_, Vector(5.0f, 0.0f, 0.0f, 1.0f));
+    Gf::randomSeedAll(7);
+    float shortest = 100.0f, longest = 0.0f;
+    std::int32_t starts = 0;
+    executedCommands().clear();
+    for (int i = 0; i < 20000 && starts < 40; ++i) {
+        c_->followWaitTimer = 0.0f;
+        if (c_->updateStep(owner(), 0, 0) == 0 && c_->followWaitTimer != 0.0f) {
+            ++starts;
+            shortest = std::min(shortest, c_->followWaitTimer);
+            longest = std::max(longest, c_->followWaitTimer);
+        }
+    }
+    run();
+    EXPECT_EQ(40, starts);
+    EXPECT_GE(shortest, 4.0f);
+    EXPECT_LT(longest, 10.0f);
+    EXPECT_EQ(40, motions(0x9001d));  // bit 18 alone
+    // An owner of another character kind never starts one.
+    actor(owner_)->characterKind = 3;
+    c_->followWaitTimer = 0.0f;
+    for (int i = 0; i < 2000; ++i) c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(0.0f, c_->followWaitTimer);
+}
+
+TEST_F(PositionControlTest, TheBandStepWalksInRunsFarAndStandsTurnedWithinTheBand) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    HiMoveParamValue band;
+    const float bounds[2] = {1.0f, 3.0f};
+    std::memcpy(band.words, bounds, sizeof bounds);
+    set(111, band);
+    SceneActor* a = actor(owner_);
+    // The first run from beyond the band + 1.0 leaves the slow latch clear.
+    place(owner_, Vector(10.5f, 0.0f, 0.0f, 1.0f));  // gap 10
+    EXPECT_EQ(1, c_->updateStep(owner(), 0, 0));     // style 0 is new: plan again
+    EXPECT_EQ(0u, c_->modeFlags & Position::kSlowLatch);
+    EXPECT_EQ(Position::kArriveReplan, c_->arriveState);
+    EXPECT_EQ(1, hiMoveActorMoveType(*a));  // not following a path yet: walks
+    struct Case {
+        float x;
+        std::int32_t style;         // -1 unchanged
+        std::int32_t arriveState;
+        bool latch;
+    } cases[] = {
+        {2.5f, -1, Position::kArriveTurning, true},  // gap 2 within the band: stands, turns
+        {3.9f, 0, Position::kArriveReplan, true},    // gap 3.4: the latch keeps it walking
+        {5.0f, 0, Position::kArriveReplan, false},   // gap 4.5 >= 3 + 1 clears the latch
+        {1.2f, 3, Position::kArriveReplan, false},   // gap 0.7 below the band: walks off
+    };
+    for (const Case& k : cases) {
+        place(owner_, Vector(k.x, 0.0f, 0.0f, 1.0f));
+        c_->updateStep(owner(), 0, 0);
+        if (k.style >= 0) {
+            EXPECT_EQ(k.style, c_->moveStyle) << k.x;
+        }
+        EXPECT_EQ(k.arriveState, c_->arriveState) << k.x;
+        EXPECT_EQ(k.latch, (c_->modeFlags & Position::kSlowLatch) != 0) << k.x;
+    }
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.x);  // toward the destination
+    // Facing away (137) negates the facing; 128 keeps a close owner where it is.
+    set(137, HiMoveParamValue::ofInt(1));
+    place(owner_, Vector(2.5f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_FLOAT_EQ(1.0f, c_->facing.x);
+    EXPECT_FLOAT_EQ(-1.0f, c_->facing.w);
+    set(128);
+    place(owner_, Vector(1.2f, 0.0f, 0.0f, 1.0f));
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(Position::kArriveNone, c_->arriveState);
+}
+
+TEST_F(PositionControlTest, TheWanderStepSideStepsAndRunsOnlyAlongAPath) {
+    set(100, HiMoveParamValue::ofVector({6.0f, 0.0f, 0.0f, 1.0f}));
+    set(112);
+    EXPECT_EQ(Position::kModeWander, c_->modeFlags & Position::kModes);
+    EXPECT_EQ(1, c_->styleValues[0]);
+    EXPECT_EQ(1, c_->updateStep(owner(), 0, 0));  // the first frame plans the route
+    EXPECT_EQ(2, c_->moveStyle);
+    EXPECT_EQ(1, hiMoveActorMoveType(*actor(owner_)));
+    EXPECT_FLOAT_EQ(10.0f, c_->styleValue);
+    EXPECT_EQ(Position::kArriveReplan, c_->arriveState);
+    EXPECT_NE(1, c_->updateStep(owner(), 0, 0));  // then it follows it
+    c_->flags |= SceneObjectTargetMove::kPathFollow;
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(2, hiMoveActorMoveType(*actor(owner_)));
+    EXPECT_FLOAT_EQ(15.0f, c_->styleValue);
+    EXPECT_EQ(1, c_->onWait(owner(), 0, 0, nullptr));  // a mode is on: waits yield
+}
+
+TEST_F(PositionControlTest, BeforeItsRouteRunsAKindTwoOwnerHeadsTenAwayAsItsModeAsks) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    place(owner_, Vector(2.0f, 0.0f, 0.0f, 1.0f));  // facing +z
+    struct Case {
+        std::int32_t kind, modeId;
+        float x, z;
+    } cases[] = {
+        {2, 110, 12.0f, 0.0f},  // away from the destination
+        {2, 112, 2.0f, 10.0f},  // ahead
+        {2, 111, -8.0f, 0.0f},  // toward the destination
+        {0, 110, 2.0f, 0.0f},   // another kind stays where it is
+    };
+    for (const Case& k : cases) {
+        actor(owner_)->characterKind = k.kind;
+        set(k.modeId, HiMoveParamValue::ofFloat(1.0f));
+        c_->phase = 0;
+        c_->onMove(owner(), 0, 0, c_->getTargetInfo());
+        Vector point;
+        ASSERT_TRUE(c_->getMoveTargetPoint(&point));
+        EXPECT_NEAR(k.x, point.x, 1e-4f) << k.kind << "/" << k.modeId;
+        EXPECT_NEAR(k.z, point.z, 1e-4f) << k.kind << "/" << k.modeId;
+    }
+}
+
+TEST_F(PositionControlTest, ALookRequestIsAskedForWhileThereIsALookTargetAndNoneIsHeld) {
+    const std::int32_t other = makeActor("customer", {3.0f, 0.0f, 0.0f, 1.0f});
+    set(114, HiMoveParamValue::ofInt(other));
+    printed();
+    c_->updateStep(owner(), 0, 0);
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(-1, c_->lookRequest);  // the actors keep no request list: none is held
+    EXPECT_LE(count(printed(), "the actors' native request lists"), 1u);
+    set(151);  // no look request
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(-1, c_->lookRequest);
+}
+
+TEST_F(PositionControlTest, AnOwnerCountsAsPushedOnlyWithFlagElevenAndADisplacement) {
+    EXPECT_FALSE(Position::isPushed(owner()));
+    owner()->setFlagBits(1u << 11, true);
+    EXPECT_FALSE(Position::isPushed(owner()));  // no displacement kept
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
