@@ -2,7 +2,10 @@
 #include "app/common/scene/layout/VireoLayoutInstanceObject.h"
 
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,7 @@
 namespace vireo::scene::Layout {
 
 namespace {
+constexpr std::uint32_t kRoleData = 18;
 struct MarkerKindFacts {
     std::int32_t kind;
     std::uint32_t infoSize, baseSize;
@@ -188,6 +192,23 @@ FixedName NpcEntryMarkerInstanceObject::npcEntryCode() const {
     if (!infoReady() || instanceInfo().size < kNpcEntryInfoSize || instanceInfo().data[188] == 0) return name;
     std::memcpy(name.chars, instanceInfo().data + 188, 4);
     return name;
+}
+
+void InterestMarkerInstanceObject::onInfoPrepared() {
+    interestIndex = -1;
+    const FixedName name = infoName(68);
+    if (name.isEmpty()) return;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    const ds::Datasheet* table = sheet != nullptr ? sheet->getTable(SceneDataSheet::kTableInterestDef) : nullptr;
+    const std::uint8_t* record = table != nullptr ? table->findRecord(name, true) : nullptr;
+    if (record != nullptr && table->body().recordSize() >= 8) {
+        interestIndex = static_cast<std::int32_t>(ds::readRecordWord(record, 1) & 0xFFFFu);
+        return;
+    }
+    const FixedName id = infoName(0);
+    reportDebugError(nullptr, "src/app/common/scene/layout/PositionMarkerInstanceObject", __LINE__, kRoleData,
+                     "興味ポイント<DatasheetElementNpcInterestDef>にせってされていません　<%s - %s>", id.c_str(),
+                     name.c_str());
 }
 
 bool FieldRouteMarkerInstanceObject::routeByte(std::uint8_t* out) const {

@@ -559,7 +559,17 @@ public:
     bool showsRoute() const;
 };
 using KeyFrameMarkerInstanceObject = PositionMarkerKindInstanceObject<10>;
-using InterestMarkerInstanceObject = PositionMarkerKindInstanceObject<13>;
+// Interest points: the info names its definition at 68; once the info is set up the
+// definition is looked up in the scene data sheet's NPC-interest table and the low 16 bits of
+// its record's second word kept as the interest index (-1 until found). A name the table
+// lacks is reported once per set-up.
+class InterestMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    InterestMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 13, info) {}
+    void onInfoPrepared() override;
+    std::int32_t interestIndex = -1;
+};
 using GeneralMarkerInstanceObject = PositionMarkerKindInstanceObject<14>;
 // FA objects: the info's names at 20 and 36.
 class FaObjectMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
