@@ -28,6 +28,9 @@ public:
     void AddReference(ResourceNode*, std::int32_t) override {}
     void RemoveReference(ResourceNode*) override {}
     void ClearReferences() override {}
+    // The layout's own listener pair keeps its name beside the reference-resource pair.
+    using Base::AddListener;
+    using Base::RemoveListener;
     bool AddListener(Listener*) override { return false; }
     bool RemoveListener(Listener*) override { return false; }
 };
@@ -139,6 +142,8 @@ public:
     const ILayoutDrawEnvContainer* GetDrawEnvContainer() const override { return nullptr; }
     ILayoutEnvironmentInfoController* GetEnvironmentInfoController() override { return nullptr; }
     const ILayoutEnvironmentInfoController* GetEnvironmentInfoController() const override { return nullptr; }
+    using NullReferenceOperations<ILayoutManager>::AddListener;
+    using NullReferenceOperations<ILayoutManager>::RemoveListener;
     void AddListener(ILayoutManagerListener* listener) override {}
     bool RemoveListener(ILayoutManagerListener* listener) override { return false; }
     void RemoveAllListeners() override {}

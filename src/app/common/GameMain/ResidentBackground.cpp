@@ -135,6 +135,17 @@ void fieldMapSetLoaded(std::int32_t, const std::int32_t*, std::int32_t) {
         streams->reloadBlendTargets();
     }
 }
+// The loaded map's environment set-up, through the one game layout manager.
+void setUpLayoutEnvironment() {
+    if (scene::Layout::VireoLayoutManager* manager = scene::Layout::VireoLayoutManager::getInstance())
+        manager->setUpEnvironment();
+}
+
+loader::ResourceNode* skyResource() {
+    loader::BgLoader* background = loader::getBgLoader();
+    return background != nullptr ? background->findSkyResource() : nullptr;
+}
+
 void resetFieldStreams() {
     gStreamBlocks.count = 0;
     if (field::FieldStreamManager* streams = fieldStreams()) streams->releaseAll();
@@ -182,6 +193,8 @@ loader::BgLoaderHooks residentBgLoaderHooks(loader::DatasheetLoader* datasheets,
     hooks.unloadEffectPack = &unloadBlockEffectPack;
     hooks.waitEffectBuilds = &waitBlockEffectBuilds;
     hooks.releaseBlockLayoutObjects = &scene::Layout::VireoLayoutManager::releaseBlockLayoutObjects;
+    hooks.setUpLayoutEnvironment = &setUpLayoutEnvironment;
+    scene::Layout::VireoLayoutManager::skyResource = &skyResource;
     hooks.blockExtLayouts = &streamedBlockLayouts;
     hooks.playerMapIndex = &playerMapIndex;
     hooks.playerGroundBlock = &playerGroundBlock;

@@ -310,6 +310,7 @@ void BgLoader::finish_(std::int32_t location, const std::int32_t* blocks, std::i
             for (std::int32_t i = 0; i < p->count; ++i) effect::onCreateBgBlock(p->location, p->blocks[i], "");
             if (p->self->hooks_.mapSetLoaded) p->self->hooks_.mapSetLoaded(p->location, p->blocks, p->count);
             p->self->applySkyBlock_(p->location, p->blocks, p->count);
+            if (p->count > 0 && p->self->hooks_.setUpLayoutEnvironment) p->self->hooks_.setUpLayoutEnvironment();
             p->self->state_ &= ~kBgStateBusy;
             return 0;
         },

@@ -12,6 +12,7 @@
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/loader/BgMapSet.h>
 #include <app/common/loader/BgPrefetch.h>
+#include <app/common/loader/BgSkyTables.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -50,6 +51,9 @@ struct BgLoaderHooks {
     bool (*blockExtLayouts)(std::int32_t location, std::int32_t block, std::int32_t* ext0, std::int32_t* ext1) = nullptr;
     // The game layout manager drops a block's layout objects (main thread; absent: nothing).
     void (*releaseBlockLayoutObjects)(std::int32_t block) = nullptr;
+    // The game layout manager's environment set-up once a request has loaded blocks (main
+    // thread, after the sky tables; absent: nothing).
+    void (*setUpLayoutEnvironment)() = nullptr;
     // What the debug report shows of the field and the scene (absent: -1, "", false, clear).
     std::int32_t (*playerMapIndex)() = nullptr;
     FixedName (*sceneMapSetName)(std::int32_t mapIndex) = nullptr;
@@ -154,6 +158,8 @@ public:
     void getExtLayouts(std::int32_t block, std::int32_t* ext0, std::int32_t* ext1);
     // The node of a loaded block; null when skip is set or the block has none.
     ResourceNode* findBlockNode(std::int32_t location, std::int32_t block, bool skip);
+    // The sky block's node (block 460) of the current location; null while it has none.
+    ResourceNode* findSkyResource() { return findBlockNode(getCurrentLocation(), kBgSkyBlock, false); }
 
     // The frame hook: the debug report under kBgReportFlag.
     void onDebugDraw() override;

@@ -166,6 +166,8 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
             ownedVireoLayout.reset();
             ownedVireoLayout = std::make_unique<Layout::VireoLayoutManager>();
             ownedVireoLayout->instances = &layoutInstances;
+            ownedVireoLayout->engineLayout = made;
+            ownedVireoLayout->environment = environmentManager.get();
             vireoLayout = ownedVireoLayout.get();
             layoutInstances.clear();
             L::LayoutInstanceList all;

@@ -10,6 +10,9 @@
 namespace vireo::ds {
 class Datasheet;
 }
+namespace Varn::Kiva::Engine::Dw::SceneGraph::Resource {
+class ResourceNode;
+}
 
 namespace vireo::scene {
 
@@ -53,6 +56,11 @@ public:
     std::int32_t environmentSet = 0;
     std::int32_t blendValues[3] = {};
     std::int32_t colourOverride = 0;
+    // The three sky textures (null: none), filled by the layout manager's environment set-up
+    // from the background's sky resource.
+    using TextureNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode;
+    static constexpr std::int32_t kSkyTextureCount = 3;
+    TextureNode* skyTextures[kSkyTextureCount] = {};
 
 private:
     bool rowOfSet_(std::int32_t row, Entry* out) const;

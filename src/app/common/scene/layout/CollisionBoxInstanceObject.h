@@ -27,8 +27,8 @@ public:
     // without a base object.
     bool queryTriggerFlagB() const override;
     bool queryTriggerFlagC() const override { return true; }
-    std::uint32_t getInstanceInfoSize() const { return kInfoSize; }
-    std::uint32_t getBaseParamSize() const { return kBaseParamSize; }
+    std::uint32_t getInstanceInfoSize() const override { return kInfoSize; }
+    std::uint32_t getBaseParamSize() const override { return kBaseParamSize; }
     // The converted flags word; null without info.
     const std::uint32_t* getInfoFlags() const override;
     const GameRecord& instanceInfo() const { return info_; }

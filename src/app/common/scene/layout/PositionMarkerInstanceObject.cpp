@@ -2,7 +2,10 @@
 #include "app/common/scene/layout/VireoLayoutInstanceObject.h"
 
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,7 @@
 namespace vireo::scene::Layout {
 
 namespace {
+constexpr std::uint32_t kRoleData = 18;
 struct MarkerKindFacts {
     std::int32_t kind;
     std::uint32_t infoSize, baseSize;
@@ -52,12 +56,12 @@ PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase(EngineInstanc
                                                                    GameRecord info)
     : VireoLayoutInstanceObject(instance, kind), info_(info) {}
 
-std::uint32_t PositionMarkerInstanceObjectBase::getInstanceInfoSize() const {
+std::uint32_t PositionMarkerInstanceObjectBase::markerInfoSize() const {
     const MarkerKindFacts* f = markerKind(getBaseObjectParamKind());
     return f ? f->infoSize : 32;
 }
 
-std::uint32_t PositionMarkerInstanceObjectBase::getBaseParamSize() const {
+std::uint32_t PositionMarkerInstanceObjectBase::markerBaseSize() const {
     const MarkerKindFacts* f = markerKind(getBaseObjectParamKind());
     return f ? f->baseSize : 4;
 }
@@ -93,6 +97,42 @@ std::uint32_t PositionMarkerInstanceObjectBase::infoWord(std::size_t offset) con
     return infoReady() ? readWord(info_, offset) : 0;
 }
 
+FixedName PositionMarkerInstanceObjectBase::infoName(std::size_t offset) const {
+    return infoReady() ? readRecordName(info_, offset) : FixedName{};
+}
+
+float PositionMarkerInstanceObjectBase::infoFloat(std::size_t offset) const {
+    const std::uint32_t bits = infoWord(offset);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+namespace {
+// The marker's base record once its set-up converted it; absent otherwise.
+GameRecord convertedBaseRecord(PositionMarkerInstanceObjectBase::EngineInstance* engine) {
+    const GameRecord base = engine ? findGameParamRecord(engine->GetBaseObject()) : GameRecord{};
+    return base.present() && recordState(base.data) == RecordState::Converted ? base : GameRecord{};
+}
+}  // namespace
+
+std::uint32_t PositionMarkerInstanceObjectBase::baseWord(std::size_t offset) const {
+    const GameRecord base = convertedBaseRecord(getLayoutInstance());
+    return base.present() ? readWord(base, offset) : 0;
+}
+
+FixedName PositionMarkerInstanceObjectBase::baseName(std::size_t offset) const {
+    const GameRecord base = convertedBaseRecord(getLayoutInstance());
+    return base.present() ? readRecordName(base, offset) : FixedName{};
+}
+
+float PositionMarkerInstanceObjectBase::baseFloat(std::size_t offset) const {
+    const std::uint32_t bits = baseWord(offset);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 void makeYawFormMatrix(float degrees, const float position[3], ::Varn::Kiva::Engine::Math::Matrix44* out) {
     float a = degrees;
     if (a > 180.0f) a -= 360.0f;
@@ -116,17 +156,21 @@ void PositionMarkerInstanceObjectBase::getBoundingBox(Matrix44* out) const {
     makeYawFormMatrix(r.y * 180.0f / 3.14159265358979f, position, out);
 }
 
-bool EnemyEntryMarkerInstanceObject::entryTestA() const {
+bool EnemyEntryMarkerInstanceObject::enemyEntryTestA() const {
     return !infoReady() || ((infoWord(68) >> 2) & 1u) == 0;
 }
 
-FixedName EnemyEntryMarkerInstanceObject::getEntryNameByIndex(std::int32_t index) const {
+FixedName EnemyEntryMarkerInstanceObject::enemyEntryName(std::int32_t index) const {
     if (index < 0 || index > 3 || !infoReady()) return FixedName{};
     return readRecordName(instanceInfo(), 76 + 16 * static_cast<std::size_t>(index));
 }
 
 std::uint8_t EnemyEntryMarkerInstanceObject::entryMarkerByte() const {
     return infoReady() && instanceInfo().size >= 72 ? static_cast<std::uint8_t>(infoWord(68) >> 24) : 0xFF;
+}
+
+std::uint32_t EnemyEntryMarkerInstanceObject::getEnemyValueA() const {
+    return infoReady() ? readWord(instanceInfo(), 212) : 0;
 }
 
 bool NpcEntryMarkerInstanceObject::prepareNpcEntry() {
@@ -143,14 +187,31 @@ std::int32_t NpcEntryMarkerInstanceObject::getNpcValue(std::int32_t index) const
     return static_cast<std::int32_t>(infoWord(176 + 4 * static_cast<std::size_t>(index)));
 }
 
-FixedName NpcEntryMarkerInstanceObject::getEntryNameF() const {
+FixedName NpcEntryMarkerInstanceObject::npcEntryCode() const {
     FixedName name{};
     if (!infoReady() || instanceInfo().size < kNpcEntryInfoSize || instanceInfo().data[188] == 0) return name;
     std::memcpy(name.chars, instanceInfo().data + 188, 4);
     return name;
 }
 
-bool FieldRouteMarkerInstanceObject::getRouteByte(std::uint8_t* out) const {
+void InterestMarkerInstanceObject::onInfoPrepared() {
+    interestIndex = -1;
+    const FixedName name = infoName(68);
+    if (name.isEmpty()) return;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    const ds::Datasheet* table = sheet != nullptr ? sheet->getTable(SceneDataSheet::kTableInterestDef) : nullptr;
+    const std::uint8_t* record = table != nullptr ? table->findRecord(name, true) : nullptr;
+    if (record != nullptr && table->body().recordSize() >= 8) {
+        interestIndex = static_cast<std::int32_t>(ds::readRecordWord(record, 1) & 0xFFFFu);
+        return;
+    }
+    const FixedName id = infoName(0);
+    reportDebugError(nullptr, "src/app/common/scene/layout/PositionMarkerInstanceObject", __LINE__, kRoleData,
+                     "興味ポイント<DatasheetElementNpcInterestDef>にせってされていません　<%s - %s>", id.c_str(),
+                     name.c_str());
+}
+
+bool FieldRouteMarkerInstanceObject::routeByte(std::uint8_t* out) const {
     EngineInstance* engine = getLayoutInstance();
     const GameRecord base = engine ? findGameParamRecord(engine->GetBaseObject()) : GameRecord{};
     if (!base.present() || base.size < 8 || recordState(base.data) != RecordState::Converted) return false;

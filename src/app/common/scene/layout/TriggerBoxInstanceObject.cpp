@@ -4,6 +4,7 @@
 
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Lay/Default/Misc/ScreenEnv/LayToolScreenEnvironment.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
@@ -393,10 +394,15 @@ void TreasureBoxInstanceObject::kindSetUp() {
 
 bool MapAreaInformationBoxInstanceObject::testAreaPoint(const Vector& point) const {
     if (isHidden()) return false;
-    Vector local;
-    getBoxMatrix().transformPoint(local, point);
-    return local.x >= -0.5f && local.x <= 0.5f && local.y >= -0.5f && local.y <= 0.5f && local.z >= -0.5f &&
-           local.z <= 0.5f;
+    return ::Varn::Kiva::Engine::Lay::Default::Misc::IsPointInAreaBoxFast(getLayoutInstance(), point);
+}
+
+bool MapAreaInformationBoxInstanceObject::testAreaSegment(const Vector& point, const float* rectangle,
+                                                          const Matrix44& worldToLocal) const {
+    if (isHidden() || rectangle == nullptr || getLayoutInstance() == nullptr) return false;
+    const ::Varn::Kiva::Engine::Lay::Default::Misc::AreaRectangle area{rectangle[0], rectangle[1], rectangle[2],
+                                                                       rectangle[3]};
+    return ::Varn::Kiva::Engine::Lay::Default::Misc::IsPointInAreaBox(getLayoutInstance(), point, area, worldToLocal);
 }
 
 std::int32_t MapAreaInformationBoxInstanceObject::getAreaNumber() const {

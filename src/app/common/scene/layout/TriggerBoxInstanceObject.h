@@ -79,8 +79,8 @@ public:
     bool queryTriggerFlagA() const override;
     bool queryTriggerFlagB() const override { return true; }
     bool queryTriggerFlagC() const override { return true; }
-    std::uint32_t getInstanceInfoSize() const { return info_ ? info_->infoSize : 32; }
-    std::uint32_t getBaseParamSize() const { return info_ ? info_->baseSize : 4; }
+    std::uint32_t getInstanceInfoSize() const override { return info_ ? info_->infoSize : 32; }
+    std::uint32_t getBaseParamSize() const override { return info_ ? info_->baseSize : 4; }
     // The low byte of the listener count of the engine property; 0 without one.
     std::int32_t getTriggerParamByte() const override;
     // The info's flags word; null without info or for kinds without one.
@@ -207,11 +207,11 @@ public:
     JumpBoxInstanceObject(EngineInstance* instance, GameRecord info)
         : TriggerBoxInstanceObjectBase(instance, 9, info) {}
 
-    bool jumpTestA() const { return flagBit(0); }
-    bool jumpTestB() const { return flagBit(1); }
-    bool jumpTestC() const { return flagBit(24); }
-    bool jumpTestD() const { return flagBit(25); }
-    bool jumpTestE() const { return flagBit(2); }
+    bool jumpTestA() const override { return flagBit(0); }
+    bool jumpTestB() const override { return flagBit(1); }
+    bool jumpTestC() const override { return flagBit(24); }
+    bool jumpTestD() const override { return flagBit(25); }
+    bool jumpTestE() const override { return flagBit(2); }
     // Radians; false without info (the minimum then writes nothing, the maximum pi/2). The
     // data sheet's debug jump override replaces them while it is on.
     bool getMinAngle(float* out) const;
@@ -342,8 +342,10 @@ public:
     void hide() { hidden_ = 1; }
     bool isHidden() const { return hidden_ != 0; }
     void clearHidden() { hidden_ = 0; }
-    // Whether the point lies in the box (its unit cube); false while hidden.
-    bool testAreaPoint(const Vector& point) const;
+    // The layout engine's containment tests of the box (the square around it, or the given
+    // rectangle and world-to-local matrix, then the box's volume); false while hidden.
+    bool testAreaPoint(const Vector& point) const override;
+    bool testAreaSegment(const Vector& point, const float* rectangle, const Matrix44& worldToLocal) const override;
     std::int32_t getAreaNumber() const;  // s32 at 52; -1 without info
     std::uint32_t getAreaValue() const;  // u32 at 56 when the byte at 67 is 2 or more, else 0
 

@@ -93,6 +93,67 @@ public:
     virtual void setAttributeValue(std::int16_t /*value*/) {}
     virtual std::int32_t getAttributeValue() const { return -1; }
 
+    // The rest of the game interface, answered by the marker, jump and map-area kinds; these
+    // are the answers of an instance of no such kind. (Every body stays in this header, the
+    // kinds' own too, so that the scene, which asks for the entry classes by type, needs none
+    // of the layout library's code for their type information.)
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    // The byte sizes of the kind's instance info and base record.
+    virtual std::uint32_t getInstanceInfoSize() const { return 16; }
+    virtual std::uint32_t getBaseParamSize() const { return 0; }
+    // Containment of a world point: alone, or first inside the rectangle {min x, min z, max
+    // x, max z} and then taken into the box by the world-to-local matrix.
+    virtual bool testAreaPoint(const Vector& /*point*/) const { return false; }
+    virtual bool testAreaSegment(const Vector& /*point*/, const float* /*rectangle*/,
+                                 const Matrix44& /*worldToLocal*/) const {
+        return false;
+    }
+    virtual float getParamFloat() const { return 0.0f; }
+    virtual float getInfoFloat() const { return 0.0f; }
+    virtual bool entryTestA() const { return false; }
+    virtual bool entryTestB() const { return false; }
+    virtual bool entryTestC() const { return false; }
+    virtual FixedName getEntryNameA() const { return FixedName{}; }
+    virtual FixedName getEntryNameB() const { return FixedName{}; }
+    virtual FixedName getEntryNameC() const { return FixedName{}; }
+    virtual FixedName getEntryNameD() const { return FixedName{}; }
+    virtual FixedName getEntryNameE() const { return FixedName{}; }
+    virtual FixedName getEntryNameF() const { return FixedName{}; }
+    virtual FixedName getEntryNameG() const { return FixedName{}; }
+    virtual FixedName getEntryNameH() const { return FixedName{}; }
+    virtual FixedName getEntryNameI() const { return FixedName{}; }
+    virtual FixedName getEntryNameByIndex(std::int32_t /*index*/) const { return FixedName{}; }
+    virtual bool jumpTestA() const { return false; }
+    virtual bool jumpTestB() const { return false; }
+    virtual bool jumpTestC() const { return false; }
+    virtual bool jumpTestD() const { return false; }
+    virtual bool jumpTestE() const { return false; }
+    // Yes/no bits and small numbers of the marker records; 0 in the base.
+    virtual std::uint32_t markerTest1() const { return 0; }
+    virtual std::uint32_t markerTest2() const { return 0; }
+    virtual std::uint32_t markerTest3() const { return 0; }
+    virtual std::uint32_t markerTest4() const { return 0; }
+    virtual std::uint32_t markerTest5() const { return 0; }
+    virtual std::uint32_t markerTest6() const { return 0; }
+    virtual std::uint32_t markerTest7() const { return 0; }
+    virtual std::uint32_t markerTest8() const { return 0; }
+    virtual std::uint32_t markerTest9() const { return 0; }
+    virtual std::uint32_t markerTest10() const { return 0; }
+    virtual std::uint32_t markerTest11() const { return 0; }
+    virtual std::uint32_t markerTest12() const { return 0; }
+    virtual std::uint32_t markerTest13() const { return 0; }
+    virtual std::uint32_t markerTest14() const { return 0; }
+    virtual std::uint32_t markerTest15() const { return 0; }
+    virtual std::uint32_t markerTest16() const { return 0; }
+    virtual std::uint32_t markerTest17() const { return 0; }
+    virtual std::uint32_t markerTest18() const { return 0; }
+    virtual std::uint32_t markerTest19() const { return 0; }
+    virtual std::uint32_t markerTest20() const { return 0; }
+    // The route byte of field routes: false, out untouched, in the base.
+    virtual bool getRouteByte(std::uint8_t* /*out*/) const { return false; }
+    // A value handed to the instance: nothing listens in the base.
+    virtual void notifyValue(std::int32_t /*value*/) {}
+
     // Enabling. An instance over an engine instance switches its collision part (trigger,
     // collision and screen-environment boxes, attributes) with its enabled bit and is enabled
     // while both are on; a null-kind instance switches the wind source of its name; any other
@@ -302,8 +363,10 @@ public:
     bool queryTriggerFlagC() const override { return true; }
     // The byte sizes of the kind's instance info and base record; the info's flags word
     // (null without info or for kinds without one).
-    std::uint32_t getInstanceInfoSize() const;
-    std::uint32_t getBaseParamSize() const;
+    std::uint32_t getInstanceInfoSize() const override { return markerInfoSize(); }
+    std::uint32_t getBaseParamSize() const override { return markerBaseSize(); }
+    std::uint32_t markerInfoSize() const;
+    std::uint32_t markerBaseSize() const;
     const std::uint32_t* getInfoFlags() const override { return markerInfoFlags(); }
     const std::uint32_t* markerInfoFlags() const;
     const GameRecord& instanceInfo() const { return info_; }
@@ -321,6 +384,16 @@ protected:
     // The converted info word at offset; 0 without a converted info or past its end.
     std::uint32_t infoWord(std::size_t offset) const;
     bool infoReady() const;
+    // Bit n of the converted info word at offset, a name and a float of the info; false,
+    // empty and 0.0 without a converted info or past its end.
+    bool infoHas(std::size_t offset) const { return infoReady() && instanceInfo().size >= offset + 4; }
+    bool infoBit(std::size_t offset, std::uint32_t bit) const { return ((infoWord(offset) >> bit) & 1u) != 0; }
+    FixedName infoName(std::size_t offset) const;
+    float infoFloat(std::size_t offset) const;
+    // The same of the base object's parameter record (converted at its set-up).
+    std::uint32_t baseWord(std::size_t offset) const;
+    FixedName baseName(std::size_t offset) const;
+    float baseFloat(std::size_t offset) const;
 
 private:
     GameRecord info_;
@@ -342,13 +415,45 @@ public:
     using PositionMarkerInstanceObjectBase::PositionMarkerInstanceObjectBase;
     EnemyEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
         : PositionMarkerInstanceObjectBase(instance, 1, info) {}
-    // Not bit 2 of the flags word at 68 (true without a record).
-    bool entryTestA() const;
+    // A is the info's flags word at 68, B the one at 208; without a record every query
+    // answers 0, false or the empty name, except entryTestA (true) and getMarkerByte (0xff).
+    // Not bit 2 of A.
+    bool entryTestA() const override { return enemyEntryTestA(); }
+    bool enemyEntryTestA() const;
+    bool entryTestB() const override { return infoHas(68) && !infoBit(68, 3); }
+    bool entryTestC() const override { return infoBit(68, 7); }
+    // The base record's f32 at 104 and the info's at 72.
+    float getParamFloat() const override { return baseFloat(104); }
+    float getInfoFloat() const override { return infoFloat(72); }
+    // Base record names at 40, 24 and 4; info names at 140 and 156.
+    FixedName getEntryNameA() const override { return baseName(40); }
+    FixedName getEntryNameB() const override { return baseName(24); }
+    FixedName getEntryNameC() const override { return infoName(140); }
+    FixedName getEntryNameD() const override { return baseName(4); }
+    FixedName getEntryNameI() const override { return infoName(156); }
     // The names at 76, 92, 108 and 124 for 0..3; empty otherwise.
-    FixedName getEntryNameByIndex(std::int32_t index) const;
-    // Bits 24-31 of the flags word at 68; 0xff without a record.
+    FixedName getEntryNameByIndex(std::int32_t index) const override { return enemyEntryName(index); }
+    FixedName enemyEntryName(std::int32_t index) const;
+    std::uint32_t markerTest1() const override { return infoBit(208, 3); }
+    std::uint32_t markerTest2() const override { return infoBit(208, 5); }
+    std::uint32_t markerTest6() const override { return infoBit(208, 6); }
+    std::uint32_t markerTest12() const override { return infoBit(208, 7); }
+    std::uint32_t markerTest13() const override { return infoBit(68, 4); }
+    std::uint32_t markerTest14() const override { return infoBit(208, 0); }
+    std::uint32_t markerTest15() const override { return infoBit(68, 5); }
+    std::uint32_t markerTest16() const override { return infoBit(68, 6); }
+    std::uint32_t markerTest17() const override { return infoBit(208, 4); }
+    std::uint32_t markerTest18() const override { return infoBit(208, 1); }
+    std::uint32_t markerTest19() const override { return infoBit(208, 2); }
+    // Bit 0 of the base record's word at 124.
+    std::uint32_t markerTest20() const override { return baseWord(124) & 1u; }
+    // Bits 24-31 of A; 0xff without a record.
     std::uint8_t getMarkerByte() const override { return entryMarkerByte(); }
     std::uint8_t entryMarkerByte() const;
+    // The info's word at 212 as it lies (the load leaves it unconverted) and the converted
+    // one at 216.
+    std::uint32_t getEnemyValueA() const;
+    std::uint32_t getEnemyValueB() const { return infoWord(216); }
     std::uint32_t paramFlags = 0;
     FixedName aiAreaName{};
     std::int32_t aiAreaWords[2] = {};
@@ -369,9 +474,38 @@ public:
     FixedName getNpcName(std::int32_t index) const;
     std::int32_t getNpcValue(std::int32_t index) const;
     // The 4-character code at 188 as a name (empty when its first byte is 0).
-    FixedName getEntryNameF() const;
+    FixedName getEntryNameF() const override { return npcEntryCode(); }
+    FixedName npcEntryCode() const;
     // Always the empty name for NPC entries.
-    FixedName getEntryNameByIndex(std::int32_t) const { return FixedName{}; }
+    FixedName getEntryNameByIndex(std::int32_t) const override { return FixedName{}; }
+    // The base record's f32 at 104 and names at 40, 24 and 4; the info's names at 112, 92
+    // and 144; bits (and two small numbers) of the flags word at 68; bit 0 of the base
+    // record's word at 124.
+    float getParamFloat() const override { return baseFloat(104); }
+    FixedName getEntryNameA() const override { return baseName(40); }
+    FixedName getEntryNameB() const override { return baseName(24); }
+    FixedName getEntryNameD() const override { return baseName(4); }
+    FixedName getEntryNameE() const override { return infoName(112); }
+    FixedName getEntryNameG() const override { return infoName(92); }
+    FixedName getEntryNameH() const override { return infoName(144); }
+    std::uint32_t markerTest1() const override { return infoBit(68, 6); }
+    std::uint32_t markerTest2() const override { return infoBit(68, 24); }
+    std::uint32_t markerTest3() const override { return infoBit(68, 8); }
+    std::uint32_t markerTest4() const override { return infoBit(68, 9); }
+    std::uint32_t markerTest5() const override { return infoBit(68, 10); }
+    std::uint32_t markerTest6() const override { return infoBit(68, 11); }
+    std::uint32_t markerTest7() const override { return infoBit(68, 23); }
+    std::uint32_t markerTest8() const override { return infoBit(68, 14); }
+    std::uint32_t markerTest9() const override { return infoBit(68, 15); }
+    std::uint32_t markerTest10() const override { return (infoWord(68) >> 16) & 0xFu; }
+    std::uint32_t markerTest11() const override { return (infoWord(68) >> 20) & 0x3u; }
+    std::uint32_t markerTest13() const override { return infoBit(68, 1); }
+    std::uint32_t markerTest14() const override { return infoBit(68, 4); }
+    std::uint32_t markerTest15() const override { return infoBit(68, 2); }
+    std::uint32_t markerTest16() const override { return infoBit(68, 3); }
+    std::uint32_t markerTest17() const override { return infoBit(68, 7); }
+    std::uint32_t markerTest19() const override { return infoBit(68, 5); }
+    std::uint32_t markerTest20() const override { return baseWord(124) & 1u; }
     std::uint32_t paramFlags = 0;
 };
 
@@ -383,10 +517,31 @@ public:
         : PositionMarkerInstanceObjectBase(instance, Kind, info) {}
 };
 using PcEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<0>;
-using ObjectEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<2>;
+// Object entries: bits and two small numbers of the info's word at 72, the base record's
+// names at 24 and 4.
+class ObjectEntryMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    ObjectEntryMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 2, info) {}
+    FixedName getEntryNameB() const override { return baseName(24); }
+    FixedName getEntryNameD() const override { return baseName(4); }
+    std::uint32_t markerTest2() const override { return infoBit(72, 1); }
+    std::uint32_t markerTest8() const override { return infoBit(72, 3); }
+    std::uint32_t markerTest10() const override { return (infoWord(72) >> 4) & 0xFu; }
+    std::uint32_t markerTest11() const override { return (infoWord(72) >> 8) & 0x3u; }
+    std::uint32_t markerTest16() const override { return infoBit(72, 2); }
+    std::uint32_t markerTest17() const override { return infoBit(72, 0); }
+    std::uint32_t markerFlagB() const override { return infoBit(72, 10); }
+};
 using BattlePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<4>;
 using PositionMarkerInstanceObject = PositionMarkerKindInstanceObject<5>;
-using HomePositionMarkerInstanceObject = PositionMarkerKindInstanceObject<6>;
+// Home positions: the base record's f32 at 4.
+class HomePositionMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    HomePositionMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 6, info) {}
+    float getParamFloat() const override { return baseFloat(4); }
+};
 using PartyCharaEntryMarkerInstanceObject = PositionMarkerKindInstanceObject<7>;
 using AirPathMarkerInstanceObject = PositionMarkerKindInstanceObject<8>;
 // Field routes: the route kind is the low byte of the base record's word at 4; kinds above
@@ -397,14 +552,32 @@ public:
         : PositionMarkerInstanceObjectBase(instance, 9, info) {}
     bool isRouteMarker() const override { return true; }
     // False without a base record.
-    bool getRouteByte(std::uint8_t* out) const;
+    bool getRouteByte(std::uint8_t* out) const override { return routeByte(out); }
+    bool routeByte(std::uint8_t* out) const;
     std::int32_t routeKind() const override;
     // Whether the kind has a route effect to show (0..2).
     bool showsRoute() const;
 };
 using KeyFrameMarkerInstanceObject = PositionMarkerKindInstanceObject<10>;
-using InterestMarkerInstanceObject = PositionMarkerKindInstanceObject<13>;
+// Interest points: the info names its definition at 68; once the info is set up the
+// definition is looked up in the scene data sheet's NPC-interest table and the low 16 bits of
+// its record's second word kept as the interest index (-1 until found). A name the table
+// lacks is reported once per set-up.
+class InterestMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    InterestMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 13, info) {}
+    void onInfoPrepared() override;
+    std::int32_t interestIndex = -1;
+};
 using GeneralMarkerInstanceObject = PositionMarkerKindInstanceObject<14>;
-using FaObjectMarkerInstanceObject = PositionMarkerKindInstanceObject<15>;
+// FA objects: the info's names at 20 and 36.
+class FaObjectMarkerInstanceObject : public PositionMarkerInstanceObjectBase {
+public:
+    FaObjectMarkerInstanceObject(EngineInstance* instance, GameRecord info)
+        : PositionMarkerInstanceObjectBase(instance, 15, info) {}
+    FixedName getFaObjectNameA() const { return infoName(20); }
+    FixedName getFaObjectNameB() const { return infoName(36); }
+};
 
 }  // namespace vireo::scene::Layout

@@ -3,7 +3,12 @@
 // instances by group, the map-area unlock and the background block release.
 #include "app/common/scene/layout/VireoLayoutManager.h"
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Default/Misc/Resource/LayToolSimpleFindResourceBindInfo.h>
+#include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoCubeMapBoxInstance.h>
@@ -21,6 +26,8 @@ constexpr std::int32_t kTriggerBoxType = 8;
 // A cube-map load mode that binds every slot (0 only clears).
 constexpr std::int32_t kCubeMapLoadAll = 65535;
 constexpr std::uint32_t kRoleConverter = 12;
+constexpr std::int32_t kEnvironmentMapType = 20;
+constexpr std::int32_t kScreenEnvType = 13;
 }  // namespace
 
 void VireoLayoutManager::setAttribute(const FixedName& name, bool gradual) {
@@ -148,6 +155,19 @@ void VireoLayoutManager::OperationGroup::setEnabled(bool enable) const {
 }
 
 void VireoLayoutManager::setUpEnvironment() {
+    namespace L = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
+    namespace Misc = ::Varn::Kiva::Engine::Lay::Default::Misc;
+    if (engineLayout != nullptr) {
+        Misc::Resource::LayToolSimpleFindResourceBindInfo info;
+        info.LayoutId = engineLayout->GetLayoutId();
+        for (const std::int32_t kind : {kEnvironmentMapType, kScreenEnvType}) {
+            L::LayoutBaseObjectList objects;
+            engineLayout->GetBaseObjects(kind, &objects);
+            Misc::SeamlessMap::BindBaseObjects(engineLayout, objects.GetData(), objects.GetCount(), &info);
+            objects.Reset();
+        }
+        info.Resources.Reset();
+    }
     CubeMapBlockIdList used;
     if (instances != nullptr)
         for (const auto& owned : *instances)
@@ -157,6 +177,17 @@ void VireoLayoutManager::setUpEnvironment() {
             }
     ::Varn::Kiva::Engine::Lay::Calyra::LayoutHelper::setCubeMapIds(used.count, used.ids);
     if (SceneDataSheet* sheet = getCurrentDataSheet()) sheet->applyCubeMaps();
+    if (environment == nullptr) return;
+    static constexpr std::uint32_t kTextureType = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("bxt");
+    for (std::int32_t slot = 0; slot < SceneEnvironmentManager::kSkyTextureCount; ++slot) {
+        environment->skyTextures[slot] = nullptr;
+        CubeMapResourceNode* sky = skyResource != nullptr ? skyResource() : nullptr;
+        if (sky == nullptr) continue;
+        const char* name = kSkyTextureNames[slot];
+        const std::size_t length = std::strlen(name);
+        const FixedName key = FixedName::fromText(length > 15 ? name + (length - 15) : name);
+        environment->skyTextures[slot] = sky->FindResource(&kTextureType, key, false);
+    }
 }
 
 void VireoLayoutManager::onBlockUnloaded(std::int32_t block) {

@@ -22,6 +22,12 @@
 namespace Varn::Kiva::Engine::KivaVfx::Resource {
 class ChunkView;
 }
+namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
+class ILayoutManager;
+}
+namespace vireo::scene {
+class SceneEnvironmentManager;
+}
 
 namespace vireo::scene::Layout {
 
@@ -145,13 +151,28 @@ public:
     const OperationGroup& getOperationGroup(std::int32_t index);
     std::int32_t operationGroupCount();
 
-    // Environment set-up once the map's background is loaded (main thread): every cube-map box
-    // reloads its slots through cubeMapPackages, the background blocks they use go to the
-    // layout helper's cube-map id table (no id twice, at most 128 gathered) and the current
-    // data sheet refreshes its cube-map box parameters.
+    // Environment set-up once the map's background is loaded (main thread): the resources of
+    // the engine layout's environment-map (kind 20) and then screen-environment (kind 13)
+    // base objects are bound; every cube-map box reloads its slots through cubeMapPackages,
+    // the background blocks they use go to the layout helper's cube-map id table (no id
+    // twice, at most 128 gathered) and the current data sheet refreshes its cube-map box
+    // parameters; the environment manager's three sky textures are cleared and taken again
+    // from the background's sky resource ("bxt" nodes named by the last 15 characters of
+    // "pc_md_neocc_df", "sc_kumo1" and "sc_hoshi_sphe").
     void setUpEnvironment();
     // The loaded "brt" packages the cube-map boxes bind from; null finds none.
     CubeMapPackageLookup cubeMapPackages = nullptr;
+    // The engine's layout of the map, set with the manager by the map load (null: none, and
+    // no base object is bound).
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* engineLayout = nullptr;
+    // The data sheet's environment manager, whose sky slots the set-up fills (set with the
+    // manager by the map load; null: no slots to fill).
+    SceneEnvironmentManager* environment = nullptr;
+    // The background loader's sky resource (background resource 460), process-wide; null, or
+    // a lookup answering null, leaves the sky slots empty.
+    using SkyResourceLookup = CubeMapResourceNode* (*)();
+    static inline SkyResourceLookup skyResource = nullptr;
+    static constexpr const char* kSkyTextureNames[3] = {"pc_md_neocc_df", "sc_kumo1", "sc_hoshi_sphe"};
 
     // A background block went: every cube-map box drops that block's textures, then the
     // current data sheet refreshes its cube-map box parameters. The background loader's hook

@@ -17,6 +17,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 
 #include <writers/MapSetRowWriter.h>
@@ -77,6 +78,28 @@ TEST_F(ResidentBackground, ANewBlockLayoutInstanceRollsItsBlocksDrops) {
     objects->itemDrops().setServices(nullptr);
     vireo::field::FieldObjectManager::destroy();
     vireo::loader::setBlockSceneItemDropNotice(nullptr);
+}
+
+// After a map set loads, the loader's hook runs the one layout manager's environment set-up,
+// which takes the sky textures from the loader's sky block (none without a loader).
+TEST_F(ResidentBackground, ALoadedMapSetSetsTheLayoutEnvironmentUp) {
+    const vireo::loader::BgLoaderHooks hooks = vireo::residentBgLoaderHooks(nullptr, nullptr);
+    ASSERT_NE(hooks.setUpLayoutEnvironment, nullptr);
+    hooks.setUpLayoutEnvironment();  // no manager: nothing
+    using vireo::scene::Layout::VireoLayoutManager;
+    ASSERT_NE(VireoLayoutManager::skyResource, nullptr);
+    EXPECT_EQ(VireoLayoutManager::skyResource(), nullptr);
+    vireo::scene::SceneEnvironmentManager environment;
+    vireo::scene::SceneEnvironmentManager::TextureNode* stale =
+        reinterpret_cast<vireo::scene::SceneEnvironmentManager::TextureNode*>(&environment);
+    for (auto*& slot : environment.skyTextures) slot = stale;
+    {
+        VireoLayoutManager manager;
+        manager.environment = &environment;
+        hooks.setUpLayoutEnvironment();
+    }
+    for (auto* slot : environment.skyTextures) EXPECT_EQ(slot, nullptr);
+    VireoLayoutManager::skyResource = nullptr;
 }
 
 TEST_F(ResidentBackground, RowsAndLinksComeFromTheMapSetSheetAndItsSubSheets) {

@@ -593,6 +593,29 @@ TEST_F(BgBuilds, NodesAreBuiltInSlicesOrTheBlockLoadsWithoutOne) {
     }
 }
 
+// A request that loads blocks has the game layout manager set the environment up on the main
+// thread; the sky resource is the current location's block 460 while it is loaded.
+TEST_F(BgBuilds, ARequestThatLoadsBlocksSetsUpTheLayoutEnvironment) {
+    static std::int32_t setUps;
+    setUps = 0;
+    BgLoaderHooks h = hooks();
+    h.setUpLayoutEnvironment = [] { ++setUps; };
+    loader_.setHooks(h);
+    gRows["mset_a"] = rowOf(3, {5});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_a")));
+    EXPECT_EQ(setUps, 1);
+    EXPECT_EQ(loader_.findSkyResource(), nullptr);  // no sky block in the set
+    gRows["mset_sky"] = rowOf(3, {5, 460});
+    ASSERT_EQ(0, loader_.requestMapSet(FixedName::fromText("mset_sky")));
+    EXPECT_EQ(setUps, 2);
+    ASSERT_NE(loader_.findSkyResource(), nullptr);
+    EXPECT_EQ(loader_.findSkyResource(), loader_.findBlockNode(3, 460, false));
+    // A refused request (another location's set) loads nothing and sets nothing up.
+    gRows["mset_other"] = rowOf(4, {6});
+    EXPECT_EQ(-1, loader_.requestMapSet(FixedName::fromText("mset_other")));
+    EXPECT_EQ(setUps, 2);
+}
+
 // Bodies, read or prefetched, reach the build as blocks of the resource heap holding exactly
 // the file's bytes; the entries own them until they unload.
 TEST_F(BgBuilds, EveryBodyReachesTheBuildAsItsOwnBlock) {

@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/CubeMapBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/NullBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
@@ -19,6 +20,7 @@
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/FieldEffect.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -33,6 +35,7 @@
 #include <writers/LybWriter.h>
 
 #include "GameLayoutFixture.h"
+#include "LayoutDoubles.h"
 #include "GenpEncoder.h"
 
 #include <cstring>
@@ -425,6 +428,194 @@ TEST_F(LayoutObjectFactoryTest, EnemyEntriesAndMarkerFormsReadTheirFields) {
     }
 }
 
+// The game interface's yes/no and number queries, reached through the base class.
+using BitQuery = std::uint32_t (*)(const VireoLayoutInstanceObject*);
+struct NamedBitQuery {
+    const char* name;
+    BitQuery query;
+};
+#define VIREO_BIT_QUERY(q) NamedBitQuery{#q, [](const VireoLayoutInstanceObject* i) { return std::uint32_t(i->q()); }}
+const NamedBitQuery kBitQueries[] = {
+    VIREO_BIT_QUERY(entryTestA),   VIREO_BIT_QUERY(entryTestB),   VIREO_BIT_QUERY(entryTestC),
+    VIREO_BIT_QUERY(jumpTestA),    VIREO_BIT_QUERY(jumpTestB),    VIREO_BIT_QUERY(jumpTestC),
+    VIREO_BIT_QUERY(jumpTestD),    VIREO_BIT_QUERY(jumpTestE),    VIREO_BIT_QUERY(markerTest1),
+    VIREO_BIT_QUERY(markerTest2),  VIREO_BIT_QUERY(markerTest3),  VIREO_BIT_QUERY(markerTest4),
+    VIREO_BIT_QUERY(markerTest5),  VIREO_BIT_QUERY(markerTest6),  VIREO_BIT_QUERY(markerTest7),
+    VIREO_BIT_QUERY(markerTest8),  VIREO_BIT_QUERY(markerTest9),  VIREO_BIT_QUERY(markerTest10),
+    VIREO_BIT_QUERY(markerTest11), VIREO_BIT_QUERY(markerTest12), VIREO_BIT_QUERY(markerTest13),
+    VIREO_BIT_QUERY(markerTest14), VIREO_BIT_QUERY(markerTest15), VIREO_BIT_QUERY(markerTest16),
+    VIREO_BIT_QUERY(markerTest17), VIREO_BIT_QUERY(markerTest18), VIREO_BIT_QUERY(markerTest19),
+    VIREO_BIT_QUERY(markerTest20),
+};
+#undef VIREO_BIT_QUERY
+BitQuery bitQuery(const char* name) {
+    for (const NamedBitQuery& q : kBitQueries)
+        if (std::strcmp(q.name, name) == 0) return q.query;
+    ADD_FAILURE() << name;
+    return kBitQueries[0].query;
+}
+
+TEST_F(LayoutObjectFactoryTest, AnInstanceOfNoKindAnswersTheInterfaceDefaults) {
+    VireoLayoutInstanceObject* plain = build(16, L::kClassNull, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getInstanceInfoSize(), 16u);
+    EXPECT_EQ(plain->getBaseParamSize(), 0u);
+    for (const NamedBitQuery& q : kBitQueries) EXPECT_EQ(q.query(plain), 0u) << q.name;
+    EXPECT_EQ(plain->getParamFloat(), 0.0f);
+    EXPECT_EQ(plain->getInfoFloat(), 0.0f);
+    for (const FixedName& n : {plain->getEntryNameA(), plain->getEntryNameB(), plain->getEntryNameC(),
+                               plain->getEntryNameD(), plain->getEntryNameE(), plain->getEntryNameF(),
+                               plain->getEntryNameG(), plain->getEntryNameH(), plain->getEntryNameI(),
+                               plain->getEntryNameByIndex(0)})
+        EXPECT_EQ(n, FixedName{});
+    std::uint8_t byte = 0xEE;
+    EXPECT_FALSE(plain->getRouteByte(&byte));
+    EXPECT_EQ(byte, 0xEE);  // untouched
+    const float rectangle[4] = {-100, -100, 100, 100};
+    ::Varn::Kiva::Engine::Math::Matrix44 identity;
+    identity.setIdentity();
+    EXPECT_FALSE(plain->testAreaPoint(::Varn::Kiva::Engine::Math::Vector(0, 0, 0, 1)));
+    EXPECT_FALSE(plain->testAreaSegment(::Varn::Kiva::Engine::Math::Vector(0, 0, 0, 1), rectangle, identity));
+    plain->notifyValue(5);  // nothing listens
+    EXPECT_TRUE(plain->isEnabled());
+}
+
+// Each query of an entry marker reads its own bit: with only that bit set it answers 1, with
+// every other bit set 0 (entryTestA and entryTestB answer the bit's negation).
+TEST_F(LayoutObjectFactoryTest, EntryMarkerQueriesReadTheirOwnBits) {
+    struct Case {
+        std::int32_t kind;
+        const char* query;
+        std::uint32_t offset, bit;
+        bool negated;
+    };
+    const Case cases[] = {
+        {1, "entryTestA", 68, 2, true},   {1, "entryTestB", 68, 3, true},   {1, "entryTestC", 68, 7, false},
+        {1, "markerTest1", 208, 3, false}, {1, "markerTest2", 208, 5, false}, {1, "markerTest6", 208, 6, false},
+        {1, "markerTest12", 208, 7, false}, {1, "markerTest13", 68, 4, false}, {1, "markerTest14", 208, 0, false},
+        {1, "markerTest15", 68, 5, false}, {1, "markerTest16", 68, 6, false}, {1, "markerTest17", 208, 4, false},
+        {1, "markerTest18", 208, 1, false}, {1, "markerTest19", 208, 2, false},
+        {3, "markerTest1", 68, 6, false},  {3, "markerTest2", 68, 24, false}, {3, "markerTest3", 68, 8, false},
+        {3, "markerTest4", 68, 9, false},  {3, "markerTest5", 68, 10, false}, {3, "markerTest6", 68, 11, false},
+        {3, "markerTest7", 68, 23, false}, {3, "markerTest8", 68, 14, false}, {3, "markerTest9", 68, 15, false},
+        {3, "markerTest13", 68, 1, false}, {3, "markerTest14", 68, 4, false}, {3, "markerTest15", 68, 2, false},
+        {3, "markerTest16", 68, 3, false}, {3, "markerTest17", 68, 7, false}, {3, "markerTest19", 68, 5, false},
+        {2, "markerTest2", 72, 1, false},  {2, "markerTest8", 72, 3, false},  {2, "markerTest16", 72, 2, false},
+        {2, "markerTest17", 72, 0, false},
+    };
+    const std::size_t infoSize[] = {0, 236, 80, 192};
+    const std::size_t baseSize[] = {0, 188, 76, 132};
+    for (const Case& c : cases) {
+        for (const bool only : {true, false}) {
+            const std::uint32_t word = only ? 1u << c.bit : ~(1u << c.bit);
+            const Bytes game = laytest::ParamRecord(c.kind, {}, baseSize[c.kind]).bytes;
+            const GameRecord i = info(laytest::InstanceInfo("mk01", "", 0, {{c.offset, word}}, infoSize[c.kind]));
+            VireoLayoutInstanceObject* marker = build(5, L::kClassPositionMarker, &game, {}, i);
+            ASSERT_NE(marker, nullptr);
+            ASSERT_TRUE(marker->prepareInfo()) << c.kind << " " << c.query;
+            EXPECT_EQ(bitQuery(c.query)(marker), (only != c.negated) ? 1u : 0u)
+                << "kind " << c.kind << " " << c.query << (only ? " alone" : " others");
+        }
+    }
+    // Without a converted record: entryTestA is true, the rest false.
+    const Bytes game = laytest::ParamRecord(1, {}, 188).bytes;
+    VireoLayoutInstanceObject* bare = build(5, L::kClassPositionMarker, &game);
+    ASSERT_NE(dynamic_cast<EnemyEntryMarkerInstanceObject*>(bare), nullptr);
+    EXPECT_EQ(bare->entryTestA(), true);
+    EXPECT_EQ(bare->entryTestB(), false);
+    EXPECT_EQ(bare->markerTest13(), 0u);
+}
+
+TEST_F(LayoutObjectFactoryTest, EntryMarkersReadTheirNamesFloatsAndNumbers) {
+    auto baseWith = [](std::int32_t kind, std::size_t size) {
+        laytest::GameRecordWriter w = laytest::ParamRecord(kind, {{124, 1}}, size);
+        if (size >= 120) w.name(4, "base4").name(24, "base24").name(40, "base40").f32(104, 2.5f);
+        return w.bytes;
+    };
+    // Enemy entry.
+    const Bytes enemyBase = baseWith(1, 188);
+    laytest::GameRecordWriter e = laytest::InstanceInfo("en01", "", 0, {{212, 0x11223344}, {216, 0x55667788}}, 236);
+    e.f32(72, -1.25f).name(140, "c140").name(156, "i156");
+    auto* enemy = build(5, L::kClassPositionMarker, &enemyBase, {}, info(e));
+    ASSERT_NE(dynamic_cast<EnemyEntryMarkerInstanceObject*>(enemy), nullptr);
+    ASSERT_TRUE(enemy->prepareInfo());
+    EXPECT_FLOAT_EQ(enemy->getParamFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(enemy->getInfoFloat(), -1.25f);
+    EXPECT_STREQ(enemy->getEntryNameA().chars, "base40");
+    EXPECT_STREQ(enemy->getEntryNameB().chars, "base24");
+    EXPECT_STREQ(enemy->getEntryNameC().chars, "c140");
+    EXPECT_STREQ(enemy->getEntryNameD().chars, "base4");
+    EXPECT_STREQ(enemy->getEntryNameI().chars, "i156");
+    EXPECT_STREQ(enemy->getEntryNameE().chars, "");  // not an enemy query
+    EXPECT_EQ(enemy->markerTest20(), 1u);
+    auto* typedEnemy = static_cast<EnemyEntryMarkerInstanceObject*>(enemy);
+    EXPECT_EQ(typedEnemy->getEnemyValueB(), 0x55667788u);
+    // The word at 212 is read as it lies: the load does not convert it.
+    const std::uint8_t* at212 = typedEnemy->instanceInfo().data + 212;
+    std::uint32_t asStored;
+    std::memcpy(&asStored, at212, 4);
+    EXPECT_EQ(typedEnemy->getEnemyValueA(), asStored);
+
+    // NPC entry: its own names and the two numbers of the word at 68.
+    const Bytes npcBase = baseWith(3, 132);
+    laytest::GameRecordWriter n = laytest::InstanceInfo("npc01", "", 0, {{68, 0x002D0000}}, 192);
+    n.name(92, "g92").name(112, "e112").name(144, "h144");
+    auto* npc = build(5, L::kClassPositionMarker, &npcBase, {}, info(n));
+    ASSERT_NE(dynamic_cast<NpcEntryMarkerInstanceObject*>(npc), nullptr);
+    ASSERT_TRUE(npc->prepareInfo());
+    EXPECT_EQ(npc->markerTest10(), 0xDu);  // bits 16-19
+    EXPECT_EQ(npc->markerTest11(), 0x2u);  // bits 20-21
+    EXPECT_FLOAT_EQ(npc->getParamFloat(), 2.5f);
+    EXPECT_STREQ(npc->getEntryNameA().chars, "base40");
+    EXPECT_STREQ(npc->getEntryNameE().chars, "e112");
+    EXPECT_STREQ(npc->getEntryNameG().chars, "g92");
+    EXPECT_STREQ(npc->getEntryNameH().chars, "h144");
+    EXPECT_STREQ(npc->getEntryNameC().chars, "");  // kept at its default
+    EXPECT_STREQ(npc->getEntryNameI().chars, "");
+    EXPECT_EQ(npc->markerTest18(), 0u);
+    EXPECT_EQ(npc->markerTest20(), 1u);
+
+    // Object entry: the two numbers of the word at 72 and the base record's names.
+    laytest::GameRecordWriter ob = laytest::ParamRecord(2, {}, 76);
+    ob.name(4, "ob4").name(24, "ob24");
+    const Bytes objectBase = ob.bytes;
+    auto* object = build(5, L::kClassPositionMarker, &objectBase, {},
+                         info(laytest::InstanceInfo("ob01", "", 0, {{72, 0x000006B0}}, 80)));
+    ASSERT_NE(dynamic_cast<ObjectEntryMarkerInstanceObject*>(object), nullptr);
+    ASSERT_TRUE(object->prepareInfo());
+    EXPECT_EQ(object->markerTest10(), 0xBu);
+    EXPECT_EQ(object->markerTest11(), 0x2u);
+    EXPECT_STREQ(object->getEntryNameB().chars, "ob24");
+    EXPECT_STREQ(object->getEntryNameD().chars, "ob4");
+    EXPECT_EQ(static_cast<PositionMarkerInstanceObjectBase*>(object)->markerFlagB(), 1u);  // bit 10
+
+    // Home position: the base record's float at 4; FA object: the info's names at 20 and 36.
+    laytest::GameRecordWriter hb = laytest::ParamRecord(6, {}, 72);
+    hb.f32(4, 0.75f);
+    const Bytes homeBase = hb.bytes;
+    auto* home = build(5, L::kClassPositionMarker, &homeBase, {}, info(laytest::InstanceInfo("hm01", "", 0, {}, 96)));
+    ASSERT_NE(dynamic_cast<HomePositionMarkerInstanceObject*>(home), nullptr);
+    ASSERT_TRUE(home->prepareInfo());
+    EXPECT_FLOAT_EQ(home->getParamFloat(), 0.75f);
+    const Bytes faBase = laytest::ParamRecord(15, {}, 52).bytes;
+    laytest::GameRecordWriter fa(52);
+    fa.name(0, "fa01").name(20, "fa_a").name(36, "fa_b");
+    auto* faObject = dynamic_cast<FaObjectMarkerInstanceObject*>(build(5, L::kClassPositionMarker, &faBase, {}, info(fa)));
+    ASSERT_NE(faObject, nullptr);
+    EXPECT_STREQ(faObject->getFaObjectNameA().chars, "");  // not set up yet
+    ASSERT_TRUE(faObject->prepareInfo());
+    EXPECT_STREQ(faObject->getFaObjectNameA().chars, "fa_a");
+    EXPECT_STREQ(faObject->getFaObjectNameB().chars, "fa_b");
+
+    // A record cut before a field answers that field's default.
+    auto* cut = build(5, L::kClassPositionMarker, &enemyBase, {},
+                      info(laytest::InstanceInfo("en02", "", 0, {{68, 0x10}}, 100)));
+    cut->prepareInfo();
+    EXPECT_STREQ(cut->getEntryNameC().chars, "");
+    EXPECT_EQ(cut->markerTest14(), 0u);
+    EXPECT_EQ(cut->getInfoFloat(), 0.0f);
+}
+
 // ---- Placed effects ----
 
 namespace fx = ::vireo::effect;
@@ -649,6 +840,77 @@ TEST_F(CubeMapTableTest, EnvironmentSetUpReloadsEveryBoxAndHandsItsBlocksToTheLa
     manager.instances = nullptr;
     manager.setUpEnvironment();
     EXPECT_EQ(Lay::LayoutHelper::getCubeMapIdTable()[0], 0);
+}
+
+// A layout answering its base objects by kind and recording what it is asked to bind.
+struct BindRecordingLayout : L::testdoubles::NullLayoutManager {
+    std::vector<L::ILayoutBaseObject*> objects;
+    std::vector<std::int32_t> asked;
+    std::vector<std::int32_t> boundKinds;
+    std::int32_t GetBaseObjects(std::int32_t type, L::LayoutBaseObjectList* out) override {
+        asked.push_back(type);
+        std::int32_t n = 0;
+        for (L::ILayoutBaseObject* o : objects)
+            if (o->GetType() == type) {
+                out->PushBack(o);
+                ++n;
+            }
+        return n;
+    }
+    bool SetupBaseObjectResources(L::ILayoutBaseObject* object, L::ILayoutResourceBindInfo*) override {
+        boundKinds.push_back(object->GetType());
+        return true;
+    }
+};
+// A base object of a kind with one named resource.
+struct OneResourceBaseObject : L::LayoutBaseObject<L::ILayoutBaseObject> {
+    explicit OneResourceBaseObject(std::int32_t kind) : kind_(kind) {}
+    std::int32_t GetType() override { return kind_; }
+    std::int32_t GetResourceCount() override { return 1; }
+    const ::FixedName* GetResourceName(std::int32_t) override { return &name_; }
+    std::uint32_t GetResourceTypeCode(std::int32_t) override { return R::MakeTypeCode("bxt"); }
+    std::int32_t kind_;
+    ::FixedName name_ = ::FixedName::fromText("env_tex");
+};
+
+TEST_F(CubeMapTableTest, EnvironmentSetUpBindsEnvironmentMapsThenScreenEnvironments) {
+    BindRecordingLayout layout;
+    std::vector<std::unique_ptr<OneResourceBaseObject>> owned;
+    for (std::int32_t kind : {13, 20, 17, 13}) {
+        owned.push_back(std::unique_ptr<OneResourceBaseObject>(
+            new (Lay::LayTag("Kiva.Lay.Test.BaseObj")) OneResourceBaseObject(kind)));
+        layout.objects.push_back(owned.back().get());
+    }
+    VireoLayoutManager manager;
+    manager.setUpEnvironment();  // no engine layout: nothing to bind
+    EXPECT_TRUE(layout.asked.empty());
+    manager.engineLayout = &layout;
+    manager.setUpEnvironment();
+    EXPECT_EQ(layout.asked, (std::vector<std::int32_t>{20, 13}));
+    EXPECT_EQ(layout.boundKinds, (std::vector<std::int32_t>{20, 13, 13}));
+}
+
+TEST_F(CubeMapTableTest, EnvironmentSetUpTakesTheSkyTexturesFromTheSkyResource) {
+    SceneEnvironmentManager environment;
+    // The sky resource here is the clouds texture itself (the search starts at the node).
+    static R::ResourceNode* sky;
+    R::ResourceNode clouds;
+    clouds.SetResourceId(::FixedName::fromText("sc_kumo1"));
+    clouds.SetResourceType(R::MakeTypeCode("bxt"));
+    sky = &clouds;
+    R::ResourceNode stale;
+    for (auto*& slot : environment.skyTextures) slot = &stale;
+    VireoLayoutManager manager;
+    manager.environment = &environment;
+    VireoLayoutManager::skyResource = nullptr;
+    manager.setUpEnvironment();
+    for (auto* slot : environment.skyTextures) EXPECT_EQ(slot, nullptr);  // cleared, nothing found
+    VireoLayoutManager::skyResource = [] { return sky; };
+    manager.setUpEnvironment();
+    EXPECT_EQ(environment.skyTextures[0], nullptr);  // "pc_md_neocc_df" is not there
+    EXPECT_EQ(environment.skyTextures[1], &clouds);
+    EXPECT_EQ(environment.skyTextures[2], nullptr);
+    VireoLayoutManager::skyResource = nullptr;
 }
 
 TEST_F(CubeMapTableTest, GatheringAddsEachBlockOnceUpToTheListsCapacity) {

@@ -12,6 +12,9 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <util/lib_sys/ScreenMessages.h>
+#include <writers/GameLayoutRecordWriter.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
@@ -167,6 +170,39 @@ TEST_F(LayoutSegmentCastTest, AnAttributeFaceAnswersItsValuesByName) {
     EXPECT_FALSE(hit.attribute(hit.face, "LevelArea", &value)) << "no such column";
     EXPECT_EQ(-7, value);
     EXPECT_FALSE(hit.attribute(hit.face, nullptr, &value));
+}
+
+// An interest marker finds its definition in the data sheet's NPC-interest table (the demo
+// defines "look_demo" with index 63) when its info is set up; a name the table lacks is
+// reported and an empty one is not.
+TEST_F(LayoutSegmentCastTest, AnInterestMarkerFindsItsDefinitionOrReportsItsName) {
+    struct Case {
+        const char* definition;
+        std::int32_t index;
+        bool reported;
+    };
+    for (const Case c : {Case{"look_demo", 63, false}, Case{"look_none", -1, true}, Case{"", -1, false}}) {
+        laytest::GameRecordWriter w(100);
+        w.name(0, "int01").name(68, c.definition);
+        std::vector<std::uint8_t> bytes = w.bytes;
+        ::vireo::testing::clearScreenMessages();
+        {
+            InterestMarkerInstanceObject marker(layout_->FindInstanceObjectByName("Floor"),
+                                                GameRecord{bytes.data(), bytes.size()});
+            EXPECT_EQ(marker.interestIndex, -1);
+            marker.initialize();
+            EXPECT_EQ(marker.interestIndex, c.index) << c.definition;
+        }
+        forgetRecordRange(bytes.data(), bytes.data() + bytes.size());
+        std::string text;
+        ScreenMessage m{};
+        for (std::int32_t row = 0; row < screenMessageRowCount(); ++row)
+            if (getScreenMessage(row, &m)) text += std::string(m.text) + "\n";
+        EXPECT_EQ(text.find("にせってされていません") != std::string::npos, c.reported) << c.definition << ": " << text;
+        if (c.reported) {
+            EXPECT_NE(text.find("<int01 - look_none>"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(LayoutSegmentCastTest, MissesAndBodiesWithoutAttributesGiveNoAttributes) {

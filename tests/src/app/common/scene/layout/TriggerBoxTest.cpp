@@ -451,6 +451,40 @@ TEST_F(TriggerBoxTest, AHiddenMapAreaBoxAnswersNoContainment) {
     EXPECT_EQ(area->getTriggerParamByte(), 0);
 }
 
+TEST_F(TriggerBoxTest, AMapAreaBoxAnswersTheRectangleTestThroughTheInstanceInterface) {
+    auto* area = box<Layout::MapAreaInformationBoxInstanceObject>(24);
+    const Layout::VireoLayoutInstanceObject* asInstance = area;
+    const Vector inside(0, 0.5f, 0, 1);
+    const float around[4] = {-1, -1, 1, 1};
+    const float edge[4] = {0, -1, 1, 1};  // the point lies on its edge: outside
+    EXPECT_TRUE(asInstance->testAreaPoint(inside));
+    EXPECT_TRUE(asInstance->testAreaSegment(inside, around, area->getBoxMatrix()));
+    EXPECT_FALSE(asInstance->testAreaSegment(inside, edge, area->getBoxMatrix()));
+    EXPECT_FALSE(asInstance->testAreaSegment(Vector(0, 5, 0, 1), around, area->getBoxMatrix()));
+    EXPECT_FALSE(asInstance->testAreaSegment(inside, nullptr, area->getBoxMatrix()));
+    area->hide();
+    EXPECT_FALSE(asInstance->testAreaSegment(inside, around, area->getBoxMatrix()));
+    // Any other box answers no containment.
+    const Layout::VireoLayoutInstanceObject* other = box(0);
+    EXPECT_FALSE(other->testAreaPoint(inside));
+    EXPECT_FALSE(other->testAreaSegment(inside, around, area->getBoxMatrix()));
+}
+
+TEST_F(TriggerBoxTest, AJumpBoxAnswersItsFlagTestsThroughTheInstanceInterface) {
+    // Flags at 32: bits 0 (A), 2 (E), 24 (C); B (bit 1) and D (bit 25) clear.
+    const GameRecord r = info(laytest::InstanceInfo("jump01", "", 0x01000005, {}, 256));
+    auto jump = std::make_unique<Layout::JumpBoxInstanceObject>(place(false), r);
+    const Layout::VireoLayoutInstanceObject* asInstance = jump.get();
+    jump->initialize();
+    EXPECT_TRUE(asInstance->jumpTestA());
+    EXPECT_FALSE(asInstance->jumpTestB());
+    EXPECT_TRUE(asInstance->jumpTestC());
+    EXPECT_FALSE(asInstance->jumpTestD());
+    EXPECT_TRUE(asInstance->jumpTestE());
+    EXPECT_EQ(asInstance->markerTest1(), 0u);
+    boxes_.push_back(std::move(jump));
+}
+
 TEST_F(TriggerBoxTest, UnlockingAMapAreaHidesTheInformationBoxesOfEveryUnlockedArea) {
     std::vector<std::unique_ptr<Layout::VireoLayoutInstanceObject>> map;
     auto area = [&](bool withInfo, std::int32_t number) {
