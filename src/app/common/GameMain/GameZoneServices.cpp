@@ -88,6 +88,15 @@ bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
 
 bool GameZoneStateServices::playerCanAct() { return field::isPlayerOperationEnabled(); }
 
+void GameZoneStateServices::changeOperationCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeOperationCounter(delta);
+}
+
+std::int32_t GameZoneStateServices::operationCounter() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->getRunCounter() : 0;
+}
+
 std::uint64_t GameZoneStateServices::playerLastInput() {
     field::PlayerController* player = field::PlayerController::getInstance();
     return player ? player->lastInputTime() : 0;

@@ -73,8 +73,11 @@ public:
     // scaled time (the process clock without a scene). An object's motion speed belongs to
     // the actor layer and is logged as absent.
     bool sceneReady() override;
-    // The field's one player-operation test.
+    // The field's one player-operation test, and the field's operation counter behind it
+    // (nothing and 0 without a field root).
     bool playerCanAct() override;
+    void changeOperationCounter(std::int32_t delta) override;
+    std::int32_t operationCounter() override;
     // The player controller's last-input time and stall flag (0 and nothing without one), and
     // its event queue, where the encounter's statuses go (the controller drops a ninth).
     std::uint64_t playerLastInput() override;

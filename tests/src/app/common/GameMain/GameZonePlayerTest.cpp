@@ -37,6 +37,29 @@ TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     field::FieldInterface::destroy();
 }
 
+// The zone's "operation on/off" is the field's enable counter, never above 1: the zone's flows
+// (pause end, menu end, event end) are what let the heroine move again.
+TEST(GameZonePlayerTest, TheZonesOperationCounterIsTheFieldsEnableCounterCappedAt1) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.changeOperationCounter(1);  // no root: nothing
+    EXPECT_EQ(0, zone.operationCounter());
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct Case {
+        std::int32_t delta, expected;
+        bool canAct;
+    } const cases[] = {{1, 1, true}, {1, 1, true}, {-1, 0, false}, {-1, -1, false},
+                       {1, 0, false}, {1, 1, true}, {5, 1, true}};
+    for (const Case& c : cases) {
+        zone.changeOperationCounter(c.delta);
+        EXPECT_EQ(c.expected, zone.operationCounter()) << c.delta;
+        EXPECT_EQ(c.expected, root->getRunCounter()) << c.delta;
+        EXPECT_EQ(c.canAct, zone.playerCanAct()) << c.delta;
+    }
+    field::FieldInterface::destroy();
+    EXPECT_EQ(0, zone.operationCounter());
+}
+
 // The zone's input step in zone 100 with nothing else denying a pause; its player questions
 // are the game's answers over the field.
 class FieldZoneInput final : public zone::ZoneStateServices {
