@@ -84,6 +84,10 @@ public:
     void setPlayerLastInput(std::uint64_t microseconds) override;
     void setPlayerStall(bool on) override;
     void addPlayerStatus(std::int32_t status) override;
+    // The return to field's player steps: status 0 queued, the operation counter at 1 and the
+    // last-input time now; the camera, party, message, music and GUI steps are said absent
+    // once.
+    void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode) override;
     std::int32_t findObjectByName(const char* name) override;
     void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
     void setObjectMotionSpeed(const char* name, float speed) override;

@@ -166,6 +166,12 @@ void FieldInterface::changeOperationCounter(std::int32_t delta) {
     unlock();
 }
 
+void FieldInterface::setOperationCounter(std::int32_t value) {
+    lock();
+    runCounter_ = std::min(value, 1);
+    unlock();
+}
+
 std::int32_t FieldInterface::getRunCounter() const {
     lock();
     const std::int32_t value = runCounter_;

@@ -138,6 +138,30 @@ TEST(GameZonePlayerTest, TheZonesStallAndStatusesReachThePlayerController) {
     field::FieldInterface::destroy();
 }
 
+// Back from a battle or an event the heroine may act again whatever the counter was, her
+// controller gets status 0 and her idle time starts now.
+TEST(GameZonePlayerTest, TheReturnToFieldLetsThePlayerActAndQueuesStatus0) {
+    initDebugLog();
+    plat::os::testing::ManualClock clock;
+    GameZoneStateServices zone(nullptr);
+    zone.returnToField(true, 500, 0);  // no field: nothing
+    field::FieldInterface* root = field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    for (const std::int32_t before : {-2, 0, 1}) {
+        root->setOperationCounter(before);
+        clock.AdvanceMilliseconds(1000);
+        zone.returnToField(before == 0, 500, 4);
+        EXPECT_EQ(1, root->getRunCounter()) << before;
+        EXPECT_TRUE(zone.playerCanAct()) << before;
+        EXPECT_EQ(plat::os::microseconds(), player->lastInputTime()) << before;
+        std::vector<std::int32_t> ran;
+        player->runEvents([&](std::int32_t n) { ran.push_back(n); });
+        EXPECT_EQ(std::vector<std::int32_t>{0}, ran) << before;
+    }
+    field::FieldInterface::destroy();
+}
+
 TEST(GameZonePlayerTest, TheZoneSeesTheFieldRootAndPutsTheNavigationTargetBack) {
     initDebugLog();
     GameZoneServices zone(nullptr);
