@@ -57,9 +57,9 @@ public:
         return 0;
     }
     bool hasCarrier() override { return false; }
+    // The scene's answer for the actor (0 until the actor layer keeps action codes).
     std::int32_t actionCode() override {
-        absent("the actor's action code");
-        return 0;
+        return actor_ != nullptr ? scene::api::GetActorActionCode(actor_->handle()) : 0;
     }
     std::int32_t rootStateCode() override { return actor_ != nullptr ? actor_->characterKind : 0; }
     bool inBusyStateGroup() override {
