@@ -33,6 +33,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
+#include <plat/os/Clock.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/db/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
@@ -88,6 +89,15 @@ bool GameZoneStateServices::isApplicationPaused() { return game_->IsPaused(); }
 
 bool GameZoneStateServices::playerCanAct() { return field::isPlayerOperationEnabled(); }
 
+void GameZoneStateServices::changeOperationCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeOperationCounter(delta);
+}
+
+std::int32_t GameZoneStateServices::operationCounter() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->getRunCounter() : 0;
+}
+
 std::uint64_t GameZoneStateServices::playerLastInput() {
     field::PlayerController* player = field::PlayerController::getInstance();
     return player ? player->lastInputTime() : 0;
@@ -105,6 +115,18 @@ void GameZoneStateServices::setPlayerStall(bool on) {
 void GameZoneStateServices::addPlayerStatus(std::int32_t status) {
     field::PlayerController* player = field::PlayerController::getInstance();
     if (player) player->pushEvent(status);
+}
+
+void GameZoneStateServices::returnToField(bool, std::int32_t, std::int32_t) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        debugPrintf("[Zone] the return to field's camera, navigation map, party, message, music and GUI steps are "
+                    "not built yet\n");
+    if (field::PlayerController* player = field::PlayerController::getInstance()) {
+        player->pushEvent(0);
+        player->setLastInputTime(plat::os::microseconds());
+    }
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setOperationCounter(1);
 }
 
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }

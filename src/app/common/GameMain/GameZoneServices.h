@@ -73,14 +73,21 @@ public:
     // scaled time (the process clock without a scene). An object's motion speed belongs to
     // the actor layer and is logged as absent.
     bool sceneReady() override;
-    // The field's one player-operation test.
+    // The field's one player-operation test, and the field's operation counter behind it
+    // (nothing and 0 without a field root).
     bool playerCanAct() override;
+    void changeOperationCounter(std::int32_t delta) override;
+    std::int32_t operationCounter() override;
     // The player controller's last-input time and stall flag (0 and nothing without one), and
     // its event queue, where the encounter's statuses go (the controller drops a ninth).
     std::uint64_t playerLastInput() override;
     void setPlayerLastInput(std::uint64_t microseconds) override;
     void setPlayerStall(bool on) override;
     void addPlayerStatus(std::int32_t status) override;
+    // The return to field's player steps: status 0 queued, the operation counter at 1 and the
+    // last-input time now; the camera, party, message, music and GUI steps are said absent
+    // once.
+    void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode) override;
     std::int32_t findObjectByName(const char* name) override;
     void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
     void setObjectMotionSpeed(const char* name, float speed) override;

@@ -6,6 +6,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -156,6 +157,18 @@ bool FieldInterface::getFlag(std::int32_t bit) const {
 void FieldInterface::addRunCounter(std::int32_t delta) {
     lock();
     runCounter_ += delta;
+    unlock();
+}
+
+void FieldInterface::changeOperationCounter(std::int32_t delta) {
+    lock();
+    runCounter_ = std::min(runCounter_ + delta, 1);
+    unlock();
+}
+
+void FieldInterface::setOperationCounter(std::int32_t value) {
+    lock();
+    runCounter_ = std::min(value, 1);
     unlock();
 }
 

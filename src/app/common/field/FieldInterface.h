@@ -46,6 +46,10 @@ public:
     // The run counter (above 0 while the field runs), under the spin lock.
     void addRunCounter(std::int32_t delta);
     std::int32_t getRunCounter() const;
+    // The zone's player-operation switch on the same counter: +1 on, -1 off, never above 1,
+    // so repeated "on"s from the zone's flows do not need as many "off"s.
+    void changeOperationCounter(std::int32_t delta);
+    void setOperationCounter(std::int32_t value);
     // What lets the player act, each under the spin lock: the run counter above 0 (it is the
     // enable counter), the disable counter at 0, both block flags clear and mode-word bit 12
     // clear. The disable counter never goes below 0.

@@ -57,9 +57,9 @@ public:
         return 0;
     }
     bool hasCarrier() override { return false; }
+    // The scene's answer for the actor (0 until the actor layer keeps action codes).
     std::int32_t actionCode() override {
-        absent("the actor's action code");
-        return 0;
+        return actor_ != nullptr ? scene::api::GetActorActionCode(actor_->handle()) : 0;
     }
     std::int32_t rootStateCode() override { return actor_ != nullptr ? actor_->characterKind : 0; }
     bool inBusyStateGroup() override {
@@ -274,9 +274,10 @@ public:
         return c != nullptr ? c->state() : -1;
     }
     std::uint32_t frameCounter() override { return FieldInterface::getFrameCounter(); }
+    // The scene's running time is its scaled time, as the field API's timers read it.
     std::int32_t sceneTimeMs() override {
-        absent("the scene's running time");
-        return 0;
+        const scene::Scene* s = scene::Scene::getInstance();
+        return s != nullptr ? std::int32_t(s->totalMsScaled()) : 0;
     }
     void postTimerEvent() override { absent("the field's timer event"); }
     bool heightQueryAnswers() override { return false; }

@@ -993,6 +993,66 @@ TEST_F(AppGameTest, ThePhysicsRowsTakeAndGiveBackThePhysicsLock) {
     game->UpdatePhysicsUnlock(nullptr);
 }
 
+// The field's layout casts (the player's area cast, the population's placement) run in the
+// zone's interval step on the main thread; game threads touch the world only under the
+// application lock. Neither may meet the world's step at row 402: a stand-in step there marks
+// itself while it runs, and the interval step and a thread taking the application lock over
+// and over never see the mark.
+struct PhysicsStepWatch {
+    std::atomic<int> stepping{0};
+    std::atomic<int> steps{0};
+    void Step(std::int32_t*) {
+        stepping = 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++steps;
+        stepping = 0;
+    }
+    Varn::Kiva::Engine::Common::TaskNode node;
+};
+struct FieldCastWatch : vireo::AppGameFrame {
+    explicit FieldCastWatch(PhysicsStepWatch* w) : watch(w) {}
+    void onInterval(std::int32_t*) override {
+        ++casts;
+        if (watch->stepping.load() || !vireo::ThreadUtil::isMainThread()) ++overlaps;
+    }
+    PhysicsStepWatch* watch;
+    std::atomic<int> casts{0}, overlaps{0};
+};
+
+TEST_F(AppGameTest, FieldCastsAndApplicationLockHoldersNeverMeetThePhysicsStep) {
+    if (elsewhere) return;
+    Start();
+    game->MarkReady();
+    PhysicsStepWatch step;
+    step.node.Set<&PhysicsStepWatch::Step>(&step, Fw::UPDATE_MODEL_PHYSICS, Varn::Kiva::Engine::Common::kMainThreadSlot,
+                                           "UPDATE_MODEL_PHYSICS_WATCH");
+    ASSERT_TRUE(game->GetTaskScheduler().GetTable()->AddTask(&step.node));
+    FieldCastWatch field(&step);
+    vireo::AppGameServices& s = game->Services();
+    vireo::AppGameFrame* const zone = s.zone;
+    s.zone = &field;
+    std::atomic<bool> stop{false}, finished{false};
+    std::atomic<int> turns{0}, overlaps{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            game->Lock();
+            if (step.stepping.load()) ++overlaps;
+            ++turns;
+            game->Unlock();
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(FramesUntil([&] { return turns.load() >= 20 && field.casts.load() >= 20 && step.steps.load() >= 20; }));
+    stop = true;
+    // The worker may be waiting for the lock again: frames give it its last turn.
+    EXPECT_TRUE(FramesUntil([&] { return finished.load(); }));
+    worker.join();
+    s.zone = zone;
+    step.node.Unlink();
+    EXPECT_EQ(0, field.overlaps.load());
+    EXPECT_EQ(0, overlaps.load());
+}
+
 TEST_F(AppGameTest, AThreadWaitingForTheIntervalIsReleasedByTheNextFrames) {
     if (elsewhere) return;
     Start();

@@ -37,6 +37,29 @@ TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     field::FieldInterface::destroy();
 }
 
+// The zone's "operation on/off" is the field's enable counter, never above 1: the zone's flows
+// (pause end, menu end, event end) are what let the heroine move again.
+TEST(GameZonePlayerTest, TheZonesOperationCounterIsTheFieldsEnableCounterCappedAt1) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.changeOperationCounter(1);  // no root: nothing
+    EXPECT_EQ(0, zone.operationCounter());
+    field::FieldInterface* root = field::FieldInterface::create();
+    struct Case {
+        std::int32_t delta, expected;
+        bool canAct;
+    } const cases[] = {{1, 1, true}, {1, 1, true}, {-1, 0, false}, {-1, -1, false},
+                       {1, 0, false}, {1, 1, true}, {5, 1, true}};
+    for (const Case& c : cases) {
+        zone.changeOperationCounter(c.delta);
+        EXPECT_EQ(c.expected, zone.operationCounter()) << c.delta;
+        EXPECT_EQ(c.expected, root->getRunCounter()) << c.delta;
+        EXPECT_EQ(c.canAct, zone.playerCanAct()) << c.delta;
+    }
+    field::FieldInterface::destroy();
+    EXPECT_EQ(0, zone.operationCounter());
+}
+
 // The zone's input step in zone 100 with nothing else denying a pause; its player questions
 // are the game's answers over the field.
 class FieldZoneInput final : public zone::ZoneStateServices {
@@ -112,6 +135,30 @@ TEST(GameZonePlayerTest, TheZonesStallAndStatusesReachThePlayerController) {
     std::vector<std::int32_t> ran;
     player->runEvents([&](std::int32_t n) { ran.push_back(n); });
     EXPECT_EQ((std::vector<std::int32_t>{2, 0, 2, 0, 2, 0, 2, 0}), ran);
+    field::FieldInterface::destroy();
+}
+
+// Back from a battle or an event the heroine may act again whatever the counter was, her
+// controller gets status 0 and her idle time starts now.
+TEST(GameZonePlayerTest, TheReturnToFieldLetsThePlayerActAndQueuesStatus0) {
+    initDebugLog();
+    plat::os::testing::ManualClock clock;
+    GameZoneStateServices zone(nullptr);
+    zone.returnToField(true, 500, 0);  // no field: nothing
+    field::FieldInterface* root = field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    for (const std::int32_t before : {-2, 0, 1}) {
+        root->setOperationCounter(before);
+        clock.AdvanceMilliseconds(1000);
+        zone.returnToField(before == 0, 500, 4);
+        EXPECT_EQ(1, root->getRunCounter()) << before;
+        EXPECT_TRUE(zone.playerCanAct()) << before;
+        EXPECT_EQ(plat::os::microseconds(), player->lastInputTime()) << before;
+        std::vector<std::int32_t> ran;
+        player->runEvents([&](std::int32_t n) { ran.push_back(n); });
+        EXPECT_EQ(std::vector<std::int32_t>{0}, ran) << before;
+    }
     field::FieldInterface::destroy();
 }
 

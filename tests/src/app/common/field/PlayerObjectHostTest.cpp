@@ -1,5 +1,6 @@
 // The heroine's control host over a live scene: the move level, the move and the warp reach
 // the bound actor's movement kind and move control through the scene's command lists.
+#include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
@@ -188,6 +189,21 @@ TEST_F(PlayerObjectHostTest, MotionRequestsGoToTheMotionComponentAndMotionIdsPla
         if (c.object == handle_) seen.push_back({c.number, c.values[0], c.values[1]});
     const std::vector<std::array<std::int32_t, 3>> want = {{145, 66817, 0}, {145, 589861, 0}, {140, 42, 0}};
     EXPECT_EQ(want, seen);
+}
+
+// The controller's one-shot timer runs on the scene's running (scaled) time: a 100 ms timer
+// fires once in the fourth 33 ms frame and not while the scene is paused.
+TEST_F(PlayerObjectHostTest, TheOneShotTimerRunsOnTheScenesRunningTime) {
+    PlayerController* p = PlayerController::create();
+    EXPECT_EQ(std::int32_t(scene_->totalMsScaled()), host().sceneTimeMs());
+    p->startTimer(100, host().sceneTimeMs());
+    std::vector<bool> fired;
+    for (int i = 0; i < 5; ++i) {
+        scene_->updateActors(9900);
+        fired.push_back(p->pollTimer(host().sceneTimeMs()));
+    }
+    EXPECT_EQ((std::vector<bool>{false, false, false, true, false}), fired);
+    PlayerController::destroy();
 }
 
 TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
