@@ -1,6 +1,7 @@
 #include "GameBattleServices.h"
 
 #include "AppGame.h"
+#include "GameZoneServices.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleChara.h>
@@ -10,6 +11,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseFieldBattle.h>
 #include <app/common/effect/EffectManager.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -27,6 +29,16 @@
 namespace vireo {
 
 std::uint32_t GameBattleServices::applicationFlags() { return game_->GetFlags(); }
+
+void GameBattleServices::startSnapshot() { gui::api::captureCrossFade(); }
+
+bool GameBattleServices::snapshotReady() { return guiSnapshotReady(); }
+
+void GameBattleServices::endSnapshot() { gui::api::startCrossFadeDefault(); }
+
+void GameBattleServices::hideSnapshot() { gui::api::startCrossFadeTimed(0.0f); }
+
+void GameBattleServices::requestScreenSnapshot(std::int32_t sortId) { gui::api::requestSnap(sortId, 0, 0, -1); }
 
 bool GameBattleServices::applicationPaused() { return game_->IsPaused(); }
 

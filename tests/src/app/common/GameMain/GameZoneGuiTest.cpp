@@ -2,11 +2,15 @@
 // requests by their bits, and the menu sounds.
 #include "../gui/GuiScreenFixture.h"
 
+#include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <plat/os/Process.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,59 @@ TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
     EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
     gui::GuiLoadManager::destroyInstance();
     EXPECT_TRUE(services.guiReady());
+}
+
+// The zone's snapshot wait and the battle's cut cover over the real snapshot manager: ready at
+// once while no capture can come, else once the looping capture has been taken; the cover
+// shows the capture at full opacity and hides it at once.
+TEST_F(GameZoneGuiTest, SnapshotWaitsAndTheBattlesCoverFollowTheGuisCaptures) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    GameBattleServices battleServices(nullptr);
+    battle::BattleServices& battle = battleServices;
+    gui::filter::GuiCrossFadeFilter& cover = manager->getCrossFadeFilter();
+
+    // No snapshot texture: both answer ready, even while a capture is asked for.
+    battle.startSnapshot();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    gui::setGuiManager(nullptr);
+    EXPECT_TRUE(battle.snapshotReady());
+    gui::setGuiManager(manager);
+
+    auto* texture = new (Mem::MakeTag("Test.Zone.Snap")) RI::Texture();
+    auto* surface = new (Mem::MakeTag("Test.Zone.Snap")) RI::Surface();
+    texture->levelSurface = surface;
+    RI::SetSpecialTexture(1, texture);
+    manager->updateRenderTargets();  // the manager takes the texture
+    battle.startSnapshot();
+    EXPECT_FALSE(battle.snapshotReady());
+    EXPECT_FALSE(state.snapshotReady());
+    EXPECT_FALSE(cover.visible());
+    manager->updateRenderTargets();
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    battle.endSnapshot();
+    frame();
+    EXPECT_TRUE(cover.visible());
+    EXPECT_FLOAT_EQ(cover.alpha(), 1.0f);
+    battle.hideSnapshot();
+    frame();
+    EXPECT_FLOAT_EQ(cover.alpha(), 0.0f);
+    // The battle's own request by sort id: a late point, ready after one update.
+    battle.requestScreenSnapshot(12);
+    EXPECT_FALSE(battle.snapshotReady());
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+
+    RI::SetSpecialTexture(1, nullptr);
+    manager->updateRenderTargets();
+    texture->levelSurface = nullptr;
+    delete surface;
+    delete texture;
 }
 
 }  // namespace

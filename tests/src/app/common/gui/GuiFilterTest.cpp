@@ -127,10 +127,14 @@ TEST_F(GuiFilterTest, CrossFadeStandsStillWithoutTheRunSwitchOrASnapshot) {
 
 TEST_F(GuiFilterTest, CrossFadeOfZeroDurationEndsAtOnceAndCaptureAsksPointSeven) {
     GuiCrossFadeFilter fade(manager);
-    fade.capture(true);
-    ASSERT_EQ(snapshot.requests.size(), 1u);
+    fade.capture(true, false);  // asked without showing: stays hidden
+    EXPECT_FALSE(fade.visible());
+    EXPECT_EQ(fade.alpha(), 0.0f);
+    fade.capture(true, true);
+    ASSERT_EQ(snapshot.requests.size(), 2u);
     EXPECT_EQ(snapshot.requests[0].point, 7);
     EXPECT_TRUE(snapshot.requests[0].loop);
+    EXPECT_TRUE(fade.visible());
     EXPECT_EQ(fade.alpha(), 1.0f);
     fade.startFromCurrent(0.0f, 0.25f);
     fade.update(0.0f);
