@@ -197,7 +197,14 @@ TEST_F(AppFixture, TheSnapshotTextureLivesWithTheRenderSetAndReceivesTheScene) {
     EXPECT_EQ(shot, scene);
     EXPECT_NE(shot[0], 0u);
 
-    // A new render size remakes it; the old one is never lent out again.
+    // A new render size remakes it; the old one is never lent out again, and a capture point
+    // still holding its surface lets go of it.
+    capture->SetSnap1Target(set->snapshot->levelSurface);
+    capture->SetSnap2Target(set->snapshot->levelSurface);
+    set->ReleaseRenderSet();
+    EXPECT_EQ(capture->snap1Target, nullptr);
+    EXPECT_EQ(capture->snap2Target, nullptr);
+    EXPECT_EQ(RI::GetSpecialTexture(1), nullptr);
     Gm().renderWidth = 1281;
     RunFrame();
     ASSERT_NE(set->snapshot, nullptr);

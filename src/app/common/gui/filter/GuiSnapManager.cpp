@@ -166,11 +166,17 @@ void GuiSnapManager::registerCapturePoint() {
         snapshot->SetSnap1Target(surface);
 }
 
-GuiSnapManager::Texture* GuiSnapManager::getSnapTexture() const { return ready_ ? texture_ : nullptr; }
+GuiSnapManager::Texture* GuiSnapManager::heldTexture() const {
+    // The render set may remake its targets between two updates: a texture that has left its
+    // slot is gone and must not be drawn from.
+    return texture_ && RI::GetSpecialTexture(kSnapshotTextureKind) == texture_ ? texture_ : nullptr;
+}
+
+GuiSnapManager::Texture* GuiSnapManager::getSnapTexture() const { return ready_ ? heldTexture() : nullptr; }
 
 GuiSnapManager::Surface* GuiSnapManager::getSnapSurface() const {
     // The texture may not be taken yet when the request registers at once.
-    Texture* texture = texture_ ? texture_ : (enabled_ ? RI::GetSpecialTexture(kSnapshotTextureKind) : nullptr);
+    Texture* texture = enabled_ ? RI::GetSpecialTexture(kSnapshotTextureKind) : nullptr;
     return texture ? texture->levelSurface : nullptr;
 }
 
@@ -179,12 +185,13 @@ void GuiSnapManager::request(std::int32_t capturePoint, bool loop) { requestSnap
 void GuiSnapManager::draw(float alpha) { drawSnap(alpha); }
 
 void GuiSnapManager::drawSnap(float intensity) {
-    if (!ready_ || !texture_ || !(intensity > 0.0f)) return;
+    Texture* texture = heldTexture();
+    if (!ready_ || !texture || !(intensity > 0.0f)) return;
     GuiRenderContext* context = renderContext();
     if (context) context->flush();
     RI::SetDepthEnable(false);
     RI::SetAlphaTestEnable(false);
-    RI::renderSetTexture(0, texture_);
+    RI::renderSetTexture(0, texture);
     RI::setSamplerLimits(0, 0, 0, 1);
     RI::setSamplerFilter(0, 2, 2, 0, 0);  // linear, no mip levels
     RI::setSamplerAddress(0, 2, 2, 2, 0);
@@ -200,7 +207,8 @@ void GuiSnapManager::requestBackupRestore() { gRestoreRequested = true; }
 void GuiSnapManager::drawTask() {
     const bool restore = gRestoreRequested;
     gRestoreRequested = false;
-    if (!restore || !ready_ || !texture_ || !texture_->levelSurface) return;
+    Texture* texture = heldTexture();
+    if (!restore || !ready_ || !texture || !texture->levelSurface) return;
     GuiTextureManager* textures = GuiTextureManager::getInstance();
     GuiTextureManager::TextureInfo* backup = textures ? textures->getTexture("#backup") : nullptr;
     if (!backup) {
@@ -221,7 +229,7 @@ void GuiSnapManager::drawTask() {
     RI::Surface* depth = RI::GetDepthTarget();
     const bool inScene = RI::InScene();
     if (inScene) RI::EndScene();
-    RI::SetColorTarget(0, texture_->levelSurface);
+    RI::SetColorTarget(0, texture->levelSurface);
     for (std::uint32_t i = 1; i < 4; ++i) RI::SetColorTarget(i, nullptr);
     RI::SetDepthTarget(nullptr);
     RI::BeginScene();

@@ -56,6 +56,7 @@ public:
 
 private:
     void registerCapturePoint();
+    Texture* heldTexture() const;
 
     bool enabled_ = true;
     bool requested_ = false;

@@ -260,6 +260,14 @@ TEST_F(GuiSnapDrawTest, TheCaptureIsCrossFadedOverTheTargetByItsIntensity) {
         EXPECT_NEAR(channel(pixel, 8), c.green, 2);
         EXPECT_NEAR(channel(pixel, 16), 255 - c.green, 2);
     }
+    // A texture that left its slot since the last update (the render set remade its targets)
+    // is neither handed out nor drawn from.
+    RI::SetSpecialTexture(1, nullptr);
+    EXPECT_EQ(snaps.getSnapTexture(), nullptr);
+    plat::gpu::testing::clearJournal();
+    snaps.drawSnap(1.0f);
+    EXPECT_FALSE(drewSomething());
+    RI::SetSpecialTexture(1, snapshot);
     // Without the renderer's screen programs nothing is drawn (no flat veil over the screen).
     delete resources;
     resources = nullptr;

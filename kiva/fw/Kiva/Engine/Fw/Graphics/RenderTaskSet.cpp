@@ -182,6 +182,11 @@ void RenderTaskSet::ReleaseChain() {
 }
 
 void RenderTaskSet::ReleaseRenderSet() {
+    // A capture point still holding the snapshot's surface would copy into a freed one.
+    if (FadeSnapshot* capture = GetFadeSnapshot(); capture && snapshot) {
+        if (capture->snap1Target == snapshot->levelSurface) capture->snap1Target = nullptr;
+        if (capture->snap2Target == snapshot->levelSurface) capture->snap2Target = nullptr;
+    }
     for (Target** t : {&sceneCopy, &fadeCopy, &filterPair[0], &filterPair[1], &spareTarget, &sceneColor, &sceneDepth,
                        &depthCopy, &halfDepth, &halfPair[0], &halfPair[1], &quarterPair[0], &quarterPair[1], &snapshot})
         Release(*t);
