@@ -24,6 +24,8 @@ public:
     void endSnapshot() override;
     void hideSnapshot() override;
     void requestScreenSnapshot(std::int32_t sortId) override;
+    // The screen fade to the opaque white or back from it.
+    void fadeWhite(bool toWhite, std::int32_t ms) override;
     bool applicationPaused() override;
     bool systemEnding() override;
     bool loaderIdle() override;

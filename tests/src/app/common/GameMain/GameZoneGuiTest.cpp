@@ -276,6 +276,18 @@ TEST_F(GameZoneGuiTest, SnapshotWaitsAndTheBattlesCoverFollowTheGuisCaptures) {
     battle.hideSnapshot();
     frame();
     EXPECT_FLOAT_EQ(cover.alpha(), 0.0f);
+    // Cover mode 2's white: out to it over a second, back from it over 100 ms.
+    battle.fadeWhite(true, 1000);
+    EXPECT_TRUE(gui::api::isLayerFading(0));
+    EXPECT_TRUE(gui::api::isFadingOut());
+    frame(0.5f);
+    EXPECT_NEAR(gui::api::getFadeAmount(), 0.5f, 0.05f);
+    frame(0.6f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 1.0f);
+    battle.fadeWhite(false, 100);
+    EXPECT_FALSE(gui::api::isFadingOut());
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 0.0f);
     // The battle's own request by sort id: a late point, ready after one update.
     battle.requestScreenSnapshot(12);
     EXPECT_FALSE(battle.snapshotReady());
