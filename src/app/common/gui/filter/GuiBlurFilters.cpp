@@ -31,6 +31,7 @@ bool isBlurSourceReady() {
 }
 
 void GuiPauseFilter::setCutsceneQuery(bool (*playing)()) { gCutscenePlaying = playing; }
+bool GuiPauseFilter::cutscenePlaying() { return gCutscenePlaying && gCutscenePlaying(); }
 
 void GuiPauseFilter::start(std::int32_t type, float durationMs) {
     std::int32_t capture = kCutsceneCapture;

@@ -59,6 +59,7 @@ public:
     void setProgramsReady(bool on) { programsReady_ = on; }
     // Whether a cutscene plays (the capture point of type 0 follows it); null: none plays.
     static void setCutsceneQuery(bool (*playing)());
+    static bool cutscenePlaying();
 
 private:
     void reportCovering();

@@ -5,6 +5,7 @@
 #include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -234,6 +235,42 @@ TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
     EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
     gui::GuiLoadManager::destroyInstance();
     EXPECT_TRUE(services.guiReady());
+}
+
+// The minimum time of the now-loading screen: held while the picture is faded out completely,
+// at most its time; then the screen goes and the veil fades out over 500 ms.
+TEST_F(GameZoneGuiTest, TheNowLoadingMinimumEndsWithItsTimeOrWhenThePictureShows) {
+    gui::filter::GuiNowLoadingFilter& veil = manager->getNowLoadingFilter();
+    // Fully faded out: held for its second, then ended.
+    gui::api::startScreenFade(false, 0, 0, 0, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    gui::api::showNowLoading(0, 0, 1);
+    frame(1.0f);
+    EXPECT_FLOAT_EQ(veil.alpha(), 0.3f);
+    ASSERT_GE(manager->getNowLoadingId(), 0);
+    gui::api::hideNowLoading(1);
+    frame(0.4f);
+    frame(0.4f);
+    EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
+    EXPECT_GE(manager->getNowLoadingId(), 0);
+    frame(0.25f);  // the time is used up: the veil's fade out starts in this frame
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
+    EXPECT_TRUE(veil.moving());
+    EXPECT_EQ(veil.target(), 0.0f);
+    EXPECT_NEAR(veil.alpha(), 0.15f, 1e-4f);
+    frame(0.3f);
+    EXPECT_EQ(veil.alpha(), 0.0f);
+    // With the picture showing the screen goes at the next frame.
+    gui::api::startScreenFade(true, 0, 0, 0, 0.0f);
+    frame();
+    gui::api::showNowLoading(0, 0, 1);
+    gui::api::hideNowLoading(1);
+    ASSERT_TRUE(manager->isNowLoadingMinimumHeld());
+    frame();
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
 }
 
 // The zone's snapshot wait and the battle's cut cover over the real snapshot manager: ready at
