@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
@@ -159,6 +160,59 @@ TEST_F(AppFixture, TargetGroupsFollowTheOptions) {
     EXPECT_EQ(set->shadow[0]->height, 4096u);
     EXPECT_EQ(set->shadow[4]->width, 2048u);
     EXPECT_EQ(set->sceneColor->width, 1282u);
+}
+
+// The snapshot texture comes and goes with the render-size set, follows its size, and a capture
+// point copies the composited scene into it pixel for pixel.
+TEST_F(AppFixture, TheSnapshotTextureLivesWithTheRenderSetAndReceivesTheScene) {
+    StartDrawing();
+    G::RenderTaskSet* set = G::GetRenderTaskSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->snapshot, nullptr);
+    EXPECT_EQ(RI::GetSpecialTexture(1), set->snapshot);
+    EXPECT_EQ(set->snapshot->width, set->sceneColor->width);
+    EXPECT_EQ(set->snapshot->height, set->sceneColor->height);
+    EXPECT_EQ(set->snapshot->format, set->sceneColor->format);
+    ASSERT_NE(set->snapshot->levelSurface, nullptr);
+
+    // Fill the scene colour, then let the early capture point copy it.
+    RI::SetColorTarget(0, set->sceneColor->levelSurface);
+    RI::SetDepthTarget(nullptr);
+    RI::BeginScene();
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    RI::Clear(1, green, 1.0f, 0);
+    RI::EndScene();
+    RI::SetBackBufferAsTarget();
+    Gm().drawEnabled = Gm().compositeEnabled = true;
+    G::FadeSnapshot* capture = G::GetFadeSnapshot();
+    ASSERT_NE(capture, nullptr);
+    capture->MarkSceneComposited();
+    capture->SetSnap1Target(set->snapshot->levelSurface);
+    capture->Snap1();
+    EXPECT_EQ(capture->snap1Target, nullptr);
+    const std::uint32_t w = set->snapshot->width, h = set->snapshot->height;
+    std::vector<std::uint32_t> scene(std::size_t(w) * h), shot(std::size_t(w) * h, 0u);
+    set->sceneColor->levelSurface->ReadPixels(scene.data());
+    set->snapshot->levelSurface->ReadPixels(shot.data());
+    EXPECT_EQ(shot, scene);
+    EXPECT_NE(shot[0], 0u);
+
+    // A new render size remakes it; the old one is never lent out again, and a capture point
+    // still holding its surface lets go of it.
+    capture->SetSnap1Target(set->snapshot->levelSurface);
+    capture->SetSnap2Target(set->snapshot->levelSurface);
+    set->ReleaseRenderSet();
+    EXPECT_EQ(capture->snap1Target, nullptr);
+    EXPECT_EQ(capture->snap2Target, nullptr);
+    EXPECT_EQ(RI::GetSpecialTexture(1), nullptr);
+    Gm().renderWidth = 1281;
+    RunFrame();
+    ASSERT_NE(set->snapshot, nullptr);
+    EXPECT_EQ(set->snapshot->width, 1282u);
+    EXPECT_EQ(RI::GetSpecialTexture(1), set->snapshot);
+    app->UnregisterTasks();
+    app.reset();
+    EXPECT_EQ(RI::GetSpecialTexture(1), nullptr);
 }
 
 TEST_F(AppFixture, TheDebugDrawingManagersLiveWithTheGraphicsManager) {

@@ -1,6 +1,7 @@
 #include "GameBattleServices.h"
 
 #include "AppGame.h"
+#include "GameZoneServices.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleChara.h>
@@ -30,6 +31,21 @@
 namespace vireo {
 
 std::uint32_t GameBattleServices::applicationFlags() { return game_->GetFlags(); }
+
+void GameBattleServices::startSnapshot() { gui::api::captureCrossFade(); }
+
+bool GameBattleServices::snapshotReady() { return guiSnapshotReady(); }
+
+void GameBattleServices::endSnapshot() { gui::api::startCrossFadeDefault(); }
+
+void GameBattleServices::hideSnapshot() { gui::api::startCrossFadeTimed(0.0f); }
+
+void GameBattleServices::requestScreenSnapshot(std::int32_t sortId) { gui::api::requestSnap(sortId, 0, 0, -1); }
+
+void GameBattleServices::fadeWhite(bool toWhite, std::int32_t ms) {
+    // The screen fade's first argument fades in from the colour; to white is a fade out to it.
+    gui::api::startScreenFade(!toWhite, 255, 255, 255, float(ms));
+}
 
 bool GameBattleServices::applicationPaused() { return game_->IsPaused(); }
 

@@ -17,6 +17,15 @@ class GameBattleServices final : public battle::BattleServices {
 public:
     explicit GameBattleServices(AppGame* game) : game_(game) {}
     std::uint32_t applicationFlags() override;
+    // The cut's cover is the GUI's cross-fade filter over a looping capture: started, ended
+    // (the last capture shown at full opacity) and hidden (faded to 0 at once).
+    void startSnapshot() override;
+    bool snapshotReady() override;
+    void endSnapshot() override;
+    void hideSnapshot() override;
+    void requestScreenSnapshot(std::int32_t sortId) override;
+    // The screen fade to the opaque white or back from it.
+    void fadeWhite(bool toWhite, std::int32_t ms) override;
     bool applicationPaused() override;
     bool systemEnding() override;
     bool loaderIdle() override;

@@ -31,6 +31,8 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <plat/os/Clock.h>
@@ -813,6 +815,16 @@ void GameZoneStateServices::closePauseScreen() {
 
 // The screen fade is the first of the fade index table.
 bool GameZoneStateServices::guiIdle() { return !gui::api::isLayerFading(0); }
+
+bool guiSnapshotReady() {
+    constexpr std::uint32_t kSnapshotTextureKind = 1;
+    if (!gui::getGuiManager() || !gui::filter::GuiSnapManager::getInstance() ||
+        !Varn::Kiva::Engine::Dw::RenderInterface::GetSpecialTexture(kSnapshotTextureKind))
+        return true;
+    return gui::api::isSnapshotReady();
+}
+
+bool GameZoneStateServices::snapshotReady() { return guiSnapshotReady(); }
 
 bool GameZoneStateServices::naviMapPresent() { return gui::api::getNaviMap() != nullptr; }
 

@@ -16,6 +16,10 @@ namespace vireo {
 
 class AppGame;
 
+// Whether the GUI's screen capture is ready; ready at once when none can come (no GUI, no
+// snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
+bool guiSnapshotReady();
+
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
     explicit GameZoneStateServices(AppGame* game) : game_(game) {}
@@ -189,6 +193,7 @@ public:
     void endResultFilter(float milliseconds) override;
     void closePauseScreen() override;
     bool guiIdle() override;
+    bool snapshotReady() override;
     // The GUI's game-over sequence; its answer is taken once (0 after the notice).
     void showGameOver() override;
     // The GUI keeps a navigation map.

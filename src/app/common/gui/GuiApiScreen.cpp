@@ -395,14 +395,14 @@ void destroyNowLoadingOverlay() {
 
 void captureCrossFade() {
     Locked locked;
-    if (locked.manager()) locked.manager()->getCrossFadeFilter().capture(true);
+    if (locked.manager()) locked.manager()->getCrossFadeFilter().capture(true, false);  // not shown until the capture ends
 }
 
 void startCrossFadeDefault() {
     Locked locked;
     if (!locked.manager()) return;
     filter::GuiCrossFadeFilter& fade = locked.manager()->getCrossFadeFilter();
-    fade.endCapture();
+    fade.endCapture(true);
     fade.start(0.0f, 1.0f, 1.0f);
 }
 
@@ -424,7 +424,7 @@ void holdCrossFadeFilter() {
     Locked locked;
     if (!locked.manager()) return;
     filter::GuiCrossFadeFilter& fade = locked.manager()->getCrossFadeFilter();
-    fade.capture(false);
+    fade.capture(false, true);
     fade.start(0.0f, 1.0f, 1.0f);
 }
 

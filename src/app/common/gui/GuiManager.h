@@ -806,6 +806,9 @@ public:
     // removal destroys the tracked screen and forgets it.
     void showNowLoading(std::int32_t type, bool highLayer);
     void hideNowLoading();
+    // The now-loading minimum time of the frame step: the screen and fake icon go and the veil
+    // fades out once the time is used up, the picture is not fully faded out or a cutscene plays.
+    void updateNowLoadingMinimum(float seconds);
     void showSecondNowLoading(bool highLayer);
     void hideSecondNowLoading();
     bool nowLoadingExists();

@@ -111,7 +111,8 @@ void GuiManager::updateRenderTargets() {
 
 void GuiManager::drawMenuTextures() {
     Hold hold(this);
-    // The snapshot draw task, the pause filter's pass and the main menu's background come later.
+    if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->drawTask();
+    // The pause filter's pass and the main menu's background come later.
 }
 
 void GuiManager::recordGuiStats() {

@@ -148,12 +148,25 @@ void GuiManager::update(float seconds) {
     pauseFilter_.update(seconds);
     resultFilter_.update(seconds);
     encountFilter_.update(pause_ ? 0.0f : seconds);
+    updateNowLoadingMinimum(seconds);
     nowLoadingFilter_.update(seconds);
     GuiFadeFilter::instance().update(seconds, pause_ != 0, pauseChoiceState_ == 1);
     fadeAmount_ = GuiFadeFilter::instance().largestAlpha();
     updateDebugText();
     guiClock_ = std::fmod(guiClock_ + seconds, 1000.0f);
     unlock();
+}
+
+void GuiManager::updateNowLoadingMinimum(float seconds) {
+    if (!nowLoadingMinimum_) return;
+    nowLoadingMinimumTime_ -= seconds;
+    // Held at most the minimum time, and only while the picture is faded out completely.
+    // (A busy train talk menu would end it too; that screen is not in this build.)
+    if (nowLoadingMinimumTime_ > 0.0f && fadeAmount_ >= 1.0f && !filter::GuiPauseFilter::cutscenePlaying()) return;
+    hideNowLoading();
+    hideFakeIcon();
+    nowLoadingFilter_.start(500.0f, 0.0f);
+    nowLoadingMinimum_ = 0;
 }
 
 void GuiManager::updateLate(float seconds) {

@@ -421,6 +421,12 @@ GUI_SCALAR_SETTER(setNaviCircleClip2, naviClip2_, kValidNaviClip2, 7, "s_clipNav
 #undef GUI_CONSTANT_SETTER
 #undef GUI_SCALAR_SETTER
 
+void GuiRenderContext::forgetDrawStates() {
+    blendEnable_ = alphaTest_ = -1;
+    vertexShaderMode_ = pixelShaderMode_ = -1;
+    textureValid_ &= ~1u;
+}
+
 void GuiRenderContext::setTexture(std::uint32_t stage, Ri::Texture* texture) {
     if (stage >= 4) return;
     if ((textureValid_ >> stage & 1) && textures_[stage] == texture) return;

@@ -115,6 +115,9 @@ public:
     GuiVertex* beginVertices(std::int32_t primitiveKind, std::int32_t count);
     // Draws what was written since the batch start.
     void flush();
+    // After drawing past the context (straight through the render interface): the blend and
+    // alpha-test states, the shader modes and stage 0's texture are sent again when next set.
+    void forgetDrawStates();
 
     void pushScreenEnvMode(std::int32_t mode);
     void popScreenEnvMode();

@@ -31,6 +31,7 @@ bool isBlurSourceReady() {
 }
 
 void GuiPauseFilter::setCutsceneQuery(bool (*playing)()) { gCutscenePlaying = playing; }
+bool GuiPauseFilter::cutscenePlaying() { return gCutscenePlaying && gCutscenePlaying(); }
 
 void GuiPauseFilter::start(std::int32_t type, float durationMs) {
     std::int32_t capture = kCutsceneCapture;
@@ -114,9 +115,10 @@ void GuiPauseFilter::update(float delta) {
 }
 
 bool GuiPauseFilter::covers() const {
-    // Only a background that has a frame to show may stand in for the scene.
+    // Only a background that is drawn and has a frame to show may stand in for the scene:
+    // hidden behind one nobody draws, the scene would go black.
     GuiFilterSnapshot* snapshot = GuiFilterSnapshot::installed();
-    return active_ && block_.baseAlpha >= 1.0f && snapshot && snapshot->isReady() && manager_ &&
+    return programsReady_ && active_ && block_.baseAlpha >= 1.0f && snapshot && snapshot->isReady() && manager_ &&
            manager_->getMenuBackgroundLayer() == kCoveredMenuLayer;
 }
 

@@ -51,11 +51,15 @@ public:
     std::int32_t type() const { return type_; }
     const GuiBlurBlock& block() const { return block_; }
     void setFadeOutSwitch(bool on) { fadeOut_ = on; }
-    // Active at full strength over a ready snapshot while the menu background layer is 12;
-    // changes are reported to the manager's show/hide count.
+    // Active at full strength over a ready snapshot while the menu background layer is 12 and
+    // the blurred-snapshot renderer has its programs; changes are reported to the manager's
+    // show/hide count.
     bool covers() const;
+    // The renderer's programs-ready flag (off while no renderer draws the background).
+    void setProgramsReady(bool on) { programsReady_ = on; }
     // Whether a cutscene plays (the capture point of type 0 follows it); null: none plays.
     static void setCutsceneQuery(bool (*playing)());
+    static bool cutscenePlaying();
 
 private:
     void reportCovering();
@@ -70,6 +74,7 @@ private:
     float halfFrom_ = 1.0f, halfTo_ = 1.0f;
     bool fadeOut_ = true;
     std::int32_t type_ = 0;
+    bool programsReady_ = false;
     bool shown_ = true;  // the last covering state reported: not covering
 };
 

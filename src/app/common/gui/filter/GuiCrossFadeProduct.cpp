@@ -17,16 +17,18 @@ bool snapshotReady() { return gSnapshot && gSnapshot->isReady(); }
 GuiFilterSnapshot* GuiFilterSnapshot::installed() { return gSnapshot; }
 void GuiFilterSnapshot::install(GuiFilterSnapshot* snapshot) { gSnapshot = snapshot; }
 
-void GuiCrossFadeFilter::capture(bool loop) {
+void GuiCrossFadeFilter::capture(bool loop, bool show) {
     if (!gSnapshot) return;
     gSnapshot->request(kCapturePoint, loop);
+    if (!show) return;
     alpha_ = 1.0f;
     visible_ = true;
 }
 
-void GuiCrossFadeFilter::endCapture() {
+void GuiCrossFadeFilter::endCapture(bool show) {
     if (!gSnapshot) return;
     gSnapshot->endLoop();
+    if (!show) return;
     alpha_ = 1.0f;
     visible_ = true;
 }

@@ -21,8 +21,10 @@ public:
     explicit GuiCrossFadeFilter(GuiManager* manager = nullptr) : manager_(manager) {}
     void setManager(GuiManager* manager) { manager_ = manager; }
 
-    void capture(bool loop);
-    void endCapture();
+    // Asked for a capture (and the end of a capture loop) with or without showing the filter at
+    // alpha 1 at once.
+    void capture(bool loop, bool show);
+    void endCapture(bool show);
     void start(float durationMs, float alphaFrom, float alphaTo);
     void startFromCurrent(float durationMs, float alphaTo);
     void clear();

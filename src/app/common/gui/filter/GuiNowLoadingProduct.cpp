@@ -1,7 +1,14 @@
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Resources.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 #include <Kiva/Engine/Memory/Alternative/StaticHandle.h>
+#include <plat/gpu/Gpu.h>
 
 #include <algorithm>
 
@@ -18,6 +25,33 @@ const void* GuiNowLoadingFilter::programCode(bool pixel, std::uint32_t* size) {
     auto& handle = pixel ? NowLoadingCode::NowLoadingPS() : NowLoadingCode::NowLoadingVS();
     if (size) *size = std::uint32_t(handle.GetSize());
     return handle.GetAddress();
+}
+
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+
+GuiNowLoadingFilter::GuiNowLoadingFilter() = default;
+GuiNowLoadingFilter::~GuiNowLoadingFilter() = default;
+
+bool GuiNowLoadingFilter::makePrograms() {
+    if (programsReady_) return true;
+    // Made once there is a device to make them on; a device that refuses them is not asked again.
+    if (programsTried_ || !RI::GetDevice()) return false;
+    programsTried_ = true;
+    std::uint32_t vertexSize = 0, pixelSize = 0;
+    const void* vertexCode = programCode(false, &vertexSize);
+    const void* pixelCode = programCode(true, &pixelSize);
+    RI::OwnedPtr<RI::VertexShader> vertex;
+    RI::OwnedPtr<RI::PixelShader> pixel;
+    if (vertexCode && vertexSize) RI::CreateVertexShader(vertex, vertexCode, vertexSize);
+    if (pixelCode && pixelSize) RI::CreatePixelShader(pixel, pixelCode, pixelSize);
+    if (!vertex || !pixel) {
+        debugPrintf("[guifilter]now-loading programs could not be made: the veil is not drawn\n");
+        return false;
+    }
+    vertexShader_ = std::move(vertex);
+    pixelShader_ = std::move(pixel);
+    programsReady_ = true;
+    return true;
 }
 
 void GuiNowLoadingFilter::start(float durationMs, float alphaTo) {
@@ -43,7 +77,50 @@ void GuiNowLoadingFilter::update(float delta) {
 }
 
 void GuiNowLoadingFilter::draw(std::int32_t item) {
-    if (item != 0 || !programsReady_ || alpha_ <= 0.0f) return;
+    if (item != 0 || !(alpha_ > 0.0f) || !makePrograms()) return;
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    GuiTextureManager::TextureInfo* scanLines = textures ? textures->getTexture("scline") : nullptr;
+    RI::Texture* texture = scanLines ? scanLines->drawTexture() : nullptr;
+    ::plat::gpu::Device* device = RI::GetDevice();
+    if (!texture || !device) return;
+    GuiManager* manager = getGuiManager();
+    if (manager) manager->getRenderContext().flush();
+
+    constexpr std::uint32_t kSourceAlpha = 6, kInverseSourceAlpha = 7, kAdd = 0;
+    constexpr std::uint32_t kWrap = 0, kLinear = 2, kNoMip = 0;
+    RI::SetDepthEnable(false);
+    RI::SetAlphaTestEnable(false);
+    RI::SetAlphaBlendEnable(true);
+    RI::SetBlendOp(kAdd);
+    RI::SetBlendFactors(kSourceAlpha, kInverseSourceAlpha, kSourceAlpha, kInverseSourceAlpha);
+    RI::renderSetTexture(0, texture);  // "srcSCLineSampler" is register s0
+    RI::setSamplerAddress(0, kWrap, kWrap, kWrap, 0);
+    RI::setSamplerFilter(0, kLinear, kLinear, kNoMip, 0);
+    RI::renderSetVertexShader(vertexShader_.get());
+    RI::renderSetPixelShader(pixelShader_.get());
+    const struct {
+        const char* name;
+        float value;
+    } constants[] = {{"scLineWidth", kScanLineWidth}, {"scLineHeight", kScanLineHeight},
+                     {"scLineAlpha", kScanLineAlpha}, {"baseAlpha", alpha_},
+                     {"gradationLine", kGradationLine}, {"animationUV", 0.0f}};
+    for (const auto& c : constants) {
+        const std::int32_t reg = RI::ConstantRegister(pixelShader_.get(), c.name);
+        const float value[4] = {c.value, 0.0f, 0.0f, 0.0f};
+        if (reg >= 0) device->SetPixelShaderConstantF(std::uint32_t(reg), value, 1);
+    }
+    float width = 1280.0f, height = 720.0f;
+    if (RI::Surface* target = RI::GetColorTarget(0)) {
+        width = float(std::max(1u, target->desc.width));
+        height = float(std::max(1u, target->desc.height));
+    }
+    float quad[4][5];
+    fullScreenQuad(quad, width, height);
+    RI::DrawPrimitiveUP(RI::kPrimitiveTriangleFan, 4, RI::kVertexPosition | RI::VertexTexCoords(1), sizeof quad[0],
+                        quad);
+    RI::renderSetVertexShader(nullptr);
+    RI::renderSetPixelShader(nullptr);
+    if (manager) manager->getRenderContext().forgetDrawStates();
 }
 
 void GuiNowLoadingFilter::fullScreenQuad(float out[4][5], float width, float height) {

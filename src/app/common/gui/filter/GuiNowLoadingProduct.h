@@ -1,16 +1,27 @@
 // The now-loading veil: a tiled scan-line texture under a diagonal alpha ramp, faded between
-// alphas over a duration. Its screen "#GuiNowLoading" (own item, layer 4) draws only once the
-// veil's programs are made on the device and its alpha is above 0; the device programs and
-// the draw come with the filters' draw pass, so until then the veil draws nothing.
+// alphas over a duration. Its screen "#GuiNowLoading" (own item, layer 4) draws only while the
+// veil's programs exist on the device (made at the first draw that has one), the texture
+// "scline" is found and its alpha is above 0.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
 #include <cstdint>
+#include <memory>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class VertexShader;
+class PixelShader;
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface
 
 namespace vireo::gui::filter {
 
 class GuiNowLoadingFilter {
 public:
+    GuiNowLoadingFilter();
+    ~GuiNowLoadingFilter();  // releases the programs
+    GuiNowLoadingFilter(const GuiNowLoadingFilter&) = delete;
+    GuiNowLoadingFilter& operator=(const GuiNowLoadingFilter&) = delete;
+
     // The programs' constants.
     static constexpr float kScanLineAlpha = 0.5f;
     static constexpr float kScanLineWidth = 640.0f / 3.0f;
@@ -34,6 +45,11 @@ public:
     static const void* programCode(bool pixel, std::uint32_t* size);
 
 private:
+    bool makePrograms();
+
+    std::unique_ptr<::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader> vertexShader_;
+    std::unique_ptr<::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader> pixelShader_;
+    bool programsTried_ = false;
     std::int32_t state_ = 0;
     bool programsReady_ = false;
     float elapsed_ = 0.0f;

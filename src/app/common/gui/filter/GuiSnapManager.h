@@ -29,6 +29,13 @@ public:
     void requestSnap(std::int32_t sortId, std::int32_t lock, std::int32_t loop, std::int32_t wait);
     void requestEndSnapLoop();
     void update();  // once per frame
+    // Draws the capture over the current target at an intensity (nothing unless ready and
+    // above 0): a cross-fade of the capture with what is there.
+    void drawSnap(float intensity);
+    // Asks the next draw task to copy the texture "#backup" over the capture.
+    static void requestBackupRestore();
+    // Once a frame before the menu textures: the "#backup" restore when asked and ready.
+    void drawTask();
     Texture* getSnapTexture() const;  // null unless ready
     Surface* getSnapSurface() const;
     bool isReadyIdle() const { return ready_ && !requested_; }
@@ -49,6 +56,7 @@ public:
 
 private:
     void registerCapturePoint();
+    Texture* heldTexture() const;
 
     bool enabled_ = true;
     bool requested_ = false;

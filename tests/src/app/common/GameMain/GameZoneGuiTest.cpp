@@ -6,12 +6,16 @@
 #include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameCinemaServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <plat/os/Process.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +295,107 @@ TEST_F(GameZoneGuiTest, ALiveEventQuizWaitsOnTheGuisActionSelector) {
     EXPECT_FALSE(cinema.selectorBusy());
     EXPECT_TRUE(cinema.selectorChoice(&choice));
     EXPECT_EQ(-1, choice);
+}
+
+// The minimum time of the now-loading screen: held while the picture is faded out completely,
+// at most its time; then the screen goes and the veil fades out over 500 ms.
+TEST_F(GameZoneGuiTest, TheNowLoadingMinimumEndsWithItsTimeOrWhenThePictureShows) {
+    gui::filter::GuiNowLoadingFilter& veil = manager->getNowLoadingFilter();
+    // Fully faded out: held for its second, then ended.
+    gui::api::startScreenFade(false, 0, 0, 0, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    gui::api::showNowLoading(0, 0, 1);
+    frame(1.0f);
+    EXPECT_FLOAT_EQ(veil.alpha(), 0.3f);
+    ASSERT_GE(manager->getNowLoadingId(), 0);
+    gui::api::hideNowLoading(1);
+    frame(0.4f);
+    frame(0.4f);
+    EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
+    EXPECT_GE(manager->getNowLoadingId(), 0);
+    frame(0.25f);  // the time is used up: the veil's fade out starts in this frame
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
+    EXPECT_TRUE(veil.moving());
+    EXPECT_EQ(veil.target(), 0.0f);
+    EXPECT_NEAR(veil.alpha(), 0.15f, 1e-4f);
+    frame(0.3f);
+    EXPECT_EQ(veil.alpha(), 0.0f);
+    // With the picture showing the screen goes at the next frame.
+    gui::api::startScreenFade(true, 0, 0, 0, 0.0f);
+    frame();
+    gui::api::showNowLoading(0, 0, 1);
+    gui::api::hideNowLoading(1);
+    ASSERT_TRUE(manager->isNowLoadingMinimumHeld());
+    frame();
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
+}
+
+// The zone's snapshot wait and the battle's cut cover over the real snapshot manager: ready at
+// once while no capture can come, else once the looping capture has been taken; the cover
+// shows the capture at full opacity and hides it at once.
+TEST_F(GameZoneGuiTest, SnapshotWaitsAndTheBattlesCoverFollowTheGuisCaptures) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    GameBattleServices battleServices(nullptr);
+    battle::BattleServices& battle = battleServices;
+    gui::filter::GuiCrossFadeFilter& cover = manager->getCrossFadeFilter();
+
+    // No snapshot texture: both answer ready, even while a capture is asked for.
+    battle.startSnapshot();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    gui::setGuiManager(nullptr);
+    EXPECT_TRUE(battle.snapshotReady());
+    gui::setGuiManager(manager);
+
+    auto* texture = new (Mem::MakeTag("Test.Zone.Snap")) RI::Texture();
+    auto* surface = new (Mem::MakeTag("Test.Zone.Snap")) RI::Surface();
+    texture->levelSurface = surface;
+    RI::SetSpecialTexture(1, texture);
+    manager->updateRenderTargets();  // the manager takes the texture
+    battle.startSnapshot();
+    EXPECT_FALSE(battle.snapshotReady());
+    EXPECT_FALSE(state.snapshotReady());
+    EXPECT_FALSE(cover.visible());
+    manager->updateRenderTargets();
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    battle.endSnapshot();
+    frame();
+    EXPECT_TRUE(cover.visible());
+    EXPECT_FLOAT_EQ(cover.alpha(), 1.0f);
+    battle.hideSnapshot();
+    frame();
+    EXPECT_FLOAT_EQ(cover.alpha(), 0.0f);
+    // Cover mode 2's white: out to it over a second, back from it over 100 ms.
+    battle.fadeWhite(true, 1000);
+    EXPECT_TRUE(gui::api::isLayerFading(0));
+    EXPECT_TRUE(gui::api::isFadingOut());
+    frame(0.5f);
+    EXPECT_NEAR(gui::api::getFadeAmount(), 0.5f, 0.05f);
+    frame(0.6f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 1.0f);
+    battle.fadeWhite(false, 100);
+    EXPECT_FALSE(gui::api::isFadingOut());
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 0.0f);
+    // The battle's own request by sort id: a late point, ready after one update.
+    battle.requestScreenSnapshot(12);
+    EXPECT_FALSE(battle.snapshotReady());
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+
+    RI::SetSpecialTexture(1, nullptr);
+    manager->updateRenderTargets();
+    texture->levelSurface = nullptr;
+    delete surface;
+    delete texture;
 }
 
 }  // namespace

@@ -127,10 +127,14 @@ TEST_F(GuiFilterTest, CrossFadeStandsStillWithoutTheRunSwitchOrASnapshot) {
 
 TEST_F(GuiFilterTest, CrossFadeOfZeroDurationEndsAtOnceAndCaptureAsksPointSeven) {
     GuiCrossFadeFilter fade(manager);
-    fade.capture(true);
-    ASSERT_EQ(snapshot.requests.size(), 1u);
+    fade.capture(true, false);  // asked without showing: stays hidden
+    EXPECT_FALSE(fade.visible());
+    EXPECT_EQ(fade.alpha(), 0.0f);
+    fade.capture(true, true);
+    ASSERT_EQ(snapshot.requests.size(), 2u);
     EXPECT_EQ(snapshot.requests[0].point, 7);
     EXPECT_TRUE(snapshot.requests[0].loop);
+    EXPECT_TRUE(fade.visible());
     EXPECT_EQ(fade.alpha(), 1.0f);
     fade.startFromCurrent(0.0f, 0.25f);
     fade.update(0.0f);
@@ -377,6 +381,7 @@ TEST_F(GuiFilterTest, PauseBackgroundTypesSetTheirBlockAndCapturePoint) {
 
 TEST_F(GuiFilterTest, PauseBackgroundFadesInOverASnapshotCoversAndFadesOut) {
     filter::GuiPauseFilter& pause = manager->getPauseFilter();
+    pause.setProgramsReady(true);  // as once a renderer draws the background
     snapshot.ready = false;
     api::startPauseFilter(1000.0f, 1);
     frame(0.5f);  // the fade-in waits for the capture
@@ -473,6 +478,17 @@ TEST_F(GuiFilterTest, ResultBackgroundRampsByElapsedTimeAndIgnoresARepeatedStart
     api::endResultFilter(1000.0f);
     frame(0.1f);
     ASSERT_NEAR(result.block().baseAlpha, 0.2f, 1e-5f);  // down from full by the time gone
+    api::clearPauseFilter();
+}
+
+TEST_F(GuiFilterTest, AReadySnapshotWithNoRendererNeverHidesTheScene) {
+    // Full strength over a ready capture, but no programs draw the background.
+    snapshot.ready = true;
+    api::startPauseFilter(0.0f, 1);
+    for (int i = 0; i < 3; ++i) frame(0.016f);
+    EXPECT_EQ(manager->getPauseFilter().block().baseAlpha, 1.0f);
+    EXPECT_FALSE(manager->getPauseFilter().covers());
+    EXPECT_FALSE(manager->isGuiHidden());
     api::clearPauseFilter();
 }
 

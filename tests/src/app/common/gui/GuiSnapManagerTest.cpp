@@ -3,11 +3,18 @@
 // and which snapshots the filters follow.
 #include <app/common/gui/filter/GuiSnapManager.h>
 
+#include <app/common/gui/GuiTextureManager.h>
+
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
+#include <Kiva/Engine/Dw/Renderer/RendererResources.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <plat/gpu/Testing.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vireo::gui::test {
 namespace {
@@ -157,6 +164,162 @@ TEST(GuiSpecialTextures, KindsOneToFourOnlyAndAGoneTextureIsNeverLent) {
     }
     delete texture;
     for (std::uint32_t kind = 1; kind <= 4; ++kind) EXPECT_EQ(nullptr, RI::GetSpecialTexture(kind)) << kind;
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+
+// On the stand-in device: the capture drawn back cross-fades with the target by its intensity,
+// and the "#backup" restore copies that texture over the capture once it is asked for.
+class GuiSnapDrawTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kSize = 8;
+    void SetUp() override {
+        plat::gpu::testing::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        Res::DestroyResourceFactorySet();
+        resources = new (Mem::MakeTag("Test.Snap.Renderer")) R::RendererResources();
+        snapshot = RI::CreateTexture2D(kSize, kSize, 1, RI::kUsageRenderTarget, 4);
+        target = RI::CreateTexture2D(kSize, kSize, 1, RI::kUsageRenderTarget, 4);
+        ASSERT_NE(snapshot, nullptr);
+        ASSERT_NE(target, nullptr);
+        RI::SetSpecialTexture(1, snapshot);
+        GuiFilterSnapshot::install(nullptr);
+    }
+    void TearDown() override {
+        GuiFilterSnapshot::install(nullptr);
+        GuiTextureManager::destroyInstance();
+        RI::DestroyTexture(snapshot);
+        RI::DestroyTexture(target);
+        delete resources;
+        Res::DestroyResourceFactorySet();
+        RI::Finalize();
+        plat::gpu::testing::reset();
+    }
+    static void fill(RI::Texture* texture, float r, float g, float b) {
+        RI::SetColorTarget(0, texture->levelSurface);
+        RI::SetDepthTarget(nullptr);
+        RI::BeginScene();
+        const float color[4] = {r, g, b, 1.0f};
+        RI::Clear(1, color, 1.0f, 0);
+        RI::EndScene();
+    }
+    static std::uint32_t centre(RI::Texture* texture) {
+        std::vector<std::uint32_t> pixels(kSize * kSize);
+        texture->levelSurface->ReadPixels(pixels.data());
+        return pixels[kSize * (kSize / 2) + kSize / 2];
+    }
+    static int channel(std::uint32_t pixel, int shift) { return int(pixel >> shift & 0xFF); }
+    void makeReady() {
+        snaps.requestSnap(12, 0, 0, -1);
+        snaps.update();
+        ASSERT_TRUE(snaps.isReadyIdle());
+    }
+    bool drewSomething() const {
+        for (const auto& e : plat::gpu::testing::journal())
+            if (e.op == plat::gpu::testing::Op::DrawUser) return true;
+        return false;
+    }
+
+    R::RendererResources* resources = nullptr;
+    RI::Texture* snapshot = nullptr;
+    RI::Texture* target = nullptr;
+    GuiSnapManager snaps;
+};
+
+TEST_F(GuiSnapDrawTest, TheCaptureIsCrossFadedOverTheTargetByItsIntensity) {
+    fill(snapshot, 0.0f, 1.0f, 0.0f);
+    fill(target, 1.0f, 0.0f, 0.0f);
+    plat::gpu::testing::clearJournal();
+    snaps.drawSnap(1.0f);  // not ready yet
+    EXPECT_FALSE(drewSomething());
+    makeReady();
+    const struct {
+        float intensity;
+        bool draws;
+        int green;  // of 255, on red
+    } cases[] = {{0.0f, false, 0}, {-1.0f, false, 0}, {1.0f, true, 255}, {0.5f, true, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intensity);
+        fill(target, 1.0f, 0.0f, 0.0f);
+        plat::gpu::testing::clearJournal();
+        RI::SetColorTarget(0, target->levelSurface);
+        RI::BeginScene();
+        snaps.drawSnap(c.intensity);
+        RI::EndScene();
+        EXPECT_EQ(drewSomething(), c.draws);
+        const std::uint32_t pixel = centre(target);
+        // Pixels read back as A8R8G8B8.
+        EXPECT_NEAR(channel(pixel, 8), c.green, 2);
+        EXPECT_NEAR(channel(pixel, 16), 255 - c.green, 2);
+    }
+    // A texture that left its slot since the last update (the render set remade its targets)
+    // is neither handed out nor drawn from.
+    RI::SetSpecialTexture(1, nullptr);
+    EXPECT_EQ(snaps.getSnapTexture(), nullptr);
+    plat::gpu::testing::clearJournal();
+    snaps.drawSnap(1.0f);
+    EXPECT_FALSE(drewSomething());
+    RI::SetSpecialTexture(1, snapshot);
+    // Without the renderer's screen programs nothing is drawn (no flat veil over the screen).
+    delete resources;
+    resources = nullptr;
+    fill(target, 1.0f, 0.0f, 0.0f);
+    plat::gpu::testing::clearJournal();
+    RI::SetColorTarget(0, target->levelSurface);
+    RI::BeginScene();
+    snaps.drawSnap(1.0f);
+    RI::EndScene();
+    EXPECT_FALSE(drewSomething());
+    EXPECT_EQ(channel(centre(target), 16), 255);
+}
+
+TEST_F(GuiSnapDrawTest, TheBackupRestoreCopiesOverTheCaptureOnceWhenAskedAndReady) {
+    fill(snapshot, 0.0f, 1.0f, 0.0f);
+    GuiTextureManager* textures = GuiTextureManager::createInstance();
+    ASSERT_NE(textures, nullptr);
+    // Asked with no "#backup" record: nothing is drawn and the request is used up.
+    makeReady();
+    GuiSnapManager::requestBackupRestore();
+    plat::gpu::testing::clearJournal();
+    snaps.drawTask();
+    EXPECT_FALSE(drewSomething());
+
+    textures->createTextures("face", nullptr, 0, nullptr);
+    GuiTextureManager::TextureInfo* info = textures->getTexture("face");
+    ASSERT_NE(info, nullptr);
+    RI::DestroyTexture(info->textureB);
+    info->textureB = RI::CreateTexture2D(kSize, kSize, 1, RI::kUsageRenderTarget, 4);
+    ASSERT_NE(info->textureB, nullptr);
+    fill(info->textureB, 0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(textures->renameTexture("face", "face", "#backup"));
+
+    snaps.drawTask();  // not asked
+    EXPECT_EQ(channel(centre(snapshot), 8), 255);
+    // Asked while a new capture is pending: the request is dropped.
+    snaps.requestSnap(7, 0, 0, -1);
+    GuiSnapManager::requestBackupRestore();
+    snaps.drawTask();
+    EXPECT_EQ(channel(centre(snapshot), 8), 255);
+    snaps.update();
+    snaps.update();
+    ASSERT_TRUE(snaps.isReadyIdle());
+    GuiSnapManager::requestBackupRestore();
+    snaps.drawTask();
+    const std::uint32_t pixel = centre(snapshot);
+    EXPECT_EQ(channel(pixel, 0), 255);
+    EXPECT_EQ(channel(pixel, 8), 0);
+    // Used up: a later draw task leaves the capture alone.
+    fill(snapshot, 0.0f, 1.0f, 0.0f);
+    snaps.drawTask();
+    EXPECT_EQ(channel(centre(snapshot), 8), 255);
 }
 
 }  // namespace

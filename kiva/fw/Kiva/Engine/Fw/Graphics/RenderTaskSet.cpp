@@ -24,6 +24,7 @@ namespace Common = ::Varn::Kiva::Engine::Common;
 
 namespace {
 
+constexpr std::uint32_t kSnapshotTextureKind = 1;
 RenderTaskSet* gRenderTaskSet = nullptr;
 ShadowTaskSet* gShadowTaskSet = nullptr;
 ::Varn::Kiva::Engine::SaidOnce gScreensNoted;
@@ -158,6 +159,8 @@ void RenderTaskSet::CreateRenderSet() {
     halfDepth = CreateRenderTarget(TargetSize(w, 2), TargetSize(h, 2), 9);
     for (Target*& t : halfPair) t = CreateRenderTarget(TargetSize(w, 2), TargetSize(h, 2), 4);
     for (Target*& t : quarterPair) t = CreateRenderTarget(TargetSize(w, 4), TargetSize(h, 4), 4);
+    snapshot = CreateRenderTarget(fw, fh, 4);
+    if (snapshot) RI::SetSpecialTexture(kSnapshotTextureKind, snapshot);
     renderSetWidth = w;
     renderSetHeight = h;
 }
@@ -179,8 +182,13 @@ void RenderTaskSet::ReleaseChain() {
 }
 
 void RenderTaskSet::ReleaseRenderSet() {
+    // A capture point still holding the snapshot's surface would copy into a freed one.
+    if (FadeSnapshot* capture = GetFadeSnapshot(); capture && snapshot) {
+        if (capture->snap1Target == snapshot->levelSurface) capture->snap1Target = nullptr;
+        if (capture->snap2Target == snapshot->levelSurface) capture->snap2Target = nullptr;
+    }
     for (Target** t : {&sceneCopy, &fadeCopy, &filterPair[0], &filterPair[1], &spareTarget, &sceneColor, &sceneDepth,
-                       &depthCopy, &halfDepth, &halfPair[0], &halfPair[1], &quarterPair[0], &quarterPair[1]})
+                       &depthCopy, &halfDepth, &halfPair[0], &halfPair[1], &quarterPair[0], &quarterPair[1], &snapshot})
         Release(*t);
     renderSetWidth = renderSetHeight = 0;
 }

@@ -61,6 +61,9 @@ public:
     Target* halfDepth = nullptr;
     Target* halfPair[2] = {};
     Target* quarterPair[2] = {};
+    // The render interface's snapshot texture (special kind 1): the scene colour's size and
+    // format, so the capture points copy the finished scene into it whole.
+    Target* snapshot = nullptr;
     std::uint32_t renderSetWidth = 0, renderSetHeight = 0;
     Target* SceneTexture() const { return filterPair[0]; }
     Target* DepthTexture() const { return depthCopy; }
