@@ -10,6 +10,10 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 
 namespace vireo::field {
+
+namespace {
+constexpr std::int32_t kNamedSignalStateBit = 21;
+}  // namespace
 bool FieldVehicleHost::isRiding() { return FieldInterface::isRiding(); }
 bool FieldVehicleHost::mountRecord(std::int32_t*, bool*, std::int32_t*) {
     api::sayAbsentOnce("the mount record for the dismount control");
@@ -45,8 +49,12 @@ bool FieldVehicleHost::applicationOption(std::int32_t) {
     return false;
 }
 bool FieldVehicleHost::namedSignal() {
-    api::sayAbsentOnce("the field's named signal");
-    return false;
+    const FieldInterface* root = FieldInterface::getInstance();
+    PlayerController* player = PlayerController::getInstance();
+    if (root == nullptr || player == nullptr || !root->getStateBit(kNamedSignalStateBit)) return false;
+    if (player->lock() == nullptr) return !player->name(2).isEmpty();
+    ThreadUtil::MutexExLock guard(player->lock());
+    return !player->name(2).isEmpty();
 }
 bool FieldVehicleHost::canDrawWeapon(scene::SceneActor* actor) { return actor != nullptr && actor->canDrawWeapon(); }
 bool FieldVehicleHost::playerMayAct() { return isPlayerOperationEnabled(); }

@@ -37,9 +37,9 @@ public:
 };
 
 // The field's own: the riding flag, scene flag 14, the actor's root state and weapon stance,
-// pad 0, the player's operation gate and the player controller. The mount record, the
-// proximity query, the button guide, the timed window, the named signal, the application's
-// options and the script machine answer absent here (the game's installation adds what it
+// pad 0, the player's operation gate, the named signal and the player controller. The mount
+// record, the proximity query, the button guide, the timed window, the application's options
+// and the script machine answer absent here (the game's installation adds what it
 // reaches).
 class FieldVehicleHost : public VehicleHost {
 public:

@@ -230,6 +230,34 @@ TEST_F(FieldVehicleHostTest, OnlyThePlayersOwnActorIsThePlayerCharacter) {
     FieldInterface::destroy();
 }
 
+// The named signal needs both the field's state bit 21 and a third name; reset empties it.
+TEST_F(FieldVehicleHostTest, TheNamedSignalIsStateBit21WithThePlayersThirdName) {
+    EXPECT_FALSE(host_.namedSignal());  // no field root
+    FieldInterface* root = FieldInterface::create();
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    struct Case {
+        bool bit21;
+        std::int32_t index;  // the name set, -1 none
+        bool signal;
+    };
+    for (const Case& k : {Case{false, -1, false}, Case{true, -1, false}, Case{false, 2, false}, Case{true, 2, true},
+                          Case{true, 0, false}, Case{true, 1, false}, Case{true, 3, false}}) {
+        root->setStateBit(21, k.bit21);
+        for (std::int32_t i = 0; i < PlayerController::kNameCount; ++i) player->setName(i, FixedName{});
+        if (k.index >= 0) player->setName(k.index, FixedName::fromText("sig_mgch"));
+        EXPECT_EQ(k.signal, host_.namedSignal()) << k.bit21 << " " << k.index;
+    }
+    root->setStateBit(21, true);
+    player->setName(2, FixedName::fromText("sig_mgch"));
+    ASSERT_TRUE(host_.namedSignal());
+    player->reset();
+    EXPECT_TRUE(player->name(2).isEmpty());
+    EXPECT_FALSE(host_.namedSignal());
+    EXPECT_TRUE(player->name(-1).isEmpty());
+    FieldInterface::destroy();
+}
+
 TEST_F(FieldVehicleHostTest, WithoutAMountRecordNoDismountIsEverOffered) {
     setVehicleHost(nullptr);
     VehicleController vehicle;
