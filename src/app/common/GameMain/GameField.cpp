@@ -1,6 +1,7 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameItemDropServices.h>
+#include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
@@ -77,6 +78,7 @@ public:
 
 GameCinemaTalk gCinemaTalk;
 GameItemDropServices gItemDrops;
+GameVehicleHost gVehicle;
 
 // The down effect's and recovery orbs' effects, sounds, GP and player.
 class GameFieldDownEffects : public field::FieldDownEffectServices {
@@ -332,6 +334,7 @@ void startGameField(zone::ZoneInterface* zones) {
     field::train::setTrainServices(&gTrainServices);
     field::setFieldColorCorrectDatabase(&gOutfitColours);
     field::setFieldItemDropServices(&gItemDrops);
+    field::setVehicleHost(&gVehicle);
     if (zones) zones->stateMachine().setFieldFrameHook([zones] { runGameFieldFrame(*zones); });
 }
 
@@ -346,6 +349,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::train::setTrainServices(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
     field::setFieldItemDropServices(nullptr);
+    field::setVehicleHost(nullptr);
     gPlayerServices.setZones(nullptr);
     detachGamePopulation();
     field::FieldInterface::destroy();

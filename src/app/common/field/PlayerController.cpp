@@ -37,6 +37,7 @@ void PlayerController::reset() {
     timerDeadline_ = 0;
     headingRequest_ = 0;
     motionRequest_ = 0;
+    for (FixedName& n : names_) n = FixedName{};
     lastMapAreaIndex_ = -1;
     territoryName_ = FixedName{};
     for (std::int32_t& id : linkIds_) id = -1;

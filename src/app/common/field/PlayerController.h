@@ -137,6 +137,15 @@ public:
     void setMotionRequest(std::int32_t motion) { motionRequest_ = motion; }
     std::int32_t headingRequest() const { return headingRequest_; }
     void clearHeadingRequest() { headingRequest_ = 0; }
+    // The controller's three names (0-2), emptied by reset; the third with the field's state
+    // bit 21 is the field's named signal. An index outside 0-2 reads empty and writes nothing.
+    static constexpr std::int32_t kNameCount = 3;
+    FixedName name(std::int32_t index) const {
+        return index >= 0 && index < kNameCount ? names_[index] : FixedName{};
+    }
+    void setName(std::int32_t index, const FixedName& name) {
+        if (index >= 0 && index < kNameCount) names_[index] = name;
+    }
     // The four ground and state flags (1, 0, 1, 0 at first).
     std::int32_t groundFlag(std::int32_t i) const { return i >= 0 && i < 4 ? groundFlags_[i] : 0; }
     void setGroundFlag(std::int32_t i, std::int32_t v) {
@@ -411,6 +420,7 @@ private:
     std::int32_t aiFactorId_ = 0;
     std::int32_t headingRequest_ = 0;
     std::int32_t motionRequest_ = 0;
+    FixedName names_[kNameCount]{};
     std::int32_t physicsReady_ = 1;
     std::int32_t missionCheckEnabled_ = 0;
     PlayerTuning tuning_;

@@ -36,7 +36,32 @@ public:
     virtual void clearHeadingRequest() = 0;
 };
 
-// The host in use (never null); null installs the field's own, which has no mount record yet.
+// The field's own: the riding flag, scene flag 14, the actor's root state and weapon stance,
+// pad 0, the player's operation gate, the named signal and the player controller. The mount
+// record, the proximity query, the button guide, the timed window, the application's options
+// and the script machine answer absent here (the game's installation adds what it
+// reaches).
+class FieldVehicleHost : public VehicleHost {
+public:
+    bool isRiding() override;
+    bool mountRecord(std::int32_t* state, bool* busy, std::int32_t* readiness) override;
+    bool sceneFlag14() override;
+    bool inRestrictedStates(scene::SceneActor* actor) override;
+    bool hasPhysicsWorld() override;
+    bool queryHits(float radius, std::uint32_t mask) override;
+    void showDismountGuide(bool show) override;
+    bool buttonPressed(std::uint32_t mask) override;
+    bool timedWindowExpired() override;
+    bool applicationOption(std::int32_t bit) override;
+    bool namedSignal() override;
+    bool canDrawWeapon(scene::SceneActor* actor) override;
+    bool playerMayAct() override;
+    void callScript(const char* function) override;
+    bool isPlayerCharacter(scene::SceneActor* actor) override;
+    void clearHeadingRequest() override;
+};
+
+// The host in use (never null); null installs the field's own.
 VehicleHost& vehicleHost();
 void setVehicleHost(VehicleHost* host);
 

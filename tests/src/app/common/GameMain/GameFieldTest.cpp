@@ -2,6 +2,7 @@
 // step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
 // order, then the frame serial), and all of it undone at shutdown.
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/effect/EffectPlay.h>
@@ -98,6 +99,7 @@ TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
     EXPECT_NE(nullptr, field::PlayerController::getInstance());
     // The game's own player services are installed in place of the defaults.
     EXPECT_NE(nullptr, dynamic_cast<field::PlayerFieldServices*>(&field::playerFieldServices()));
+    EXPECT_NE(nullptr, dynamic_cast<GameVehicleHost*>(&field::vehicleHost()));
     // No zone is loaded: the interval step runs no field frame.
     std::int32_t ticks = 10000;
     zones.onInterval(&ticks);
@@ -107,6 +109,7 @@ TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
     EXPECT_EQ(nullptr, field::FieldInterface::getInstance());
     EXPECT_EQ(nullptr, field::FieldObjectManager::getInstance());
     EXPECT_EQ(nullptr, field::PlayerController::getInstance());
+    EXPECT_EQ(nullptr, dynamic_cast<GameVehicleHost*>(&field::vehicleHost()));
     // The hook is gone with the root: a later interval step runs nothing of the field.
     zones.onInterval(&ticks);
     EXPECT_TRUE(gOrder.empty());

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameItemDropServices.h>
+#include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
@@ -62,7 +64,7 @@ const ScriptRecord* lookup(const FixedName& id) {
         const char* id;
         const ScriptRecord* record;
     } rows[] = {{"_sys_cb_enc_in", &kEncIn}, {"_sys_cb_fldact", &kPlain}, {"_sys_gettitlem", &kTitle},
-                {"zone_last", &kLast},       {"sys_rep_mapset", nullptr}};
+                {"zone_last", &kLast},       {"sys_rep_mapset", nullptr}, {"_sys_mgch_b_end", &kPlain}};
     for (const auto& row : rows)
         if (id == FixedName::fromText(row.id)) return row.record ? row.record : lookupReplace();
     return nullptr;
@@ -131,6 +133,23 @@ TEST_F(ZoneScriptServicesTest, ADeathZonesDropCountIsItsOwnScriptsAnswer) {
     EXPECT_EQ(0, drops.deathZoneCount(FixedName::fromText("dz_nowhere")));  // no such class
     EXPECT_EQ(0, drops.deathZoneCount(FixedName{}));
     for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+// The dismount script runs on the default class with no argument, once per call; the game's
+// option word answers the dismount control's option bits.
+TEST_F(ZoneScriptServicesTest, TheDismountScriptAndOptionsAreTheGamesOwn) {
+    GameVehicleHost host;
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "S"), 7 + 0);
+    host.callScript("_sys_mgch_b_end");
+    EXPECT_EQ(services.callScriptWithText("_sys_gettitlem", "S"), 7 + 100);
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+
+    EXPECT_FALSE(host.applicationOption(22));  // no game
+    AppGame game;
+    testing::setAppGameOptionFlags(game, 0x400001u);
+    GameVehicleHost ofGame(&game);
+    for (const std::int32_t bit : {0, 22}) EXPECT_TRUE(ofGame.applicationOption(bit)) << bit;
+    for (const std::int32_t bit : {1, 21, 31, 32, -1}) EXPECT_FALSE(ofGame.applicationOption(bit)) << bit;
 }
 
 // The encounter's questions to the database: without it the absent answers, with it the

@@ -1,11 +1,18 @@
 // The dismount control over a host double: when getting off is offered, when the guide hears of
 // it, and when the dismount script runs.
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/field/VehicleController.h>
+#include <app/common/io/Hid.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "../scene/SceneFixture.h"
 
 namespace vireo::field {
 namespace {
@@ -143,6 +150,122 @@ TEST_F(VehicleControllerTest, AnExpiredWindowRequestsUnlessOption22LetsTheButton
     host_.calls.clear();
     vehicle_.onLateUpdate(nullptr);
     EXPECT_EQ(1, std::count(host_.calls.begin(), host_.calls.end(), "call _sys_mgch_b_end"));
+}
+
+// The field's own host over a live scene: scene flag 14, the actor's root state and stance, pad
+// 0's pressed buttons and the player's handle; what it cannot reach answers absent.
+class FieldVehicleHostTest : public scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        scene_->enableApi();
+        handle_ = scene_->createObject(scene::kSceneObjectActor);
+        actor_ = scene_->findActor(handle_);
+        ASSERT_NE(nullptr, actor_);
+        if (!actor_->fsmContext) actor_->createFsmContext();
+    }
+    void TearDown() override {
+        io::setHid(nullptr);
+        scene::api::SetSceneFlagBit(14, 0);
+        scene_->runMainCommandLists();
+        SceneTest::TearDown();
+    }
+    FieldVehicleHost host_;
+    std::int32_t handle_ = -1;
+    scene::SceneActor* actor_ = nullptr;
+};
+
+TEST_F(FieldVehicleHostTest, SceneFlag14AndTheActorsStateAndStanceAreRead) {
+    EXPECT_FALSE(host_.sceneFlag14());
+    scene::api::SetSceneFlagBit(14, 1);
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(host_.sceneFlag14());
+
+    struct Case {
+        std::int32_t state;
+        bool restricted;
+    };
+    for (const Case& k : {Case{3, false}, Case{4, true}, Case{6, true}, Case{7, false}, Case{0x7fff, false},
+                          Case{0x8000, true}, Case{0x8002, true}, Case{0x8003, false}}) {
+        actor_->fsmContext->changeState(k.state, 0, true);
+        EXPECT_EQ(k.restricted, host_.inRestrictedStates(actor_)) << k.state;
+    }
+    EXPECT_FALSE(host_.inRestrictedStates(nullptr));
+
+    actor_->fsmContext->changeState(0, 0, true);
+    actor_->setFsmStance(0, false, 0);
+    EXPECT_TRUE(host_.canDrawWeapon(actor_));
+    actor_->setFsmStance(1, false, 0);
+    EXPECT_FALSE(host_.canDrawWeapon(actor_));
+    EXPECT_FALSE(host_.canDrawWeapon(nullptr));
+}
+
+TEST_F(FieldVehicleHostTest, TheDismountButtonIsPad0sPressedButtonNotAHeldOne) {
+    EXPECT_FALSE(host_.buttonPressed(VehicleController::kDismountButton));  // no pad hub
+    io::Hid hid;
+    io::PadState pad;
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    pad.buttons = 0x100;
+    EXPECT_FALSE(host_.buttonPressed(VehicleController::kDismountButton));
+    pad.pressed = 0x100;
+    EXPECT_TRUE(host_.buttonPressed(VehicleController::kDismountButton));
+    pad.pressed = 0x80;
+    EXPECT_FALSE(host_.buttonPressed(VehicleController::kDismountButton));
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
+}
+
+TEST_F(FieldVehicleHostTest, OnlyThePlayersOwnActorIsThePlayerCharacter) {
+    EXPECT_FALSE(host_.isPlayerCharacter(actor_));  // no field root, no player controller
+    host_.clearHeadingRequest();
+    FieldInterface::create();
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    EXPECT_NE(handle_, player->playerHandle());
+    EXPECT_FALSE(host_.isPlayerCharacter(actor_));
+    EXPECT_FALSE(host_.isPlayerCharacter(nullptr));
+    host_.clearHeadingRequest();
+    EXPECT_EQ(0, player->headingRequest());
+    FieldInterface::destroy();
+}
+
+// The named signal needs both the field's state bit 21 and a third name; reset empties it.
+TEST_F(FieldVehicleHostTest, TheNamedSignalIsStateBit21WithThePlayersThirdName) {
+    EXPECT_FALSE(host_.namedSignal());  // no field root
+    FieldInterface* root = FieldInterface::create();
+    PlayerController* player = PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    struct Case {
+        bool bit21;
+        std::int32_t index;  // the name set, -1 none
+        bool signal;
+    };
+    for (const Case& k : {Case{false, -1, false}, Case{true, -1, false}, Case{false, 2, false}, Case{true, 2, true},
+                          Case{true, 0, false}, Case{true, 1, false}, Case{true, 3, false}}) {
+        root->setStateBit(21, k.bit21);
+        for (std::int32_t i = 0; i < PlayerController::kNameCount; ++i) player->setName(i, FixedName{});
+        if (k.index >= 0) player->setName(k.index, FixedName::fromText("sig_mgch"));
+        EXPECT_EQ(k.signal, host_.namedSignal()) << k.bit21 << " " << k.index;
+    }
+    root->setStateBit(21, true);
+    player->setName(2, FixedName::fromText("sig_mgch"));
+    ASSERT_TRUE(host_.namedSignal());
+    player->reset();
+    EXPECT_TRUE(player->name(2).isEmpty());
+    EXPECT_FALSE(host_.namedSignal());
+    EXPECT_TRUE(player->name(-1).isEmpty());
+    FieldInterface::destroy();
+}
+
+TEST_F(FieldVehicleHostTest, WithoutAMountRecordNoDismountIsEverOffered) {
+    setVehicleHost(nullptr);
+    VehicleController vehicle;
+    vehicle.onUpdate(actor_);
+    EXPECT_FALSE(vehicle.dismountAllowed());
+    std::int32_t state = 0, readiness = 0;
+    bool busy = false;
+    EXPECT_FALSE(vehicleHost().mountRecord(&state, &busy, &readiness));
 }
 
 }  // namespace
