@@ -543,7 +543,16 @@ TEST_F(SkinnedCreateTest, ATransConstraintCopiesTheOthersPoseThroughTheJointRema
     // A constraint without "trans" copies nothing.
     weapon->constrainTo(player_, "head", false);
     EXPECT_EQ(nullptr, weapon->jointRemap());
-    weapon->releaseActor();
+
+    // Letting the engine actor go takes the listener off its model and frees the table.
+    weapon->releaseConstraint();
+    weapon->constrainTo(player_, nullptr, true);
+    ASSERT_NE(nullptr, weapon->jointRemap());
+    SO::Actor* engine = weapon->getEngineActor();
+    weapon->bindEngineActor(nullptr);
+    EXPECT_EQ(nullptr, model->GetUpdateListener());
+    EXPECT_EQ(nullptr, weapon->jointRemap());
+    deleteEngineActor(engine);
 }
 
 // The family's physics flag reaches the physics state's set-up.
