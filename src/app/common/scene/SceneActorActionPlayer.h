@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorModelControls.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
@@ -185,9 +186,28 @@ struct ActorUserData {
     SceneActorActionPlayer* player = nullptr;
 };
 
+// The player's listener on its model's update: while a joint remap exists, the second
+// notification copies the source player's joint pose onto this model.
+class SceneActorActionPlayerModelObjectUpdateListener final
+    : public ::Varn::Kiva::Engine::Fw::SceneObject::IModelObjectUpdateListener {
+public:
+    explicit SceneActorActionPlayerModelObjectUpdateListener(SceneActorActionPlayer* owner) : owner_(owner) {}
+    void OnUpdateIKInit(std::int32_t* frame) override;
+    void OnUpdateIKWait(std::int32_t* frame) override;
+    SceneActorActionPlayer* source() const { return source_; }
+    void setSource(SceneActorActionPlayer* source) { source_ = source; }
+
+private:
+    SceneActorActionPlayer* owner_;
+    SceneActorActionPlayer* source_ = nullptr;  // null: the part of the same index in the own controller
+};
+
 class SceneActorActionPlayer {
 public:
     static constexpr std::int32_t kAttachPoints = 207;
+    // Joint remap entries besides a source joint index.
+    static constexpr std::uint16_t kRemapLeave = 0x4000;
+    static constexpr std::uint16_t kRemapReset = 0x8000;
     // Null for entry 0 and for an index outside 0-206.
     static const char* getAttachPointName(std::int32_t index);
     static const char* getAttachPointBone(std::int32_t index);
@@ -526,6 +546,17 @@ public:
     void setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset);
     const Varn::Kiva::Engine::Math::Vector& constraintOffset() const { return constraintOffset_; }
     SceneActorActionPlayer* constraintTarget() const { return constraintTarget_; }
+    // One entry per joint of this model against another engine actor's joints: the root
+    // joint is reset, a joint the other lacks is left alone. The previous table is freed
+    // first; false (and no table) without both skeletons or memory. Switches the model's IK
+    // off.
+    bool buildJointRemap_(Actor* other, const char* rootName);
+    void freeJointRemap_();
+    const std::uint16_t* jointRemap() const { return jointRemap_; }
+    std::int32_t jointRemapCount() const { return jointRemapCount_; }
+    SceneActorActionPlayerModelObjectUpdateListener& modelUpdateListener() { return modelListener_; }
+    // The remap's copy from the source player's pose (the model's second update notice).
+    void copyRemappedJoints_();
     const FixedName& constraintElement() const { return constraintElement_; }
     void setDrawGroup(std::int32_t value) { drawGroup_ = value; }
     std::int32_t getDrawGroup() const { return drawGroup_; }
@@ -836,6 +867,9 @@ private:
     bool active_ = true;
     std::int32_t drawGroup_ = 0;
     SceneActorActionPlayer* constraintTarget_ = nullptr;
+    SceneActorActionPlayerModelObjectUpdateListener modelListener_{this};
+    std::uint16_t* jointRemap_ = nullptr;
+    std::int32_t jointRemapCount_ = 0;
     FixedName constraintElement_{};
     Varn::Kiva::Engine::Math::Vector constraintOffset_{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector targetPoint_{0.0f, 0.0f, 0.0f, 1.0f};

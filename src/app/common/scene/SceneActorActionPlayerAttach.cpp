@@ -5,13 +5,26 @@
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
+#include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Memory/Space.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo::scene {
+
+namespace {
+
+::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* skeletonOf(::Varn::Kiva::Engine::Fw::SceneObject::Actor* actor) {
+    auto* model = actor ? actor->GetModelObject() : nullptr;
+    return model ? model->GetSkeleton() : nullptr;
+}
+
+}  // namespace
 
 const char* SceneActorActionPlayer::getAttachPointName(std::int32_t index) {
     // Indexes are computed from data by some callers: outside the table is no name.
@@ -194,25 +207,30 @@ void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const ch
     }
     const FixedName element = FixedName::fromText(useTrans ? "trans" : (elementName ? elementName : ""));
     // The seat on a carrier is renewed every frame: the same target and element keep their
-    // engine attachment (its update rows stay), anything else is let go first.
-    if ((behaviour_ & (1u << 16)) && (other != constraintTarget_ || element != constraintElement_))
-        releaseConstraint();
-    if (!other) {
-        releaseConstraint();
-        return;
-    }
+    // engine attachment (its update rows stay) and their joint remap; anything else is let
+    // go first.
+    const bool renewal = other && (behaviour_ & (1u << 16)) && other == constraintTarget_ && element == constraintElement_;
+    if (!renewal) releaseConstraint();
+    if (!other) return;
     constraintElement_ = element;
+    auto copyPoseOf = [&] {
+        if (!useTrans || (renewal && jointRemap_)) return;
+        if (buildJointRemap_(other->engineActor_, "trans")) modelListener_.setSource(other);
+    };
     if (engineActor_ && other->engineActor_) {
         const std::int32_t index = other->engineActor_->FindJoint(constraintElement_.c_str());
         if (index < 0) {
             reportDebugError(nullptr, "src/app/common/scene/SceneActorActionPlayerAttach", __LINE__, 21,
                              "(%s)を(%s)にコンストレイン時、指定のエレメントＩＤ<%s>がありません>\n",
                              other->modelName_.c_str(), modelName_.c_str(), constraintElement_.c_str());
+            // Unattached, the joints still follow the other's pose.
+            copyPoseOf();
             return;
         }
         const Varn::Kiva::Engine::Math::Vector& o = constraintOffset_;
         engineActor_->AttachToActor(other->engineActor_, index, Varn::Kiva::Engine::Math::Vector(o.x, o.y, o.z, 1.0f),
                                     Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f));
+        copyPoseOf();
     }
     // Without both engine actors the part records what it is constrained to; the engine side
     // follows once the actors exist and the constraint is renewed.
@@ -221,10 +239,93 @@ void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const ch
 }
 
 void SceneActorActionPlayer::releaseConstraint() {
+    // The copy would otherwise go on reading a player that may be gone by then.
+    freeJointRemap_();
     if (!(behaviour_ & (1u << 16))) return;
     if (engineActor_ && engineActor_->GetAttachParent()) engineActor_->DetachFromActor();
     behaviour_ &= ~(1u << 16);
     constraintTarget_ = nullptr;
+}
+
+bool SceneActorActionPlayer::buildJointRemap_(Actor* other, const char* rootName) {
+    freeJointRemap_();
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    SG::Skeleton* own = skeletonOf(engineActor_);
+    const SG::Skeleton* from = skeletonOf(other);
+    if (!own || !from || own->GetJointCount() <= 0) return false;
+    const std::int32_t count = own->GetJointCount();
+    auto* table = static_cast<std::uint16_t*>(
+        ::Varn::Kiva::Engine::Memory::GetGlobalSpace()->Allocate(sizeof(std::uint16_t) * count, "Vireo.Scene.JointRemap"));
+    if (!table) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char* name = own->GetJoint(i)->GetName();
+        if (rootName && std::strcmp(name, rootName) == 0) {
+            table[i] = kRemapReset;
+            continue;
+        }
+        const std::int16_t source = from->FindJointIndex(name);
+        table[i] = source >= 0 ? static_cast<std::uint16_t>(source) : kRemapLeave;
+    }
+    jointRemap_ = table;
+    jointRemapCount_ = count;
+    // The copied pose is final: IK on top of it would bend it away from the source.
+    auto* model = engineActor_->GetModelObject();
+    if (auto* ik = model ? model->GetIKController() : nullptr) ik->SetEnabled(false);
+    return true;
+}
+
+void SceneActorActionPlayer::freeJointRemap_() {
+    modelListener_.setSource(nullptr);
+    if (!jointRemap_) return;
+    ::Varn::Kiva::Engine::Memory::GetGlobalSpace()->Free(jointRemap_);
+    jointRemap_ = nullptr;
+    jointRemapCount_ = 0;
+}
+
+void SceneActorActionPlayer::copyRemappedJoints_() {
+    if (!jointRemap_) return;
+    SceneActorActionPlayer* source = modelListener_.source();
+    if (source) {
+        SceneActorActionPlayer* main = source->owner_ ? source->owner_->getPart(0) : nullptr;
+        if (main) source = main;
+    } else if (owner_) {
+        source = owner_->getPart(partIndex_ >= 10 && partIndex_ < 30 ? partIndex_ % 10 : partIndex_);
+    }
+    if (!source || source == this) return;
+    namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+    SG::Skeleton* own = skeletonOf(engineActor_);
+    const SG::Skeleton* from = skeletonOf(source->engineActor_);
+    if (!own || !from) return;
+    const std::int32_t count = std::min<std::int32_t>(jointRemapCount_, own->GetJointCount());
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint16_t entry = jointRemap_[i];
+        if (entry == kRemapLeave) continue;
+        SG::JointPose* pose = own->GetPose(i);
+        if (entry == kRemapReset) {
+            pose->translation = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+            pose->rotation = Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 1.0f);
+            pose->scale = Varn::Kiva::Engine::Math::Vector(1.0f, 1.0f, 1.0f, 1.0f);
+            continue;
+        }
+        // The table was built against the constraint's actor; the copy reads its main part,
+        // which may have fewer joints.
+        if (entry >= from->GetJointCount()) continue;
+        const SG::JointPose* sourcePose = from->GetPose(entry);
+        pose->translation = sourcePose->translation;
+        pose->rotation = sourcePose->rotation;
+        pose->scale = sourcePose->scale;
+        pose->flags = (pose->flags & ~0xFFu) | (sourcePose->flags & 0xFFu);
+    }
+    own->SetFlags(static_cast<std::uint8_t>((own->GetFlags() & ~SG::Skeleton::kOperatorsEnabled) |
+                                            (from->GetFlags() & SG::Skeleton::kOperatorsEnabled)));
+}
+
+void SceneActorActionPlayerModelObjectUpdateListener::OnUpdateIKInit(std::int32_t*) {
+    // The enhance controller and the physics state take nothing from this notice yet.
+}
+
+void SceneActorActionPlayerModelObjectUpdateListener::OnUpdateIKWait(std::int32_t*) {
+    owner_->copyRemappedJoints_();
 }
 
 void SceneActorActionPlayer::setConstraintOffset(const Varn::Kiva::Engine::Math::Vector& offset) {

@@ -243,6 +243,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     const bool skinned = object && actor->GetJointCount() > 0;
     setBehaviourBit(28, skinned, false);
     if (partIndex_ == 0 && skinned) createProxyAndBodies_(row, physicsWorld, createProxy, createBodies);
+    if (object) object->SetUpdateListener(&modelListener_);
     applyAlpha();
     if (physics && skinned && object) {
         C::PhysicsController* controller = object->GetPhysicsController();

@@ -77,6 +77,7 @@ SceneActorActionPlayer::~SceneActorActionPlayer() {
         releaseActor();
     else
         bindEngineActor(nullptr);
+    freeJointRemap_();
     freeHistory();
     releaseFootSounds();
     delete observer_;
@@ -118,6 +119,10 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
     }
     if (modelControls_.isSetUp()) modelControls_.release();
     if (actor != engineActor_) {
+        // The remap is sized by the old model, whose notices must no longer reach this player.
+        freeJointRemap_();
+        auto* oldModel = engineActor_ ? engineActor_->GetModelObject() : nullptr;
+        if (oldModel && oldModel->GetUpdateListener() == &modelListener_) oldModel->SetUpdateListener(nullptr);
         // The proxy and its controller belong to the engine actor.
         proxy_ = nullptr;
         proxyController_ = nullptr;

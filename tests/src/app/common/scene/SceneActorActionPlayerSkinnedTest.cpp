@@ -253,6 +253,9 @@ protected:
         root_ = {};
         model_ = {};
         handle_.reset();
+        otherRoot_ = {};
+        otherModel_ = {};
+        otherHandle_.reset();
         Scene::setPhysicsWorld(nullptr);
         physics_.Finalize();
         delete drawManager_;
@@ -267,6 +270,31 @@ protected:
         plat::gpu::testing::reset();
     }
 
+    // A second model resource (the same mesh) over a chain of other joint names; the models
+    // built after this call use it.
+    void useOtherSkeleton(const std::vector<const char*>& names) {
+        otherRoot_ = SG::ReferencePtr<Res::ResourceNode>(new (Mem::MakeTag("Test")) Res::ResourceRoot(Res::NameKey("c012")));
+        const Bytes bytes = Model();
+        otherStore_.reset(new std::uint8_t[bytes.size() + 16]());
+        auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(otherStore_.get()) + 15) &
+                                                        ~std::uintptr_t(15));
+        std::memcpy(aligned, bytes.data(), bytes.size());
+        otherHandle_.reset(new (Mem::MakeTag("Test")) Alt::Handle(aligned, std::uint32_t(bytes.size())));
+        const std::uint32_t type = DwR::kTypeModel;
+        otherModel_ = SG::ReferencePtr<DwR::ModelResourceNode>(
+            DwR::ModelResourceNode::CreateOnHandle(&type, "c012.wrb", otherHandle_.get(), nullptr));
+        ASSERT_TRUE(otherModel_.Get());
+        otherRoot_->AddChild(SG::ReferencePtr<SG::DagNode>(otherModel_.Get()));
+        skltest::Skeleton s = skltest::Chain(int(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) s.nodes[i].name = names[i];
+        const std::vector<unsigned char> bin = skltest::Write(s);
+        Res::SkeletonResourceNode* node =
+            Res::SkeletonResourceNode::CreateCopy(bin.data(), std::uint32_t(bin.size()), "c012.skl");
+        ASSERT_NE(nullptr, node);
+        otherRoot_->AddChild(SG::ReferencePtr<SG::DagNode>(node));
+        gModel = otherRoot_.Get();
+    }
+
     // The skeleton's joints, a chain each the child of the one before.
     std::vector<const char*> jointNames_{"trans", "body_center", "head"};
     Eng::EngineLogFunction saved_ = nullptr;
@@ -279,6 +307,10 @@ protected:
     std::unique_ptr<Alt::Handle> handle_;
     SG::ReferencePtr<DwR::ModelResourceNode> model_;
     SG::ReferencePtr<Res::ResourceNode> root_;
+    std::unique_ptr<std::uint8_t[]> otherStore_;
+    std::unique_ptr<Alt::Handle> otherHandle_;
+    SG::ReferencePtr<DwR::ModelResourceNode> otherModel_;
+    SG::ReferencePtr<Res::ResourceNode> otherRoot_;
     ActionPlayerServices saved_services_;
     SceneActorActionController controller_;
     SceneActorActionPlayer* player_ = nullptr;
@@ -432,6 +464,95 @@ TEST_F(SkinnedCreateTest, ConstraintsAttachTheEngineActorsToTheOthersJoint) {
     EXPECT_EQ(nullptr, weapon->constraintTarget());
     EXPECT_EQ(0u, weapon->behaviourFlags() & (1u << 16));
     weapon->releaseActor();
+}
+
+// A constraint on "trans" makes the part follow the other's pose: its root joint is reset, a
+// joint both models have copies the other's translation, rotation, scale and flag byte on the
+// model's second update notice, and a joint the other lacks is left alone. Releasing the
+// constraint ends the copy.
+TEST_F(SkinnedCreateTest, ATransConstraintCopiesTheOthersPoseThroughTheJointRemap) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    useOtherSkeleton({"trans", "tail", "head"});
+    controller_.createWeaponActor(0, FixedName::fromText("c012"), "act1.w0.c012", nullptr, 0);
+    SceneActorActionPlayer* weapon = controller_.getPart(1);
+    ASSERT_TRUE(weapon && weapon->getEngineActor());
+    SO::ModelObject* model = weapon->getEngineActor()->GetModelObject();
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(&weapon->modelUpdateListener(), model->GetUpdateListener());
+    SG::Skeleton* own = model->GetSkeleton();
+    SG::Skeleton* from = player_->getEngineActor()->GetModelObject()->GetSkeleton();
+    ASSERT_TRUE(own && from);
+    ASSERT_EQ(3, own->GetJointCount());
+
+    weapon->constrainTo(player_, "ignored", true);
+    EXPECT_EQ(FixedName::fromText("trans"), weapon->constraintElement());
+    EXPECT_EQ(player_->getEngineActor(), weapon->getEngineActor()->GetAttachParent());
+    ASSERT_NE(nullptr, weapon->jointRemap());
+    ASSERT_EQ(3, weapon->jointRemapCount());
+    const std::uint16_t expected[3] = {SceneActorActionPlayer::kRemapReset, SceneActorActionPlayer::kRemapLeave,
+                                       static_cast<std::uint16_t>(from->FindJointIndex("head"))};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(expected[i], weapon->jointRemap()[i]) << own->GetJoint(i)->GetName();
+    EXPECT_EQ(player_, weapon->modelUpdateListener().source());
+
+    const Eng::Math::Vector moved(5.0f, 6.0f, 7.0f, 1.0f);
+    const Eng::Math::Vector turned(0.1f, 0.2f, 0.3f, 1.0f);
+    const Eng::Math::Vector grown(2.0f, 2.0f, 2.0f, 1.0f);
+    SG::JointPose* sourceHead = from->GetPose(from->FindJointIndex("head"));
+    sourceHead->translation = Eng::Math::Vector(1.0f, 2.0f, 3.0f, 1.0f);
+    sourceHead->rotation = Eng::Math::Vector(0.5f, 0.25f, 0.125f, 1.0f);
+    sourceHead->scale = grown;
+    sourceHead->flags = (sourceHead->flags & ~0xFFu) | 0x09u;
+    from->SetFlags(from->GetFlags() | SG::Skeleton::kOperatorsEnabled);
+    own->SetFlags(own->GetFlags() & ~SG::Skeleton::kOperatorsEnabled);
+    for (int i = 0; i < 3; ++i) {
+        own->GetPose(i)->translation = moved;
+        own->GetPose(i)->rotation = turned;
+        own->GetPose(i)->scale = grown;
+    }
+    std::int32_t frame = 1;
+    model->GetUpdateListener()->OnUpdateIKWait(&frame);
+
+    const SG::JointPose* root = own->GetPose(0);
+    EXPECT_EQ(0.0f, root->translation.x);
+    EXPECT_EQ(0.0f, root->translation.z);
+    EXPECT_EQ(0.0f, root->rotation.x);
+    EXPECT_EQ(1.0f, root->rotation.w);
+    EXPECT_EQ(1.0f, root->scale.y);
+    const SG::JointPose* tail = own->GetPose(1);
+    EXPECT_EQ(moved.y, tail->translation.y);
+    EXPECT_EQ(turned.z, tail->rotation.z);
+    const SG::JointPose* head = own->GetPose(2);
+    EXPECT_EQ(2.0f, head->translation.y);
+    EXPECT_EQ(0.25f, head->rotation.y);
+    EXPECT_EQ(2.0f, head->scale.z);
+    EXPECT_EQ(0x09u, head->flags & 0xFFu);
+    EXPECT_NE(0u, own->GetFlags() & SG::Skeleton::kOperatorsEnabled);
+
+    // Renewed every frame on a seat: the table stays.
+    const std::uint16_t* table = weapon->jointRemap();
+    weapon->constrainTo(player_, nullptr, true);
+    EXPECT_EQ(table, weapon->jointRemap());
+
+    weapon->releaseConstraint();
+    EXPECT_EQ(nullptr, weapon->jointRemap());
+    EXPECT_EQ(nullptr, weapon->modelUpdateListener().source());
+    sourceHead->translation = Eng::Math::Vector(9.0f, 9.0f, 9.0f, 1.0f);
+    model->GetUpdateListener()->OnUpdateIKWait(&frame);
+    EXPECT_EQ(2.0f, own->GetPose(2)->translation.y);
+
+    // A constraint without "trans" copies nothing.
+    weapon->constrainTo(player_, "head", false);
+    EXPECT_EQ(nullptr, weapon->jointRemap());
+
+    // Letting the engine actor go takes the listener off its model and frees the table.
+    weapon->releaseConstraint();
+    weapon->constrainTo(player_, nullptr, true);
+    ASSERT_NE(nullptr, weapon->jointRemap());
+    SO::Actor* engine = weapon->getEngineActor();
+    weapon->bindEngineActor(nullptr);
+    EXPECT_EQ(nullptr, model->GetUpdateListener());
+    EXPECT_EQ(nullptr, weapon->jointRemap());
+    deleteEngineActor(engine);
 }
 
 // The family's physics flag reaches the physics state's set-up.

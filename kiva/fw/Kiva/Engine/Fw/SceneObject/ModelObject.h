@@ -209,6 +209,9 @@ public:
     void SetIKController(Controllers::IKController* controller);
     Controllers::IKController* GetIKController() const { return ik_; }
     void SetUpdateListener(IModelObjectUpdateListener* listener) { updateListener_ = listener; }
+    IModelObjectUpdateListener* GetUpdateListener() const { return updateListener_; }
+    // The drawable's character skeleton; null without one.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* GetSkeleton() const { return DrawableSkeleton(); }
     std::uint32_t GetSuspendMask() const { return suspendMask_; }
     void SetSuspendMask(std::uint32_t mask) { suspendMask_ = mask; }
     // Where the models' fixed memory comes from: the allocator answers the block and the
