@@ -96,6 +96,9 @@ std::int32_t BattleAngelControl::start(std::int32_t targetObject) {
 }
 
 void BattleAngelControl::update(std::int32_t dt) {
+    // In slow motion the flight slows with the battle.
+    if (const BattleMain* battle = BattleMain::instance(); battle != nullptr && battle->duraskSlow)
+        dt = std::int32_t(float(dt) * battle->timeScale);
     switch (state) {
         case kStartA: stepSpawned(); break;
         case kStartB: stepPlaced(); break;
@@ -132,9 +135,11 @@ void BattleAngelControl::stepSpawned() {
 }
 
 void BattleAngelControl::stepPlaced() {
+    // Set running (40): the intro waits for the first opening action to end, which a paused
+    // object would never reach.
     for (const BattleCharaHandle* angel : {&angel1, &angel2}) {
         const std::int32_t object = angelSceneObject(*angel);
-        if (object != -1) sapi::PauseObject(object, 0);
+        if (object != -1) sapi::SetObjectRunning(object, 1);
     }
     state = kIntro;
 }

@@ -46,14 +46,15 @@ public:
     // 0; 1 when started. A start while the control runs is reported and refused (0), as is a
     // target of -1.
     std::int32_t start(std::int32_t targetObject);
-    // Runs the step of the current state with the battle's frame step.
+    // Runs the step of the current state with the battle's frame step, scaled by the battle's
+    // time scale (truncated) while its slow motion is on.
     void update(std::int32_t dt);
 
     void switchToSecondFollow() { state = kFollowB; }
     void requestEnd() { state = kEnding; }
 
     // The spawned angels get native 101, are put on the centre and play their two opening
-    // actions; then they are paused until the flight begins.
+    // actions; then they are set running and the flight begins.
     void stepSpawned();
     void stepPlaced();
     void stepIntro(std::int32_t dt);
