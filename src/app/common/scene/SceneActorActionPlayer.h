@@ -8,7 +8,6 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
-#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/ActorPhysicsState.h>
 #include <app/common/scene/SceneActorModelControls.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
@@ -186,21 +185,8 @@ struct ActorUserData {
     SceneActorActionPlayer* player = nullptr;
 };
 
-// The player's listener on its model's update: while a joint remap exists, the second
-// notification copies the source player's joint pose onto this model.
-class SceneActorActionPlayerModelObjectUpdateListener final
-    : public ::Varn::Kiva::Engine::Fw::SceneObject::IModelObjectUpdateListener {
-public:
-    explicit SceneActorActionPlayerModelObjectUpdateListener(SceneActorActionPlayer* owner) : owner_(owner) {}
-    void OnUpdateIKInit(std::int32_t* frame) override;
-    void OnUpdateIKWait(std::int32_t* frame) override;
-    SceneActorActionPlayer* source() const { return source_; }
-    void setSource(SceneActorActionPlayer* source) { source_ = source; }
-
-private:
-    SceneActorActionPlayer* owner_;
-    SceneActorActionPlayer* source_ = nullptr;  // null: the part of the same index in the own controller
-};
+// The player's listener on its model's update (SceneActorModelUpdateListener.h).
+class SceneActorActionPlayerModelObjectUpdateListener;
 
 class SceneActorActionPlayer {
 public:
@@ -554,7 +540,7 @@ public:
     void freeJointRemap_();
     const std::uint16_t* jointRemap() const { return jointRemap_; }
     std::int32_t jointRemapCount() const { return jointRemapCount_; }
-    SceneActorActionPlayerModelObjectUpdateListener& modelUpdateListener() { return modelListener_; }
+    SceneActorActionPlayerModelObjectUpdateListener& modelUpdateListener() { return *modelListener_; }
     // The remap's copy from the source player's pose (the model's second update notice).
     void copyRemappedJoints_();
     const FixedName& constraintElement() const { return constraintElement_; }
@@ -867,7 +853,7 @@ private:
     bool active_ = true;
     std::int32_t drawGroup_ = 0;
     SceneActorActionPlayer* constraintTarget_ = nullptr;
-    SceneActorActionPlayerModelObjectUpdateListener modelListener_{this};
+    SceneActorActionPlayerModelObjectUpdateListener* modelListener_;  // owned
     std::uint16_t* jointRemap_ = nullptr;
     std::int32_t jointRemapCount_ = 0;
     FixedName constraintElement_{};

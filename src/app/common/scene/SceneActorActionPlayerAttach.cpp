@@ -1,6 +1,7 @@
 // The action player's attach points, element lookup and element matrices on its engine
 // actor, and its constraint to another part.
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorModelUpdateListener.h>
 #include <app/common/scene/SceneAttachPointTables.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
@@ -215,7 +216,7 @@ void SceneActorActionPlayer::constrainTo(SceneActorActionPlayer* other, const ch
     constraintElement_ = element;
     auto copyPoseOf = [&] {
         if (!useTrans || (renewal && jointRemap_)) return;
-        if (buildJointRemap_(other->engineActor_, "trans")) modelListener_.setSource(other);
+        if (buildJointRemap_(other->engineActor_, "trans")) modelListener_->setSource(other);
     };
     if (engineActor_ && other->engineActor_) {
         const std::int32_t index = other->engineActor_->FindJoint(constraintElement_.c_str());
@@ -275,7 +276,7 @@ bool SceneActorActionPlayer::buildJointRemap_(Actor* other, const char* rootName
 }
 
 void SceneActorActionPlayer::freeJointRemap_() {
-    modelListener_.setSource(nullptr);
+    modelListener_->setSource(nullptr);
     if (!jointRemap_) return;
     ::Varn::Kiva::Engine::Memory::GetGlobalSpace()->Free(jointRemap_);
     jointRemap_ = nullptr;
@@ -284,7 +285,7 @@ void SceneActorActionPlayer::freeJointRemap_() {
 
 void SceneActorActionPlayer::copyRemappedJoints_() {
     if (!jointRemap_) return;
-    SceneActorActionPlayer* source = modelListener_.source();
+    SceneActorActionPlayer* source = modelListener_->source();
     if (source) {
         SceneActorActionPlayer* main = source->owner_ ? source->owner_->getPart(0) : nullptr;
         if (main) source = main;

@@ -12,6 +12,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorModelUpdateListener.h>
 #include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -243,7 +244,7 @@ bool SceneActorActionPlayer::createEngineActor_(const FixedName& spec, const Fix
     const bool skinned = object && actor->GetJointCount() > 0;
     setBehaviourBit(28, skinned, false);
     if (partIndex_ == 0 && skinned) createProxyAndBodies_(row, physicsWorld, createProxy, createBodies);
-    if (object) object->SetUpdateListener(&modelListener_);
+    if (object) object->SetUpdateListener(modelListener_);
     applyAlpha();
     if (physics && skinned && object) {
         C::PhysicsController* controller = object->GetPhysicsController();

@@ -1,5 +1,6 @@
 // The action player's engine listener, lifetime, speeds, fades and per-frame update.
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorModelUpdateListener.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
@@ -59,7 +60,8 @@ SceneActorActionPlayer::SceneActorActionPlayer(SceneActorActionController* owner
       partIndex_(partIndex),
       behaviour_(bit(1) | bit(2) | bit(3) | bit(13) | bit(22)),
       state_(0),
-      observer_(new ScheduleObserver(this)) {
+      observer_(new ScheduleObserver(this)),
+      modelListener_(new SceneActorActionPlayerModelObjectUpdateListener(this)) {
     gLivePlayers.fetch_add(1);
     userData_.partIndex = partIndex;
     userData_.player = this;
@@ -81,6 +83,7 @@ SceneActorActionPlayer::~SceneActorActionPlayer() {
     freeHistory();
     releaseFootSounds();
     delete observer_;
+    delete modelListener_;
     liveMarker_ = kDeadMarker;
 }
 
@@ -122,7 +125,7 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
         // The remap is sized by the old model, whose notices must no longer reach this player.
         freeJointRemap_();
         auto* oldModel = engineActor_ ? engineActor_->GetModelObject() : nullptr;
-        if (oldModel && oldModel->GetUpdateListener() == &modelListener_) oldModel->SetUpdateListener(nullptr);
+        if (oldModel && oldModel->GetUpdateListener() == modelListener_) oldModel->SetUpdateListener(nullptr);
         // The proxy and its controller belong to the engine actor.
         proxy_ = nullptr;
         proxyController_ = nullptr;

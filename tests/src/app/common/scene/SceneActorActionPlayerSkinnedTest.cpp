@@ -49,6 +49,7 @@
 #include <app/common/animation/TargettingPoseController.h>
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorModelUpdateListener.h>
 #include <app/common/animation/EnhanceAnimationController.h>
 #include <app/common/scene/SceneActorAimHost.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
