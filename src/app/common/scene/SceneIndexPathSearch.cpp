@@ -620,13 +620,28 @@ float SceneIndexPathSearch::distance(std::uint32_t a, std::uint32_t b) {
     return std::sqrt(dist2(na.position(), nb.position()));
 }
 
+std::int32_t SceneIndexPathSearch::step(std::int32_t budget) { return stepAs(*this, budget); }
+
+std::uint32_t SceneIndexPathSearch::takeFromOpen() { return popOpen(*this); }
+
+bool SceneIndexPathSearch::openLess(std::uint32_t a, std::uint32_t b) {
+    // A node's dynamic info exists exactly when the node is valid and the slot is 0..2; for
+    // other slots the scores read 0 as getScore answers them.
+    if (index_ < 0 || index_ > 2) return lessAs(*this, a, b);
+    const IndexPathSearchNodeDynamicInfo* da = getDynamicInfo(a);
+    if (!da) return false;
+    const IndexPathSearchNodeDynamicInfo* db = getDynamicInfo(b);
+    if (!db) return true;
+    return da->score < db->score;
+}
+
 std::int32_t SceneIndexPathSearch::addToOpen(std::uint32_t node) {
     if (AttributeInfoToNodeId* b = blockOf(node); b && index_ >= 0 && index_ <= 2) {
         b->dirty[index_] = 1;
         if (node < b->dirtyFirst[index_]) b->dirtyFirst[index_] = node;
         if (node > b->dirtyLast[index_]) b->dirtyLast[index_] = node;
     }
-    return IndexPathSearch::addToOpen(node);
+    return pushOpen(*this, node);
 }
 
 void SceneIndexPathSearch::markTouched(std::uint32_t node) {

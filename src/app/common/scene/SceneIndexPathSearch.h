@@ -165,6 +165,11 @@ public:
                          const float* direction) override;
     float distance(std::uint32_t a, std::uint32_t b) override;
     std::int32_t addToOpen(std::uint32_t node) override;
+    std::uint32_t takeFromOpen() override;
+    // The base's step over this final class, so its operations are called directly.
+    std::int32_t step(std::int32_t budget);
+    // The base's heap order with the node found once per side.
+    bool openLess(std::uint32_t a, std::uint32_t b);
     void resetDynamicInfo() override;
     void markTouched(std::uint32_t node) override;
     // Switch k (0..1023) closes the edges naming it while set.
