@@ -135,7 +135,7 @@ SceneIndexPathSearch::~SceneIndexPathSearch() {
 std::int32_t SceneIndexPathSearch::meshMapVersion() { return gMeshMapVersion.load(); }
 void SceneIndexPathSearch::resetMeshMapVersion() { gMeshMapVersion.store(-1); }
 
-SceneIndexPathSearch::Registry* SceneIndexPathSearch::reg() const {
+inline SceneIndexPathSearch::Registry* SceneIndexPathSearch::reg() const {
     if (index_ == 0) return own_.get();
     return borrowing_ && slot0_ ? slot0_->own_.get() : nullptr;
 }
@@ -417,17 +417,19 @@ bool SceneIndexPathSearch::entryPoint(std::int32_t number, std::int32_t i, std::
 
 // ---- Accessors ----
 
-AttributeInfoToNodeId* SceneIndexPathSearch::blockOf(std::uint32_t id) const {
+inline AttributeInfoToNodeId* SceneIndexPathSearch::blockOf(std::uint32_t id) const {
     if (id == kNone) return nullptr;
     return block(blockOfId(id));
 }
 
-AppComPathSearchNode SceneIndexPathSearch::getNode(std::uint32_t node) {
+inline const std::uint8_t* SceneIndexPathSearch::nodeRecord(std::uint32_t node) const {
     AttributeInfoToNodeId* b = blockOf(node);
     const std::uint32_t i = node & 0xFFFFu;
-    if (!b || (node & 0xF0000u) != 0 || i >= b->values123[1]) return AppComPathSearchNode{};
-    return AppComPathSearchNode{b->pathData + kTablesFrom + std::int32_t(b->values456[1]) + kNodeSize * i};
+    if (!b || (node & 0xF0000u) != 0 || i >= b->values123[1]) return nullptr;
+    return b->pathData + kTablesFrom + std::int32_t(b->values456[1]) + kNodeSize * i;
 }
+
+AppComPathSearchNode SceneIndexPathSearch::getNode(std::uint32_t node) { return AppComPathSearchNode{nodeRecord(node)}; }
 
 AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) {
     AttributeInfoToNodeId* b = blockOf(edge);
@@ -439,9 +441,11 @@ AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) {
     return AppComPathSearchEdge{data + kTablesFrom + std::int32_t(b->values456[2]) + kEdgeSize * i};
 }
 
-bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return bool(getNode(node)); }
+bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return nodeRecord(node) != nullptr; }
 
-IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::getDynamicInfo(std::uint32_t node) {
+IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::getDynamicInfo(std::uint32_t node) { return dynamicInfoOf(node); }
+
+inline IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::dynamicInfoOf(std::uint32_t node) const {
     // The node test of getNode, with the block looked up once: the search asks this for
     // every node it touches.
     if (index_ < 0 || index_ > 2) return nullptr;

@@ -211,6 +211,9 @@ private:
     void sizeRegistry(std::int32_t count);  // slot 0 allocates, slots 1 and 2 borrow
     void offerLoadedBlocks();
     AttributeInfoToNodeId* blockOf(std::uint32_t id) const;
+    // The node's record and this slot's dynamic info, null for none (the search's hot path).
+    const std::uint8_t* nodeRecord(std::uint32_t node) const;
+    IndexPathSearchNodeDynamicInfo* dynamicInfoOf(std::uint32_t node) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);
