@@ -403,12 +403,17 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
             Q[i][j] = std::fabs(R[i][j]);
         }
     }
+    // The winning axes are kept as their sources and the normals made once at the end.
     float best = -FLT_MAX;
     int bestAxis = -1;
-    Vector normal;
+    bool bestNegated = false;
+    Vector bestCross;
+    float bestLength = 0.0f;
     float edgeS = -FLT_MAX;
     int edgeAxis = -1;
-    Vector edgeNormal;
+    Vector edgeCross;
+    float edgeLength = 0.0f;
+    bool edgeNegated = false;
     // Face axes of A, then B.
     for (int i = 0; i < 3; ++i) {
         const float s = std::fabs(p[i]) - (ha[i] + hb[0] * Q[i][0] + hb[1] * Q[i][1] + hb[2] * Q[i][2]);
@@ -416,7 +421,7 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
         if (bestAxis < 0 || s > best) {
             best = s;
             bestAxis = i;
-            normal = p[i] < 0.0f ? mul(ax[i], -1.0f) : ax[i];
+            bestNegated = p[i] < 0.0f;
         }
     }
     for (int j = 0; j < 3; ++j) {
@@ -426,7 +431,7 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
         if (s > best) {
             best = s;
             bestAxis = 3 + j;
-            normal = pj < 0.0f ? mul(bx[j], -1.0f) : bx[j];
+            bestNegated = pj < 0.0f;
         }
     }
     // The nine edge axes: every separation test first (about half the pairs end here), then
@@ -455,17 +460,28 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
             if (s * 1.5f > best && proj > 0.0f && l > 0.0f) {
                 best = s;
                 bestAxis = 6 + 3 * i + j;
-                normal = mul(c, 1.0f / l);
+                bestCross = c;
+                bestLength = l;
             }
             // The least deep edge axis whatever the bias, oriented from A to B: the fallback
             // when a face axis wins but its clipped face holds no point.
             if (l > 0.0f && (edgeAxis < 0 || s > edgeS)) {
                 edgeS = s;
                 edgeAxis = 3 * i + j;
-                edgeNormal = mul(c, (proj < 0.0f ? -1.0f : 1.0f) / l);
+                edgeCross = c;
+                edgeLength = l;
+                edgeNegated = proj < 0.0f;
             }
         }
     }
+    Vector normal;
+    if (bestAxis >= 6)
+        normal = mul(bestCross, 1.0f / bestLength);
+    else {
+        const Vector& n = bestAxis < 3 ? ax[bestAxis] : bx[bestAxis - 3];
+        normal = bestNegated ? mul(n, -1.0f) : n;
+    }
+    const Vector edgeNormal = edgeAxis >= 0 ? mul(edgeCross, (edgeNegated ? -1.0f : 1.0f) / edgeLength) : Vector();
     // Edge contact: the corners most along the normal on A and most against it on B, and
     // the closest approach of the two edges through them along the crossed axes.
     auto edgeContact = [&](int i, int j, const Vector& n, float s) {
