@@ -431,15 +431,17 @@ inline const std::uint8_t* SceneIndexPathSearch::nodeRecord(std::uint32_t node) 
 
 AppComPathSearchNode SceneIndexPathSearch::getNode(std::uint32_t node) { return AppComPathSearchNode{nodeRecord(node)}; }
 
-AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) {
+inline std::uint8_t* SceneIndexPathSearch::edgeRecord(std::uint32_t edge) const {
     AttributeInfoToNodeId* b = blockOf(edge);
     const std::uint32_t i = edge & 0xFFFFu;
-    if (!b || (edge & 0xF0000u) != 0 || i >= b->values123[2]) return AppComPathSearchEdge{};
+    if (!b || (edge & 0xF0000u) != 0 || i >= b->values123[2]) return nullptr;
     // The resource's bytes belong to the relocated package, which the game may write: the
     // closed bit lives there so that all three slots see it.
     auto* data = const_cast<std::uint8_t*>(b->pathData);
-    return AppComPathSearchEdge{data + kTablesFrom + std::int32_t(b->values456[2]) + kEdgeSize * i};
+    return data + kTablesFrom + std::int32_t(b->values456[2]) + kEdgeSize * i;
 }
+
+AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) { return AppComPathSearchEdge{edgeRecord(edge)}; }
 
 bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return nodeRecord(node) != nullptr; }
 
@@ -468,7 +470,7 @@ std::uint32_t SceneIndexPathSearch::getEdge(std::uint32_t node, std::int32_t i) 
 }
 
 std::uint32_t SceneIndexPathSearch::getOtherEnd(std::uint32_t edge, std::uint32_t node) {
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!e) return kNone;
     return e.node0() == node ? e.node1() : e.node0();
 }
@@ -548,7 +550,7 @@ bool passesMasks(std::uint32_t a, std::uint32_t required, std::uint32_t forbidde
 bool SceneIndexPathSearch::canTraverse(std::uint32_t edge, std::uint32_t from, std::uint32_t, std::uint32_t node,
                                        std::uint32_t required, std::uint32_t forbidden, std::int32_t allowance) {
     const AppComPathSearchNode n = getNode(node);
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!n || !e) return false;
     if (!passesMasks(n.attributes(), required, forbidden)) return false;
     if (std::int32_t((n.classBits() >> 2) & 1) > allowance) return false;
@@ -565,7 +567,7 @@ bool SceneIndexPathSearch::canTraverseLanes(std::uint32_t edge, std::uint32_t fr
                                             std::uint32_t node, std::uint32_t required, std::uint32_t forbidden,
                                             std::int32_t allowance) {
     const AppComPathSearchNode n = getNode(node);
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     const AppComPathSearchNode f = getNode(from);
     const AppComPathSearchNode t = getNode(to);
     if (!n || !e || !f || !t) return false;
@@ -594,7 +596,7 @@ IndexPathSearchScore truncScore(double v) {
 
 void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) {
     *out = 0;
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!e) return;
     const AppComPathSearchNode a = getNode(e.node0()), b = getNode(e.node1());
     if (!a || !b) return;
@@ -628,7 +630,7 @@ std::int32_t SceneIndexPathSearch::step(std::int32_t budget) { return stepAs(*th
 
 std::uint32_t SceneIndexPathSearch::takeFromOpen() { return popOpen(*this); }
 
-bool SceneIndexPathSearch::openLess(std::uint32_t a, std::uint32_t b) {
+inline bool SceneIndexPathSearch::openLess(std::uint32_t a, std::uint32_t b) {
     // A node's dynamic info exists exactly when the node is valid and the slot is 0..2; for
     // other slots the scores read 0 as getScore answers them.
     if (index_ < 0 || index_ > 2) return lessAs(*this, a, b);

@@ -214,6 +214,7 @@ private:
     // The node's record and this slot's dynamic info, null for none (the search's hot path).
     const std::uint8_t* nodeRecord(std::uint32_t node) const;
     IndexPathSearchNodeDynamicInfo* dynamicInfoOf(std::uint32_t node) const;
+    std::uint8_t* edgeRecord(std::uint32_t edge) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);
