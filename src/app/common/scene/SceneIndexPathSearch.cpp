@@ -549,7 +549,13 @@ bool passesMasks(std::uint32_t a, std::uint32_t required, std::uint32_t forbidde
 
 bool SceneIndexPathSearch::canTraverse(std::uint32_t edge, std::uint32_t from, std::uint32_t, std::uint32_t node,
                                        std::uint32_t required, std::uint32_t forbidden, std::int32_t allowance) {
-    const AppComPathSearchNode n = getNode(node);
+    return traversable(edge, from, node, required, forbidden, allowance);
+}
+
+inline bool SceneIndexPathSearch::traversable(std::uint32_t edge, std::uint32_t from, std::uint32_t node,
+                                              std::uint32_t required, std::uint32_t forbidden,
+                                              std::int32_t allowance) const {
+    const AppComPathSearchNode n{nodeRecord(node)};
     const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!n || !e) return false;
     if (!passesMasks(n.attributes(), required, forbidden)) return false;
@@ -594,13 +600,14 @@ IndexPathSearchScore truncScore(double v) {
 }
 }  // namespace
 
-void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) {
-    *out = 0;
+void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) { *out = edgeScore(edge); }
+
+inline IndexPathSearchScore SceneIndexPathSearch::edgeScore(std::uint32_t edge) const {
     const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
-    if (!e) return;
-    const AppComPathSearchNode a = getNode(e.node0()), b = getNode(e.node1());
-    if (!a || !b) return;
-    *out = truncScore(double(dist2(a.position(), b.position()) * 1000.0f));
+    if (!e) return 0;
+    const AppComPathSearchNode a{nodeRecord(e.node0())}, b{nodeRecord(e.node1())};
+    if (!a || !b) return 0;
+    return truncScore(double(dist2(a.position(), b.position()) * 1000.0f));
 }
 
 void SceneIndexPathSearch::directionalCost(std::uint32_t from, std::uint32_t to, std::uint32_t,

@@ -215,6 +215,9 @@ private:
     const std::uint8_t* nodeRecord(std::uint32_t node) const;
     IndexPathSearchNodeDynamicInfo* dynamicInfoOf(std::uint32_t node) const;
     std::uint8_t* edgeRecord(std::uint32_t edge) const;
+    bool traversable(std::uint32_t edge, std::uint32_t from, std::uint32_t node, std::uint32_t required,
+                     std::uint32_t forbidden, std::int32_t allowance) const;
+    IndexPathSearchScore edgeScore(std::uint32_t edge) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);
