@@ -67,39 +67,9 @@ public:
     }
 
     // The new count; a full list refuses the node and answers the count unchanged.
-    virtual std::int32_t addToOpen(Index node) {
-        if (openCount_ >= std::int32_t(open_.size())) return openCount_;
-        std::int32_t i = openCount_++;
-        open_[std::size_t(i)] = node;
-        while (i > 0) {
-            const std::int32_t parent = (i - 1) / 2;
-            if (!less(open_[std::size_t(i)], open_[std::size_t(parent)])) break;
-            std::swap(open_[std::size_t(i)], open_[std::size_t(parent)]);
-            i = parent;
-        }
-        return openCount_;
-    }
+    virtual std::int32_t addToOpen(Index node) { return pushOpen(*this, node); }
     // The lowest-score node, kNone when empty. Ties between children go to the right one.
-    virtual Index takeFromOpen() {
-        if (openCount_ <= 0) return kNone;
-        const Index root = open_[0];
-        open_[0] = open_[std::size_t(--openCount_)];
-        std::int32_t i = 0;
-        for (;;) {
-            const std::int32_t l = 2 * i + 1, r = l + 1;
-            std::int32_t c;
-            if (r < openCount_)
-                c = less(open_[std::size_t(l)], open_[std::size_t(r)]) ? l : r;
-            else if (l < openCount_)
-                c = l;
-            else
-                break;
-            if (!less(open_[std::size_t(c)], open_[std::size_t(i)])) break;
-            std::swap(open_[std::size_t(c)], open_[std::size_t(i)]);
-            i = c;
-        }
-        return root;
-    }
+    virtual Index takeFromOpen() { return popOpen(*this); }
 
     virtual std::int32_t getEdgeCount(Index) { return 0; }
     virtual Index getEdge(Index, std::int32_t) { return kNone; }
@@ -152,47 +122,7 @@ public:
     }
 
     // 1 no path, 2 start equals goal (mode 0), 3 still running, 4 found.
-    std::int32_t step(std::int32_t budget) {
-        for (std::int32_t i = 0; i < budget; ++i) {
-            if (mode_ == 0) {
-                if (openCount_ == 0) {
-                    if (!isValidNode(start_) || !isValidNode(target_)) return kNoPath;
-                    if (start_ == target_) return kStartIsGoal;
-                    if (getState(target_) == kClosed) return kNoPath;
-                    expand(target_);
-                    continue;
-                }
-                const Index n = takeFromOpen();
-                if (!isValidNode(n)) continue;
-                if (n == start_) return kFound;
-                expand(n);
-            } else {
-                if (openCount_ == 0) {
-                    if (!isValidNode(start_) || getState(target_) == kClosed) return kNoPath;
-                    expand(target_);
-                    continue;
-                }
-                const Index n = takeFromOpen();
-                if (!isValidNode(n)) continue;
-                if ((getNodeAttributes(n) & destinationExclusion_) != 0) {
-                    expand(n);
-                    continue;
-                }
-                if (!isValidNode(start_)) {
-                    target_ = n;
-                    return kFound;
-                }
-                const float d = distance(start_, n);
-                if (d > farthest_) farthest_ = d;
-                if (double(d) >= double(minDistance_)) {
-                    target_ = n;
-                    return kFound;
-                }
-                expand(n);
-            }
-        }
-        return kRunning;
-    }
+    std::int32_t step(std::int32_t budget) { return stepAs(*this, budget); }
 
     Index start() const { return start_; }
     Index target() const { return target_; }
@@ -205,15 +135,101 @@ public:
     Index openEntry(std::int32_t i) const { return open_[std::size_t(i)]; }
 
 protected:
+    // The search's steps written once over the object's own type: a final derived class passes
+    // itself so that its operations are called directly (and inlined) instead of through the
+    // virtual table; the base passes itself and keeps every override. Same steps either way.
+    template <class Self>
+    std::int32_t stepAs(Self& self, std::int32_t budget) {
+        for (std::int32_t i = 0; i < budget; ++i) {
+            if (mode_ == 0) {
+                if (openCount_ == 0) {
+                    if (!self.isValidNode(start_) || !self.isValidNode(target_)) return kNoPath;
+                    if (start_ == target_) return kStartIsGoal;
+                    if (self.getState(target_) == kClosed) return kNoPath;
+                    expandAs(self, target_);
+                    continue;
+                }
+                const Index n = self.takeFromOpen();
+                if (!self.isValidNode(n)) continue;
+                if (n == start_) return kFound;
+                expandAs(self, n);
+            } else {
+                if (openCount_ == 0) {
+                    if (!self.isValidNode(start_) || self.getState(target_) == kClosed) return kNoPath;
+                    expandAs(self, target_);
+                    continue;
+                }
+                const Index n = self.takeFromOpen();
+                if (!self.isValidNode(n)) continue;
+                if ((self.getNodeAttributes(n) & destinationExclusion_) != 0) {
+                    expandAs(self, n);
+                    continue;
+                }
+                if (!self.isValidNode(start_)) {
+                    target_ = n;
+                    return kFound;
+                }
+                const float d = self.distance(start_, n);
+                if (d > farthest_) farthest_ = d;
+                if (double(d) >= double(minDistance_)) {
+                    target_ = n;
+                    return kFound;
+                }
+                expandAs(self, n);
+            }
+        }
+        return kRunning;
+    }
+
+    template <class Self>
+    std::int32_t pushOpen(Self& self, Index node) {
+        if (openCount_ >= std::int32_t(open_.size())) return openCount_;
+        std::int32_t i = openCount_++;
+        open_[std::size_t(i)] = node;
+        while (i > 0) {
+            const std::int32_t parent = (i - 1) / 2;
+            if (!self.openLess(open_[std::size_t(i)], open_[std::size_t(parent)])) break;
+            std::swap(open_[std::size_t(i)], open_[std::size_t(parent)]);
+            i = parent;
+        }
+        return openCount_;
+    }
+
+    template <class Self>
+    Index popOpen(Self& self) {
+        if (openCount_ <= 0) return kNone;
+        const Index root = open_[0];
+        open_[0] = open_[std::size_t(--openCount_)];
+        std::int32_t i = 0;
+        for (;;) {
+            const std::int32_t l = 2 * i + 1, r = l + 1;
+            std::int32_t c;
+            if (r < openCount_)
+                c = self.openLess(open_[std::size_t(l)], open_[std::size_t(r)]) ? l : r;
+            else if (l < openCount_)
+                c = l;
+            else
+                break;
+            if (!self.openLess(open_[std::size_t(c)], open_[std::size_t(i)])) break;
+            std::swap(open_[std::size_t(c)], open_[std::size_t(i)]);
+            i = c;
+        }
+        return root;
+    }
+
     // Invalid nodes compare as larger than any valid one.
-    bool less(Index a, Index b) {
-        const bool va = isValidNode(a), vb = isValidNode(b);
+    template <class Self>
+    static bool lessAs(Self& self, Index a, Index b) {
+        const bool va = self.isValidNode(a), vb = self.isValidNode(b);
         if (!va) return false;
         if (!vb) return true;
-        const Score* sa = getScore(a);
-        const Score* sb = getScore(b);
+        const Score* sa = self.getScore(a);
+        const Score* sb = self.getScore(b);
         return (sa ? *sa : Score(0)) < (sb ? *sb : Score(0));
     }
+    bool less(Index a, Index b) { return lessAs(*this, a, b); }
+    // The heap's order; a derived class may answer it the same way from fewer look-ups.
+    bool openLess(Index a, Index b) { return lessAs(*this, a, b); }
 
     // Integer scores saturate instead of wrapping: a long way stays expensive.
     static Score addScores(Score a, Score b) {
@@ -227,31 +243,34 @@ protected:
         }
     }
 
-    void expand(Index n) {
-        setState(n, kClosed);
-        const std::int32_t count = getEdgeCount(n);
+    void expand(Index n) { expandAs(*this, n); }
+    template <class Self>
+    void expandAs(Self& self, Index n) {
+        self.setState(n, kClosed);
+        const std::int32_t count = self.getEdgeCount(n);
         for (std::int32_t i = 0; i < count; ++i) {
-            const Index e = getEdge(n, i);
-            const Index o = getOtherEnd(e, n);
-            if (!isValidNode(o)) continue;
+            const Index e = self.getEdge(n, i);
+            const Index o = self.getOtherEnd(e, n);
+            if (!self.isValidNode(o)) continue;
             bool pass;
             if (mode_ == 0)
-                pass = canTraverse(e, o, n, o, requiredAttributes_, forbiddenAttributes_, restrictedAllowance_);
+                pass = self.canTraverse(e, o, n, o, requiredAttributes_, forbiddenAttributes_, restrictedAllowance_);
             else if (mode_ == 2)
-                pass = canTraverseLanes(e, n, o, o, requiredAttributes_, forbiddenAttributes_, restrictedAllowance_);
+                pass = self.canTraverseLanes(e, n, o, o, requiredAttributes_, forbiddenAttributes_,
+                                             restrictedAllowance_);
             else
-                pass = canTraverse(e, n, o, o, requiredAttributes_, forbiddenAttributes_, restrictedAllowance_);
-            if (!pass || getState(o) != kUnseen) continue;
+                pass = self.canTraverse(e, n, o, o, requiredAttributes_, forbiddenAttributes_, restrictedAllowance_);
+            if (!pass || self.getState(o) != kUnseen) continue;
             Score cost = Score(0);
             if (mode_ == 0)
-                edgeCost(e, &cost);
+                self.edgeCost(e, &cost);
             else
-                directionalCost(n, o, e, &cost, direction_);
-            const Score* base = getScore(n);
-            setScore(o, addScores(base ? *base : Score(0), cost));
-            setParent(o, n, e);
-            setState(o, kOpen);
-            addToOpen(o);
+                self.directionalCost(n, o, e, &cost, direction_);
+            const Score* base = self.getScore(n);
+            self.setScore(o, addScores(base ? *base : Score(0), cost));
+            self.setParent(o, n, e);
+            self.setState(o, kOpen);
+            self.addToOpen(o);
         }
     }
 

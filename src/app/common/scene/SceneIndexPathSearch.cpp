@@ -135,7 +135,7 @@ SceneIndexPathSearch::~SceneIndexPathSearch() {
 std::int32_t SceneIndexPathSearch::meshMapVersion() { return gMeshMapVersion.load(); }
 void SceneIndexPathSearch::resetMeshMapVersion() { gMeshMapVersion.store(-1); }
 
-SceneIndexPathSearch::Registry* SceneIndexPathSearch::reg() const {
+inline SceneIndexPathSearch::Registry* SceneIndexPathSearch::reg() const {
     if (index_ == 0) return own_.get();
     return borrowing_ && slot0_ ? slot0_->own_.get() : nullptr;
 }
@@ -417,31 +417,37 @@ bool SceneIndexPathSearch::entryPoint(std::int32_t number, std::int32_t i, std::
 
 // ---- Accessors ----
 
-AttributeInfoToNodeId* SceneIndexPathSearch::blockOf(std::uint32_t id) const {
+inline AttributeInfoToNodeId* SceneIndexPathSearch::blockOf(std::uint32_t id) const {
     if (id == kNone) return nullptr;
     return block(blockOfId(id));
 }
 
-AppComPathSearchNode SceneIndexPathSearch::getNode(std::uint32_t node) {
+inline const std::uint8_t* SceneIndexPathSearch::nodeRecord(std::uint32_t node) const {
     AttributeInfoToNodeId* b = blockOf(node);
     const std::uint32_t i = node & 0xFFFFu;
-    if (!b || (node & 0xF0000u) != 0 || i >= b->values123[1]) return AppComPathSearchNode{};
-    return AppComPathSearchNode{b->pathData + kTablesFrom + std::int32_t(b->values456[1]) + kNodeSize * i};
+    if (!b || (node & 0xF0000u) != 0 || i >= b->values123[1]) return nullptr;
+    return b->pathData + kTablesFrom + std::int32_t(b->values456[1]) + kNodeSize * i;
 }
 
-AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) {
+AppComPathSearchNode SceneIndexPathSearch::getNode(std::uint32_t node) { return AppComPathSearchNode{nodeRecord(node)}; }
+
+inline std::uint8_t* SceneIndexPathSearch::edgeRecord(std::uint32_t edge) const {
     AttributeInfoToNodeId* b = blockOf(edge);
     const std::uint32_t i = edge & 0xFFFFu;
-    if (!b || (edge & 0xF0000u) != 0 || i >= b->values123[2]) return AppComPathSearchEdge{};
+    if (!b || (edge & 0xF0000u) != 0 || i >= b->values123[2]) return nullptr;
     // The resource's bytes belong to the relocated package, which the game may write: the
     // closed bit lives there so that all three slots see it.
     auto* data = const_cast<std::uint8_t*>(b->pathData);
-    return AppComPathSearchEdge{data + kTablesFrom + std::int32_t(b->values456[2]) + kEdgeSize * i};
+    return data + kTablesFrom + std::int32_t(b->values456[2]) + kEdgeSize * i;
 }
 
-bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return bool(getNode(node)); }
+AppComPathSearchEdge SceneIndexPathSearch::getEdgeRecord(std::uint32_t edge) { return AppComPathSearchEdge{edgeRecord(edge)}; }
 
-IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::getDynamicInfo(std::uint32_t node) {
+bool SceneIndexPathSearch::isValidNode(std::uint32_t node) { return nodeRecord(node) != nullptr; }
+
+IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::getDynamicInfo(std::uint32_t node) { return dynamicInfoOf(node); }
+
+inline IndexPathSearchNodeDynamicInfo* SceneIndexPathSearch::dynamicInfoOf(std::uint32_t node) const {
     // The node test of getNode, with the block looked up once: the search asks this for
     // every node it touches.
     if (index_ < 0 || index_ > 2) return nullptr;
@@ -464,7 +470,7 @@ std::uint32_t SceneIndexPathSearch::getEdge(std::uint32_t node, std::int32_t i) 
 }
 
 std::uint32_t SceneIndexPathSearch::getOtherEnd(std::uint32_t edge, std::uint32_t node) {
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!e) return kNone;
     return e.node0() == node ? e.node1() : e.node0();
 }
@@ -543,8 +549,14 @@ bool passesMasks(std::uint32_t a, std::uint32_t required, std::uint32_t forbidde
 
 bool SceneIndexPathSearch::canTraverse(std::uint32_t edge, std::uint32_t from, std::uint32_t, std::uint32_t node,
                                        std::uint32_t required, std::uint32_t forbidden, std::int32_t allowance) {
-    const AppComPathSearchNode n = getNode(node);
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    return traversable(edge, from, node, required, forbidden, allowance);
+}
+
+inline bool SceneIndexPathSearch::traversable(std::uint32_t edge, std::uint32_t from, std::uint32_t node,
+                                              std::uint32_t required, std::uint32_t forbidden,
+                                              std::int32_t allowance) const {
+    const AppComPathSearchNode n{nodeRecord(node)};
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     if (!n || !e) return false;
     if (!passesMasks(n.attributes(), required, forbidden)) return false;
     if (std::int32_t((n.classBits() >> 2) & 1) > allowance) return false;
@@ -561,7 +573,7 @@ bool SceneIndexPathSearch::canTraverseLanes(std::uint32_t edge, std::uint32_t fr
                                             std::uint32_t node, std::uint32_t required, std::uint32_t forbidden,
                                             std::int32_t allowance) {
     const AppComPathSearchNode n = getNode(node);
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
     const AppComPathSearchNode f = getNode(from);
     const AppComPathSearchNode t = getNode(to);
     if (!n || !e || !f || !t) return false;
@@ -588,13 +600,14 @@ IndexPathSearchScore truncScore(double v) {
 }
 }  // namespace
 
-void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) {
-    *out = 0;
-    const AppComPathSearchEdge e = getEdgeRecord(edge);
-    if (!e) return;
-    const AppComPathSearchNode a = getNode(e.node0()), b = getNode(e.node1());
-    if (!a || !b) return;
-    *out = truncScore(double(dist2(a.position(), b.position()) * 1000.0f));
+void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) { *out = edgeScore(edge); }
+
+inline IndexPathSearchScore SceneIndexPathSearch::edgeScore(std::uint32_t edge) const {
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
+    if (!e) return 0;
+    const AppComPathSearchNode a{nodeRecord(e.node0())}, b{nodeRecord(e.node1())};
+    if (!a || !b) return 0;
+    return truncScore(double(dist2(a.position(), b.position()) * 1000.0f));
 }
 
 void SceneIndexPathSearch::directionalCost(std::uint32_t from, std::uint32_t to, std::uint32_t,
@@ -620,13 +633,28 @@ float SceneIndexPathSearch::distance(std::uint32_t a, std::uint32_t b) {
     return std::sqrt(dist2(na.position(), nb.position()));
 }
 
+std::int32_t SceneIndexPathSearch::step(std::int32_t budget) { return stepAs(*this, budget); }
+
+std::uint32_t SceneIndexPathSearch::takeFromOpen() { return popOpen(*this); }
+
+inline bool SceneIndexPathSearch::openLess(std::uint32_t a, std::uint32_t b) {
+    // A node's dynamic info exists exactly when the node is valid and the slot is 0..2; for
+    // other slots the scores read 0 as getScore answers them.
+    if (index_ < 0 || index_ > 2) return lessAs(*this, a, b);
+    const IndexPathSearchNodeDynamicInfo* da = getDynamicInfo(a);
+    if (!da) return false;
+    const IndexPathSearchNodeDynamicInfo* db = getDynamicInfo(b);
+    if (!db) return true;
+    return da->score < db->score;
+}
+
 std::int32_t SceneIndexPathSearch::addToOpen(std::uint32_t node) {
     if (AttributeInfoToNodeId* b = blockOf(node); b && index_ >= 0 && index_ <= 2) {
         b->dirty[index_] = 1;
         if (node < b->dirtyFirst[index_]) b->dirtyFirst[index_] = node;
         if (node > b->dirtyLast[index_]) b->dirtyLast[index_] = node;
     }
-    return IndexPathSearch::addToOpen(node);
+    return pushOpen(*this, node);
 }
 
 void SceneIndexPathSearch::markTouched(std::uint32_t node) {

@@ -165,6 +165,11 @@ public:
                          const float* direction) override;
     float distance(std::uint32_t a, std::uint32_t b) override;
     std::int32_t addToOpen(std::uint32_t node) override;
+    std::uint32_t takeFromOpen() override;
+    // The base's step over this final class, so its operations are called directly.
+    std::int32_t step(std::int32_t budget);
+    // The base's heap order with the node found once per side.
+    bool openLess(std::uint32_t a, std::uint32_t b);
     void resetDynamicInfo() override;
     void markTouched(std::uint32_t node) override;
     // Switch k (0..1023) closes the edges naming it while set.
@@ -206,6 +211,13 @@ private:
     void sizeRegistry(std::int32_t count);  // slot 0 allocates, slots 1 and 2 borrow
     void offerLoadedBlocks();
     AttributeInfoToNodeId* blockOf(std::uint32_t id) const;
+    // The node's record and this slot's dynamic info, null for none (the search's hot path).
+    const std::uint8_t* nodeRecord(std::uint32_t node) const;
+    IndexPathSearchNodeDynamicInfo* dynamicInfoOf(std::uint32_t node) const;
+    std::uint8_t* edgeRecord(std::uint32_t edge) const;
+    bool traversable(std::uint32_t edge, std::uint32_t from, std::uint32_t node, std::uint32_t required,
+                     std::uint32_t forbidden, std::int32_t allowance) const;
+    IndexPathSearchScore edgeScore(std::uint32_t edge) const;
     bool visibleFrom(const Varn::Kiva::Engine::Math::Vector& origin, std::uint32_t node, bool checkHeights);
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);

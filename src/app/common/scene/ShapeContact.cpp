@@ -403,12 +403,17 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
             Q[i][j] = std::fabs(R[i][j]);
         }
     }
+    // The winning axes are kept as their sources and the normals made once at the end.
     float best = -FLT_MAX;
     int bestAxis = -1;
-    Vector normal;
+    bool bestNegated = false;
+    Vector bestCross;
+    float bestLength = 0.0f;
     float edgeS = -FLT_MAX;
     int edgeAxis = -1;
-    Vector edgeNormal;
+    Vector edgeCross;
+    float edgeLength = 0.0f;
+    bool edgeNegated = false;
     // Face axes of A, then B.
     for (int i = 0; i < 3; ++i) {
         const float s = std::fabs(p[i]) - (ha[i] + hb[0] * Q[i][0] + hb[1] * Q[i][1] + hb[2] * Q[i][2]);
@@ -416,7 +421,7 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
         if (bestAxis < 0 || s > best) {
             best = s;
             bestAxis = i;
-            normal = p[i] < 0.0f ? mul(ax[i], -1.0f) : ax[i];
+            bestNegated = p[i] < 0.0f;
         }
     }
     for (int j = 0; j < 3; ++j) {
@@ -426,9 +431,12 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
         if (s > best) {
             best = s;
             bestAxis = 3 + j;
-            normal = pj < 0.0f ? mul(bx[j], -1.0f) : bx[j];
+            bestNegated = pj < 0.0f;
         }
     }
+    // The nine edge axes: every separation test first (about half the pairs end here), then
+    // the normalised depths only for boxes that overlap.
+    float edgeProj[3][3], edgeSep[3][3];
     for (int i = 0; i < 3; ++i) {
         const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
         for (int j = 0; j < 3; ++j) {
@@ -436,25 +444,44 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
             const float proj = p[i2] * R[i1][j] - p[i1] * R[i2][j];
             const float rA = ha[i1] * Q[i2][j] + ha[i2] * Q[i1][j];
             const float rB = hb[j1] * Q[i][j2] + hb[j2] * Q[i][j1];
-            float s = std::fabs(proj) - (rA + rB);
+            const float s = std::fabs(proj) - (rA + rB);
             if (s > 0.0f) return 0;
+            edgeProj[i][j] = proj;
+            edgeSep[i][j] = s;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const float proj = edgeProj[i][j];
+            float s = edgeSep[i][j];
             const Vector c = cross(ax[i], bx[j]);
             const float l = std::sqrt(len2(c));
             s = l > 0.0f ? s / l : 0.0f;
             if (s * 1.5f > best && proj > 0.0f && l > 0.0f) {
                 best = s;
                 bestAxis = 6 + 3 * i + j;
-                normal = mul(c, 1.0f / l);
+                bestCross = c;
+                bestLength = l;
             }
             // The least deep edge axis whatever the bias, oriented from A to B: the fallback
             // when a face axis wins but its clipped face holds no point.
             if (l > 0.0f && (edgeAxis < 0 || s > edgeS)) {
                 edgeS = s;
                 edgeAxis = 3 * i + j;
-                edgeNormal = mul(c, (proj < 0.0f ? -1.0f : 1.0f) / l);
+                edgeCross = c;
+                edgeLength = l;
+                edgeNegated = proj < 0.0f;
             }
         }
     }
+    Vector normal;
+    if (bestAxis >= 6)
+        normal = mul(bestCross, 1.0f / bestLength);
+    else {
+        const Vector& n = bestAxis < 3 ? ax[bestAxis] : bx[bestAxis - 3];
+        normal = bestNegated ? mul(n, -1.0f) : n;
+    }
+    const Vector edgeNormal = edgeAxis >= 0 ? mul(edgeCross, (edgeNegated ? -1.0f : 1.0f) / edgeLength) : Vector();
     // Edge contact: the corners most along the normal on A and most against it on B, and
     // the closest approach of the two edges through them along the crossed axes.
     auto edgeContact = [&](int i, int j, const Vector& n, float s) {
@@ -500,7 +527,9 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
     // The incident face that faces the reference box (its normal against nRef).
     const Vector faceCentre = add(incPos, mul(incAxes[f], c[f] < 0.0f ? incH[f] : -incH[f]));
     const int u = (f + 1) % 3, v = (f + 2) % 3;
-    Vector poly[8], next[8];
+    Vector polyA[8], polyB[8];
+    Vector* poly = polyA;
+    Vector* next = polyB;
     int count = 4;
     poly[0] = add(faceCentre, add(mul(incAxes[u], incH[u]), mul(incAxes[v], incH[v])));
     poly[1] = add(faceCentre, add(mul(incAxes[u], -incH[u]), mul(incAxes[v], incH[v])));
@@ -511,11 +540,15 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
         for (float side : {-1.0f, 1.0f}) {
             // Keep side * x <= h, x the coordinate on the reference face's axis.
             auto inside = [&](const Vector& q) { return side * dot(sub(q, refPos), refAxes[which]) - refH[which]; };
+            // Each corner's side once: a corner ends one segment and starts the next.
+            float e[8];
+            for (int k = 0; k < count; ++k) e[k] = inside(poly[k]);
             int kept = 0;
             for (int k = 0; k < count && kept < 8; ++k) {
+                const int k1 = (k + 1) % count;
                 const Vector& s0 = poly[k];
-                const Vector& s1 = poly[(k + 1) % count];
-                const float e0 = inside(s0), e1 = inside(s1);
+                const Vector& s1 = poly[k1];
+                const float e0 = e[k], e1 = e[k1];
                 if (e0 <= 0.0f) next[kept++] = s0;
                 if ((e0 < 0.0f) != (e1 < 0.0f) && e0 != e1 && kept < 8) {
                     const float t = e0 / (e0 - e1);
@@ -523,7 +556,7 @@ int boxBox(ShapeContactResult* out, const ContactShape& a, const ContactShape& b
                 }
             }
             count = kept;
-            for (int k = 0; k < count; ++k) poly[k] = next[k];
+            std::swap(poly, next);
             if (count == 0) return noFacePoint();
         }
     }
