@@ -154,6 +154,9 @@ bool InitializeField(FieldInterface::StartupContext* context) {
     context->listener = &listener;
     if (!root->runStartup(*context)) return false;
     root->setLoadPending(false);
+    // The field runs from here: its run counter is above 0 until a pause, menu or event of the
+    // zone lowers it (and their ends raise it again, never past 1).
+    root->setOperationCounter(1);
     return true;
 }
 

@@ -232,8 +232,11 @@ TEST_F(EncountTest, InitializeFieldIsTrueOnlyOnceTheStartUpFinishes) {
     EXPECT_FALSE(api::InitializeField(&context));
     EXPECT_TRUE(root_->getFlag(FieldInterface::kFlagLoadPending));
     EXPECT_TRUE(gPauses.empty());
+    EXPECT_EQ(0, root_->getRunCounter());
     EXPECT_TRUE(api::InitializeField(&context));
     EXPECT_FALSE(root_->getFlag(FieldInterface::kFlagLoadPending));
+    // The started field runs: the player may act until the zone lowers the counter.
+    EXPECT_EQ(1, root_->getRunCounter());
     ASSERT_EQ(1u, gPauses.size());
     EXPECT_EQ(std::make_pair(false, 0x100u), gPauses[0]);
     EXPECT_EQ(1, gDenyLowered);
