@@ -136,6 +136,11 @@ bool GuiBlurRenderer::canDraw(const GuiBlurBlock& block) const {
            surfaceOf(gLookup(kBlurTarget)) && surfaceOf(gLookup(kSpareTarget)) && RI::GetDevice();
 }
 
+bool GuiBlurRenderer::readyToDraw() const {
+    return programsReady_ && lease_ && factoryRegistered_ && surfaceOf(gLookup(kBlurTarget)) &&
+           surfaceOf(gLookup(kSpareTarget));
+}
+
 void GuiBlurRenderer::setPixelConstant(const char* name, float value) {
     const std::int32_t reg = RI::ConstantRegister(effectPixel_.get(), name);
     const float v[4] = {value, 0.0f, 0.0f, 0.0f};

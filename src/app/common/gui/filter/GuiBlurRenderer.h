@@ -38,6 +38,8 @@ public:
     // false without them, said once.
     bool makePrograms();
     bool programsReady() const { return programsReady_; }
+    // Programs, lease and the framework's second and third targets are all there.
+    bool readyToDraw() const;
 
     void setWanted(bool on) { wanted_ = on; }
     bool wanted() const { return wanted_; }

@@ -2,9 +2,12 @@
 // it: nothing until every precondition holds; the horizontal pass's two copies and its blur
 // into target 2 with the targets put back; the composite's two fans on the block's quad with
 // the block's constants.
+#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
+#include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Testing.h>
@@ -23,6 +26,8 @@ using filter::GuiBlurBlock;
 using filter::GuiBlurRenderer;
 
 RI::Texture* gTargets[5] = {};
+std::int32_t gMenuLayer = 12;
+std::int32_t menuLayer() { return gMenuLayer; }
 RI::Texture* lookup(std::int32_t kind) { return kind >= 1 && kind <= 4 ? gTargets[kind] : nullptr; }
 
 class GuiBlurRendererTest : public ::testing::Test {
@@ -72,6 +77,18 @@ public:
         renderer.updateLease(true);
         ASSERT_TRUE(renderer.holdsLease());
     }
+    // One draw of a screen's item inside the GUI's scene; the fans drawn.
+    std::size_t drawScreen(GuiProduct& screen, std::int32_t item) {
+        RI::SetColorTarget(0, screen_()->levelSurface);
+        RI::SetDepthTarget(nullptr);
+        RI::BeginScene();
+        probe::clearJournal();
+        screen.draw(item);
+        const std::size_t n = count(probe::journal(), probe::Op::DrawUser);
+        RI::EndScene();
+        return n;
+    }
+    RI::Texture* screen_() { return screen; }
     // Both passes inside the GUI's scene on its own target.
     std::vector<probe::Entry> drawBoth() {
         RI::SetColorTarget(0, screen->levelSurface);
@@ -198,6 +215,59 @@ TEST_F(GuiBlurRendererTest, TheCompositeDrawsTwoFansOnTheBlocksQuadWithItsConsta
     EXPECT_TRUE(sawStep);
     EXPECT_TRUE(sawAlpha);
     EXPECT_TRUE(sawDesaturation);
+}
+
+TEST_F(GuiBlurRendererTest, ThePauseScreensSplitByTheMenuLayerAndTheResultDrawsOnItsItem) {
+    makeReady();
+    ASSERT_TRUE(createProductIds());
+    struct Ids {
+        ~Ids() { destroyProductIds(); }
+    } ids;
+    // The filters' blocks take the snapshot: a ready capture on the snapshot texture.
+    RI::SetSpecialTexture(1, gTargets[4]);
+    filter::GuiSnapManager::createInstance();
+    struct Snaps {
+        ~Snaps() {
+            filter::GuiSnapManager::destroyInstance();
+            RI::SetSpecialTexture(1, nullptr);
+        }
+    } snaps;
+    filter::GuiSnapManager* snapshots = filter::GuiSnapManager::getInstance();
+    ASSERT_NE(snapshots, nullptr);
+    snapshots->requestSnap(12, 0, 0, -1);
+    snapshots->update();
+    ASSERT_NE(snapshots->getSnapTexture(), nullptr);
+    filter::GuiPauseFilter pause;
+    filter::GuiPauseProduct first(&pause, &renderer, &menuLayer, false);
+    filter::GuiPauseProduct second(&pause, &renderer, &menuLayer, true);
+    gMenuLayer = 12;
+    EXPECT_EQ(drawScreen(first, 0), 0u);  // not active
+    pause.start(0, 100.0f);
+    snapshots->update();  // the start asked for a capture of its own
+    ASSERT_NE(snapshots->getSnapTexture(), nullptr);
+    // Blur and composite over the menus' layer 4 or more; the composite alone below it.
+    const struct {
+        std::int32_t layer;
+        std::size_t first, second;
+    } cases[] = {{12, 3, 0}, {4, 3, 0}, {3, 0, 2}, {0, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        gMenuLayer = c.layer;
+        EXPECT_EQ(drawScreen(first, 0), c.first);
+        EXPECT_EQ(drawScreen(second, 0), c.second);
+        EXPECT_EQ(drawScreen(first, 1), 0u);  // item 0 only
+    }
+    gMenuLayer = 12;
+
+    filter::GuiResultFilter result;
+    filter::GuiResultProduct resultScreen(&result, &renderer);
+    EXPECT_EQ(drawScreen(resultScreen, 1), 0u);
+    result.start(100.0f, 1);
+    snapshots->update();
+    snapshots->update();
+    ASSERT_NE(snapshots->getSnapTexture(), nullptr);
+    EXPECT_EQ(drawScreen(resultScreen, 0), 0u);
+    EXPECT_EQ(drawScreen(resultScreen, 1), 3u);
 }
 
 }  // namespace
