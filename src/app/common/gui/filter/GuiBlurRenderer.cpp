@@ -91,9 +91,13 @@ bool GuiBlurRenderer::makePrograms() {
         if (code && size) RI::CreatePixelShader(out, code, size);
         return out.get() != nullptr;
     };
-    const bool made = vertex(GuiBlurProgram::kBlurVertex, blurVertex_) & vertex(GuiBlurProgram::kCopyVertex, copyVertex_) &
-                      pixel(GuiBlurProgram::kBlurPixel, blurPixel_) & pixel(GuiBlurProgram::kEffectPixel, effectPixel_) &
-                      pixel(GuiBlurProgram::kCopyPixel, copyPixel_);
+    // Any one missing leaves the renderer without programs: it never draws with some.
+    int made = 1;
+    made &= int(vertex(GuiBlurProgram::kBlurVertex, blurVertex_));
+    made &= int(vertex(GuiBlurProgram::kCopyVertex, copyVertex_));
+    made &= int(pixel(GuiBlurProgram::kBlurPixel, blurPixel_));
+    made &= int(pixel(GuiBlurProgram::kEffectPixel, effectPixel_));
+    made &= int(pixel(GuiBlurProgram::kCopyPixel, copyPixel_));
     if (!made) {
         debugPrintf("[guifilter]blur programs could not be made: the pause and result backgrounds are not drawn\n");
         return false;
