@@ -23,6 +23,7 @@
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
+#include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
@@ -634,6 +635,7 @@ public:
     // One value into every filter's run switch (the scene sets it each frame).
     filter::GuiPauseFilter& getPauseFilter() { return pauseFilter_; }
     filter::GuiResultFilter& getResultFilter() { return resultFilter_; }
+    filter::GuiBlurRenderer& getBlurRenderer() { return blurRenderer_; }
     // The cross-fade's run switch and the pause and result backgrounds' fade-out switches.
     void setFilterRunSwitch(bool on) {
         crossFadeFilter_.setRunSwitch(on);
@@ -1030,6 +1032,8 @@ private:
     filter::GuiEncountFilter encountFilter_{this};
     filter::GuiPauseFilter pauseFilter_{this};
     filter::GuiResultFilter resultFilter_;
+    filter::GuiBlurRenderer blurRenderer_;
+    bool textureFactory_ = false;  // the GUI's texture factory is registered
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
     std::int32_t menuBackgroundLayer_ = 12;

@@ -106,13 +106,19 @@ void GuiManager::changeNaviMapShowHide() {
 void GuiManager::updateRenderTargets() {
     Hold hold(this);
     if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->update();
-    // Capture streams, the blurred backgrounds and the shine filter come later.
+    blurRenderer_.makePrograms();
+    blurRenderer_.updateLease(textureFactory_);
+    // The pause may stand in for the scene only once its background can be drawn.
+    if (blurRenderer_.readyToDraw()) pauseFilter_.setProgramsReady(true);
+    // Capture streams and the shine filter come later.
 }
 
 void GuiManager::drawMenuTextures() {
     Hold hold(this);
     if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->drawTask();
-    // The pause filter's pass and the main menu's background come later.
+    // The pause's second screen composites this horizontal result under the menus.
+    if (menuBackgroundLayer_ <= 3 && pauseFilter_.isActive()) blurRenderer_.horizontalPass(pauseFilter_.block());
+    // The main menu's background comes later.
 }
 
 void GuiManager::recordGuiStats() {

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
@@ -176,13 +177,20 @@ bool nameEndsWithButton(const char* name, std::int32_t index) {
 }
 
 // In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
-// the shine, result and pause screens come with their filters.
+// the shine screen comes with its filter.
 // They live until shutdown: a zone change's reset, which takes every screen that is not
 // persistent, leaves them.
 void GuiManager::createFilterScreens() {
+    auto menuLayer = []() -> std::int32_t {
+        GuiManager* manager = getGuiManager();
+        return manager ? manager->getMenuBackgroundLayer() : 0;
+    };
     GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
                              new filter::GuiCrossFadeProduct(&crossFadeFilter_),
+                             new filter::GuiResultProduct(&resultFilter_, &blurRenderer_),
                              new filter::GuiNowLoadingProduct(&nowLoadingFilter_),
+                             new filter::GuiPauseProduct(&pauseFilter_, &blurRenderer_, menuLayer, false),
+                             new filter::GuiPauseProduct(&pauseFilter_, &blurRenderer_, menuLayer, true),
                              new filter::GuiFadeProduct(&GuiFadeFilter::instance())};
     for (GuiProduct* screen : screens) {
         screen->setFlags(GuiProduct::kFlagPersistent, true);

@@ -160,8 +160,8 @@ void GuiManager::initialize() {
     // The database's names take their texts and icon codes from here.
     db::setTextLookup(&lookUpGuiText);
     db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
-    registerGuiTextureFactory();
-    debugPrintf("[GUI] no blurred-snapshot renderer or shine filter yet\n");
+    textureFactory_ = registerGuiTextureFactory();
+    debugPrintf("[GUI] no shine filter yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;
@@ -296,6 +296,8 @@ void GuiManager::terminate() {
     GuiDestPointManager::destroyInstance();
     filter::GuiSnapManager::destroyInstance();
     unregisterGuiTextureFactory();
+    textureFactory_ = false;
+    blurRenderer_.release();
     db::setTextLookup(nullptr);
     db::setGlyphBuilder(nullptr);
     // Screens waiting for their add hold ids too: they go before the pool does.

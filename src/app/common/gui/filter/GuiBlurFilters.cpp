@@ -4,6 +4,8 @@
 #include <app/common/gui/filter/GuiFilterSnapshot.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Memory/Alternative/StaticHandle.h>
+
 #include <algorithm>
 
 namespace vireo::gui::filter {
@@ -24,6 +26,30 @@ void requestSnapshot(std::int32_t capturePoint) {
 float progress(float elapsed, float duration) { return elapsed >= duration ? 1.0f : elapsed / duration; }
 
 }  // namespace
+
+// shaders/GuiBlurSnapshot.hlsl, built by vireo-shaders.
+namespace BlurSnapshotCode {
+using Varn::Kiva::Engine::Memory::Alternative::IHandle;
+IHandle& BlurVS();
+IHandle& BlurPS();
+IHandle& BlurEffectPS();
+IHandle& CopyVS();
+IHandle& CopyPS();
+}  // namespace BlurSnapshotCode
+
+const void* blurProgramCode(GuiBlurProgram program, std::uint32_t* size) {
+    using namespace BlurSnapshotCode;
+    IHandle* handle = nullptr;
+    switch (program) {
+    case GuiBlurProgram::kBlurVertex: handle = &BlurVS(); break;
+    case GuiBlurProgram::kBlurPixel: handle = &BlurPS(); break;
+    case GuiBlurProgram::kEffectPixel: handle = &BlurEffectPS(); break;
+    case GuiBlurProgram::kCopyVertex: handle = &CopyVS(); break;
+    case GuiBlurProgram::kCopyPixel: handle = &CopyPS(); break;
+    }
+    if (size) *size = handle ? std::uint32_t(handle->GetSize()) : 0;
+    return handle ? handle->GetAddress() : nullptr;
+}
 
 bool isBlurSourceReady() {
     GuiFilterSnapshot* snapshot = GuiFilterSnapshot::installed();

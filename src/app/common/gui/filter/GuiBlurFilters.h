@@ -31,6 +31,11 @@ struct GuiBlurBlock {
     std::uint32_t flags = 0;
 };
 
+// The renderer's compiled programs (vertex and pixel programs version 3.0): the nine-tap blur
+// pair, the blur with desaturation and scan lines, and the copy pair.
+enum class GuiBlurProgram { kBlurVertex, kBlurPixel, kEffectPixel, kCopyVertex, kCopyPixel };
+const void* blurProgramCode(GuiBlurProgram program, std::uint32_t* size);
+
 // Whether the snapshot a fade-in waits for is there (see above).
 bool isBlurSourceReady();
 

@@ -131,8 +131,8 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
     // Persistent: they stay, with the filter screens, which live until shutdown.
     manager->destroyAllScreens();
-    EXPECT_EQ(manager->productCount(), 8u);
-    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiNowLoading", "#GuiFade"})
+    EXPECT_EQ(manager->productCount(), 11u);  // the pause background has two screens
+    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiResult", "#GuiNowLoading", "#GuiPause", "#GuiFade"})
         EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
