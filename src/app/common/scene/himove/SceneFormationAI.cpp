@@ -101,6 +101,15 @@ void setFormationFieldServices(const FormationFieldServices& services) {
     gPlayerPosition.store(services.playerPosition);
 }
 
+FormationFieldServices formationFieldServices() {
+    FormationFieldServices s;
+    s.playerMayAct = gPlayerMayAct.load();
+    s.fieldInt = gFieldInt.load();
+    s.fieldFloat = gFieldFloat.load();
+    s.playerPosition = gPlayerPosition.load();
+    return s;
+}
+
 void copyActionName(FixedName* out, const char* text) {
     *out = FixedName{};
     for (std::size_t i = 0; text != nullptr && i + 1 < FixedName::kSize && text[i] != 0; ++i) out->chars[i] = text[i];

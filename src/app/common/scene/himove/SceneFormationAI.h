@@ -23,6 +23,8 @@ struct FormationFieldServices {
     bool (*playerPosition)(Varn::Kiva::Engine::Math::Vector* out) = nullptr;
 };
 void setFormationFieldServices(const FormationFieldServices& services);
+// The services as installed (null members where none).
+FormationFieldServices formationFieldServices();
 
 class SceneFormationAI {
 public:
