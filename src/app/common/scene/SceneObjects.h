@@ -503,6 +503,9 @@ public:
     void resolveCharaRows();
     void setInitialCharaSpec(const FixedName& name);
     void applyCharaSpec();
+    // The motion-name prefix of the character: the text the data-sheet manager gives for the
+    // spec row's word 5 (low 12 bits, column 1), at most 15 characters; empty without a row.
+    void getMotionPrefix(FixedName* out) const;
     // Nothing for the current name unless forced.
     void rebindCharaSpec(const FixedName& name, bool force);
     // The element text of weapon part 1-4 (kind 0 its element, 1 its other element); null

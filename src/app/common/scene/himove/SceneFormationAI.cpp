@@ -110,6 +110,14 @@ FormationFieldServices formationFieldServices() {
     return s;
 }
 
+FixedName prefixedActionName(const FixedName& prefix, const char* text) {
+    char joined[2 * FixedName::kSize] = {};
+    std::snprintf(joined, sizeof joined, "%s%s", prefix.c_str(), text != nullptr ? text : "");
+    FixedName out;
+    copyActionName(&out, joined);
+    return out;
+}
+
 void copyActionName(FixedName* out, const char* text) {
     *out = FixedName{};
     for (std::size_t i = 0; text != nullptr && i + 1 < FixedName::kSize && text[i] != 0; ++i) out->chars[i] = text[i];
@@ -187,11 +195,13 @@ void SceneFormationAI::init(SceneActor& actor, const Vector& leader) {
         static const char* const kNames[] = {"at010_00", "at020_00", "at030_00", "at040_00", "ac000",
                                              "ac100",    "ac200",    "ac300",    "ac400",    "attack1",
                                              "attack2",  "attack3",  "z_attack1", "z_attack2", "z_attack3"};
-        detail::logAbsentOnce("the actor's motion prefix (attack motions are tried bare)");
+        FixedName prefix;
+        actor.getMotionPrefix(&prefix);
         for (const char* n : kNames) {
             if (attackCount >= 4) break;
-            FixedName name;
-            copyActionName(&name, n);
+            // The character's own motion first, then the shared one.
+            FixedName name = prefixedActionName(prefix, n);
+            if (!actor.hasMotion(name, false)) copyActionName(&name, n);
             if (!actor.hasMotion(name, false)) continue;
             attacks[attackCount++] = AttackEntry{name, 1.0f, 1, 2.0f, 0.5f};
         }

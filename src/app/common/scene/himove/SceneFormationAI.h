@@ -169,5 +169,7 @@ private:
 
 // The text into the name, at most 15 characters.
 void copyActionName(FixedName* out, const char* text);
+// The prefix followed by the text ("%s%s"), at most 15 characters.
+FixedName prefixedActionName(const FixedName& prefix, const char* text);
 
 }  // namespace vireo::scene

@@ -1,4 +1,7 @@
 // The formation's follow slots, waits and tuning around a leader, with seeded random draws.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
@@ -7,9 +10,13 @@
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "HiMoveFixture.h"
+#include "KvqWriter.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -329,6 +336,55 @@ TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     run();
     EXPECT_EQ(SceneFormationAI::kIdle, ground->formation().activity);
     EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
+}
+
+// The character's spec row names its motion prefix; attack names join it, cut to 15 characters.
+TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) {
+    ds::DatasheetManager::createInstance();
+    std::ifstream in(std::string(DEMO_SHEETS) + "/r_charaspec.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text.str() + "keyed hero s12ModelResourceName=ch_hero s12sModelSub=ch_sub "
+                                                "s10sText2=not_this\nkeyed plain s12sModelSub=ch_sub\n",
+                                   &sheet, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
+    ASSERT_NE(nullptr, schema);
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const FixedName sheetName = FixedName::fromText("r_charaspec");
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(sheetName, FixedName{}, package,
+                                                            std::uint32_t(bytes.size()), schema->schema(), false));
+    SceneActor* a = actor(member_);
+    FixedName prefix = FixedName::fromText("junk");
+    a->getMotionPrefix(&prefix);
+    EXPECT_TRUE(prefix.isEmpty());  // no spec row
+    a->charaSpecRow = SceneDataSheet::findCharaSpecRow(FixedName::fromText("hero"));
+    ASSERT_NE(nullptr, a->charaSpecRow);
+    a->getMotionPrefix(&prefix);
+    EXPECT_STREQ("ch_hero", prefix.c_str());
+    a->charaSpecRow = SceneDataSheet::findCharaSpecRow(FixedName::fromText("plain"));
+    ASSERT_NE(nullptr, a->charaSpecRow);
+    a->getMotionPrefix(&prefix);
+    EXPECT_TRUE(prefix.isEmpty());  // a row that names none
+    a->charaSpecRow = nullptr;
+    ds::DatasheetManager::instance()->removeSheet(sheetName);
+    ds::DatasheetManager::destroyInstance();
+
+    const struct {
+        const char* prefix;
+        const char* name;
+        const char* joined;
+    } cases[] = {{"ch_hero", "at010_00", "ch_heroat010_00"},
+                 {"ch_heroine", "at010_00", "ch_heroineat010"},
+                 {"", "z_attack1", "z_attack1"},
+                 {"mo_", "attack3", "mo_attack3"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.joined, prefixedActionName(FixedName::fromText(c.prefix), c.name).c_str()) << c.prefix;
 }
 
 }  // namespace
