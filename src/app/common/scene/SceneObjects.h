@@ -96,6 +96,8 @@ public:
     FixedName skeletonResourceName{};
     FixedName charaSpecName{};
     FixedName extraName{};
+    // Names the formation's "r_aispec" row; nothing sets it yet, so it stays empty.
+    FixedName aiSpecName{};
     PendingActionRequest actionRequests[kActionRequestPlaces];
     float speedFactor = 1.0f, speedFactorTarget = 1.0f, speedFactorRate = 0.0f;
     float familySpeedClass = 1.0f, familySize = 0.0f;

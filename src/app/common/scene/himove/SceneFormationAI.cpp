@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
@@ -10,6 +11,7 @@
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <algorithm>
@@ -58,6 +60,8 @@ float fieldFloat(std::int32_t n) {
 }
 
 constexpr std::int32_t kFollowWaitInt = 133;
+constexpr const char* kFile = "src/app/common/scene/himove/SceneFormationAI";
+constexpr std::uint32_t kRoleAiSpecMissing = 18;
 constexpr std::int32_t kRoamStopFloat = 76, kRoamStopRangeFloat = 77;
 
 bool playerMayAct() {
@@ -178,10 +182,14 @@ void SceneFormationAI::loadAiSpec(const SceneActor& actor) {
     followTime = followRandomTime = stopTime = stopRandomTime = 0;
     phaseTimer = 0.0f;
     followsPlayer = 0;
-    // The data sheet's look-up of "r_aispec" rows by name is not there yet.
-    detail::logAbsentOnce("the AI-specification records of the formation");
-    (void)actor;
     param.setDefaults();
+    if (SceneDataSheet::findAiSpecRow(actor.aiSpecName) == nullptr) {
+        reportDebugError(nullptr, kFile, __LINE__, kRoleAiSpecMissing, "AiSpecが用意されてない <%s>",
+                         actor.aiSpecName.c_str());
+        return;
+    }
+    // Where the row keeps its names, values and times is not laid down: the defaults stay.
+    detail::logAbsentOnce("the field layout of the AI-specification records of the formation");
 }
 
 void SceneFormationAI::init(SceneActor& actor, const Vector& leader) {

@@ -92,7 +92,7 @@ public:
     // Once in the AI's life: the radius, the follow distance, the walk motion test, the AI
     // specification and the attack motions the actor has.
     void init(SceneActor& actor, const Vector& leader);
-    // The built-in tuning until the data sheet looks AI-specification records up by name.
+    // The actor's "r_aispec" row (reported when missing); the built-in tuning meanwhile.
     void loadAiSpec(const SceneActor& actor);
     // A new follow slot around the leader, or a wait on the fourth pick of an update.
     void pickFollowSlot(SceneObject* owner, const Vector& leader);

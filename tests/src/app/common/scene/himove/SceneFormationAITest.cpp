@@ -338,27 +338,30 @@ TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
 }
 
-// The character's spec row names its motion prefix; attack names join it, cut to 15 characters.
-TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) {
-    ds::DatasheetManager::createInstance();
-    std::ifstream in(std::string(DEMO_SHEETS) + "/r_charaspec.txt");
+// The demo sheet of name with rows added, written with the sheet writer and added under the
+// registry's schema.
+void addDemoSheet(const char* name, const std::string& rows) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
     std::stringstream text;
     text << in.rdbuf();
     pack::KvqSheet sheet;
     std::string error;
-    ASSERT_TRUE(pack::parseKvqText(text.str() + "keyed hero s12ModelResourceName=ch_hero s12sModelSub=ch_sub "
-                                                "s10sText2=not_this\nkeyed plain s12sModelSub=ch_sub\n",
-                                   &sheet, &error))
-        << error;
+    ASSERT_TRUE(pack::parseKvqText(text.str() + rows, &sheet, &error)) << error;
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-    const ds::ResidentSchema* schema = ds::findResidentSchema("r_charaspec");
+    const ds::ResidentSchema* schema = ds::findResidentSchema(name);
     ASSERT_NE(nullptr, schema);
     auto* package = new std::uint8_t[bytes.size()];
     std::memcpy(package, bytes.data(), bytes.size());
-    const FixedName sheetName = FixedName::fromText("r_charaspec");
-    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(sheetName, FixedName{}, package,
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name), FixedName{}, package,
                                                             std::uint32_t(bytes.size()), schema->schema(), false));
+}
+
+// The character's spec row names its motion prefix; attack names join it, cut to 15 characters.
+TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) {
+    ds::DatasheetManager::createInstance();
+    addDemoSheet("r_charaspec", "keyed hero s12ModelResourceName=ch_hero s12sModelSub=ch_sub s10sText2=not_this\n"
+                                "keyed plain s12sModelSub=ch_sub\n");
     SceneActor* a = actor(member_);
     FixedName prefix = FixedName::fromText("junk");
     a->getMotionPrefix(&prefix);
@@ -372,7 +375,6 @@ TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) 
     a->getMotionPrefix(&prefix);
     EXPECT_TRUE(prefix.isEmpty());  // a row that names none
     a->charaSpecRow = nullptr;
-    ds::DatasheetManager::instance()->removeSheet(sheetName);
     ds::DatasheetManager::destroyInstance();
 
     const struct {
@@ -385,6 +387,33 @@ TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) 
                  {"mo_", "attack3", "mo_attack3"}};
     for (const auto& c : cases)
         EXPECT_STREQ(c.joined, prefixedActionName(FixedName::fromText(c.prefix), c.name).c_str()) << c.prefix;
+}
+
+// The actor's AI-specification name finds its row; a name without one is reported, and the
+// built-in tuning is used either way.
+TEST_F(FormationTest, AnAiSpecNameWithoutARowIsReportedAndTheDefaultsStay) {
+    ds::DatasheetManager::createInstance();
+    SceneActor* a = actor(member_);
+    SceneFormationAI ai;
+    const float range = ai.param.followDistanceRange;
+    const auto load = [&](const char* name) {
+        a->aiSpecName = FixedName::fromText(name);
+        ai.param.followDistanceRange = 99.0f;
+        ai.followTime = 7;
+        printed();
+        ai.loadAiSpec(*a);
+        EXPECT_EQ(range, ai.param.followDistanceRange) << name;
+        EXPECT_EQ(0u, ai.followTime) << name;
+        return count(printed(), std::string("AiSpecが用意されてない <") + name + ">");
+    };
+    EXPECT_EQ(1u, load("guard"));  // no sheet at all
+    addDemoSheet("r_aispec", "keyed guard iWord0=1\n");
+    EXPECT_NE(nullptr, SceneDataSheet::findAiSpecRow(FixedName::fromText("guard")));
+    EXPECT_EQ(nullptr, SceneDataSheet::findAiSpecRow(FixedName{}));
+    EXPECT_EQ(0u, load("guard"));
+    EXPECT_EQ(1u, load("sentry"));
+    a->aiSpecName = FixedName{};
+    ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
