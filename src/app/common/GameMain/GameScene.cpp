@@ -64,6 +64,8 @@
 #include <app/common/io/FileController.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/himove/SceneFieldAlertState.h>
+#include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/sound/BgmManager.h>
@@ -530,6 +532,32 @@ scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot) {
     return out;
 }
 
+// What the formation members and the field's alert state read of the field: the root's run
+// counter, the player's operation test and position, and the field global parameters. The
+// death zones' engaged test and the encounter gauge's alert input are not in the field yet,
+// nor the field AI's activity test of the position control: those stay absent.
+static void installFieldMoveHooks() {
+    scene::FormationFieldServices formation;
+    formation.playerMayAct = &field::isPlayerOperationEnabled;
+    formation.fieldInt = &field::fieldGlobalParamInt;
+    formation.fieldFloat = &field::fieldGlobalParamFloat;
+    formation.playerPosition = [](Varn::Kiva::Engine::Math::Vector* out) {
+        if (field::PlayerController::getInstance() == nullptr) return false;
+        float m[16];
+        field::PlayerController::currentMatrix(m);
+        *out = Varn::Kiva::Engine::Math::Vector(m[12], m[13], m[14], 1.0f);
+        return true;
+    };
+    scene::setFormationFieldServices(formation);
+    scene::FieldAlertServices alert;
+    alert.fieldRunning = [] {
+        const field::FieldInterface* root = field::FieldInterface::getInstance();
+        return root != nullptr && root->getRunCounter() > 0;
+    };
+    alert.fieldFloat = &field::fieldGlobalParamFloat;
+    scene::setFieldAlertServices(alert);
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     // The actors' motions give their commands' task ids back through the scene.
@@ -584,6 +612,7 @@ void installGameScene() {
         return player != nullptr ? player->fieldActionState() : -1;
     };
     scene::setSceneActorFieldHooks(actorField);
+    installFieldMoveHooks();
     scene::SceneActorDatabaseHooks actorDatabase;
     actorDatabase.eventFlag = [](const FixedName& name) { return db::getEventFlag(&name); };
     actorDatabase.setEventFlag = [](const FixedName& name) { db::setEventFlag(&name, 1); };

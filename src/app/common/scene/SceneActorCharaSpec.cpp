@@ -78,6 +78,16 @@ void SceneActor::resolveCharaRows() {
             SceneDataSheet::getFamilySoundRowName(static_cast<const std::uint8_t*>(charaFamilyRow)));
 }
 
+void SceneActor::getMotionPrefix(FixedName* out) const {
+    constexpr std::uint32_t kPrefixWord = 5, kPrefixColumn = 1, kIndexMask = 0xFFFu;
+    *out = FixedName{};
+    const auto* row = static_cast<const std::uint8_t*>(charaSpecRow);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    if (row == nullptr || manager == nullptr) return;
+    const std::int32_t index = std::int32_t(ds::readRecordWord(row, kPrefixWord) & kIndexMask);
+    *out = FixedName::fromText(manager->getString(row, kPrefixColumn, index));
+}
+
 void SceneActor::setInitialCharaSpec(const FixedName& name) {
     extraName = name;
     charaSpecName = name;

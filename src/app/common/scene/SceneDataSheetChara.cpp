@@ -12,6 +12,7 @@ namespace {
 constexpr std::int32_t kTableCharaSpec = 1;
 constexpr std::int32_t kTableSdMasts = 2;
 constexpr std::int32_t kTableGimmickState = 16;
+constexpr std::int32_t kTableAiSpec = 15;
 constexpr std::int32_t kTableCharaFamily = 7;
 constexpr std::int32_t kTableAttrEffect = 3;
 constexpr std::int32_t kTableDecoration = 54;
@@ -175,6 +176,10 @@ const std::uint8_t* SceneDataSheet::findSdMastsRow(const FixedName& name) {
 }
 
 ds::Datasheet* SceneDataSheet::getFatAdjustSheet() { return table(kTableEnhance); }
+
+const std::uint8_t* SceneDataSheet::findAiSpecRow(const FixedName& name) {
+    return findRow(kTableAiSpec, name, 1);
+}
 
 const std::uint8_t* SceneDataSheet::findGimmickStateRow(const FixedName& name) {
     return findRow(kTableGimmickState, name, 17);

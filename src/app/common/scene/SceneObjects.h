@@ -96,6 +96,8 @@ public:
     FixedName skeletonResourceName{};
     FixedName charaSpecName{};
     FixedName extraName{};
+    // Names the formation's "r_aispec" row; nothing sets it yet, so it stays empty.
+    FixedName aiSpecName{};
     PendingActionRequest actionRequests[kActionRequestPlaces];
     float speedFactor = 1.0f, speedFactorTarget = 1.0f, speedFactorRate = 0.0f;
     float familySpeedClass = 1.0f, familySize = 0.0f;
@@ -503,6 +505,9 @@ public:
     void resolveCharaRows();
     void setInitialCharaSpec(const FixedName& name);
     void applyCharaSpec();
+    // The motion-name prefix of the character: the text the data-sheet manager gives for the
+    // spec row's word 5 (low 12 bits, column 1), at most 15 characters; empty without a row.
+    void getMotionPrefix(FixedName* out) const;
     // Nothing for the current name unless forced.
     void rebindCharaSpec(const FixedName& name, bool force);
     // The element text of weapon part 1-4 (kind 0 its element, 1 its other element); null

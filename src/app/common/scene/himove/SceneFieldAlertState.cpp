@@ -37,6 +37,7 @@ AutoActivateInfo* mainFolder() {
 }  // namespace
 
 void setFieldAlertServices(const FieldAlertServices& services) { gServices = services; }
+FieldAlertServices fieldAlertServices() { return gServices; }
 void setFieldAlertOverride(std::int32_t value) { gOverride.store(value); }
 std::int32_t fieldAlertOverride() { return gOverride.load(); }
 

@@ -19,6 +19,8 @@ struct FieldAlertServices {
     void (*gaugeAlertInput)(std::int32_t target, std::int32_t level) = nullptr;
 };
 void setFieldAlertServices(const FieldAlertServices& services);
+// The services as installed (null members where none).
+FieldAlertServices fieldAlertServices();
 
 class FieldAlertState {
 public:

@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
@@ -10,6 +11,7 @@
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <algorithm>
@@ -58,6 +60,8 @@ float fieldFloat(std::int32_t n) {
 }
 
 constexpr std::int32_t kFollowWaitInt = 133;
+constexpr const char* kFile = "src/app/common/scene/himove/SceneFormationAI";
+constexpr std::uint32_t kRoleAiSpecMissing = 18;
 constexpr std::int32_t kRoamStopFloat = 76, kRoamStopRangeFloat = 77;
 
 bool playerMayAct() {
@@ -99,6 +103,23 @@ void setFormationFieldServices(const FormationFieldServices& services) {
     gFieldInt.store(services.fieldInt);
     gFieldFloat.store(services.fieldFloat);
     gPlayerPosition.store(services.playerPosition);
+}
+
+FormationFieldServices formationFieldServices() {
+    FormationFieldServices s;
+    s.playerMayAct = gPlayerMayAct.load();
+    s.fieldInt = gFieldInt.load();
+    s.fieldFloat = gFieldFloat.load();
+    s.playerPosition = gPlayerPosition.load();
+    return s;
+}
+
+FixedName prefixedActionName(const FixedName& prefix, const char* text) {
+    char joined[2 * FixedName::kSize] = {};
+    std::snprintf(joined, sizeof joined, "%s%s", prefix.c_str(), text != nullptr ? text : "");
+    FixedName out;
+    copyActionName(&out, joined);
+    return out;
 }
 
 void copyActionName(FixedName* out, const char* text) {
@@ -161,10 +182,14 @@ void SceneFormationAI::loadAiSpec(const SceneActor& actor) {
     followTime = followRandomTime = stopTime = stopRandomTime = 0;
     phaseTimer = 0.0f;
     followsPlayer = 0;
-    // The data sheet's look-up of "r_aispec" rows by name is not there yet.
-    detail::logAbsentOnce("the AI-specification records of the formation");
-    (void)actor;
     param.setDefaults();
+    if (SceneDataSheet::findAiSpecRow(actor.aiSpecName) == nullptr) {
+        reportDebugError(nullptr, kFile, __LINE__, kRoleAiSpecMissing, "AiSpecが用意されてない <%s>",
+                         actor.aiSpecName.c_str());
+        return;
+    }
+    // Where the row keeps its names, values and times is not laid down: the defaults stay.
+    detail::logAbsentOnce("the field layout of the AI-specification records of the formation");
 }
 
 void SceneFormationAI::init(SceneActor& actor, const Vector& leader) {
@@ -178,11 +203,13 @@ void SceneFormationAI::init(SceneActor& actor, const Vector& leader) {
         static const char* const kNames[] = {"at010_00", "at020_00", "at030_00", "at040_00", "ac000",
                                              "ac100",    "ac200",    "ac300",    "ac400",    "attack1",
                                              "attack2",  "attack3",  "z_attack1", "z_attack2", "z_attack3"};
-        detail::logAbsentOnce("the actor's motion prefix (attack motions are tried bare)");
+        FixedName prefix;
+        actor.getMotionPrefix(&prefix);
         for (const char* n : kNames) {
             if (attackCount >= 4) break;
-            FixedName name;
-            copyActionName(&name, n);
+            // The character's own motion first, then the shared one.
+            FixedName name = prefixedActionName(prefix, n);
+            if (!actor.hasMotion(name, false)) copyActionName(&name, n);
             if (!actor.hasMotion(name, false)) continue;
             attacks[attackCount++] = AttackEntry{name, 1.0f, 1, 2.0f, 0.5f};
         }

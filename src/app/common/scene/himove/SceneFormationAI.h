@@ -23,6 +23,8 @@ struct FormationFieldServices {
     bool (*playerPosition)(Varn::Kiva::Engine::Math::Vector* out) = nullptr;
 };
 void setFormationFieldServices(const FormationFieldServices& services);
+// The services as installed (null members where none).
+FormationFieldServices formationFieldServices();
 
 class SceneFormationAI {
 public:
@@ -90,7 +92,7 @@ public:
     // Once in the AI's life: the radius, the follow distance, the walk motion test, the AI
     // specification and the attack motions the actor has.
     void init(SceneActor& actor, const Vector& leader);
-    // The built-in tuning until the data sheet looks AI-specification records up by name.
+    // The actor's "r_aispec" row (reported when missing); the built-in tuning meanwhile.
     void loadAiSpec(const SceneActor& actor);
     // A new follow slot around the leader, or a wait on the fourth pick of an update.
     void pickFollowSlot(SceneObject* owner, const Vector& leader);
@@ -167,5 +169,7 @@ private:
 
 // The text into the name, at most 15 characters.
 void copyActionName(FixedName* out, const char* text);
+// The prefix followed by the text ("%s%s"), at most 15 characters.
+FixedName prefixedActionName(const FixedName& prefix, const char* text);
 
 }  // namespace vireo::scene

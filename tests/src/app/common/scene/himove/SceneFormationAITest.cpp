@@ -1,4 +1,7 @@
 // The formation's follow slots, waits and tuning around a leader, with seeded random draws.
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
@@ -7,9 +10,13 @@
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "HiMoveFixture.h"
+#include "KvqWriter.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -329,6 +336,84 @@ TEST_F(FormationTest, AGroundMemberOfMoveTypeOneFollowsItsLeaderInFormation) {
     run();
     EXPECT_EQ(SceneFormationAI::kIdle, ground->formation().activity);
     EXPECT_NE(0u, ground->formation().flags & SceneFormationAI::kInitialised);
+}
+
+// The demo sheet of name with rows added, written with the sheet writer and added under the
+// registry's schema.
+void addDemoSheet(const char* name, const std::string& rows) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    pack::KvqSheet sheet;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText(text.str() + rows, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    const ds::ResidentSchema* schema = ds::findResidentSchema(name);
+    ASSERT_NE(nullptr, schema);
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText(name), FixedName{}, package,
+                                                            std::uint32_t(bytes.size()), schema->schema(), false));
+}
+
+// The character's spec row names its motion prefix; attack names join it, cut to 15 characters.
+TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) {
+    ds::DatasheetManager::createInstance();
+    addDemoSheet("r_charaspec", "keyed hero s12ModelResourceName=ch_hero s12sModelSub=ch_sub s10sText2=not_this\n"
+                                "keyed plain s12sModelSub=ch_sub\n");
+    SceneActor* a = actor(member_);
+    FixedName prefix = FixedName::fromText("junk");
+    a->getMotionPrefix(&prefix);
+    EXPECT_TRUE(prefix.isEmpty());  // no spec row
+    a->charaSpecRow = SceneDataSheet::findCharaSpecRow(FixedName::fromText("hero"));
+    ASSERT_NE(nullptr, a->charaSpecRow);
+    a->getMotionPrefix(&prefix);
+    EXPECT_STREQ("ch_hero", prefix.c_str());
+    a->charaSpecRow = SceneDataSheet::findCharaSpecRow(FixedName::fromText("plain"));
+    ASSERT_NE(nullptr, a->charaSpecRow);
+    a->getMotionPrefix(&prefix);
+    EXPECT_TRUE(prefix.isEmpty());  // a row that names none
+    a->charaSpecRow = nullptr;
+    ds::DatasheetManager::destroyInstance();
+
+    const struct {
+        const char* prefix;
+        const char* name;
+        const char* joined;
+    } cases[] = {{"ch_hero", "at010_00", "ch_heroat010_00"},
+                 {"ch_heroine", "at010_00", "ch_heroineat010"},
+                 {"", "z_attack1", "z_attack1"},
+                 {"mo_", "attack3", "mo_attack3"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.joined, prefixedActionName(FixedName::fromText(c.prefix), c.name).c_str()) << c.prefix;
+}
+
+// The actor's AI-specification name finds its row; a name without one is reported, and the
+// built-in tuning is used either way.
+TEST_F(FormationTest, AnAiSpecNameWithoutARowIsReportedAndTheDefaultsStay) {
+    ds::DatasheetManager::createInstance();
+    SceneActor* a = actor(member_);
+    SceneFormationAI ai;
+    const float range = ai.param.followDistanceRange;
+    const auto load = [&](const char* name) {
+        a->aiSpecName = FixedName::fromText(name);
+        ai.param.followDistanceRange = 99.0f;
+        ai.followTime = 7;
+        printed();
+        ai.loadAiSpec(*a);
+        EXPECT_EQ(range, ai.param.followDistanceRange) << name;
+        EXPECT_EQ(0u, ai.followTime) << name;
+        return count(printed(), std::string("AiSpecが用意されてない <") + name + ">");
+    };
+    EXPECT_EQ(1u, load("guard"));  // no sheet at all
+    addDemoSheet("r_aispec", "keyed guard iWord0=1\n");
+    EXPECT_NE(nullptr, SceneDataSheet::findAiSpecRow(FixedName::fromText("guard")));
+    EXPECT_EQ(nullptr, SceneDataSheet::findAiSpecRow(FixedName{}));
+    EXPECT_EQ(0u, load("guard"));
+    EXPECT_EQ(1u, load("sentry"));
+    a->aiSpecName = FixedName{};
+    ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace

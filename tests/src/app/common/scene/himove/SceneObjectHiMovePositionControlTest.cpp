@@ -295,6 +295,43 @@ TEST_F(PositionControlTest, AnOwnerOfSizeTwoArrivesWithinOneAndPerformsOnceItFac
     EXPECT_TRUE(requests().empty());
 }
 
+// With the slide bit an owner that is no plain character closes the last distance itself: 5 cm
+// a frame, stopping within 3 cm; a shut gate or a plain character does not slide.
+TEST_F(PositionControlTest, TheSlideClosesTheLastDistanceFiveCentimetresAFrame) {
+    actor(owner_)->objectSize = Vector(2.0f, 0.9f, 2.0f, 1.0f);
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
+    const struct {
+        std::int32_t kind;
+        std::uint32_t bits;
+        float endX;
+    } cases[] = {
+        {5, 1, 0.02f},  // 0.92 less 18 steps of 0.05
+        {5, 0, 0.92f},  // no slide bit
+        {5, 3, 0.92f},  // the gate is on and its count is not 0
+        {0, 1, 0.92f},  // a plain character
+    };
+    for (const auto& k : cases) {
+        actor(owner_)->characterKind = k.kind;
+        set(119, activity(0, 0x100, k.bits));
+        c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
+        place(owner_, Vector(0.92f, 0.5f, 0.0f, 1.0f));
+        float lastX = 0.92f;
+        for (int frame = 0; frame < 30; ++frame) {
+            c_->arriveState = Position::kArriveNone;
+            c_->updateStep(owner(), 0, 0);
+            run();
+            const Vector p = owner()->getWorldPosition();
+            EXPECT_LE(lastX - p.x, 0.05f + 1e-5f) << k.kind << " " << k.bits << " frame " << frame;
+            lastX = p.x;
+        }
+        const Vector p = owner()->getWorldPosition();
+        EXPECT_NEAR(k.endX, p.x, 1e-4f) << k.kind << " " << k.bits;
+        EXPECT_EQ(0.5f, p.y);
+        EXPECT_NEAR(0.0f, p.z, 1e-6f);
+    }
+    EXPECT_EQ(0u, count(printed(), "the slide onto the destination"));
+}
+
 TEST_F(PositionControlTest, TheStopRadiusStopsTheOwnerAndAppliesTheTalkCategoryOnce) {
     set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 0.0f, 1.0f}));
     set(118, HiMoveParamValue::ofFloat(3.0f));

@@ -1,0 +1,91 @@
+// The formation members and the field's alert state read the field through the hooks the game
+// installs with its scene: the root's run counter, the player's operation test and position,
+// and the field global parameters.
+#include <app/common/GameMain/GameScene.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapDelete.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/himove/SceneFieldAlertState.h>
+#include <app/common/scene/himove/SceneFormationAI.h>
+#include <gtest/gtest.h>
+
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace {
+
+namespace field = vireo::field;
+namespace scene = vireo::scene;
+
+struct InstalledGameScene {
+    InstalledGameScene() { vireo::installGameScene(); }
+    ~InstalledGameScene() {
+        scene::setSceneTaskIdServerFactory(nullptr);
+        scene::setSceneScriptCaller(nullptr);
+        scene::setFsmScriptInvoker(nullptr);
+        scene::setPlayerHandleSource(nullptr);
+        scene::setSceneFactory(nullptr);
+        scene::setSuspendSizeSource(nullptr);
+        scene::setMainQueueSource(nullptr);
+        scene::setMapLoadHooks({});
+        scene::setMapDeleteHooks({});
+        scene::setSceneSaveRegistrars(nullptr, nullptr);
+        scene::setMapServiceHooks({});
+        scene::setFormationFieldServices({});
+        scene::setFieldAlertServices({});
+    }
+};
+
+TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlayer) {
+    vireo::ThreadUtil::initialize();
+    InstalledGameScene installed;
+    const scene::FormationFieldServices formation = scene::formationFieldServices();
+    const scene::FieldAlertServices alert = scene::fieldAlertServices();
+    ASSERT_NE(nullptr, formation.playerMayAct);
+    ASSERT_NE(nullptr, formation.playerPosition);
+    ASSERT_NE(nullptr, alert.fieldRunning);
+    // The global parameters are the field's own table, for both.
+    EXPECT_EQ(&field::fieldGlobalParamInt, formation.fieldInt);
+    EXPECT_EQ(&field::fieldGlobalParamFloat, formation.fieldFloat);
+    EXPECT_EQ(&field::fieldGlobalParamFloat, alert.fieldFloat);
+    // What the field does not have yet stays absent.
+    EXPECT_EQ(nullptr, alert.deathZoneEngaged);
+    EXPECT_EQ(nullptr, alert.gaugeAlertInput);
+
+    Varn::Kiva::Engine::Math::Vector at(9.0f, 9.0f, 9.0f, 9.0f);
+    ASSERT_EQ(nullptr, field::FieldInterface::getInstance());
+    EXPECT_FALSE(alert.fieldRunning());
+    EXPECT_FALSE(formation.playerMayAct());
+    EXPECT_FALSE(formation.playerPosition(&at));
+
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(nullptr, root);
+    EXPECT_FALSE(alert.fieldRunning());  // made, not yet running
+    EXPECT_FALSE(formation.playerMayAct());
+    root->addRunCounter(1);
+    EXPECT_TRUE(alert.fieldRunning());
+    EXPECT_EQ(field::isPlayerOperationEnabled(), formation.playerMayAct());
+    EXPECT_TRUE(formation.playerMayAct());
+    root->addDisableCounter(1);
+    EXPECT_FALSE(formation.playerMayAct());
+    EXPECT_TRUE(alert.fieldRunning());
+
+    ASSERT_TRUE(formation.playerPosition(&at));
+    float m[16];
+    field::PlayerController::currentMatrix(m);
+    EXPECT_EQ(m[12], at.x);
+    EXPECT_EQ(m[13], at.y);
+    EXPECT_EQ(m[14], at.z);
+    EXPECT_EQ(1.0f, at.w);
+    root->addDisableCounter(-1);
+    root->addRunCounter(-1);
+    field::FieldInterface::destroy();
+    EXPECT_FALSE(alert.fieldRunning());
+}
+
+}  // namespace
