@@ -418,8 +418,8 @@ public:
     // row or its text.
     static FixedName getFamilySoundRowName(const std::uint8_t* familyRow);
     static const std::uint8_t* findGimmickStateRow(const FixedName& name);
-    // The "r_aispec" row of an actor's AI-specification name; null when the sheet or the row
-    // is missing.
+    // The "r_aispec" row of the AI tuning an actor names; null when the sheet or the row is
+    // missing.
     static const std::uint8_t* findAiSpecRow(const FixedName& name);
     // The fat-adjust sheet ("r_enhance", 40-byte rows keyed by a part's action-set name);
     // null when it is not loaded.

@@ -189,7 +189,7 @@ void SceneFormationAI::loadAiSpec(const SceneActor& actor) {
         return;
     }
     // Where the row keeps its names, values and times is not laid down: the defaults stay.
-    detail::logAbsentOnce("the field layout of the AI-specification records of the formation");
+    detail::logAbsentOnce("where the formation's \"r_aispec\" rows keep their values");
 }
 
 void SceneFormationAI::init(SceneActor& actor, const Vector& leader) {

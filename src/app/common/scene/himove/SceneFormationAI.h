@@ -90,7 +90,7 @@ public:
     void enableWatchPlayer() { flags |= kWatchPlayer; }
 
     // Once in the AI's life: the radius, the follow distance, the walk motion test, the AI
-    // specification and the attack motions the actor has.
+    // tuning row and the attack motions the actor has.
     void init(SceneActor& actor, const Vector& leader);
     // The actor's "r_aispec" row (reported when missing); the built-in tuning meanwhile.
     void loadAiSpec(const SceneActor& actor);

@@ -389,7 +389,7 @@ TEST_F(FormationTest, TheMotionPrefixComesFromTheSpecRowAndJoinsTheActionNames) 
         EXPECT_STREQ(c.joined, prefixedActionName(FixedName::fromText(c.prefix), c.name).c_str()) << c.prefix;
 }
 
-// The actor's AI-specification name finds its row; a name without one is reported, and the
+// The AI tuning name an actor carries finds its row; a name without one is reported, and the
 // built-in tuning is used either way.
 TEST_F(FormationTest, AnAiSpecNameWithoutARowIsReportedAndTheDefaultsStay) {
     ds::DatasheetManager::createInstance();
