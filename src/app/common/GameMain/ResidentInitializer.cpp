@@ -391,6 +391,12 @@ std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t*
 
 // The GUI's shutdown gives its packs back, having destroyed their textures itself: the
 // loader is not asked to tell the GUI again.
+// The resident sheets the package lacks come from their own files through the loaders.
+std::int32_t loadResidentSheetFile(const FixedName& name, const ds::DatasheetSchema& schema) {
+    loader::DatasheetAllocator allocator;
+    return loader::DatasheetLoader::loadRegistryTable(&allocator, name, schema);
+}
+
 void releaseGuiPackage(const FixedName& name) {
     if (!gGuiPackLoader) return;
     ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
@@ -810,6 +816,7 @@ void AppGame::ResidentInitialize() {
     // 15: the resident data sheets, then the sound dictionary.
     Unlock();
     checkpoints.mark(2784);
+    ds::devutil::setResidentSheetFileLoad(&loadResidentSheetFile);
     const std::int32_t sheets = ds::devutil::loadResidentDatasheets();
     if (sheets == ds::devutil::kResidentPackageUnreadable)
         stopOnEntry("the resident data-sheet package", ds::devutil::kResidentPackageId);

@@ -2,7 +2,7 @@
 // battle main object and turns the application's frame hooks into battle updates; destroying
 // it destroys the battle main object. Main thread.
 #pragma once
-#include <app/common/loader/AppGameFrame.h>
+#include <util/lib_sys/AppGameFrame.h>
 
 #include <cstdint>
 

@@ -4,15 +4,16 @@
 // id server (kind 3).
 //
 // The process-wide flag byte read through isSkipping is the low byte of the controller's flag
-// word, published on every write; it lives in this header so that the database, below the
-// cinemas, reads it from any thread without linking the controller.
+// word, published on every write into the database's copy, which the database, below the
+// cinemas, reads from any thread.
 #pragma once
 #include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaServices.h>
-#include <app/common/loader/AppGameFrame.h>
+#include <app/common/db/DatabaseCinemaFlags.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/AppGameFrame.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -27,13 +28,9 @@ class ClipListenerHolder;
 
 namespace vireo::cinema {
 
-namespace detail {
-inline std::atomic<std::uint8_t> gFlagByte{0};
-}  // namespace detail
-
 class CinemaController : public AppGameFrameInterface<CinemaController>, public main::ScriptTaskIdServer {
 public:
-    static constexpr std::uint8_t kFlagSkip = 0x02;
+    static constexpr std::uint8_t kFlagSkip = db::kCinemaFlagSkip;
 
     static constexpr std::uint32_t kPlayEnabled = 1u << 0;
     static constexpr std::uint32_t kCinemaDebugMode = 1u << 1;
@@ -70,7 +67,7 @@ public:
     std::uint32_t getKind() const override { return 3; }
 
     // The process-wide flag byte; any thread.
-    static std::uint8_t getFlags() { return detail::gFlagByte.load(); }
+    static std::uint8_t getFlags() { return db::cinemaFlagByte(); }
     static bool isSkipping() { return (getFlags() & kFlagSkip) != 0; }
 
     // The new cinema's task id, or 0 when nothing was created.
@@ -181,7 +178,7 @@ private:
         publishFlags();
     }
     // The low byte of the flag word is the process-wide byte the database reads.
-    void publishFlags() const { detail::gFlagByte.store(static_cast<std::uint8_t>(flags_)); }
+    void publishFlags() const { db::publishCinemaFlagByte(static_cast<std::uint8_t>(flags_)); }
     void removeContext(CinemaContext* context);
     void stepSlot(std::int32_t slot);
     void fillFreeSlot(std::int32_t slot);
@@ -221,7 +218,7 @@ void setCinemaController(CinemaController* controller);
 
 namespace testing {
 inline void setFlags(std::uint8_t flags) {
-    detail::gFlagByte.store(flags);
+    db::publishCinemaFlagByte(flags);
 }
 }  // namespace testing
 

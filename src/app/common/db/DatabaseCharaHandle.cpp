@@ -1,7 +1,6 @@
 #include "DatabaseCharaHandle.h"
 
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
@@ -12,6 +11,7 @@
 
 #include "DatabaseBattleLink.h"
 #include "DatabaseCharaManager.h"
+#include "DatabaseCinemaFlags.h"
 #include "DatabasePartyLookup.h"
 
 namespace vireo::db {
@@ -576,7 +576,7 @@ bool CharaReadyWait::update() {
             break;
         }
         case 2:
-            if (cinema::CinemaController::isSkipping() || field::FieldInterface::getFrameCounter() != frame_)
+            if (isCinemaSkipping() || field::FieldInterface::getFrameCounter() != frame_)
                 step_ = 3;
             break;
         case 3:

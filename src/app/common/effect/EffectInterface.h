@@ -4,7 +4,7 @@
 // destructor. Main thread only; onPause and onResume take the manager's lock because the
 // effect API may hold it on other threads.
 #pragma once
-#include <app/common/loader/AppGameFrame.h>
+#include <util/lib_sys/AppGameFrame.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // once. Once detached (GUI shut down), queued and new calls get the "absent" answers: no
 // screen, no message, result done.
 #pragma once
-#include <app/common/gui/GuiSaveScreen.h>
+#include <app/common/main/SaveScreenControl.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +11,10 @@
 #include <thread>
 
 namespace vireo::gui {
+
+using main::getSaveScreenControl;
+using main::SaveScreenControl;
+using main::setSaveScreenControl;
 
 class GuiManager;
 

@@ -10,6 +10,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/io/FileStreamListener.h>
+#include <app/common/sound/SoundPackageStream.h>
 
 namespace Varn::Kiva::Engine::Memory::Alternative {
 class IHandle;
@@ -19,10 +20,8 @@ class ISpace;
 namespace vireo::loader {
 
 class AsyncLoaderManager;
-using StreamHandle = Varn::Kiva::Engine::Memory::Alternative::IHandle;
 using StreamSpace = Varn::Kiva::Engine::Memory::Alternative::ISpace;
 
-constexpr std::uint64_t kNoneFileId = 0x000000ffffffffffull;  // low word 0xffffffff, high word 255
 constexpr std::uint32_t kStreamAlignment = 128;
 constexpr std::int32_t kSoundCategory = 10;
 
@@ -99,17 +98,6 @@ protected:
     std::int32_t error_ = 0;
 };
 
-// Told about the entries of a sound package as they are cut out of its block.
-class ILoadVideoMemoryListener {
-public:
-    virtual void onEntryLoaded(const FixedName& name, StreamHandle* subBlock) = 0;
-    virtual void onNoFile() {}
-    virtual void onNoMemory() {}
-    virtual void onNoHandle() {}
-    virtual void onEntryFailed(const FixedName& name) {}
-    virtual ~ILoadVideoMemoryListener() = default;
-};
-
 // A sound resource (category 10, "Vireo.Resource.Sound") from sound memory. Every chunk is
 // copied; once the header and entry table are all in the block, the table is turned into
 // native order (the package stays unrelocated: a reader relocates it again) and each entry
@@ -129,14 +117,7 @@ private:
     std::int32_t received_ = 0;  // contiguous bytes from the start
 };
 
-// The sound memory bank: makes room and records new blocks. Installed by the sound module
-// (null: nothing to make room in).
-class ISoundMemoryBank {
-public:
-    virtual void makeRoom(std::uint32_t bytes) = 0;
-    virtual void recordHandle(StreamHandle* handle) = 0;
-    virtual ~ISoundMemoryBank() = default;
-};
+// The bank that sound packages make room in (null: nothing to make room in).
 void setSoundMemoryBank(ISoundMemoryBank* bank);
 // The space sound packages stream into (null: the engine's SoundSpace).
 void setSoundStreamSpace(StreamSpace* space);

@@ -5,9 +5,9 @@
 #include <new>
 
 #include <app/common/db/DatabaseSave.h>
-#include <app/common/gui/GuiSaveScreen.h>
 #include <app/common/io/FileController.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/SaveScreenControl.h>
 #include <app/common/main/SaveWorkLocal.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
@@ -332,7 +332,7 @@ bool SaveDataCreator::deleteSlot(std::uint8_t position) {
     ThreadUtil::MutexEx::lock(&slotListLock_, 1);
     const bool ok = slotList_ && slotList_->deleteSlot(position);
     ThreadUtil::MutexEx::unlock(&slotListLock_);
-    if (ok) gui::getSaveScreenControl()->refreshSaveScreen(position);
+    if (ok) getSaveScreenControl()->refreshSaveScreen(position);
     return ok;
 }
 
@@ -424,10 +424,10 @@ void SaveDataCreator::hideAutoSaveIcon() {
 void SaveDataCreator::updateAutoSaveIcon() {
     const std::int32_t state = autoSaveIcon_.state.load();
     if (state == 1) {
-        gui::getSaveScreenControl()->showAutoSaveIcon();
+        getSaveScreenControl()->showAutoSaveIcon();
         autoSaveIcon_.state.store(0);
     } else if (state == -1 && std::int32_t(plat::os::milliseconds() - autoSaveIcon_.dueTime.load()) >= 0) {
-        gui::getSaveScreenControl()->hideAutoSaveIcon();
+        getSaveScreenControl()->hideAutoSaveIcon();
         autoSaveIcon_.state.store(0);
     }
 }
@@ -483,7 +483,7 @@ bool SaveDataCreator::serveRequest(std::uint8_t code, std::uint8_t argument, boo
 }
 
 std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::uint8_t* image, std::int32_t size) {
-    gui::SaveScreenControl* gui = gui::getSaveScreenControl();
+    SaveScreenControl* gui = getSaveScreenControl();
     const std::int32_t automaticPosition = list->findPosition(kAutoSaveSlot);
     SaveSlotEntry* automatic = list->getEntry(automaticPosition);
     const bool flag = save ? true : (automatic && automatic->inUse && automatic->header[1] != 0);
@@ -524,7 +524,7 @@ std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::ui
 }
 
 std::int32_t SaveDataCreator::runSlotFlow(bool save, std::uint8_t* image, std::int32_t size) {
-    gui::SaveScreenControl* gui = gui::getSaveScreenControl();
+    SaveScreenControl* gui = getSaveScreenControl();
     SaveSlotList* list = new (std::nothrow) SaveSlotList();
     if (!list) return -1;
     std::int32_t result = -1;

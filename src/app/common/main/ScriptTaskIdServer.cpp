@@ -1,6 +1,6 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 
-#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/main/ScriptStaticCall.h>
 #include <plat/os/Interlocked.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FormatString.h>
@@ -69,7 +69,7 @@ DelegateQueue::Word completeWait(DelegateQueue::Word index, DelegateQueue::Word 
     char text[16];
     formatString(text, sizeof text, "task0x%08x", id);
     const FixedName argument = FixedName::fromText(text);
-    lang::java::JavaVm::callStatic(&argument, &callback, nullptr);
+    callScriptStatic(&argument, &callback, nullptr);
     return 0;
 }
 

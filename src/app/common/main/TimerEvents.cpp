@@ -1,4 +1,4 @@
-#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/main/ScriptStaticCall.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
 #include <plat/os/Clock.h>
@@ -132,7 +132,7 @@ TimerScriptEvent::~TimerScriptEvent() { main::ScriptTaskIdServer::releaseId(task
 
 void TimerScriptEvent::onTimer(ITimerEventContextOwner*) {
     static const FixedName kEventName = FixedName::fromText("timer_event");
-    lang::java::JavaVm::callStatic(&kEventName, &scriptId_, nullptr);
+    main::callScriptStatic(&kEventName, &scriptId_, nullptr);
 }
 
 void* TimerScriptEvent::operatorNew(std::size_t size) {

@@ -6,7 +6,7 @@
 // The cache is a fixed array with intrusive lists: caching and taking never allocate.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/loader/TextureStreamReadListener.h>
+#include <app/common/sound/SoundPackageStream.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>

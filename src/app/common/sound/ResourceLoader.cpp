@@ -1,10 +1,10 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileStreamListener.h>
-#include <app/common/loader/TextureStreamReadListener.h>
 #include <app/common/sound/MemoryBank.h>
 #include <app/common/sound/ResourceLoader.h>
 #include <app/common/sound/SoundLoaderHost.h>
+#include <app/common/sound/SoundPackageStream.h>
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/SoundUtil.h>
 #include <util/lib_gf/FileIdProbe.h>

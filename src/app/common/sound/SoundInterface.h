@@ -7,7 +7,7 @@
 // scene (objects and actors by name, their joints) comes through the scene host the game
 // installs; absent, no object or actor is found.
 #pragma once
-#include <app/common/loader/AppGameFrame.h>
+#include <util/lib_sys/AppGameFrame.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 #include <plat/os/Sync.h>
 

@@ -1,7 +1,7 @@
 #include <app/common/sound/SoundModule.h>
 
 #include <Kiva/Engine/Sd/SoundSystem.h>
-#include <app/common/loader/AppGameFrame.h>
+#include <util/lib_sys/AppGameFrame.h>
 #include <app/common/sound/AsyncRegistrant.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/BusManager.h>

@@ -1,13 +1,14 @@
 #include <app/common/ds/devutil/ResidentDatasheets.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
-#include <app/common/loader/DatasheetLoader.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -17,6 +18,14 @@ constexpr std::uint32_t kRoleFramework = 1;
 
 std::uint8_t* gPackage = nullptr;
 std::uint32_t gPackageSize = 0;
+std::atomic<ResidentSheetFileLoad> gFileLoad{nullptr};
+
+std::int32_t loadSheetFile(const FixedName& name, const DatasheetSchema& schema) {
+    if (ResidentSheetFileLoad load = gFileLoad.load()) return load(name, schema);
+    static ::Varn::Kiva::Engine::SaidOnce noted;
+    if (noted.First()) debugPrintf("[Datasheet] no sheet file load installed: no sheet is read from its own file\n");
+    return -1;
+}
 
 class NewArrayAllocator : public io::IFileMemoryAllocator {
 public:
@@ -37,6 +46,8 @@ bool inPackage(const FixedName& name) {
     return findPackageEntry(name.c_str(), gPackage, gPackageSize, &size) != nullptr;
 }
 }  // namespace
+
+void setResidentSheetFileLoad(ResidentSheetFileLoad load) { gFileLoad.store(load); }
 
 const std::uint8_t* findPackageEntry(const char* name, const std::uint8_t* package, std::uint32_t packageSize,
                                      std::uint32_t* outSize) {
@@ -77,8 +88,7 @@ std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t siz
     for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
         FixedName name = rowName(slot);
         if (inPackage(name)) continue;
-        loader::DatasheetAllocator allocator;
-        if (loader::DatasheetLoader::loadRegistryTable(&allocator, name, residentSchema(slot)->schema()) < 0)
+        if (loadSheetFile(name, residentSchema(slot)->schema()) < 0)
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "kvqリカバリーも失敗！！危険！！<%s>",
                              name.c_str());
     }

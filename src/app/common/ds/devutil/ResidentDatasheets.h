@@ -1,11 +1,17 @@
 // The resident data sheets: every table of the registry that the resident package (file id
 // 0x4000F00002) holds is mapped from it into the data-sheet manager; tables the package
-// lacks are loaded from their own files by the data-sheet loader. The unload pass takes
+// lacks are loaded from their own files by the sheet file load the loaders install. The unload pass takes
 // them all out again; a full reload is unload, then load. Every sheet and record pointer
 // taken before an unload is invalid afterwards. Runs on the calling thread; the manager
 // must exist.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
 #include <cstdint>
+
+namespace vireo::ds {
+struct DatasheetSchema;
+}
 
 namespace vireo::ds::devutil {
 
@@ -13,6 +19,12 @@ constexpr std::uint64_t kResidentPackageId = 0x4000F00002ull;
 
 constexpr std::int32_t kResidentPackageDamaged = -1;
 constexpr std::int32_t kResidentPackageUnreadable = -2;
+
+// A sheet from its own file into the data-sheet manager: below 0 when it did not register.
+// The loaders sit above the data sheets, so the application installs theirs before the
+// first load; without one every sheet the package lacks is reported as not recovered.
+using ResidentSheetFileLoad = std::int32_t (*)(const FixedName& name, const DatasheetSchema& schema);
+void setResidentSheetFileLoad(ResidentSheetFileLoad load);
 
 // Reads the resident package through the file controller and maps it. 0;
 // kResidentPackageDamaged or kResidentPackageUnreadable with a report (no sheets are mapped).

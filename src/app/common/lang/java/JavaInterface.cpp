@@ -1,6 +1,7 @@
 #include "JavaInterface.h"
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/main/ScriptStaticCall.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/Md5.h>
 #include <util/lib_gf/SaveData.h>
@@ -234,6 +235,13 @@ std::int32_t JavaVm::callStatic(const FixedName* firstName, const FixedName* scr
     releaseContext(c);
     return r;
 }
+
+namespace {
+// The main module's script services (task waits, timer events) call scripts through this;
+// it is in place as soon as the machine is part of the program, as the machine starts
+// itself on the first call.
+[[maybe_unused]] const bool g_staticCallInstalled = (main::setScriptStaticCall(&JavaVm::callStatic), true);
+}  // namespace
 
 std::int32_t JavaVm::callStaticWithValue(const FixedName* firstName, const FixedName* scriptId,
                                          std::int32_t value) {

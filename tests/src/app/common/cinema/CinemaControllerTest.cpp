@@ -756,8 +756,10 @@ TEST_F(Cinema, DebugDrawPrintsOnlyWithItsOptionBit) {
 TEST_F(Cinema, SkipByteFollowsTheTestSetting) {
     vireo::cinema::testing::setFlags(CinemaController::kFlagSkip);
     EXPECT_TRUE(CinemaController::isSkipping());
+    EXPECT_TRUE(vireo::db::isCinemaSkipping());  // the database's waits see the same byte
     vireo::cinema::testing::setFlags(0);
     EXPECT_FALSE(CinemaController::isSkipping());
+    EXPECT_FALSE(vireo::db::isCinemaSkipping());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Database characters, the character manager and character handles: slots and ids, stale
 // handles, reference counts, the scene and field calls that owners and views send (read
 // from the scene's command queue and the field root's queue), and the reports.
-#include <app/common/cinema/CinemaController.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabaseCinemaFlags.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
@@ -39,7 +39,7 @@ protected:
         manager_ = DatabaseCharaManager::instance();
         scene::testing::takeCommands();
         ::vireo::field::testing::resetFieldRoot();
-        cinema::testing::setFlags(0);
+        publishCinemaFlagByte(0);
         ::vireo::field::testing::setFrameCounter(0);
     }
     void TearDown() override {
@@ -545,7 +545,7 @@ TEST_F(CharaTest, ReadyWaitStepsThroughTheFrameCounterOrTheSkipBit) {
         wait.update();
         wait.update();
         EXPECT_EQ(wait.getStep(), 2);
-        cinema::testing::setFlags(cinema::CinemaController::kFlagSkip);
+        publishCinemaFlagByte(kCinemaFlagSkip);
         wait.update();
         EXPECT_EQ(wait.getStep(), 3);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,41 @@ TEST(ResidentDatasheets, LoadPassMapsPackageTablesAndReportsTheRest) {
 
     EXPECT_EQ(0, unloadResidentDatasheets());
     EXPECT_EQ(0, m->count());
+    DatasheetManager::destroyInstance();
+}
+
+namespace {
+std::vector<std::string> gFileLoads;
+std::int32_t loadFromOwnFile(const FixedName& name, const DatasheetSchema&) {
+    gFileLoads.push_back(name.c_str());
+    return name == FixedName::fromText("r_charaspec") ? 0 : -3;
+}
+}  // namespace
+
+TEST(ResidentDatasheets, SheetsThePackageLacksComeThroughTheInstalledFileLoad) {
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    DatasheetManager::createInstance();
+    auto package = vireo::pack::buildXkq({
+        {"r_vireo", sheet("sheet r_vireo\nfield fVal\nfield iVal1\nfield sResourceName\nfield fPosX\nfield fPosY\n"
+                          "field fPosZ\nrow one 1 2 chr/c001 0 0 0\n")},
+    });
+    std::uint8_t* owned = new std::uint8_t[package.size()];
+    std::memcpy(owned, package.data(), package.size());
+    gFileLoads.clear();
+    setResidentSheetFileLoad(&loadFromOwnFile);
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_EQ(0, loadResidentDatasheetsFrom(owned, std::uint32_t(package.size())));
+    const std::string text = capture.Text();
+    setResidentSheetFileLoad(nullptr);
+
+    // Every listed sheet but the one the package holds, once each.
+    EXPECT_EQ(kResidentSchemaCount - 1, gFileLoads.size());
+    EXPECT_EQ(gFileLoads.end(), std::find(gFileLoads.begin(), gFileLoads.end(), "r_vireo"));
+    EXPECT_EQ(1, std::count(gFileLoads.begin(), gFileLoads.end(), "r_charaspec"));
+    EXPECT_EQ(0u, count(text, "kvqリカバリーも失敗！！危険！！<r_charaspec>"));
+    EXPECT_EQ(kResidentSchemaCount - 2, count(text, "kvqリカバリーも失敗！！危険！！<"));
+    EXPECT_EQ(0, unloadResidentDatasheets());
     DatasheetManager::destroyInstance();
 }
 

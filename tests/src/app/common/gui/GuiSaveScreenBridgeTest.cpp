@@ -1,7 +1,7 @@
 // The save worker's GUI services: the save/load screen forwards, the auto-save icon, and
 // every worker call run on the main thread by the GUI update.
 #include <app/common/gui/GuiSaveLoadScreen.h>
-#include <app/common/gui/GuiSaveScreen.h>
+#include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/product/GuiAutoSaveIcon.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 

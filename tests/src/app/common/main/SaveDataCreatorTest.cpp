@@ -2,8 +2,8 @@
 
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
-#include <app/common/gui/GuiSaveScreen.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/SaveScreenControl.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,7 +66,7 @@ std::int32_t run(Creator& c, std::int32_t (Gf::SaveDataCreator::*step)()) {
 }
 
 // The player at the save screen: records how it was opened and makes one choice.
-class FakeScreen : public vireo::gui::SaveScreenControl {
+class FakeScreen : public vireo::main::SaveScreenControl {
 public:
     SaveDataCreator* creator = nullptr;
     std::function<void()> choose;  // called once the screen is open; none: cancel
@@ -128,10 +128,10 @@ protected:
         main_.buildDigest(0);
         setSaveImageSize(auto_.getTotalSize());
         screen_.creator = &main_;
-        vireo::gui::setSaveScreenControl(&screen_);
+        vireo::main::setSaveScreenControl(&screen_);
     }
     void TearDown() override {
-        vireo::gui::setSaveScreenControl(nullptr);
+        vireo::main::setSaveScreenControl(nullptr);
         vireo::main::testing::resetRegionSettings();
         vireo::db::DatabasePartyManager::destroyInstance();
     }
@@ -334,7 +334,7 @@ TEST_F(SaveDataCreatorTest, TheScreenReadsAndDeletesEntriesWhileItIsOpen) {
         void refreshSaveScreen(std::int32_t position) override { refreshed.push_back(position); }
     } screen;
     screen.creator = &main_;
-    vireo::gui::setSaveScreenControl(&screen);
+    vireo::main::setSaveScreenControl(&screen);
     screen.choose = [this, &screen] {
         SaveSlotRecord record{};
         ASSERT_EQ(main_.slotCount(), 3);
@@ -368,7 +368,7 @@ TEST_F(SaveDataCreatorTest, TheScreenReadsAndDeletesEntriesWhileItIsOpen) {
     SaveSlotRecord record{};
     EXPECT_FALSE(main_.slotRecord(0, &record));
     EXPECT_EQ(main_.slotCount(), 0);
-    vireo::gui::setSaveScreenControl(&screen_);
+    vireo::main::setSaveScreenControl(&screen_);
 }
 
 TEST_F(SaveDataCreatorTest, TheHeldImageIsTheLastDecodedOne) {

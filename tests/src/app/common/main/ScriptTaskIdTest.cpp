@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <app/common/main/ScriptStaticCall.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -109,8 +110,19 @@ TEST_F(ScriptTaskIds, KindZeroNeverIssuesTheNeverValidIdZero) {
 
 namespace {
 
-// No script machine runs here: a completed wait shows as the machine's report that it found
-// no script under the callback's name.
+// Each script call a completed wait makes: the text argument and the callback's name.
+struct ScriptCall {
+    std::string first;
+    std::string scriptId;
+};
+std::vector<ScriptCall> gCalls;
+
+std::int32_t recordCall(const FixedName* first, const FixedName* scriptId, const char* text) {
+    gCalls.push_back({first ? first->c_str() : "", scriptId ? scriptId->c_str() : ""});
+    return text == nullptr ? 0 : -1;
+}
+
+// No script machine runs here: the recorder stands in for it.
 class ScriptTaskWaits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,21 +131,24 @@ protected:
         logWord_ = vireo::debugOptionWord(vireo::kDebugLogWord);
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
         vireo::main::initScriptTaskIds(0);
+        previous_ = vireo::main::scriptStaticCall();
+        vireo::main::setScriptStaticCall(&recordCall);
+        gCalls.clear();
     }
     void TearDown() override {
+        vireo::main::setScriptStaticCall(previous_);
         vireo::main::setScriptTaskWaitQueue(nullptr);
         vireo::main::testing::resetScriptTaskIds();
         vireo::DebugOptionFlags[vireo::kDebugLogWord] = logWord_;
     }
     std::size_t ran(const char* callback) const {
-        const std::string text = capture_.Text();
-        const std::string needle = std::string("<") + callback + ">";
         std::size_t count = 0;
-        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        for (const ScriptCall& call : gCalls) count += call.scriptId == callback;
         return count;
     }
     plat::os::testing::DebugOutputCapture capture_;
     std::uint32_t logWord_ = 0;
+    vireo::main::ScriptStaticCall previous_ = nullptr;
 };
 
 FixedName name(const char* text) { return FixedName::fromText(text); }
@@ -143,7 +158,21 @@ FixedName name(const char* text) { return FixedName::fromText(text); }
 TEST_F(ScriptTaskWaits, AWaitOnAnIdThatIsNotLiveCompletesAtOnce) {
     vireo::main::waitScriptTask(0x12345678, name("cb_never"));
     EXPECT_EQ(1u, ran("cb_never"));
+    ASSERT_EQ(1u, gCalls.size());
+    EXPECT_EQ("task0x12345678", gCalls[0].first);  // the id, as the callback's text argument
     EXPECT_EQ(0, vireo::main::getScriptTaskWaitCount());
+}
+
+TEST_F(ScriptTaskWaits, WithoutAScriptMachineACompletionRunsNothing) {
+    vireo::main::setScriptStaticCall(nullptr);
+    Server s(4, "s");
+    const std::uint32_t id = s.issueId();
+    vireo::main::waitScriptTask(id, name("cb_alone"));
+    ScriptTaskIdServer::releaseId(id);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(0, vireo::main::getScriptTaskWaitCount());
+    const FixedName callback = name("cb_alone");
+    EXPECT_EQ(0, vireo::main::callScriptStatic(nullptr, &callback, nullptr));
 }
 
 TEST_F(ScriptTaskWaits, EveryWaiterCompletesOnceOnRelease) {

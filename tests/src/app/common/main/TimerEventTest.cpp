@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <app/common/main/ScriptStaticCall.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
 #include <plat/os/Clock.h>
@@ -20,6 +22,13 @@ namespace {
 
 std::vector<std::string> gFired;
 int gDestroyed = 0;
+
+// The static script calls made, as (text argument's name, script id).
+std::vector<std::pair<std::string, std::string>> gScriptCalls;
+std::int32_t recordScriptCall(const FixedName* first, const FixedName* scriptId, const char*) {
+    gScriptCalls.emplace_back(first ? first->c_str() : "", scriptId ? scriptId->c_str() : "");
+    return 0;
+}
 
 class Event : public ITimerEvent {
 public:
@@ -182,6 +191,9 @@ TEST_F(TimerEvents, DueTimesAcrossTheSignedCrossingAndTheWrapFireOnTime) {
 }
 
 TEST_F(TimerEvents, ScriptEventHoldsATaskIdUntilItHasFired) {
+    gScriptCalls.clear();
+    const vireo::main::ScriptStaticCall previous = vireo::main::scriptStaticCall();
+    vireo::main::setScriptStaticCall(&recordScriptCall);
     plat::os::testing::DebugOutputCapture capture;
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
     TimerEventGenerator generator;
@@ -193,10 +205,13 @@ TEST_F(TimerEvents, ScriptEventHoldsATaskIdUntilItHasFired) {
     EXPECT_EQ(1u, TimerScriptEvent::getPoolCount());
     generator.addEvent(0, event, nullptr);
     generator.update();
-    // No script registers "intro_wait": the script machine reports the unknown id.
-    EXPECT_NE(std::string::npos, capture.Text().find("スクリプトID<intro_wait> が見つかりません"));
+    // One static script call: "timer_event" on the event's script id.
+    ASSERT_EQ(1u, gScriptCalls.size());
+    EXPECT_EQ("timer_event", gScriptCalls[0].first);
+    EXPECT_EQ("intro_wait", gScriptCalls[0].second);
     EXPECT_FALSE(ScriptTaskIdServer::isValidId(id));
     EXPECT_EQ(0u, TimerScriptEvent::getPoolCount());
+    vireo::main::setScriptStaticCall(previous);
 }
 
 TEST_F(TimerEvents, The33rdScriptEventCannotBeCreated) {

@@ -1,5 +1,6 @@
 // The front: context pools, calls by script id through the sheet and the dynamic script
 // database, and the "java" save version.
+#include <app/common/main/ScriptStaticCall.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/AppThread.h>
@@ -128,6 +129,13 @@ TEST_F(JavaInterfaceTest, SheetCallsPassFirstNameIntegersStringsThenTextOrValue)
     EXPECT_EQ(JavaVm::callMethodWithValue(c, nullptr, ptr(name("value")), -3), -9);
     EXPECT_EQ(c->hostFlags & kHostFlagInCall, 0);
     JavaVm::releaseContext(c);
+}
+
+TEST_F(JavaInterfaceTest, TheMainModulesStaticScriptCallsRunInTheMachine) {
+    // The task waits and timer events of the main module call scripts through this.
+    EXPECT_EQ(main::scriptStaticCall(), &JavaVm::callStatic);
+    EXPECT_EQ(main::callScriptStatic(nullptr, ptr(name("text")), "some text"), 77);
+    EXPECT_EQ(main::callScriptStatic(nullptr, ptr(name("nowhere")), nullptr), 0);
 }
 
 TEST_F(JavaInterfaceTest, SaveVersionFollowsSavedFieldsNotMethodCode) {

@@ -1,9 +1,9 @@
 // The GUI's save services as the save worker reaches them: the save and load screen, the
-// system message window and the auto-save icon. The GUI does not exist yet: the base answers
-// "absent" (no screen opens, no message shows) with one log line, and a real GUI overrides
-// every call. Calls come from the save worker thread; an override hands them to the main
-// thread as the GUI needs. Header only: the GUI library itself uses the main module, so the
-// main module reaches these services without linking it.
+// system message window and the auto-save icon. Until the GUI installs its control the base
+// answers "absent" (no screen opens, no message shows) with one log line; the GUI's control
+// overrides every call. Calls come from the save worker thread; an override hands them to the
+// main thread as the GUI needs. The GUI sits above the main module and installs its control
+// from there.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
-namespace vireo::gui {
+namespace vireo::main {
 
 class SaveScreenControl {
 public:
@@ -58,4 +58,4 @@ inline SaveScreenControl* getSaveScreenControl() {
 }
 inline void setSaveScreenControl(SaveScreenControl* control) { detail::saveScreenControl.store(control); }
 
-}  // namespace vireo::gui
+}  // namespace vireo::main
