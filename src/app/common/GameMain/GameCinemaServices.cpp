@@ -356,6 +356,15 @@ bool GameCinemaServices::playMusic(const FixedName& name, float offset) {
     return music != nullptr && music->play(name, 0.0f, offset, 0).isStarted();
 }
 
+bool GameCinemaServices::playMusicWithId(const FixedName& name, float offset, std::int32_t* soundId) {
+    *soundId = 0;
+    sound::BgmManager* music = sound::BgmManager::getInstance();
+    if (music == nullptr) return false;
+    const sound::SoundHandle handle = music->play(name, 0.0f, offset, 0);
+    *soundId = handle.getSoundId();
+    return handle.isStarted();
+}
+
 void GameCinemaServices::recordMusicPlay(const FixedName& name, std::int32_t layer) {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) {
         objects->bgmPriority().playFromCut(name, layer);

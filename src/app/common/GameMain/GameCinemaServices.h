@@ -139,6 +139,7 @@ public:
     void recordMusicStop(const FixedName& name, std::int32_t layer) override;
     bool configuredMusicOffset(float* offset) override;
     bool playMusic(const FixedName& name, float offset) override;
+    bool playMusicWithId(const FixedName& name, float offset, std::int32_t* soundId) override;
     void recordMusicPlay(const FixedName& name, std::int32_t layer) override;
 
     // The renderer's time-of-day light scale, debug value and SH override (a copy of the clip's
