@@ -640,6 +640,11 @@ void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::
 // set. The currency plate is one: a second show replaces its text and second value; it
 // opens without input.
 std::int32_t showQuestRewardInfo(const char* quest, std::int32_t a, bool keepRunning, std::int32_t b);
+// A quest's reward handed out for its first or a repeat clear (see util::grantQuestReward),
+// and its first-clear reward as text into buffer (size bytes; see util::formatRewardText).
+void grantQuestItems(const FixedName& quest, bool firstClear);
+char* formatQuestRewardText(char* buffer, std::size_t size, const FixedName& quest, bool coloured, bool full,
+                            bool counts);
 std::int32_t showQuestDiscoveredEmblem(std::int32_t a, bool keepRunning);
 void closeQuestDiscoveredEmblem(bool immediate);
 std::int32_t openQuestStatusEmblem(std::int32_t a, bool keepRunning, std::int32_t b);
