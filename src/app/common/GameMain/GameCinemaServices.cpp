@@ -11,6 +11,7 @@
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
@@ -355,6 +356,15 @@ bool GameCinemaServices::playMusic(const FixedName& name, float offset) {
     return music != nullptr && music->play(name, 0.0f, offset, 0).isStarted();
 }
 
+bool GameCinemaServices::playMusicWithId(const FixedName& name, float offset, std::int32_t* soundId) {
+    *soundId = 0;
+    sound::BgmManager* music = sound::BgmManager::getInstance();
+    if (music == nullptr) return false;
+    const sound::SoundHandle handle = music->play(name, 0.0f, offset, 0);
+    *soundId = handle.getSoundId();
+    return handle.isStarted();
+}
+
 void GameCinemaServices::recordMusicPlay(const FixedName& name, std::int32_t layer) {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) {
         objects->bgmPriority().playFromCut(name, layer);
@@ -432,6 +442,44 @@ bool GameCinemaServices::selectorChoice(std::int32_t* choice) {
     if (chosen < 0 && gui::api::isLiveEventActionSelectorShown()) return false;
     *choice = chosen;
     return true;
+}
+
+std::int32_t GameCinemaServices::openQuestion(const char* text, std::int32_t firstOption) {
+    return gui::api::openQuestion(text, firstOption);
+}
+
+bool GameCinemaServices::screenAnswer(std::int32_t screen, std::int32_t* answer) {
+    const std::int32_t chosen = gui::api::getYesNoAnswer(screen);
+    if (chosen < 0) return false;
+    *answer = chosen;
+    return true;
+}
+
+void GameCinemaServices::closeScreen(std::int32_t screen) { gui::api::closeProduct(screen, false); }
+
+void GameCinemaServices::destroyScreen(std::int32_t screen) { gui::api::destroyProduct(screen, false); }
+
+bool GameCinemaServices::screenKnown(const FixedName& name) { return gui::api::isTipsAvailable(name); }
+
+bool GameCinemaServices::screenMenuBit(const FixedName& name) { return db::isClipUnlockedByName(&name); }
+
+std::int32_t GameCinemaServices::createScreen(const FixedName& name) {
+    // Sheet names fill all 16 bytes without a terminator.
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize);
+    return gui::api::createTipsWindow(text);
+}
+
+void GameCinemaServices::openScreen(std::int32_t screen) { gui::api::openProduct(screen, false, true); }
+
+bool GameCinemaServices::screenClosed(std::int32_t screen) { return gui::api::isProductClosed(screen); }
+
+void GameCinemaServices::giveRecordAnswer(const FixedName& name) { db::unlockClipByName(&name); }
+
+std::int32_t GameCinemaServices::createYesNoScreen(const FixedName& name) {
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize);
+    return gui::api::createYesNoScreen(text);
 }
 
 bool GameCinemaServices::loadersIdle() {

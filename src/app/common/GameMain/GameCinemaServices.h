@@ -117,6 +117,20 @@ public:
     void openActionSelector(const FixedName& quiz, std::int32_t value) override;
     bool selectorBusy() override;
     bool selectorChoice(std::int32_t* choice) override;
+    // The live events' screens are the GUI's: by name the tips window of the auto clip of that
+    // name (known while "r_atclip" holds it; its menu bit is the clip's unlock bit and its
+    // record answer unlocks the clip), the yes/no questions on the confirmation window.
+    std::int32_t openQuestion(const char* text, std::int32_t firstOption) override;
+    bool screenAnswer(std::int32_t screen, std::int32_t* answer) override;
+    void closeScreen(std::int32_t screen) override;
+    void destroyScreen(std::int32_t screen) override;
+    bool screenKnown(const FixedName& name) override;
+    bool screenMenuBit(const FixedName& name) override;
+    std::int32_t createScreen(const FixedName& name) override;
+    void openScreen(std::int32_t screen) override;
+    bool screenClosed(std::int32_t screen) override;
+    void giveRecordAnswer(const FixedName& name) override;
+    std::int32_t createYesNoScreen(const FixedName& name) override;
     // Cutscene music through the music manager and the field's music priorities.
     bool isMusic(const FixedName& name) override;
     void stopMusic(const FixedName& name, float fadeSeconds) override;
@@ -125,6 +139,7 @@ public:
     void recordMusicStop(const FixedName& name, std::int32_t layer) override;
     bool configuredMusicOffset(float* offset) override;
     bool playMusic(const FixedName& name, float offset) override;
+    bool playMusicWithId(const FixedName& name, float offset, std::int32_t* soundId) override;
     void recordMusicPlay(const FixedName& name, std::int32_t layer) override;
 
     // The renderer's time-of-day light scale, debug value and SH override (a copy of the clip's

@@ -334,6 +334,11 @@ public:
     // the music started) and the field music's record of a play made by a cutscene.
     virtual bool configuredMusicOffset(float* /*offset*/) { return false; }
     virtual bool playMusic(const FixedName& /*name*/, float /*offset*/) { return false; }
+    // The same play, with the playing music's sound id (0 when none) for a controller of it.
+    virtual bool playMusicWithId(const FixedName& name, float offset, std::int32_t* soundId) {
+        *soundId = 0;
+        return playMusic(name, offset);
+    }
     virtual void recordMusicPlay(const FixedName& /*name*/, std::int32_t /*layer*/) {}
     // Whether a sound of that name can be played (a voice version); without a sound layer
     // every name is taken as it is.

@@ -1,6 +1,10 @@
 #include <app/common/cinema/CutSoundListener.h>
 
+#include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaListeners.h>
+#include <app/common/sound/SoundResourceNode.h>
+#include <app/common/sound/cut/CutResourceManager.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -16,6 +20,7 @@ namespace {
 constexpr const char* kSource = "CinemaCutSceneListener";
 constexpr std::uint32_t kRoleEvent = 20;
 constexpr std::uint32_t kRoleMissingSound = 0x8014;
+constexpr std::uint32_t kRoleAction = 37;
 
 float seconds(std::int32_t ticks) { return float(ticks) / CutSoundListener::kTicksPerSecond; }
 
@@ -53,11 +58,44 @@ bool CutSoundListener::StartSound(IClip* clip, IScheduleActor* actor, CutSceneOb
             clip, actor, object, controller, node, fadeInValue, volume, fadeInTicks, schedulerKind, positional,
             stopPending, loop);
     }
-    float offset = fadeInValue;
+    // The engine hands its controller in read only: the music's own stays with the game.
+    SoundController music;
+    return startMusic(name, fadeInValue, &music);
+}
+
+bool CutSoundListener::startMusic(const ::FixedName& name, float clipValue, SoundController* controller) {
+    *controller = SoundController{};
+    CinemaServices* s = services();
+    if (!s) return false;
+    float offset = clipValue;
     s->configuredMusicOffset(&offset);
-    const bool started = s->playMusic(name, offset);
+    std::int32_t soundId = 0;
+    const bool started = s->playMusicWithId(name, offset, &soundId);
     s->recordMusicPlay(name, kCutsceneLayer);
+    controller->id = soundId;
     return started;
+}
+
+bool CutSoundListener::prepareCutSound(IClip* clip, const ::FixedName& name, std::int32_t, bool flag) {
+    sound::cut::CutResourceManager* sounds = sound::cut::getCutResourceManager();
+    if (!sounds || name.isEmpty()) return false;
+    const CinemaContext* cinema = cinemaContextOfClip(clip);
+    return sounds->getResourceNode(cinema ? cinema->name : ::FixedName{}, name, !flag).Get() != nullptr;
+}
+
+std::int32_t CutSoundListener::continuousMusic(IClip* clip, const ::FixedName& name, ResourceNode* node) {
+    if (!node) {
+        reportDebugError(nullptr, kSource, 1549, kRoleAction,
+                         "ACCデータにBGMの垂れ流し設定が記述してある [%s]。ACCでは垂れ流し設定は出来ません",
+                         name.c_str());
+        return 0;
+    }
+    sound::cut::CutResourceManager* sounds = sound::cut::getCutResourceManager();
+    if (!sounds) return 0;
+    const CinemaContext* cinema = cinemaContextOfClip(clip);
+    // Looked up only: a continuous music is never released by its clip.
+    sounds->getResourceNode(cinema ? cinema->name : ::FixedName{}, name, false);
+    return 1;
 }
 
 void CutSoundListener::SoundHook4(IClip*, IScheduleActor*, CutSceneObject*, const ::FixedName& name, std::uint32_t,

@@ -54,6 +54,21 @@ public:
     // have their forms and the version differs.
     static bool voiceVersion(const ::FixedName& binding, ::FixedName* name);
 
+    // The game's own calls beside the engine's slots, whose meanings stay the engine's: the
+    // engine's release (RequestSound), readiness (IsSoundReady: always ready) and start (the
+    // caller's controller read only) are kept, and what the game adds comes through these.
+    //
+    // A sound the clip will play handed to the cut sound resources: looked up for the clip's
+    // cinema, and loaded into the shared cut pool unless flag (value, the clip's sound number,
+    // is not needed: sounds are kept by name). True once the resources hold the sound.
+    bool prepareCutSound(IClip* clip, const ::FixedName& name, std::int32_t value, bool flag);
+    // An action schedule's continuous music: with its sound resource the cut sound resources
+    // keep the name (1); without one it is reported and 0 answers.
+    std::int32_t continuousMusic(IClip* clip, const ::FixedName& name, ResourceNode* node);
+    // Music started as StartSound starts it (offset: the configured one, else clipValue);
+    // controller becomes a controller of the playing music (empty when none plays).
+    bool startMusic(const ::FixedName& name, float clipValue, SoundController* controller);
+
 private:
     CinemaServices* services();
     CinemaServices* services_;

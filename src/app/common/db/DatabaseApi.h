@@ -388,6 +388,18 @@ void restoreItemBags();
 // 9; special equipment needs no room. A walk longer than the sheet has rows is reported as a
 // cycle and judged on what it read. 1 without the sheet.
 std::int32_t canOpenTreasure(const FixedName* treasure);
+// One link of a chest's chain as canOpenTreasure reads it: the item (empty: money) and its
+// count (the amount of money).
+struct TreasureLink {
+    FixedName item{};
+    std::int32_t count = 0;
+};
+// The chain from the row of that name, at most capacity links; a walk longer than the sheet
+// has rows is reported as a cycle and ends there. The links read, 0 without the sheet or row.
+std::int32_t readTreasureChain(const FixedName* first, TreasureLink* out, std::int32_t capacity);
+// The bag of the category (0..9) grows by amount entries, up to its saved size; nothing for
+// another category, a non-positive amount or without the party.
+void growItemBag(std::int32_t category, std::int32_t amount);
 
 // Script tables of the party manager (setters do nothing while it is locked; out-of-range
 // entries read 0 or false; a kind outside 0..16 is reported).

@@ -252,6 +252,8 @@ bool isClipUnlockedByName(const FixedName* name) {
                           std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId"))));
 }
 
+const std::uint8_t* findTipsRecord(const FixedName* name) { return clipRow(name); }
+
 bool unlockClipByName(const FixedName* name) {
     MenuData* m = menu();
     const std::uint8_t* row = clipRow(name);

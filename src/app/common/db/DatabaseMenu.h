@@ -160,6 +160,8 @@ bool clipExists(std::int32_t category, std::int32_t sortId);
 bool isClipUnlockedByName(const FixedName* name);
 // false for an unknown clip or one left out in this language or edition.
 bool unlockClipByName(const FixedName* name);
+// The "r_atclip" row of that name (the tips the help screens show); null when absent.
+const std::uint8_t* findTipsRecord(const FixedName* name);
 void unlockAllClips();
 
 // Monster book by index 0..511.

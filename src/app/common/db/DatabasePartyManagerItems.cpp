@@ -240,4 +240,32 @@ std::int32_t canOpenTreasure(const FixedName* treasure) {
     return 1;
 }
 
+std::int32_t readTreasureChain(const FixedName* first, TreasureLink* out, std::int32_t capacity) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetTreasureBox);
+    if (first == nullptr || first->isEmpty() || sheet == nullptr || !sheet->hasBody()) return 0;
+    const ds::DatasheetBody& body = sheet->body();
+    const std::int32_t rows = body.getRowCount();
+    std::int32_t row = body.findRowIndex(*first);
+    std::int32_t count = 0;
+    for (std::int32_t step = 0; row >= 0 && count < capacity; ++step) {
+        if (step == rows) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner, "[DB] r_treasurebox links of <%.16s> form a cycle",
+                             first->chars);
+            break;
+        }
+        TreasureRow t;
+        if (!readTreasureRow(body, row, &t)) break;
+        out[count++] = TreasureLink{t.item, t.count};
+        row = t.next.isEmpty() ? -1 : body.findRowIndex(t.next);
+    }
+    return count;
+}
+
+void growItemBag(std::int32_t category, std::int32_t amount) {
+    if (category < 0 || category >= kItemBagCategories || amount <= 0) return;
+    ItemBag* bag = bagOf(category);
+    if (bag == nullptr) return;
+    bag->setSize(std::int32_t(std::min<std::int64_t>(std::int64_t(bag->getSize()) + amount, bag->getSavedSize())));
+}
+
 }  // namespace vireo::db

@@ -1,4 +1,5 @@
 #include <app/common/db/DatabaseResident.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/TextUtil.h>
 
@@ -27,6 +28,27 @@ const std::uint8_t* findQuestRow(std::int32_t questId) {
         if (row != nullptr && std::int32_t(ds::readRecordWord(row, 0)) == questId) return row;
     }
     return nullptr;
+}
+
+bool readQuestRewards(const FixedName& quest, QuestRewards* out) {
+    constexpr std::uint32_t kRewardRecordSize = 72;
+    constexpr std::uint32_t kFirstChainWord = 2, kRepeatChainWord = 10;
+    *out = QuestRewards{};
+    const ds::Datasheet* sheet = findQuestSheet();
+    if (sheet == nullptr || !sheet->hasBody() || quest.isEmpty()) return false;
+    const ds::DatasheetBody& body = sheet->body();
+    const std::int32_t row = body.findRowIndex(quest);
+    std::uint32_t size = 0;
+    const std::uint8_t* data = row >= 0 ? body.getRowData(row, &size) : nullptr;
+    if (data == nullptr || size < kRewardRecordSize) return false;
+    out->gp = std::int32_t(ds::readRecordWord(data, 1));
+    const std::uint32_t chains[2] = {kFirstChainWord, kRepeatChainWord};
+    for (int c = 0; c < 2; ++c) {
+        out->chain[c] = field::toName(body.text(ds::readRecordWord(data, chains[c])));
+        for (std::uint32_t g = 0; g < QuestRewards::kGrowthCount; ++g)
+            out->growth[c][g] = std::int32_t(ds::readRecordWord(data, chains[c] + 1 + g));
+    }
+    return true;
 }
 
 QuestRef::QuestRef(std::int32_t questId) : row_(findQuestRow(questId)) {}

@@ -34,6 +34,18 @@ private:
     const std::uint8_t* row_;
 };
 
+// What clearing a quest gives, from the "r_quest" record of its name (72 bytes, 18 words): the
+// GP gain (word 1), and for the first clear (words 2-9) and a repeat clear (words 10-17) the
+// name of the reward chain in "r_treasurebox" and seven growths in word order.
+struct QuestRewards {
+    enum Growth { kGpMax, kMaxHp, kPhysicalAttack, kMagicAttack, kGaugeMax, kGaugeSpeed, kBagSlots, kGrowthCount };
+    std::int32_t gp = 0;
+    FixedName chain[2]{};
+    std::int32_t growth[2][kGrowthCount] = {};
+};
+// False (out zeroed) without the sheet or a record of that name, or for a shorter record.
+bool readQuestRewards(const FixedName& quest, QuestRewards* out);
+
 // "z%04d" of zone (negative as 0), at most 15 characters in the zero-filled name.
 void formatZoneName(std::int32_t zone, FixedName* out);
 

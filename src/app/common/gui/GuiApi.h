@@ -185,6 +185,15 @@ std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tuto
 std::int32_t openYesNoDialogConverted(const char* text, bool modal, bool front, bool tutorial, bool mark,
                                       std::int32_t kind);
 
+// Questions asked from outside the menus (the field's live events): a yes/no window on
+// "cn-atconfirm" made closed for the text (a "$" id), the same window opened at once with the
+// cursor on the first choice given, and the answer of either: -1 while no choice is decided,
+// else the decided choice (0 yes, 1 no). A cancel, or a window closed or destroyed before a
+// decision, answers 1 so that the asker never waits on a window that cannot answer.
+std::int32_t createYesNoScreen(const char* text);
+std::int32_t openQuestion(const char* text, std::int32_t firstChoice);
+std::int32_t getYesNoAnswer(std::int32_t id);
+
 // The choice menu "#ChoiceMenu": x, y, the title, the entries separated by '|', the pad
 // index and the plain-text flag; made closed on "gr_btlpanel01" (or "gr_panel" when that is
 // not loaded), -1 without either or without a manager. isChoicePending is true while no
@@ -499,8 +508,7 @@ void removeDebugText(std::int32_t id);
 // The 29 configuration options reach the screens once the menu utilities exist; until then
 // nothing is applied (said once) and 0 answers.
 std::int32_t applyConfigToGui();
-// Whether the tips sheet holds a record of that name; false while the database keeps no tips
-// lookup (said once).
+// Whether the tips sheet ("r_atclip") holds a record of that name; false without the sheet.
 bool isTipsAvailable(const FixedName& name);
 // The bit of the save data's flag word of the history record (its row 0-4), bits past 31
 // reaching the following rows' words; false for a missing record, a row of 5 or more, a
@@ -632,6 +640,11 @@ void getCodeInputDigits(std::int32_t id, std::int32_t* a, std::int32_t* b, std::
 // set. The currency plate is one: a second show replaces its text and second value; it
 // opens without input.
 std::int32_t showQuestRewardInfo(const char* quest, std::int32_t a, bool keepRunning, std::int32_t b);
+// A quest's reward handed out for its first or a repeat clear (see util::grantQuestReward),
+// and its first-clear reward as text into buffer (size bytes; see util::formatRewardText).
+void grantQuestItems(const FixedName& quest, bool firstClear);
+char* formatQuestRewardText(char* buffer, std::size_t size, const FixedName& quest, bool coloured, bool full,
+                            bool counts);
 std::int32_t showQuestDiscoveredEmblem(std::int32_t a, bool keepRunning);
 void closeQuestDiscoveredEmblem(bool immediate);
 std::int32_t openQuestStatusEmblem(std::int32_t a, bool keepRunning, std::int32_t b);

@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiApi.h>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
@@ -150,11 +151,7 @@ std::int32_t applyConfigToGui() {
     return 0;
 }
 
-bool isTipsAvailable(const FixedName& name) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] the database keeps no tips lookup yet: tips <%.16s> read absent\n", name.chars);
-    return false;
-}
+bool isTipsAvailable(const FixedName& name) { return db::findTipsRecord(&name) != nullptr; }
 
 bool testResidentRecordFlag(const FixedName& name, std::int32_t bit) {
     const std::int32_t row = db::getHistoryRowIndex(&name);

@@ -201,8 +201,12 @@ std::int32_t getSelectedItemIndex(const FixedName& name) {
     return window->selectedIndex();
 }
 
-std::int32_t openConfirmWindow(const char* text, bool tutorial, std::int32_t conversion, bool modal, bool front,
-                               bool mark, std::int32_t kind) {
+namespace {
+
+// The confirmation window "cn-atconfirm", made closed; the id, or the negative answer of the
+// creation.
+std::int32_t makeConfirmWindow(GuiManager* manager, const char* text, bool tutorial, std::int32_t conversion,
+                               bool modal, bool front, bool mark, std::int32_t kind) {
     static const FixedName kName = FixedName::fromText("cn-atconfirm");
     GuiString message, yes, no;
     message.set(text ? text : "", conversion != 0);
@@ -210,17 +214,59 @@ std::int32_t openConfirmWindow(const char* text, bool tutorial, std::int32_t con
     no.set(tutorial ? "$fl_tutorials" : "$chpt_save_no");
     char joined[512];
     std::snprintf(joined, sizeof joined, "%s|%s|%s", message.text(), yes.text(), no.text());
-    GuiManager* manager = getGuiManager();
-    if (!manager) return -1;
-    GuiManagerHold hold(manager);
     // The texts are resolved: the window takes the joined text as it is.
-    const std::int32_t id = openSystemWindow(kName, 0, 0, 64, 3, joined, front, 0, 0.0f, 4, modal ? 0 : 1, kind);
+    const std::int32_t id = createSystemWindow(kName, 0, 0, 64, 3, joined, front, 0, 0.0f,
+                                               std::int32_t(GuiMessageWindow::kModeDecideOrCancel), modal ? 0 : 1, kind);
     if (id < 0) return id;
     setMessagePlacement(id, 1, 1);
     if (mark)
         if (GuiMessageWindow* window = messageWindowOf(manager->findProduct(id, false)))
             window->windowFlags |= GuiMessageWindow::kWindowMarked;
     return id;
+}
+
+}  // namespace
+
+std::int32_t openConfirmWindow(const char* text, bool tutorial, std::int32_t conversion, bool modal, bool front,
+                               bool mark, std::int32_t kind) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = makeConfirmWindow(manager, text, tutorial, conversion, modal, front, mark, kind);
+    if (id >= 0) openWindow(manager, id, std::int32_t(GuiMessageWindow::kModeDecideOrCancel));
+    return id;
+}
+
+std::int32_t createYesNoScreen(const char* text) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    return makeConfirmWindow(manager, text, false, 1, true, false, false, 0);
+}
+
+std::int32_t openQuestion(const char* text, std::int32_t firstChoice) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = makeConfirmWindow(manager, text, false, 1, true, false, false, 0);
+    if (id < 0) return id;
+    if (GuiMessageWindow* window = messageWindowOf(manager->findProduct(id, false)))
+        window->setCursorIndex(firstChoice >= 0 && firstChoice < window->choiceCount() ? firstChoice : 0);
+    openWindow(manager, id, std::int32_t(GuiMessageWindow::kModeDecideOrCancel));
+    return id;
+}
+
+std::int32_t getYesNoAnswer(std::int32_t id) {
+    constexpr std::int32_t kNo = 1;
+    GuiManager* manager = getGuiManager();
+    if (!manager) return kNo;
+    GuiManagerHold hold(manager);
+    GuiProduct* product = manager->findProduct(id, false);
+    GuiMessageWindow* window = messageWindowOf(product);
+    if (!window) return kNo;
+    if (window->isFinished(true)) return window->selectedIndex() == 0 ? 0 : kNo;
+    const auto state = product->stateByte();
+    return state == GuiProduct::kClosing || state == GuiProduct::kClosed ? kNo : -1;
 }
 
 std::int32_t openYesNoDialog(const char* text, bool modal, bool front, bool tutorial, bool mark, std::int32_t kind) {

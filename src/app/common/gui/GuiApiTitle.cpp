@@ -604,4 +604,11 @@ std::int32_t showMemberChangeMenu(std::int32_t a, std::int32_t b) {
     return 0;
 }
 
+void grantQuestItems(const FixedName& quest, bool firstClear) { util::grantQuestReward(quest, firstClear); }
+
+char* formatQuestRewardText(char* buffer, std::size_t size, const FixedName& quest, bool coloured, bool full,
+                            bool counts) {
+    return util::formatQuestRewardText(buffer, size, quest, coloured, full, counts);
+}
+
 }  // namespace vireo::gui::api

@@ -115,33 +115,34 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     }
 }
 
-GuiLabel::~GuiLabel() { releaseText(); }
+GuiPrimitiveText::~GuiPrimitiveText() { clearText(); }
 
-void GuiLabel::releaseText() {
-    GuiMemoryAllocator::free(textMemory_);
-    textMemory_ = nullptr;
-    text_ = GuiFontState{};
-    laidOut_ = nullptr;
-    laidOutFont_ = nullptr;
+void GuiPrimitiveText::clearText() {
+    releaseCharacterColours();
+    GuiMemoryAllocator::free(glyphMemory_);
+    glyphMemory_ = nullptr;
+    state_ = GuiFontState{};
+    text_ = nullptr;
 }
 
-void GuiLabel::layOut(const GuiFont& font) {
-    releaseText();
-    laidOut_ = textId;
-    laidOutFont_ = &font;
-    constexpr std::int32_t kUnboxedWidth = 1088;
-    const std::int32_t maxWidth = boxWidth > 0 ? boxWidth : kUnboxedWidth;
+std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, std::int32_t maxWidth,
+                                        std::uint32_t maxLines) {
+    clearText();
+    text_ = text;
+    lineAdvance_ = float(GuiFont::lineHeight(font));
     // First pass: the lines and what they hold, to size the buffers once.
     struct Line {
         const char* start;
         std::uint32_t count;
     };
-    Line lines[32];
+    constexpr std::uint32_t kMostLines = 32;
+    maxLines = std::min(maxLines, kMostLines);
+    Line lines[kMostLines];
     std::uint32_t lineCount = 0, glyphs = 0, buttons = 0, ruby = 0;
-    TextRunState state;
-    for (const char* at = textId; at && *at && lineCount < 32;) {
-        const LineLayout line = GuiFont::layoutText(font, false, at, maxWidth, 0, state);
-        state = line.state;
+    TextRunState run;
+    for (const char* at = text; at && *at && lineCount < maxLines;) {
+        const LineLayout line = GuiFont::layoutText(font, false, at, maxWidth, 0, run);
+        run = line.state;
         const std::uint32_t count = std::uint32_t(line.end - line.start);
         std::uint32_t g = 0, b = 0, r = 0;
         GuiFont::countGlyphs(line.start, count, &g, &b, &r);
@@ -152,29 +153,136 @@ void GuiLabel::layOut(const GuiFont& font) {
         if (line.next <= at) break;
         at = line.next;
     }
-    if (glyphs + buttons + ruby == 0 || glyphs > 0xFFFF || buttons > 0xFFFF || ruby > 0xFFFF) return;
+    if (glyphs + buttons + ruby == 0 || glyphs > 0xFFFF || buttons > 0xFFFF || ruby > 0xFFFF) return 0;
     const std::uint32_t bitWords = (glyphs + 31) / 32;
     const std::size_t vertexBytes = sizeof(GuiGlyphVertex) * 4 * (std::size_t(glyphs) + buttons + ruby);
-    textMemory_ = GuiMemoryAllocator::allocate(vertexBytes + sizeof(std::uint32_t) * bitWords);
-    if (!textMemory_) return;
-    std::memset(textMemory_, 0, vertexBytes + sizeof(std::uint32_t) * bitWords);
-    auto* vertices = static_cast<GuiGlyphVertex*>(textMemory_);
-    text_.glyphs = vertices;
-    text_.glyphCapacity = std::uint16_t(glyphs);
-    text_.buttons = vertices + 4 * std::size_t(glyphs);
-    text_.buttonCapacity = std::uint16_t(buttons);
-    text_.ruby = text_.buttons + 4 * std::size_t(buttons);
-    text_.rubyCapacity = std::uint16_t(ruby);
-    text_.extensionBits = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(textMemory_) + vertexBytes);
-    text_.extensionBitCount = glyphs;
-    text_.buttonTexture = font.buttonTexture;
-    text_.bindFont(&font, nullptr);
-    const float height = float(GuiFont::lineHeight(font));
-    for (std::uint32_t i = 0; i < lineCount; ++i) text_.buildLine(lines[i].start, lines[i].count, 0, height * float(i));
+    glyphMemory_ = GuiMemoryAllocator::allocate(vertexBytes + sizeof(std::uint32_t) * bitWords);
+    if (!glyphMemory_) return 0;
+    std::memset(glyphMemory_, 0, vertexBytes + sizeof(std::uint32_t) * bitWords);
+    auto* vertices = static_cast<GuiGlyphVertex*>(glyphMemory_);
+    state_.glyphs = vertices;
+    state_.glyphCapacity = std::uint16_t(glyphs);
+    state_.buttons = vertices + 4 * std::size_t(glyphs);
+    state_.buttonCapacity = std::uint16_t(buttons);
+    state_.ruby = state_.buttons + 4 * std::size_t(buttons);
+    state_.rubyCapacity = std::uint16_t(ruby);
+    state_.extensionBits = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(glyphMemory_) + vertexBytes);
+    state_.extensionBitCount = glyphs;
+    state_.buttonTexture = font.buttonTexture;
+    state_.bindFont(&font, nullptr);
+    for (std::uint32_t i = 0; i < lineCount; ++i)
+        state_.buildLine(lines[i].start, lines[i].count, 0, lineAdvance_ * float(i));
+    // A reveal under way carries on over the new glyphs.
+    if (textFlags & (kRevealing | kHiding)) allocateCharacterColours();
+    return state_.glyphCount;
+}
+
+bool GuiPrimitiveText::allocateCharacterColours() {
+    if (colourMemory_) return true;
+    if (state_.glyphCapacity == 0) return false;  // nothing to colour for an empty text
+    const std::size_t bytes = sizeof(std::uint32_t) * 2 * state_.glyphCapacity;
+    colourMemory_ = static_cast<std::uint32_t*>(GuiMemoryAllocator::allocate(bytes));
+    if (!colourMemory_) return false;
+    std::memset(colourMemory_, 0, bytes);
+    state_.fillColours = colourMemory_;
+    state_.edgeColours = colourMemory_ + state_.glyphCapacity;
+    state_.flags |= GuiFontState::kGlyphColoursAlways;
+    return true;
+}
+
+void GuiPrimitiveText::releaseCharacterColours() {
+    GuiMemoryAllocator::free(colourMemory_);
+    colourMemory_ = nullptr;
+    state_.fillColours = state_.edgeColours = nullptr;
+    state_.flags &= ~GuiFontState::kGlyphColoursAlways;
+}
+
+void GuiPrimitiveText::startCharacterReveal(float delay, float duration) {
+    revealTime_ = -delay;
+    revealDuration_ = duration;
+    textFlags = std::uint16_t((textFlags | kRevealing) & ~kHiding);
+    allocateCharacterColours();
+}
+
+void GuiPrimitiveText::startCharacterHide(float delay, float duration) {
+    revealTime_ = -delay;
+    revealDuration_ = duration;
+    textFlags = std::uint16_t((textFlags | kHiding) & ~kRevealing);
+    allocateCharacterColours();
+    update(0.0f);
+}
+
+bool GuiPrimitiveText::isRevealRunning() const {
+    return (textFlags & (kRevealing | kHiding)) != 0 && revealDuration_ > revealTime_;
+}
+
+float GuiPrimitiveText::characterWeight(std::uint32_t index) const {
+    if (!(textFlags & (kRevealing | kHiding))) return 1.0f;
+    const float progress =
+        revealDuration_ > 0.0f ? std::clamp(revealTime_ / revealDuration_, 0.0f, 1.0f) : (revealTime_ >= 0 ? 1.0f : 0.0f);
+    // Counted over the laid-out characters (one before the text is laid out).
+    const float count = float(std::max<std::uint32_t>(state_.glyphCount, 1));
+    const float shown = std::clamp(progress * count - float(index), 0.0f, 1.0f);
+    return (textFlags & kRevealing) ? shown : 1.0f - shown;
+}
+
+void GuiPrimitiveText::update(float ms) {
+    if (textFlags & (kRevealing | kHiding)) {
+        revealTime_ += ms;
+        // A finished reveal shows the text as it is; a finished hide keeps it hidden.
+        if ((textFlags & kRevealing) && revealTime_ >= revealDuration_ && revealTime_ >= 0.0f) {
+            revealTime_ = revealDuration_;
+            textFlags = std::uint16_t(textFlags & ~kRevealing);
+            releaseCharacterColours();
+        }
+    }
+    GuiPrimitive::update(ms);
+}
+
+void GuiPrimitiveText::drawText(const GuiTextDrawParams& params, const std::uint8_t fill[4],
+                                const std::uint8_t edge[4]) {
+    if (state_.glyphCount + state_.buttonCount + state_.rubyCount == 0) return;
+    if ((textFlags & (kRevealing | kHiding)) && colourMemory_) {
+        auto colour = [](const std::uint8_t c[4], float weight) {
+            const auto a = std::uint32_t(std::clamp(float(c[3]) * weight, 0.0f, 255.0f));
+            return a << 24 | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+        };
+        for (std::uint32_t g = 0; g < state_.glyphCount; ++g) {
+            const float weight = characterWeight(g);
+            state_.fillColours[g] = colour(fill, weight);
+            state_.edgeColours[g] = colour(edge, weight);
+        }
+    }
+    state_.draw(params);
+}
+
+GuiLabel::~GuiLabel() { releaseText(); }
+
+void GuiLabel::releaseText() {
+    text_.clearText();
+    laidOut_ = nullptr;
+    laidOutFont_ = nullptr;
+}
+
+void GuiLabel::update(float ms) {
+    text_.update(ms);
+    GuiComponent::update(ms);
+}
+
+void GuiLabel::layOut(const GuiFont& font) {
+    releaseText();
+    laidOut_ = textId;
+    laidOutFont_ = &font;
+    constexpr std::int32_t kUnboxedWidth = 1088;
+    const std::int32_t maxWidth = boxWidth > 0 ? boxWidth : kUnboxedWidth;
+    if (text_.setText(textId, font, maxWidth, 32) == 0 && text_.fontState().buttonCount + text_.fontState().rubyCount == 0)
+        return;
+    const GuiFontState& state = text_.fontState();
+    const float height = text_.lineAdvance();
 
     // Placed in the box by the alignment kind; without a box the text stays at the origin.
     if (boxWidth == 0 && boxHeight == 0) return;
-    const std::int32_t w = boxWidth, h = boxHeight, lineH = std::int32_t(height), textW = std::int32_t(text_.widest);
+    const std::int32_t w = boxWidth, h = boxHeight, lineH = std::int32_t(height), textW = std::int32_t(state.widest);
     switch (alignmentKind) {
         case 1: textY_ = float((h - lineH) / 2); break;
         case 2: textX_ = float((w - textW) / 2), textY_ = float((h - lineH) / 2 + lineH); break;
@@ -203,7 +311,8 @@ void GuiLabel::draw(int layer) {
         layOut(*font);
         laidOutHash_ = hash;
     }
-    if (text_.glyphCount + text_.buttonCount + text_.rubyCount == 0) return;
+    const GuiFontState& state = text_.fontState();
+    if (state.glyphCount + state.buttonCount + state.rubyCount == 0) return;
     GuiTextDrawParams params;
     params.context = &getGuiManager()->getRenderContext();
     params.world = worldMatrix;
@@ -220,7 +329,7 @@ void GuiLabel::draw(int layer) {
     params.fill = packed(colors[0]);
     params.edge = packed(colors[1]);
     for (int k = 0; k < 4; ++k) params.colourScale[k] = float(computedColor[k]) / 255.0f;
-    text_.draw(params);
+    text_.drawText(params, colors[0], colors[1]);
 }
 
 const GuiFont* GuiTextLabel::labelFont() const {

@@ -58,6 +58,8 @@ GuiSubLocationTitle::GuiSubLocationTitle() : GuiProduct("#SubLocTitle") {
     if (labelB_) {
         GuiActionObject::removeActions(labelB_, kActionIn);
         GuiActionObject::removeActions(labelB_, kActionOut);
+        GuiPrimitiveText& text = labelB_->textPrimitive();
+        text.textFlags |= GuiPrimitiveText::kDrawSwitch;
     }
     labelA_ = plateLabel(root, 3);
     adoptRootTree();
@@ -91,7 +93,20 @@ void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
     if (labelB_) labelB_->textId = nameB();
 }
 
-void GuiSubLocationTitle::open(bool immediate, bool) { GuiProduct::open(immediate, false); }
+void GuiSubLocationTitle::open(bool immediate, bool) {
+    if (labelB_) {
+        if (immediate)
+            labelB_->textPrimitive().startCharacterReveal(0.0f, 0.0f);
+        else
+            labelB_->textPrimitive().startCharacterReveal(kRevealDelay, kRevealTime);
+    }
+    GuiProduct::open(immediate, false);
+}
+
+void GuiSubLocationTitle::close(bool immediate) {
+    if (labelB_) labelB_->textPrimitive().startCharacterHide(0.0f, immediate ? 0.0f : kRevealTime);
+    GuiProduct::close(immediate);
+}
 
 void GuiSubLocationTitle::updateActive(float ms) {
     if (displayTime_ <= 0.0f) return;

@@ -2,8 +2,8 @@
 // "gr_sublocation" (the database's two area names when none is given). At most one caption
 // is current: a new one closes the one on screen. It takes no input and either stays until
 // closed or, with a display time, closes and destroys itself once the time has run out while
-// it is active. The character-by-character reveal of the second text is not built: the texts
-// show whole.
+// it is active. The second text is revealed character by character once the caption opens
+// and hidden the same way as it closes.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
@@ -15,6 +15,7 @@ class GuiLabel;
 class GuiSubLocationTitle : public GuiProduct {
 public:
     static constexpr float kRootX = 960.0f, kRootY = 360.0f;
+    static constexpr float kRevealDelay = 500.0f, kRevealTime = 666.66f;
 
     // Builds its plate from the manager's "gr_sublocation" (an empty tree without it), closes
     // the current caption unless it is already closing, and becomes the current one. Created
@@ -33,6 +34,7 @@ public:
     float displayTime() const { return displayTime_; }
 
     void open(bool immediate, bool withInput) override;
+    void close(bool immediate) override;
     void updateActive(float ms) override;
 
     static GuiSubLocationTitle* current() { return current_; }

@@ -1,9 +1,18 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/DatabaseResident.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiTextCompose.h>
+#include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/GuiApi.h>
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vireo::gui::util {
 
@@ -22,6 +31,118 @@ const char* resolveLockedMapText(const char* textId) {
     if (!textId || std::strcmp(textId, "$fl_map_cs_mn") != 0) return textId;
     static const FixedName kStory = FixedName::fromText("h_ac_AD0400_a");
     return api::testResidentRecordFlag(kStory, 0) ? textId : "$amhc_lock_c";
+}
+
+namespace {
+
+constexpr std::int32_t kMostLinks = 64;
+constexpr std::int32_t kLeaderMaxHp = 1, kLeaderGaugeMax = 3, kLeaderPhysical = 5, kLeaderMagic = 6;
+
+const char* resolved(GuiString& s, const char* id) {
+    s.set(id);
+    return s.text() ? s.text() : GuiString::emptyText();
+}
+
+// Appends text behind out's current end within size; false when it did not fit whole.
+bool append(char* out, std::size_t size, const char* text) {
+    const std::size_t used = std::strlen(out), length = std::strlen(text);
+    if (used + length + 1 > size) return false;
+    std::memcpy(out + used, text, length + 1);
+    return true;
+}
+
+}  // namespace
+
+void grantQuestReward(const FixedName& quest, bool firstClear) {
+    db::QuestRewards rewards;
+    if (!db::readQuestRewards(quest, &rewards)) return;
+    const std::int32_t c = firstClear ? 0 : 1;
+    db::TreasureLink links[kMostLinks];
+    const std::int32_t count = db::readTreasureChain(&rewards.chain[c], links, kMostLinks);
+    for (std::int32_t i = 0; i < count; ++i) db::addItem(&links[i].item, links[i].count, 0);
+    const std::int32_t* growth = rewards.growth[c];
+    const std::int32_t leader = db::getPartyLeader();
+    const std::pair<std::int32_t, std::int32_t> raises[] = {
+        {kLeaderMaxHp, growth[db::QuestRewards::kMaxHp]},
+        {kLeaderGaugeMax, growth[db::QuestRewards::kGaugeMax]},
+        {kLeaderPhysical, growth[db::QuestRewards::kPhysicalAttack]},
+        {kLeaderMagic, growth[db::QuestRewards::kMagicAttack]},
+    };
+    for (const auto& [parameter, amount] : raises)
+        if (amount != 0) db::addMemberParam(leader, parameter, amount);
+    if (!firstClear && db::findMarkedName(&quest) >= 0) return;
+    if (rewards.gp != 0) db::addGp(rewards.gp, -1);
+    bool listed = false;
+    if (const std::int32_t raise = growth[db::QuestRewards::kGpMax]; raise != 0) {
+        db::addMaxGp(raise);
+        listed = true;
+    }
+    if (const std::int32_t slots = growth[db::QuestRewards::kBagSlots]; slots > 0) {
+        db::growItemBag(0, slots);
+        listed = true;
+    }
+    if (!firstClear && listed) db::addMarkedName(&quest);
+}
+
+char* formatRewardText(char* out, std::size_t size, const FixedName& reward, bool coloured, bool full, bool counts) {
+    if (size == 0) return out;
+    db::TreasureLink links[kMostLinks];
+    const std::int32_t count = db::readTreasureChain(&reward, links, kMostLinks);
+    if (count == 0) return out;
+    out[0] = '\0';
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i > 0 && !append(out, size, "@r")) break;
+        const db::TreasureLink& link = links[i];
+        char line[512] = {};
+        GuiString pattern;
+        if (link.item.isEmpty()) {
+            const GuiTextArgument amount{GuiString::emptyText(), link.count};
+            localizeTextCodes(line, sizeof line, resolved(pattern, "$f_bltn_rwd06"), &amount, 1);
+        } else {
+            const db::ItemRef item(link.item);
+            if (item.itemRecord() == nullptr) continue;
+            // The item's text as the GUI keeps it (all its parts), or its main string alone.
+            FixedName textId;
+            db::getStyleItemName(&textId, &link.item);
+            char id[FixedName::kSize + 1] = {};
+            std::memcpy(id, textId.chars, FixedName::kSize);
+            GuiString whole, main;
+            whole.set(id);
+            main.copyFrom(whole.text() ? whole.text() : "");
+            const GuiString& text = full ? whole : main;
+            const char* shown = text.text() ? text.text() : GuiString::emptyText();
+            char decorated[384] = {};
+            if (coloured) {
+                formatItemName(decorated, sizeof decorated, shown, item.getIconKind());
+            } else {
+                char glyph[16] = {};
+                makeIconGlyph(glyph, item.getIconKind());
+                std::snprintf(decorated, sizeof decorated, "%s%s", glyph, shown);
+            }
+            if (counts) {
+                char countText[16] = {};
+                const GuiTextArgument n{GuiString::emptyText(), link.count};
+                localizeTextCodes(countText, sizeof countText, resolved(pattern, "$f_bltn_info13"), &n, 1);
+                std::snprintf(line, sizeof line, "%s%s", decorated, countText);
+            } else {
+                GuiString argument;
+                argument.copyFrom(decorated);
+                const GuiTextArgument a{argument.text() ? argument.text() : GuiString::emptyText(), link.count};
+                localizeTextCodes(line, sizeof line, resolved(pattern, "$f_bltn_info03"), &a, 1);
+            }
+        }
+        if (!append(out, size, line)) break;
+    }
+    return out;
+}
+
+char* formatQuestRewardText(char* out, std::size_t size, const FixedName& quest, bool coloured, bool full,
+                            bool counts) {
+    if (size == 0) return out;
+    out[0] = '\0';
+    db::QuestRewards rewards;
+    if (!db::readQuestRewards(quest, &rewards)) return out;
+    return formatRewardText(out, size, rewards.chain[0], coloured, full, counts);
 }
 
 }  // namespace vireo::gui::util

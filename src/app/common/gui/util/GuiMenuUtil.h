@@ -1,5 +1,8 @@
 // Menu helpers over the party's item bags.
 #pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui::util {
@@ -11,5 +14,24 @@ std::int32_t findNonEmptyCategory(std::int32_t kind);
 // The map text to show for a text id: "$amhc_lock_c" in place of "$fl_map_cs_mn" while the
 // story record "h_ac_AD0400_a" has not set its first flag bit; any other id (or null) as it is.
 const char* resolveLockedMapText(const char* textId);
+
+// A quest's reward for its first or a repeat clear ("r_quest" and its chain in
+// "r_treasurebox"): every link's item with its count, or the amount as money for a link
+// without an item; the maximum HP, gauge maximum, physical and magic attack growths added to
+// the party leader's parameters 1, 3, 5 and 6. A repeat clear of a quest in the menu record's
+// four-name list ends there. Then the GP gain, the raise of the GP maximum and the growth of
+// bag 0 (each when not 0, the bag only when above 0); a repeat clear that raised the maximum
+// or the bag enters the list. Nothing without the quest's record.
+void grantQuestReward(const FixedName& quest, bool firstClear);
+
+// The lines of a reward chain: links after the first behind "@r"; an item link its item's
+// name (the main string only unless full), coloured with its icon or behind its icon glyph,
+// then with counts "$f_bltn_info13" of its count, else the whole as "$f_bltn_info03"'s
+// argument with the count; a link without an item "$f_bltn_rwd06" of the amount. An item
+// without an "r_item" record adds nothing. out is left as it is for a chain that has no row.
+char* formatRewardText(char* out, std::size_t size, const FixedName& reward, bool coloured, bool full, bool counts);
+// The same for the first-clear chain of the quest; the empty text without its record.
+char* formatQuestRewardText(char* out, std::size_t size, const FixedName& quest, bool coloured, bool full,
+                            bool counts);
 
 }  // namespace vireo::gui::util

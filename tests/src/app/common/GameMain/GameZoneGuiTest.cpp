@@ -10,8 +10,10 @@
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <plat/os/Process.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -295,6 +297,70 @@ TEST_F(GameZoneGuiTest, ALiveEventQuizWaitsOnTheGuisActionSelector) {
     EXPECT_FALSE(cinema.selectorBusy());
     EXPECT_TRUE(cinema.selectorChoice(&choice));
     EXPECT_EQ(-1, choice);
+}
+
+// A live event's questions and screens are the GUI's: the mission confirmation opens with its
+// cursor where asked and answers once decided, the yes/no screen is made closed and answers
+// after it is opened, and a screen by name is the tips window of that name, closed and
+// destroyed by the event; names the tips sheet does not hold are unknown.
+TEST_F(GameZoneGuiTest, ALiveEventsQuestionsAndScreensAreTheGuis) {
+    // The tips window lays its pages out in the current language.
+    struct EnglishRun {
+        EnglishRun() {
+            main::testing::resetRegionSettings();
+            main::setLanguage(1);
+            main::markRegionSettingsReady();
+        }
+        ~EnglishRun() { main::testing::resetRegionSettings(); }
+    } english;
+    GameCinemaServices cinema(nullptr);
+    auto window = [](std::int32_t id) {
+        gui::GuiProduct* p = gui::api::findProduct(id);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    };
+    std::int32_t answer = -5;
+    const std::int32_t question = cinema.openQuestion("$fl_mis_cfm", 1);
+    ASSERT_NE(nullptr, window(question));
+    EXPECT_EQ(1, window(question)->cursorIndex());
+    frame();
+    EXPECT_FALSE(cinema.screenAnswer(question, &answer));
+    window(question)->decide(0);
+    EXPECT_TRUE(cinema.screenAnswer(question, &answer));
+    EXPECT_EQ(0, answer);
+    cinema.closeScreen(question);
+    cinema.destroyScreen(question);
+    frame();
+    EXPECT_EQ(nullptr, gui::api::findProduct(question));
+
+    const std::int32_t yesNo = cinema.createYesNoScreen(FixedName::fromText("$le_join"));
+    ASSERT_NE(nullptr, window(yesNo));
+    EXPECT_FALSE(cinema.screenAnswer(yesNo, &answer));  // made, not opened
+    cinema.openScreen(yesNo);
+    EXPECT_FALSE(cinema.screenClosed(yesNo));
+    EXPECT_FALSE(cinema.screenAnswer(yesNo, &answer));
+    window(yesNo)->decide(1);
+    EXPECT_TRUE(cinema.screenAnswer(yesNo, &answer));
+    EXPECT_EQ(1, answer);
+    cinema.destroyScreen(yesNo);
+    frame();
+
+    const FixedName tips = FixedName::fromText("tips_forest01");
+    EXPECT_FALSE(cinema.screenKnown(tips));  // no tips sheet here
+    EXPECT_FALSE(cinema.screenMenuBit(tips));
+    const std::int32_t screen = cinema.createScreen(tips);
+    gui::GuiProduct* made = gui::api::findProduct(screen);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(FixedName::fromText("#TipsWin"), made->getName());
+    cinema.openScreen(screen);
+    frame();
+    EXPECT_FALSE(cinema.screenClosed(screen));
+    cinema.closeScreen(screen);
+    for (int i = 0; i < 60 && !cinema.screenClosed(screen); ++i) frame();
+    EXPECT_TRUE(cinema.screenClosed(screen));
+    cinema.destroyScreen(screen);
+    frame();
+    EXPECT_EQ(nullptr, gui::api::findProduct(screen));
+    EXPECT_TRUE(cinema.screenClosed(screen));  // gone counts as closed
 }
 
 // The minimum time of the now-loading screen: held while the picture is faded out completely,

@@ -66,6 +66,11 @@ struct Services : vireo::cinema::CinemaServices {
         log.push_back(std::string("play ") + n.c_str() + " " + std::to_string(int(from * 10.0f)));
         return starts;
     }
+    std::int32_t musicId = 0;
+    bool playMusicWithId(const FixedName& n, float from, std::int32_t* id) override {
+        *id = starts ? musicId : 0;
+        return playMusic(n, from);
+    }
     void recordMusicPlay(const FixedName& n, std::int32_t layer) override {
         log.push_back(std::string("cut play ") + n.c_str() + " " + std::to_string(layer));
     }
@@ -130,6 +135,28 @@ TEST_F(SoundListener, MusicStartsThroughTheMusicManagerFromItsOffset) {
     services.log.clear();
     EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, {}, &effect, 2.5f, 1.0f, 0, 1, 1, false, false));
     EXPECT_TRUE(services.log.empty());
+}
+
+// The engine's start takes its controller read only and its readiness check stays "ready"; the
+// game's own start hands back a controller of the playing music.
+TEST_F(SoundListener, TheGamesMusicStartGivesTheMusicsControllerAndTheEngineSlotsKeepTheirMeaning) {
+    Res::ResourceNode music;
+    music.SetName("bgm_field");
+    services.musicId = 77;
+    CutSoundListener::SoundController controller;
+    controller.id = 5;
+    EXPECT_TRUE(listener.startMusic(N("bgm_field"), 2.5f, &controller));
+    EXPECT_EQ(controller.id, 77);
+    EXPECT_EQ(services.log, (std::vector<std::string>{"play bgm_field 25", "cut play bgm_field 1"}));
+    services.starts = false;
+    EXPECT_FALSE(listener.startMusic(N("bgm_field"), 2.5f, &controller));
+    EXPECT_TRUE(controller.IsEmpty());
+    services.starts = true;
+    const CutSoundListener::SoundController given{};
+    EXPECT_TRUE(listener.StartSound(nullptr, nullptr, nullptr, given, &music, 2.5f, 1.0f, 0, 1, 1, false, false));
+    EXPECT_TRUE(given.IsEmpty());
+    EXPECT_TRUE(listener.IsSoundReady(nullptr, nullptr, nullptr, &music));
+    EXPECT_TRUE(listener.IsSoundReady(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(SoundListener, AMissingSoundIsReportedUnlessTheScheduleStops) {
@@ -267,6 +294,32 @@ public:
     }
     void releaseGroup(const FixedName&) override {}
 };
+
+// The game's preparation and continuous music reach the cut sound resources; without them,
+// or without the music's sound resource, nothing is held and continuous music is reported.
+TEST(SoundListenerResources, PreparedSoundsAndContinuousMusicGoToTheCutSoundResources) {
+    vireo::initDebugLog();
+    vireo::testing::clearScreenMessages();
+    CutSoundListener listener;
+    Res::ResourceNode node;
+    node.SetName("bgm_loop");
+    EXPECT_FALSE(listener.prepareCutSound(nullptr, N("se_door"), 3, false));
+    EXPECT_EQ(listener.continuousMusic(nullptr, N("bgm_loop"), &node), 0);
+    EXPECT_EQ(listener.continuousMusic(nullptr, N("bgm_loop"), nullptr), 0);
+    EXPECT_TRUE(reported("ACCデータにBGMの垂れ流し設定が記述してある [bgm_loop]"));
+
+    Registrant registrant;
+    registrant.names = {"se_door", "bgm_loop"};
+    vireo::sound::cut::CutResourceManager manager(&registrant, nullptr);
+    vireo::sound::cut::setCutResourceManager(&manager);
+    EXPECT_TRUE(listener.prepareCutSound(nullptr, N("se_door"), 3, false));
+    EXPECT_TRUE(listener.prepareCutSound(nullptr, N("se_door"), 3, true));
+    EXPECT_FALSE(listener.prepareCutSound(nullptr, N("se_gone"), 3, true));
+    EXPECT_FALSE(listener.prepareCutSound(nullptr, FixedName{}, 3, false));
+    EXPECT_EQ(manager.extraCount(N("se_door")), 0);  // resident: nothing extra to load
+    EXPECT_EQ(listener.continuousMusic(nullptr, N("bgm_loop"), &node), 1);
+    vireo::sound::cut::setCutResourceManager(nullptr);
+}
 
 TEST(ResourceListener, CutsceneSoundsComeFromTheGameSoundInAnEnvelope) {
     using Ptr = ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode>;

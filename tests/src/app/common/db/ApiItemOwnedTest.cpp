@@ -265,6 +265,15 @@ TEST_F(ApiItemOwnedTest, CanOpenTreasureAddsTheNeedsOfLinkedChests) {
     captureReports();
     EXPECT_EQ(1, canOpenTreasure(&cycle));
     EXPECT_NE(std::string::npos, reports().find("r_treasurebox links of <t_cycle_a> form a cycle"));
+    // The chain as read for rewards: the same walk, cut at the capacity and at the cycle.
+    TreasureLink links[16];
+    EXPECT_EQ(7, readTreasureChain(&cycle, links, 16));
+    ASSERT_EQ(2, readTreasureChain(&pair, links, 16));
+    EXPECT_EQ(name("e_sword"), links[1].item);
+    EXPECT_EQ(1, links[1].count);
+    EXPECT_EQ(1, readTreasureChain(&pair, links, 1));
+    EXPECT_EQ(0, readTreasureChain(&none, links, 16));
+    EXPECT_EQ(0, readTreasureChain(nullptr, links, 16));
     FixedName herb = name("a_herb");
     ASSERT_TRUE(addItem(&herb, 3, 0));
     EXPECT_EQ(0, canOpenTreasure(&cycle));

@@ -357,6 +357,8 @@ TEST_F(MenuTest, QuietClipsUnlockWithoutNewsAndCountAsRead) {
     EXPECT_FALSE(unlockClipByName(&news));
     EXPECT_FALSE(unlockClipByName(&none));
     EXPECT_FALSE(isClipUnlockedByName(&none));
+    EXPECT_NE(nullptr, findTipsRecord(&quiet));
+    EXPECT_EQ(nullptr, findTipsRecord(&none));
     unlockAllClips();
     EXPECT_EQ(0, std::memcmp(m().clipUnlocked, m().clipExists, sizeof m().clipExists));
 }

@@ -176,6 +176,56 @@ TEST_F(GuiApiMessageTest, ConfirmationsShareOneCentredWindowWithYesAndNoTexts) {
     api::unloadTextResource(name("confirm"));
 }
 
+TEST_F(GuiApiMessageTest, LiveEventQuestionsAnswerOnceDecidedAndNoWhenTheyCannotAnswer) {
+    const std::vector<std::uint8_t> table =
+        plainTable({{"$chpt_save_yes", "Yes"}, {"$chpt_save_no", "No"}, {"$le_ask", "Come along?"}});
+    ASSERT_EQ(api::loadTextResource(name("ask"), table.data(), table.size()), 0);
+    // Made closed: no answer until it is opened and decided.
+    const std::int32_t yesNo = api::createYesNoScreen("$le_ask");
+    ASSERT_NE(window(yesNo), nullptr);
+    EXPECT_EQ(window(yesNo)->text(), "Come along?|Yes|No");
+    EXPECT_EQ(api::getYesNoAnswer(yesNo), -1);
+    api::openProduct(yesNo, false, true);
+    frame();
+    frame();
+    EXPECT_EQ(api::getYesNoAnswer(yesNo), -1);
+    press(0x20);
+    EXPECT_EQ(api::getYesNoAnswer(yesNo), 0);
+    api::destroyProduct(yesNo, true);
+
+    struct Case {
+        const char* what;
+        std::int32_t firstChoice;
+        std::uint32_t button;  // 0: the window goes away undecided
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"cursor on no, decided", 1, 0x20, 1},
+        {"cursor out of range starts on yes", 7, 0x20, 0},
+        {"cancel", 0, 0x80, 1},
+        {"closed undecided", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int32_t id = api::openQuestion("$le_ask", c.firstChoice);
+        ASSERT_GE(id, 0);
+        frame();
+        frame();
+        EXPECT_EQ(api::getYesNoAnswer(id), -1);
+        if (c.button != 0) {
+            press(c.button);
+        } else {
+            api::closeProduct(id, true);
+        }
+        EXPECT_EQ(api::getYesNoAnswer(id), c.answer);
+        api::destroyProduct(id, true);
+        frame();
+    }
+    // A window that no longer exists cannot keep its asker waiting.
+    EXPECT_EQ(api::getYesNoAnswer(yesNo), 1);
+    api::unloadTextResource(name("ask"));
+}
+
 TEST_F(GuiApiMessageTest, ADisplayTimeEndsTheWindowAndChoiceItemsJoinTheirTexts) {
     const std::int32_t id = api::openSystemWindow(name("#t"), 0, 0, 8, 1, "Saved", false, 0, 100.0f, 2, 0, 0);
     frame(0.05f);

@@ -14,7 +14,9 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -26,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -325,6 +329,92 @@ TEST(GuiApiLifecycleTest, WithoutAManagerTheLifecycleAnswersItsDefaults) {
     EXPECT_FALSE(api::isTipsAvailable(FixedName::fromText("tips_001")));
     api::onBattleEventStart();
     api::onBattleEventEnd();
+}
+
+// A quest's rewards: "r_quest" names a first-clear and a repeat chain of "r_treasurebox" rows
+// (item, next row, count; no item: money) and seven growths for each.
+void addQuestRewards() {
+    db::test::addSheet("r_item", {{"a_herb", {{"u8ItemCategory", "0"}, {"sItemNameStringId", "$it_herb"}, {"u8MenuIcon", "7"}}},
+                                  {"b_ore", {{"u8ItemCategory", "3"}, {"sItemNameStringId", "$it_ore"}, {"u8MenuIcon", "9"}}}});
+    std::string chests = std::string("sheet r_treasurebox\nversion ") +
+                         std::to_string(ds::findResidentSchema("r_treasurebox")->version) +
+                         "\nfield sItemId\nfield sNextId\nfield iCount\n"
+                         "row c_first \"a_herb\" \"c_money\" 2\n"
+                         "row c_money \"\" \"c_gone\" 300\n"
+                         "row c_gone \"x_none\" \"\" 1\n"
+                         "row c_again \"b_ore\" \"\" 5\n";
+    db::test::addSheetText(chests, "r_treasurebox", "r_treasurebox");
+    std::string quests = std::string("sheet r_quest\nversion ") + std::to_string(ds::findResidentSchema("r_quest")->version) +
+                         "\nfield iId\nfield iGp\nfield sFirst\n";
+    for (int w = 3; w <= 9; ++w) quests += "field iFirst" + std::to_string(w) + "\n";
+    quests += "field sRepeat\n";
+    for (int w = 11; w <= 17; ++w) quests += "field iRepeat" + std::to_string(w) + "\n";
+    // GP 40; first: GP maximum 500, bag 2; repeat: GP maximum 100, no bag.
+    quests += "row q_forest 1 40 \"c_first\" 500 10 0 0 0 0 2 \"c_again\" 100 0 0 0 0 0 0\n";
+    quests += "row q_plain 2 0 \"c_again\" 0 0 0 0 0 0 0 \"c_again\" 0 0 0 0 0 0 0\n";
+    db::test::addSheetText(quests, "r_quest", "r_quest");
+}
+
+TEST_F(GuiApiValuesTest, AQuestsRewardGivesItsChainGrowthsAndGpAndRepeatsOnlyUntilListed) {
+    addQuestRewards();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const FixedName forest = FixedName::fromText("q_forest"), herb = FixedName::fromText("a_herb"),
+                    ore = FixedName::fromText("b_ore");
+    db::setMaxGp(1000);
+    const std::int32_t bag = db::getItemBagSize(0), dovin = db::getDovin();
+    api::grantQuestItems(forest, true);
+    EXPECT_EQ(db::getItemHeldCount(&herb), 2);
+    EXPECT_EQ(db::getDovin(), dovin + 300);  // the link without an item; the unknown item adds nothing
+    EXPECT_EQ(db::getGp(), 40);
+    EXPECT_EQ(db::getMaxGp(), 1500);
+    EXPECT_EQ(db::getItemBagSize(0), std::min(bag + 2, party->itemBags().bag(0)->getSavedSize()));
+    EXPECT_EQ(db::findMarkedName(&forest), -1);  // a first clear is never listed
+
+    // A repeat clear that raises the maximum enters the list; the next one gives the chain only.
+    api::grantQuestItems(forest, false);
+    EXPECT_EQ(db::getItemHeldCount(&ore), 5);
+    EXPECT_EQ(db::getGp(), 80);
+    EXPECT_EQ(db::getMaxGp(), 1600);
+    EXPECT_GE(db::findMarkedName(&forest), 0);
+    api::grantQuestItems(forest, false);
+    EXPECT_EQ(db::getItemHeldCount(&ore), 10);
+    EXPECT_EQ(db::getGp(), 80);
+    EXPECT_EQ(db::getMaxGp(), 1600);
+    // GP alone never lists a quest; an unknown quest gives nothing.
+    const FixedName plain = FixedName::fromText("q_plain");
+    api::grantQuestItems(plain, false);
+    EXPECT_EQ(db::findMarkedName(&plain), -1);
+    api::grantQuestItems(FixedName::fromText("q_none"), true);
+    EXPECT_EQ(db::getItemHeldCount(&ore), 15);
+}
+
+TEST_F(GuiApiValuesTest, AQuestsRewardTextListsItsFirstChain) {
+    // The texts are put together in the current language.
+    struct EnglishRun {
+        EnglishRun() {
+            main::testing::resetRegionSettings();
+            main::setLanguage(1);
+            main::markRegionSettingsReady();
+        }
+        ~EnglishRun() { main::testing::resetRegionSettings(); }
+    } english;
+    addQuestRewards();
+    char out[256] = "kept";
+    EXPECT_STREQ(api::formatQuestRewardText(out, sizeof out, FixedName::fromText("q_none"), false, false, true), "");
+    api::formatQuestRewardText(out, sizeof out, FixedName::fromText("q_forest"), false, false, true);
+    const std::string text = out;
+    char herbIcon[16] = {};
+    util::makeIconGlyph(herbIcon, 7);
+    // The herb with its icon and count, then the money; the item without a record adds nothing.
+    ASSERT_NE(text.find(herbIcon), std::string::npos) << text;
+    EXPECT_EQ(db::test::count(text, "@r"), 2u) << text;
+    EXPECT_EQ(text.rfind("@r"), text.size() - 2) << text;  // the last link shows nothing
+    // A chain's text is cut at whole links.
+    char small[8] = {};
+    util::formatRewardText(small, sizeof small, FixedName::fromText("c_again"), false, false, true);
+    EXPECT_LT(std::strlen(small), sizeof small);
+    char none[8] = "same";
+    EXPECT_STREQ(util::formatRewardText(none, sizeof none, FixedName::fromText("c_nothing"), true, true, true), "same");
 }
 
 class GuiApiLifecycleScreenTest : public GuiScreenTest {};

@@ -319,6 +319,38 @@ TEST_F(GuiSubLocationTitleTest, TheCaptionShowsItsTextsOnThePlateOrTheAreaNames)
     EXPECT_STREQ(areas->nameB(), "Sub");
 }
 
+// The second text comes in character by character after the caption has appeared and goes the
+// same way; the immediate forms have no delay and no duration.
+TEST_F(GuiSubLocationTitleTest, TheSecondTextRevealsAfterItsDelayAndHidesOnClose) {
+    start({{"gr_sublocation", plate()}});
+    const std::int32_t id = api::createSubLocationTitle("North Gate", "Old Quarter", nullptr, 0.0f, 0);
+    auto* title = dynamic_cast<GuiSubLocationTitle*>(manager->findProduct(id, true));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->labelB(), nullptr);
+    GuiPrimitiveText& text = title->labelB()->textPrimitive();
+    EXPECT_NE(text.textFlags & GuiPrimitiveText::kDrawSwitch, 0);
+    EXPECT_NE(text.textFlags & GuiPrimitiveText::kHiding, 0);  // made closed: hidden
+    EXPECT_FALSE(text.isRevealRunning());
+    title->open(false, true);
+    EXPECT_NE(text.textFlags & GuiPrimitiveText::kRevealing, 0);
+    EXPECT_EQ(text.revealTime(), -GuiSubLocationTitle::kRevealDelay);
+    EXPECT_EQ(text.revealDuration(), GuiSubLocationTitle::kRevealTime);
+    EXPECT_EQ(text.characterWeight(0), 0.0f);
+    for (int i = 0; i < 80 && text.isRevealRunning(); ++i) frame(0.016f);
+    EXPECT_FALSE(text.isRevealRunning());
+    EXPECT_EQ(text.characterWeight(0), 1.0f);
+    title->close(false);
+    EXPECT_NE(text.textFlags & GuiPrimitiveText::kHiding, 0);
+    EXPECT_EQ(text.revealDuration(), GuiSubLocationTitle::kRevealTime);
+    EXPECT_TRUE(text.isRevealRunning());
+    title->open(true, true);
+    EXPECT_EQ(text.revealDuration(), 0.0f);
+    EXPECT_FALSE(text.isRevealRunning());
+    title->close(true);
+    EXPECT_EQ(text.revealDuration(), 0.0f);
+    EXPECT_EQ(text.characterWeight(0), 0.0f);
+}
+
 TEST_F(GuiSubLocationTitleTest, OneCaptionAtATimeAndADisplayTimeEndsIt) {
     start({});  // no plate: an empty tree
     const std::int32_t first = api::openSubLocationTitle("A", "B", nullptr, 0, 0.0f);

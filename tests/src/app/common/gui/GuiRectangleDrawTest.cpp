@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 
 #include <memory>
+#include <vector>
 
 namespace vireo::gui::test {
 namespace {
@@ -254,6 +255,68 @@ TEST_F(GuiLabelDrawTest, ATextLabelDrawsSixVerticesAGlyphThroughItsPlace) {
     context.clearBatch();
     screen->draw(0);
     EXPECT_EQ(context.getWritePosition(), 0u);
+}
+
+// A label's text reveals its characters one after another once its delay has passed and hides
+// them in the same order; the characters' alpha is what the draw sends, and a finished hide
+// keeps the text hidden. An empty text takes a reveal without anything to colour.
+TEST_F(GuiLabelDrawTest, ALabelsTextRevealsAndHidesCharacterByCharacter) {
+    TestScreen* screen = make("#reveal", 0, 0.0f, 0.0f);
+    auto* label = new GuiTextLabel();
+    for (int c = 0; c < 4; ++c) label->colors[0][c] = 0xFF;
+    label->textId = "abcd";
+    screen->getRoot()->appendChild(label);
+    frame();
+    screen->open(true, false);
+    frame();
+    GuiRenderContext& context = manager->getRenderContext();
+    auto alphas = [&] {
+        context.clearBatch();
+        screen->draw(0);
+        std::vector<int> out;
+        const GuiVertex* v = context.getHostVertices();
+        for (std::uint32_t q = 0; q < context.getWritePosition() / kQuadBytes; ++q) out.push_back(v[6 * q].color[0]);
+        return out;
+    };
+    ASSERT_EQ(alphas(), (std::vector<int>{255, 255, 255, 255}));
+    GuiPrimitiveText& text = label->textPrimitive();
+    text.startCharacterReveal(500.0f, 400.0f);
+    EXPECT_TRUE(text.isRevealRunning());
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 0, 0, 0}));
+    label->update(499.0f);
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 0, 0, 0}));  // the delay shows nothing
+    label->update(201.0f);                                 // halfway: two characters
+    EXPECT_EQ(alphas(), (std::vector<int>{255, 255, 0, 0}));
+    label->update(50.0f);  // the third half way in
+    const std::vector<int> partial = alphas();
+    ASSERT_EQ(partial.size(), 4u);
+    EXPECT_GT(partial[2], 100);
+    EXPECT_LT(partial[2], 155);
+    EXPECT_EQ(partial[3], 0);
+    label->update(200.0f);
+    EXPECT_FALSE(text.isRevealRunning());
+    EXPECT_EQ(alphas(), (std::vector<int>{255, 255, 255, 255}));
+
+    text.startCharacterHide(0.0f, 400.0f);
+    EXPECT_TRUE(text.isRevealRunning());
+    EXPECT_EQ(alphas(), (std::vector<int>{255, 255, 255, 255}));
+    label->update(100.0f);
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 255, 255, 255}));
+    label->update(300.0f);
+    EXPECT_FALSE(text.isRevealRunning());
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 0, 0, 0}));
+    // A new text laid out while hidden stays hidden; a reveal of no duration shows it at once.
+    label->textId = "xyz";
+    EXPECT_EQ(alphas(), (std::vector<int>{0, 0, 0}));
+    text.startCharacterReveal(0.0f, 0.0f);
+    label->update(0.0f);
+    EXPECT_EQ(alphas(), (std::vector<int>{255, 255, 255}));
+
+    label->textId = "";
+    text.startCharacterReveal(0.0f, 100.0f);
+    EXPECT_EQ(alphas(), std::vector<int>{});
+    label->update(100.0f);
+    EXPECT_FALSE(text.isRevealRunning());
 }
 
 }  // namespace
