@@ -471,6 +471,7 @@ void installMapServices() {
     };
     hooks.castPhysicsRay = &castScenePhysicsRay;
     hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
+    hooks.castLayoutRay = &scene::castLayoutRaySegment;
     // The running scene's flag word, read without its camera lock: the cube maps are chosen
     // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {

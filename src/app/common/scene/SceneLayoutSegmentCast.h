@@ -17,4 +17,9 @@ inline constexpr std::uint32_t kLayoutSegmentFilter = 0xFFFFFFFFu;
 bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uint32_t options,
                                 LayoutCollisionHit* out);
 
+// Casts from..to (w ignored) against the current data sheet's layout collision under the
+// collision mask: any body hit answers true with its shape and group; the layout instance is
+// set for bodies a layout placed. False without a data sheet, a layout, a length or a hit.
+bool castLayoutRaySegment(const float from[4], const float to[4], std::uint32_t mask, LayoutRayHit* out);
+
 }  // namespace vireo::scene
