@@ -473,6 +473,10 @@ void installMapServices() {
     hooks.castPhysicsRay = &castScenePhysicsRay;
     hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
     hooks.castLayoutRay = &scene::castLayoutRaySegment;
+    // The path search finds its ground and tells the attribute instances their path blocks
+    // through the same layout.
+    scene::setPathRaycast(&scene::castPathLayoutRay);
+    scene::setPathBlockNameHook(&scene::tellAttributeInstancePathBlock);
     // The running scene's flag word, read without its camera lock: the cube maps are chosen
     // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {

@@ -636,6 +636,9 @@ public:
     // The instance of the loaded layout with that whole name; null when absent. The pointer
     // lives as long as the map's layout.
     Layout::VireoLayoutInstanceObject* findLayoutInstance(const char* name) const;
+    // Tells the attribute instance of the name (base type 11) its path block; the map load
+    // tells every one again once its layout instances exist (the path data come first).
+    void setAttributePathBlock(const FixedName& name, std::int32_t block) const;
     // The home-position instance (base type 5) of that name: out = its world matrix. Null,
     // reported, when it is missing or of another type (out unchanged).
     Layout::VireoLayoutInstanceObject* getHomePositionInstance(const char* name, Matrix44* out) const;

@@ -8,8 +8,10 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace vireo::scene {
 namespace {
@@ -96,6 +98,44 @@ bool castLayoutRaySegment(const float from[4], const float to[4], std::uint32_t 
     out->collisionGroup = hit.hitShape != nullptr ? std::int32_t(hit.hitShape->GetCollisionGroup()) : -1;
     out->instance = body != nullptr ? body->GetLayoutOwner() : nullptr;
     return true;
+}
+
+namespace {
+constexpr std::int32_t kAttributeInstanceType = 11;
+
+// The game's attribute instance over the engine instance; null for any other.
+Layout::VireoLayoutInstanceObject* attributeInstance(const SceneDataSheet& sheet, const void* engine) {
+    if (engine == nullptr) return nullptr;
+    for (const auto& instance : sheet.layoutInstances)
+        if (instance && instance->getLayoutInstance() == engine &&
+            instance->getBaseObjectType() == kAttributeInstanceType)
+            return instance.get();
+    return nullptr;
+}
+}  // namespace
+
+bool castPathLayoutRay(const Math::Vector& origin, const Math::Vector& direction, float length, std::uint32_t mask,
+                       PathRayHit* hit) {
+    if (hit == nullptr) return false;
+    *hit = PathRayHit{};
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    if (sheet == nullptr) return false;
+    const float start[4] = {origin.x, origin.y, origin.z, 1.0f};
+    const float along[4] = {direction.x, direction.y, direction.z, 0.0f};
+    LayoutRayHit h;
+    if (!sheet->raycastLayout(start, along, length, &h, mask) || h.shape == nullptr) return false;
+    hit->position = Math::Vector(h.position[0], h.position[1], h.position[2], 1.0f);
+    hit->normal = Math::Vector(h.normal[0], h.normal[1], h.normal[2], 0.0f);
+    hit->shape = h.shape;
+    hit->shapeType = static_cast<const ::Varn::Kiva::Engine::Kinet::RigidDynamics::Shape*>(h.shape)->GetType();
+    hit->triangle = h.triangle;
+    if (const Layout::VireoLayoutInstanceObject* attribute = attributeInstance(*sheet, h.instance))
+        hit->pathBlock = attribute->getAttributeValue();
+    return true;
+}
+
+void tellAttributeInstancePathBlock(const FixedName& name, std::int32_t block) {
+    if (const SceneDataSheet* sheet = getCurrentDataSheet()) sheet->setAttributePathBlock(name, block);
 }
 
 }  // namespace vireo::scene

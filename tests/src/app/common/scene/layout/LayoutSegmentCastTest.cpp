@@ -15,6 +15,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+#include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/ScreenMessages.h>
 #include <writers/GameLayoutRecordWriter.h>
@@ -314,6 +315,39 @@ TEST_F(LayoutSegmentCastTest, TheLineCastAnswersBodiesOfTheMaskedGroupsWithTheir
     EXPECT_FALSE(castLayoutRaySegment(cases[0].from, cases[0].second, ~0u, &hit));
     setMapServiceHooks({});
     delete character;
+}
+
+// The path search's ground ray over the same layout: the attribute instance answers the path
+// block it was told by name, any other body none; a name of no attribute instance tells nobody.
+TEST_F(LayoutSegmentCastTest, ThePathRayAnswersThePathBlockTheAttributeInstanceWasTold) {
+    using Vec = ::Varn::Kiva::Engine::Math::Vector;
+    sheet_->layoutInstances.push_back(
+        std::make_unique<AttributeInstanceObjectBase>(layout_->FindInstanceObjectByName("Floor"), GameRecord{}));
+    sheet_->layoutInstances.push_back(
+        std::make_unique<VireoLayoutInstanceObject>(layout_->FindInstanceObjectByName("Rock")));
+    MapServiceHooks hooks;
+    hooks.castLayoutRay = &castLayoutRaySegment;
+    setMapServiceHooks(hooks);
+    const Vec down(0.0f, -1.0f, 0.0f, 0.0f);
+    PathRayHit hit;
+    ASSERT_TRUE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(-1, hit.pathBlock) << "not told yet";
+    tellAttributeInstancePathBlock(FixedName::fromText("Floor"), 4);
+    tellAttributeInstancePathBlock(FixedName::fromText("Rock"), 5);
+    tellAttributeInstancePathBlock(FixedName::fromText("Nowhere"), 6);
+    ASSERT_TRUE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(4, hit.pathBlock);
+    EXPECT_NE(nullptr, hit.shape);
+    EXPECT_EQ(0, hit.shapeType) << "a box";
+    EXPECT_EQ(-1, hit.triangle);
+    EXPECT_FLOAT_EQ(-1.0f, hit.position.y);
+    EXPECT_FALSE(hit.hasCorners);
+    ASSERT_TRUE(castPathLayoutRay(Vec(10, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(-1, hit.pathBlock) << "no attribute instance";
+    EXPECT_FALSE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 5.0f, ~0u, &hit)) << "too short";
+    EXPECT_EQ(nullptr, hit.shape);
+    EXPECT_FALSE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, 0u, &hit)) << "no group";
+    setMapServiceHooks({});
 }
 
 // The demo block's layout as vireo-pack writes it, with the engine's own attribute objects:
