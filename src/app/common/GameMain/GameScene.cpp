@@ -33,6 +33,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -471,6 +472,11 @@ void installMapServices() {
     };
     hooks.castPhysicsRay = &castScenePhysicsRay;
     hooks.castLayoutSegment = &scene::castLayoutCollisionSegment;
+    hooks.castLayoutRay = &scene::castLayoutRaySegment;
+    // The path search finds its ground and tells the attribute instances their path blocks
+    // through the same layout.
+    scene::setPathRaycast(&scene::castPathLayoutRay);
+    scene::setPathBlockNameHook(&scene::tellAttributeInstancePathBlock);
     // The running scene's flag word, read without its camera lock: the cube maps are chosen
     // inside the scene's camera update, which holds it.
     hooks.testSceneFlag = [](std::int32_t flag) {
@@ -532,11 +538,18 @@ scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot) {
     return out;
 }
 
-// What the formation members and the field's alert state read of the field: the root's run
-// counter, the player's operation test and position, and the field global parameters. The
+// What the formation members, the onlookers' notice logic and the field's alert state read of
+// the field: the root's run counter, the player's operation test, position and noticed flag,
+// the play log and the field global parameters. The
 // death zones' engaged test and the encounter gauge's alert input are not in the field yet,
 // nor the field AI's activity test of the position control: those stay absent.
 static void installFieldMoveHooks() {
+    scene::PositionNoticeFieldServices notice;
+    notice.playerMayAct = &field::isPlayerOperationEnabled;
+    notice.addPlayLogValue = &field::api::AddPlayLogValue;
+    notice.setPlayerNoticed = &field::PlayerController::markCurrentNoticed;
+    scene::setPositionNoticeFieldServices(notice);
+
     scene::FormationFieldServices formation;
     formation.playerMayAct = &field::isPlayerOperationEnabled;
     formation.fieldInt = &field::fieldGlobalParamInt;

@@ -233,6 +233,10 @@ PlayerController* PlayerController::getInstance() {
     return controller;
 }
 
+void PlayerController::markCurrentNoticed() {
+    if (PlayerController* c = gController.load()) c->setNoticed(true);
+}
+
 PlayerController* PlayerController::create() {
     if (PlayerController* c = gController.load()) return c;
     auto* c = new PlayerController();

@@ -70,6 +70,12 @@ public:
     static PlayerController* create();
     static void destroy();
 
+    // Set when an onlooker's notice logic catches the player close behind cover; any thread.
+    bool noticed() const { return noticed_.load(std::memory_order_relaxed); }
+    void setNoticed(bool on) { noticed_.store(on, std::memory_order_relaxed); }
+    // Marks the current controller's player noticed (nothing without a controller).
+    static void markCurrentNoticed();
+
     std::int32_t playerHandle() const { return handles_[0]; }
     // The player's field object id, -1 while there is no player object.
     std::int32_t playerObjectId() const { return objectId_; }
@@ -444,6 +450,7 @@ private:
     std::int32_t ready_[2] = {0, 0};
     std::atomic<std::uint64_t> lastInputTime_{0};
     std::atomic<bool> stall_{false};
+    std::atomic<bool> noticed_{false};
 };
 
 }  // namespace vireo::field

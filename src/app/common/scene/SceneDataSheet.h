@@ -59,6 +59,7 @@ class ScreenEnvSchedule;
 class SceneEnvironmentManager;
 class WindCoordinator;
 struct PhysicsRayHit;
+struct LayoutRayHit;
 
 // The suspend-save container's size estimate, installed by the game over the field's
 // container (the field sits above the scene). Null: the estimate counts 0 for it.
@@ -635,6 +636,9 @@ public:
     // The instance of the loaded layout with that whole name; null when absent. The pointer
     // lives as long as the map's layout.
     Layout::VireoLayoutInstanceObject* findLayoutInstance(const char* name) const;
+    // Tells the attribute instance of the name (base type 11) its path block; the map load
+    // tells every one again once its layout instances exist (the path data come first).
+    void setAttributePathBlock(const FixedName& name, std::int32_t block) const;
     // The home-position instance (base type 5) of that name: out = its world matrix. Null,
     // reported, when it is missing or of another type (out unchanged).
     Layout::VireoLayoutInstanceObject* getHomePositionInstance(const char* name, Matrix44* out) const;
@@ -838,6 +842,12 @@ public:
     bool raycastDirection(const float origin[4], const float direction[4], float length, PhysicsRayHit* out,
                           std::uint32_t filter);
     bool raycastBetween(const float from[4], const float to[4], PhysicsRayHit* out, std::uint32_t filter);
+    // The layout collision on a line under the collision mask: with a positive length from
+    // start along the direction second (normalised here), otherwise from start to the point
+    // second. False, with out cleared, on a miss, a line of no length or a value that is not
+    // finite.
+    bool raycastLayout(const float start[4], const float second[4], float length, LayoutRayHit* out,
+                       std::uint32_t mask) const;
 
     // ---- Interests, shared folders and field-object interfaces (SceneDataSheetQueries.cpp) ----
     // Interest definition i (0..63): acquiring counts a use, the first use puts the entry at

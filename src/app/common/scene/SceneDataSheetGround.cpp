@@ -135,4 +135,31 @@ bool SceneDataSheet::raycastBetween(const float from[4], const float to[4], Phys
     return raycastDirection(from, direction, squared * r, out, filter);
 }
 
+bool SceneDataSheet::raycastLayout(const float start[4], const float second[4], float length, LayoutRayHit* out,
+                                   std::uint32_t mask) const {
+    LayoutRayHit hit;
+    if (out != nullptr) *out = hit;
+    if (start == nullptr || second == nullptr) return false;
+    float to[4] = {second[0], second[1], second[2], 1.0f};
+    if (length > 0.0f) {
+        const float squared = second[0] * second[0] + second[1] * second[1] + second[2] * second[2];
+        if (!(squared > 0.0f) || !std::isfinite(squared)) return false;
+        const float scale = length / std::sqrt(squared);
+        for (int i = 0; i < 3; ++i) to[i] = start[i] + second[i] * scale;
+    }
+    const float from[4] = {start[0], start[1], start[2], 1.0f};
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(from[i]) || !std::isfinite(to[i])) return false;
+    if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2]) return false;
+    const MapServiceHooks& hooks = mapServiceHooks();
+    if (hooks.castLayoutRay == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[SceneDataSheet] no layout collision: line casts hit nothing\n");
+        return false;
+    }
+    if (!hooks.castLayoutRay(from, to, mask, &hit)) return false;
+    if (out != nullptr) *out = hit;
+    return true;
+}
+
 }  // namespace vireo::scene

@@ -182,6 +182,8 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
                 game->initialize();
                 layoutInstances.push_back(std::move(game));
             }
+            if (const SceneIndexPathSearch* search = getPathSearch(0))
+                for (std::int32_t b = 0; b < search->blockCount(); ++b) setAttributePathBlock(search->blockName(b), b);
             record->word = 2;
             break;
         }

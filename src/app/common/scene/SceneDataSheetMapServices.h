@@ -75,6 +75,19 @@ struct PhysicsRayHit {
     void* shape = nullptr;
 };
 
+// One hit of a masked line cast against the layout collision: the body, shape and layout
+// instance are pointers in memory only (the instance is null for bodies no layout placed).
+struct LayoutRayHit {
+    float position[4] = {0, 0, 0, 1};
+    float normal[4] = {0, 1, 0, 0};
+    float distance = 0.0f;       // from the start point
+    std::int32_t triangle = -1;  // triangle meshes only
+    std::int32_t collisionGroup = -1;
+    void* rigidBody = nullptr;
+    const void* shape = nullptr;
+    void* instance = nullptr;
+};
+
 struct MapServiceHooks {
     // The zone's home-position sheet 0 (first) or 1 (second): the row of key as four floats
     // {x, y, z, yaw in degrees}; null when the sheet or the row is absent.
@@ -144,6 +157,11 @@ struct MapServiceHooks {
     void (*setLayoutSystemFlag)(bool on) = nullptr;
     // The layout manager's probe object: vector 0 and vector 1.
     void (*setLayoutProbeVectors)(const float vector0[4], const float vector1[4]) = nullptr;
+
+    // ---- Line casts (appended) ----
+    // The layout collision: the first body of the collision groups in mask on the segment
+    // from..to; false when nothing is hit.
+    bool (*castLayoutRay)(const float from[4], const float to[4], std::uint32_t mask, LayoutRayHit* out) = nullptr;
 };
 void setMapServiceHooks(const MapServiceHooks& hooks);
 const MapServiceHooks& mapServiceHooks();

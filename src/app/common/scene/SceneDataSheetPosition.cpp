@@ -90,6 +90,19 @@ VireoLayoutInstanceObject* SceneDataSheet::findLayoutInstance(const char* name) 
     return nullptr;
 }
 
+void SceneDataSheet::setAttributePathBlock(const FixedName& name, std::int32_t block) const {
+    constexpr std::int32_t kAttributeType = 11;
+    for (const auto& instance : layoutInstances) {
+        if (!instance || instance->getBaseObjectType() != kAttributeType) continue;
+        FixedName id;
+        instance->getId(&id);
+        if (std::memcmp(id.chars, name.chars, FixedName::kSize) == 0) {
+            instance->setAttributeValue(static_cast<std::int16_t>(block));
+            return;
+        }
+    }
+}
+
 VireoLayoutInstanceObject* SceneDataSheet::getHomePositionInstance(const char* name, Matrix44* out) const {
     VireoLayoutInstanceObject* instance = findLayoutInstance(name);
     if (instance == nullptr || instance->getBaseObjectType() != kHomePositionType) {

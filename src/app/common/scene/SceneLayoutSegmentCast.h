@@ -2,6 +2,7 @@
 // against the current data sheet's layout, whose hit attribute face answers its named values.
 #pragma once
 #include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneIndexPathSearch.h>
 
 #include <cstdint>
 
@@ -16,5 +17,21 @@ inline constexpr std::uint32_t kLayoutSegmentFilter = 0xFFFFFFFFu;
 // The hit's face stays valid until the next cast on the same thread.
 bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uint32_t options,
                                 LayoutCollisionHit* out);
+
+// Casts from..to (w ignored) against the current data sheet's layout collision under the
+// collision mask: any body hit answers true with its shape and group; the layout instance is
+// set for bodies a layout placed. False without a data sheet, a layout, a length or a hit.
+bool castLayoutRaySegment(const float from[4], const float to[4], std::uint32_t mask, LayoutRayHit* out);
+
+// The path search's layout ray: the current data sheet's line cast along the unit direction,
+// answering the hit shape's kind and triangle and the path block the hit attribute instance
+// was told (-1 for other bodies); the triangle's corners stay unknown. False without a sheet
+// or a hit.
+bool castPathLayoutRay(const Varn::Kiva::Engine::Math::Vector& origin,
+                       const Varn::Kiva::Engine::Math::Vector& direction, float length, std::uint32_t mask,
+                       PathRayHit* hit);
+// Tells the current data sheet's attribute instance of the name its path block (nothing
+// without a sheet or such an instance).
+void tellAttributeInstancePathBlock(const FixedName& name, std::int32_t block);
 
 }  // namespace vireo::scene

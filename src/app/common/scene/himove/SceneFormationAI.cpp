@@ -27,6 +27,9 @@ using Varn::Kiva::Engine::Math::Vector;
 
 constexpr std::uint32_t kRayMask = 262532;
 constexpr float kTurnRoom = 5.0f;
+constexpr std::int32_t kLineTestOneIn = 10;
+constexpr float kLineTestLength = 10.0f;
+constexpr std::uint32_t kLineTestMask = 0x40004;
 constexpr float kQuarterTurn = 3.14159265358979f * 0.5f;
 // Waits may start at all (a debug tool may switch them off).
 bool gWaitsAllowed = true;
@@ -430,6 +433,7 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
         if (guardStep(owner, *actor, control, l, p, fx, fz, &answer)) return answer;
     }
     if ((flags & kWatchPlayer) != 0 && watchStep(owner, *actor, p)) return true;
+    lineTest(*leader, p, control);
     float dx = l.x - p.x, dz = l.z - p.z;
     const float dist2 = dx * dx + dz * dz;
     if (dist2 > 0.00001f) {
@@ -567,6 +571,29 @@ bool SceneFormationAI::guardStep(SceneObject* owner, SceneActor& actor, SceneObj
     hiMoveSetActorMoveType(actor, 1);
     *answer = false;
     return true;
+}
+
+void SceneFormationAI::lineTest(const SceneActor& leader, const Vector& p, SceneObjectTargetMove* control) {
+    if (Gf::randomIndex(kLineTestOneIn) != 0) {
+        if ((flags & kLeaderVisible) == 0 && Gf::randomIndex(30) == 0) control->flags |= SceneObjectTargetMove::kRebegin;
+        return;
+    }
+    const std::int32_t group = leader.actorCollisionGroup;
+    if (group < 0 || group > 31) {
+        // Without the leader's group no hit can be told to be the leader: keep what was seen.
+        detail::logAbsentOnce("the leader's collision group for the formation's line test");
+        return;
+    }
+    const bool before = (flags & kLeaderVisible) != 0;
+    const Vector at = leader.getWorldPosition();
+    const Vector from(p.x, p.y + 1.0f, p.z, 1.0f);
+    const Vector toward(at.x - from.x, at.y - from.y, at.z - from.z, 0.0f);
+    HiMoveRayHit hit;
+    const bool seen = hiMoveCastRay(from, toward, kLineTestLength, &hit,
+                                    static_cast<std::int32_t>((1u << group) | kLineTestMask)) &&
+                      hit.collisionGroup == group;
+    flags = seen ? (flags | kLeaderVisible) : (flags & ~kLeaderVisible);
+    if (before && !seen) control->flags |= SceneObjectTargetMove::kRebegin;
 }
 
 bool SceneFormationAI::runActivity(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control,

@@ -158,6 +158,9 @@ private:
     float leaderMotionX_ = 0.0f, leaderMotionZ_ = 0.0f;
     // Player watching; true while it holds the member still.
     bool watchStep(SceneObject* owner, SceneActor& actor, const Vector& p);
+    // Now and then a line from above the member toward the leader: bit 7 while it reaches the
+    // leader's own body; losing sight asks the target unit to plan its path again.
+    void lineTest(const SceneActor& leader, const Vector& p, SceneObjectTargetMove* control);
     // The guard point; true when it decided the frame (*answer the AI's answer).
     bool guardStep(SceneObject* owner, SceneActor& actor, SceneObjectTargetMove* control, const Vector& l,
                    const Vector& p, float fx, float fz, bool* answer);

@@ -1,4 +1,6 @@
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
@@ -14,8 +16,6 @@ constexpr const char* kFile = "src/app/common/scene/himove/SceneObjectHiMoveComm
 
 // Plain integers: every count changes on the scene's update thread.
 std::int32_t gCounts[static_cast<int>(HiMoveCounter::Count)] = {};
-
-HiMoveRayCastFunction gRayCast = nullptr;
 
 constexpr const char* kCounterFormats[] = {
     "SceneObjectHiMoveJumpBase : %d",      "SceneObjectHiMoveTargetJump : %d",
@@ -76,19 +76,21 @@ bool hiMoveFindHandleByName(const FixedName* name, std::int32_t* out) {
     return true;
 }
 
-void setHiMoveRayCast(HiMoveRayCastFunction cast) {
-    gRayCast = cast;
-}
-
 bool hiMoveCastRay(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                    float radius, HiMoveRayHit* out, std::int32_t flag) {
     HiMoveRayHit hit;
-    if (!gRayCast) {
-        detail::logAbsentOnce("the data sheet's layout ray cast");
-        if (out) *out = hit;
-        return false;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    LayoutRayHit layoutHit;
+    const float start[4] = {from.x, from.y, from.z, 1.0f}, second[4] = {to.x, to.y, to.z, 1.0f};
+    if (sheet == nullptr) {
+        detail::logAbsentOnce("the scene data sheet's layout line cast");
+    } else if (sheet->raycastLayout(start, second, radius, &layoutHit, static_cast<std::uint32_t>(flag))) {
+        hit.hit = true;
+        hit.distance = layoutHit.distance;
+        hit.position = Varn::Kiva::Engine::Math::Vector(layoutHit.position[0], layoutHit.position[1], layoutHit.position[2], 1.0f);
+        hit.normal = Varn::Kiva::Engine::Math::Vector(layoutHit.normal[0], layoutHit.normal[1], layoutHit.normal[2], 0.0f);
+        hit.collisionGroup = layoutHit.collisionGroup;
     }
-    gRayCast(from, to, radius, &hit, flag);
     if (out) *out = hit;
     return hit.hit;
 }

@@ -85,14 +85,10 @@ struct HiMoveRayHit {
     float distance = 0.0f;
     Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
     Varn::Kiva::Engine::Math::Vector normal{0.0f, 1.0f, 0.0f, 0.0f};
-    std::int32_t collisionGroup = 0;
+    std::int32_t collisionGroup = -1;
 };
-using HiMoveRayCastFunction = bool (*)(const Varn::Kiva::Engine::Math::Vector& from,
-                                       const Varn::Kiva::Engine::Math::Vector& to, float radius,
-                                       HiMoveRayHit* out, std::int32_t flag);
-// The data sheet's layout ray cast goes here once the map services provide it; until then
-// nothing is installed and every cast misses (one log line).
-void setHiMoveRayCast(HiMoveRayCastFunction cast);
+// The current data sheet's layout line cast: from..to when radius is not positive, otherwise
+// radius along the direction to. False (out cleared) without a data sheet or a hit.
 bool hiMoveCastRay(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
                    float radius, HiMoveRayHit* out, std::int32_t flag);
 

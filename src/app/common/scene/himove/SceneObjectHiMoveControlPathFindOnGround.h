@@ -92,6 +92,15 @@ struct PositionControlFieldServices {
     bool (*isActivityAvailable)(std::uint32_t low, std::uint32_t high, std::int32_t subtype) = nullptr;
 };
 void setPositionControlFieldServices(const PositionControlFieldServices& services);
+// What the notice logic asks of the field, installed by the game: whether the player may act
+// (absent: never), the play-log counters and the field player's noticed flag (absent: one log
+// line each, nothing counted or set).
+struct PositionNoticeFieldServices {
+    bool (*playerMayAct)() = nullptr;
+    void (*addPlayLogValue)(std::int32_t index, std::int32_t delta) = nullptr;
+    void (*setPlayerNoticed)() = nullptr;
+};
+void setPositionNoticeFieldServices(const PositionNoticeFieldServices& services);
 
 // Kind 2: to a position, then what the behaviour modes ask there: face a direction, keep a
 // distance, hold, perform an activity motion or request.
@@ -189,6 +198,9 @@ public:
     FixedName activityTargetName{};
     std::int32_t talkCategory = -1;
     FixedName activityObjectName{};
+    float waitTimer = 0.0f;
+    // The notice logic (notice kind, bits 24 and 25): true when it held the owner this frame.
+    bool noticeLogic(SceneObject* owner, SceneActor& actor);
 
 private:
     std::int32_t approach(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);

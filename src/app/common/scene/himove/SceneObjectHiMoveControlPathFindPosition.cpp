@@ -627,6 +627,11 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
             lookVector = Vector(f.x, f.y, f.z, 1.0f);
         }
     }
+    if ((modeFlags & (3u << 24)) != 0 && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1 &&
+        noticeLogic(owner, actor)) {
+        modeFlags2 |= kHeld;
+        return 0;
+    }
     modeFlags2 &= ~kHeld;
 
     if (bandMin > 0.0f && d2 < bandMin * bandMin) {
@@ -809,8 +814,18 @@ std::int32_t Control::bandStep(SceneObject* owner, SceneActor& actor, std::int32
         modeFlags |= kBandEntered;
     }
     const bool notice = (modeFlags & (3u << 24)) != 0;
-    if (notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
-        detail::logAbsentOnce("the notice logic of the position control");
+    if (notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1) {
+        Scene* scene = Scene::getInstance();
+        if (const SceneObject* target = scene != nullptr ? scene->findObject(lookTarget) : nullptr) {
+            const Vector dir = normalised(minus(target->getWorldPosition(), p));
+            lookVector = Vector(dir.x, dir.y, dir.z, lookVector.w);
+        }
+        if (noticeLogic(owner, actor)) {
+            modeFlags2 |= kHeld;
+            return 0;
+        }
+        modeFlags2 &= ~kHeld;
+    }
     if (playerNearFlag != 0) detail::logAbsentOnce("the field player's position for the position control's band");
     std::int32_t type = kWalk;
     if (gap < bandMin) {

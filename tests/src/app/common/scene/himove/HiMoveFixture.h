@@ -2,14 +2,18 @@
 // frames: list 4, the high-level movement row, then the command lists) and a journal of the
 // commands the executor takes.
 #pragma once
+#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneObjectHiMoveControl.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "../DemoSheets.h"
 #include "../SceneFixture.h"
 
 namespace vireo::scene::test {
@@ -79,9 +83,36 @@ protected:
         });
     }
     void TearDown() override {
-        setHiMoveRayCast(nullptr);
+        lineCasts_.reset();
         SceneTest::TearDown();
     }
+    // A current data sheet over the demo sheets whose layout line casts answer cast.
+    class LineCasts {
+    public:
+        explicit LineCasts(bool (*cast)(const float*, const float*, std::uint32_t, LayoutRayHit*)) {
+            ds::DatasheetManager::createInstance();
+            addDemoTables();
+            sheet_ = std::make_unique<SceneDataSheet>();
+            setCurrentDataSheet(sheet_.get());
+            MapServiceHooks hooks;
+            hooks.castLayoutRay = cast;
+            setMapServiceHooks(hooks);
+        }
+        ~LineCasts() {
+            setMapServiceHooks({});
+            setCurrentDataSheet(nullptr);
+            sheet_.reset();
+            ds::DatasheetManager::destroyInstance();
+        }
+
+    private:
+        std::unique_ptr<SceneDataSheet> sheet_;
+    };
+    void castLinesWith(bool (*cast)(const float*, const float*, std::uint32_t, LayoutRayHit*)) {
+        lineCasts_.reset();
+        lineCasts_ = std::make_unique<LineCasts>(cast);
+    }
+    std::unique_ptr<LineCasts> lineCasts_;
     std::int32_t executed(std::int32_t id) const {
         std::int32_t n = 0;
         for (const auto& c : executedCommands()) n += c[0] == id;

@@ -186,6 +186,76 @@ TEST_F(FormationTest, MembersHoldStillWhileSceneFlagFiveOrSixIsSet) {
     EXPECT_NE(SceneFormationAI::kIdle, ai.activity);
 }
 
+// The line casts the formation asks for, answered with a hit on a shape of one group.
+struct LineCast {
+    float from[3], to[3];
+    std::uint32_t mask;
+};
+std::vector<LineCast> gLineCasts;
+std::int32_t gLineHitGroup = -1;  // -1: nothing is hit
+bool answerLine(const float* from, const float* to, std::uint32_t mask, LayoutRayHit* out) {
+    gLineCasts.push_back({{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, mask});
+    if (gLineHitGroup < 0) return false;
+    *out = LayoutRayHit{};
+    out->collisionGroup = gLineHitGroup;
+    return true;
+}
+
+// Now and then a line from one unit above the member toward the leader, 10 long, under the
+// leader's group and 0x40004: the leader stays seen while the line ends on its group; the
+// update that loses it asks for a new plan; an unknown group casts nothing.
+TEST_F(FormationTest, TheLineTestSeesTheLeaderOnlyThroughItsOwnCollisionGroup) {
+    castLinesWith(&answerLine);
+    struct Case {
+        const char* what;
+        std::int32_t leaderGroup, hitGroup;
+        bool seen, casts;
+    } cases[] = {{"the line ends on the leader", 7, 7, true, true},
+                 {"a wall is in between", 7, 2, false, true},
+                 {"nothing within reach", 7, -1, false, true},
+                 {"the leader's group is unknown", -1, 7, true, false}};
+    for (const Case& c : cases) {
+        LeaderControl control;
+        control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});
+        actor(control.leader)->actorCollisionGroup = c.leaderGroup;
+        gLineHitGroup = c.hitGroup;
+        gLineCasts.clear();
+        Gf::randomSeedAll(11);
+        SceneFormationAI ai;
+        ai.init(*actor(member_), leader_);
+        ASSERT_NE(0u, ai.flags & SceneFormationAI::kLeaderVisible) << c.what;
+        bool lostOnce = false;
+        for (int i = 0; i < 200; ++i) {
+            const bool before = (ai.flags & SceneFormationAI::kLeaderVisible) != 0;
+            const std::size_t casts = gLineCasts.size();
+            control.flags = 0;
+            ai.update(owner(), &control);
+            const bool now = (ai.flags & SceneFormationAI::kLeaderVisible) != 0;
+            if (before && !now) {
+                EXPECT_EQ(casts + 1, gLineCasts.size()) << c.what << ": sight is lost only by a cast";
+                EXPECT_NE(0u, control.flags & SceneObjectTargetMove::kRebegin) << c.what;
+                lostOnce = true;
+            }
+        }
+        EXPECT_EQ(c.seen, (ai.flags & SceneFormationAI::kLeaderVisible) != 0) << c.what;
+        EXPECT_EQ(!c.seen, lostOnce) << c.what;
+        if (!c.casts) {
+            EXPECT_TRUE(gLineCasts.empty()) << c.what;
+            continue;
+        }
+        // About one update in ten casts.
+        EXPECT_GE(gLineCasts.size(), 8u) << c.what;
+        EXPECT_LE(gLineCasts.size(), 40u) << c.what;
+        const LineCast& l = gLineCasts.front();
+        EXPECT_EQ((1u << 7) | 0x40004u, l.mask) << c.what;
+        EXPECT_FLOAT_EQ(5.0f, l.from[0]);
+        EXPECT_FLOAT_EQ(1.0f, l.from[1]);
+        const float dx = l.to[0] - l.from[0], dy = l.to[1] - l.from[1], dz = l.to[2] - l.from[2];
+        EXPECT_NEAR(10.0f, std::sqrt(dx * dx + dy * dy + dz * dz), 1e-4f) << c.what;
+        EXPECT_LT(dx, -9.0f) << c.what << ": toward the leader";
+    }
+}
+
 TEST_F(FormationTest, ANearWaitChanceOfAHundredWaitsAtOnceAndOnlyOnceUntilTheMemberLeaves) {
     LeaderControl control;
     control.leader = makeActor("leader", {0.0f, 0.0f, 0.0f, 1.0f});

@@ -129,16 +129,16 @@ TEST_F(HiMoveTest, AFarTargetAheadIsWalkedToAndABehindOneIsTurnedTo) {
 
 // Counts the casts; every cast hits a wall 1 m ahead.
 std::int32_t gCasts = 0;
-bool recordingCast(const Vector&, const Vector&, float, HiMoveRayHit* out, std::int32_t) {
+bool recordingCast(const float*, const float*, std::uint32_t, LayoutRayHit* out) {
     ++gCasts;
-    out->hit = true;
+    *out = LayoutRayHit{};
     out->distance = 1.0f;
-    out->normal = {0.0f, 0.0f, -1.0f, 0.0f};
+    out->normal[2] = -1.0f;
     return true;
 }
 
 TEST_F(HiMoveTest, TheAvoidanceProbeNeverRunsOnIntervalFrames) {
-    setHiMoveRayCast(recordingCast);
+    castLinesWith(recordingCast);
     const std::int32_t a = makeActor("walker");
     actor(a)->characterKind = 1;
     actor(a)->setFlagBits(0x80000000u, true);

@@ -396,13 +396,14 @@ protected:
         PathRequestTest::SetUp();
         FakeWorld::current() = &world_;
         setPathRaycast(&FakeWorld::cast);
-        setHiMoveRayCast(&castSight);
+        MapServiceHooks hooks = mapServiceHooks();
+        hooks.castLayoutRay = &castSight;
+        setMapServiceHooks(hooks);
         walls() = {};
         owner_ = scene_->findActor(scene_->createObject(kSceneObjectActor));
         ASSERT_NE(nullptr, owner_);
     }
     void TearDown() override {
-        setHiMoveRayCast(nullptr);
         setPathRaycast(nullptr);
         FakeWorld::current() = nullptr;
         setDebugOptionBits(kPathDiagnosticsWord, kPathDiagnosticsSwitch, false);
@@ -444,14 +445,14 @@ protected:
         static std::int32_t n = 0;
         return n;
     }
-    static bool castSight(const Vector& from, const Vector& to, float, HiMoveRayHit* out, std::int32_t) {
+    static bool castSight(const float* from, const float* to, std::uint32_t, LayoutRayHit* out) {
         ++sightRays();
         for (const Wall& w : walls()) {
-            if ((from.x - w.x) * (to.x - w.x) > 0.0f || from.x == to.x) continue;
-            const float t = (w.x - from.x) / (to.x - from.x);
-            const float z = from.z + (to.z - from.z) * t;
+            if ((from[0] - w.x) * (to[0] - w.x) > 0.0f || from[0] == to[0]) continue;
+            const float t = (w.x - from[0]) / (to[0] - from[0]);
+            const float z = from[2] + (to[2] - from[2]) * t;
             if (z >= w.z0 && z <= w.z1) {
-                out->hit = true;
+                *out = LayoutRayHit{};
                 return true;
             }
         }

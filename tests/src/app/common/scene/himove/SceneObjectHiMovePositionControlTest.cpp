@@ -4,11 +4,15 @@
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <app/common/sound/GeneralSe.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HiMoveFixture.h"
 
@@ -523,6 +527,190 @@ TEST_F(PositionControlTest, AnOwnerCountsAsPushedOnlyWithFlagElevenAndADisplacem
     EXPECT_FALSE(Position::isPushed(owner()));
     owner()->setFlagBits(1u << 11, true);
     EXPECT_FALSE(Position::isPushed(owner()));  // no displacement kept
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+
+// Sight lines longer than the cover reach are blocked while gSightBlocked holds; the cover
+// line (2.3 long) hits while gCover holds.
+struct NoticeLine {
+    Vector from, to;
+    std::uint32_t mask;
+    float length() const {
+        const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+};
+std::vector<NoticeLine> gNoticeLines;
+bool gSightBlocked = false, gCover = false, gPlayerMayAct = true;
+std::int32_t gNoticed = 0, gPlayer = -1;
+std::vector<std::pair<std::int32_t, std::int32_t>> gPlayLog;
+bool noticeLine(const float* from, const float* to, std::uint32_t mask, LayoutRayHit* out) {
+    NoticeLine l{Vector(from[0], from[1], from[2], 1.0f), Vector(to[0], to[1], to[2], 1.0f), mask};
+    gNoticeLines.push_back(l);
+    const bool cover = std::fabs(l.length() - 2.3f) < 1e-3f;
+    if (cover ? !gCover : !gSightBlocked) return false;
+    *out = LayoutRayHit{};
+    return true;
+}
+
+class NoticeTest : public PositionControlTest {
+protected:
+    void SetUp() override {
+        PositionControlTest::SetUp();
+        castLinesWith(&noticeLine);
+        gNoticeLines.clear();
+        gPlayLog.clear();
+        gSightBlocked = gCover = false;
+        gPlayerMayAct = true;
+        gNoticed = 0;
+        setPositionNoticeFieldServices({[] { return gPlayerMayAct; },
+                                        [](std::int32_t i, std::int32_t d) { gPlayLog.push_back({i, d}); },
+                                        [] { ++gNoticed; }});
+        gPlayer = makeActor("player", {0.0f, 0.0f, 3.0f, 1.0f});
+        setPlayerHandleSource([] { return gPlayer; });
+        c_->lookTarget = gPlayer;
+        c_->lookValue = 5.0f;
+        c_->modeFlags |= 2u << 24;
+        scene_->updateActors(9900);  // 33 ms frames
+        sound::testing::takeSound3dCalls();
+        executedCommands().clear();
+    }
+    void TearDown() override {
+        setPlayerHandleSource(nullptr);
+        setPositionNoticeFieldServices({});
+        PositionControlTest::TearDown();
+    }
+    bool notice() {
+        const bool held = c_->noticeLogic(owner(), *actor(owner_));
+        run();
+        return held;
+    }
+};
+
+// Facing the player in reach with both sight lines free: the owner stops, faces on, plays the
+// sign once the countdown runs out, counts it in play log 11 and restarts the countdown at 2
+// to 3 s; the sitting motion is asked for every facing frame.
+TEST_F(NoticeTest, FacingThePlayerInSightCountsDownToTheSign) {
+    ASSERT_TRUE(notice());
+    ASSERT_EQ(2u, gNoticeLines.size());
+    for (const NoticeLine& l : gNoticeLines) {
+        EXPECT_EQ(0x60004u, l.mask);
+        EXPECT_FLOAT_EQ(0.45f, l.from.y);
+        EXPECT_NEAR(0.45f * 0.45f + 9.0f, l.length() * l.length(), 1e-3f) << "as long as the line of sight";
+        EXPECT_NEAR(0.15f, std::fabs(l.to.x), 0.005f) << "aimed beside the target";
+        EXPECT_NEAR(3.0f, l.to.z, 0.01f);
+    }
+    EXPECT_LT(gNoticeLines[0].to.x * gNoticeLines[1].to.x, 0.0f) << "one line on either side";
+    EXPECT_NE(0u, c_->modeFlags & (1u << 28));
+    EXPECT_EQ(0, move(owner_)->moveMode());
+    const auto sounds = sound::testing::takeSound3dCalls();
+    ASSERT_EQ(1u, sounds.size());
+    EXPECT_STREQ("general", sounds[0].set.c_str());
+    EXPECT_STREQ("system_f_sign", sounds[0].key.c_str());
+    EXPECT_EQ(0.0f, sounds[0].position[2]) << "at the owner";
+    ASSERT_EQ(1u, gPlayLog.size());
+    EXPECT_EQ(std::make_pair(11, 1), gPlayLog[0]);
+    EXPECT_GE(c_->waitTimer, 2.0f);
+    EXPECT_LT(c_->waitTimer, 3.0f);
+    EXPECT_NEAR(0.033f, c_->noticeTime, 1e-5f);
+    EXPECT_EQ("z_sowa1", motionName());
+    EXPECT_EQ(1, motions(0x90025));
+    // The next frame only counts down.
+    const float left = c_->waitTimer;
+    ASSERT_TRUE(notice());
+    EXPECT_NEAR(left - 0.033f, c_->waitTimer, 1e-5f);
+    EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+    EXPECT_EQ(1u, gPlayLog.size());
+    EXPECT_EQ(0, gNoticed);
+}
+
+// Turned away the owner turns to the player and the countdown starts over; a blocked sight
+// or a player who may not act holds nobody: the cover line 2.3 toward the player tells the
+// field the player was noticed, else the countdown is dropped.
+TEST_F(NoticeTest, AwayOrBlockedTheOwnerTurnsOrTheCoverLineNoticesThePlayer) {
+    place(gPlayer, {0.0f, 0.0f, -3.0f, 1.0f});
+    c_->waitTimer = 1.0f;
+    c_->noticeTime = 0.5f;
+    ASSERT_TRUE(notice());
+    EXPECT_EQ(SceneObjectMoveControl::ToDirection, move(owner_)->turnMode());
+    EXPECT_EQ(0.0f, c_->waitTimer);
+    EXPECT_EQ(0.0f, c_->noticeTime);
+    EXPECT_EQ(0u, c_->modeFlags & (1u << 28));
+    EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+
+    struct Case {
+        const char* what;
+        bool blocked, mayAct, cover;
+        float lookValue;
+        std::int32_t noticed;
+        float waitTimer;
+    } cases[] = {{"blocked, cover hit", true, true, true, 5.0f, 1, 1.0f},
+                 {"blocked, nothing near", true, true, false, 5.0f, 0, 0.0f},
+                 {"the player may not act", false, false, true, 5.0f, 1, 1.0f},
+                 {"out of reach", false, true, false, 2.0f, 0, 0.0f}};
+    for (const Case& k : cases) {
+        place(gPlayer, {0.0f, 0.0f, 3.0f, 1.0f});
+        gSightBlocked = k.blocked;
+        gPlayerMayAct = k.mayAct;
+        gCover = k.cover;
+        gNoticed = 0;
+        c_->lookValue = k.lookValue;
+        c_->waitTimer = 1.0f;
+        gNoticeLines.clear();
+        EXPECT_FALSE(notice()) << k.what;
+        EXPECT_EQ(k.noticed, gNoticed) << k.what;
+        EXPECT_EQ(k.waitTimer, c_->waitTimer) << k.what;
+        ASSERT_FALSE(gNoticeLines.empty()) << k.what;
+        const NoticeLine& cover = gNoticeLines.back();
+        EXPECT_NEAR(2.3f, cover.length(), 1e-4f) << k.what;
+        EXPECT_EQ(0x60004u, cover.mask) << k.what;
+        EXPECT_GT(cover.to.z, 2.0f) << k.what << ": toward the player";
+    }
+    EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+    EXPECT_TRUE(gPlayLog.empty());
+}
+
+// Another look target is faced and sat at, but never counted down to; hidden, it asks for no
+// cover line; notice kind 0 runs nothing.
+TEST_F(NoticeTest, ALookTargetOtherThanThePlayerIsFacedWithoutTheSign) {
+    const std::int32_t other = makeActor("neighbour", {0.0f, 0.0f, 3.0f, 1.0f});
+    c_->lookTarget = other;
+    ASSERT_TRUE(notice());
+    EXPECT_NE(0u, c_->modeFlags & (1u << 28));
+    EXPECT_EQ(0.0f, c_->noticeTime);
+    EXPECT_TRUE(sound::testing::takeSound3dCalls().empty());
+    EXPECT_EQ(1, motions(0x90025));
+    gSightBlocked = true;
+    gNoticeLines.clear();
+    EXPECT_FALSE(notice());
+    EXPECT_EQ(1u, gNoticeLines.size()) << "the first blocked line ends it, no cover line";
+    c_->modeFlags &= ~(3u << 24);
+    gNoticeLines.clear();
+    EXPECT_FALSE(notice());
+    EXPECT_TRUE(gNoticeLines.empty());
+}
+
+// The band step hands the frame to the notice logic and keeps the owner's position as the
+// answer of parameter 149 while it holds.
+TEST_F(NoticeTest, TheBandStepIsHeldWhileTheNoticeLogicHoldsTheOwner) {
+    set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 20.0f, 1.0f}));
+    HiMoveParamValue band;
+    const float bounds[2] = {1.0f, 3.0f};
+    std::memcpy(band.words, bounds, sizeof bounds);
+    set(111, band);
+    c_->lookTarget = gPlayer;
+    c_->modeFlags |= 2u << 24;
+    EXPECT_EQ(0, c_->updateStep(owner(), 0, 0));
+    EXPECT_NE(0u, c_->modeFlags2 & Position::kHeld);
+    EXPECT_NEAR(1.0f, c_->lookVector.z, 1e-5f) << "toward the look target";
+    gSightBlocked = true;
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(0u, c_->modeFlags2 & Position::kHeld);
 }
 
 }  // namespace

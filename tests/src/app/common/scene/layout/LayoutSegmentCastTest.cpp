@@ -2,6 +2,8 @@
 // against the current data sheet's layout over a real physics world, whose attribute face
 // answers its area values by name.
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Calyra/External/LayExternalObjectManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
@@ -12,6 +14,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+#include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/ScreenMessages.h>
 #include <writers/GameLayoutRecordWriter.h>
@@ -234,6 +238,116 @@ TEST_F(LayoutSegmentCastTest, MissesAndBodiesWithoutAttributesGiveNoAttributes) 
     EXPECT_FALSE(cast(0.0f, &hit));
     setCurrentDataSheet(nullptr);
     EXPECT_FALSE(cast(0.0f, &hit));
+}
+
+// The data sheet's masked line cast over the same layout: the floor's attribute body and the
+// rock's chip body answer their instance; a body no layout placed (a character's) answers its
+// shape's group and no instance; the mask keeps groups out; the direction form reaches as far
+// as the end form; the move parts' line test blocks on the rock and passes beside it.
+TEST_F(LayoutSegmentCastTest, TheLineCastAnswersBodiesOfTheMaskedGroupsWithTheirInstances) {
+    handles_[0]->SetCollisionGroup(2);
+    handles_[1]->SetCollisionGroup(18);
+    namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+    RD::RigidBody* character = host_->GetWorld()->CreateRigidBody();
+    ASSERT_NE(nullptr, character);
+    character->AddBoxShape(Vector(0.5f, 0.5f, 0.5f, 0))->SetCollisionGroup(7);
+    character->SetPosition(Vector(0, 0.5f, 10, 1));
+    host_->OnFrame(10000);
+    MapServiceHooks hooks;
+    hooks.castLayoutRay = &castLayoutRaySegment;
+    setMapServiceHooks(hooks);
+
+    struct Case {
+        const char* what;
+        float from[4], second[4], length;
+        std::uint32_t mask;
+        const char* instance;  // null: no layout instance
+        std::int32_t group;    // -1: no hit
+        float hitY, distance;
+    } cases[] = {
+        {"floor, to a point", {0, 5, 0, 1}, {0, -10, 0, 1}, 0.0f, ~0u, "Floor", 2, -1.0f, 6.0f},
+        {"floor, along a direction", {0, 5, 0, 1}, {0, -3, 0, 0}, 15.0f, ~0u, "Floor", 2, -1.0f, 6.0f},
+        {"direction too short", {0, 5, 0, 1}, {0, -1, 0, 0}, 5.0f, ~0u, nullptr, -1, 0, 0},
+        {"rock", {10, 5, 0, 1}, {10, -10, 0, 1}, 0.0f, 1u << 18, "Rock", 18, -1.0f, 6.0f},
+        {"rock's group masked out", {10, 5, 0, 1}, {10, -10, 0, 1}, 0.0f, ~(1u << 18), nullptr, -1, 0, 0},
+        {"a character", {0, 3, 10, 1}, {0, -3, 10, 1}, 0.0f, (1u << 7) | 0x40004u, nullptr, 7, 1.0f, 2.0f},
+        {"nothing below", {5, 5, 0, 1}, {5, -10, 0, 1}, 0.0f, ~0u, nullptr, -1, 0, 0},
+        {"no length", {0, 5, 0, 1}, {0, 5, 0, 1}, 0.0f, ~0u, nullptr, -1, 0, 0},
+        {"zero direction", {0, 5, 0, 1}, {0, 0, 0, 0}, 10.0f, ~0u, nullptr, -1, 0, 0},
+        {"not a number", {std::nanf(""), 5, 0, 1}, {0, -10, 0, 1}, 0.0f, ~0u, nullptr, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LayoutRayHit hit;
+        hit.distance = -7.0f;
+        const bool found = sheet_->raycastLayout(c.from, c.second, c.length, &hit, c.mask);
+        ASSERT_EQ(c.group >= 0, found) << c.what;
+        if (!found) {
+            EXPECT_EQ(nullptr, hit.shape) << c.what << ": a miss clears the record";
+            EXPECT_EQ(0.0f, hit.distance) << c.what;
+            continue;
+        }
+        EXPECT_EQ(c.group, hit.collisionGroup) << c.what;
+        EXPECT_NE(nullptr, hit.shape) << c.what;
+        EXPECT_NE(nullptr, hit.rigidBody) << c.what;
+        EXPECT_FLOAT_EQ(c.hitY, hit.position[1]) << c.what;
+        EXPECT_FLOAT_EQ(1.0f, hit.normal[1]) << c.what;
+        EXPECT_NEAR(c.distance, hit.distance, 1e-4f) << c.what;
+        void* expected = c.instance != nullptr ? layout_->FindInstanceObjectByName(c.instance) : nullptr;
+        EXPECT_EQ(expected, hit.instance) << c.what;
+    }
+
+    // The move parts' sight line 0.4 above the ground: the rock stands in the way, beside it
+    // the line is clear.
+    using Vec = ::Varn::Kiva::Engine::Math::Vector;
+    HiMoveRayHit sight;
+    EXPECT_TRUE(hiMoveCastRay(Vec(7, -1.6f, 0, 1), Vec(13, -1.6f, 0, 1), 0.0f, &sight, 0x40000));
+    EXPECT_NEAR(2.0f, sight.distance, 1e-4f);
+    EXPECT_EQ(18, sight.collisionGroup);
+    EXPECT_FALSE(hiMoveCastRay(Vec(7, -1.6f, 3, 1), Vec(13, -1.6f, 3, 1), 0.0f, &sight, 0x40000));
+    EXPECT_FALSE(sight.hit);
+    // Without the hook nothing is hit; without a data sheet nothing is cast.
+    setMapServiceHooks({});
+    LayoutRayHit hit;
+    EXPECT_FALSE(sheet_->raycastLayout(cases[0].from, cases[0].second, 0.0f, &hit, ~0u));
+    setMapServiceHooks(hooks);
+    setCurrentDataSheet(nullptr);
+    EXPECT_FALSE(hiMoveCastRay(Vec(7, -1.6f, 0, 1), Vec(13, -1.6f, 0, 1), 0.0f, &sight, ~0));
+    EXPECT_FALSE(castLayoutRaySegment(cases[0].from, cases[0].second, ~0u, &hit));
+    setMapServiceHooks({});
+    delete character;
+}
+
+// The path search's ground ray over the same layout: the attribute instance answers the path
+// block it was told by name, any other body none; a name of no attribute instance tells nobody.
+TEST_F(LayoutSegmentCastTest, ThePathRayAnswersThePathBlockTheAttributeInstanceWasTold) {
+    using Vec = ::Varn::Kiva::Engine::Math::Vector;
+    sheet_->layoutInstances.push_back(
+        std::make_unique<AttributeInstanceObjectBase>(layout_->FindInstanceObjectByName("Floor"), GameRecord{}));
+    sheet_->layoutInstances.push_back(
+        std::make_unique<VireoLayoutInstanceObject>(layout_->FindInstanceObjectByName("Rock")));
+    MapServiceHooks hooks;
+    hooks.castLayoutRay = &castLayoutRaySegment;
+    setMapServiceHooks(hooks);
+    const Vec down(0.0f, -1.0f, 0.0f, 0.0f);
+    PathRayHit hit;
+    ASSERT_TRUE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(-1, hit.pathBlock) << "not told yet";
+    tellAttributeInstancePathBlock(FixedName::fromText("Floor"), 4);
+    tellAttributeInstancePathBlock(FixedName::fromText("Rock"), 5);
+    tellAttributeInstancePathBlock(FixedName::fromText("Nowhere"), 6);
+    ASSERT_TRUE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(4, hit.pathBlock);
+    EXPECT_NE(nullptr, hit.shape);
+    EXPECT_EQ(0, hit.shapeType) << "a box";
+    EXPECT_EQ(-1, hit.triangle);
+    EXPECT_FLOAT_EQ(-1.0f, hit.position.y);
+    EXPECT_FALSE(hit.hasCorners);
+    ASSERT_TRUE(castPathLayoutRay(Vec(10, 5, 0, 1), down, 20.0f, ~0u, &hit));
+    EXPECT_EQ(-1, hit.pathBlock) << "no attribute instance";
+    EXPECT_FALSE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 5.0f, ~0u, &hit)) << "too short";
+    EXPECT_EQ(nullptr, hit.shape);
+    EXPECT_FALSE(castPathLayoutRay(Vec(0, 5, 0, 1), down, 20.0f, 0u, &hit)) << "no group";
+    setMapServiceHooks({});
 }
 
 // The demo block's layout as vireo-pack writes it, with the engine's own attribute objects:
