@@ -25,6 +25,7 @@
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldApiTalk.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
@@ -119,16 +120,61 @@ void GameZoneStateServices::addPlayerStatus(std::int32_t status) {
     if (player) player->pushEvent(status);
 }
 
-void GameZoneStateServices::returnToField(bool, std::int32_t, std::int32_t) {
+namespace {
+// The field camera resumes without an event snapshot: no caller hands it a camera matrix, and
+// no one raises the camera context's return flags, so it keeps the camera it computed.
+constexpr std::uint32_t kResumeWithoutSnapshot = 4;
+
+void resumeFieldCameraAfterReturn(std::int32_t interpolationMs) {
+    field::FieldCameraController* camera = field::FieldCameraController::getInstance();
+    if (!camera) return;
+    Varn::Kiva::Engine::Math::Matrix44 player;
+    field::api::GetPlayerMatrix(&player);
+    camera->resumeFieldCamera(kResumeWithoutSnapshot, nullptr, nullptr, interpolationMs, &player);
+}
+
+// The area music follows the player again (played when nothing plays) and the playing layer
+// comes back to full volume over a second.
+void restartFieldMusic() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    if (!objects) return;
+    objects->bgmSchedule().updateAttribute(true);
+    objects->bgmPriority().restoreVolume(1.0f, 1.0f);
+}
+}  // namespace
+
+void GameZoneStateServices::returnToField(bool restore, std::int32_t interpolationMs, std::int32_t) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        debugPrintf("[Zone] the return to field's camera, navigation map, party, message, music and GUI steps are "
-                    "not built yet\n");
+        debugPrintf("[Zone] the return to field's battle-state, message, party-holder and HUD resets have no "
+                    "owner service yet\n");
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (restore) {
+        if (cinema::CinemaController* c = cinema::getCinemaController()) c->clearAutoStartViolation();
+        resumeFieldCameraAfterReturn(interpolationMs);
+        if (root) root->navigationMap().reset();
+        gui::api::requestNaviMapRefresh();
+        if (root) root->setPartyAiCounter(1);
+        restartFieldMusic();
+    }
     if (field::PlayerController* player = field::PlayerController::getInstance()) {
         player->pushEvent(0);
         player->setLastInputTime(plat::os::microseconds());
     }
-    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setOperationCounter(1);
+    if (root) root->setOperationCounter(1);
+}
+
+void GameZoneStateServices::changePartyAiCounter(std::int32_t delta) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changePartyAiCounter(delta);
+}
+
+// She stands once the battle is over: bit 5 keeps the auto-save off until her control's next
+// late update writes the bit from the actor again.
+void GameZoneStateServices::tellBattleEnded(bool) {
+    if (field::PlayerController* player = field::PlayerController::getInstance()) {
+        player->setOnGround(true);
+        player->pushEvent(0);
+    }
 }
 
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }

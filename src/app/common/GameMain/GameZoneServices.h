@@ -92,6 +92,8 @@ public:
     // last-input time now; the camera, party, message, music and GUI steps are said absent
     // once.
     void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode) override;
+    void changePartyAiCounter(std::int32_t delta) override;
+    void tellBattleEnded(bool won) override;
     std::int32_t findObjectByName(const char* name) override;
     void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
     void setObjectMotionSpeed(const char* name, float speed) override;

@@ -267,6 +267,12 @@ void FieldBGMPriorityManager::volumeCheck(float fade) {
     if (s->currentVolume() != volume) s->setCurrentVolume(volume, fade);
 }
 
+void FieldBGMPriorityManager::restoreVolume(float volume, float fade) {
+    if (m_playBgmLayer < 0 || m_playBgmLayer >= kLayerCount) return;
+    m_layers[m_playBgmLayer].m_volume = volume;
+    volumeCheck(fade);
+}
+
 // A load timed out: the music before it plays on (it was never stopped or paused).
 void FieldBGMPriorityManager::keepOldMusicAfterTimeOut() {
     if (m_stopBgm.isEmpty()) {

@@ -111,6 +111,9 @@ public:
     void releaseResourceNotPlayLayer();
     void releaseAll();
     void reset();
+    // The playing layer's volume becomes volume over fade seconds (nothing while no layer
+    // plays).
+    void restoreVolume(float volume, float fade);
     void update(std::uint32_t ticks);
     bool searchNext(const FixedName& name, float fadeOut, float fadeIn, std::int32_t layer);
     bool isPausedLower(const FixedName& name, std::int32_t layer) const;

@@ -172,6 +172,25 @@ void FieldInterface::setOperationCounter(std::int32_t value) {
     unlock();
 }
 
+void FieldInterface::changePartyAiCounter(std::int32_t delta) {
+    lock();
+    partyAiCounter_ = std::min(partyAiCounter_ + delta, 1);
+    unlock();
+}
+
+void FieldInterface::setPartyAiCounter(std::int32_t value) {
+    lock();
+    partyAiCounter_ = std::min(value, 1);
+    unlock();
+}
+
+std::int32_t FieldInterface::partyAiCounter() const {
+    lock();
+    const std::int32_t value = partyAiCounter_;
+    unlock();
+    return value;
+}
+
 std::int32_t FieldInterface::getRunCounter() const {
     lock();
     const std::int32_t value = runCounter_;

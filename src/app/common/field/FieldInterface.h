@@ -50,6 +50,11 @@ public:
     // so repeated "on"s from the zone's flows do not need as many "off"s.
     void changeOperationCounter(std::int32_t delta);
     void setOperationCounter(std::int32_t value);
+    // The party AI's switch, counted like the operation counter: +1 on, -1 off, never above
+    // 1; the party AI runs while it is above 0. Under the spin lock.
+    void changePartyAiCounter(std::int32_t delta);
+    void setPartyAiCounter(std::int32_t value);
+    std::int32_t partyAiCounter() const;
     // What lets the player act, each under the spin lock: the run counter above 0 (it is the
     // enable counter), the disable counter at 0, both block flags clear and mode-word bit 12
     // clear. The disable counter never goes below 0.
@@ -223,6 +228,7 @@ private:
     mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
     std::uint32_t flags_[kFlagWords] = {};
     std::int32_t runCounter_ = 0;
+    std::int32_t partyAiCounter_ = 0;
     std::int32_t disableCounter_ = 0;
     bool blockFlags_[2] = {};
     std::uint32_t modeWord_ = 0;

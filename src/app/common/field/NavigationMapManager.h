@@ -30,6 +30,8 @@ public:
     void setContext(std::int32_t context);
     std::int32_t context() const { return context_; }
     std::int32_t refreshCount() const { return refreshes_; }
+    // Back in field play: the map is drawn anew; targets and the player entry are kept.
+    void reset() { ++refreshes_; }
     // The map's north texture name, as the zone's attribute sheet gives it (empty: none).
     void setNorthName(const FixedName& name) { north_ = name; }
     const FixedName& northName() const { return north_; }

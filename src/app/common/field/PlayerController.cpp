@@ -86,6 +86,11 @@ void PlayerController::setCameraFollow(bool on) {
     setBit(stateFlags_, kStateCameraFollow, on);
 }
 
+void PlayerController::setOnGround(bool on) {
+    ThreadUtil::MutexExLock guard(lock_);
+    setBit(stateFlags_, kStateOnGround, on);
+}
+
 bool PlayerController::isCameraFollow() { return (stateFlags() & kStateCameraFollow) != 0; }
 bool PlayerController::isGrounded() { return (stateFlags() & kStateGrounded) != 0; }
 bool PlayerController::hadTouchDown() { return (stateFlags() & kStateTouchDown) != 0; }

@@ -289,6 +289,9 @@ public:
     bool isGrounded();
     bool hadTouchDown();
     bool isOnGround();
+    // Bit 5 from outside her control (the battle end marks her standing); her late update
+    // writes it again from the actor each frame.
+    void setOnGround(bool on);
     // Written by the heroine's scene control under lock.
     void setStateFlags(std::uint32_t flags);
     std::uint32_t stateFlags();

@@ -3,10 +3,13 @@
 // its GUI-mask counter; its idle pause, map-load stall and encounter statuses go to the
 // player controller.
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
@@ -14,8 +17,11 @@
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "../scene/SceneFixture.h"
 
 namespace vireo {
 namespace {
@@ -159,6 +165,122 @@ TEST(GameZonePlayerTest, TheReturnToFieldLetsThePlayerActAndQueuesStatus0) {
         player->runEvents([&](std::int32_t n) { ran.push_back(n); });
         EXPECT_EQ(std::vector<std::int32_t>{0}, ran) << before;
     }
+    field::FieldInterface::destroy();
+}
+
+// The music the return finds playing: the volume it is told and over what fade.
+class VolumeSound : public field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName&) override { return true; }
+    void play(const FixedName&, float, float) override {}
+    void stop(const FixedName&, float) override {}
+    void pause(const FixedName&, float) override {}
+    void resume(const FixedName&, float) override {}
+    FixedName currentBgm() override { return FixedName{}; }
+    float currentVolume() override { return volume; }
+    void setCurrentVolume(float v, float f) override {
+        volume = v;
+        fade = f;
+    }
+    std::int32_t requestBank(const FixedName&, const FixedName&, std::int32_t, bool) override { return 0; }
+    std::int32_t loadedBanks(const FixedName&, FixedName*, std::int32_t) override { return 0; }
+    float volume = 0.85f, fade = -1.0f;
+};
+
+// A return that restores the field (after a battle, or an event with its restore bit) clears
+// the cinema controller's auto-start mark, redraws the navigation map, turns the party AI on
+// and brings the field music back to full volume over a second; one without it leaves them.
+TEST(GameZonePlayerTest, TheRestoringReturnResetsTheMapThePartyAiTheCinemaMarkAndTheMusic) {
+    initDebugLog();
+    main::initScriptTaskIds(7);
+    auto cinemaController = std::make_unique<cinema::CinemaController>();
+    cinema::setCinemaController(cinemaController.get());
+    VolumeSound sound;
+    field::setFieldBgmSound(&sound);
+    GameZoneStateServices zone(nullptr);
+    field::FieldInterface* root = field::FieldInterface::create();
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    ASSERT_NE(nullptr, objects);
+    objects->bgmPriority().m_playBgmLayer = field::FieldBGMScheduleManager::kFieldLayer;
+
+    for (const bool restore : {false, true}) {
+        cinemaController->setFlagBit(cinema::CinemaController::kAutoStartViolation, true);
+        root->setPartyAiCounter(-2);
+        sound.volume = 0.85f;
+        sound.fade = -1.0f;
+        const std::int32_t refreshes = root->navigationMap().refreshCount();
+        zone.returnToField(restore, 500, 0);
+        EXPECT_EQ(restore, (cinemaController->flags() & cinema::CinemaController::kAutoStartViolation) == 0);
+        EXPECT_EQ(refreshes + (restore ? 1 : 0), root->navigationMap().refreshCount());
+        EXPECT_EQ(restore ? 1 : -2, root->partyAiCounter());
+        EXPECT_EQ(restore ? 1.0f : 0.85f, sound.volume);
+        EXPECT_EQ(restore ? 1.0f : -1.0f, sound.fade);
+        EXPECT_EQ(1, root->getRunCounter()) << restore;
+    }
+    // The zone's party AI switch, like the operation counter, never goes above 1.
+    zone.changePartyAiCounter(1);
+    zone.changePartyAiCounter(1);
+    EXPECT_EQ(1, root->partyAiCounter());
+    zone.changePartyAiCounter(-1);
+    EXPECT_EQ(0, root->partyAiCounter());
+
+    field::FieldInterface::destroy();
+    field::setFieldBgmSound(nullptr);
+    cinema::setCinemaController(nullptr);
+    cinemaController.reset();
+    main::testing::resetScriptTaskIds();
+}
+
+// Back from a battle the field camera takes over again where it was: no event snapshot, the
+// scene control told to skip its smoothing once and to make it current (command 10); a return
+// without the restore bit leaves the camera alone.
+class GameZoneReturnCameraTest : public scene::test::SceneTest {};
+
+TEST_F(GameZoneReturnCameraTest, TheRestoringReturnHandsTheFieldCameraBackWithoutASnapshot) {
+    field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    field::FieldCameraController* camera = field::FieldCameraController::getInstance();
+    ASSERT_NE(nullptr, player);
+    ASSERT_NE(nullptr, camera);
+    const std::int32_t hero = scene_->createObject(scene::kSceneObjectNull);
+    player->setPlayer(0, hero, -1, -1);
+    Varn::Kiva::Engine::Math::Matrix44 base;
+    base.setIdentity();
+    camera->start(base, 1.0f);
+    const std::int32_t state = camera->state();
+    const std::uint32_t resumed = field::FieldCameraController::kEventResumed | field::FieldCameraController::kSnap;
+    ASSERT_EQ(0u, camera->flags() & resumed);
+    takePosted();
+
+    GameZoneStateServices zone(nullptr);
+    zone.returnToField(false, 500, 1);
+    EXPECT_EQ(0u, camera->flags() & resumed);
+    zone.returnToField(true, 500, 0);
+    EXPECT_EQ(resumed, camera->flags() & resumed);
+    EXPECT_EQ(0u, camera->flags() & field::FieldCameraController::kEventSnapshot);
+    EXPECT_EQ(state, camera->state());
+    bool current = false;
+    for (const scene::SceneApiCall& call : takePosted())
+        current = current || (call.number == 10 && call.object == camera->cameraObject() && call.values[0] == 0);
+    EXPECT_TRUE(current);
+    field::FieldInterface::destroy();
+}
+
+// The battle end marks her standing and queues status 0; without a controller nothing.
+TEST(GameZonePlayerTest, TheBattleEndMarksThePlayerStandingAndQueuesStatus0) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.tellBattleEnded(true);
+    field::FieldInterface::create();
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    player->setStateFlags(field::PlayerController::kStateGrounded);
+    zone.tellBattleEnded(false);
+    EXPECT_EQ(field::PlayerController::kStateGrounded | field::PlayerController::kStateOnGround,
+              player->stateFlags());
+    std::vector<std::int32_t> ran;
+    player->runEvents([&](std::int32_t n) { ran.push_back(n); });
+    EXPECT_EQ(std::vector<std::int32_t>{0}, ran);
     field::FieldInterface::destroy();
 }
 

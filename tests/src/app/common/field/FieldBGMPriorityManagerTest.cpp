@@ -38,7 +38,10 @@ public:
     void resume(const FixedName& name, float) override { calls.push_back("resume " + str(name)); }
     FixedName currentBgm() override { return FixedName::fromText(current.c_str()); }
     float currentVolume() override { return volume; }
-    void setCurrentVolume(float v, float) override { volume = v; }
+    void setCurrentVolume(float v, float fade) override {
+        volume = v;
+        volumeFade = fade;
+    }
     std::int32_t requestBank(const FixedName& group, const FixedName& name, std::int32_t load, bool flag) override {
         EXPECT_EQ(str(group), "_bgm_script");
         calls.push_back((load ? "load " : "unload ") + str(name) + (load ? (flag ? " 1" : " 0") : ""));
@@ -59,6 +62,7 @@ public:
     std::set<std::string> loaded;
     std::string current;
     float volume = 1.0f;
+    float volumeFade = -1.0f;
     std::vector<std::string> calls;
 };
 
@@ -108,6 +112,25 @@ TEST_F(FieldBgmTest, TheSameMusicOnTheSameLayerIsCurrentAndAPendingLoadStaysPend
     EXPECT_EQ(state(2), Layer::PLAYING);
     EXPECT_EQ(manager_.m_step, Manager::STEP_PLAY);
     EXPECT_NE(printed().find("[BGMLayer]  play request:music_a(2)(update::STEP_LOAD_WAIT)"), std::string::npos);
+}
+
+// Back in the field the playing music returns to full volume over the given fade; with no
+// layer playing the sound is left alone.
+TEST_F(FieldBgmTest, RestoringTheVolumeFadesThePlayingMusicBackAndNeedsAPlayingLayer) {
+    sound_.volume = 0.85f;
+    manager_.restoreVolume(1.0f, 1.0f);
+    EXPECT_EQ(0.85f, sound_.volume);
+    EXPECT_EQ(-1.0f, sound_.volumeFade);
+
+    playField("music_f");
+    sound_.volume = 0.85f;  // the battle's quit path faded it down
+    manager_.restoreVolume(1.0f, 1.0f);
+    EXPECT_EQ(1.0f, sound_.volume);
+    EXPECT_EQ(1.0f, sound_.volumeFade);
+    EXPECT_EQ(1.0f, manager_.m_layers[2].m_volume);
+    sound_.volumeFade = -1.0f;
+    manager_.restoreVolume(1.0f, 1.0f);  // already there: no new fade
+    EXPECT_EQ(-1.0f, sound_.volumeFade);
 }
 
 TEST_F(FieldBgmTest, AHigherLayerPausesTheLowerOnlyOnceItsBankHasLoadedAndDuraskNeverPauses) {

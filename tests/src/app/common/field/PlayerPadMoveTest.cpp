@@ -155,5 +155,22 @@ TEST_F(PlayerPadMoveTest, APadDirectionWalksHerOnlyWhileTheFieldLetsHerAct) {
     EXPECT_EQ(SceneObjectMoveControl::Stop, move()->moveMode());
 }
 
+// The battle end marks her standing (state bit 5, which keeps the auto-save off) before her
+// control has run again; her next late update writes the bit from her actor, so the mark lasts
+// one frame and her own bits are kept meanwhile.
+TEST_F(PlayerPadMoveTest, TheBattleEndsStandingMarkLastsUntilHerNextLateUpdate) {
+    root_->changeOperationCounter(1);
+    frame();
+    control_->lateUpdate(actor_);
+    ASSERT_FALSE(player_->isOnGround());  // her actor is in none of the slow states
+    const std::uint32_t own = player_->stateFlags();
+    player_->setOnGround(true);
+    EXPECT_EQ(own | PlayerController::kStateOnGround, player_->stateFlags());
+    frame();
+    EXPECT_TRUE(player_->isOnGround());  // her update leaves the bit to the late update
+    control_->lateUpdate(actor_);
+    EXPECT_FALSE(player_->isOnGround());
+}
+
 }  // namespace
 }  // namespace vireo::field::test
