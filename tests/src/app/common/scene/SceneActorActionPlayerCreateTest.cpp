@@ -623,6 +623,11 @@ TEST_F(PlayerCreateTest, APlacedInstanceAnswersTheEngineActorOfItsCarrier) {
     SceneActorActionPlayer* main = owner_->actionController->mainPart;
     auto* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor());
     ASSERT_NE(kiva, nullptr);
+    // The data sheet's own tables, beside the spec rows this fixture wrote.
+    for (std::int32_t i = -1; i < SceneDataSheet::kTableCount; ++i) {
+        const char* table = i < 0 ? "r_vireo" : SceneDataSheet::tableName(i);
+        if (ds::DatasheetManager::instance()->find(FixedName::fromText(table)) == nullptr) addDemoSheet(table);
+    }
     {
         SceneDataSheet sheet;
         Layout::VireoLayoutInstanceObject carried("train_car1", 0, 0), bare("train_car2", 0, 0);
